@@ -1,0 +1,38 @@
+#pragma once
+// A serial background queue: tasks run one after another on one worker thread, in order.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+class DispatchQueue {
+ public:
+  explicit DispatchQueue(std::string label);
+  // Runs every task already queued, then joins the worker.
+  ~DispatchQueue();
+  DispatchQueue(const DispatchQueue&) = delete;
+  DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+  void async(std::function<void()> task);
+  // Waits until the task has run; runs inline when called from the queue's own thread.
+  void sync(const std::function<void()>& task);
+  // Waits until everything queued so far has run.
+  void drain();
+  bool isCurrent() const;
+  const std::string& label() const { return label_; }
+
+ private:
+  void loop();
+  std::string label_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace platform

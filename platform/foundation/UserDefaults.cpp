@@ -1,0 +1,95 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include <memory>
+
+#include "platform/foundation/Paths.h"
+
+namespace platform {
+
+namespace {
+std::mutex g_standardMu;
+std::unique_ptr<UserDefaults> g_standard;
+
+Value readObject(const std::filesystem::path& file) {
+  std::string text;
+  if (!paths::readFile(file, text)) return Value::object();
+  // A damaged file must not take the application down: start from empty defaults instead.
+  Value v = Value::parse(text, nullptr, false);
+  return v.is_object() ? v : Value::object();
+}
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+  std::lock_guard lk(g_standardMu);
+  if (!g_standard) g_standard = std::make_unique<UserDefaults>(paths::dataDirectory() / "Preferences" / "defaults.json");
+  return *g_standard;
+}
+
+void UserDefaults::resetStandard() {
+  std::lock_guard lk(g_standardMu);
+  g_standard.reset();
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { data_ = readObject(file_); }
+
+Value UserDefaults::objectForKey(const std::string& key) const {
+  std::lock_guard lk(mu_);
+  auto it = data_.find(key);
+  return it == data_.end() ? Value() : *it;
+}
+
+bool UserDefaults::hasKey(const std::string& key) const {
+  std::lock_guard lk(mu_);
+  return data_.contains(key);
+}
+
+std::string UserDefaults::stringForKey(const std::string& key) const {
+  Value v = objectForKey(key);
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number()) return describe(v);
+  return {};
+}
+
+int64_t UserDefaults::integerForKey(const std::string& key) const { return intValue(objectForKey(key)); }
+double UserDefaults::doubleForKey(const std::string& key) const { return doubleValue(objectForKey(key)); }
+bool UserDefaults::boolForKey(const std::string& key) const { return boolValue(objectForKey(key)); }
+
+void UserDefaults::setObject(const std::string& key, Value value) {
+  {
+    std::lock_guard lk(mu_);
+    if (value.is_null()) {
+      data_.erase(key);
+    } else {
+      data_[key] = std::move(value);
+    }
+    dirty_ = true;
+  }
+  // Written through at once: preferences are small and a crash must not lose a stored choice.
+  synchronize();
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) { setObject(key, Value()); }
+
+bool UserDefaults::synchronize() {
+  std::string text;
+  {
+    std::lock_guard lk(mu_);
+    if (!dirty_ && std::filesystem::exists(file_)) return true;
+    text = data_.dump(2);
+    dirty_ = false;
+  }
+  bool ok = paths::writeFileAtomically(file_, text, 0600);
+  if (!ok) {
+    std::lock_guard lk(mu_);
+    dirty_ = true;
+  }
+  return ok;
+}
+
+void UserDefaults::reload() {
+  std::lock_guard lk(mu_);
+  data_ = readObject(file_);
+  dirty_ = false;
+}
+
+}  // namespace platform

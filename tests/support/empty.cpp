@@ -1,0 +1,1 @@
+// Keeps the peers library non-empty before any peer exists.
