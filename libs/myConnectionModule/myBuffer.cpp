@@ -1,25 +1,25 @@
 #include "myBuffer.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "myDebugPrint.h"
 
+void myBuffer::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
+
 std::shared_ptr<myBuffer> myBuffer::initWithCapacity(uint64_t capacity) {
-  try {
-    return std::make_shared<myBuffer>(capacity);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  } catch (const std::length_error&) {
-    return nullptr;
-  }
+  auto b = std::make_shared<myBuffer>(capacity);
+  if (capacity > 0 && b->data() == nullptr) return nullptr;
+  return b;
 }
 
 myBuffer::myBuffer(uint64_t capacity)
-    : storage_(std::make_unique<uint8_t[]>(static_cast<size_t>(capacity))),  // zero-filled
+    // calloc: zero-filled, and a failed allocation is a null pointer rather than an exception.
+    : storage_(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(capacity > 0 ? capacity : 1), 1))),
       data_(storage_.get()),
-      capacity_(capacity) {
+      capacity_(storage_ ? capacity : 0) {
   myDebugPrint(0x20, "%p <> %s data=%p, readIndex=%u, writeIndex=%u, capacity=%u\n", static_cast<void*>(this),
                "initWithCapacity", static_cast<void*>(data_), 0u, 0u, static_cast<unsigned>(capacity_));
 }

@@ -14,7 +14,7 @@ class myBuffer {
 
   // Returns none when the storage cannot be obtained.
   static std::shared_ptr<myBuffer> initWithCapacity(uint64_t capacity);
-  explicit myBuffer(uint64_t capacity);  // throws std::bad_alloc; prefer initWithCapacity
+  explicit myBuffer(uint64_t capacity);  // check data() != nullptr; prefer initWithCapacity
 
   uint64_t length() const;
   uint64_t spaceLeft() const;
@@ -39,7 +39,10 @@ class myBuffer {
   void setData(uint8_t* data) { data_ = data; }
 
  private:
-  std::unique_ptr<uint8_t[]> storage_;
+  struct FreeDeleter {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t, FreeDeleter> storage_;
   uint8_t* data_ = nullptr;
   uint64_t capacity_ = 0;
   uint64_t readIndex_ = 0;
