@@ -4,16 +4,16 @@
 
 namespace platform {
 
-DispatchQueue::DispatchQueue(std::string label) : label_(std::move(label)) {
-  worker_ = std::thread([this] { loop(); });
+DispatchQueue::DispatchQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+  worker_ = std::thread([state = state_] { loop(state); });
 }
 
 DispatchQueue::~DispatchQueue() {
   {
-    std::lock_guard lk(mu_);
-    stopping_ = true;
+    std::lock_guard lk(state_->mu);
+    state_->stopping = true;
   }
-  cv_.notify_all();
+  state_->cv.notify_all();
   if (worker_.joinable()) {
     if (worker_.get_id() == std::this_thread::get_id()) {
       worker_.detach();  // the last task released its own queue; the loop ends by itself
@@ -25,10 +25,10 @@ DispatchQueue::~DispatchQueue() {
 
 void DispatchQueue::async(std::function<void()> task) {
   {
-    std::lock_guard lk(mu_);
-    tasks_.push_back(std::move(task));
+    std::lock_guard lk(state_->mu);
+    state_->tasks.push_back(std::move(task));
   }
-  cv_.notify_one();
+  state_->cv.notify_one();
 }
 
 void DispatchQueue::sync(const std::function<void()>& task) {
@@ -55,15 +55,15 @@ void DispatchQueue::drain() {
 
 bool DispatchQueue::isCurrent() const { return worker_.get_id() == std::this_thread::get_id(); }
 
-void DispatchQueue::loop() {
+void DispatchQueue::loop(const std::shared_ptr<State>& state) {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock lk(mu_);
-      cv_.wait(lk, [&] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;  // stopping and drained
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      std::unique_lock lk(state->mu);
+      state->cv.wait(lk, [&] { return state->stopping || !state->tasks.empty(); });
+      if (state->tasks.empty()) return;  // stopping and drained
+      task = std::move(state->tasks.front());
+      state->tasks.pop_front();
     }
     task();
   }

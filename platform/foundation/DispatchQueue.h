@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,12 +27,17 @@ class DispatchQueue {
   const std::string& label() const { return label_; }
 
  private:
-  void loop();
+  // The worker owns the queue's state too, so a task that destroys its own queue leaves the worker
+  // running on state that is still alive until it has drained and ended.
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+  };
+  static void loop(const std::shared_ptr<State>& state);
   std::string label_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::thread worker_;
 };
 

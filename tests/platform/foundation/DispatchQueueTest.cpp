@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -39,4 +40,17 @@ TEST(DispatchQueue, DestructorRunsWhatWasQueuedAndSyncFromInsideDoesNotDeadlock)
     for (int i = 0; i < 10; ++i) q.async([&] { ++ran; });
   }
   EXPECT_EQ(ran.load(), 11);
+}
+
+TEST(DispatchQueue, TaskThatReleasesItsOwnQueueIsSafe) {
+  // Under the sanitizers this catches a worker that keeps using the queue after it was destroyed.
+  std::promise<void> released;
+  auto q = std::make_shared<platform::DispatchQueue>("test.self-release");
+  q->async([&released, q]() mutable {
+    q.reset();  // drops the last reference: the queue is destroyed on its own worker
+    released.set_value();
+  });
+  q.reset();
+  ASSERT_EQ(released.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the detached worker end
 }
