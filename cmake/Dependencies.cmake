@@ -15,7 +15,7 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 add_library(tessara_deps_foundation INTERFACE)
 target_include_directories(tessara_deps_foundation INTERFACE ${ASIO_INCLUDE_DIR})
@@ -32,9 +32,8 @@ add_library(tessara::deps::cairo ALIAS PkgConfig::CAIRO)
 add_library(tessara::deps::turbojpeg ALIAS PkgConfig::TURBOJPEG)
 add_library(tessara::deps::openal ALIAS PkgConfig::OPENAL)
 
-# Test peers speak HTTP and HTTPS through cpp-httplib with OpenSSL.
+# Test peers speak HTTP and HTTPS through cpp-httplib (Debian builds it as a shared library with
+# OpenSSL support; its pkg-config file carries the matching definitions).
 add_library(tessara_deps_httplib INTERFACE)
-target_include_directories(tessara_deps_httplib INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_compile_definitions(tessara_deps_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-target_link_libraries(tessara_deps_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_link_libraries(tessara_deps_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 add_library(tessara::deps::httplib ALIAS tessara_deps_httplib)

@@ -70,4 +70,6 @@ TEST(myBuffer, ProducerWritingDirectlyAdvancesWriteIndexWithinCapacity) {
   EXPECT_EQ(b->readIndex(), b->writeIndex());
 }
 
-TEST(myBuffer, ImpossibleCapacityGivesNone) { EXPECT_EQ(myBuffer::initWithCapacity(UINT64_MAX / 2), nullptr); }
+TEST(myBuffer, ImpossibleCapacityGivesNone) {
+  EXPECT_EQ(myBuffer::initWithCapacity(UINT64_MAX / 2), nullptr);
+}

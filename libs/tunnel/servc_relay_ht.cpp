@@ -1,0 +1,668 @@
+// HTTP relay service: a tunnel over plain HTTP/1.0 requests. One long GET (download) brings the
+// peer's bytes as a multipart stream; successive POSTs (uploads), each with a fixed byte budget,
+// carry ours. Towards the tunnel proxy it is one byte stream: a local socket pair whose end A is
+// the tunnel socket and whose end B this service pumps to and from the HTTP connections.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "servc_common.h"
+#include "tsa_error.h"
+#include "tsa_settings.h"
+#include "tunnel_proxy.h"
+#include "x_log.h"
+#include "x_sock.h"
+#include "x_thread.h"
+#include "x_util.h"
+
+namespace {
+constexpr const char* kTag = "servc_relay_ht";
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+enum : int { ST_CONNECT_SENT = 12, ST_KEY_SENT = 13, ST_UNEXPECTED = 14, ST_READY = 15 };
+enum : int {
+  F_CONNECTING = 2,
+  F_DOWNLOAD = 8,
+  F_FAILED = 0x10,
+  F_WAIT_POST = 0x40,
+  F_WAIT_DL_ANSWER = 0x80,
+  F_PART_HEADER = 0x100
+};
+constexpr int kMaxHeader = 8192;
+
+struct ht_ctx : servc_ctx_base {
+  std::string auth_key = "0";
+  uint8_t buf[1024] = {};
+  int ok_have = 0;
+  std::string nonce = "0";
+  std::string session_id = "0";
+  char myid[33] = {};
+  char peerid[33] = {};
+  int flags = 0;
+  int part_left = 0;
+  int part_len = 0;
+  int pl = 0;
+  int upload_left = 0;
+  std::string boundary;
+  int pair_a = -1;
+  int pair_b = -1;
+  int upload_sid = -1;
+  std::mt19937 rng{std::random_device{}()};
+};
+
+ht_ctx* ctx_of(servc_common* s) {
+  return static_cast<ht_ctx*>(s->ctx.get());
+}
+int svrc_relay_ht_stop(servc_common* s);
+int ht_eventcb(int sid, void* p, int err);
+
+bool failed(servc_common* s) {
+  ht_ctx* c = ctx_of(s);
+  return c == nullptr || (c->flags & F_FAILED) || s->status == SERVC_STATUS_STOPPING || s->status == SERVC_STATUS_FREED;
+}
+
+// Ends the service after a failure. End A of the pair stays with the tunnel proxy: it sees its
+// partner close and closes the tunnel client, so the owner learns that the tunnel is gone.
+void fail(servc_common* s, int err) {
+  s->last_error = err;
+  ht_ctx* c = ctx_of(s);
+  int a = c ? c->pair_a : -1;
+  if (c) c->pair_a = -1;
+  svrc_relay_ht_stop(s);
+  if (c) c->pair_a = a;
+}
+
+std::string ss_param(servc_common* s) {
+  ht_ctx* c = ctx_of(s);
+  return std::string(c->myid) + std::to_string(std::uniform_int_distribution<int>(0, 999999)(c->rng));
+}
+
+// Length of the answer header including its blank line; 0 while incomplete, -1 when too long.
+int header_len(int sid) {
+  int len = x_sock_buff_len(sid, X_SOCK_IN);
+  if (len <= 0) return 0;
+  int n = std::min(len, kMaxHeader);
+  const uint8_t* p = x_buff_peek(x_sock_get_buff(sid, X_SOCK_IN), static_cast<size_t>(n));
+  if (p == nullptr) return 0;
+  for (int i = 0; i + 3 < n; ++i)
+    if (p[i] == '\r' && p[i + 1] == '\n' && p[i + 2] == '\r' && p[i + 3] == '\n') return i + 4;
+  return len >= kMaxHeader ? -1 : 0;
+}
+
+std::string header_text(int sid, int hlen) {
+  std::string h(static_cast<size_t>(hlen), '\0');
+  x_sock_peek(sid, reinterpret_cast<uint8_t*>(h.data()), static_cast<size_t>(hlen));
+  return h;
+}
+
+// The value of a header field (name found without regard to case), cut at max characters.
+bool header_value(const std::string& h, const char* name, size_t max, std::string* out) {
+  const char* p = x_strcasestr_n(h.c_str(), name, h.size());
+  if (p == nullptr) return false;
+  p += std::strlen(name);
+  const char* end = h.c_str() + h.size();
+  const char* e = p;
+  while (e < end && *e != '\r' && *e != '\n') ++e;
+  size_t n = static_cast<size_t>(e - p);
+  if (n > max) {
+    XLOG_W(kTag, X_TAG_WARNING " len of return buff (%zu) is less than value (%zu)\n", max, n);
+    n = max;
+  }
+  out->assign(p, n);
+  return true;
+}
+
+void set_auth_key(ht_ctx* c) {
+  c->auth_key = tsa_auth_key(c->nonce);
+}
+
+int open_conn(servc_common* s, x_sock_cb on_connect) {
+  if (s->addrs.empty()) return TSA_ERR_TUNNEL_DNS_FAILED;
+  sockaddr_storage a = s->addrs[0];
+  servc_set_port(a, s->data_port);
+  int sid = x_sock_socket(1, reinterpret_cast<sockaddr*>(&a));
+  if (sid < 0 || sid >= X_SOCK_MAX) {
+    XLOG_E(kTag, "x_sock_socket: err: %s\n", tsa_strerror(sid));
+    return TSA_ERR_SOCK_BADFD;
+  }
+  x_sock_set_callbacks(sid, on_connect, nullptr, ht_eventcb, s);
+  if (x_sock_connect(sid, reinterpret_cast<sockaddr*>(&a), servc_addr_len(a)) != 0) {
+    XLOG_E(kTag, "x_sock_connect(%s:%d): %s\n", s->host, s->data_port, tsa_strerror(TSA_ERR_SOCK_NOCONN));
+    x_sock_close(sid);
+    return TSA_ERR_SOCK_UNCONN;
+  }
+  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_connect_idle_ms);
+  return sid;
+}
+
+int send_text(int sid, const std::string& text) {
+  return x_sock_write_to_buff(sid, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+int ht_relay_receive(int sid, void* p);
+int ht_upload_drained(int sid, void* p);
+
+void resume_b(ht_ctx* c) {
+  if (c->pair_b < 0) return;
+  x_sock_clear_flag(c->pair_b, 1);
+  x_sock_set_params(c->pair_b, nullptr, &X_PAIR_DEFAULT);
+}
+
+void pause_b(ht_ctx* c) {
+  if (c->pair_b < 0) return;
+  x_sock_set_flag(c->pair_b, 1);
+  x_sock_set_params(c->pair_b, nullptr, &X_PAIR_NEVER);
+}
+
+// Opens the next upload POST; blocking connect bounded by the configured connect wait.
+int proc_upload_reqeust(servc_common* s) {
+  ht_ctx* c = ctx_of(s);
+  sockaddr_storage a = s->addrs[0];
+  servc_set_port(a, s->data_port);
+  int sid = x_sock_socket(1, reinterpret_cast<sockaddr*>(&a));
+  if (sid < 0 || sid >= X_SOCK_MAX) return TSA_ERR_SOCK_BADFD;
+  if (connect_timeout(sid, reinterpret_cast<sockaddr*>(&a), servc_addr_len(a)) != 0) {
+    XLOG_E(kTag, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, TSA_ERR_SOCK_NOCONN, s->host,
+           s->data_port);
+    x_sock_close(sid);
+    return TSA_ERR_SOCK_NOCONN;
+  }
+  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
+  set_auth_key(c);
+  char req[1024];
+  std::snprintf(req, sizeof req,
+                "POST /index.php?ss=%s HTTP/1.0\r\nHost: %s\r\nPrpl-Ver: 1\r\nAct: %s\r\nSession-Id: %s\r\nAuth-Key: "
+                "%s\r\nCache-Control: no-cache\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n",
+                ss_param(s).c_str(), s->host, "upload", c->session_id.c_str(), c->auth_key.c_str(), c->pl);
+  if (send_text(sid, req) != 0) {
+    XLOG_E(kTag, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+    x_sock_close(sid);
+    return TSA_ERR_TUNNEL_SENDERROR;
+  }
+  c->upload_left = c->pl;
+  c->upload_sid = sid;
+  x_sock_set_callbacks(sid, ht_relay_receive, ht_upload_drained, ht_eventcb, s);
+  x_sock_set_params(sid, &X_PAIR_NEVER, nullptr);
+  s->serv_sid = sid;
+  return 0;
+}
+
+// Takes payload bytes of the download stream into dst (part headers are stripped); the count,
+// 0 while waiting, or a negative code when the stream is malformed.
+int dl_take(servc_common* s, int sid, uint8_t* dst, int max) {
+  ht_ctx* c = ctx_of(s);
+  int got = 0;
+  while (got < max) {
+    if (c->flags & F_PART_HEADER) {
+      int hl = header_len(sid);
+      if (hl < 0) return TSA_ERR_RELAY_HTTP_INVAL;
+      if (hl == 0) {
+        XLOG_D(kTag, "sid[%d] header not completed\n", sid);
+        break;
+      }
+      std::string h = header_text(sid, hl);
+      std::string v;
+      if (h.find(c->boundary) == std::string::npos || !header_value(h, "Content-Length: ", 1024, &v))
+        return TSA_ERR_RELAY_HTTP_INVAL;
+      long n = std::strtol(v.c_str(), nullptr, 10);
+      if (n < 0) return TSA_ERR_RELAY_HTTP_INVAL;
+      x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
+      c->part_len = c->part_left = static_cast<int>(n);
+      if (n > 0) c->flags &= ~F_PART_HEADER;
+      continue;
+    }
+    int avail = x_sock_buff_len(sid, X_SOCK_IN);
+    if (avail <= 0) break;
+    int n = std::min({avail, c->part_left, max - got});
+    got += x_sock_read_from_buff(sid, dst + got, static_cast<size_t>(n));
+    c->part_left -= n;
+    if (c->part_left == 0) c->flags |= F_PART_HEADER;
+  }
+  return got;
+}
+
+// Download stream to pair end B, pausing the download while B's output is full.
+int pump_download(servc_common* s, int sid) {
+  ht_ctx* c = ctx_of(s);
+  for (;;) {
+    if (c->flags & F_PART_HEADER) {
+      int hl = header_len(sid);
+      if (hl < 0) return TSA_ERR_RELAY_HTTP_INVAL;
+      if (hl == 0) return TSA_ERR_TUNNEL_RECVLATER;
+      std::string h = header_text(sid, hl);
+      std::string v;
+      if (h.find(c->boundary) == std::string::npos || !header_value(h, "Content-Length: ", 1024, &v))
+        return TSA_ERR_RELAY_HTTP_INVAL;
+      long n = std::strtol(v.c_str(), nullptr, 10);
+      if (n < 0) return TSA_ERR_RELAY_HTTP_INVAL;
+      x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
+      c->part_len = c->part_left = static_cast<int>(n);
+      if (n > 0) c->flags &= ~F_PART_HEADER;
+      continue;
+    }
+    int avail = x_sock_buff_len(sid, X_SOCK_IN);
+    if (avail <= 0) return 0;
+    int n = std::min(avail, c->part_left);
+    const uint8_t* p = x_buff_peek(x_sock_get_buff(sid, X_SOCK_IN), static_cast<size_t>(n));
+    int w = p ? x_sock_write_some(c->pair_b, p, static_cast<size_t>(n)) : 0;
+    if (w > 0) {
+      x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(w));
+      c->part_left -= w;
+      if (c->part_left == 0) c->flags |= F_PART_HEADER;
+    }
+    if (w < n) {
+      // End B is full: the proxy reads slowly. Resume when 8 KiB are free again.
+      x_sock_set_flag(sid, 1);
+      x_sock_set_params(sid, nullptr, &X_PAIR_NEVER);
+      x_sock_set_params(c->pair_b, &X_PAIR_8K, nullptr);
+      return TSA_ERR_TUNNEL_TUNNELNOTREADY;
+    }
+  }
+}
+
+int ht_pair_drained(int, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s)) return 0;
+  ht_ctx* c = ctx_of(s);
+  x_sock_set_params(c->pair_b, &X_PAIR_NEVER, nullptr);
+  if (s->data_sid >= 0) {
+    x_sock_clear_flag(s->data_sid, 1);
+    x_sock_set_params(s->data_sid, nullptr, &X_PAIR_DEFAULT);
+  }
+  return 0;
+}
+
+// Pair end B to the current upload, within its budget.
+int ht_pair_read(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s)) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_of(s);
+  if ((c->flags & F_WAIT_POST) || s->serv_sid < 0) {
+    XLOG_D(kTag, "sid[%d] wait for the POST response\n", sid);
+    pause_b(c);
+    return TSA_ERR_RELAY_HTTP_WAIT_POST_RESP;
+  }
+  int avail = x_sock_buff_len(sid, X_SOCK_IN);
+  if (avail <= 0) return 0;
+  int n = std::min(avail, c->upload_left);
+  const uint8_t* data = x_buff_peek(x_sock_get_buff(sid, X_SOCK_IN), static_cast<size_t>(n));
+  int w = data ? x_sock_write_some(s->serv_sid, data, static_cast<size_t>(n)) : 0;
+  if (w > 0) {
+    x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(w));
+    c->upload_left -= w;
+  }
+  if (c->upload_left == 0) {
+    // The POST is complete: its answer comes before the next upload may start.
+    c->flags |= F_WAIT_POST;
+    pause_b(c);
+    return 0;
+  }
+  if (w < n) {
+    pause_b(c);
+    x_sock_set_params(s->serv_sid, &X_PAIR_8K, nullptr);
+  }
+  return 0;
+}
+
+int ht_upload_drained(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s) || sid != s->serv_sid) return 0;
+  x_sock_set_params(sid, &X_PAIR_NEVER, nullptr);
+  if (!(ctx_of(s)->flags & F_WAIT_POST)) resume_b(ctx_of(s));
+  return 0;
+}
+
+int upload_answer(servc_common* s, int sid) {
+  ht_ctx* c = ctx_of(s);
+  int hl = header_len(sid);
+  if (hl < 0) {
+    fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  if (hl == 0) return TSA_ERR_TUNNEL_RECVLATER;
+  std::string h = header_text(sid, hl);
+  std::string nonce;
+  if (h.find("200 OK\r\n") == std::string::npos || !header_value(h, "Nonce: ", 16, &nonce)) {
+    XLOG_E(kTag, X_TAG_ERROR " sid[%d], upload answer refused\n", sid);
+    fail(s, h.find("408 Request Timeout\r\n") != std::string::npos ? -408 : TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
+  c->nonce = nonce;
+  c->flags &= ~F_WAIT_POST;
+  x_sock_close(sid);
+  s->serv_sid = -1;
+  int r = proc_upload_reqeust(s);
+  if (r != 0) {
+    fail(s, r);
+    return TSA_ERR_TO_CLOSE;
+  }
+  resume_b(c);
+  return 0;
+}
+
+int ht_relay_receive(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s)) {
+    XLOG_E(kTag, X_TAG_ERROR " %s, %s, close HTTP relay service.\n", s->host, tsa_strerror(s->last_error));
+    return TSA_ERR_TO_CLOSE;
+  }
+  ht_ctx* c = ctx_of(s);
+  if (sid == s->data_sid) {
+    int r = pump_download(s, sid);
+    if (r == TSA_ERR_RELAY_HTTP_INVAL) {
+      XLOG_E(kTag, X_TAG_ERROR " sid[%d] malformed download part\n", sid);
+      fail(s, r);
+      return TSA_ERR_TO_CLOSE;
+    }
+    return r;
+  }
+  if (sid == s->serv_sid && (c->flags & F_WAIT_POST)) return upload_answer(s, sid);
+  return TSA_ERR_TUNNEL_RECVLATER;
+}
+
+// Waits for the 1024-byte answer to our key (or hello) packet on the download stream.
+int ht_ok_answer(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  std::unique_lock<std::recursive_mutex> g(s->lock);
+  if (failed(s) || sid != s->data_sid) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_of(s);
+  int r = dl_take(s, sid, c->buf + c->ok_have, 1024 - c->ok_have);
+  if (r < 0) {
+    fail(s, r);
+    return TSA_ERR_TO_CLOSE;
+  }
+  c->ok_have += r;
+  if (c->ok_have < 1024) return TSA_ERR_TUNNEL_RECVLATER;
+  if (c->buf[1] != 'P') {
+    s->stage = ST_UNEXPECTED;
+    XLOG_E(kTag, X_TAG_ERROR " recv un-excepted response from buddy!!\n");
+    x_hex_dump(c->buf, 32);
+    fail(s, TSA_ERR_RELAY_AUTHFAIL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  int a = -1, b = -1;
+  if (x_sock_socketpair(&a, &b) != 0) {
+    fail(s, TSA_ERR_SOCK_IMPL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  c->pair_a = a;
+  c->pair_b = b;
+  if (s->capability & TSA_CAP_CMD) {
+    // Queued on end A so that it reaches the upload through the pump, within the budget.
+    if (tsacmd_init(a, s->features) != 0) {
+      XLOG_E(kTag, "failed to send TSACAP_COOKIE\n");
+      fail(s, TSA_ERR_TUNNEL_SENDERROR);
+      return TSA_ERR_TO_CLOSE;
+    }
+  }
+  x_sock_set_callbacks(b, ht_pair_read, ht_pair_drained, ht_eventcb, s);
+  x_sock_set_params(b, &X_PAIR_NEVER, &X_PAIR_DEFAULT);
+  x_sock_set_callbacks(sid, ht_relay_receive, nullptr, ht_eventcb, s);
+  x_sock_set_params(sid, nullptr, &X_PAIR_DEFAULT);
+  s->stage = ST_READY;
+  g.unlock();  // the client's lock comes before ours
+  return servc_notify_ready(s);
+}
+
+int ht_download_answer(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s) || sid != s->data_sid) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_of(s);
+  int hl = header_len(sid);
+  if (hl < 0) {
+    fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  if (hl == 0) return TSA_ERR_TUNNEL_RECVLATER;
+  std::string h = header_text(sid, hl);
+  if (h.find("200 OK\r\n") == std::string::npos) {
+    fail(s, h.find("408 Request Timeout\r\n") != std::string::npos ? -408 : -9999);
+    return TSA_ERR_TO_CLOSE;
+  }
+  std::string nonce, boundary;
+  header_value(h, "Nonce: ", 16, &nonce);
+  if (!header_value(h, "boundary=", 126, &boundary) || boundary.empty()) {
+    XLOG_E(kTag, X_TAG_ERROR " [boundary] not found\n");
+    fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  if (!nonce.empty()) c->nonce = nonce;
+  c->boundary = "--" + boundary;
+  XLOG_I(kTag, "boundary name: %s\n", c->boundary.c_str());
+  x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
+  c->flags = (c->flags & ~F_WAIT_DL_ANSWER) | F_PART_HEADER;
+  s->stage = ST_READY;
+  int r = proc_upload_reqeust(s);
+  if (r != 0) {
+    fail(s, r);
+    return TSA_ERR_TO_CLOSE;
+  }
+  // Key or hello: the first bytes of the first upload.
+  uint8_t pkt[1024] = {};
+  pkt[0] = 0x01;
+  pkt[1] = 0x50;
+  if (s->tunnel_key != nullptr) {
+    std::memcpy(pkt + 2, s->tunnel_key, 16);
+    s->stage = ST_KEY_SENT;
+  }
+  int n = std::min(c->upload_left, 1024);
+  if (x_sock_write_to_buff(s->serv_sid, pkt, static_cast<size_t>(n)) != 0) {
+    fail(s, TSA_ERR_TUNNEL_SENDERROR);
+    return TSA_ERR_TO_CLOSE;
+  }
+  c->upload_left -= n;
+  if (c->upload_left == 0) c->flags |= F_WAIT_POST;
+  c->ok_have = 0;
+  x_sock_set_callbacks(sid, ht_ok_answer, nullptr, ht_eventcb, s);
+  x_sock_set_params(sid, nullptr, &X_PAIR_DEFAULT);
+  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
+  return 0;
+}
+
+int ht_download_request(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s) || sid != s->data_sid) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_of(s);
+  set_auth_key(c);
+  char req[1024];
+  std::snprintf(req, sizeof req,
+                "GET /index.php?ss=%s HTTP/1.0\r\nHost: %s\r\nPrpl-Ver: 1\r\nAct: %s\r\nSession-Id: %s\r\nAuth-Key: "
+                "%s\r\nCache-Control: no-cache\r\nDynamic-Chunk: %c\r\nContent-Type: text/plain\r\n\r\n",
+                ss_param(s).c_str(), s->host, "download", c->session_id.c_str(), c->auth_key.c_str(),
+                (s->capability & TSA_CAP_CMD) ? '1' : '0');
+  x_sock_set_callbacks(sid, ht_download_answer, nullptr, ht_eventcb, s);
+  if (send_text(sid, req) != 0) {
+    XLOG_E(kTag, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+    fail(s, TSA_ERR_TUNNEL_SENDERROR);
+    return TSA_ERR_TO_CLOSE;
+  }
+  c->flags |= F_WAIT_DL_ANSWER;
+  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
+  return 0;
+}
+
+int ht_conn_answer(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s) || sid != s->serv_sid) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_of(s);
+  int hl = header_len(sid);
+  if (hl < 0) {
+    fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  if (hl == 0) return TSA_ERR_TUNNEL_RECVLATER;
+  std::string h = header_text(sid, hl);
+  if (h.find("200 OK\r\n") == std::string::npos) {
+    if (h.find("404 Not Found\r\n") != std::string::npos) {
+      XLOG_E(kTag, X_TAG_ERROR " session-id: [%.32s], buddy not found\n", c->peerid);
+      fail(s, TSA_ERR_RELAY_FETCHFAIL);
+    } else {
+      int code = 0;
+      std::sscanf(h.c_str(), "HTTP/%*d.%*d %d", &code);
+      XLOG_E(kTag, X_TAG_ERROR " sid[%d], relay status: %d unknown response..\n", sid, code);
+      fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    }
+    return TSA_ERR_TO_CLOSE;
+  }
+  std::string nonce, session, clen;
+  header_value(h, "Nonce: ", 16, &nonce);
+  if (!header_value(h, "Session-Id: ", 32, &session)) {
+    XLOG_E(kTag, X_TAG_ERROR " session id not found\n");
+    fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  long body = header_value(h, "Content-Length: ", 1024, &clen) ? std::strtol(clen.c_str(), nullptr, 10) : 0;
+  if (body < 0 || hl + body > 1024) {
+    XLOG_E(kTag, X_TAG_ERROR " recvd HTTP response larger than: %d\n", 1024);
+    fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  int total = hl + static_cast<int>(body);
+  if (x_sock_buff_len(sid, X_SOCK_IN) < total) return TSA_ERR_TUNNEL_RECVLATER;
+  char all[1025] = {};
+  x_sock_read_from_buff(sid, reinterpret_cast<uint8_t*>(all), static_cast<size_t>(total));
+  if (!nonce.empty()) c->nonce = nonce;
+  c->session_id = session;
+  x_sock_close(sid);
+  s->serv_sid = -1;
+  const char* pl = x_strcasestr_n(all + hl, "PL=", static_cast<size_t>(body));
+  c->pl = pl ? std::atoi(pl + 3) : 0;
+  if (pl == nullptr) XLOG_E(kTag, X_TAG_ERROR " PL not found\n");
+  if (c->pl <= 0) c->pl = tsa_config().http_default_upload_budget;
+  if (c->pl < 1024) {
+    // Each upload must at least carry the 1024-byte key packet.
+    XLOG_E(kTag, X_TAG_ERROR " PL %d too small\n", c->pl);
+    fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  c->flags = F_DOWNLOAD;
+  int d = open_conn(s, ht_download_request);
+  if (d < 0) {
+    fail(s, d);
+    return TSA_ERR_TO_CLOSE;
+  }
+  s->data_sid = d;
+  return 0;
+}
+
+int ht_conn_request(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s) || sid != s->serv_sid) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_of(s);
+  s->stage = ST_CONNECT_SENT;
+  uint8_t rnd[8];
+  if (x_random_bytes(rnd, sizeof rnd) != 0) {
+    fail(s, TSA_ERR_AUTH_FAIL);
+    return TSA_ERR_AUTH_FAIL;
+  }
+  char nonce[17];
+  std::snprintf(nonce, sizeof nonce, "%02x%02x%02x%02x%02x%02x%02x%02x", rnd[0], rnd[1], rnd[2], rnd[3], rnd[4], rnd[5],
+                rnd[6], rnd[7]);
+  c->nonce = nonce;
+  set_auth_key(c);
+  int clen = static_cast<int>(std::strlen(c->myid) + std::strlen(c->peerid) + 17);
+  char req[1024];
+  std::snprintf(req, sizeof req,
+                "POST /index.php?ss=%s HTTP/1.0\r\nHost: %s\r\nPrpl-Ver: 1\r\nAct: %s\r\nSession-Id: %s\r\nAuth-Key: "
+                "%s\r\nCache-Control: no-cache\r\nContent-Type: text/plain\r\nNonce: %s\r\nContent-Length: "
+                "%d\r\n\r\nUser-Id=%s&Peer-Id=%s",
+                ss_param(s).c_str(), s->host, "connect", "0", c->auth_key.c_str(), c->nonce.c_str(), clen, c->myid,
+                c->peerid);
+  x_sock_set_callbacks(sid, ht_conn_answer, nullptr, ht_eventcb, s);
+  if (send_text(sid, req) != 0) {
+    XLOG_E(kTag, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+    fail(s, TSA_ERR_TUNNEL_SENDERROR);
+    return TSA_ERR_TUNNEL_SENDERROR;
+  }
+  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
+  return 0;
+}
+
+int ht_eventcb(int sid, void* p, int err) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  x_sock_close(sid);
+  if (failed(s)) return 0;
+  ht_ctx* c = ctx_of(s);
+  // The server closes each POST connection after answering it.
+  if (sid == c->upload_sid) {
+    XLOG_I(kTag, "sid[%d] upload connection closed: %s\n", sid, tsa_strerror(err));
+    if (s->serv_sid == sid) s->serv_sid = -1;
+    c->upload_sid = -1;
+    return 0;
+  }
+  if (sid != s->serv_sid && sid != s->data_sid && sid != c->pair_b) return 0;  // an old connection
+  XLOG_E(kTag, "sid[%d] event: %s, close HTTP relay service\n", sid, tsa_strerror(err));
+  fail(s, TSA_ERR_SOCK_UNCONN);
+  return 0;
+}
+
+int svrc_relay_ht_init(servc_common*) {
+  return 0;
+}
+
+int svrc_relay_ht_start(servc_common* s, int role, const char* myid, const char* peerid) {
+  Guard g(s->lock);
+  s->status = SERVC_STATUS_STARTING;
+  s->role = role;
+  if (s->ctx) svrc_relay_ht_stop(s);
+  s->status = SERVC_STATUS_STARTING;
+  auto c = std::make_unique<ht_ctx>();
+  std::strncpy(c->myid, myid ? myid : "", 32);
+  std::strncpy(c->peerid, peerid ? peerid : "", 32);
+  c->flags = F_CONNECTING;
+  s->data_port = tsa_config().http_relay_port;
+  s->ctx = std::move(c);
+  int sid = open_conn(s, ht_conn_request);
+  if (sid < 0) {
+    XLOG_E(kTag, X_TAG_ERROR " proc_conn_request(%s) failed, err: %s\n", s->host, tsa_strerror(sid));
+    fail(s, sid);
+    return sid;
+  }
+  s->serv_sid = sid;
+  return 0;
+}
+
+int svrc_relay_ht_stop(servc_common* s) {
+  Guard g(s->lock);
+  ht_ctx* c = ctx_of(s);
+  XLOG_W(kTag, X_TAG_WARNING " stop@ stage: %d\n", s->stage);
+  if (s->serv_sid >= 0) x_sock_close(s->serv_sid);
+  if (s->data_sid >= 0) x_sock_close(s->data_sid);
+  s->serv_sid = s->data_sid = -1;
+  XLOG_W(kTag, X_TAG_WARNING " going to stop %s\n", c ? c->myid : "");
+  if (c != nullptr) {
+    if (c->pair_a >= 0) x_sock_close(c->pair_a);
+    if (c->pair_b >= 0) x_sock_close(c->pair_b);
+    c->pair_a = c->pair_b = -1;
+    c->upload_sid = -1;
+    c->flags |= F_FAILED;
+  }
+  return 0;
+}
+
+int ht_get_data_sid(servc_common* s) {
+  ht_ctx* c = ctx_of(s);
+  return c ? c->pair_a : -1;
+}
+
+}  // namespace
+
+void servc_relay_ht_ops(servc_ops* ops) {
+  ops->init = svrc_relay_ht_init;
+  ops->start = svrc_relay_ht_start;
+  ops->stop = svrc_relay_ht_stop;
+  ops->get_data_sid = ht_get_data_sid;
+}

@@ -1,0 +1,946 @@
+#include "x_sock.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "tsa_error.h"
+#include "tsa_settings.h"
+#include "x_log.h"
+#include "x_thread.h"
+
+namespace {
+
+constexpr const char* kTag = "X_SOCK";
+using Guard = std::lock_guard<std::recursive_mutex>;
+using ULock = std::unique_lock<std::recursive_mutex>;
+
+struct x_sock_entry {
+  std::recursive_mutex lock;
+  std::atomic<int> kind{-1};
+  int fd = -1;
+  int state = X_SOCK_FREE;
+  int error = 0;
+  sockaddr_storage addr{};
+  socklen_t addrlen = 0;
+  int64_t last_ms = 0;
+  int flags = 0;
+  int partner = -1;
+  int connect_wait_ms = 15000;
+  int idle_timeout_ms = 0;
+  x_sock_pair rd{X_PAIR_DEFAULT};
+  x_sock_pair wr{X_PAIR_DEFAULT};
+  x_buff in;
+  x_buff out;
+  x_sock_cb on_read = nullptr;
+  x_sock_cb on_write = nullptr;
+  x_sock_event_cb on_event = nullptr;
+  void* ctx = nullptr;
+  bool rearm = false;  // look at buffered input again even without new bytes
+  bool again = false;  // the last read callback made progress and input remains
+  int pollidx = -1;
+};
+
+struct Table {
+  std::array<x_sock_entry, X_SOCK_MAX> entries;
+  std::recursive_mutex table_lock;
+  std::recursive_mutex dispatch_lock;
+  std::atomic<int> run{0};  // 0 stopped, 1 running, 2 asked to stop
+  std::atomic<bool> initialised{false};
+  std::atomic<bool> pending{false};
+  std::atomic<int> wake_fd{-1};
+  std::thread thread;
+  std::atomic<std::thread::id> thread_id{};
+  std::mutex start_lock;
+  std::condition_variable start_cv;
+  std::vector<pollfd> pfds;
+};
+
+Table& T() {
+  static Table t;
+  return t;
+}
+
+std::atomic<int> g_sndbuf{65536};
+std::atomic<int> g_rcvbuf{65536};
+
+bool valid_sid(int sid) {
+  return sid >= 0 && sid < X_SOCK_MAX;
+}
+x_sock_entry& E(int sid) {
+  return T().entries[static_cast<size_t>(sid)];
+}
+
+void wake() {
+  T().pending.store(true, std::memory_order_release);
+  if (x_sock_on_socket_thread()) return;
+  int fd = T().wake_fd.load();
+  if (fd >= 0) {
+    uint64_t one = 1;
+    ssize_t r = ::write(fd, &one, sizeof one);
+    (void)r;
+  }
+}
+
+// Prepares an entry taken from the free list; called with the table and entry locks held.
+int init_entry(x_sock_entry& e, int fd, int kind, int family) {
+  e.fd = fd;
+  e.idle_timeout_ms = 0;
+  e.connect_wait_ms = tsa_config().connect_wait_ms;
+  e.state = X_SOCK_RESERVED;
+  e.error = 0;
+  e.flags = 0;
+  e.partner = -1;
+  e.on_read = nullptr;
+  e.on_write = nullptr;
+  e.on_event = nullptr;
+  e.ctx = nullptr;
+  e.rearm = e.again = false;
+  e.addrlen = 0;
+  std::memset(&e.addr, 0, sizeof e.addr);
+  int rcv = g_rcvbuf.load(), snd = g_sndbuf.load();
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv) != 0)
+    XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt SO_RCVBUF failed: %s\n", fd, strerror(errno));
+  if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd) != 0)
+    XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt SO_SNDBUF failed: %s\n", fd, strerror(errno));
+  if (family == AF_INET || family == AF_INET6) {
+    int one = 1;
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+      XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt TCP_NODELAY failed: %s\n", fd, strerror(errno));
+  }
+  e.rd = X_PAIR_DEFAULT;
+  e.wr = X_PAIR_DEFAULT;
+  e.last_ms = x_now_ms();
+  if (x_buff_alloc(&e.in, X_SOCK_BUFF_SIZE) != 0 || x_buff_alloc(&e.out, X_SOCK_BUFF_SIZE) != 0) {
+    x_buff_free(&e.in);
+    x_buff_free(&e.out);
+    return TSA_ERR_BUFF_ALLOC_FAILED;
+  }
+  e.kind.store(kind);
+  return 0;
+}
+
+// Takes the first free entry for fd; its sid, or -1 when the table is full.
+int take_entry(int fd, int kind, int family) {
+  Guard tg(T().table_lock);
+  for (int sid = 0; sid < X_SOCK_MAX; ++sid) {
+    x_sock_entry& e = E(sid);
+    Guard eg(e.lock);
+    if (e.state != X_SOCK_FREE) continue;
+    if (init_entry(e, fd, kind, family) != 0) return TSA_ERR_BUFF_ALLOC_FAILED;
+    return sid;
+  }
+  return -1;
+}
+
+void set_nonblock(int fd) {
+  int fl = fcntl(fd, F_GETFL, 0);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+}
+
+// Sends the buffered output; called with the entry lock held. True when write-done is due.
+bool do_send(int sid, x_sock_entry& e) {
+  size_t len = x_buff_len(&e.out);
+  if (len == 0 || e.fd < 0) return false;
+  const uint8_t* p = x_buff_peek(&e.out, len);
+  ssize_t n = ::send(e.fd, p, len, MSG_NOSIGNAL);
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return false;
+    if (errno == ENOBUFS) {
+      XLOG_W(kTag, X_TAG_WARNING " sid[%d]: socket output buffer is full\n", sid);
+      return false;
+    }
+    XLOG_E(kTag, "sid[%d] send err: %s\n", sid, strerror(errno));
+    e.state = X_SOCK_FAILED;
+    e.error = TSA_ERR_SOCK_SEND;
+    T().pending.store(true);
+    return false;
+  }
+  e.last_ms = x_now_ms();
+  x_buff_read_data(&e.out, nullptr, static_cast<size_t>(n));
+  return e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold;
+}
+
+// The event handling of an entry that closed, failed or finished closing; entered with the entry
+// lock held through lk, which it releases.
+void handle_event(int sid, x_sock_entry& e, ULock& lk) {
+  if (e.on_event == nullptr) {
+    e.state = X_SOCK_CLOSING;
+    lk.unlock();
+    x_sock_socket_release(sid);
+    return;
+  }
+  x_sock_event_cb cb = e.on_event;
+  void* ctx = e.ctx;
+  int err = e.error;
+  lk.unlock();
+  int r = cb(sid, ctx, err);
+  lk.lock();
+  bool release = r == 0 && e.state == X_SOCK_CLOSING && e.kind.load() == 1;
+  lk.unlock();
+  if (release) x_sock_socket_release(sid);
+}
+
+// Calls the read callback without the entry lock and notes whether it consumed input.
+void call_read(int sid, x_sock_entry& e, ULock& lk) {
+  x_sock_cb cb = e.on_read;
+  void* ctx = e.ctx;
+  size_t before = x_buff_len(&e.in);
+  lk.unlock();
+  cb(sid, ctx);
+  lk.lock();
+  size_t after = x_buff_len(&e.in);
+  e.again = after < before && after > 0 && after >= e.rd.threshold && e.kind.load() == 1;
+  if (e.again) T().pending.store(true);
+}
+
+bool read_due(const x_sock_entry& e, size_t len, bool got) {
+  return e.on_read != nullptr && len > 0 && len >= e.rd.threshold && (got || e.rearm || e.again);
+}
+
+void process_entry(int sid, int64_t now) {
+  x_sock_entry& e = E(sid);
+  if (e.kind.load() != 1) return;
+  ULock lk(e.lock);
+  if (e.kind.load() != 1) return;
+  short rev = e.pollidx >= 0 ? T().pfds[static_cast<size_t>(e.pollidx)].revents : 0;
+  e.pollidx = -1;
+  bool readable = (rev & (POLLIN | POLLHUP | POLLERR)) != 0;
+  bool writable = (rev & (POLLOUT | POLLERR | POLLHUP)) != 0;
+  e.flags = (e.flags & ~(X_SOCK_F_READABLE | X_SOCK_F_WRITABLE)) | (readable ? X_SOCK_F_READABLE : 0) |
+            (writable ? X_SOCK_F_WRITABLE : 0);
+  bool paused = (e.flags & X_SOCK_F_PAUSE) != 0;
+
+  switch (e.state) {
+    case X_SOCK_LISTENING: {
+      if (!readable || paused) return;
+      int lfd = e.fd;
+      std::vector<int> fds;
+      for (int i = 0; i < 16; ++i) {
+        int nfd = ::accept4(lfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (nfd < 0) break;
+        fds.push_back(nfd);
+      }
+      e.flags &= ~X_SOCK_F_READABLE;
+      lk.unlock();
+      for (int nfd : fds) {
+        int nsid = x_sock_add_fd(nfd, 1);
+        if (!valid_sid(nsid)) {
+          ::close(nfd);
+          continue;
+        }
+        lk.lock();
+        x_sock_cb cb = e.kind.load() == 1 && e.state == X_SOCK_LISTENING ? e.on_read : nullptr;
+        void* ctx = e.ctx;
+        lk.unlock();
+        if (cb != nullptr && ctx != nullptr) {
+          x_sock_accept_rec rec{sid, nsid, ctx};
+          cb(sid, &rec);
+        } else {
+          x_sock_close(nsid);
+        }
+      }
+      return;
+    }
+    case X_SOCK_CONNECTING: {
+      if (!readable && !writable) return;
+      int soerr = 0;
+      socklen_t l = sizeof soerr;
+      if (getsockopt(e.fd, SOL_SOCKET, SO_ERROR, &soerr, &l) != 0) soerr = errno;
+      if (soerr == 0) {
+        e.state = X_SOCK_CONNECTED;
+        e.last_ms = now;
+        if (e.addr.ss_family == AF_INET) {
+          const auto* a = reinterpret_cast<const sockaddr_in*>(&e.addr);
+          const auto* b = reinterpret_cast<const uint8_t*>(&a->sin_addr);
+          XLOG_I(kTag, "fd[%d] Connect to %d.%d.%d.%d:%d \t\t .... " X_TAG_OK "\n", e.fd, b[0], b[1], b[2], b[3],
+                 ntohs(a->sin_port));
+        }
+        if (e.on_read != nullptr) {
+          x_sock_cb cb = e.on_read;
+          void* ctx = e.ctx;
+          lk.unlock();
+          cb(sid, ctx);
+        }
+        return;
+      }
+      XLOG_E(kTag, "sid[%d](%d) connect failed: %s\n", sid, e.fd, strerror(soerr));
+      e.error = TSA_ERR_SOCK_NOCONN;
+      e.state = X_SOCK_FAILED;
+      handle_event(sid, e, lk);
+      return;
+    }
+    case X_SOCK_CONNECTED: {
+      bool got = false;
+      if (readable && !paused && x_buff_free_len(&e.in) > 8191) {
+        size_t room = x_buff_free_len(&e.in);
+        if (x_buff_reserve(&e.in, room) == 0) {
+          ssize_t n = ::recv(e.fd, x_buff_tail(&e.in), room, 0);
+          if (n == 0) {
+            XLOG_I(kTag, "sid[%d] conn is closing\n", sid);
+            e.state = X_SOCK_PEER_CLOSED;
+            e.error = TSA_ERR_SOCK_UNCONN;
+            e.again = true;
+            T().pending.store(true);
+          } else if (n < 0) {
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+              XLOG_E(kTag, "sid[%d] recv err: %s, ret: %zd\n", sid, strerror(errno), n);
+              e.state = X_SOCK_FAILED;
+              e.error = TSA_ERR_SOCK_RECV;
+              T().pending.store(true);
+            }
+          } else {
+            e.last_ms = now;
+            if (x_buff_write(&e.in, nullptr, static_cast<size_t>(n)) != 0) {
+              e.state = X_SOCK_FAILED;
+              e.error = TSA_ERR_BUFF_OUTOFMEM;
+            }
+            got = true;
+          }
+        }
+      }
+      if (e.state == X_SOCK_CONNECTED) {
+        size_t len = x_buff_len(&e.in);
+        if (read_due(e, len, got)) {
+          e.rearm = false;
+          call_read(sid, e, lk);
+        } else {
+          e.rearm = false;
+          e.again = false;
+        }
+        if (e.kind.load() != 1 || e.state != X_SOCK_CONNECTED) return;
+        if (writable) {
+          if (do_send(sid, e)) {
+            x_sock_cb cb = e.on_write;
+            void* ctx = e.ctx;
+            lk.unlock();
+            cb(sid, ctx);
+          }
+        }
+      }
+      return;
+    }
+    case X_SOCK_PEER_CLOSED: {
+      size_t len = x_buff_len(&e.in);
+      if (len > 0 && e.rd.threshold > X_SOCK_BUFF_SIZE) return;  // owner paused it; resumes later
+      if (read_due(e, len, false)) {
+        e.rearm = false;
+        call_read(sid, e, lk);
+        if (e.kind.load() != 1 || e.state != X_SOCK_PEER_CLOSED) return;
+        if (e.again || (x_buff_len(&e.in) > 0 && e.rd.threshold > X_SOCK_BUFF_SIZE)) return;
+      }
+      handle_event(sid, e, lk);
+      return;
+    }
+    case X_SOCK_CLOSING: {
+      if (writable) do_send(sid, e);
+      if (e.state == X_SOCK_FAILED || x_buff_len(&e.out) == 0 || e.fd < 0) {
+        e.state = X_SOCK_CLOSING;
+        e.on_event = nullptr;
+        handle_event(sid, e, lk);
+      }
+      return;
+    }
+    case X_SOCK_FAILED:
+      handle_event(sid, e, lk);
+      return;
+    default:
+      return;
+  }
+}
+
+void thread_main() {
+  Table& t = T();
+  t.thread_id.store(std::this_thread::get_id());
+  {
+    std::lock_guard<std::mutex> g(t.start_lock);
+    t.run.store(1);
+  }
+  t.start_cv.notify_all();
+  XLOG_W(kTag, X_TAG_WARNING " start socket thread..\n");
+  std::vector<int> to_release;
+  while (t.run.load() == 1) {
+    int64_t now = x_now_ms();
+    const tsa_config_t& cfg = tsa_config();
+    t.pfds.clear();
+    t.pfds.push_back({t.wake_fd.load(), POLLIN, 0});
+    to_release.clear();
+    for (int sid = 0; sid < X_SOCK_MAX; ++sid) {
+      x_sock_entry& e = E(sid);
+      if (e.kind.load() != 1) continue;
+      Guard g(e.lock);
+      if (e.kind.load() != 1) continue;
+      e.pollidx = -1;
+      int64_t idle = now - e.last_ms;
+      if (e.idle_timeout_ms != 0 && idle >= e.idle_timeout_ms) {
+        if (e.state == X_SOCK_CLOSING) {
+          to_release.push_back(sid);  // a closing socket whose peer stopped reading
+          continue;
+        }
+        if (e.state != X_SOCK_FAILED && e.state != X_SOCK_FREE) {
+          XLOG_W(kTag, "sid[%d] is timeout\n", sid);
+          XLOG_W(kTag, "curr: %lld, last: %lld, timeout: %d\n", static_cast<long long>(now),
+                 static_cast<long long>(e.last_ms), e.idle_timeout_ms);
+          e.state = X_SOCK_FAILED;
+          e.error = TSA_ERR_SOCK_TIMEOUT;
+          t.pending.store(true);
+        }
+        if (idle - e.idle_timeout_ms > 1000000) to_release.push_back(sid);
+        continue;
+      }
+      if (e.state == X_SOCK_CLOSING && idle >= cfg.close_linger_ms) {
+        to_release.push_back(sid);
+        continue;
+      }
+      short ev = 0;
+      bool paused = (e.flags & X_SOCK_F_PAUSE) != 0;
+      switch (e.state) {
+        case X_SOCK_CONNECTING:
+          ev = POLLIN | POLLOUT;
+          break;
+        case X_SOCK_LISTENING:
+          if (!paused) ev = POLLIN;
+          break;
+        case X_SOCK_CONNECTED: {
+          size_t len = x_buff_len(&e.in);
+          if (!paused && (e.rd.limit == 0 || len < e.rd.limit) && x_buff_free_len(&e.in) > 8191) ev |= POLLIN;
+          if (x_buff_len(&e.out) > 0) ev |= POLLOUT;
+          break;
+        }
+        case X_SOCK_CLOSING:
+          if (x_buff_len(&e.out) > 0) ev |= POLLOUT;
+          break;
+        default:
+          break;
+      }
+      if (ev != 0 && e.fd >= 0) {
+        e.pollidx = static_cast<int>(t.pfds.size());
+        t.pfds.push_back({e.fd, ev, 0});
+      }
+    }
+    for (int sid : to_release) x_sock_socket_release(sid);
+    int timeout = t.pending.exchange(false) ? 0 : cfg.poll_interval_ms;
+    int r = ::poll(t.pfds.data(), t.pfds.size(), timeout);
+    if (r < 0 && errno != EINTR && errno != EAGAIN) {
+      XLOG_E(kTag, "poll error: %s\n", strerror(errno));
+    }
+    if (r > 0 && (t.pfds[0].revents & POLLIN)) {
+      uint64_t v;
+      ssize_t rr = ::read(t.wake_fd.load(), &v, sizeof v);
+      (void)rr;
+    }
+    if (r < 0) {
+      for (auto& p : t.pfds) p.revents = 0;
+    }
+    now = x_now_ms();
+    Guard dg(t.dispatch_lock);
+    for (int sid = 0; sid < X_SOCK_MAX; ++sid) process_entry(sid, now);
+  }
+  XLOG_W(kTag, X_TAG_WARNING " socket thread finished\n");
+}
+
+}  // namespace
+
+std::recursive_mutex& x_sock_dispatch_lock() {
+  return T().dispatch_lock;
+}
+
+bool x_sock_on_socket_thread() {
+  return T().thread_id.load() == std::this_thread::get_id();
+}
+
+bool x_sock_running() {
+  return T().run.load() == 1;
+}
+
+void x_sock_set_bufsize(int send_size, int recv_size) {
+  if (send_size != 0) g_sndbuf = send_size;
+  if (recv_size != 0) g_rcvbuf = recv_size;
+}
+
+int x_sock_init() {
+  Table& t = T();
+  if (t.initialised.load()) return 0;
+  {
+    Guard tg(t.table_lock);
+    for (auto& e : t.entries) {
+      Guard eg(e.lock);
+      e.kind.store(-1);
+      e.fd = -1;
+      e.state = X_SOCK_FREE;
+      e.partner = -1;
+    }
+  }
+  int wfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wfd < 0) return TSA_ERR_SOCK_IMPL;
+  t.wake_fd.store(wfd);
+  t.initialised.store(true);
+  t.thread = std::thread(thread_main);
+  std::unique_lock<std::mutex> lk(t.start_lock);
+  if (!t.start_cv.wait_for(lk, std::chrono::seconds(5), [&] { return t.run.load() == 1; })) return TSA_ERR_SOCK_IMPL;
+  return 0;
+}
+
+void x_sock_terminate() {
+  Table& t = T();
+  if (!t.initialised.load()) return;
+  // Sockets being closed (a relay's close packet, a channel's last bytes) get a moment to flush.
+  for (int64_t end = x_now_ms() + 1000; t.run.load() == 1 && x_now_ms() < end;) {
+    bool closing = false;
+    for (int sid = 0; sid < X_SOCK_MAX && !closing; ++sid) closing = x_sock_get_state(sid) == X_SOCK_CLOSING;
+    if (!closing) break;
+    x_msleep(5);
+  }
+  if (t.run.load() == 1) {
+    XLOG_W(kTag, "waiting for socket thread stopping\n");
+    t.run.store(2);
+    wake();
+  }
+  // The thread is joined, not detached: a released library leaves no thread behind.
+  if (t.thread.joinable()) t.thread.join();
+  t.run.store(0);
+  t.thread_id.store(std::thread::id{});
+  for (int sid = 0; sid < X_SOCK_MAX; ++sid) {
+    if (E(sid).kind.load() == 1 || x_sock_get_state(sid) != X_SOCK_FREE) x_sock_socket_release(sid);
+  }
+  int wfd = t.wake_fd.exchange(-1);
+  if (wfd >= 0) ::close(wfd);
+  t.initialised.store(false);
+}
+
+int x_sock_socket(int type, const sockaddr* addr) {
+  if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
+  if (type < 1 || type > 3) {
+    XLOG_E(kTag, X_TAG_ERROR " invalid socket type: %d\n", type);
+    return TSA_ERR_SOCK_IMPL;
+  }
+  if (type != 1) return TSA_ERR_SOCK_IMPL;  // only stream sockets are used
+  int family = addr != nullptr && addr->sa_family == AF_INET6 ? AF_INET6 : AF_INET;
+  int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return TSA_ERR_SOCK_BADFD;
+  XLOG_I(kTag, "create %s socket:%d ok\n\n", family == AF_INET6 ? "ipv6" : "ipv4", fd);
+  int sid = take_entry(fd, 1, family);
+  if (!valid_sid(sid)) {
+    XLOG_E(kTag, "Socket list is running out\n");
+    ::close(fd);
+    return TSA_ERR_SOCK_BADSOCK;
+  }
+  return sid;
+}
+
+int x_sock_add_fd(int fd, int kind) {
+  int soerr = 0;
+  socklen_t l = sizeof soerr;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &l) != 0) {
+    XLOG_E(kTag, "getsockopt failed: sockfd[%d] \n", fd);
+    return TSA_ERR_SOCK_INVAL;
+  }
+  if (soerr != 0) {
+    XLOG_E(kTag, "getsockopt: %d\n", soerr);
+    return TSA_ERR_SOCK_INVAL;
+  }
+  set_nonblock(fd);
+  sockaddr_storage ss{};
+  socklen_t sl = sizeof ss;
+  int family = AF_INET;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &sl) == 0) family = ss.ss_family;
+  int sid = take_entry(fd, kind, family);
+  if (!valid_sid(sid)) return -1;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    e.addrlen = sizeof e.addr;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&e.addr), &e.addrlen) != 0) {
+      e.addrlen = 0;
+      if (family != AF_UNIX) XLOG_E(kTag, "Fail to get sid[%d]'s addr\n", sid);
+    }
+    e.state = X_SOCK_CONNECTED;
+    e.last_ms = x_now_ms();
+  }
+  wake();
+  return sid;
+}
+
+int x_sock_socket_release(int sid) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  Guard tg(T().table_lock);
+  x_sock_entry& e = E(sid);
+  Guard eg(e.lock);
+  if (e.state == X_SOCK_FREE && e.kind.load() != 1) return 0;
+  if (e.fd >= 0) {
+    XLOG_I(kTag, "close(sid:%d, fd: %d)\n", sid, e.fd);
+    ::close(e.fd);
+  }
+  x_buff_free(&e.in);
+  x_buff_free(&e.out);
+  e.fd = -1;
+  e.kind.store(-1);
+  e.state = X_SOCK_FREE;
+  e.partner = -1;
+  e.on_read = nullptr;
+  e.on_write = nullptr;
+  e.on_event = nullptr;
+  e.ctx = nullptr;
+  e.idle_timeout_ms = 0;
+  e.flags = 0;
+  e.pollidx = -1;
+  return 0;
+}
+
+int x_sock_close(int sid) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    if (e.kind.load() != 1) {
+      XLOG_E(kTag, X_TAG_ERROR " sid[%d] set as closing, but type == -1\n", sid);
+      return TSA_ERR_SOCK_BADSOCK;
+    }
+    XLOG_I(kTag, "sid[%d] set as closing\n", sid);
+    e.state = X_SOCK_CLOSING;
+    e.error = 0;
+    e.on_read = nullptr;
+    e.on_write = nullptr;
+    e.on_event = nullptr;
+    e.ctx = nullptr;
+    e.last_ms = x_now_ms();
+  }
+  wake();
+  return 0;
+}
+
+int x_sock_socketpair(int* sid_a, int* sid_b) {
+  if (sid_a == nullptr || sid_b == nullptr) return TSA_ERR_SOCK_INVAL;
+  int p[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0) {
+    XLOG_E(kTag, "socketpair: %s\n", strerror(errno));
+    return TSA_ERR_SOCK_IMPL;
+  }
+  // Linux has no per-socket broken-pipe option: every send passes MSG_NOSIGNAL instead.
+  int a = x_sock_add_fd(p[0], 1);
+  int b = valid_sid(a) ? x_sock_add_fd(p[1], 1) : -1;
+  if (!valid_sid(a) || !valid_sid(b)) {
+    XLOG_E(kTag, "failed: p[0]: %d, p[1]: %d\n", a, b);
+    if (valid_sid(a))
+      x_sock_socket_release(a);
+    else
+      ::close(p[0]);
+    ::close(p[1]);
+    return TSA_ERR_SOCK_BADSOCK;
+  }
+  {
+    Guard g(E(a).lock);
+    E(a).partner = b;
+  }
+  {
+    Guard g(E(b).lock);
+    E(b).partner = a;
+  }
+  *sid_a = a;
+  *sid_b = b;
+  return 0;
+}
+
+int x_sock_connect(int sid, const sockaddr* addr, socklen_t len) {
+  if (!valid_sid(sid) || addr == nullptr) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    if (e.kind.load() != 1) {
+      XLOG_E(kTag, "invalid socket type: %d\n", e.kind.load());
+      return TSA_ERR_SOCK_BADSOCK;
+    }
+    int r = ::connect(e.fd, addr, len);
+    if (r != 0 && errno != EINPROGRESS) {
+      XLOG_E(kTag, "connect failed: %d, %s \t\t\t ... " X_TAG_ERROR "\n", errno, strerror(errno));
+      e.error = TSA_ERR_SOCK_NOCONN;
+      return -1;
+    }
+    e.state = X_SOCK_CONNECTING;
+    std::memcpy(&e.addr, addr, len < sizeof e.addr ? len : sizeof e.addr);
+    e.addrlen = len;
+    e.error = 0;
+    e.idle_timeout_ms = tsa_config().relay_connect_idle_ms;
+    e.last_ms = x_now_ms();
+  }
+  wake();
+  return 0;
+}
+
+int connect_timeout(int sid, const sockaddr* addr, socklen_t len) {
+  if (!valid_sid(sid) || addr == nullptr) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  Guard g(e.lock);
+  if (e.kind.load() != 1 || e.fd < 0) return TSA_ERR_SOCK_BADSOCK;
+  auto fail = [&]() {
+    ::close(e.fd);
+    e.fd = -1;
+    e.error = TSA_ERR_SOCK_NOCONN;
+    e.state = X_SOCK_FAILED;
+    return -1;
+  };
+  int r = ::connect(e.fd, addr, len);
+  if (r != 0 && errno != EINPROGRESS) {
+    XLOG_E(kTag, "non-block connect failed: %s \t\t\t ... " X_TAG_ERROR "\n\n", strerror(errno));
+    return fail();
+  }
+  if (r != 0) {
+    // The wait is in milliseconds, bounded by the configured connect wait.
+    pollfd pfd{e.fd, POLLOUT, 0};
+    int64_t deadline = x_now_ms() + e.connect_wait_ms;
+    int pr;
+    do {
+      int64_t left = deadline - x_now_ms();
+      pr = ::poll(&pfd, 1, left > 0 ? static_cast<int>(left) : 0);
+    } while (pr < 0 && errno == EINTR);
+    if (pr < 0) {
+      XLOG_E(kTag, "select error: %s\n", strerror(errno));
+      return fail();
+    }
+    if (pr == 0) {
+      XLOG_E(kTag, "select timeout \t\t\t ... " X_TAG_ERROR "\n");
+      return fail();
+    }
+    int soerr = 0;
+    socklen_t l = sizeof soerr;
+    if (getsockopt(e.fd, SOL_SOCKET, SO_ERROR, &soerr, &l) != 0 || soerr != 0) {
+      XLOG_E(kTag, "getsockopt(%d) failed: %s\n", e.fd, strerror(soerr ? soerr : errno));
+      return fail();
+    }
+  }
+  std::memcpy(&e.addr, addr, len < sizeof e.addr ? len : sizeof e.addr);
+  e.addrlen = len;
+  e.state = X_SOCK_CONNECTED;
+  e.last_ms = x_now_ms();
+  wake();
+  return 0;
+}
+
+int x_sock_listen(const sockaddr_in* addr) {
+  if (addr == nullptr) return TSA_ERR_SOCK_BADADDR;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return TSA_ERR_SOCK_IMPL;
+  int one = 1;
+  int err = 0;
+  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+    err = TSA_ERR_SOCK_IMPL;
+  else if (::bind(fd, reinterpret_cast<const sockaddr*>(addr), sizeof *addr) != 0)
+    err = TSA_ERR_SOCK_NOBIND;
+  else if (::listen(fd, 32) != 0)
+    err = TSA_ERR_SOCK_NOLISTEN;
+  if (err != 0) {
+    XLOG_E(kTag, "err: %d, listen_fd: %d\n", err, fd);
+    ::close(fd);
+    return err;
+  }
+  int sid = take_entry(fd, 1, AF_INET);
+  if (!valid_sid(sid)) {
+    XLOG_E(kTag, "err: %d, listen_fd: %d\n", sid, fd);
+    ::close(fd);
+    return TSA_ERR_SOCK_BADSOCK;
+  }
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    e.addrlen = sizeof e.addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&e.addr), &e.addrlen);
+    e.state = X_SOCK_LISTENING;
+  }
+  wake();
+  return sid;
+}
+
+int x_sock_set_callbacks(int sid, x_sock_cb on_read, x_sock_cb on_write, x_sock_event_cb on_event, void* ctx) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    if (e.kind.load() != 1) return TSA_ERR_SOCK_BADSOCK;
+    if (on_read) e.on_read = on_read;
+    if (on_write) e.on_write = on_write;
+    if (on_event) e.on_event = on_event;
+    e.ctx = ctx;
+    e.rearm = true;  // a new handler looks at what is already buffered
+  }
+  wake();
+  return 0;
+}
+
+int x_sock_set_params(int sid, const x_sock_pair* write_pair, const x_sock_pair* read_pair) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    if (e.kind.load() != 1) return TSA_ERR_SOCK_BADSOCK;
+    if (write_pair) e.wr = *write_pair;
+    if (read_pair) {
+      e.rd = *read_pair;
+      e.rearm = true;
+    }
+  }
+  wake();
+  return 0;
+}
+
+int x_sock_setopt(int sid, int option, int value) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  if (option != X_SOCK_OPT_IDLE_TIMEOUT) return TSA_ERR_SOCK_IMPL;
+  x_sock_entry& e = E(sid);
+  Guard g(e.lock);
+  if (e.kind.load() != 1) return TSA_ERR_SOCK_BADSOCK;
+  e.idle_timeout_ms = value;
+  return 0;
+}
+
+static int flag_bit(int flag) {
+  return flag >= 1 && flag <= 4 ? (1 << (flag + 2)) : 0;
+}
+
+int x_sock_set_flag(int sid, int flag) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  int bit = flag_bit(flag);
+  if (bit == 0) return TSA_ERR_SOCK_INVAL;
+  x_sock_entry& e = E(sid);
+  Guard g(e.lock);
+  e.flags |= bit;
+  return 0;
+}
+
+int x_sock_clear_flag(int sid, int flag) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  int bit = flag_bit(flag);
+  if (bit == 0) return TSA_ERR_SOCK_INVAL;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    e.flags &= ~bit;
+    e.rearm = true;
+  }
+  wake();
+  return 0;
+}
+
+int x_sock_get_fd(int sid) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  Guard g(E(sid).lock);
+  return E(sid).fd;
+}
+
+int x_sock_get_addr(int sid, sockaddr_in* dst) {
+  if (!valid_sid(sid) || dst == nullptr) return TSA_ERR_SOCK_BADSOCK;
+  Guard g(E(sid).lock);
+  std::memcpy(dst, &E(sid).addr, sizeof *dst);
+  return 0;
+}
+
+int x_sock_get_state(int sid) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  Guard g(E(sid).lock);
+  return E(sid).state;
+}
+
+int x_sock_get_error(int sid) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  Guard g(E(sid).lock);
+  return E(sid).error;
+}
+
+int x_sock_get_flags(int sid) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  Guard g(E(sid).lock);
+  return E(sid).flags;
+}
+
+x_buff* x_sock_get_buff(int sid, int which) {
+  if (!valid_sid(sid)) return nullptr;
+  return which == X_SOCK_IN ? &E(sid).in : which == X_SOCK_OUT ? &E(sid).out : nullptr;
+}
+
+int x_sock_buff_len(int sid, int which) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  Guard g(E(sid).lock);
+  if (E(sid).kind.load() != 1) return TSA_ERR_SOCK_BADSOCK;
+  return static_cast<int>(x_buff_len(x_sock_get_buff(sid, which)));
+}
+
+int x_sock_buff_free(int sid, int which) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
+  Guard g(E(sid).lock);
+  if (E(sid).kind.load() != 1) return TSA_ERR_SOCK_BADSOCK;
+  return static_cast<int>(x_buff_free_len(x_sock_get_buff(sid, which)));
+}
+
+int x_sock_peek(int sid, uint8_t* dst, size_t n) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
+  Guard g(E(sid).lock);
+  if (E(sid).kind.load() != 1) return TSA_ERR_SOCK_BADSOCK;
+  const uint8_t* p = x_buff_peek(&E(sid).in, n);
+  if (p == nullptr) return TSA_ERR_FILE_NOT_ENOUGH;
+  if (dst != nullptr) std::memcpy(dst, p, n);
+  return static_cast<int>(n);
+}
+
+int x_sock_read_from_buff(int sid, uint8_t* dst, size_t n) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  Guard g(e.lock);
+  if (e.kind.load() != 1) {
+    XLOG_E(kTag, "sid[%d] read: %s\n", sid, tsa_strerror(TSA_ERR_SOCK_BADSOCK));
+    return TSA_ERR_SOCK_BADSOCK;
+  }
+  size_t n_read = x_buff_read_data(&e.in, dst, n);
+  if (n_read > 0) wake();  // room for the descriptor to be read again
+  return static_cast<int>(n_read);
+}
+
+int x_sock_read(int sid, uint8_t* dst, size_t n, int flags) {
+  return (flags & 1) ? x_sock_peek(sid, dst, n) : x_sock_read_from_buff(sid, dst, n);
+}
+
+int x_sock_write_to_buff(int sid, const uint8_t* bytes, size_t n) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
+    if (x_buff_write(&e.out, bytes, n) != 0) {
+      XLOG_I(kTag, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+      return TSA_ERR_BUFF_OUTOFMEM;
+    }
+  }
+  wake();
+  return 0;
+}
+
+int x_sock_write_some(int sid, const uint8_t* bytes, size_t n) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  int r;
+  {
+    Guard g(e.lock);
+    if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
+    r = x_buff_rearrange(&e.out, bytes, n);
+  }
+  if (r > 0) wake();
+  return r;
+}
+
+int x_sock_count_in_use() {
+  int n = 0;
+  for (int sid = 0; sid < X_SOCK_MAX; ++sid)
+    if (E(sid).kind.load() == 1) ++n;
+  return n;
+}

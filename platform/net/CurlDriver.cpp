@@ -1,0 +1,151 @@
+#include "platform/net/CurlDriver.h"
+
+#include <algorithm>
+
+#include "platform/net/UrlConnection.h"
+
+namespace platform::net {
+
+struct CurlDriver::Watch {
+  explicit Watch(asio::io_context& io, curl_socket_t s) : sd(io, s) {}
+  asio::posix::stream_descriptor sd;
+  int what = 0;
+  bool reading = false;
+  bool writing = false;
+  bool gone = false;
+};
+
+CurlDriver& CurlDriver::main() {
+  static CurlDriver driver(RunLoop::main());
+  return driver;
+}
+
+CurlDriver::CurlDriver(RunLoop& loop) : loop_(loop), timer_(loop.context()) {
+  CurlEasy::parse("");  // makes sure libcurl is initialised
+  multi_ = curl_multi_init();
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlDriver::onSocket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlDriver::onTimer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+CurlDriver::~CurlDriver() {
+  for (auto& [easy, conn] : transfers_) curl_multi_remove_handle(multi_, easy);
+  transfers_.clear();
+  for (auto& [s, w] : sockets_) {
+    w->gone = true;
+    std::error_code ec;
+    w->sd.release();
+  }
+  sockets_.clear();
+  curl_multi_cleanup(multi_);
+}
+
+void CurlDriver::add(const std::shared_ptr<UrlConnection>& conn, CURL* easy) {
+  if (depth_ > 0) {
+    pendingAdds_.emplace_back(conn, easy);
+    return;
+  }
+  transfers_[easy] = conn;
+  curl_multi_add_handle(multi_, easy);
+}
+
+void CurlDriver::remove(CURL* easy) {
+  std::erase_if(pendingAdds_, [&](const auto& p) { return p.second == easy; });
+  if (depth_ > 0) {
+    pendingRemoves_.push_back(easy);
+    return;
+  }
+  auto it = transfers_.find(easy);
+  if (it == transfers_.end()) return;
+  auto keep = it->second;  // released after the map entry, outside libcurl
+  curl_multi_remove_handle(multi_, easy);
+  transfers_.erase(it);
+}
+
+int CurlDriver::onSocket(CURL*, curl_socket_t s, int what, void* selfPtr, void*) {
+  auto* self = static_cast<CurlDriver*>(selfPtr);
+  if (what == CURL_POLL_REMOVE) {
+    auto it = self->sockets_.find(s);
+    if (it != self->sockets_.end()) {
+      it->second->gone = true;
+      // libcurl closes the descriptor itself; only stop watching it.
+      it->second->sd.release();
+      self->sockets_.erase(it);
+    }
+    return 0;
+  }
+  auto& w = self->sockets_[s];
+  if (!w) w = std::make_shared<Watch>(self->loop_.context(), s);
+  w->what = what;
+  self->arm(s, w);
+  return 0;
+}
+
+void CurlDriver::arm(curl_socket_t s, const std::shared_ptr<Watch>& w) {
+  if ((w->what & CURL_POLL_IN) && !w->reading) {
+    w->reading = true;
+    w->sd.async_wait(asio::posix::descriptor_base::wait_read, [this, s, w](const std::error_code& ec) {
+      w->reading = false;
+      if (ec || w->gone) return;
+      action(s, CURL_CSELECT_IN);
+      if (!w->gone) arm(s, w);
+    });
+  }
+  if ((w->what & CURL_POLL_OUT) && !w->writing) {
+    w->writing = true;
+    w->sd.async_wait(asio::posix::descriptor_base::wait_write, [this, s, w](const std::error_code& ec) {
+      w->writing = false;
+      if (ec || w->gone) return;
+      action(s, CURL_CSELECT_OUT);
+      if (!w->gone) arm(s, w);
+    });
+  }
+}
+
+int CurlDriver::onTimer(CURLM*, long timeoutMs, void* selfPtr) {
+  auto* self = static_cast<CurlDriver*>(selfPtr);
+  if (timeoutMs < 0) {
+    self->timer_.cancel();
+    return 0;
+  }
+  self->timer_.expires_after(std::chrono::milliseconds(timeoutMs));
+  self->timer_.async_wait([self](const std::error_code& ec) {
+    if (!ec) self->action(CURL_SOCKET_TIMEOUT, 0);
+  });
+  return 0;
+}
+
+void CurlDriver::action(curl_socket_t s, int mask) {
+  int running = 0;
+  ++depth_;
+  curl_multi_socket_action(multi_, s, mask, &running);
+  --depth_;
+  afterAction();
+}
+
+void CurlDriver::afterAction() {
+  // Removals asked for inside callbacks first: their transfers must not report completion.
+  while (!pendingRemoves_.empty() || !pendingAdds_.empty()) {
+    auto removes = std::move(pendingRemoves_);
+    pendingRemoves_.clear();
+    for (CURL* easy : removes) remove(easy);
+    auto adds = std::move(pendingAdds_);
+    pendingAdds_.clear();
+    for (auto& [conn, easy] : adds) add(conn, easy);
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    CURL* easy = msg->easy_handle;
+    const CURLcode result = msg->data.result;
+    auto it = transfers_.find(easy);
+    if (it == transfers_.end()) continue;
+    auto conn = it->second;
+    curl_multi_remove_handle(multi_, easy);
+    transfers_.erase(it);
+    conn->completed(result);
+  }
+}
+
+}  // namespace platform::net

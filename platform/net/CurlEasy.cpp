@@ -1,0 +1,245 @@
+#include "platform/net/CurlEasy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include "platform/crypto/Digest.h"
+#include "platform/net/DeviceCertificates.h"
+
+namespace platform::net {
+
+namespace {
+
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensureGlobal() {
+  static CurlGlobal once;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+CurlEasy::UrlParts CurlEasy::parse(const std::string& url) {
+  ensureGlobal();
+  UrlParts parts;
+  CURLU* u = curl_url();
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    auto get = [&](CURLUPart what, std::string& out, unsigned flags = 0) {
+      char* v = nullptr;
+      if (curl_url_get(u, what, &v, flags) == CURLUE_OK && v) out = v;
+      curl_free(v);
+    };
+    get(CURLUPART_SCHEME, parts.scheme);
+    get(CURLUPART_HOST, parts.host);
+    get(CURLUPART_PATH, parts.path);
+    get(CURLUPART_QUERY, parts.query);
+    std::string port;
+    get(CURLUPART_PORT, port, CURLU_DEFAULT_PORT);
+    parts.port = port.empty() ? 0 : std::strtol(port.c_str(), nullptr, 10);
+  }
+  curl_url_cleanup(u);
+  return parts;
+}
+
+CurlEasy::CurlEasy(const UrlRequest& req, const std::string& authorization) : tls_(req.tls), url_(req.url) {
+  ensureGlobal();
+  easy_ = curl_easy_init();
+  if (!easy_) {
+    setupError_ = {UrlErrorCode::Unknown, "cannot make a transfer", req.url};
+    return;
+  }
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf_);
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curl_easy_setopt(easy_, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, req.maxRedirects);
+  // The idle time-out runs on the run loop's clock; the connect phase gets a real-time bound too.
+  const double t = req.timeoutSeconds > 0 ? req.timeoutSeconds : 60.0;
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(t * 1000)));
+  if (curl_easy_setopt(easy_, CURLOPT_URL, req.url.c_str()) != CURLE_OK || req.url.empty()) {
+    setupError_ = {UrlErrorCode::BadURL, "bad URL", req.url};
+    return;
+  }
+
+  const std::string method = lower(req.method);
+  if (method == "get" || method.empty()) {
+    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+  } else if (method == "head") {
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  } else {
+    if (method == "post") {
+      curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    }
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, req.body.empty() ? "" : reinterpret_cast<const char*>(req.body.data()));
+  }
+
+  for (const auto& [name, value] : req.headers.list) {
+    if (strcasecmp(name.c_str(), "Content-Length") == 0) continue;  // libcurl counts the body itself
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    headers_ = curl_slist_append(headers_, line.c_str());
+  }
+  if (!authorization.empty()) headers_ = curl_slist_append(headers_, ("Authorization: " + authorization).c_str());
+  headers_ = curl_slist_append(headers_, "Expect:");  // no 100-continue round trip for form posts
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+
+  const UrlParts parts = parse(req.url);
+  if (lower(parts.scheme) == "https") {
+    switch (tls_.trust) {
+      case TlsTrust::System:
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!tls_.caFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, tls_.caFile.c_str());
+        break;
+      case TlsTrust::Pinned:
+      case TlsTrust::Device:
+        // The certificate itself is judged (pin or device memory), not a chain to an authority,
+        // so the connection and its TLS session must not be shared with other policies.
+        deviceKey_ = !tls_.deviceKey.empty() ? tls_.deviceKey : parts.host + ":" + std::to_string(parts.port);
+        loopbackWithoutKey_ = tls_.trust == TlsTrust::Device && tls_.deviceKey.empty() &&
+                              (parts.host.rfind("127.", 0) == 0 || parts.host == "[::1]" || parts.host == "::1" ||
+                               parts.host == "localhost");
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &CurlEasy::sslContext);
+        curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, this);
+        break;
+    }
+  }
+}
+
+CurlEasy::~CurlEasy() {
+  if (easy_) curl_easy_cleanup(easy_);
+  if (headers_) curl_slist_free_all(headers_);
+}
+
+int CurlEasy::sslContext(CURL*, void* sslCtx, void* self) {
+  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslCtx), &CurlEasy::verifyCertificate, self);
+  return CURLE_OK;
+}
+
+int CurlEasy::verifyCertificate(x509_store_ctx_st* storeCtx, void* selfPtr) {
+  auto* self = static_cast<CurlEasy*>(selfPtr);
+  X509* leaf = X509_STORE_CTX_get0_cert(storeCtx);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (!leaf || X509_digest(leaf, EVP_sha256(), md, &n) != 1) {
+    X509_STORE_CTX_set_error(storeCtx, X509_V_ERR_UNSPECIFIED);
+    return 0;
+  }
+  self->seenSha256_ = crypto::toHex({md, n});
+  bool accepted = false;
+  if (self->tls_.trust == TlsTrust::Pinned) {
+    accepted = !self->tls_.pinnedSha256.empty() && lower(self->tls_.pinnedSha256) == self->seenSha256_;
+  } else if (self->loopbackWithoutKey_) {
+    // A relay tunnel's local end: its port says nothing about which device is behind it (ports are
+    // reused from tunnel to tunnel), so without the device's own key there is nothing to compare.
+    accepted = true;
+  } else {
+    accepted = DeviceCertificates::shared().accept(self->deviceKey_, self->seenSha256_);
+  }
+  if (!accepted) {
+    self->certificateRefused_ = true;
+    X509_STORE_CTX_set_error(storeCtx, X509_V_ERR_CERT_REJECTED);
+    return 0;
+  }
+  return 1;
+}
+
+UrlError CurlEasy::errorFor(CURLcode result) const {
+  UrlError e;
+  e.failingUrl = url_;
+  e.description = errbuf_[0] ? errbuf_ : curl_easy_strerror(result);
+  switch (result) {
+    case CURLE_OK:
+      e.code = 0;
+      break;
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+      // For an http(s) URL this is the server's fault: an answer that is not HTTP at all.
+      const std::string scheme = lower(parse(url_).scheme);
+      e.code = scheme == "http" || scheme == "https" ? UrlErrorCode::BadServerResponse : UrlErrorCode::UnsupportedURL;
+      break;
+    }
+    case CURLE_URL_MALFORMAT:
+      e.code = UrlErrorCode::BadURL;
+      break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      e.code = UrlErrorCode::CannotFindHost;
+      break;
+    case CURLE_COULDNT_CONNECT:
+      e.code = UrlErrorCode::CannotConnectToHost;
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      e.code = UrlErrorCode::TimedOut;
+      break;
+    case CURLE_TOO_MANY_REDIRECTS:
+      e.code = UrlErrorCode::HTTPTooManyRedirects;
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      e.code = UrlErrorCode::ServerCertificateUntrusted;
+      break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+      e.code = certificateRefused_ ? UrlErrorCode::ServerCertificateUntrusted : UrlErrorCode::SecureConnectionFailed;
+      break;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_RANGE_ERROR:
+      e.code = UrlErrorCode::BadServerResponse;
+      break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      e.code = UrlErrorCode::NetworkConnectionLost;
+      break;
+    default:
+      e.code = UrlErrorCode::Unknown;
+      break;
+  }
+  if (certificateRefused_) e.code = UrlErrorCode::ServerCertificateUntrusted;
+  return e;
+}
+
+long CurlEasy::responseCode() const {
+  long code = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+  return code;
+}
+
+std::string CurlEasy::effectiveUrl() const {
+  char* u = nullptr;
+  curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &u);
+  return u ? u : url_;
+}
+
+}  // namespace platform::net

@@ -1,0 +1,138 @@
+#include "platform/net/HttpAuth.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "platform/crypto/Base64.h"
+#include "platform/crypto/Digest.h"
+#include "platform/crypto/Random.h"
+
+namespace platform::net {
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// name=value pairs after the scheme word, values optionally quoted.
+std::map<std::string, std::string> params(std::string_view s) {
+  std::map<std::string, std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == ',' || s[i] == '\t')) ++i;
+    const size_t eq = s.find('=', i);
+    if (eq == std::string_view::npos) break;
+    std::string name = lower(s.substr(i, eq - i));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    i = eq + 1;
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::string value;
+    if (i < s.size() && s[i] == '"') {
+      ++i;
+      while (i < s.size() && s[i] != '"') {
+        if (s[i] == '\\' && i + 1 < s.size()) ++i;
+        value.push_back(s[i++]);
+      }
+      ++i;
+    } else {
+      while (i < s.size() && s[i] != ',') value.push_back(s[i++]);
+      while (!value.empty() && value.back() == ' ') value.pop_back();
+    }
+    out[name] = value;
+  }
+  return out;
+}
+
+std::string md5Hex(std::string_view s) {
+  return crypto::toHex(crypto::md5(s));
+}
+
+std::string quoted(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+HttpAuth::Challenge HttpAuth::pick(const std::vector<std::string>& fields) {
+  Challenge basic, digest;
+  for (const auto& f : fields) {
+    std::string_view v = f;
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    const size_t sp = v.find(' ');
+    const std::string scheme = lower(v.substr(0, sp));
+    const auto p = params(sp == std::string_view::npos ? std::string_view() : v.substr(sp + 1));
+    auto get = [&](const char* k) {
+      auto it = p.find(k);
+      return it == p.end() ? std::string() : it->second;
+    };
+    if (scheme == "digest") {
+      const std::string alg = get("algorithm");
+      if (!alg.empty() && lower(alg) != "md5") continue;  // only MD5 is answered
+      const std::string qop = get("qop");
+      // qop may list several values; "auth" is the one answered.
+      std::string chosen;
+      if (!qop.empty()) {
+        size_t pos = 0;
+        while (pos <= qop.size()) {
+          size_t c = qop.find(',', pos);
+          if (c == std::string::npos) c = qop.size();
+          std::string item = lower(qop.substr(pos, c - pos));
+          item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
+          if (item == "auth") chosen = "auth";
+          pos = c + 1;
+        }
+        if (chosen.empty()) continue;
+      }
+      digest = {Scheme::Digest, get("realm"), get("nonce"), get("opaque"), chosen, alg};
+    } else if (scheme == "basic") {
+      basic = {Scheme::Basic, get("realm"), {}, {}, {}, {}};
+    }
+  }
+  if (digest.scheme == Scheme::Digest) return digest;
+  return basic;
+}
+
+std::string HttpAuth::authorization(const Challenge& c, const Credentials& account, std::string_view method,
+                                    std::string_view uri, std::string_view cnonceIn) {
+  if (c.scheme == Scheme::Basic) return "Basic " + crypto::base64Encode(account.user + ":" + account.password);
+  if (c.scheme != Scheme::Digest) return {};
+  const std::string ha1 = md5Hex(account.user + ":" + c.realm + ":" + account.password);
+  const std::string ha2 = md5Hex(std::string(method) + ":" + std::string(uri));
+  std::string out = "Digest username=" + quoted(account.user) + ", realm=" + quoted(c.realm) +
+                    ", nonce=" + quoted(c.nonce) + ", uri=" + quoted(uri);
+  if (c.qop == "auth") {
+    const std::string cnonce = cnonceIn.empty() ? crypto::toHex(crypto::randomBytes(8)) : std::string(cnonceIn);
+    const std::string nc = "00000001";
+    const std::string response = md5Hex(ha1 + ":" + c.nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2);
+    out += ", qop=auth, nc=" + nc + ", cnonce=" + quoted(cnonce) + ", response=" + quoted(response);
+  } else {
+    out += ", response=" + quoted(md5Hex(ha1 + ":" + c.nonce + ":" + ha2));
+  }
+  if (!c.algorithm.empty()) out += ", algorithm=" + c.algorithm;
+  if (!c.opaque.empty()) out += ", opaque=" + quoted(c.opaque);
+  return out;
+}
+
+bool HttpAuth::basicAllowed(std::string_view url) {
+  const std::string u = lower(url.substr(0, std::min<size_t>(url.size(), 8)));
+  if (u.starts_with("https://")) return true;
+  if (!u.starts_with("http://")) return false;
+  std::string_view rest = url.substr(7);
+  const size_t at = rest.find('@');
+  const size_t slash = rest.find_first_of("/?#");
+  if (at != std::string_view::npos && (slash == std::string_view::npos || at < slash)) rest.remove_prefix(at + 1);
+  const size_t end = rest.find_first_of(":/?#");
+  return rest.substr(0, end) == "127.0.0.1";
+}
+
+}  // namespace platform::net

@@ -1,0 +1,33 @@
+#pragma once
+// Answers to HTTP authentication challenges ("WWW-Authenticate": Basic and Digest with MD5 and
+// qop "auth"), made for one request from the account it was given.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/net/UrlRequest.h"
+
+namespace platform::net {
+
+class HttpAuth {
+ public:
+  enum class Scheme { None, Basic, Digest };
+  struct Challenge {
+    Scheme scheme = Scheme::None;
+    std::string realm, nonce, opaque, qop, algorithm;
+  };
+
+  // The strongest challenge offered among the fields (Digest before Basic); scheme None when
+  // none is understood.
+  static Challenge pick(const std::vector<std::string>& wwwAuthenticate);
+  // The "Authorization" value answering the challenge for method and request URI (path?query).
+  // cnonce is random unless given (tests).
+  static std::string authorization(const Challenge& challenge, const Credentials& account, std::string_view method,
+                                   std::string_view uri, std::string_view cnonce = {});
+  // Whether Basic credentials may go to this URL: over TLS, or in the clear only to 127.0.0.1 (a
+  // relay tunnel's local end).
+  static bool basicAllowed(std::string_view url);
+};
+
+}  // namespace platform::net

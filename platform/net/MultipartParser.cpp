@@ -1,0 +1,221 @@
+#include "platform/net/MultipartParser.h"
+
+#include <cstring>
+
+namespace platform::net {
+
+namespace {
+
+bool ieq(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+size_t findIn(std::string_view hay, std::string_view needle) {
+  if (needle.empty() || hay.size() < needle.size()) return std::string_view::npos;
+  const void* p = ::memmem(hay.data(), hay.size(), needle.data(), needle.size());
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - hay.data()) : std::string_view::npos;
+}
+
+constexpr size_t kMaxHeaderBlock = 64 * 1024;
+
+}  // namespace
+
+std::optional<std::string> MultipartParser::boundaryOf(std::string_view contentType) {
+  size_t i = 0;
+  while (i < contentType.size()) {
+    size_t semi = contentType.find(';', i);
+    if (semi == std::string_view::npos) semi = contentType.size();
+    std::string_view item = trimmed(contentType.substr(i, semi - i));
+    const size_t eq = item.find('=');
+    if (eq != std::string_view::npos && ieq(trimmed(item.substr(0, eq)), "boundary")) {
+      std::string_view v = trimmed(item.substr(eq + 1));
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+      if (v.empty()) return std::nullopt;
+      return std::string(v);
+    }
+    i = semi + 1;
+  }
+  return std::nullopt;
+}
+
+MultipartParser::MultipartParser(std::string boundary, Listener listener)
+    : boundary_(std::move(boundary)), delimiter_("--" + boundary_), listener_(std::move(listener)) {}
+
+void MultipartParser::emitData(const uint8_t* p, size_t n) {
+  if (n > 0 && listener_.partData) listener_.partData({p, n});
+}
+
+bool MultipartParser::parseHeaders(std::string_view block) {
+  HeaderFields fields;
+  while (!block.empty()) {
+    size_t nl = block.find('\n');
+    std::string_view line = block.substr(0, nl);
+    block = nl == std::string_view::npos ? std::string_view() : block.substr(nl + 1);
+    line = trimmed(line);
+    const size_t colon = line.find(':');
+    if (line.empty() || colon == std::string_view::npos) continue;
+    fields.add(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+  }
+  ++parts_;
+  inPart_ = true;
+  const std::string length = fields.get("Content-Length");
+  char* end = nullptr;
+  const unsigned long long n = length.empty() ? 0 : std::strtoull(length.c_str(), &end, 10);
+  if (!length.empty() && end && *end == '\0' && length[0] != '-') {
+    remaining_ = n;
+    state_ = remaining_ == 0 ? State::AfterCounted : State::CountedBody;
+  } else {
+    state_ = State::ScannedBody;
+  }
+  bodyStart_ = true;
+  if (listener_.partBegin) listener_.partBegin(fields);
+  return true;
+}
+
+bool MultipartParser::feed(std::span<const uint8_t> bytes) {
+  if (state_ == State::End) return true;
+  if (state_ == State::Failed) return false;
+  std::string work;
+  std::string_view in;
+  if (!hold_.empty()) {
+    work = std::move(hold_);
+    hold_.clear();
+    work.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    in = work;
+  } else {
+    in = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  const std::string nlDelimiter = "\n" + delimiter_;
+  while (!in.empty()) {
+    switch (state_) {
+      case State::Preamble:
+      case State::AfterCounted: {
+        // Anything before the delimiter (a preamble, the line end after a counted body) is skipped.
+        const size_t pos = findIn(in, delimiter_);
+        if (pos == std::string_view::npos) {
+          const size_t keep = std::min(in.size(), delimiter_.size() - 1);
+          hold_.assign(in.substr(in.size() - keep));
+          return true;
+        }
+        in.remove_prefix(pos + delimiter_.size());
+        state_ = State::DelimiterLine;
+        break;
+      }
+      case State::DelimiterLine: {
+        if (in.size() < 2 && in == "-") {
+          hold_.assign(in);
+          return true;
+        }
+        if (in.starts_with("--")) {
+          state_ = State::End;
+          inPart_ = false;
+          return true;
+        }
+        const size_t nl = in.find('\n');
+        if (nl == std::string_view::npos) {
+          if (in.size() > kMaxHeaderBlock) {
+            state_ = State::Failed;
+            return false;
+          }
+          hold_.assign(in);
+          return true;
+        }
+        in.remove_prefix(nl + 1);
+        state_ = State::Headers;
+        break;
+      }
+      case State::Headers: {
+        size_t end = std::string_view::npos, skip = 0;
+        if (in.starts_with("\r\n")) {
+          end = 0;
+          skip = 2;
+        } else if (in.starts_with("\n")) {
+          end = 0;
+          skip = 1;
+        } else {
+          const size_t crlf = findIn(in, "\r\n\r\n");
+          const size_t lf = findIn(in, "\n\n");
+          if (crlf != std::string_view::npos && (lf == std::string_view::npos || crlf <= lf)) {
+            end = crlf;
+            skip = 4;
+          } else if (lf != std::string_view::npos) {
+            end = lf;
+            skip = 2;
+          }
+        }
+        if (end == std::string_view::npos) {
+          if (in.size() > kMaxHeaderBlock) {
+            state_ = State::Failed;
+            return false;
+          }
+          hold_.assign(in);
+          return true;
+        }
+        const std::string_view block = in.substr(0, end);
+        in.remove_prefix(end + skip);
+        parseHeaders(block);
+        break;
+      }
+      case State::CountedBody: {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(remaining_, in.size()));
+        emitData(reinterpret_cast<const uint8_t*>(in.data()), n);
+        remaining_ -= n;
+        in.remove_prefix(n);
+        if (remaining_ == 0) state_ = State::AfterCounted;
+        break;
+      }
+      case State::ScannedBody: {
+        if (bodyStart_) {
+          // An empty body: the delimiter follows the header block at once.
+          if (in.size() < delimiter_.size() && std::string_view(delimiter_).starts_with(in)) {
+            hold_.assign(in);
+            return true;
+          }
+          bodyStart_ = false;
+          if (in.starts_with(delimiter_)) {
+            in.remove_prefix(delimiter_.size());
+            state_ = State::DelimiterLine;
+            break;
+          }
+        }
+        const size_t pos = findIn(in, nlDelimiter);
+        if (pos == std::string_view::npos) {
+          // Hold back what may be the start of "\r\n--boundary".
+          const size_t keep = std::min(in.size(), nlDelimiter.size());
+          emitData(reinterpret_cast<const uint8_t*>(in.data()), in.size() - keep);
+          hold_.assign(in.substr(in.size() - keep));
+          return true;
+        }
+        const size_t bodyEnd = pos > 0 && in[pos - 1] == '\r' ? pos - 1 : pos;
+        emitData(reinterpret_cast<const uint8_t*>(in.data()), bodyEnd);
+        in.remove_prefix(pos + nlDelimiter.size());
+        state_ = State::DelimiterLine;
+        break;
+      }
+      case State::End:
+        return true;
+      case State::Failed:
+        return false;
+    }
+  }
+  return true;
+}
+
+void MultipartParser::finish() {
+  if (state_ == State::ScannedBody && !hold_.empty())
+    emitData(reinterpret_cast<const uint8_t*>(hold_.data()), hold_.size());
+  hold_.clear();
+  if (state_ != State::Failed) state_ = State::End;
+  inPart_ = false;
+}
+
+}  // namespace platform::net

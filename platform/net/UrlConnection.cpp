@@ -1,0 +1,268 @@
+#include "platform/net/UrlConnection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/net/CurlDriver.h"
+
+namespace platform::net {
+
+namespace {
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+int64_t lengthOf(const HeaderFields& f) {
+  const std::string v = f.get("Content-Length");
+  if (v.empty()) return -1;
+  char* end = nullptr;
+  const long long n = std::strtoll(v.c_str(), &end, 10);
+  return (end && *end == '\0' && n >= 0) ? n : -1;
+}
+
+}  // namespace
+
+std::shared_ptr<UrlConnection> UrlConnection::start(UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate) {
+  auto conn = std::make_shared<UrlConnection>(Token{}, std::move(request), std::move(delegate));
+  conn->running_ = true;
+  conn->armIdleTimer(conn->request_.timeoutSeconds > 0 ? conn->request_.timeoutSeconds : 60.0);
+  conn->begin();
+  return conn;
+}
+
+UrlConnection::UrlConnection(Token, UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate)
+    : request_(std::move(request)), delegate_(std::move(delegate)), driver_(CurlDriver::main()) {}
+
+UrlConnection::~UrlConnection() {
+  stopIdleTimer();
+  // The driver holds running transfers, so a connection only dies once its transfer is out of it.
+}
+
+void UrlConnection::begin() {
+  ++attempts_;
+  status_ = 0;
+  headers_ = {};
+  challenges_.clear();
+  responseDelivered_ = false;
+  answerChallenge_ = false;
+  multipart_.reset();
+  easy_ = std::make_unique<CurlEasy>(request_, authorization_);
+  if (!easy_->ok()) {
+    // Reported from the loop, never from inside start().
+    auto self = shared_from_this();
+    UrlError e = easy_->setupError();
+    driver_.loop().post([self, e] {
+      if (!self->cancelled_) self->fail(e);
+    });
+    return;
+  }
+  CURL* h = easy_->handle();
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &UrlConnection::onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &UrlConnection::onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  driver_.add(shared_from_this(), h);
+}
+
+void UrlConnection::cancel() {
+  if (cancelled_) return;
+  cancelled_ = true;
+  running_ = false;
+  stopIdleTimer();
+  if (easy_) driver_.remove(easy_->handle());
+}
+
+size_t UrlConnection::onHeader(char* data, size_t size, size_t n, void* selfPtr) {
+  auto* self = static_cast<UrlConnection*>(selfPtr);
+  const size_t total = size * n;
+  if (self->cancelled_) return 0;
+  self->touch();
+  std::string_view line(data, total);
+  if (line.starts_with("HTTP/")) {
+    // A new answer (after an interim one or a redirect): start over.
+    self->status_ = 0;
+    const size_t sp = line.find(' ');
+    if (sp != std::string_view::npos)
+      self->status_ = std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+    self->headers_ = {};
+    self->challenges_.clear();
+    return total;
+  }
+  const std::string_view t = trim(line);
+  if (t.empty()) return self->headersDone() ? total : 0;
+  const size_t colon = t.find(':');
+  if (colon != std::string_view::npos) {
+    std::string name(trim(t.substr(0, colon)));
+    std::string value(trim(t.substr(colon + 1)));
+    if (strcasecmp(name.c_str(), "WWW-Authenticate") == 0) self->challenges_.push_back(value);
+    self->headers_.add(std::move(name), std::move(value));
+  }
+  return total;
+}
+
+bool UrlConnection::headersDone() {
+  if (status_ >= 100 && status_ < 200) return true;
+  const bool redirect = status_ == 301 || status_ == 302 || status_ == 303 || status_ == 307 || status_ == 308;
+  if (request_.followRedirects && redirect && headers_.has("Location")) return true;  // libcurl follows it
+  if (status_ == 401 && request_.credentials) {
+    const HttpAuth::Challenge c = HttpAuth::pick(challenges_);
+    if (attempts_ > 1) {
+      authFailure_ = UrlError{UrlErrorCode::UserCancelledAuthentication, "bad user name or password", request_.url};
+      return false;
+    }
+    if (c.scheme == HttpAuth::Scheme::Basic && !HttpAuth::basicAllowed(easy_->effectiveUrl())) {
+      authFailure_ = UrlError{UrlErrorCode::UserCancelledAuthentication,
+                              "Basic credentials are not sent in the clear to this host", request_.url};
+      return false;
+    }
+    if (c.scheme != HttpAuth::Scheme::None) {
+      challenge_ = c;
+      answerChallenge_ = true;
+      return false;  // ends this attempt at once; the next one carries the answer
+    }
+  }
+  top_ = {};
+  top_.statusCode = status_;
+  top_.url = easy_->effectiveUrl();
+  top_.headers = headers_;
+  top_.expectedContentLength = lengthOf(headers_);
+  const std::string type = headers_.get("Content-Type");
+  if (request_.splitMultipart && status_ >= 200 && status_ < 300 &&
+      startsWithNoCase(type, "multipart/x-mixed-replace")) {
+    if (auto boundary = MultipartParser::boundaryOf(type)) {
+      MultipartParser::Listener l;
+      l.partBegin = [this](const HeaderFields& part) {
+        UrlResponse r = top_;
+        r.partHeaders = part;
+        r.partIndex = multipart_->partsBegun() - 1;
+        r.expectedContentLength = lengthOf(part);
+        deliverResponse(r);
+      };
+      l.partData = [this](std::span<const uint8_t> bytes) { deliverData(bytes); };
+      multipart_ = std::make_unique<MultipartParser>(*boundary, std::move(l));
+      return !cancelled_;
+    }
+  }
+  deliverResponse(top_);
+  return !cancelled_;
+}
+
+size_t UrlConnection::onBody(char* data, size_t size, size_t n, void* selfPtr) {
+  auto* self = static_cast<UrlConnection*>(selfPtr);
+  const size_t total = size * n;
+  if (self->cancelled_) return 0;
+  self->touch();
+  auto keep = self->shared_from_this();
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data), total);
+  if (self->multipart_) {
+    if (!self->multipart_->feed(bytes)) {
+      self->authFailure_ = UrlError{UrlErrorCode::BadServerResponse, "malformed multipart stream", self->request_.url};
+      return 0;
+    }
+  } else {
+    if (!self->responseDelivered_) self->headersDone();
+    if (self->cancelled_) return 0;
+    self->deliverData(bytes);
+  }
+  return self->cancelled_ ? 0 : total;
+}
+
+void UrlConnection::deliverResponse(const UrlResponse& r) {
+  responseDelivered_ = true;
+  if (cancelled_) return;
+  auto keep = shared_from_this();
+  if (auto d = delegate_.lock()) d->didReceiveResponse(*this, r);
+}
+
+void UrlConnection::deliverData(std::span<const uint8_t> bytes) {
+  if (cancelled_ || bytes.empty()) return;
+  auto keep = shared_from_this();
+  if (auto d = delegate_.lock()) {
+    d->didReceiveData(*this, bytes);
+  } else {
+    cancel();  // nobody listens any more: an endless stream would otherwise run for ever
+  }
+}
+
+void UrlConnection::completed(CURLcode result) {
+  auto keep = shared_from_this();
+  if (cancelled_) return;
+  if (answerChallenge_ && request_.credentials) {
+    const auto parts = CurlEasy::parse(easy_->effectiveUrl());
+    authorization_ = HttpAuth::authorization(challenge_, *request_.credentials,
+                                             request_.method.empty() ? "GET" : request_.method, parts.requestUri());
+    begin();
+    return;
+  }
+  if (authFailure_) {
+    fail(*authFailure_);
+    return;
+  }
+  if (result != CURLE_OK) {
+    fail(easy_->errorFor(result));
+    return;
+  }
+  if (multipart_) multipart_->finish();
+  if (cancelled_) return;
+  running_ = false;
+  stopIdleTimer();
+  if (auto d = delegate_.lock()) d->didFinishLoading(*this);
+}
+
+void UrlConnection::fail(UrlError error) {
+  if (cancelled_) return;
+  auto keep = shared_from_this();
+  running_ = false;
+  cancelled_ = true;  // nothing more after a failure
+  stopIdleTimer();
+  if (easy_) driver_.remove(easy_->handle());
+  if (auto d = delegate_.lock()) d->didFailWithError(*this, error);
+}
+
+void UrlConnection::touch() {
+  lastActivity_ = driver_.loop().now();
+}
+
+void UrlConnection::armIdleTimer(double seconds) {
+  touch();
+  std::weak_ptr<UrlConnection> weak = weak_from_this();
+  idleTimer_ = Timer::scheduled(
+      seconds, false,
+      [weak](Timer&) {
+        if (auto self = weak.lock()) self->idleTimerFired();
+      },
+      weak);
+}
+
+void UrlConnection::idleTimerFired() {
+  if (cancelled_) return;
+  const double timeout = request_.timeoutSeconds > 0 ? request_.timeoutSeconds : 60.0;
+  const double idle = std::chrono::duration<double>(driver_.loop().now() - lastActivity_).count();
+  if (idle + 1e-6 < timeout) {
+    // Bytes came since the timer was set: wait for the rest of the interval only.
+    auto saved = lastActivity_;
+    armIdleTimer(timeout - idle);
+    lastActivity_ = saved;
+    return;
+  }
+  fail({UrlErrorCode::TimedOut, "The request timed out.", request_.url});
+}
+
+void UrlConnection::stopIdleTimer() {
+  if (idleTimer_) idleTimer_->invalidate();
+  idleTimer_.reset();
+}
+
+}  // namespace platform::net

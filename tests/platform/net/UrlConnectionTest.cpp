@@ -1,0 +1,343 @@
+// URL loads on the main run loop against the simulated HTTP peer over real sockets.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "peers/HttpPeer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/DeviceCertificates.h"
+#include "platform/net/UrlConnection.h"
+#include "platform/net/UrlLoader.h"
+
+using namespace platform::net;
+using tessara::peers::HttpExchange;
+using tessara::peers::HttpFields;
+using tessara::peers::HttpPeer;
+using tessara::peers::MultipartStream;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorder : UrlConnectionDelegate {
+  std::vector<UrlResponse> responses;
+  std::vector<std::string> bodies;  // one per response
+  bool finished = false;
+  std::optional<UrlError> error;
+  std::function<void(UrlConnection&)> onData;
+
+  void didReceiveResponse(UrlConnection&, const UrlResponse& r) override {
+    responses.push_back(r);
+    bodies.emplace_back();
+  }
+  void didReceiveData(UrlConnection& c, std::span<const uint8_t> b) override {
+    if (bodies.empty()) bodies.emplace_back();
+    bodies.back().append(reinterpret_cast<const char*>(b.data()), b.size());
+    if (onData) onData(c);
+  }
+  void didFinishLoading(UrlConnection&) override { finished = true; }
+  void didFailWithError(UrlConnection&, const UrlError& e) override { error = e; }
+  bool done() const { return finished || error.has_value(); }
+};
+
+bool waitFor(const std::function<bool()>& pred, std::chrono::seconds t = 10s) {
+  return platform::RunLoop::main().runUntil(pred, t);
+}
+
+UrlRequest get(const std::string& url) {
+  UrlRequest r;
+  r.url = url;
+  r.timeoutSeconds = 20;
+  return r;
+}
+
+class UrlConnectionTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::RunLoop::main().useVirtualClock(false); }
+};
+
+}  // namespace
+
+TEST_F(UrlConnectionTest, WholeRequestDeliversStatusHeadersAndBody) {
+  HttpPeer peer;
+  peer.handle("/cgi", [](HttpExchange& ex) {
+    HttpFields f;
+    f.add("X-Reply", ex.request().param("a").value_or("?"));
+    ex.respond(200, "hello " + ex.request().method, "text/plain", f);
+  });
+  auto rec = std::make_shared<Recorder>();
+  UrlRequest req = get(peer.url("/cgi?a=1"));
+  req.headers.add("Referer", peer.baseUrl() + "/");
+  auto conn = UrlConnection::start(req, rec);
+  ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+  ASSERT_TRUE(rec->finished);
+  ASSERT_EQ(rec->responses.size(), 1u);
+  EXPECT_EQ(rec->responses[0].statusCode, 200);
+  EXPECT_EQ(rec->responses[0].header("X-Reply"), "1");
+  EXPECT_EQ(rec->bodies[0], "hello GET");
+  EXPECT_EQ(peer.lastRequest("/cgi")->header("Referer"), peer.baseUrl() + "/");
+}
+
+TEST_F(UrlConnectionTest, PostSendsBodyWithFormType) {
+  HttpPeer peer;
+  peer.handle("/set", [](HttpExchange& ex) { ex.respond(200, ex.request().body); });
+  auto rec = std::make_shared<Recorder>();
+  UrlRequest req = get(peer.url("/set"));
+  req.method = "POST";
+  req.headers.add("Content-Type", "application/x-www-form-urlencoded");
+  req.headers.add("Content-Length", "7");
+  const std::string body = "a=1&b=2";
+  req.body.assign(body.begin(), body.end());
+  auto conn = UrlConnection::start(req, rec);
+  ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+  EXPECT_EQ(rec->bodies.at(0), body);
+  auto seen = peer.lastRequest("/set");
+  EXPECT_EQ(seen->method, "POST");
+  EXPECT_EQ(seen->header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen->header("Content-Length"), "7");
+}
+
+TEST_F(UrlConnectionTest, MultipartStreamGivesOneResponsePerPart) {
+  HttpPeer peer;
+  MultipartStream s;
+  s.parts = {"first-jpeg", std::string(70000, 'x'), "third"};
+  peer.serveMultipart("/mjpg", s);
+  auto rec = std::make_shared<Recorder>();
+  auto conn = UrlConnection::start(get(peer.url("/mjpg")), rec);
+  ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+  ASSERT_TRUE(rec->finished);
+  ASSERT_EQ(rec->responses.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rec->responses[i].partIndex, i);
+    EXPECT_EQ(rec->responses[i].statusCode, 200);
+    EXPECT_TRUE(rec->responses[i].header("Content-Type").starts_with("multipart/x-mixed-replace"));
+    EXPECT_EQ(rec->responses[i].partHeaders.get("Content-Type"), "image/jpeg");
+    EXPECT_EQ(rec->bodies[i], s.parts[i]);
+  }
+}
+
+TEST_F(UrlConnectionTest, EndlessChunkedStreamCancelledMidway) {
+  HttpPeer peer;
+  peer.serveEndlessChunked("/live", std::string(1000, 'a'), 1ms);
+  auto rec = std::make_shared<Recorder>();
+  std::shared_ptr<UrlConnection> conn;
+  size_t atCancel = 0;
+  rec->onData = [&](UrlConnection& c) {
+    if (rec->bodies[0].size() >= 20000 && atCancel == 0) {
+      atCancel = rec->bodies[0].size();
+      c.cancel();  // from inside the data callback
+    }
+  };
+  conn = UrlConnection::start(get(peer.url("/live")), rec);
+  ASSERT_TRUE(waitFor([&] { return atCancel > 0; }));
+  // The peer sees the client go, and nothing more is delivered.
+  EXPECT_TRUE(waitFor([&] { return peer.openConnections() == 0; }));
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(rec->bodies[0].size(), atCancel);
+  EXPECT_FALSE(rec->done());
+  EXPECT_FALSE(conn->isRunning());
+}
+
+struct AuthCase {
+  HttpPeer::Auth scheme;
+  const char* password;
+  bool tls;
+  bool expectOk;
+};
+
+class AuthTest : public UrlConnectionTest, public ::testing::WithParamInterface<AuthCase> {};
+
+TEST_P(AuthTest, ChallengeAnsweredOnceWithGivenAccount) {
+  const AuthCase c = GetParam();
+  HttpPeer::Options o;
+  o.tls = c.tls;
+  HttpPeer peer(o);
+  peer.requireAuth(c.scheme, "admin", "secret");
+  peer.serveText("/p", "private");
+  auto rec = std::make_shared<Recorder>();
+  UrlRequest req = get(peer.url("/p?x=1"));
+  req.credentials = Credentials{"admin", c.password};
+  req.tls = TlsPolicy::pinned(peer.certificate() ? peer.certificate()->sha256Hex() : "");
+  auto conn = UrlConnection::start(req, rec);
+  ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+  if (c.expectOk) {
+    ASSERT_TRUE(rec->finished) << (rec->error ? rec->error->description : "");
+    EXPECT_EQ(rec->bodies.at(0), "private");
+    EXPECT_EQ(peer.requestCount("/p"), 2u);
+  } else {
+    ASSERT_TRUE(rec->error);
+    EXPECT_EQ(rec->error->code, UrlErrorCode::UserCancelledAuthentication);
+    EXPECT_TRUE(rec->responses.empty());
+    EXPECT_EQ(peer.requestCount("/p"), 2u);  // the second challenge is not answered again
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Challenges, AuthTest,
+                         ::testing::Values(AuthCase{HttpPeer::Auth::Digest, "secret", false, true},
+                                           AuthCase{HttpPeer::Auth::Digest, "wrong", false, false},
+                                           AuthCase{HttpPeer::Auth::Basic, "secret", false, true},
+                                           AuthCase{HttpPeer::Auth::Basic, "wrong", false, false},
+                                           AuthCase{HttpPeer::Auth::Basic, "secret", true, true},
+                                           AuthCase{HttpPeer::Auth::Digest, "secret", true, true}));
+
+TEST_F(UrlConnectionTest, BasicIsNotSentInTheClearExceptToLoopbackIPv4) {
+  // Over ::1 the same peer is "elsewhere": the Basic challenge is refused without sending.
+  HttpPeer::Options o;
+  o.bindAddress = "::1";
+  HttpPeer peer(o);
+  peer.requireAuth(HttpPeer::Auth::Basic, "admin", "secret");
+  peer.serveText("/p", "private");
+  auto rec = std::make_shared<Recorder>();
+  UrlRequest req = get(peer.url("/p"));
+  req.credentials = Credentials{"admin", "secret"};
+  auto conn = UrlConnection::start(req, rec);
+  ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+  ASSERT_TRUE(rec->error);
+  EXPECT_EQ(rec->error->code, UrlErrorCode::UserCancelledAuthentication);
+  for (const auto& r : peer.requests()) EXPECT_FALSE(r.headers.has("Authorization"));
+}
+
+TEST_F(UrlConnectionTest, IdleTimeoutOnVirtualClockIsItsOwnError) {
+  HttpPeer peer;
+  peer.misbehave("/stall", {HttpPeer::Misbehaviour::Stall});
+  platform::RunLoop::main().useVirtualClock(true);
+  auto rec = std::make_shared<Recorder>();
+  UrlRequest req = get(peer.url("/stall"));
+  req.timeoutSeconds = 5;
+  auto conn = UrlConnection::start(req, rec);
+  ASSERT_TRUE(waitFor([&] { return peer.requestCount("/stall") == 1; }));
+  platform::RunLoop::main().advance(4900ms);
+  EXPECT_FALSE(rec->done());
+  platform::RunLoop::main().advance(200ms);
+  ASSERT_TRUE(rec->error);
+  EXPECT_EQ(rec->error->code, UrlErrorCode::TimedOut);
+}
+
+TEST_F(UrlConnectionTest, FailuresMapToDistinctCodes) {
+  HttpPeer peer;
+  peer.misbehave("/garbage", {HttpPeer::Misbehaviour::Garbage, 0, 64});
+  peer.misbehave("/cut", {HttpPeer::Misbehaviour::CloseMidBody, 0, 1000});
+  peer.serveText("/plain", "x");
+  struct Case {
+    std::string url;
+    long code;
+  };
+  const std::vector<Case> cases = {
+      {peer.url("/cut"), UrlErrorCode::NetworkConnectionLost},
+      {"https://127.0.0.1:" + std::to_string(peer.port()) + "/plain", UrlErrorCode::SecureConnectionFailed},
+      {"ftp://127.0.0.1/x", UrlErrorCode::UnsupportedURL},
+      {"http://127.0.0.1:1/x", UrlErrorCode::CannotConnectToHost},
+  };
+  for (const auto& c : cases) {
+    auto rec = std::make_shared<Recorder>();
+    auto conn = UrlConnection::start(get(c.url), rec);
+    ASSERT_TRUE(waitFor([&] { return rec->done(); })) << c.url;
+    ASSERT_TRUE(rec->error) << c.url;
+    EXPECT_EQ(rec->error->code, c.code) << c.url << " " << rec->error->description;
+  }
+  auto rec = std::make_shared<Recorder>();
+  auto conn = UrlConnection::start(get(peer.url("/garbage")), rec);
+  ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+  ASSERT_TRUE(rec->error);
+  EXPECT_EQ(rec->error->code, UrlErrorCode::BadServerResponse) << rec->error->description;
+}
+
+TEST_F(UrlConnectionTest, RedirectsFollowedOrReportedPerRequest) {
+  HttpPeer peer;
+  peer.handle("/old", [&](HttpExchange& ex) {
+    HttpFields f;
+    f.add("Location", "/new");
+    ex.respond(302, "", "text/plain", f);
+  });
+  peer.serveText("/new", "moved here");
+  for (bool follow : {true, false}) {
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest req = get(peer.url("/old"));
+    req.followRedirects = follow;
+    auto conn = UrlConnection::start(req, rec);
+    ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+    ASSERT_EQ(rec->responses.size(), 1u);
+    EXPECT_EQ(rec->responses[0].statusCode, follow ? 200 : 302);
+    if (follow) {
+      EXPECT_EQ(rec->bodies[0], "moved here");
+    }
+  }
+}
+
+TEST_F(UrlConnectionTest, TlsPolicies) {
+  HttpPeer::Options o;
+  o.tls = true;
+  HttpPeer peer(o);
+  peer.serveText("/x", "secure");
+  HttpPeer::Options o2;
+  o2.tls = true;
+  HttpPeer impostor(o2);  // another certificate
+  impostor.serveText("/x", "impostor");
+  const auto caFile = std::filesystem::temp_directory_path() / ("peer-ca-" + std::to_string(peer.port()) + ".pem");
+  peer.certificate()->writeCertificate(caFile);
+  DeviceCertificates::shared().forgetAll();
+
+  auto run = [&](const std::string& url, TlsPolicy policy) {
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest req = get(url);
+    req.tls = policy;
+    auto conn = UrlConnection::start(req, rec);
+    EXPECT_TRUE(waitFor([&] { return rec->done(); }));
+    return rec->error ? rec->error->code : 0L;
+  };
+  EXPECT_EQ(run(peer.url("/x"), TlsPolicy::system()), UrlErrorCode::ServerCertificateUntrusted);
+  TlsPolicy withCa;
+  withCa.caFile = caFile.string();
+  EXPECT_EQ(run(peer.url("/x"), withCa), 0);
+  EXPECT_EQ(run(peer.url("/x"), TlsPolicy::pinned(peer.certificate()->sha256Hex())), 0);
+  EXPECT_EQ(run(impostor.url("/x"), TlsPolicy::pinned(peer.certificate()->sha256Hex())),
+            UrlErrorCode::ServerCertificateUntrusted);
+  // A device's first certificate is remembered; another one for that device is refused.
+  EXPECT_EQ(run(peer.url("/x"), TlsPolicy::device("cam-1")), 0);
+  EXPECT_EQ(run(peer.url("/x"), TlsPolicy::device("cam-1")), 0);
+  EXPECT_EQ(run(impostor.url("/x"), TlsPolicy::device("cam-1")), UrlErrorCode::ServerCertificateUntrusted);
+  EXPECT_EQ(run(impostor.url("/x"), TlsPolicy::device("cam-2")), 0);
+  // Without a device key, a loopback tunnel port identifies no device: both are accepted, and
+  // nothing is remembered under the port.
+  EXPECT_EQ(run(peer.url("/x"), TlsPolicy::device()), 0);
+  EXPECT_EQ(run(impostor.url("/x"), TlsPolicy::device()), 0);
+  EXPECT_FALSE(DeviceCertificates::shared().remembered("127.0.0.1:" + std::to_string(peer.port())));
+  std::filesystem::remove(caFile);
+}
+
+TEST(UrlLoaderTest, BlockingFormOnWorkerThread) {
+  HttpPeer peer;
+  peer.requireAuth(HttpPeer::Auth::Digest, "admin", "secret");
+  peer.serveText("/p", std::string(300000, 'b'));
+  UrlLoader::Result ok, tooLong, badPassword;
+  std::thread worker([&] {
+    UrlRequest req;
+    req.url = peer.url("/p");
+    req.credentials = Credentials{"admin", "secret"};
+    ok = UrlLoader::sendSynchronousRequest(req);
+    tooLong = UrlLoader::sendSynchronousRequest(req, 1000);
+    req.credentials->password = "nope";
+    badPassword = UrlLoader::sendSynchronousRequest(req);
+  });
+  worker.join();
+  EXPECT_FALSE(ok.error);
+  EXPECT_EQ(ok.response.statusCode, 200);
+  EXPECT_EQ(ok.body.size(), 300000u);
+  ASSERT_TRUE(tooLong.error);
+  EXPECT_EQ(tooLong.error->code, UrlErrorCode::DataLengthExceedsMaximum);
+  ASSERT_TRUE(badPassword.error);
+  EXPECT_EQ(badPassword.error->code, UrlErrorCode::UserCancelledAuthentication);
+}
+
+TEST_F(UrlConnectionTest, StreamStopsWhenItsDelegateIsGone) {
+  HttpPeer peer;
+  peer.serveEndlessChunked("/live", std::string(1000, 'a'), 1ms);
+  auto rec = std::make_shared<Recorder>();
+  auto conn = UrlConnection::start(get(peer.url("/live")), rec);
+  ASSERT_TRUE(waitFor([&] { return !rec->bodies.empty() && !rec->bodies[0].empty(); }));
+  rec.reset();
+  EXPECT_TRUE(waitFor([&] { return peer.openConnections() == 0; }));
+  EXPECT_FALSE(conn->isRunning());
+}
