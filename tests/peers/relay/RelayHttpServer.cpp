@@ -72,6 +72,8 @@ bool RelayHttpServer::checkAuth(const std::string& header, const std::string& no
 }
 
 bool RelayHttpServer::sendPart(const uint8_t* p, size_t n) {
+  // Held for the whole write so the download descriptor cannot be closed (and reused) meanwhile.
+  std::lock_guard<std::mutex> sending(sendMu_);
   int fd;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -82,7 +84,6 @@ bool RelayHttpServer::sendPart(const uint8_t* p, size_t n) {
   int hl =
       std::snprintf(head, sizeof head,
                     "\r\n--%s\r\nContent-Type: application/octet-stream\r\nContent-Length: %zu\r\n\r\n", kBoundary, n);
-  std::lock_guard<std::mutex> g(sendMu_);
   return writeAll(fd, head, static_cast<size_t>(hl)) && writeAll(fd, p, n);
 }
 
@@ -148,6 +149,7 @@ void RelayHttpServer::serve(int fd) {
     uint8_t sink[256];
     while (readSome(fd, sink, sizeof sink, stop_) > 0) {
     }
+    std::lock_guard<std::mutex> sending(sendMu_);
     {
       std::lock_guard<std::mutex> g(mu_);
       if (downloadFd_ == fd) downloadFd_ = -1;
