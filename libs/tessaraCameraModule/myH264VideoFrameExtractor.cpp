@@ -1,0 +1,267 @@
+#include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
+
+#include <algorithm>
+
+#include "libs/myDebugModule/myDebugPrint.h"
+#include "platform/foundation/RunLoop.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+constexpr uint64_t kTraceWarning = 0x2;
+constexpr int32_t kMaxDimension = 8192;
+constexpr size_t kImagePoolSize = 4;
+
+// Exp-Golomb reader over an RBSP prefix (emulation bytes are rare this early in a slice header).
+struct BitReader {
+  std::span<const uint8_t> b;
+  size_t bit = 0;
+  int read() {
+    if (bit / 8 >= b.size()) return -1;
+    const int v = (b[bit / 8] >> (7 - bit % 8)) & 1;
+    ++bit;
+    return v;
+  }
+  int64_t ue() {
+    int zeros = 0;
+    for (int v = read(); v == 0; v = read())
+      if (++zeros > 31) return -1;
+    if (bit / 8 > b.size()) return -1;
+    int64_t value = 1;
+    for (int i = 0; i < zeros; ++i) {
+      const int v = read();
+      if (v < 0) return -1;
+      value = (value << 1) | v;
+    }
+    return value - 1;
+  }
+};
+
+// Calls fn(nalType, nalPayload) for each NAL unit of an Annex-B access unit.
+template <class Fn>
+void forEachNal(std::span<const uint8_t> au, Fn fn) {
+  size_t i = 0;
+  const size_t n = au.size();
+  auto findStart = [&](size_t from) -> size_t {
+    for (size_t k = from; k + 2 < n; ++k)
+      if (au[k] == 0 && au[k + 1] == 0 && au[k + 2] == 1) return k;
+    return n;
+  };
+  i = findStart(0);
+  while (i < n) {
+    const size_t payload = i + 3;
+    size_t next = findStart(payload);
+    size_t end = next;
+    while (end > payload && au[end - 1] == 0) --end;
+    if (payload < end) fn(au[payload] & 0x1F, au.subspan(payload, end - payload));
+    i = next;
+  }
+}
+}  // namespace
+
+bool myH264VideoFrameExtractor::isKeyFrame(std::span<const uint8_t> accessUnit) {
+  bool idr = false;
+  bool sps = false;
+  bool intraSlice = false;
+  forEachNal(accessUnit, [&](int type, std::span<const uint8_t> nal) {
+    if (type == 5) idr = true;
+    if (type == 7) sps = true;
+    if (type == 1 && nal.size() > 1) {
+      BitReader r{nal.subspan(1)};
+      r.ue();  // first_mb_in_slice
+      const int64_t sliceType = r.ue();
+      if (sliceType >= 0 && (sliceType % 5 == 2 || sliceType % 5 == 4)) intraSlice = true;
+    }
+  });
+  return idr || (sps && intraSlice);
+}
+
+std::shared_ptr<myH264VideoFrameExtractor> myH264VideoFrameExtractor::initWithDelegate(
+    std::weak_ptr<myH264VideoFrameExtractorDelegate> delegate, bool /*enableHLS*/, bool /*withRelay*/) {
+  auto e = std::make_shared<myH264VideoFrameExtractor>(Key{}, std::move(delegate));
+  // The thread holds only the shared queue and a weak reference: the extractor's owner decides when
+  // it goes, and its destructor never runs on the polling thread.
+  e->decodeThread_ = std::thread(&myH264VideoFrameExtractor::decodeFrame, e->shared_, e->weak_from_this());
+  return e;
+}
+
+myH264VideoFrameExtractor::myH264VideoFrameExtractor(Key, std::weak_ptr<myH264VideoFrameExtractorDelegate> delegate)
+    : myDelegate_(std::move(delegate)), shared_(std::make_shared<Shared>()) {}
+
+myH264VideoFrameExtractor::~myH264VideoFrameExtractor() {
+  stopDecodeThread();
+  closeCodec();
+  std::lock_guard lock(shared_->mu);
+  shared_->queue.clear();
+}
+
+void myH264VideoFrameExtractor::stopDecodeThread() {
+  {
+    std::lock_guard lock(shared_->mu);
+    shared_->cancelled = true;
+  }
+  shared_->cv.notify_all();
+  // The polling thread never waits for anything but the cancellation or a decoding step, and it
+  // stops waiting for the step once cancelled, so joining here cannot block on the main thread.
+  if (decodeThread_.joinable()) decodeThread_.join();
+}
+
+size_t myH264VideoFrameExtractor::queuedFrameCount() const {
+  std::lock_guard lock(shared_->mu);
+  return shared_->queue.size();
+}
+
+uint64_t myH264VideoFrameExtractor::droppedFrameCount() const {
+  std::lock_guard lock(shared_->mu);
+  return shared_->dropped;
+}
+
+bool myH264VideoFrameExtractor::isWaitingForMainThread() const {
+  std::lock_guard lock(shared_->mu);
+  return shared_->stepPending;
+}
+
+int32_t myH264VideoFrameExtractor::decodeH264Frame(std::span<const uint8_t> frame, int32_t length, bool firstTime,
+                                                   int32_t width, int32_t height, bool /*withIFrameType*/) {
+  if (!streamInfoRetrieved_ || firstTime) {
+    if (!initCodecContext(width, height)) {
+      streamInfoRetrieved_ = 0;
+      return kQueued;
+    }
+  }
+  if (length <= 0) return kQueued;
+  const auto bytes = frame.first(std::min(frame.size(), static_cast<size_t>(length)));
+  const bool key = isKeyFrame(bytes);
+  auto entry = std::make_shared<Frame>();
+  entry->bytes.assign(bytes.begin(), bytes.end());
+  std::lock_guard lock(shared_->mu);
+  if (shared_->waitingForKeyFrame) {
+    // After a dropped backlog a frame that refers to earlier ones would only give corrupt pictures.
+    if (!key) {
+      ++shared_->dropped;
+      return kQueued;
+    }
+    shared_->waitingForKeyFrame = false;
+  }
+  shared_->queue.push_back(std::move(entry));
+  return kQueued;
+}
+
+void myH264VideoFrameExtractor::decodeFrame(std::shared_ptr<Shared> shared,
+                                            std::weak_ptr<myH264VideoFrameExtractor> weak) {
+  for (;;) {
+    std::shared_ptr<const Frame> entry;
+    {
+      std::unique_lock lock(shared->mu);
+      if (shared->cv.wait_for(lock, kPollInterval, [&] { return shared->cancelled; })) return;
+      if (shared->queue.empty()) continue;
+      entry = shared->queue.front();
+      shared->stepPending = true;
+    }
+    platform::RunLoop::main().post([shared, weak, entry] {
+      bool run;
+      {
+        std::lock_guard lock(shared->mu);
+        run = !shared->cancelled;
+      }
+      if (run) {
+        if (auto self = weak.lock()) self->decodeVideoFrame(*entry);
+      }
+      {
+        std::lock_guard lock(shared->mu);
+        shared->stepPending = false;
+      }
+      shared->cv.notify_all();
+    });
+    std::unique_lock lock(shared->mu);
+    shared->cv.wait(lock, [&] { return !shared->stepPending || shared->cancelled; });
+    if (shared->cancelled) return;
+    if (!shared->queue.empty()) shared->queue.pop_front();
+    if (shared->queue.size() >= kBacklogLimit) {
+      myDebugPrint(kTraceWarning, "%p !! Warning: dropping %zu late frames\n", static_cast<void*>(shared.get()),
+                   shared->queue.size());
+      shared->dropped += shared->queue.size();
+      shared->queue.clear();
+      shared->waitingForKeyFrame = true;
+    }
+  }
+}
+
+bool myH264VideoFrameExtractor::initCodecContext(int32_t width, int32_t height) {
+  closeCodec();
+  if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) return false;
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  if (!codec) return false;
+  pCodecCtx_ = avcodec_alloc_context3(codec);
+  if (!pCodecCtx_) return false;
+  pCodecCtx_->thread_count = 1;
+  pCodecCtx_->width = width;
+  pCodecCtx_->height = height;
+  pCodecCtx_->pix_fmt = AV_PIX_FMT_YUV420P;
+  if (avcodec_open2(pCodecCtx_, codec, nullptr) < 0) {
+    closeCodec();
+    return false;
+  }
+  pFrame_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  if (!pFrame_ || !packet_) {
+    closeCodec();
+    return false;
+  }
+  outputWidth_ = width;
+  outputHeight_ = height;
+  streamInfoRetrieved_ = 1;
+  return true;
+}
+
+void myH264VideoFrameExtractor::closeCodec() {
+  avcodec_free_context(&pCodecCtx_);
+  av_frame_free(&pFrame_);
+  av_packet_free(&packet_);
+  sws_freeContext(img_convert_ctx_);
+  img_convert_ctx_ = nullptr;
+  imagePool_.clear();
+  streamInfoRetrieved_ = 0;
+}
+
+void myH264VideoFrameExtractor::decodeVideoFrame(const Frame& frame) {
+  if (!pCodecCtx_ || frame.bytes.empty()) return;
+  packet_->data = const_cast<uint8_t*>(frame.bytes.data());
+  packet_->size = static_cast<int>(frame.bytes.size());
+  const int sent = avcodec_send_packet(pCodecCtx_, packet_);
+  packet_->data = nullptr;
+  packet_->size = 0;
+  if (sent < 0 && sent != AVERROR(EAGAIN)) return;
+  while (pCodecCtx_ && avcodec_receive_frame(pCodecCtx_, pFrame_) >= 0) {
+    convertFrameToRGB();
+    // The delegate may have opened a new decoder or stopped us from inside its callback.
+    if (pFrame_) av_frame_unref(pFrame_);
+  }
+}
+
+std::shared_ptr<platform::media::RGBImage> myH264VideoFrameExtractor::takeImage() {
+  for (auto& image : imagePool_) {
+    if (image.use_count() == 1 && image->width() == outputWidth_ && image->height() == outputHeight_) return image;
+  }
+  auto image = platform::media::RGBImage::make(outputWidth_, outputHeight_);
+  if (image && imagePool_.size() < kImagePoolSize) imagePool_.push_back(image);
+  return image;
+}
+
+void myH264VideoFrameExtractor::convertFrameToRGB() {
+  if (!pFrame_->data[0] || pFrame_->width <= 0 || pFrame_->height <= 0) return;
+  img_convert_ctx_ = sws_getCachedContext(img_convert_ctx_, pFrame_->width, pFrame_->height,
+                                          static_cast<AVPixelFormat>(pFrame_->format), outputWidth_, outputHeight_,
+                                          AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  if (!img_convert_ctx_) return;
+  auto image = takeImage();
+  if (!image) return;
+  uint8_t* dst[4] = {image->data(), nullptr, nullptr, nullptr};
+  const int dstStride[4] = {image->bytesPerRow(), 0, 0, 0};
+  sws_scale(img_convert_ctx_, pFrame_->data, pFrame_->linesize, 0, pFrame_->height, dst, dstStride);
+  auto delegate = myDelegate_.lock();
+  if (delegate) delegate->onH264VideoFrameExtractor(*this, std::shared_ptr<const platform::media::RGBImage>(image));
+}

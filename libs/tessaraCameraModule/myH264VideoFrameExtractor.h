@@ -1,0 +1,112 @@
+#pragma once
+// Turns a camera's H.264 access units into RGB images. Frames are queued by the caller (the main
+// thread), taken one at a time by a polling thread every 10 ms, and decoded and converted on the
+// main thread; each image reaches the delegate on the main thread. When 100 or more frames wait
+// after a decode the backlog is dropped and decoding resumes at the next key frame.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/media/RGBImage.h"
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+class myH264VideoFrameExtractor;
+
+class myH264VideoFrameExtractorDelegate {
+ public:
+  virtual ~myH264VideoFrameExtractorDelegate() = default;
+  // One decoded frame of the size given with the frame that opened the decoder. The image is the
+  // receiver's to keep: the extractor never writes into an image that someone else holds.
+  virtual void onH264VideoFrameExtractor(myH264VideoFrameExtractor& /*extractor*/,
+                                         std::shared_ptr<const platform::media::RGBImage> /*image*/) {}
+  // Never called: live streaming by HLS is not offered by this extractor.
+  virtual void onHLSCanStart(myH264VideoFrameExtractor& /*extractor*/, const std::string& /*url*/) {}
+};
+
+class myH264VideoFrameExtractor : public std::enable_shared_from_this<myH264VideoFrameExtractor> {
+ public:
+  static constexpr size_t kBacklogLimit = 100;
+  static constexpr std::chrono::milliseconds kPollInterval{10};
+  static constexpr int32_t kQueued = 2;
+
+  struct Key {
+   private:
+    Key() = default;
+    friend class myH264VideoFrameExtractor;
+  };
+
+  // The delegate is not owned. The polling thread starts at once.
+  static std::shared_ptr<myH264VideoFrameExtractor> initWithDelegate(
+      std::weak_ptr<myH264VideoFrameExtractorDelegate> delegate, bool enableHLS, bool withRelay);
+  explicit myH264VideoFrameExtractor(Key, std::weak_ptr<myH264VideoFrameExtractorDelegate> delegate);
+  // Stops the polling thread (if still running) and closes the decoder. Safe on the main thread,
+  // also while a decoding step waits there.
+  ~myH264VideoFrameExtractor();
+  myH264VideoFrameExtractor(const myH264VideoFrameExtractor&) = delete;
+  myH264VideoFrameExtractor& operator=(const myH264VideoFrameExtractor&) = delete;
+
+  // Queues a copy of the first `length` bytes of one access unit; always answers 2. Opens a decoder
+  // of width x height first when none is open or firstTime is set; a frame for which no decoder can
+  // be opened is dropped. Main thread (the decoder belongs to it).
+  int32_t decodeH264Frame(std::span<const uint8_t> frame, int32_t length, bool firstTime, int32_t width, int32_t height,
+                          bool withIFrameType);
+  bool isEnableHLS() const { return false; }
+  // Ends the polling; frames still queued are not decoded and no image is delivered afterwards.
+  void stopDecodeThread();
+
+  int32_t streamInfoRetrieved() const { return streamInfoRetrieved_; }
+  int32_t outputWidth() const { return outputWidth_; }
+  int32_t outputHeight() const { return outputHeight_; }
+  size_t queuedFrameCount() const;
+  uint64_t droppedFrameCount() const;
+  // True while a decoding step has been handed to the main thread and has not run yet.
+  bool isWaitingForMainThread() const;
+
+  // Whether an access unit starts a picture that needs no earlier frame (IDR, or an I slice that
+  // comes with its sequence parameter set).
+  static bool isKeyFrame(std::span<const uint8_t> accessUnit);
+
+ private:
+  struct Frame {
+    std::vector<uint8_t> bytes;
+  };
+  struct Shared {
+    mutable std::mutex mu;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<const Frame>> queue;
+    bool cancelled = false;
+    bool stepPending = false;
+    bool waitingForKeyFrame = false;
+    uint64_t dropped = 0;
+  };
+  static void decodeFrame(std::shared_ptr<Shared> shared, std::weak_ptr<myH264VideoFrameExtractor> weak);
+  void decodeVideoFrame(const Frame& frame);
+  void convertFrameToRGB();
+  bool initCodecContext(int32_t width, int32_t height);
+  void closeCodec();
+  std::shared_ptr<platform::media::RGBImage> takeImage();
+
+  std::weak_ptr<myH264VideoFrameExtractorDelegate> myDelegate_;
+  std::shared_ptr<Shared> shared_;
+  std::thread decodeThread_;
+  int32_t streamInfoRetrieved_ = 0;
+  AVCodecContext* pCodecCtx_ = nullptr;
+  AVFrame* pFrame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  SwsContext* img_convert_ctx_ = nullptr;
+  int32_t outputWidth_ = 0;
+  int32_t outputHeight_ = 0;
+  // Images already handed out; one is written again only once nobody else holds it.
+  std::vector<std::shared_ptr<platform::media::RGBImage>> imagePool_;
+};

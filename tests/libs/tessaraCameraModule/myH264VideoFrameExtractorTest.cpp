@@ -1,0 +1,185 @@
+// The H.264 frame extractor against streams encoded by the tests: pictures match an independent
+// reference decode, the backlog drop resumes at a key frame, and stopping never deadlocks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/media_fixtures.h"
+
+namespace fx = tessara::testing::media;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Pictures of the extractor (fast bilinear RGB) against the reference (plain BT.601, nearest
+// chroma) of the same decode: they differ only by the colour conversion (about 46 dB here), while
+// neighbouring frames of the test stream differ by far more (below 23 dB).
+constexpr double kMinPsnr = 40.0;
+constexpr double kOtherFramePsnr = 30.0;
+
+class Collector : public myH264VideoFrameExtractorDelegate {
+ public:
+  void onH264VideoFrameExtractor(myH264VideoFrameExtractor& extractor,
+                                 std::shared_ptr<const platform::media::RGBImage> image) override {
+    onMainThread = onMainThread && platform::RunLoop::main().isLoopThread();
+    images.push_back(std::move(image));
+    if (stopOnFirst) extractor.stopDecodeThread();
+  }
+  std::vector<std::shared_ptr<const platform::media::RGBImage>> images;
+  bool onMainThread = true;
+  bool stopOnFirst = false;
+};
+
+const fx::H264Stream& smallStream() {
+  static const fx::H264Stream s = fx::encodeH264({.width = 320, .height = 240, .frames = 30, .keyFrameInterval = 10});
+  return s;
+}
+
+const fx::H264Stream& longStream() {
+  static const fx::H264Stream s = fx::encodeH264({.width = 176, .height = 144, .frames = 240, .keyFrameInterval = 30});
+  return s;
+}
+
+void queue(myH264VideoFrameExtractor& e, const fx::H264Stream& s, size_t i, bool firstTime = false) {
+  const auto& au = s.accessUnits[i];
+  EXPECT_EQ(e.decodeH264Frame(au, static_cast<int32_t>(au.size()), firstTime, s.width, s.height, s.keyFrames[i]), 2);
+}
+
+bool drained(const myH264VideoFrameExtractor& e) {
+  return e.queuedFrameCount() == 0 && !e.isWaitingForMainThread();
+}
+
+// Waits, without running the main loop, until the polling thread has handed a step to it.
+bool waitForPendingStep(const myH264VideoFrameExtractor& e) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!e.isWaitingForMainThread()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(myH264VideoFrameExtractor, ImagesMatchAReferenceDecodeInOrderAndStayIntact) {
+  const auto& s = smallStream();
+  const auto reference = fx::referenceDecodeRGB(s.accessUnits);
+  ASSERT_EQ(reference.size(), s.accessUnits.size());
+  auto delegate = std::make_shared<Collector>();
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  for (size_t i = 0; i < s.accessUnits.size(); ++i) queue(*e, s, i, i == 0);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return delegate->images.size() == reference.size(); }, 20s));
+  EXPECT_TRUE(delegate->onMainThread);
+  // Every image is checked only now: an image whose pixels were reused for a later frame fails.
+  for (size_t i = 0; i < reference.size(); ++i) {
+    const auto& image = *delegate->images[i];
+    ASSERT_EQ(image.width(), s.width);
+    ASSERT_EQ(image.height(), s.height);
+    EXPECT_GT(fx::psnr(image, reference[i]), kMinPsnr) << "frame " << i;
+    if (i > 0) {
+      EXPECT_LT(fx::psnr(image, reference[i - 1]), kOtherFramePsnr) << "frame " << i << " looks like its predecessor";
+    }
+  }
+  e->stopDecodeThread();
+}
+
+TEST(myH264VideoFrameExtractor, BacklogDropResumesAtTheNextKeyFrame) {
+  const auto& s = longStream();
+  const auto reference = fx::referenceDecodeRGB(s.accessUnits);
+  ASSERT_TRUE(s.keyFrames[150] && s.keyFrames[180] && !s.keyFrames[151]);
+  auto delegate = std::make_shared<Collector>();
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  // 150 frames arrive while the first decode waits for the main thread.
+  for (size_t i = 0; i < 150; ++i) queue(*e, s, i, i == 0);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return drained(*e); }, 10s));
+  EXPECT_EQ(delegate->images.size(), 1u);
+  EXPECT_EQ(e->droppedFrameCount(), 149u);
+  // Frames 151-179 refer to pictures that were dropped; decoding resumes at 180.
+  for (size_t i = 151; i < 210; ++i) queue(*e, s, i);
+  EXPECT_EQ(e->droppedFrameCount(), 149u + 29u);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return delegate->images.size() == 31u && drained(*e); }, 20s));
+  EXPECT_GT(fx::psnr(*delegate->images[0], reference[0]), kMinPsnr);
+  for (size_t k = 1; k < delegate->images.size(); ++k)
+    EXPECT_GT(fx::psnr(*delegate->images[k], reference[179 + k]), kMinPsnr) << "image " << k;
+}
+
+TEST(myH264VideoFrameExtractor, StopOnTheMainThreadWhileAStepWaitsThereReturnsAtOnce) {
+  const auto& s = smallStream();
+  auto delegate = std::make_shared<Collector>();
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  for (size_t i = 0; i < 5; ++i) queue(*e, s, i, i == 0);
+  ASSERT_TRUE(waitForPendingStep(*e));
+  const auto start = std::chrono::steady_clock::now();
+  e->stopDecodeThread();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  platform::RunLoop::main().runUntilIdle();
+  // Queued frames, and the step already handed over, are not decoded after the stop.
+  EXPECT_TRUE(delegate->images.empty());
+}
+
+TEST(myH264VideoFrameExtractor, ReleaseOnTheMainThreadWhileAStepWaitsThereIsSafe) {
+  const auto& s = smallStream();
+  auto delegate = std::make_shared<Collector>();
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  for (size_t i = 0; i < 3; ++i) queue(*e, s, i, i == 0);
+  ASSERT_TRUE(waitForPendingStep(*e));
+  const auto start = std::chrono::steady_clock::now();
+  e.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(delegate->images.empty());
+}
+
+TEST(myH264VideoFrameExtractor, StopFromInsideTheDelegateCallback) {
+  const auto& s = smallStream();
+  auto delegate = std::make_shared<Collector>();
+  delegate->stopOnFirst = true;
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  for (size_t i = 0; i < 5; ++i) queue(*e, s, i, i == 0);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !delegate->images.empty(); }, 10s));
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(delegate->images.size(), 1u);
+}
+
+TEST(myH264VideoFrameExtractor, DecoderThatCannotOpenDropsTheFrameAndTheNextTriesAgain) {
+  const auto& s = smallStream();
+  auto delegate = std::make_shared<Collector>();
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  const auto& au = s.accessUnits[0];
+  EXPECT_EQ(e->decodeH264Frame(au, static_cast<int32_t>(au.size()), true, 0, s.height, true), 2);
+  EXPECT_EQ(e->streamInfoRetrieved(), 0);
+  EXPECT_EQ(e->queuedFrameCount(), 0u);
+  // No first-time flag: the decoder is opened anyway.
+  EXPECT_EQ(e->decodeH264Frame(au, static_cast<int32_t>(au.size()), false, s.width, s.height, true), 2);
+  EXPECT_EQ(e->streamInfoRetrieved(), 1);
+  EXPECT_EQ(e->outputWidth(), s.width);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return delegate->images.size() == 1; }, 10s));
+  e->stopDecodeThread();
+}
+
+TEST(myH264VideoFrameExtractor, ParameterSetsAloneAndGarbageGiveNoImageAndNoHarm) {
+  const auto& s = smallStream();
+  auto delegate = std::make_shared<Collector>();
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  const auto ps = fx::parameterSetsOf(s.accessUnits[0]);
+  ASSERT_FALSE(ps.empty());
+  EXPECT_EQ(e->decodeH264Frame(ps, static_cast<int32_t>(ps.size()), true, s.width, s.height, true), 2);
+  const std::vector<uint8_t> junk = {0, 0, 1, 0x65, 0xFF, 0x12, 0, 0, 0, 1, 0x41, 0x9A};
+  EXPECT_EQ(e->decodeH264Frame(junk, 1000, false, s.width, s.height, false), 2);  // length beyond the bytes
+  EXPECT_EQ(e->decodeH264Frame(junk, -5, false, s.width, s.height, false), 2);
+  for (size_t i = 0; i < 3; ++i) queue(*e, s, i);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return drained(*e); }, 10s));
+  EXPECT_EQ(delegate->images.size(), 3u);
+  e->stopDecodeThread();
+}
+
+TEST(myH264VideoFrameExtractor, KeyFramesAreRecognisedFromTheBitstream) {
+  const auto& s = smallStream();
+  for (size_t i = 0; i < s.accessUnits.size(); ++i)
+    EXPECT_EQ(myH264VideoFrameExtractor::isKeyFrame(s.accessUnits[i]), s.keyFrames[i]) << "frame " << i;
+  EXPECT_FALSE(myH264VideoFrameExtractor::isKeyFrame(fx::parameterSetsOf(s.accessUnits[0])));
+  EXPECT_FALSE(myH264VideoFrameExtractor::isKeyFrame({}));
+}
+
+}  // namespace
