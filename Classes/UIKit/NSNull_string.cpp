@@ -1,0 +1,1 @@
+#include "NSNull_string.h"

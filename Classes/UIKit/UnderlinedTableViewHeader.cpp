@@ -1,0 +1,28 @@
+#include "UnderlinedTableViewHeader.h"
+
+using namespace platform::ui;
+
+std::shared_ptr<UnderlinedTableViewHeader> UnderlinedTableViewHeader::create(float W, float P, float S) {
+  auto h = std::make_shared<UnderlinedTableViewHeader>(Rect{P, 0, W - 2 * P, S + 62});
+  h->setBackgroundColor(Color::white());
+  h->lbTitle_ = std::make_shared<Label>(Rect{P, 40, W - 2 * P, 20});
+  h->lbTitle_->setBackgroundColor(Color::clear());
+  h->lbTitle_->setTextColor(Color::gray());
+  h->addSubview(h->lbTitle_);
+  h->vUnderline_ = std::make_shared<View>(Rect{P, S + 60, W - 2 * P, 2});
+  h->vUnderline_->setBackgroundColor(Color::rgba(0, 0.69, 0.816, 1));
+  h->addSubview(h->vUnderline_);
+  return h;
+}
+
+void UnderlinedTableViewHeader::setText(const std::string& text) {
+  if (lbTitle_) lbTitle_->setText(text);
+}
+
+void UnderlinedTableViewHeader::setTextAlignment(TextAlignment a) {
+  if (lbTitle_) lbTitle_->setTextAlignment(a);
+}
+
+void UnderlinedTableViewHeader::setHiddenUnderline(bool hidden) {
+  if (vUnderline_) vUnderline_->setHidden(hidden);
+}

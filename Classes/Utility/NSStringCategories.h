@@ -1,0 +1,30 @@
+#pragma once
+// Small operations of every text: the MAC-address key, the digit test and the "stringValue" that
+// parsers call on values that may be numbers or texts.
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Value.h"
+
+namespace nsstring {
+
+// Without ":" and in lower case: the key of every per-device store.
+std::string filteredMAC(std::string_view mac);
+// True when no character lies outside the decimal digits (of any script); an empty text is true.
+// A text that is not UTF-8 is false.
+bool isNumber(std::string_view text);
+// A text is its own string value; a number gives its "%@" text.
+inline std::string stringValue(std::string_view text) {
+  return std::string(text);
+}
+inline std::string stringValue(const std::string& text) {
+  return text;
+}
+inline std::string stringValue(const char* text) {
+  return text ? text : "";
+}
+inline std::string stringValue(const platform::Value& v) {
+  return platform::describe(v);
+}
+
+}  // namespace nsstring

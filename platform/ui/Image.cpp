@@ -1,0 +1,143 @@
+#include "platform/ui/Image.h"
+
+#include <cairo.h>
+#include <turbojpeg.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "platform/foundation/Paths.h"
+
+namespace platform::ui {
+
+namespace {
+uint32_t premultiplied(Color c) {
+  auto ch = [&](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v * c.a, 0.0, 1.0) * 255)); };
+  uint32_t a = static_cast<uint32_t>(std::lround(std::clamp(c.a, 0.0, 1.0) * 255));
+  return (a << 24) | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
+}
+}  // namespace
+
+std::shared_ptr<Image> Image::fromPNGFile(const std::string& path) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  auto img = std::make_shared<Image>();
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  int stride = cairo_image_surface_get_stride(s);
+  cairo_format_t fmt = cairo_image_surface_get_format(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  img->pw_ = w;
+  img->ph_ = h;
+  img->pixels_.resize(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = row[x];
+      if (fmt == CAIRO_FORMAT_RGB24) p |= 0xFF000000u;
+      img->pixels_[static_cast<size_t>(y) * w + x] = p;
+    }
+  }
+  cairo_surface_destroy(s);
+  img->size_ = {static_cast<double>(w), static_cast<double>(h)};
+  return img;
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+  static std::mutex mu;
+  static std::map<std::string, std::shared_ptr<Image>> cache;
+  std::lock_guard lk(mu);
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
+  auto dir = paths::resourcesDirectory() / "images";
+  std::shared_ptr<Image> img;
+  for (const char* suffix : {"@2x.png", ".png"}) {
+    auto file = dir / (name + suffix);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) continue;
+    img = fromPNGFile(file.string());
+    if (img && std::string(suffix) == "@2x.png") {
+      img->scale_ = 2;
+      img->size_ = {img->size_.width / 2, img->size_.height / 2};
+    }
+    if (img) break;
+  }
+  if (!img) {
+    img = std::make_shared<Image>();
+    img->placeholder_ = true;
+    img->size_ = kPlaceholderSize;
+  }
+  img->name_ = name;
+  cache[name] = img;
+  return img;
+}
+
+std::shared_ptr<Image> Image::fromRGB24(int width, int height, std::span<const uint8_t> rgb) {
+  if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) return nullptr;
+  auto img = std::make_shared<Image>();
+  img->pw_ = width;
+  img->ph_ = height;
+  img->size_ = {static_cast<double>(width), static_cast<double>(height)};
+  img->pixels_.resize(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < img->pixels_.size(); ++i) {
+    img->pixels_[i] = 0xFF000000u | (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+  }
+  return img;
+}
+
+std::shared_ptr<Image> Image::fromJPEG(std::span<const uint8_t> jpeg) {
+  if (jpeg.empty()) return nullptr;
+  tjhandle h = tjInitDecompress();
+  if (!h) return nullptr;
+  int w = 0, hgt = 0, sub = 0, cs = 0;
+  std::shared_ptr<Image> img;
+  if (tjDecompressHeader3(h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &hgt, &sub, &cs) == 0 && w > 0 &&
+      hgt > 0) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * hgt * 3);
+    if (tjDecompress2(h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), rgb.data(), w, 0, hgt, TJPF_RGB,
+                      TJFLAG_FASTDCT) == 0) {
+      img = fromRGB24(w, hgt, rgb);
+    }
+  }
+  tjDestroy(h);
+  return img;
+}
+
+std::shared_ptr<Image> Image::blank(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  auto img = std::make_shared<Image>();
+  img->pw_ = width;
+  img->ph_ = height;
+  img->size_ = {static_cast<double>(width), static_cast<double>(height)};
+  img->pixels_.assign(static_cast<size_t>(width) * height, 0u);
+  return img;
+}
+
+std::shared_ptr<Image> Image::withColor(Color c, Size size) {
+  auto img = std::make_shared<Image>();
+  img->size_ = size;
+  img->pw_ = std::max(1, static_cast<int>(std::ceil(size.width)));
+  img->ph_ = std::max(1, static_cast<int>(std::ceil(size.height)));
+  img->pixels_.assign(static_cast<size_t>(img->pw_) * img->ph_, premultiplied(c));
+  return img;
+}
+
+std::shared_ptr<Image> Image::stretchableImage(double leftCapWidth, double topCapHeight) const {
+  auto img = std::make_shared<Image>(*this);
+  img->leftCap_ = leftCapWidth;
+  img->topCap_ = topCapHeight;
+  return img;
+}
+
+Color Image::pixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= pw_ || y >= ph_) return Color::clear();
+  uint32_t p = pixels_[static_cast<size_t>(y) * pw_ + x];
+  double a = ((p >> 24) & 0xFF) / 255.0;
+  if (a == 0) return Color::clear();
+  return {((p >> 16) & 0xFF) / 255.0 / a, ((p >> 8) & 0xFF) / 255.0 / a, (p & 0xFF) / 255.0 / a, a};
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,58 @@
+#pragma once
+// Images: named pictures from resources/images (PNG), decoded video frames (RGB24 or JPEG), and
+// one-colour images. A named picture that is not shipped is a placeholder of a fixed size that the
+// renderer draws as a captioned box, so screens still lay out and render.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform::ui {
+
+class Image {
+ public:
+  // Size given to a named image that is not in resources/images.
+  static constexpr Size kPlaceholderSize{30, 30};
+
+  static std::shared_ptr<Image> named(const std::string& name);
+  static std::shared_ptr<Image> fromRGB24(int width, int height, std::span<const uint8_t> rgb);
+  static std::shared_ptr<Image> fromJPEG(std::span<const uint8_t> jpeg);
+  static std::shared_ptr<Image> fromPNGFile(const std::string& path);
+  static std::shared_ptr<Image> withColor(Color c, Size size = {1, 1});
+
+  const std::string& name() const { return name_; }
+  Size size() const { return size_; }
+  double scale() const { return scale_; }
+  bool isPlaceholder() const { return placeholder_; }
+  // Cap insets of a stretchable image (left cap width, top cap height); 0 when not stretchable.
+  double leftCapWidth() const { return leftCap_; }
+  double topCapHeight() const { return topCap_; }
+  std::shared_ptr<Image> stretchableImage(double leftCapWidth, double topCapHeight) const;
+
+  // Premultiplied ARGB32 pixels, row by row (empty for a placeholder).
+  int pixelWidth() const { return pw_; }
+  int pixelHeight() const { return ph_; }
+  const std::vector<uint32_t>& pixels() const { return pixels_; }
+  // For drawing into the image (the renderer).
+  std::vector<uint32_t>& mutablePixels() { return pixels_; }
+  // A transparent image of a pixel size.
+  static std::shared_ptr<Image> blank(int width, int height);
+  // The colour of one pixel, straight alpha (for tests of drawn images).
+  Color pixelAt(int x, int y) const;
+
+ private:
+  std::string name_;
+  Size size_;
+  double scale_ = 1;
+  bool placeholder_ = false;
+  double leftCap_ = 0, topCap_ = 0;
+  int pw_ = 0, ph_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+using ImagePtr = std::shared_ptr<Image>;
+
+}  // namespace platform::ui

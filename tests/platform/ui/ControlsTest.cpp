@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "UiTestFixture.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/testing/Driver.h"
+
+using namespace platform::ui;
+using Driver = platform::ui::testing::Driver;
+
+class ControlsTest : public UiTest {};
+
+namespace {
+struct Limit : TextFieldDelegate {
+  std::vector<std::string> log;
+  bool allowReturn = false;
+  bool textFieldShouldBeginEditing(TextField&) override {
+    log.push_back("shouldBegin");
+    return true;
+  }
+  void textFieldDidBeginEditing(TextField&) override { log.push_back("didBegin"); }
+  bool textFieldShouldChangeCharacters(TextField& f, TextRange r, const std::string& s) override {
+    log.push_back("change " + std::to_string(r.location) + "+" + std::to_string(r.length) + " '" + s + "'");
+    return f.text().size() - r.length + s.size() <= 3;
+  }
+  bool textFieldShouldReturn(TextField&) override {
+    log.push_back("return");
+    return allowReturn;
+  }
+  void textFieldDidEndEditing(TextField&) override { log.push_back("didEnd"); }
+};
+}  // namespace
+
+TEST_F(ControlsTest, TypingGoesThroughShouldChangeOneCharacterAtATime) {
+  Driver d;
+  auto f = std::make_shared<TextField>(Rect{10, 10, 200, 30});
+  d.window().addSubview(f);
+  auto lim = std::make_shared<Limit>();
+  f->setDelegate(lim);
+  int changes = 0;
+  f->addTarget(
+      nullptr, [&](Control&) { ++changes; }, EditingChanged);
+  EXPECT_EQ(d.typeText(f, "abcd"), 3u);
+  EXPECT_EQ(f->text(), "abc");
+  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(lim->log[0], "shouldBegin");
+  EXPECT_EQ(lim->log[1], "didBegin");
+  EXPECT_EQ(lim->log[2], "change 0+0 'a'");
+  EXPECT_TRUE(d.deleteBackward(f));
+  EXPECT_EQ(f->text(), "ab");
+  EXPECT_FALSE(d.paste(f, "xy"));
+  EXPECT_FALSE(d.pressReturn(f));
+  lim->allowReturn = true;
+  EXPECT_TRUE(d.pressReturn(f));
+  EXPECT_TRUE(f->resignFirstResponder());
+  EXPECT_EQ(lim->log.back(), "didEnd");
+  f->setEnabled(false);
+  EXPECT_EQ(d.typeText(f, "z"), 0u);
+}
+
+TEST_F(ControlsTest, SwitchSliderAndSegmentsReportValueChanges) {
+  Driver d;
+  auto sw = std::make_shared<Switch>(Rect{10, 10, 0, 0});
+  auto slider = std::make_shared<Slider>(Rect{10, 60, 200, 30});
+  auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"A", "B", "C"}, Rect{10, 120, 300, 30});
+  for (ViewPtr v : std::vector<ViewPtr>{sw, slider, seg}) d.window().addSubview(v);
+  int changed = 0;
+  for (Control* c : std::vector<Control*>{sw.get(), slider.get(), seg.get()})
+    c->addTarget(
+        nullptr, [&](Control&) { ++changed; }, ValueChanged);
+  ASSERT_TRUE(d.toggleSwitch(sw));
+  EXPECT_TRUE(sw->isOn());
+  sw->setOn(false);  // from code: no event
+  EXPECT_EQ(changed, 1);
+  slider->setMaximumValue(10);
+  ASSERT_TRUE(d.slide(slider, 7.5));
+  EXPECT_NEAR(slider->value(), 7.5, 1e-9);
+  EXPECT_GE(changed, 2);
+  changed = 0;
+  ASSERT_TRUE(d.tap(seg, Point{250, 15}));
+  EXPECT_EQ(seg->selectedSegmentIndex(), 2);
+  EXPECT_EQ(changed, 1);
+}
+
+TEST_F(ControlsTest, CopiedTargetActionsRunOnTheCopy) {
+  Control a, b;
+  int n = 0;
+  a.addTarget(
+      &n, [&](Control&) { ++n; }, TouchUpInside, "tap:");
+  b.copyTargetActionsFrom(a);
+  EXPECT_EQ(b.targetActions().size(), 1u);
+  EXPECT_EQ(b.targetActions()[0].selector, "tap:");
+  a.removeTarget(&n);
+  EXPECT_FALSE(a.hasActionsFor(TouchUpInside));
+}
+
+TEST_F(ControlsTest, HudGraceAndMinimumShowTimeRunOnTheClock) {
+  auto host = std::make_shared<View>(Rect{0, 0, 320, 480});
+  struct Hidden : ProgressHUDDelegate {
+    int n = 0;
+    void hudWasHidden(ProgressHUD&) override { ++n; }
+  };
+  auto del = std::make_shared<Hidden>();
+  auto hud = std::make_shared<ProgressHUD>(host->bounds());
+  host->addSubview(hud);
+  hud->setDelegate(del);
+  hud->setGraceTime(0.5);
+  hud->setMinShowTime(1.0);
+  hud->show(true);
+  EXPECT_FALSE(hud->isShowing());
+  advance(0.5);
+  EXPECT_TRUE(hud->isShowing());
+  advance(0.2);
+  hud->hide(true);  // too soon: waits for the minimum show time
+  EXPECT_TRUE(hud->isShowing());
+  advance(0.79);
+  EXPECT_TRUE(hud->isShowing());
+  advance(0.02);
+  EXPECT_FALSE(hud->isShowing());
+  EXPECT_EQ(del->n, 0);  // the fade-out still runs
+  advance(ProgressHUD::kAnimationDuration);
+  EXPECT_EQ(del->n, 1);
+
+  // Hidden within its grace time, it never shows.
+  hud->show(false);
+  hud->hide(false);
+  advance(1);
+  EXPECT_FALSE(hud->isShowing());
+  EXPECT_EQ(del->n, 2);
+}
+
+TEST_F(ControlsTest, HudForViewAndHideAll) {
+  auto host = std::make_shared<View>(Rect{0, 0, 320, 480});
+  auto a = ProgressHUD::showHUDAddedTo(host, false);
+  auto b = ProgressHUD::showHUDAddedTo(host, false);
+  b->setLabelText("x");
+  EXPECT_EQ(ProgressHUD::HUDForView(host), b);
+  EXPECT_TRUE(ProgressHUD::hideHUDForView(host, false));
+  EXPECT_EQ(ProgressHUD::HUDForView(host), a);
+  EXPECT_EQ(ProgressHUD::hideAllHUDsForView(host, false), 1u);
+  EXPECT_EQ(host->subviews().size(), 0u);
+  EXPECT_FALSE(ProgressHUD::hideHUDForView(host, false));
+}

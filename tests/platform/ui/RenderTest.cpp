@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "UiTestFixture.h"
+#include "platform/foundation/Paths.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Render.h"
+
+using namespace platform::ui;
+
+class RenderTest : public UiTest {};
+
+TEST_F(RenderTest, DrawsBackgroundsCornersAlphaAndHiddenViews) {
+  auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+  root->setBackgroundColor(Color::white());
+  auto red = std::make_shared<View>(Rect{10, 10, 40, 40});
+  red->setBackgroundColor(Color::red());
+  red->setCornerRadius(10);
+  auto half = std::make_shared<View>(Rect{60, 60, 20, 20});
+  half->setBackgroundColor(Color::black());
+  half->setAlpha(0.5);
+  auto hidden = std::make_shared<View>(Rect{60, 10, 20, 20});
+  hidden->setBackgroundColor(Color::blue());
+  hidden->setHidden(true);
+  for (auto& v : {red, half, hidden}) root->addSubview(v);
+  auto img = render::renderView(*root);
+  ASSERT_EQ(img->pixelWidth(), 100);
+  auto near = [](Color c, Color want) {
+    return std::abs(c.r - want.r) < 0.03 && std::abs(c.g - want.g) < 0.03 && std::abs(c.b - want.b) < 0.03;
+  };
+  EXPECT_TRUE(near(img->pixelAt(30, 30), Color::red()));
+  EXPECT_TRUE(near(img->pixelAt(10, 10), Color::white()));  // the rounded corner is cut
+  EXPECT_TRUE(near(img->pixelAt(70, 70), Color::white(0.5)));
+  EXPECT_TRUE(near(img->pixelAt(70, 20), Color::white()));
+}
+
+TEST_F(RenderTest, TextIsDrawnAndMeasuredWithTheSameFont) {
+  auto root = std::make_shared<View>(Rect{0, 0, 200, 40});
+  root->setBackgroundColor(Color::white());
+  auto l = std::make_shared<Label>(Rect{0, 0, 200, 40});
+  l->setText("Hello");
+  root->addSubview(l);
+  auto st = render::statsOf(*render::renderView(*root));
+  EXPECT_GT(st.nonBackgroundFraction, 0.01);
+  Font f = Font::systemFont(17);
+  EXPECT_GT(f.widthOfText("Hello"), 30);
+  EXPECT_LT(f.widthOfText("Hello"), 60);
+  double w = std::max(f.widthOfText("one two"), f.widthOfText("three four")) + 1;
+  ASSERT_GT(f.widthOfText("one two three"), w);
+  EXPECT_EQ(f.wrapLines("one two three four", w), (std::vector<std::string>{"one two", "three four"}));
+  EXPECT_EQ(f.sizeOfText("one two three four", w).height, std::ceil(f.lineHeight() * 2));
+  // A word wider than the line breaks between characters.
+  EXPECT_GT(f.wrapLines("abcdefghijklmnop", 40).size(), 2u);
+  EXPECT_EQ(f.wrapLines("a\nb", 0).size(), 2u);
+  EXPECT_LT(Font::boldSystemFont(17).widthOfText("i"), Font::boldSystemFont(17).widthOfText("W"));
+}
+
+TEST_F(RenderTest, MissingPicturesBecomeCaptionedPlaceholdersOfAFixedSize) {
+  auto img = Image::named("no_such_picture");
+  EXPECT_TRUE(img->isPlaceholder());
+  EXPECT_EQ(img->size(), Image::kPlaceholderSize);
+  auto iv = std::make_shared<ImageView>(img);
+  auto st = render::statsOf(*render::renderView(*iv));
+  EXPECT_GT(st.distinctColors, 2u);
+}
+
+TEST_F(RenderTest, PngRoundTripKeepsThePixels) {
+  auto v = std::make_shared<View>(Rect{0, 0, 16, 8});
+  v->setBackgroundColor(Color::rgba(0.2, 0.4, 0.6, 1));
+  auto img = render::renderView(*v, 2);
+  EXPECT_EQ(img->pixelWidth(), 32);
+  auto file = platform::paths::temporaryDirectory() / "roundtrip.png";
+  ASSERT_TRUE(render::writePNG(*img, file.string()));
+  auto back = Image::fromPNGFile(file.string());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+  auto bytes = render::encodePNG(*img);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes[1], 'P');
+}
+
+TEST_F(RenderTest, DecodedFramesKeepTheirColours) {
+  std::vector<uint8_t> rgb(4 * 2 * 3, 0);
+  for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 255;  // red frame
+  auto frame = Image::fromRGB24(4, 2, rgb);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->pixelAt(3, 1), Color::red());
+  EXPECT_FALSE(Image::fromRGB24(4, 2, std::span<const uint8_t>(rgb).first(5)));
+  EXPECT_FALSE(Image::fromJPEG(std::vector<uint8_t>{1, 2, 3}));
+}
