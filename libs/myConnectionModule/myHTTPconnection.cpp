@@ -163,10 +163,10 @@ void myHTTPconnection::report(int64_t event) {
   if (auto d = delegate_.lock()) d->onHTTPConnection(*this, event);
 }
 
-void myHTTPconnection::deliver() {
+void myHTTPconnection::deliver(bool evenIfEmpty) {
   auto keep = shared_from_this();
   auto buffer = readStreamBuffer_;  // the owner may disconnect us while it reads
-  if (!buffer || buffer->length() == 0) return;
+  if (!buffer || (buffer->length() == 0 && !evenIfEmpty)) return;
   if (auto d = delegate_.lock()) d->onHTTPConnection(*this, *buffer);
   buffer->pack();
 }
@@ -249,7 +249,9 @@ void myHTTPconnection::didFinishLoading(platform::net::UrlConnection& conn) {
   if (!isMultiPart_ && !getIncrementalData_) {
     connTimerMgr(kTimerStop);
     connection_.reset();
-    deliver();
+    // An empty body is an answer too: without it the owner would wait for ever and the request
+    // would keep its slot.
+    deliver(true);
   } else if (isMultiPart_) {
     // The last part has no next part to push it out: hand it over now.
     deliver();

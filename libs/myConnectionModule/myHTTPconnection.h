@@ -75,7 +75,7 @@ class myHTTPconnection : public platform::net::UrlConnectionDelegate,
   void connTimerMgr(int op);
   void connectionTimedOut();
   void report(int64_t event);
-  void deliver();
+  void deliver(bool evenIfEmpty = false);
   bool append(std::span<const uint8_t> bytes);
 
   void didReceiveResponse(platform::net::UrlConnection&, const platform::net::UrlResponse&) override;

@@ -124,7 +124,7 @@ bool RunLoop::fireOneDue(TimePoint limit) {
 }
 
 void RunLoop::runOnce(Duration maxWait) {
-  io_.poll();
+  pollSome();
   // Fire what is due now; a timer that schedules another already-due one does not starve I/O:
   // the newcomer waits for the next round.
   TimePoint limit = now();
@@ -141,7 +141,7 @@ void RunLoop::runOnce(Duration maxWait) {
     }
     if (!fireOneDue(limit)) break;
     fired = true;
-    io_.poll();
+    pollSome();
   }
   if (fired || stopped_.load()) return;
   Duration wait = maxWait;
@@ -150,7 +150,7 @@ void RunLoop::runOnce(Duration maxWait) {
   }
   if (wait > Duration::zero()) {
     io_.run_one_for(wait);
-    io_.poll();
+    pollSome();
   }
 }
 
@@ -163,16 +163,16 @@ void RunLoop::advance(Duration d) {
   const int64_t target = virtualNowNs_.load() + d.count();
   const TimePoint targetTp{Duration(target)};
   for (;;) {
-    io_.poll();
+    pollSome();
     if (!fireOneDue(targetTp)) break;
   }
   virtualNowNs_.store(std::max(target, virtualNowNs_.load()));
-  io_.poll();
+  pollSome();
 }
 
 void RunLoop::runUntilIdle() {
-  for (int rounds = 0; rounds < 1000000; ++rounds) {
-    size_t n = io_.poll();
+  for (int rounds = 0; rounds < 10000; ++rounds) {
+    size_t n = pollSome();
     bool fired = fireOneDue(now());
     if (n == 0 && !fired) return;
   }
@@ -197,6 +197,19 @@ void RunLoop::run() {
 void RunLoop::stop() {
   stopped_.store(true);
   asio::post(io_, [] {});
+}
+
+size_t RunLoop::pollSome() {
+  // A socket that is always readable (a fast stream on loopback) re-arms its read at once; running
+  // ready handlers until none is left would then never return, starving timers and predicates.
+  // Bounded by count and by time, since one handler may carry a lot of work (a burst of frames).
+  const auto start = realNow();
+  size_t n = 0;
+  while (n < kMaxHandlersPerRound && io_.poll_one() > 0) {
+    ++n;
+    if (realNow() - start > kMaxRoundTime) break;
+  }
+  return n;
 }
 
 double monotonicSeconds() {

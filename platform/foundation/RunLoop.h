@@ -81,6 +81,9 @@ class RunLoop {
     Task task;
   };
   using Key = std::pair<TimePoint, uint64_t>;
+  static constexpr size_t kMaxHandlersPerRound = 256;
+  static constexpr Duration kMaxRoundTime = std::chrono::milliseconds(5);
+  size_t pollSome();
   bool fireOneDue(TimePoint limit);
   std::optional<TimePoint> nextDeadline() const;
 

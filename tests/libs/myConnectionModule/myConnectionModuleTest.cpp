@@ -57,6 +57,16 @@ TEST_F(ModuleTest, SingleRequestDeliversBodyOnceAndFreesSlot) {
   EXPECT_EQ(seen->header("Referer"), peer.baseUrl() + "/");
 }
 
+TEST_F(ModuleTest, EmptyBodyIsStillAnAnswerAndFreesTheSlot) {
+  HttpPeer peer;
+  peer.serveText("/config/stream_info.cgi", "");
+  get(peer.url("/config/stream_info.cgi"));
+  ASSERT_TRUE(waitFor([&] { return !owner->bodies.empty(); }));
+  EXPECT_EQ(owner->bodies, std::vector<std::string>{""});
+  EXPECT_EQ(owner->count(0), 1u);
+  EXPECT_EQ(module->openConnections(), 0u);
+}
+
 TEST_F(ModuleTest, PostSendsFormBody) {
   HttpPeer peer;
   peer.handle("/set.cgi", [](HttpExchange& ex) { ex.respond(200, "ok=" + ex.request().body); });

@@ -193,3 +193,21 @@ TEST(RunLoop, CancelledTaskNeverRuns) {
   EXPECT_FALSE(ran);
   loop.useVirtualClock(false);
 }
+
+TEST(RunLoop, EndlessReadyWorkDoesNotStarveTimersOrPredicates) {
+  // Like a fast stream whose socket is always readable: every handler queues the next one.
+  auto& loop = RunLoop::main();
+  bool stop = false;
+  int handled = 0;
+  std::function<void()> again = [&] {
+    ++handled;
+    if (!stop) loop.post(again);
+  };
+  loop.post(again);
+  bool fired = false;
+  loop.scheduleAfter(20ms, [&] { fired = true; });
+  EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5s));
+  EXPECT_GT(handled, 0);
+  stop = true;
+  loop.runUntilIdle();
+}
