@@ -51,6 +51,12 @@ int64_t VideoRecorder::status() const {
   return status_;
 }
 
+bool VideoRecorder::isReadyForMoreVideo() const {
+  bool ready = false;
+  if (writingQueue_) writingQueue_->sync([&] { ready = videoInput_ && videoInput_->isReadyForMoreMediaData(); });
+  return ready;
+}
+
 uint64_t VideoRecorder::droppedVideoFrameCount() const {
   std::lock_guard lock(mutex_);
   return droppedVideoFrames_;

@@ -105,6 +105,8 @@ class VideoRecorder : public std::enable_shared_from_this<VideoRecorder> {
   const std::filesystem::path& url() const { return URL_; }
   // Media the writer's inputs could not take in time (three unready answers): dropped, not fatal.
   uint64_t droppedVideoFrameCount() const;
+  // Whether the video input would take a frame now (after everything appended so far was handled).
+  bool isReadyForMoreVideo() const;
   uint64_t droppedAudioBufferCount() const;
 
  private:

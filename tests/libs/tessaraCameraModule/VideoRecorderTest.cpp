@@ -300,6 +300,8 @@ TEST(VideoRecorder, MediaTheWriterCannotTakeInTimeIsDroppedAndTheMovieGoesOn) {
   platform::media::MovieWriter::pauseEncodingForTesting(false);
   ASSERT_TRUE(dropped);
   EXPECT_EQ(s.recorder->status(), VideoRecorder::kStatusRecording);
+  // A slow machine (or a sanitizer) may need a while to encode the backlog before the next frame fits.
+  ASSERT_TRUE(eventually([&] { return s.recorder->isReadyForMoreVideo(); }));
   s.recorder->appendVideoPixelBuffer(fx::testPatternImage(160, 120, 20), MediaTime::make(20, 15));
   s.finish();
   EXPECT_EQ(s.events->count(s.events->failed), 0);
