@@ -10,11 +10,6 @@ bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool isUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
 }  // namespace
 
 std::string md5(std::string_view text) {
@@ -56,13 +51,14 @@ std::string base64StringFromData(std::string_view data, size_t /*length*/) {
   return platform::crypto::base64Encode(data);
 }
 
-std::string urlEncode(std::string_view text) {
+std::string percentEscape(std::string_view text, std::string_view keptPunctuation) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() * 3);
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    if (isUnreserved(c)) {
+    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (alnum || (c < 0x80 && keptPunctuation.find(ch) != std::string_view::npos)) {
       out.push_back(ch);
     } else {
       out.push_back('%');
@@ -72,5 +68,7 @@ std::string urlEncode(std::string_view text) {
   }
   return out;
 }
+
+std::string urlEncode(std::string_view text) { return percentEscape(text, "-._~"); }
 
 }  // namespace nsstring

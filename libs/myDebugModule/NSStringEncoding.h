@@ -30,4 +30,8 @@ std::string base64StringFromData(std::string_view data, size_t length = 0);
 // hexadecimal digits per UTF-8 byte; this covers "!*'();:@&=+$,/?%#[] " and every non-ASCII text.
 std::string urlEncode(std::string_view text);
 
+// ASCII letters and digits and the given punctuation stay; every other byte of the UTF-8 text
+// becomes "%" and two upper-case hexadecimal digits.
+std::string percentEscape(std::string_view text, std::string_view keptPunctuation);
+
 }  // namespace nsstring

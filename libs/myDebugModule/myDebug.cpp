@@ -1,5 +1,7 @@
 #include "myDebug.h"
 
+#include "NSStringEncoding.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,22 +203,8 @@ std::string myDebug::removeSensitiveContent(std::string_view text) {
 }
 
 std::string myDebug::percentEscape(std::string_view text) {
-  static constexpr std::string_view kKept = "-_.!~*'();/?:@&=+$,";
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (alnum || (c < 0x80 && kKept.find(ch) != std::string_view::npos)) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0x0f]);
-    }
-  }
-  return out;
+  // RFC 2396's unreserved and reserved characters stay readable in the log.
+  return nsstring::percentEscape(text, "-_.!~*'();/?:@&=+$,");
 }
 
 std::string myDebug::editionTag(bool isTablet, bool isPlus) {
