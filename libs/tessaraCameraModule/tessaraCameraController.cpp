@@ -16,6 +16,20 @@ namespace {
 constexpr uint64_t kTrace = 0x2000;
 constexpr const char* kForceHttpKey = "force_http_relay";
 
+// The stored list is device numbers joined by ","; a device is in it only under its exact number
+// (a substring match would let one device's fallback apply to another whose number contains it).
+bool forcedListHolds(const std::string& list, const std::string& tessaraNo) {
+  if (tessaraNo.empty()) return false;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (list.compare(start, end - start, tessaraNo) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 int64_t portOf(const Value& info, const char* service) {
   if (!info.is_object() || !info.contains(service) || !info[service].is_object()) return 0;
   const Value& entry = (info)[service];
@@ -37,8 +51,7 @@ std::shared_ptr<tessaraCameraController> tessaraCameraController::initWithDelega
   c->strCurrentTessaraNO_ = std::string(tessaraNO);
 
   const std::string forced = platform::UserDefaults::standard().stringForKey(kForceHttpKey);
-  if (!forced.empty() && !c->strCurrentTessaraNO_.empty() && forced.find(c->strCurrentTessaraNO_) != std::string::npos)
-    c->isForceHttpUnderRelayTunnel_ = true;
+  if (forcedListHolds(forced, c->strCurrentTessaraNO_)) c->isForceHttpUnderRelayTunnel_ = true;
 
   c->myServDic_ = connInfo.is_object() ? connInfo : Value::object();
   c->myConfigDic_ = config ? std::move(config) : std::make_shared<Value>(Value::object());
@@ -262,7 +275,7 @@ void tessaraCameraController::rememberForceHttp(const std::string& url) {
   if (isForceHttpUnderRelayTunnel_) return;
   auto& defaults = platform::UserDefaults::standard();
   std::string forced = defaults.stringForKey(kForceHttpKey);
-  if (!strCurrentTessaraNO_.empty() && forced.find(strCurrentTessaraNO_) != std::string::npos) return;
+  if (strCurrentTessaraNO_.empty() || forcedListHolds(forced, strCurrentTessaraNO_)) return;
   forced += "," + strCurrentTessaraNO_;
   defaults.setObject(kForceHttpKey, forced);
   defaults.synchronize();

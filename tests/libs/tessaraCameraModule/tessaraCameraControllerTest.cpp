@@ -149,9 +149,13 @@ TEST_F(ControllerCore, UpdateIPAddressKeepsPorts) {
   EXPECT_EQ(c->getURL("/x", true), "https://10.0.0.9:443/x");
 }
 
-TEST_F(ControllerCore, ForceHttpDefaultIsASubstringTest) {
-  platform::UserDefaults::standard().setObject("force_http_relay", ",12345678");
-  EXPECT_TRUE(make(baseInfo(), {}, "1234567")->isForceHttpUnderRelayTunnel());
+TEST_F(ControllerCore, ForceHttpListMatchesWholeDeviceNumbersOnly) {
+  platform::UserDefaults::standard().setObject("force_http_relay", ",12345678,ABCDEFGH");
+  EXPECT_TRUE(make(baseInfo(), {}, "12345678")->isForceHttpUnderRelayTunnel());
+  EXPECT_TRUE(make(baseInfo(), {}, "ABCDEFGH")->isForceHttpUnderRelayTunnel());
+  // A number that is only part of a listed one does not inherit its fallback.
+  EXPECT_FALSE(make(baseInfo(), {}, "1234567")->isForceHttpUnderRelayTunnel());
+  EXPECT_FALSE(make(baseInfo(), {}, "45678,AB")->isForceHttpUnderRelayTunnel());
   EXPECT_FALSE(make(baseInfo(), {}, "7654321")->isForceHttpUnderRelayTunnel());
 }
 
