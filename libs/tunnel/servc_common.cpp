@@ -107,3 +107,24 @@ void servc_set_port(sockaddr_storage& a, uint16_t port) {
   else
     reinterpret_cast<sockaddr_in*>(&a)->sin_port = htons(port);
 }
+
+int servc_open_socket(servc_common* s, uint16_t port, int (*on_read)(int, void*), int (*on_event)(int, void*, int)) {
+  if (s->addrs.empty()) {
+    XLOG_E(kTag, "x_sock_socket: err: %s\n", tsa_strerror(TSA_ERR_TUNNEL_DNS_FAILED));
+    return TSA_ERR_TUNNEL_DNS_FAILED;
+  }
+  sockaddr_storage a = s->addrs[0];
+  servc_set_port(a, port);
+  int sid = x_sock_socket(1, reinterpret_cast<sockaddr*>(&a));
+  if (sid < 0 || sid >= X_SOCK_MAX) {
+    XLOG_E(kTag, "x_sock_socket: err: %s\n", tsa_strerror(sid));
+    return TSA_ERR_SOCK_BADFD;
+  }
+  x_sock_set_callbacks(sid, on_read, nullptr, on_event, s);
+  if (x_sock_connect(sid, reinterpret_cast<sockaddr*>(&a), servc_addr_len(a)) != 0) {
+    XLOG_E(kTag, "x_sock_connect(%s:%d): %s\n", s->host, port, tsa_strerror(TSA_ERR_SOCK_NOCONN));
+    x_sock_close(sid);
+    return TSA_ERR_SOCK_UNCONN;
+  }
+  return sid;
+}

@@ -67,6 +67,9 @@ int servc_notify_ready(servc_common* s);
 std::vector<sockaddr_storage> servc_resolve(const char* host);
 socklen_t servc_addr_len(const sockaddr_storage& a);
 void servc_set_port(sockaddr_storage& a, uint16_t port);
+// Opens a non-blocking connection to the relay server's first address on the given port, with the
+// service as the callbacks' context. Returns the socket id, or a negative error (nothing left open).
+int servc_open_socket(servc_common* s, uint16_t port, int (*on_read)(int, void*), int (*on_event)(int, void*, int));
 
 // The two service types.
 void servc_relay_ops(servc_ops* ops);

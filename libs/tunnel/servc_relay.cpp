@@ -207,25 +207,12 @@ int relay_pair_answer(int sid, void* p) {
   tsa_challenge_answer(ctx->buf + 2, ctx->pair_answer);
 
   s->stage = ST_DATA_CONN;
-  if (s->addrs.empty()) {
-    close_relay(s);
-    return TSA_ERR_TO_CLOSE;
-  }
-  sockaddr_storage a = s->addrs[0];
-  servc_set_port(a, s->data_port);
-  int dsid = x_sock_socket(1, reinterpret_cast<sockaddr*>(&a));
-  if (dsid < 0 || dsid >= X_SOCK_MAX) {
-    XLOG_E(kTag, "socket(): %s\n", tsa_strerror(dsid));
+  int dsid = servc_open_socket(s, s->data_port, relay_adopt, relay_eventcb);
+  if (dsid < 0) {
     close_relay(s);
     return TSA_ERR_TO_CLOSE;
   }
   s->data_sid = dsid;
-  x_sock_set_callbacks(dsid, relay_adopt, nullptr, relay_eventcb, s);
-  if (x_sock_connect(dsid, reinterpret_cast<sockaddr*>(&a), servc_addr_len(a)) != 0) {
-    XLOG_E(kTag, X_TAG_ERROR " x_sock_connect(%s:%d): %s\n", s->host, s->data_port, tsa_strerror(TSA_ERR_SOCK_NOCONN));
-    close_relay(s);
-    return TSA_ERR_TO_CLOSE;
-  }
   x_sock_set_flag(sid, 1);
   ctx->progress = 8;
   x_sock_setopt(dsid, X_SOCK_OPT_IDLE_TIMEOUT, handshake_idle());
@@ -358,26 +345,12 @@ int start_relay(servc_common* s) {
   relay_ctx* ctx = ctx_of(s);
   ctx->ready_sent = false;
   s->stage = ST_STARTING;
-  if (s->addrs.empty()) {
-    XLOG_E(kTag, "x_sock_socket: err: %s\n", tsa_strerror(TSA_ERR_TUNNEL_DNS_FAILED));
-    close_relay(s);
-    return TSA_ERR_TO_CLOSE;
-  }
-  sockaddr_storage a = s->addrs[0];
-  servc_set_port(a, s->ctrl_port);
-  int sid = x_sock_socket(1, reinterpret_cast<sockaddr*>(&a));
-  if (sid < 0 || sid >= X_SOCK_MAX) {
-    XLOG_E(kTag, "x_sock_socket: err: %s\n", tsa_strerror(sid));
+  int sid = servc_open_socket(s, s->ctrl_port, relay_auth_req, relay_eventcb);
+  if (sid < 0) {
     close_relay(s);
     return TSA_ERR_TO_CLOSE;
   }
   s->serv_sid = sid;
-  x_sock_set_callbacks(sid, relay_auth_req, nullptr, relay_eventcb, s);
-  if (x_sock_connect(sid, reinterpret_cast<sockaddr*>(&a), servc_addr_len(a)) != 0) {
-    XLOG_E(kTag, "x_sock_connect_nonblock(%s:%d): %s\n", s->host, s->ctrl_port, tsa_strerror(TSA_ERR_SOCK_NOCONN));
-    close_relay(s);
-    return TSA_ERR_TO_CLOSE;
-  }
   x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().relay_connect_idle_ms);
   return 0;
 }

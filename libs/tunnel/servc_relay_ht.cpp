@@ -120,21 +120,8 @@ void set_auth_key(ht_ctx* c) {
 }
 
 int open_conn(servc_common* s, x_sock_cb on_connect) {
-  if (s->addrs.empty()) return TSA_ERR_TUNNEL_DNS_FAILED;
-  sockaddr_storage a = s->addrs[0];
-  servc_set_port(a, s->data_port);
-  int sid = x_sock_socket(1, reinterpret_cast<sockaddr*>(&a));
-  if (sid < 0 || sid >= X_SOCK_MAX) {
-    XLOG_E(kTag, "x_sock_socket: err: %s\n", tsa_strerror(sid));
-    return TSA_ERR_SOCK_BADFD;
-  }
-  x_sock_set_callbacks(sid, on_connect, nullptr, ht_eventcb, s);
-  if (x_sock_connect(sid, reinterpret_cast<sockaddr*>(&a), servc_addr_len(a)) != 0) {
-    XLOG_E(kTag, "x_sock_connect(%s:%d): %s\n", s->host, s->data_port, tsa_strerror(TSA_ERR_SOCK_NOCONN));
-    x_sock_close(sid);
-    return TSA_ERR_SOCK_UNCONN;
-  }
-  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_connect_idle_ms);
+  int sid = servc_open_socket(s, s->data_port, on_connect, ht_eventcb);
+  if (sid >= 0) x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_connect_idle_ms);
   return sid;
 }
 
