@@ -119,8 +119,9 @@ int main() {
   std::filesystem::create_directories(dir);
   int failures = 0;
   const int prefix = frames / 10;
-  std::printf("%-6s %6s %12s %12s %12s %12s %8s %14s %14s %8s\n", "stream", "frames", "extr_cpu_ms", "extr_wall_ms",
-              "ffm_cpu_ms", "ffm_wall_ms", "ratio", "extr_ms/frame", "ffm_ms/frame", "ratio");
+  std::printf("%-6s %6s %12s %12s %12s %12s %8s %14s %14s %8s %9s %9s %8s\n", "stream", "frames", "extr_cpu_ms",
+              "extr_wall_ms", "ffm_cpu_ms", "ffm_wall_ms", "ratio", "extr_ms/frame", "ffm_ms/frame", "ratio",
+              "extr_fps", "ffm_fps", "fps_rat");
   struct Size {
     const char* name;
     int w;
@@ -144,14 +145,18 @@ int main() {
     if (!ok) ++failures;
     const double marginalOurs = (ours.cpu - oursPrefix.cpu) / (frames - prefix) * 1e3;
     const double marginalFfmpeg = (ffmpeg.cpu - ffmpegPrefix.cpu) / (frames - prefix) * 1e3;
-    std::printf("%-6s %6d %12.1f %12.1f %12.1f %12.1f %8.3f %14.2f %14.2f %8.3f%s\n", size.name, frames, ours.cpu * 1e3,
-                ours.wall * 1e3, ffmpeg.cpu * 1e3, ffmpeg.wall * 1e3, ffmpeg.cpu > 0 ? ours.cpu / ffmpeg.cpu : 0.0,
-                marginalOurs, marginalFfmpeg, marginalFfmpeg > 0 ? marginalOurs / marginalFfmpeg : 0.0,
-                ok ? "" : "  (run failed)");
+    // Wall-clock frames per second: what a viewer sees, including the extractor's 10 ms poll.
+    const double oursFps = ours.wall > 0 ? frames / ours.wall : 0.0;
+    const double ffmpegFps = ffmpeg.wall > 0 ? frames / ffmpeg.wall : 0.0;
+    std::printf("%-6s %6d %12.1f %12.1f %12.1f %12.1f %8.3f %14.2f %14.2f %8.3f %9.1f %9.1f %8.3f%s\n", size.name,
+                frames, ours.cpu * 1e3, ours.wall * 1e3, ffmpeg.cpu * 1e3, ffmpeg.wall * 1e3,
+                ffmpeg.cpu > 0 ? ours.cpu / ffmpeg.cpu : 0.0, marginalOurs, marginalFfmpeg,
+                marginalFfmpeg > 0 ? marginalOurs / marginalFfmpeg : 0.0, oursFps, ffmpegFps,
+                ffmpegFps > 0 ? oursFps / ffmpegFps : 0.0, ok ? "" : "  (run failed)");
   }
   std::printf(
       "ratio = extractor CPU time / ffmpeg CPU time, whole run and per frame beyond the first %d "
-      "(goal: at most 1.10)\n",
+      "(goal: at most 1.10); fps = frames per wall-clock second of each side, fps_rat = extractor / ffmpeg\n",
       prefix);
   std::filesystem::remove_all(dir);
   return failures == 0 ? 0 : 1;

@@ -3,6 +3,23 @@
 # folder is built from the C and C++ sources it holds, so adding a file needs no build edit.
 
 set_property(GLOBAL PROPERTY TESSARA_MODULES "")
+
+# Precompiled headers: the JSON library, asio's run-loop core and the standard headers nearly every
+# file includes take most of each file's compile time. Test programs add GoogleTest.
+option(TESSARA_PCH "Precompile the heaviest shared headers" ON)
+set(TESSARA_PCH_HEADERS <string> <vector> <memory> <functional> <optional> <map> <mutex> <chrono>
+    <algorithm> <nlohmann/json.hpp> <asio/io_context.hpp>)
+function(tessara_pch target)
+  cmake_parse_arguments(P "TEST" "" "" ${ARGN})
+  if(NOT TESSARA_PCH)
+    return()
+  endif()
+  set(headers ${TESSARA_PCH_HEADERS})
+  if(P_TEST)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
 set_property(GLOBAL PROPERTY TESSARA_MODULE_DIRS "")
 
 function(tessara_target_name dir out)
@@ -33,6 +50,7 @@ function(tessara_module dir)
       return()
     endif()
     add_library(${target} STATIC ${sources})
+    tessara_pch(${target})
     target_include_directories(${target} PUBLIC "${src_dir}" "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${deps})
   endif()
@@ -53,6 +71,7 @@ function(tessara_peers)
   list(FILTER peer_sources EXCLUDE REGEX "/tests/support/(test_main|TestHome)\\.cpp$")
   get_property(modules GLOBAL PROPERTY TESSARA_MODULES)
   add_library(tessara_peers STATIC ${peer_sources} "${CMAKE_SOURCE_DIR}/tests/support/empty.cpp")
+  tessara_pch(tessara_peers TEST)
   target_include_directories(tessara_peers PUBLIC "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}")
   foreach(m ${modules})
     target_include_directories(tessara_peers PUBLIC $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
@@ -69,6 +88,7 @@ endfunction()
 function(tessara_link_with_peers exe)
   string(REPLACE ";" "," group "tessara_peers;${ARGN}")
   target_link_libraries(${exe} PRIVATE tessara_test_main "$<LINK_GROUP:RESCAN,${group}>")
+  tessara_pch(${exe} TEST)
 endfunction()
 
 # tests/<folder>/ holds the tests of <folder>: one executable per folder, each test its own CTest entry.

@@ -52,7 +52,7 @@ std::string md5Hex(std::string_view s) {
   return crypto::toHex(crypto::md5(s));
 }
 
-std::string quoted(std::string_view s) {
+std::string quotedValue(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     if (c == '"' || c == '\\') out.push_back('\\');
@@ -108,18 +108,18 @@ std::string HttpAuth::authorization(const Challenge& c, const Credentials& accou
   if (c.scheme != Scheme::Digest) return {};
   const std::string ha1 = md5Hex(account.user + ":" + c.realm + ":" + account.password);
   const std::string ha2 = md5Hex(std::string(method) + ":" + std::string(uri));
-  std::string out = "Digest username=" + quoted(account.user) + ", realm=" + quoted(c.realm) +
-                    ", nonce=" + quoted(c.nonce) + ", uri=" + quoted(uri);
+  std::string out = "Digest username=" + quotedValue(account.user) + ", realm=" + quotedValue(c.realm) +
+                    ", nonce=" + quotedValue(c.nonce) + ", uri=" + quotedValue(uri);
   if (c.qop == "auth") {
     const std::string cnonce = cnonceIn.empty() ? crypto::toHex(crypto::randomBytes(8)) : std::string(cnonceIn);
     const std::string nc = "00000001";
     const std::string response = md5Hex(ha1 + ":" + c.nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2);
-    out += ", qop=auth, nc=" + nc + ", cnonce=" + quoted(cnonce) + ", response=" + quoted(response);
+    out += ", qop=auth, nc=" + nc + ", cnonce=" + quotedValue(cnonce) + ", response=" + quotedValue(response);
   } else {
-    out += ", response=" + quoted(md5Hex(ha1 + ":" + c.nonce + ":" + ha2));
+    out += ", response=" + quotedValue(md5Hex(ha1 + ":" + c.nonce + ":" + ha2));
   }
   if (!c.algorithm.empty()) out += ", algorithm=" + c.algorithm;
-  if (!c.opaque.empty()) out += ", opaque=" + quoted(c.opaque);
+  if (!c.opaque.empty()) out += ", opaque=" + quotedValue(c.opaque);
   return out;
 }
 
