@@ -1,11 +1,12 @@
-// H.264 decode + RGB24 conversion through myH264VideoFrameExtractor against the ffmpeg command on
-// the same raw .h264 file, in the same run:
-//   ffmpeg -threads 1 -i in.h264 -f rawvideo -pix_fmt rgb24 -sws_flags fast_bilinear -y /dev/null
-// The extractor hands one frame per 10 ms poll to the main thread, so its wall time is bounded by
-// the poll, not by decoding; the comparison is of CPU time (process CPU for the extractor, child
-// CPU for ffmpeg). ffmpeg's start-up (libraries, probing) is a large fixed cost, so each side also
-// runs a prefix of the stream and the marginal cost per frame is compared as well.
-// TESSARA_BENCH_QUICK=1 runs short streams.
+// H.264 decode + RGB24 conversion through myH264VideoFrameExtractor against ffmpeg doing the same
+// work on the same raw .h264 file, single-threaded on both sides:
+//   ffmpeg -threads 1 -filter_threads 1 -i in.h264 -vf format=rgb24 -sws_flags fast_bilinear -f null -
+// Cost per frame is compared, not whole runs: each side also decodes a prefix of the stream, and
+// (whole - prefix) / (frames beyond the prefix) leaves out start-up, probing and decoder opening on
+// both sides. Rounds are interleaved so that machine load falls on both alike; the median ratio and
+// its range are printed. The extractor hands one frame per 10 ms poll to the main thread, so its
+// wall-clock rate is bounded by the poll: that figure is shown beside ffmpeg's for information.
+// TESSARA_BENCH_QUICK=1 runs one short round.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchReport.h"
 #include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/media_fixtures.h"
@@ -58,13 +59,12 @@ struct Counter : myH264VideoFrameExtractorDelegate {
 Timing runExtractor(const fx::H264Stream& s, size_t frames) {
   auto& loop = platform::RunLoop::main();
   auto counter = std::make_shared<Counter>();
+  const double cpu0 = cpuSeconds();
+  const double wall0 = wallSeconds();
   auto extractor = myH264VideoFrameExtractor::initWithDelegate(counter, false, false);
   const size_t n = std::min(frames, s.accessUnits.size());
   // Keep the queue well below the backlog limit so no frame is dropped.
   constexpr size_t kWindow = 50;
-  Timing t;
-  const double cpu0 = cpuSeconds();
-  const double wall0 = wallSeconds();
   size_t queued = 0;
   while (counter->images < n) {
     while (queued < n && queued - counter->images < kWindow) {
@@ -76,10 +76,11 @@ Timing runExtractor(const fx::H264Stream& s, size_t frames) {
     const size_t before = counter->images;
     if (!loop.runUntil([&] { return counter->images > before; }, std::chrono::seconds(30))) break;
   }
+  extractor->stopDecodeThread();
+  Timing t;
   t.cpu = cpuSeconds() - cpu0;
   t.wall = wallSeconds() - wall0;
   t.ok = counter->images == n;
-  extractor->stopDecodeThread();
   return t;
 }
 
@@ -88,8 +89,8 @@ Timing runFfmpeg(const std::filesystem::path& file) {
   const double wall0 = wallSeconds();
   const pid_t pid = fork();
   if (pid == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", "-i", file.c_str(),
-           "-f", "rawvideo", "-pix_fmt", "rgb24", "-sws_flags", "fast_bilinear", "-y", "/dev/null",
+    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", "-filter_threads",
+           "1", "-i", file.c_str(), "-vf", "format=rgb24", "-sws_flags", "fast_bilinear", "-f", "null", "-",
            static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -112,16 +113,13 @@ void writeFile(const std::filesystem::path& file, const std::vector<uint8_t>& by
 
 int main() {
   platform::RunLoop::main().bindToCurrentThread();
-  const char* quickEnv = std::getenv("TESSARA_BENCH_QUICK");
-  const bool quick = quickEnv && std::string(quickEnv) == "1";
+  const bool quick = benchreport::quick();
   const int frames = quick ? 30 : 300;
+  const int prefix = frames / 10;
+  const int rounds = quick ? 1 : 5;
   const auto dir = std::filesystem::temp_directory_path() / ("tessara_bench_h264_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   int failures = 0;
-  const int prefix = frames / 10;
-  std::printf("%-6s %6s %12s %12s %12s %12s %8s %14s %14s %8s %9s %9s %8s\n", "stream", "frames", "extr_cpu_ms",
-              "extr_wall_ms", "ffm_cpu_ms", "ffm_wall_ms", "ratio", "extr_ms/frame", "ffm_ms/frame", "ratio",
-              "extr_fps", "ffm_fps", "fps_rat");
   struct Size {
     const char* name;
     int w;
@@ -137,27 +135,27 @@ int main() {
     head.accessUnits.resize(static_cast<size_t>(prefix));
     writeFile(prefixFile, head.annexB());
 
-    const Timing ffmpeg = runFfmpeg(file);
-    const Timing ffmpegPrefix = runFfmpeg(prefixFile);
-    const Timing ours = runExtractor(stream, static_cast<size_t>(frames));
-    const Timing oursPrefix = runExtractor(stream, static_cast<size_t>(prefix));
-    const bool ok = ours.ok && ffmpeg.ok && ffmpegPrefix.ok && oursPrefix.ok;
-    if (!ok) ++failures;
-    const double marginalOurs = (ours.cpu - oursPrefix.cpu) / (frames - prefix) * 1e3;
-    const double marginalFfmpeg = (ffmpeg.cpu - ffmpegPrefix.cpu) / (frames - prefix) * 1e3;
-    // Wall-clock frames per second: what a viewer sees, including the extractor's 10 ms poll.
-    const double oursFps = ours.wall > 0 ? frames / ours.wall : 0.0;
-    const double ffmpegFps = ffmpeg.wall > 0 ? frames / ffmpeg.wall : 0.0;
-    std::printf("%-6s %6d %12.1f %12.1f %12.1f %12.1f %8.3f %14.2f %14.2f %8.3f %9.1f %9.1f %8.3f%s\n", size.name,
-                frames, ours.cpu * 1e3, ours.wall * 1e3, ffmpeg.cpu * 1e3, ffmpeg.wall * 1e3,
-                ffmpeg.cpu > 0 ? ours.cpu / ffmpeg.cpu : 0.0, marginalOurs, marginalFfmpeg,
-                marginalFfmpeg > 0 ? marginalOurs / marginalFfmpeg : 0.0, oursFps, ffmpegFps,
-                ffmpegFps > 0 ? oursFps / ffmpegFps : 0.0, ok ? "" : "  (run failed)");
+    benchreport::Comparison perFrame{std::string("h264 decode+rgb ") + size.name + " CPU per frame", "ms/frame",
+                                     false, 0.9};
+    benchreport::Comparison fps{std::string("h264 decode+rgb ") + size.name + " wall-clock", "frames/s", true, 0};
+    runExtractor(stream, static_cast<size_t>(prefix));  // warm caches and the decoder libraries
+    for (int r = 0; r < rounds; ++r) {
+      const Timing ffmpeg = runFfmpeg(file);
+      const Timing ours = runExtractor(stream, static_cast<size_t>(frames));
+      const Timing ffmpegPrefix = runFfmpeg(prefixFile);
+      const Timing oursPrefix = runExtractor(stream, static_cast<size_t>(prefix));
+      if (!(ours.ok && ffmpeg.ok && ffmpegPrefix.ok && oursPrefix.ok)) {
+        ++failures;
+        continue;
+      }
+      const double beyond = frames - prefix;
+      perFrame.add((ours.cpu - oursPrefix.cpu) / beyond * 1e3, (ffmpeg.cpu - ffmpegPrefix.cpu) / beyond * 1e3);
+      fps.add(frames / ours.wall, frames / ffmpeg.wall);
+    }
+    perFrame.print();
+    fps.print();
   }
-  std::printf(
-      "ratio = extractor CPU time / ffmpeg CPU time, whole run and per frame beyond the first %d "
-      "(goal: at most 1.10); fps = frames per wall-clock second of each side, fps_rat = extractor / ffmpeg\n",
-      prefix);
   std::filesystem::remove_all(dir);
+  if (failures) std::printf("%d round(s) failed\n", failures);
   return failures == 0 ? 0 : 1;
 }

@@ -1,13 +1,21 @@
-// MJPEG stream delivery through myConnectionModule from the loopback camera peer, against
-// `curl -s -o /dev/null` reading the same stream in the same run. Prints parts/s, MB/s and the ratio.
-#include <benchmark/benchmark.h>
-
+// MJPEG stream delivery through myConnectionModule from the loopback HTTP peer, against curl reading
+// the same streams in the same run, with 1, 4 and 16 streams at once. Both sides do one thing per
+// stream: receive the multipart body to the end (ours also splits it into parts and hands each to
+// its owner, so the comparison is not in our favour). curl's process start-up is left out: each
+// transfer is timed by curl itself (`time_total`), and 16 streams run in one curl process
+// (`--parallel`), as ours run on one main thread. A warm-up transfer precedes the rounds; rounds
+// are interleaved and the median ratio of throughputs is printed with its range.
+// TESSARA_BENCH_QUICK=1 runs short streams, 1 and 4 streams, one round.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "BenchReport.h"
 #include "myConnectionModule.h"
 #include "peers/HttpPeer.h"
 #include "platform/foundation/RunLoop.h"
@@ -18,49 +26,21 @@ using tessara::peers::HttpExchange;
 using tessara::peers::HttpFields;
 using tessara::peers::HttpPeer;
 
-bool quick() {
-  return std::getenv("TESSARA_BENCH_QUICK") != nullptr;
-}
+constexpr size_t kPartSize = 64 * 1024;
 
-struct Stream {
-  size_t parts = 0;
-  size_t partSize = 0;
-  std::string bytes;  // the whole multipart body
-};
-
-const Stream& stream() {
-  static const Stream s = [] {
-    Stream st;
-    st.parts = quick() ? 300 : 3000;
-    st.partSize = 64 * 1024;
-    std::string jpeg(st.partSize, '\0');
-    for (size_t i = 0; i < jpeg.size(); ++i) jpeg[i] = static_cast<char>((i * 2654435761u) >> 13);
-    jpeg[0] = '\xff';
-    jpeg[1] = '\xd8';
-    for (size_t p = 0; p < st.parts; ++p)
-      st.bytes += "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg.size()) +
-                  "\r\n\r\n" + jpeg + "\r\n";
-    st.bytes += "--myboundary--\r\n";
-    return st;
-  }();
-  return s;
-}
-
-HttpPeer& peer() {
-  static HttpPeer p;
-  static bool once = [] {
-    p.handle("/video/mjpg.cgi", [](HttpExchange& ex) {
-      HttpFields f;
-      f.add("Content-Type", "multipart/x-mixed-replace;boundary=myboundary");
-      if (!ex.writeHead(200, f)) return;
-      const std::string& b = stream().bytes;
-      for (size_t off = 0; off < b.size(); off += 256 * 1024)
-        if (!ex.write(std::string_view(b).substr(off, 256 * 1024))) return;
-    });
-    return true;
-  }();
-  (void)once;
-  return p;
+// The multipart body of a stream of `parts` pictures (bytes that pass as JPEG: start marker first).
+std::string makeStream(size_t parts) {
+  std::string jpeg(kPartSize, '\0');
+  for (size_t i = 0; i < jpeg.size(); ++i) jpeg[i] = static_cast<char>((i * 2654435761u) >> 13);
+  jpeg[0] = '\xff';
+  jpeg[1] = '\xd8';
+  std::string bytes;
+  bytes.reserve(parts * (kPartSize + 96));
+  for (size_t p = 0; p < parts; ++p)
+    bytes += "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg.size()) + "\r\n\r\n" +
+             jpeg + "\r\n";
+  bytes += "--myboundary--\r\n";
+  return bytes;
 }
 
 class Counter : public myConnectionModuleDelegate, public myConnectionModuleBufferDelegate {
@@ -77,70 +57,92 @@ class Counter : public myConnectionModuleDelegate, public myConnectionModuleBuff
   }
 };
 
-double g_moduleSeconds = 0, g_curlSeconds = 0;
-
-void BM_ModuleMjpeg(benchmark::State& state) {
-  const Stream& s = stream();
-  const std::string url = peer().url("/video/mjpg.cgi");
-  double total = 0;
-  for (auto _ : state) {
-    auto owner = std::make_shared<Counter>();
-    auto module = myConnectionModule::initWithDelegate(owner);
-    const auto t0 = std::chrono::steady_clock::now();
-    module->connectWithURL(url, 50, "admin", "secret", 65536, 1, "get", std::nullopt);
-    platform::RunLoop::main().runUntil([&] { return owner->parts == s.parts || owner->failed; },
-                                       std::chrono::seconds(60));
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(secs);
-    total += secs;
-    if (owner->parts != s.parts || owner->bytes != s.parts * s.partSize) {
-      state.SkipWithError("stream not delivered whole");
-      break;
-    }
-    module->disconnect();
+// Seconds for `streams` concurrent streams through the module; negative when not delivered whole.
+double runModule(const std::string& url, size_t streams, size_t parts) {
+  std::vector<std::shared_ptr<Counter>> owners;
+  std::vector<std::shared_ptr<myConnectionModule>> modules;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < streams; ++i) {
+    owners.push_back(std::make_shared<Counter>());
+    modules.push_back(myConnectionModule::initWithDelegate(owners.back()));
+    modules.back()->connectWithURL(url, 50, "admin", "secret", 65536, 1, "get", std::nullopt);
   }
-  g_moduleSeconds = total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.parts * s.partSize));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * s.parts));
+  auto done = [&] {
+    return std::all_of(owners.begin(), owners.end(), [&](auto& o) { return o->parts == parts || o->failed; });
+  };
+  platform::RunLoop::main().runUntil(done, std::chrono::seconds(120));
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (auto& m : modules) m->disconnect();
+  for (auto& o : owners)
+    if (o->parts != parts || o->bytes != parts * kPartSize) return -1;
+  return secs;
 }
 
-void BM_CurlMjpeg(benchmark::State& state) {
-  const Stream& s = stream();
-  const std::string cmd = "curl -s -o /dev/null --max-time 60 '" + peer().url("/video/mjpg.cgi") + "'";
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = std::system(cmd.c_str());
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(secs);
-    total += secs;
-    if (rc != 0) {
-      state.SkipWithError("curl failed");
-      break;
-    }
+// Seconds of curl's own transfer time for `streams` concurrent streams in one process (the longest
+// transfer); negative on failure.
+double runCurl(const std::string& url, size_t streams) {
+  std::string cmd = "curl -s --max-time 120 -w '%{time_total}\\n'";
+  if (streams > 1) cmd += " --parallel --parallel-immediate --parallel-max " + std::to_string(streams);
+  for (size_t i = 0; i < streams; ++i) cmd += " -o /dev/null '" + url + "'";
+  cmd += " 2>/dev/null";  // parallel mode draws its progress meter even when silenced
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  double longest = 0;
+  size_t finished = 0;
+  char line[64];
+  while (std::fgets(line, sizeof line, p)) {
+    longest = std::max(longest, std::atof(line));
+    ++finished;
   }
-  g_curlSeconds = total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.parts * s.partSize));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * s.parts));
+  const int rc = pclose(p);
+  return rc == 0 && finished == streams ? longest : -1;
 }
-
-BENCHMARK(BM_ModuleMjpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(quick() ? 2 : 5);
-BENCHMARK(BM_CurlMjpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(quick() ? 2 : 5);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   platform::RunLoop::main().bindToCurrentThread();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const Stream& s = stream();
-  if (g_moduleSeconds > 0 && g_curlSeconds > 0) {
-    const double mb = static_cast<double>(s.parts * s.partSize) / (1024.0 * 1024.0);
-    std::printf("myConnectionModule: %.0f parts/s, %.1f MB/s\n", s.parts / g_moduleSeconds, mb / g_moduleSeconds);
-    std::printf("curl -s -o /dev/null: %.0f parts/s, %.1f MB/s\n", s.parts / g_curlSeconds, mb / g_curlSeconds);
-    std::printf("ratio (module / curl throughput): %.2f\n", g_curlSeconds / g_moduleSeconds);
+  const bool quick = benchreport::quick();
+  const int rounds = quick ? 1 : 5;
+  const std::vector<size_t> streamCounts = quick ? std::vector<size_t>{1, 4} : std::vector<size_t>{1, 4, 16};
+  // About the same number of bytes per round whatever the number of streams.
+  const size_t totalParts = quick ? 400 : 3200;
+
+  HttpPeer peer;
+  std::vector<std::string> bodies(streamCounts.size());
+  int failures = 0;
+  for (size_t k = 0; k < streamCounts.size(); ++k) {
+    const size_t streams = streamCounts[k];
+    const size_t parts = std::max<size_t>(totalParts / streams, 50);
+    const std::string path = "/video/mjpg" + std::to_string(streams) + ".cgi";
+    bodies[k] = makeStream(parts);
+    const std::string* body = &bodies[k];
+    peer.handle(path, [body](HttpExchange& ex) {
+      HttpFields f;
+      f.add("Content-Type", "multipart/x-mixed-replace;boundary=myboundary");
+      if (!ex.writeHead(200, f)) return;
+      for (size_t off = 0; off < body->size(); off += 256 * 1024)
+        if (!ex.write(std::string_view(*body).substr(off, 256 * 1024))) return;
+    });
+    const std::string url = peer.url(path);
+    const double mbPerRound = static_cast<double>(streams * parts * kPartSize) / 1e6;
+    benchreport::Comparison c{"mjpeg delivery, " + std::to_string(streams) + " stream(s) vs curl", "MB/s", true,
+                              streams >= 16 ? 0.8 : 1.0};
+    // Warm-up on both sides: page cache, the peer's threads, curl's libraries.
+    runModule(url, 1, parts);
+    runCurl(url, 1);
+    for (int r = 0; r < rounds; ++r) {
+      const double curl = runCurl(url, streams);
+      const double ours = runModule(url, streams, parts);
+      if (curl <= 0 || ours <= 0) {
+        ++failures;
+        continue;
+      }
+      c.add(mbPerRound / ours, mbPerRound / curl);
+    }
+    c.print();
   }
-  peer().stop();
-  return 0;
+  peer.stop();
+  if (failures) std::printf("%d round(s) failed\n", failures);
+  return failures == 0 ? 0 : 1;
 }
