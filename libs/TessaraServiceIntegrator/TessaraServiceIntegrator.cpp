@@ -76,8 +76,7 @@ void TessaraServiceIntegrator::releaseService() {
   if (_loginTimer) _loginTimer->invalidate();
   _loginTimer.reset();
   stopReleaseTimer();
-  cancelRestores();
-  teardownCloudDevices(/*terminate=*/true);
+  releaseCloudDevices(/*terminate=*/true);
   // Every queued extractor goes now, its decode thread stopped and joined as it is dropped; the
   // teardown above may have restarted the release timer for them.
   _h264Array.clear();
@@ -93,7 +92,8 @@ void TessaraServiceIntegrator::releaseService() {
   myDebugPrint(kTrace, "%p << %s\n", static_cast<void*>(this), __func__);
 }
 
-void TessaraServiceIntegrator::teardownCloudDevices(bool terminate) {
+void TessaraServiceIntegrator::releaseCloudDevices(bool terminate) {
+  cancelRestores();
   // A copy: tearing a device down may call back into code that looks at the list.
   const DeviceList devices = _loginResult;
   for (const auto& d : devices) {

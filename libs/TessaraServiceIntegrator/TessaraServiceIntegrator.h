@@ -164,6 +164,10 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   bool closeTunnel(std::string_view tessaraNo);
   // A new tunnel worker and signalling connection (at every sign-in result).
   void renewTunnelWorker();
+  // Drops the cloud records as sign-out, refresh and releaseService do: pending restores are
+  // cancelled, every device is torn down (its extractor to the release queue) and unregistered
+  // from the tunnel worker (terminate passed on), and the cloud list is emptied.
+  void releaseCloudDevices(bool terminate);
 
   // ---- feature file ----
   void onFeatureManagerEvent(int32_t status);
@@ -188,7 +192,6 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
 
  private:
   bool inRegistry(const tessaraDevice* device) const;
-  void teardownCloudDevices(bool terminate);
   void stopReleaseTimer();
   std::shared_ptr<myH264VideoFrameExtractor> makeExtractor(const tessaraDevice& device);
 

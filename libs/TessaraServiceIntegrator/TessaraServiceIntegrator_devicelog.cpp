@@ -40,7 +40,9 @@ std::string TessaraServiceIntegrator::deviceLogText(std::string_view tessaraNo, 
 
 void TessaraServiceIntegrator::sendLogWithKorvoId(std::string_view tessaraNo, std::string_view authKey, bool status,
                                                   int64_t connType, std::string_view message) {
-  // Only a cloud device with its delegate that is not offline is logged.
+  // Only a cloud device with its delegate that is not offline is logged; a MAC key would find a
+  // local camera, which has no signalling server to log to.
+  if (tessaraNo.size() >= kMacKeyLength) return;
   const auto device = findDevice(tessaraNo);
   if (!device || !_logmodule) return;
   const std::string text = deviceLogText(tessaraNo, status, connType, message);
