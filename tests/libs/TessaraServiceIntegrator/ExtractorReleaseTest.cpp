@@ -25,6 +25,9 @@ class ExtractorReleaseTest : public IntegratorTest {
   void SetUp() override {
     platform::RunLoop::main().useVirtualClock(true);
     IntegratorTest::SetUp();
+    // The first thread a program starts can bring helper threads of the runtime (the thread
+    // sanitizer's, for one); they are part of the baseline.
+    make().reset();
     baseThreads = threadCount();
   }
   std::shared_ptr<myH264VideoFrameExtractor> make() {
