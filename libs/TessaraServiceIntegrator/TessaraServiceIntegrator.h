@@ -1,0 +1,228 @@
+#pragma once
+// The one door of the application to the cloud account and every device. The hub creates exactly
+// one at launch (initService) and keeps it for the life of the process; the per-area handlers call
+// its operations, and answers travel back through the seven delegate interfaces of TSIDelegates.h
+// as event codes with an error text and a parameter. Every request returns at once (YES/NO); the
+// integrator never throws at its callers.
+//
+// Threads: everything here runs on the main run loop's thread (the handlers call in there, and the
+// tunnel worker, the controllers, the extractors' decoded frames and the timers deliver there), so
+// the registry, the release queue and the device records are used without locks.
+//
+// The class is large; its implementation is split by area:
+//   TessaraServiceIntegrator.cpp             start and stop, registry and key rule, bundle text,
+//                                            feature-file readiness
+//   TessaraServiceIntegrator_errors.cpp      the event error text
+//   TessaraServiceIntegrator_devicelog.cpp   device logs to the signalling service
+//   TessaraServiceIntegrator_teardown.cpp    per-device teardown and the automatic restore
+//   TessaraServiceIntegrator_extractors.cpp  delayed release of H.264 frame extractors, HLS switch
+//   TessaraServiceIntegrator_tunnels.cpp     asking for and closing a device's tunnel
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "TSIDelegates.h"
+#include "TSIModuleInterfaces.h"
+#include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/Value.h"
+#include "tessaraDevice.h"
+
+class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
+                                 public myH264VideoFrameExtractorDelegate,
+                                 public std::enable_shared_from_this<TessaraServiceIntegrator> {
+ public:
+  // The version printed at start, and the library version that opens every event error text.
+  static constexpr double kServiceVersion = 2.42;
+  static constexpr double kLibraryVersion = 0.7;
+  // Trace bit of the integrator (module trace).
+  static constexpr uint64_t kTrace = 0x80;
+  // A key shorter than this is a cloud device number; a longer one a MAC address.
+  static constexpr size_t kMacKeyLength = 9;
+  // Automatic restore after a relay session end or a video failure.
+  static constexpr double kRestoreDelaySeconds = 2.0;
+  // Released extractors are kept at least this long, and the release queue is walked this often.
+  static constexpr std::chrono::seconds kExtractorKeep{10};
+  static constexpr double kReleaseTimerSeconds = 10.0;
+  // Path requests made by the integrator time out after this many seconds.
+  static constexpr uint64_t kTunnelTimeoutSeconds = 20;
+  // Relay tunnels per device of the integrator's tunnel worker.
+  static constexpr uint64_t kRelayTunnels = 2;
+
+  // Area field of the event error text: who reports the event.
+  enum Area : uint64_t { kAreaTunnel = 2, kAreaRecorder = 3, kAreaRouter = 4, kAreaCamera = 5 };
+
+  // Sign-in event of a loaded feature file: {"status": "1"} or {"status": "0"}.
+  static constexpr int64_t kEventFeatureFileReady = 0x10C;
+
+  // What the device log tells about the phone: the system version and the machine identifier.
+  // Taken from uname() unless the application sets them.
+  struct AppFacts {
+    std::string systemVersion;
+    std::string machine;
+  };
+
+  // The error text of a tunnel, recorder, router or camera event: `full` (with the device
+  // property) goes into the device log, `forDelegate` (the full text without its last five
+  // characters) to the delegate.
+  struct EventErrorText {
+    std::string full;
+    std::string forDelegate;
+  };
+
+  static std::shared_ptr<TessaraServiceIntegrator> initService(TSIModuleFactories factories = {});
+  explicit TessaraServiceIntegrator(TSIModuleFactories factories);
+  ~TessaraServiceIntegrator() override;
+  TessaraServiceIntegrator(const TessaraServiceIntegrator&) = delete;
+  TessaraServiceIntegrator& operator=(const TessaraServiceIntegrator&) = delete;
+
+  // Called by the hub when it shuts down: stops the timers and restores, tears every cloud device
+  // down and unregisters it, stops every queued extractor, forgets the lists. The tunnel worker,
+  // the signalling connection and the feature file stay.
+  void releaseService();
+
+  void setIsLoginSameAccount(bool on) { isLoginSameAccount = on; }
+  void setAppUUID(std::string uuid) { _appUuid = std::move(uuid); }
+  void setAppFacts(AppFacts facts) { appFacts_ = std::move(facts); }
+  const AppFacts& appFacts() const { return appFacts_; }
+
+  // "<bundle name>/<bundle version> iOS"; escaped, every character outside the URL's unreserved
+  // ones (letters, digits, "-._~") becomes %XX per UTF-8 byte.
+  static std::string getBundleInfo(bool escape);
+
+  // ---- registry ----
+  // By the key rule, with the delegate-and-online check on.
+  std::shared_ptr<tessaraDevice> findDevice(std::string_view key) const;
+  // By the key rule; with the check on, a record matches only when checkDelegateAndStatus accepts
+  // it, and the search goes on past one that does not.
+  std::shared_ptr<tessaraDevice> findDevice(std::string_view key, bool checkDelegate) const;
+  // The device_info of the first cloud record with that number (no check, cloud list only).
+  std::optional<platform::Value> findDeviceInfo(std::string_view tessaraNo) const;
+  // YES when the record holds a delegate and its "online" is not the text "0" (none counts as online).
+  static bool checkDelegateAndStatus(const tessaraDevice& device);
+
+  // ---- event error text ----
+  // Six fields "%.2f_%X_%X_%X_%llX_%04X": library version, connection type (relay written 4),
+  // area, the event code's low bits, the sub-code, the device property (low 32 bits).
+  static EventErrorText eventErrorText(int64_t connType, Area area, uint64_t lowBits, uint64_t subCode,
+                                       uint64_t property);
+  // Five fields, sent as they are (talk-back events and the registration failure).
+  static std::string shortEventErrorText(int64_t connType, Area area, uint64_t lowBits, uint64_t subCode);
+  // Per area: tunnel events take code & 0xF and the worker's error code & 0xFF; camera controller
+  // events code & 0x3F and the absolute value of the controller's error code; talk-back events
+  // code & 0x1F and 0 (area camera).
+  static EventErrorText tunnelErrorText(const tessaraDevice& device, int64_t event, int64_t workerErrorCode);
+  static EventErrorText cameraErrorText(const tessaraDevice& device, int64_t event, int64_t controllerErrorCode);
+  static std::string talkbackErrorText(const tessaraDevice& device, int64_t event);
+  // Always "0.70_0_2_2_0".
+  static std::string registrationFailureText();
+
+  // ---- device log ----
+  // Sends one device log for a cloud device that is found with its delegate and not offline;
+  // otherwise, or without a signalling connection, nothing.
+  void sendLogWithKorvoId(std::string_view tessaraNo, std::string_view authKey, bool status, int64_t connType,
+                          std::string_view message);
+  // The same for a record, with its current key and connection type.
+  void sendDeviceLog(const tessaraDevice& device, bool status, std::string_view message);
+  // The request text of a device log (without sending it).
+  std::string deviceLogText(std::string_view tessaraNo, bool status, int64_t connType, std::string_view message) const;
+
+  // ---- teardown and restore ----
+  // Tears the first cloud record with the number down: tunnel state, controller, extractor (to the
+  // release queue), talk-back, queued commands. Local cameras are not touched.
+  void releaseController(std::string_view tessaraNo);
+  // Brings a dropped camera connection back (or rebuilds the tunnel); does nothing for a record no
+  // longer in the registry.
+  void restoreConn(const std::shared_ptr<tessaraDevice>& device);
+  // restoreConn after kRestoreDelaySeconds, cancelled by cancelRestores (sign-out, refresh,
+  // releaseService) and by the integrator's end.
+  void scheduleRestore(const std::shared_ptr<tessaraDevice>& device);
+  void cancelRestores();
+  size_t pendingRestores() const;
+
+  // ---- extractor release ----
+  // Hands an extractor to the release queue (none: the release timer's own call). Walks the queue
+  // first and stops every extractor queued kExtractorKeep or longer ago.
+  void onTimertoReleaseH264(const std::shared_ptr<myH264VideoFrameExtractor>& extractor);
+  // Whether the feature file lists "HLS" for the record's model; NO until the feature file exists.
+  bool isEnableHLS(const tessaraDevice& device) const;
+  size_t releaseQueueSize() const { return _h264Array.size(); }
+  bool releaseTimerRunning() const { return _releaseH264Timer && _releaseH264Timer->isValid(); }
+
+  // ---- tunnels ----
+  // Asks the tunnel worker for a path to the device (each cloud record of the number in turn until
+  // one is accepted); YES when accepted.
+  bool buildTunnel(std::string_view tessaraNo);
+  // Closes an enabled tunnel: stops the relay and tears the device down; NO when none was up.
+  bool closeTunnel(std::string_view tessaraNo);
+  // A new tunnel worker and signalling connection (at every sign-in result).
+  void renewTunnelWorker();
+  // Drops the cloud records as sign-out, refresh and releaseService do: pending restores are
+  // cancelled, every device is torn down (its extractor to the release queue) and unregistered
+  // from the tunnel worker (terminate passed on), and the cloud list is emptied.
+  void releaseCloudDevices(bool terminate);
+
+  // ---- feature file ----
+  void onFeatureManagerEvent(int32_t status);
+
+  // ---- delegates of the areas without a device ----
+  void setLoginDelegate(std::weak_ptr<TSILoginDelegate> d) { _loginDelegate = std::move(d); }
+  void setWCPDelegate(std::weak_ptr<TSIWCPDelegate> d) { _wcpDelegate = std::move(d); }
+  void setLRDelegate(std::weak_ptr<TSILRDelegate> d) { _lrDelegate = std::move(d); }
+  void setVideoRecorderDelegate(std::weak_ptr<TSIVideoRecorderDelegate> d) { _recorderDelegate = std::move(d); }
+
+  // ---- state the other areas share ----
+  using DeviceList = std::vector<std::shared_ptr<tessaraDevice>>;
+  DeviceList& loginResult() { return _loginResult; }
+  DeviceList& localDevice() { return _localDevice; }
+  const std::string& uuidStr() const { return uuidStr_; }
+  const std::shared_ptr<TSITunnelWorker>& theWorker() const { return _theworker; }
+  const std::shared_ptr<TSISignalingConnection>& logModule() const { return _logmodule; }
+  const TSIModuleFactories& factories() const { return factories_; }
+  bool checkConfigReady() const { return isCheckConfigReady; }
+  bool loginSameAccount() const { return isLoginSameAccount; }
+  const std::string& appUUID() const { return _appUuid; }
+
+ private:
+  bool inRegistry(const tessaraDevice* device) const;
+  void stopReleaseTimer();
+  std::shared_ptr<myH264VideoFrameExtractor> makeExtractor(const tessaraDevice& device);
+
+  TSIModuleFactories factories_;
+  AppFacts appFacts_;
+
+  std::string uuidStr_;
+  std::shared_ptr<TSITunnelWorker> _theworker;
+  std::shared_ptr<TSISignalingConnection> _logmodule;
+  std::shared_ptr<TSIWCPController> _wcpCtrl;
+  std::weak_ptr<TSILoginDelegate> _loginDelegate;
+  std::weak_ptr<TSIWCPDelegate> _wcpDelegate;
+  std::weak_ptr<TSILRDelegate> _lrDelegate;
+  std::weak_ptr<TSIVideoRecorderDelegate> _recorderDelegate;
+  std::shared_ptr<platform::Timer> _loginTimer;
+  DeviceList _loginResult;
+  platform::Value _tmpResult = platform::Value::array();
+  platform::Value _tmpUpdateDevInfo = platform::Value::array();
+  std::string _tmpCheckDevAndValidAcc;
+  std::shared_ptr<platform::Timer> _releaseH264Timer;
+  // Release queue: when each extractor was handed over (main loop clock), in order.
+  std::deque<std::pair<platform::RunLoop::TimePoint, std::shared_ptr<myH264VideoFrameExtractor>>> _h264Array;
+  bool updateDevInfo = false;
+  bool logoutSetService = false;
+  platform::Value _tmpWcpCmd = platform::Value::object();
+  DeviceList _localDevice;
+  std::optional<std::chrono::system_clock::time_point> _localRestartNet;
+  bool isCheckConfigReady = false;
+  bool isLoginSameAccount = true;
+  std::string _logFilePath;
+  uint64_t _width = 0, _height = 0;
+  std::string _appUuid;
+  bool isSetupLoggingActivate = false;
+};

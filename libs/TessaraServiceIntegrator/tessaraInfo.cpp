@@ -1,0 +1,2 @@
+// tessaraInfo is a plain record; its accessors are inline.
+#include "tessaraInfo.h"

@@ -1,0 +1,2 @@
+// wirelessAPInfo is a plain record; its accessors are inline.
+#include "wirelessAPInfo.h"
