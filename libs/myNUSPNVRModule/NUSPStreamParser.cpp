@@ -65,8 +65,9 @@ bool NUSPStreamParser::streamParsing(myBuffer& buffer, NUSPStreamParserDelegate&
       if (unread < nusp::kDescriptionSize) break;
       delegate.onStreamDescription(std::span<const uint8_t>(p, nusp::kDescriptionSize));
       buffer.setReadIndex(buffer.readIndex() + nusp::kDescriptionSize);
+      // What follows a description in the same delivery is parsed now: left for the next read, the
+      // frames would wait a read behind, and be lost when the stream ends with this delivery.
       stage_ = kBlockLength;
-      break;  // what follows a description is read on the next delivery
     } else if (stage_ == kPacketHeader) {
       if (unread < 12) break;
       const uint16_t tag = le16(p);

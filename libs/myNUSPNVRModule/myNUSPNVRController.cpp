@@ -393,10 +393,9 @@ bool myNUSPNVRController::sendGetProfiles() {
   return true;
 }
 
-void myNUSPNVRController::refused(int32_t event) {
+void myNUSPNVRController::refused(int32_t event, uint64_t stage) {
   if (errorTimes_ < 3) {
     ++errorTimes_;
-    const uint64_t stage = nvrStage_;
     std::weak_ptr<myNUSPNVRController> weak = weak_from_this();
     platform::performAfter(
         weak, kResendDelay,
@@ -477,13 +476,13 @@ void myNUSPNVRController::onRequestRead(myBuffer& data) {
   close(request_);
   switch (stage) {
     case kStageProfiles:
-      if (!ok) return refused(kEventProfilesRefused);
+      if (!ok) return refused(kEventProfilesRefused, stage);
       nvrControllerState_ = kStateAnswered;
       readProfiles(bodyCopy);
       if (auto d = myDelegate_.lock()) d->onNVRController(*this, cameraDicArray_);
       return;
     case kStageDescribe: {
-      if (!ok) return refused(kEventDescribeRefused);
+      if (!ok) return refused(kEventDescribeRefused, stage);
       nvrControllerState_ = kStateAnswered;
       if (bodyCopy.size() < nusp::kDescriptionSize) return;  // no description: the start ends here
       const int16_t type = describeParsing(
@@ -493,7 +492,9 @@ void myNUSPNVRController::onRequestRead(myBuffer& data) {
     }
     case kStagePlay:
     case kStageStreaming:
-      if (!ok) return refused(kEventPlayRefused);
+      // PLAY moves straight on to streaming when it is sent, so its refusal is re-sent as PLAY:
+      // otherwise it would never be sent again, never reported, and the stream never start.
+      if (!ok) return refused(kEventPlayRefused, kStagePlay);
       nvrControllerState_ = kStateAnswered;
       return;
     case kStagePTZ:
@@ -504,7 +505,7 @@ void myNUSPNVRController::onRequestRead(myBuffer& data) {
       nvrStage_ = kStageStreaming;
       return;
     case kStageTeardown:
-      if (!ok) return refused(kEventTeardownRefused);
+      if (!ok) return refused(kEventTeardownRefused, stage);
       nvrControllerState_ = kStateTornDown;
       return;
     default:

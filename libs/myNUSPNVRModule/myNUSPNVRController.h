@@ -167,7 +167,7 @@ class myNUSPNVRController : public myTCPSocketDelegate,
   void readLoginReply(std::string_view reply, size_t headerLength);
   void readProfiles(std::string_view body);
   int16_t describeParsing(std::span<const uint8_t> description);
-  void refused(int32_t event);
+  void refused(int32_t event, uint64_t resendStage);
   void resend(uint64_t stage);
 
   int32_t sendLogin();

@@ -24,8 +24,7 @@ struct Collector : NUSPStreamParserDelegate {
 };
 
 // Feeds the stream in the given pieces, parsing after each (as reads arrive); returns the
-// deliveries. A delivery that leaves bytes after a description needs one more parse, as the next
-// read brings.
+// deliveries.
 std::vector<std::string> feed(const std::string& stream, const std::vector<size_t>& cuts, uint64_t capacity = 4096) {
   NUSPStreamParser parser;
   Collector out;
@@ -42,7 +41,7 @@ std::vector<std::string> feed(const std::string& stream, const std::vector<size_
   };
   for (size_t cut : cuts) push(cut);
   push(stream.size());
-  for (int i = 0; i < 4 && buffer->length() > 0; ++i) EXPECT_TRUE(parser.streamParsing(*buffer, out));
+  EXPECT_EQ(buffer->length(), 0u);
   return out.events;
 }
 
@@ -67,7 +66,7 @@ TEST(NUSPStreamParser, EverySplitGivesTheSameDeliveries) {
   EXPECT_EQ(feed(stream, bytes), whole);
 }
 
-TEST(NUSPStreamParser, OneCallDeliversConsecutivePacketsButStopsAfterADescription) {
+TEST(NUSPStreamParser, OneCallDeliversEverythingComplete) {
   NUSPStreamParser parser;
   Collector out;
   auto buffer = myBuffer::initWithCapacity(4096);
@@ -80,9 +79,7 @@ TEST(NUSPStreamParser, OneCallDeliversConsecutivePacketsButStopsAfterADescriptio
   const std::string described = RecorderPeer::descriptionUnit("NUMJ", 1, 1) + RecorderPeer::packetUnit(1, "c");
   buffer->appendBytes(described.data(), described.size());
   ASSERT_TRUE(parser.streamParsing(*buffer, out));
-  EXPECT_EQ(out.events.back(), "D:NUMJ");
-  ASSERT_TRUE(parser.streamParsing(*buffer, out));
-  EXPECT_EQ(out.events.back(), "P:1:c");
+  EXPECT_EQ(out.events, (std::vector<std::string>{"P:1:a", "P:1:b", "D:NUMJ", "P:1:c"}));
 }
 
 TEST(NUSPStreamParser, FramesLargerThanTheSocketBufferArriveWhole) {
