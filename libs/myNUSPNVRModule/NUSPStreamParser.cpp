@@ -47,7 +47,8 @@ bool NUSPStreamParser::streamParsing(myBuffer& buffer, NUSPStreamParserDelegate&
       buffer.setReadIndex(buffer.readIndex() + 4);
       myDebugPrint(kTrace, "dwReceive_Length %d and theBuffer.readIndex %d\n", static_cast<int>(blockLength_),
                    static_cast<int>(buffer.readIndex()));
-      if (blockLength_ < kMinBlockHeader || blockLength_ > limits_.maxBlockHeaderBytes) {
+      if (blockLength_ < kMinBlockHeader || blockLength_ > limits_.maxBlockHeaderBytes ||
+          blockLength_ > buffer.capacity()) {
         myDebugPrint(1, "%p !! Error: block header of %u bytes\n", static_cast<void*>(this),
                      static_cast<unsigned>(blockLength_));
         return fail(buffer);

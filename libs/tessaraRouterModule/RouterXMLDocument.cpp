@@ -17,6 +17,23 @@ void initOnce() {
 // No network, no DTD loading or attribute defaults, no entity substitution, no messages on stderr.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+void ignoreMessage(void*, const char*, ...) {}
+
+// A page from a device may be anything: libxml2's own messages about it (encoding errors among
+// them, which the parse options do not silence) are not ours to print. The handler in place before
+// is put back, as other modules use libxml2 too.
+class QuietErrors {
+ public:
+  QuietErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+  }
+  ~QuietErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+
+ private:
+  xmlGenericErrorFunc handler_;
+  void* context_;
+};
+
 struct XPathResult {
   xmlXPathContextPtr ctx = nullptr;
   xmlXPathObjectPtr obj = nullptr;
@@ -39,6 +56,7 @@ void evaluate(xmlDocPtr doc, std::string_view xpath, XPathResult& r) {
 std::unique_ptr<RouterXMLDocument> RouterXMLDocument::parse(std::span<const uint8_t> bytes) {
   initOnce();
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
+  QuietErrors quiet;
   xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
                                 "router.xml", nullptr, kParseOptions);
   if (!doc) return nullptr;
@@ -58,6 +76,7 @@ RouterXMLDocument::~RouterXMLDocument() {
 }
 
 size_t RouterXMLDocument::count(std::string_view xpath) const {
+  QuietErrors quiet;
   XPathResult r;
   evaluate(doc_, xpath, r);
   const xmlNodeSetPtr set = r.nodes();
@@ -65,6 +84,7 @@ size_t RouterXMLDocument::count(std::string_view xpath) const {
 }
 
 bool RouterXMLDocument::firstString(std::string_view xpath, std::string& out) const {
+  QuietErrors quiet;
   XPathResult r;
   evaluate(doc_, xpath, r);
   const xmlNodeSetPtr set = r.nodes();
