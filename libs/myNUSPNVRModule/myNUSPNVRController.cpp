@@ -302,6 +302,7 @@ void myNUSPNVRController::onSocket(myTCPSocket& socket, myBuffer& data) {
 void myNUSPNVRController::onControlRead(myBuffer& data) {
   if (nvrStage_ != kStageLogin || !control_.awaitingReply) {
     consumeAll(data);  // keep-alive answers and anything else
+    ++controlReadsAfterLogin_;
     return;
   }
   const std::string_view text = unreadText(data);

@@ -131,6 +131,8 @@ class myNUSPNVRController : public myTCPSocketDelegate,
   int32_t videoWidth() const { return videoWidth_; }
   int32_t videoHeight() const { return videoHeight_; }
   bool keepAliveRunning() const { return keepAliveTimer_ && keepAliveTimer_->isValid(); }
+  // Reads on the control connection after the login reply (the recorder's keep-alive answers).
+  uint64_t controlReadsAfterLogin() const { return controlReadsAfterLogin_; }
 
   // myTCPSocketDelegate
   void onSocket(myTCPSocket& socket, myBuffer& data) override;
@@ -205,4 +207,5 @@ class myNUSPNVRController : public myTCPSocketDelegate,
   int32_t videoWidth_ = 0, videoHeight_ = 0;
   Link control_, request_, streaming_;
   int32_t lastOP_ = 0;
+  uint64_t controlReadsAfterLogin_ = 0;
 };

@@ -262,7 +262,12 @@ TEST_F(NVRTest, ARecorderThatEndsTheStreamMidFrameIsReported) {
     auto c = loggedIn(peer);
     ASSERT_EQ(c->playLiveView(0), 0);
     ASSERT_TRUE(waitFor([&] { return rec->has(12); }));
-    EXPECT_EQ(rec->frames.size(), 2u);
+    // A reset may discard bytes the client had not read yet; a clean end delivers every whole frame.
+    if (reset) {
+      EXPECT_LE(rec->frames.size(), 2u);
+    } else {
+      EXPECT_EQ(rec->frames.size(), 2u);
+    }
     EXPECT_EQ(rec->events.back().code & 0x4000, 0x4000);
     EXPECT_EQ(rec->events.back().code & 0xFF, 12);
   }
@@ -370,8 +375,12 @@ TEST_F(NVRVirtualTest, KeepAliveEveryFiftyFiveSeconds) {
   ASSERT_TRUE(waitFor([&] { return !rec->lists.empty(); }));
   loop().advance(54s);
   EXPECT_EQ(peer.keepAlives(), 0u);
-  ASSERT_TRUE(pumpVirtual([&] { return peer.keepAlives() == 1; }, 1s, 10));
-  ASSERT_TRUE(pumpVirtual([&] { return peer.keepAlives() == 3; }, 1s, 200));
+  for (size_t n = 1; n <= 3; ++n) {
+    // The next beat is due within a second; then the recorder's answer is read before time moves
+    // on (a control connection silent for 60 s would be a failure).
+    loop().advance(n == 1 ? 1s : 55s);
+    ASSERT_TRUE(waitFor([&] { return peer.keepAlives() == n && c->controlReadsAfterLogin() >= n; }));
+  }
   EXPECT_EQ(rec->events.size(), 1u);  // the control connection stayed up
   c->disconnect();
   EXPECT_FALSE(c->keepAliveRunning());
