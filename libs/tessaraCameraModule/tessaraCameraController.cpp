@@ -267,7 +267,20 @@ void tessaraCameraController::onDeviceConnection(myConnectionModule& module, con
     return;
   }
   if (!s) return;  // a request of an emptied slot is no longer ours
+  if (event == 0 && module.eventStartsResponse()) onStreamResponse(*s);
   onConnectionEvent(*s, url, event);
+}
+
+void tessaraCameraController::onStreamResponse(Slot s) {
+  // The transport re-sends a stream's request after a reset on its own: the new answer starts
+  // with its own headers, so nothing the old one left half-read may be completed with its bytes.
+  if (s == Slot::VideoStream) {
+    if (videoStreamParser_) videoStreamParser_->restart();
+    const std::string& url = bDigestV_ ? vDURL_ : vURL_;
+    if (url.find(".mpt") != std::string::npos) isHeader_ = true;
+  } else if (s == Slot::AudioStream) {
+    if (audioStreamParser_) audioStreamParser_->restart();
+  }
 }
 
 void tessaraCameraController::rememberForceHttp(const std::string& url) {
