@@ -91,7 +91,7 @@ void myCamNotificationStreaming::connectWithURL(const std::string& url, double t
     if (auto self = weak.lock()) self->didCompleteWithError(error);
   };
   session_->task = CameraURLSession::start(url, timeout, username_, hasPassword_ ? password_ : std::string(),
-                                           /*background=*/true, std::move(h));
+                                           /*background=*/true, std::move(h), deviceKey_);
 }
 
 void myCamNotificationStreaming::disconnect() {

@@ -35,6 +35,8 @@ class myCamNotificationStreaming : public std::enable_shared_from_this<myCamNoti
 
   std::weak_ptr<CamNotificationStreamingDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<CamNotificationStreamingDelegate> d) { delegate_ = std::move(d); }
+  // The device whose certificate secure connections must show (its number); empty: host and port.
+  void setDeviceKey(std::string key) { deviceKey_ = std::move(key); }
   bool isSetupLoggingActivate() const { return isSetupLoggingActivate_; }
   void setIsSetupLoggingActivate(bool on) { isSetupLoggingActivate_ = on; }
   int64_t responseCode() const { return responseCode_; }
@@ -69,4 +71,5 @@ class myCamNotificationStreaming : public std::enable_shared_from_this<myCamNoti
   std::string strHTTPURL_;
   bool isSetupLoggingActivate_ = false;
   std::string pendingLine_;
+  std::string deviceKey_;
 };

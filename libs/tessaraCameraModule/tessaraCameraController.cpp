@@ -190,7 +190,11 @@ void tessaraCameraController::setupLog(int type, const std::string& message) con
 }
 
 std::shared_ptr<myConnectionModule> tessaraCameraController::makeModule() {
-  return myConnectionModule::initWithDelegate(std::weak_ptr<myConnectionModuleDelegate>(shared_from_this()));
+  auto m = myConnectionModule::initWithDelegate(std::weak_ptr<myConnectionModuleDelegate>(shared_from_this()));
+  // The camera's certificate is pinned under its device number: a relay tunnel's local port is
+  // reused from device to device, and a camera's address changes, but its number does not.
+  if (m) m->setTlsPolicy(platform::net::TlsPolicy::device(strCurrentTessaraNO_));
+  return m;
 }
 
 void tessaraCameraController::dropSlot(Slot s, bool disconnectIt) {

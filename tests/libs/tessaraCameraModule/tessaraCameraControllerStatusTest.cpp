@@ -108,6 +108,8 @@ class StatusAgainstCamera : public ::testing::Test {
 
 TEST_F(StatusAgainstCamera, EventsOfEachFamilyMergeIntoTheStatusGroup) {
   for (const char* family : {"ORVEL", "TAVRA", "GANTO", "Z17"}) {
+    // Another simulated camera under the same device number has another certificate.
+    platform::net::DeviceCertificates::shared().forgetAll();
     CameraPeer peer({.family = family});
     peer.setNotifyChunks({"md=on\r\nsd=o", "ff\r\ntd=cold\r\n", "md=off\r\n"});
     rec = std::make_shared<CameraControllerRecorder>();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "peers/HttpPeer.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SecretStore.h"
 #include "platform/net/DeviceCertificates.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/net/UrlLoader.h"
@@ -305,6 +307,50 @@ TEST_F(UrlConnectionTest, TlsPolicies) {
   EXPECT_EQ(run(impostor.url("/x"), TlsPolicy::device()), 0);
   EXPECT_FALSE(DeviceCertificates::shared().remembered("127.0.0.1:" + std::to_string(peer.port())));
   std::filesystem::remove(caFile);
+}
+
+// Pins outlive the process: after a restart (a new secret store on the same file) a device that
+// shows another certificate is still refused, over a real TLS connection too.
+TEST_F(UrlConnectionTest, DevicePinsSurviveARestart) {
+  HttpPeer::Options o;
+  o.tls = true;
+  HttpPeer peer(o);
+  peer.serveText("/x", "secure");
+  HttpPeer impostor(o);
+  impostor.serveText("/x", "impostor");
+  const std::string good = peer.certificate()->sha256Hex();
+  const std::string bad = impostor.certificate()->sha256Hex();
+  {
+    const auto file = platform::paths::dataDirectory() / "pins" / "items.json";
+    platform::SecretStore store(file);
+    DeviceCertificates pins(store);
+    EXPECT_TRUE(pins.accept("cam-7", good));
+    platform::SecretStore restarted(file);
+    DeviceCertificates again(restarted);
+    EXPECT_EQ(again.remembered("cam-7"), good);
+    EXPECT_FALSE(again.accept("cam-7", bad));
+    EXPECT_TRUE(again.accept("cam-7", good));
+    EXPECT_FALSE(again.accept("", good));  // no device, nothing to pin under
+    again.forget("cam-7");
+    EXPECT_TRUE(again.accept("cam-7", bad));
+  }
+
+  DeviceCertificates::shared().forgetAll();
+  auto run = [&](HttpPeer& p, const std::string& key) {
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest req = get(p.url("/x"));
+    req.tls = TlsPolicy::device(key);
+    auto conn = UrlConnection::start(req, rec);
+    EXPECT_TRUE(waitFor([&] { return rec->done(); }));
+    return rec->error ? rec->error->code : 0L;
+  };
+  EXPECT_EQ(run(peer, "cam-1"), 0);
+  platform::SecretStore::resetStandard();  // the application starts again
+  EXPECT_EQ(run(impostor, "cam-1"), UrlErrorCode::ServerCertificateUntrusted);
+  EXPECT_EQ(run(peer, "cam-1"), 0);
+  EXPECT_EQ(DeviceCertificates::shared().remembered("cam-1"), good);
+  DeviceCertificates::shared().forgetAll();
+  EXPECT_FALSE(DeviceCertificates::shared().remembered("cam-1"));
 }
 
 TEST(UrlLoaderTest, BlockingFormOnWorkerThread) {
