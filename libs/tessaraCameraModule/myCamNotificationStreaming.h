@@ -53,7 +53,8 @@ class myCamNotificationStreaming : public std::enable_shared_from_this<myCamNoti
 
   explicit myCamNotificationStreaming(std::weak_ptr<CamNotificationStreamingDelegate> delegate);
 
-  // A line longer than this without its end is dropped: the camera sends short lines.
+  // A line longer than this without its end is dropped, up to its end: the camera sends short
+  // lines.
   static constexpr size_t kMaxPendingLine = 64 * 1024;
 
  private:
@@ -71,5 +72,6 @@ class myCamNotificationStreaming : public std::enable_shared_from_this<myCamNoti
   std::string strHTTPURL_;
   bool isSetupLoggingActivate_ = false;
   std::string pendingLine_;
+  bool discardingLine_ = false;
   std::string deviceKey_;
 };
