@@ -15,3 +15,11 @@ WORK="$BUILD/corpus/stream_parser"
 mkdir -p "$WORK" "$BUILD/artifacts"
 "$BUILD/stream_parser_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$ROOT/fuzz/seeds/stream_parser"
+
+# The parsers of multipart parts, Digest challenges and the camera's status text, each as long.
+for target in multipart digest_challenge status_text; do
+  WORK="$BUILD/corpus/$target"
+  mkdir -p "$WORK"
+  "$BUILD/${target}_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/${target}-" "$WORK" "$ROOT/fuzz/seeds/$target"
+done
