@@ -263,6 +263,49 @@ myUIString::Presentation myUIString::errorAlert(const std::string& title, const 
   return present(std::move(r));
 }
 
+// Stands between a presenter alert and the asking screen's delegate: every callback goes on to the
+// screen, and the dismissal also tells the presenter that its alert has left the screen.
+class myUIString::Watch : public platform::ui::AlertViewDelegate,
+                          public platform::ui::AlertViewFirstOtherButtonDelegate {
+ public:
+  Watch(std::weak_ptr<myUIString> presenter, std::weak_ptr<platform::ui::AlertViewDelegate> screen)
+      : presenter_(std::move(presenter)), screen_(std::move(screen)) {}
+  std::weak_ptr<platform::ui::AlertView> alert;
+
+  void alertViewClickedButtonAtIndex(platform::ui::AlertView& a, int64_t index) override {
+    if (auto s = screen_.lock()) s->alertViewClickedButtonAtIndex(a, index);
+  }
+  void alertViewCancel(platform::ui::AlertView& a) override {
+    if (auto s = screen_.lock()) s->alertViewCancel(a);
+    ended(a);
+  }
+  void willPresentAlertView(platform::ui::AlertView& a) override {
+    if (auto s = screen_.lock()) s->willPresentAlertView(a);
+  }
+  void didPresentAlertView(platform::ui::AlertView& a) override {
+    if (auto s = screen_.lock()) s->didPresentAlertView(a);
+  }
+  void alertViewWillDismissWithButtonIndex(platform::ui::AlertView& a, int64_t index) override {
+    if (auto s = screen_.lock()) s->alertViewWillDismissWithButtonIndex(a, index);
+    ended(a);
+  }
+  void alertViewDidDismissWithButtonIndex(platform::ui::AlertView& a, int64_t index) override {
+    if (auto s = screen_.lock()) s->alertViewDidDismissWithButtonIndex(a, index);
+    ended(a);
+  }
+  bool alertViewShouldEnableFirstOtherButton(platform::ui::AlertView& a) override {
+    auto s = std::dynamic_pointer_cast<platform::ui::AlertViewFirstOtherButtonDelegate>(screen_.lock());
+    return s ? s->alertViewShouldEnableFirstOtherButton(a) : true;
+  }
+
+ private:
+  void ended(platform::ui::AlertView& a) {
+    if (auto p = presenter_.lock()) p->alertEnded(a);
+  }
+  std::weak_ptr<myUIString> presenter_;
+  std::weak_ptr<platform::ui::AlertViewDelegate> screen_;
+};
+
 myUIString::Presentation myUIString::present(Request r) {
   if (isAlertShowing_ || !queue_.empty()) {
     queue_.push_back(std::move(r));
@@ -276,8 +319,15 @@ myUIString::Presentation myUIString::present(Request r) {
 void myUIString::show(const Request& r) {
   errorAlert_.reset();
   std::weak_ptr<platform::ui::AlertViewDelegate> d = r.delegate;
-  // Without a delegate (or when it has gone) the presenter answers the alert itself.
-  if (isEmpty(d) || d.expired()) d = std::weak_ptr<platform::ui::AlertViewDelegate>(shared_from_this());
+  std::shared_ptr<Watch> watch;
+  if (isEmpty(d) || d.expired()) {
+    // Without a delegate (or when it has gone) the presenter answers the alert itself.
+    d = std::weak_ptr<platform::ui::AlertViewDelegate>(shared_from_this());
+  } else {
+    watch = std::make_shared<Watch>(weak_from_this(), d);
+    d = std::weak_ptr<platform::ui::AlertViewDelegate>(watch);
+  }
+  std::erase_if(watches_, [](const std::shared_ptr<Watch>& w) { return w->alert.expired(); });
   std::optional<std::string> cancel;
   std::vector<std::string> others;
   if (!r.buttons.empty()) cancel = buttonString(r.buttons[0]);
@@ -285,6 +335,10 @@ void myUIString::show(const Request& r) {
     if (auto o = buttonString(r.buttons[1])) others.push_back(*o);
   auto alert = std::make_shared<platform::ui::AlertView>(r.title, r.message, d, cancel, others);
   alert->setTag(r.tag);
+  if (watch) {
+    watch->alert = alert;
+    watches_.push_back(std::move(watch));
+  }
   errorAlert_ = alert;
   isAlertShowing_ = true;
   alert->show();
@@ -310,6 +364,15 @@ void myUIString::showNextQueued() {
 void myUIString::reSetAlert() {
   isAlertShowing_ = false;
   if (errorAlert_) errorAlert_->setDelegate({});
+  errorAlert_.reset();
+  if (!queue_.empty()) showNextQueued();
+}
+
+void myUIString::alertEnded(const platform::ui::AlertView& alert) {
+  // Only the alert on screen ends the turn: a screen that already called reSetAlert (and maybe
+  // asked for the next alert) is not undone by its old alert's late dismissal.
+  if (errorAlert_.get() != &alert) return;
+  isAlertShowing_ = false;
   errorAlert_.reset();
   if (!queue_.empty()) showNextQueued();
 }

@@ -3,8 +3,10 @@
 // messages, shows simple alerts with at most two buttons, and names the standard buttons.
 //
 // One alert of the presenter is on screen at a time. A request made while one is up waits in a
-// queue and is shown once the current alert has been answered (reSetAlert), so no error is lost
-// and no flow that waits for an answer hangs.
+// queue and is shown once the current alert has left the screen, so no error is lost and no flow
+// that waits for an answer hangs. The presenter watches every dismissal itself (it stands between
+// the alert and the asking screen's delegate, passing every callback on), so the queue drains
+// whether or not the screen calls reSetAlert.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -71,6 +73,7 @@ class myUIString : public platform::ui::AlertViewDelegate, public std::enable_sh
   void alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert, int64_t index) override;
 
  private:
+  class Watch;
   struct Request {
     std::string title, message;
     std::vector<int64_t> buttons;
@@ -80,9 +83,14 @@ class myUIString : public platform::ui::AlertViewDelegate, public std::enable_sh
   Presentation present(Request r);
   void show(const Request& r);
   void showNextQueued();
+  // The alert left the screen (answered, cancelled or dismissed by code).
+  void alertEnded(const platform::ui::AlertView& alert);
 
   bool isAlertShowing_ = false;
   std::shared_ptr<platform::ui::AlertView> errorAlert_;
   std::deque<Request> queue_;
   bool nextPosted_ = false;
+  // The watches of the alerts shown (an alert holds its delegate weakly); let go once their alert
+  // is gone.
+  std::vector<std::shared_ptr<Watch>> watches_;
 };

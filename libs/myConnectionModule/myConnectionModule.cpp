@@ -130,7 +130,9 @@ void myConnectionModule::onHTTPConnection(myHTTPconnection& conn, int64_t event)
   myDebugPrint(kTraceBit, "%p <> %s conn=%p, event=%" PRId64 "\n", static_cast<void*>(this), "onHTTPConnection",
                static_cast<void*>(&conn), event);
   const std::string url = conn._url();
+  eventStartsResponse_ = event == myHTTPconnection::kEventOK && conn.partIndex() <= 0;
   report(url, event, conn.responseCode());
+  eventStartsResponse_ = false;
   if (event < 0) free(&conn);
 }
 

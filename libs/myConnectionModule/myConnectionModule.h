@@ -63,6 +63,10 @@ class myConnectionModule : public myHTTPconnectionDelegate, public std::enable_s
   // TLS trust for the requests opened from now on (the owner knows the device's identity).
   void setTlsPolicy(platform::net::TlsPolicy policy) { tls_ = std::move(policy); }
   size_t openConnections() const;
+  // During an event-0 report: true when it announces a new HTTP response (the first answer, or the
+  // answer to a request the transport re-sent after a reset) rather than the next part of a
+  // multipart stream. A stream's reader must then start afresh.
+  bool eventStartsResponse() const { return eventStartsResponse_; }
   std::shared_ptr<myHTTPconnection> connectionAt(int slot) const { return slots_.at(static_cast<size_t>(slot)); }
 
   struct Token {};
@@ -81,5 +85,6 @@ class myConnectionModule : public myHTTPconnectionDelegate, public std::enable_s
   std::weak_ptr<myConnectionModuleDelegate> delegate_;
   std::array<std::shared_ptr<myHTTPconnection>, kMaxConnections> slots_;
   bool isSetupLoggingActivate_ = false;
+  bool eventStartsResponse_ = false;
   platform::net::TlsPolicy tls_ = platform::net::TlsPolicy::device();
 };

@@ -205,6 +205,11 @@ void myHTTPconnection::didReceiveResponse(platform::net::UrlConnection& conn, co
   for (const auto& [k, v] : r.headers.list) myDebugPrint(kTraceBit, "\t%s: %s\n", k.c_str(), v.c_str());
   connTimerMgr(kTimerRestart);
   responseCode_ = r.statusCode;
+  partIndex_ = r.partIndex;
+  partExpected_ = r.partIndex >= 0 ? r.expectedContentLength : -1;
+  partReceived_ = 0;
+  const bool previousPartDelivered = partDelivered_;
+  partDelivered_ = false;
   const std::string type = r.header("Content-Type");
   if (type == "video/ACVS-H264") getIncrementalData_ = true;
   if (r.statusCode == 499) {
@@ -222,7 +227,7 @@ void myHTTPconnection::didReceiveResponse(platform::net::UrlConnection& conn, co
     report(kEventFailed);
   }
   if (!connection_ || &conn != connection_.get()) return;  // disconnected by the owner
-  deliver();
+  if (!previousPartDelivered) deliver();
 }
 
 void myHTTPconnection::didReceiveData(platform::net::UrlConnection& conn, std::span<const uint8_t> bytes) {
@@ -239,6 +244,14 @@ void myHTTPconnection::didReceiveData(platform::net::UrlConnection& conn, std::s
   if (getIncrementalData_) {
     connTimerMgr(kTimerRestart);
     deliver();
+  } else if (isMultiPart_ && partExpected_ >= 0) {
+    // A part whose length was announced is whole with its last byte: hand it over now rather than
+    // when the next part begins, so a connection lost after it does not take it along.
+    partReceived_ += bytes.size();
+    if (partReceived_ >= static_cast<uint64_t>(partExpected_) && !partDelivered_) {
+      partDelivered_ = true;
+      deliver();
+    }
   }
 }
 
@@ -254,7 +267,7 @@ void myHTTPconnection::didFinishLoading(platform::net::UrlConnection& conn) {
     deliver(true);
   } else if (isMultiPart_) {
     // The last part has no next part to push it out: hand it over now.
-    deliver();
+    if (!partDelivered_) deliver();
   }
   readStreamBuffer_.reset();
 }

@@ -59,6 +59,9 @@ class myHTTPconnection : public platform::net::UrlConnectionDelegate,
   uint64_t retryCount() const { return retryCount_; }
   double connectionTimeout() const { return connectionTimeout_; }
   bool isMultiPart() const { return isMultiPart_; }
+  // The part index of the answer reported last: -1 for a whole response, 0, 1, ... for the parts
+  // of a multipart stream. -1 or 0 means a new HTTP response began (a retry's answer too).
+  int64_t partIndex() const { return partIndex_; }
 
   // TLS trust of the device (default: the device's own certificate, remembered per host and port).
   void setTlsPolicy(platform::net::TlsPolicy policy) { tls_ = std::move(policy); }
@@ -103,6 +106,11 @@ class myHTTPconnection : public platform::net::UrlConnectionDelegate,
   std::shared_ptr<platform::Timer> readStreamTimer_;
   double connectionTimeout_ = 0;
   bool isMultiPart_ = false;
+  int64_t partIndex_ = -1;
+  // Of the current multipart part: its announced length (-1 none) and the bytes received so far.
+  int64_t partExpected_ = -1;
+  uint64_t partReceived_ = 0;
+  bool partDelivered_ = false;  // handed over when its last byte came, not again at its end
   bool getIncrementalData_ = false;
   std::string strHttpURL_;
   std::string runningURL_;  // the URL of the load in flight

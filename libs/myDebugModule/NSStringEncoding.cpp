@@ -69,6 +69,8 @@ std::string percentEscape(std::string_view text, std::string_view keptPunctuatio
   return out;
 }
 
-std::string urlEncode(std::string_view text) { return percentEscape(text, "-._~"); }
+std::string urlEncode(std::string_view text) {
+  return percentEscape(text, "-._~");
+}
 
 }  // namespace nsstring

@@ -1,6 +1,7 @@
 #include "myDebug.h"
 
 #include "NSStringEncoding.h"
+#include "SecretMask.h"
 
 #include <unistd.h>
 
@@ -35,118 +36,6 @@ myDebug::DeviceFactsProvider g_facts;
 std::shared_ptr<SetupLog> current() {
   std::lock_guard lock(g_mu);
   return g_log;
-}
-
-constexpr std::array<std::string_view, 8> kFieldKeys = {"X=", "P=", "7=", "8=", "11=", "14=", "U=", "C="};
-
-struct Secret {
-  std::string_view name;
-  bool header;  // the rest of the line is the value
-};
-// Longest names first, so "new_password" is not taken for "password" and "password" not for "pw".
-constexpr std::array<Secret, 10> kSecrets = {{
-    {"new_password", false},
-    {"access_token", false},
-    {"authorization", true},
-    {"login_pass", false},
-    {"passphrase", false},
-    {"smtpPass1", false},
-    {"password", false},
-    {"auth_key", false},
-    {"cookie", true},
-    {"pw", false},
-}};
-
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool matchesAt(std::string_view text, size_t i, std::string_view name) {
-  if (text.size() - i < name.size()) return false;
-  for (size_t k = 0; k < name.size(); ++k)
-    if (lower(text[i + k]) != lower(name[k])) return false;
-  return true;
-}
-
-bool endsUnquotedValue(char c) {
-  return c == '&' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '\'' || c == '<' ||
-         c == '>';
-}
-
-// Finds a secret whose name stands at i and, if it is followed by its separator, the span of its
-// value. Returns false when nothing is to be masked at i.
-bool secretValueAt(std::string_view text, size_t i, size_t& valueStart, size_t& valueEnd) {
-  for (const auto& s : kSecrets) {
-    if (!matchesAt(text, i, s.name)) continue;
-    size_t j = i + s.name.size();
-    if (s.header) {
-      if (j >= text.size() || text[j] != ':') continue;
-      ++j;
-      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
-      valueStart = j;
-      while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
-      valueEnd = j;
-      return true;
-    }
-    // Also the quoted key of JSON ("password":"...") and blanks around the separator.
-    if (j < text.size() && (text[j] == '"' || text[j] == '\'')) ++j;
-    while (j < text.size() && text[j] == ' ') ++j;
-    if (j >= text.size() || (text[j] != '=' && text[j] != ':')) continue;
-    ++j;
-    while (j < text.size() && text[j] == ' ') ++j;
-    if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
-      const char quote = text[j];
-      valueStart = ++j;
-      while (j < text.size() && text[j] != quote) j += (text[j] == '\\' && j + 1 < text.size()) ? 2 : 1;
-      valueEnd = std::min(j, text.size());
-      return true;
-    }
-    valueStart = j;
-    while (j < text.size() && !endsUnquotedValue(text[j])) ++j;
-    valueEnd = j;
-    return true;
-  }
-  return false;
-}
-
-std::string maskFields(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find(';', start);
-    std::string_view field = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    auto key =
-        std::find_if(kFieldKeys.begin(), kFieldKeys.end(), [&](std::string_view k) { return field.starts_with(k); });
-    if (key != kFieldKeys.end()) {
-      out += *key;
-      out += "XXX";
-    } else {
-      out += field;
-    }
-    if (end == std::string_view::npos) break;
-    out += ';';
-    start = end + 1;
-  }
-  return out;
-}
-
-std::string maskSecrets(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t vs = 0, ve = 0;
-    if (secretValueAt(text, i, vs, ve)) {
-      out.append(text.substr(i, vs - i));
-      out += "XXX";
-      i = ve;
-      continue;
-    }
-    out.push_back(text[i]);
-    ++i;
-  }
-  return out;
 }
 
 std::string hostName() {
@@ -199,7 +88,7 @@ void myDebug::flushLogger() {
 }
 
 std::string myDebug::removeSensitiveContent(std::string_view text) {
-  return maskSecrets(maskFields(text));
+  return mydebug::removeSensitiveContent(text);
 }
 
 std::string myDebug::percentEscape(std::string_view text) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "SecretMask.h"
+
 std::atomic<uint64_t> g_myDebugMask{0};
 
 namespace {
@@ -30,6 +32,9 @@ void myDebugPrintV(uint64_t bits, const char* format, ...) {
     line.resize(static_cast<size_t>(n));
   }
   va_end(ap2);
+  // Trace lines print URLs with their queries, form bodies and header fields: the same masking as
+  // the setup log applies before a line leaves.
+  line = mydebug::removeSensitiveContent(line);
   if (auto sink = g_sink.load()) {
     sink(line.c_str());
   } else {
@@ -38,7 +43,13 @@ void myDebugPrintV(uint64_t bits, const char* format, ...) {
 }
 
 namespace mytrace {
-void setMask(uint64_t m) { g_myDebugMask.store(m); }
-uint64_t mask() { return g_myDebugMask.load(); }
-void setSink(Sink sink) { g_sink.store(sink); }
+void setMask(uint64_t m) {
+  g_myDebugMask.store(m);
+}
+uint64_t mask() {
+  return g_myDebugMask.load();
+}
+void setSink(Sink sink) {
+  g_sink.store(sink);
+}
 }  // namespace mytrace

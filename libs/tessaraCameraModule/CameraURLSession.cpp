@@ -53,7 +53,8 @@ class Session final : public CameraURLSession,
 
 std::shared_ptr<CameraURLSession> CameraURLSession::start(const std::string& url, double timeoutSeconds,
                                                           const std::string& user, const std::string& password,
-                                                          bool background, Handlers handlers) {
+                                                          bool background, Handlers handlers,
+                                                          const std::string& deviceKey) {
   (void)background;  // no traffic classes on this platform
   platform::net::UrlRequest request;
   request.url = url;
@@ -61,7 +62,7 @@ std::shared_ptr<CameraURLSession> CameraURLSession::start(const std::string& url
   request.timeoutSeconds = timeoutSeconds > 0 ? timeoutSeconds : 60.0;
   request.credentials = platform::net::Credentials{user, password};
   // A camera's self-signed certificate: remembered when first met, required from then on.
-  request.tls = platform::net::TlsPolicy::device();
+  request.tls = platform::net::TlsPolicy::device(deviceKey);
   request.splitMultipart = false;
   request.headers.add("Cache-Control", "no-cache");
   auto session = std::make_shared<Session>(std::move(handlers));

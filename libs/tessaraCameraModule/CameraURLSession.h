@@ -2,8 +2,9 @@
 // One streaming GET to a camera for the status and sound-level streams, on the main run loop: the
 // response status, every received chunk and the completion (0 or the platform's error code) come
 // back as callbacks. Basic and Digest challenges are answered with the given account once; a
-// camera's own self-signed certificate is accepted the first time it is seen for that camera and
-// required from then on, instead of accepting any certificate.
+// camera's own self-signed certificate is accepted the first time it is seen for that camera (its
+// device number when given, else its host and port) and required from then on, instead of
+// accepting any certificate.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +25,8 @@ class CameraURLSession {
   virtual ~CameraURLSession() = default;
   // Starts the request; the handlers run on the main run loop, never after cancel().
   static std::shared_ptr<CameraURLSession> start(const std::string& url, double timeoutSeconds, const std::string& user,
-                                                 const std::string& password, bool background, Handlers handlers);
+                                                 const std::string& password, bool background, Handlers handlers,
+                                                 const std::string& deviceKey = {});
   virtual void cancel() = 0;
   virtual bool running() const = 0;
 };

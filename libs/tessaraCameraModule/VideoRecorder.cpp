@@ -187,6 +187,9 @@ void VideoRecorder::appendSampleBuffer(std::shared_ptr<const SampleBuffer> sampl
           return;
         }
         // A live source cannot wait: media the writer cannot take now is dropped, the movie goes on.
+        // The dropped samples still take their time: the next block comes after them (the writer
+        // fills the gap with silence), so the sound does not run ahead of the picture.
+        if (mediaType == MediaType::Audio) audioSamplesAppended_ += sampleBuffer->sampleCount;
         std::lock_guard lock(mutex_);
         ++(mediaType == MediaType::Video ? droppedVideoFrames_ : droppedAudioBuffers_);
       });

@@ -77,6 +77,7 @@ void myCamNotificationStreaming::connectWithURL(const std::string& url, double t
   session_ = std::make_unique<Session>();
   notificationData_ = Value::object();
   pendingLine_.clear();
+  discardingLine_ = false;
   connectionTimeout_ = timeout;
 
   CameraURLSession::Handlers h;
@@ -91,7 +92,7 @@ void myCamNotificationStreaming::connectWithURL(const std::string& url, double t
     if (auto self = weak.lock()) self->didCompleteWithError(error);
   };
   session_->task = CameraURLSession::start(url, timeout, username_, hasPassword_ ? password_ : std::string(),
-                                           /*background=*/true, std::move(h));
+                                           /*background=*/true, std::move(h), deviceKey_);
 }
 
 void myCamNotificationStreaming::disconnect() {
@@ -100,6 +101,7 @@ void myCamNotificationStreaming::disconnect() {
   session_.reset();
   notificationData_ = Value::object();
   pendingLine_.clear();
+  discardingLine_ = false;
 }
 
 void myCamNotificationStreaming::didReceiveResponse(int64_t statusCode) {
@@ -125,9 +127,19 @@ void myCamNotificationStreaming::didReceiveData(std::span<const uint8_t> bytes) 
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   while (start < text.size()) {
     const size_t nl = text.find('\n', start);
+    if (discardingLine_) {
+      // The rest of an over-long line is dropped with it, up to its end: its tail is no line.
+      if (nl == std::string_view::npos) break;
+      discardingLine_ = false;
+      start = nl + 1;
+      continue;
+    }
     if (nl == std::string_view::npos) {
       pendingLine_.append(text.substr(start));
-      if (pendingLine_.size() > kMaxPendingLine) pendingLine_.clear();
+      if (pendingLine_.size() > kMaxPendingLine) {
+        pendingLine_.clear();
+        discardingLine_ = true;
+      }
       break;
     }
     std::string line = std::move(pendingLine_);

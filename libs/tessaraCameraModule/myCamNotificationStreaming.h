@@ -35,6 +35,8 @@ class myCamNotificationStreaming : public std::enable_shared_from_this<myCamNoti
 
   std::weak_ptr<CamNotificationStreamingDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<CamNotificationStreamingDelegate> d) { delegate_ = std::move(d); }
+  // The device whose certificate secure connections must show (its number); empty: host and port.
+  void setDeviceKey(std::string key) { deviceKey_ = std::move(key); }
   bool isSetupLoggingActivate() const { return isSetupLoggingActivate_; }
   void setIsSetupLoggingActivate(bool on) { isSetupLoggingActivate_ = on; }
   int64_t responseCode() const { return responseCode_; }
@@ -51,7 +53,8 @@ class myCamNotificationStreaming : public std::enable_shared_from_this<myCamNoti
 
   explicit myCamNotificationStreaming(std::weak_ptr<CamNotificationStreamingDelegate> delegate);
 
-  // A line longer than this without its end is dropped: the camera sends short lines.
+  // A line longer than this without its end is dropped, up to its end: the camera sends short
+  // lines.
   static constexpr size_t kMaxPendingLine = 64 * 1024;
 
  private:
@@ -69,4 +72,6 @@ class myCamNotificationStreaming : public std::enable_shared_from_this<myCamNoti
   std::string strHTTPURL_;
   bool isSetupLoggingActivate_ = false;
   std::string pendingLine_;
+  bool discardingLine_ = false;
+  std::string deviceKey_;
 };

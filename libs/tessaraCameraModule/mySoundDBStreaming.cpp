@@ -48,7 +48,8 @@ void mySoundDBStreaming::connectWithURL(const std::string& url, double timeout, 
   h.complete = [weak](int64_t error) {
     if (auto self = weak.lock()) self->didCompleteWithError(error);
   };
-  session_->task = CameraURLSession::start(url, timeout, username_, password_, /*background=*/false, std::move(h));
+  session_->task =
+      CameraURLSession::start(url, timeout, username_, password_, /*background=*/false, std::move(h), deviceKey_);
 }
 
 void mySoundDBStreaming::disconnect() {

@@ -29,6 +29,8 @@ class mySoundDBStreaming : public std::enable_shared_from_this<mySoundDBStreamin
                       std::optional<std::string> password);
   void disconnect();
 
+  // The device whose certificate secure connections must show (its number); empty: host and port.
+  void setDeviceKey(std::string key) { deviceKey_ = std::move(key); }
   bool isSetupLoggingActivate() const { return isSetupLoggingActivate_; }
   void setIsSetupLoggingActivate(bool on) { isSetupLoggingActivate_ = on; }
   int64_t responseCode() const { return responseCode_; }
@@ -51,4 +53,5 @@ class mySoundDBStreaming : public std::enable_shared_from_this<mySoundDBStreamin
   int64_t responseCode_ = 0;
   double timeout_ = 0;
   bool isSetupLoggingActivate_ = false;
+  std::string deviceKey_;
 };

@@ -79,6 +79,14 @@ void myStreamParser::bufferProcess(myBuffer& buffer) {
   buffer.pack();
 }
 
+void myStreamParser::restart() {
+  if (streamParserState_ == kStateStopped || streamParserState_ == kStateReleased) return;
+  streamParserState_ = kStateSeekingHeader;
+  contentLengthRemain_ = 0;
+  codingType_ = 0;
+  body_->reset();
+}
+
 bool myStreamParser::findHeader(const uint8_t* p, uint64_t n, uint64_t& offset) const {
   const uint64_t hl = streamHeaderLength_;
   for (offset = 0; n - offset >= hl; ++offset) {

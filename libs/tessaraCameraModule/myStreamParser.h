@@ -61,6 +61,10 @@ class myStreamParser : public std::enable_shared_from_this<myStreamParser> {
   void bufferProcess(myBuffer* buffer) {
     if (buffer) bufferProcess(*buffer);
   }
+  // A new response of the stream begins (the transport re-sent the request): whatever frame or
+  // block the old response left unfinished is dropped, and the next bytes are searched for a
+  // header. A stopped parser stays stopped.
+  void restart();
 
   platform::media::AudioStreamBasicDescription asbc() const { return asbc_; }
   int64_t streamParserType() const { return streamParserType_; }

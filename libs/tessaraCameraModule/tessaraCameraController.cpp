@@ -190,7 +190,11 @@ void tessaraCameraController::setupLog(int type, const std::string& message) con
 }
 
 std::shared_ptr<myConnectionModule> tessaraCameraController::makeModule() {
-  return myConnectionModule::initWithDelegate(std::weak_ptr<myConnectionModuleDelegate>(shared_from_this()));
+  auto m = myConnectionModule::initWithDelegate(std::weak_ptr<myConnectionModuleDelegate>(shared_from_this()));
+  // The camera's certificate is pinned under its device number: a relay tunnel's local port is
+  // reused from device to device, and a camera's address changes, but its number does not.
+  if (m) m->setTlsPolicy(platform::net::TlsPolicy::device(strCurrentTessaraNO_));
+  return m;
 }
 
 void tessaraCameraController::dropSlot(Slot s, bool disconnectIt) {
@@ -267,7 +271,20 @@ void tessaraCameraController::onDeviceConnection(myConnectionModule& module, con
     return;
   }
   if (!s) return;  // a request of an emptied slot is no longer ours
+  if (event == 0 && module.eventStartsResponse()) onStreamResponse(*s);
   onConnectionEvent(*s, url, event);
+}
+
+void tessaraCameraController::onStreamResponse(Slot s) {
+  // The transport re-sends a stream's request after a reset on its own: the new answer starts
+  // with its own headers, so nothing the old one left half-read may be completed with its bytes.
+  if (s == Slot::VideoStream) {
+    if (videoStreamParser_) videoStreamParser_->restart();
+    const std::string& url = bDigestV_ ? vDURL_ : vURL_;
+    if (url.find(".mpt") != std::string::npos) isHeader_ = true;
+  } else if (s == Slot::AudioStream) {
+    if (audioStreamParser_) audioStreamParser_->restart();
+  }
 }
 
 void tessaraCameraController::rememberForceHttp(const std::string& url) {

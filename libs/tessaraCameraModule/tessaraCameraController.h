@@ -258,6 +258,7 @@ class tessaraCameraController : public myConnectionModuleDelegate,
  private:
   bool hasFeature(std::string_view tag) const;
   std::optional<Slot> slotOf(const myConnectionModule& module) const;
+  void onStreamResponse(Slot s);
   std::shared_ptr<myConnectionModule>& slot(Slot s) { return slots_[static_cast<int>(s)]; }
   std::shared_ptr<myConnectionModule> makeModule();
   void dropSlot(Slot s, bool disconnectIt);

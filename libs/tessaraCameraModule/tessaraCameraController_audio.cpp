@@ -129,6 +129,7 @@ void tessaraCameraController::getSoundDBStream() {
         mySoundDBStreaming::initWithDelegate(std::weak_ptr<mySoundDBStreamingDelegate>(shared_from_this()));
   const std::string path = family_ == Family::Orvel ? "/dgsounddb.cgi" : "/dev2/dgsounddb.cgi";
   soundDBStreamConnection_->setIsSetupLoggingActivate(isSetupLoggingActivate_);
+  soundDBStreamConnection_->setDeviceKey(strCurrentTessaraNO_);
   soundDBStreamConnection_->connectWithURL(getURL(path, false), kRequestTimeout, "admin", devicePassword_);
 }
 

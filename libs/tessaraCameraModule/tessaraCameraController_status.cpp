@@ -15,6 +15,7 @@ void tessaraCameraController::getCamNotifStream() {
         std::weak_ptr<CamNotificationStreamingDelegate>(shared_from_this()));
   if (!hasFeature("STATUS")) return;
   camNotifStreamConnection_->setIsSetupLoggingActivate(isSetupLoggingActivate_);
+  camNotifStreamConnection_->setDeviceKey(strCurrentTessaraNO_);
   const std::string plain = getURL(kNotifyPath, false);
   const bool secure = family_ == Family::Tavra || family_ == Family::Ganto;
   const std::string first = secure ? getURL(kNotifyPath, true) : plain;

@@ -1,5 +1,6 @@
 #pragma once
-// Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks).
+// Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks), by OpenSSL; the forgiving
+// reader of the launch arguments is our own (OpenSSL has no such reading).
 #include <cstdint>
 #include <optional>
 #include <span>

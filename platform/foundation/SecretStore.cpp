@@ -59,4 +59,21 @@ bool SecretStore::remove(const std::string& service, const std::string& account)
   return paths::writeFileAtomically(file_, v.dump(), 0600);
 }
 
+bool SecretStore::removeService(const std::string& service) {
+  std::lock_guard lk(mu_);
+  Value v = load(file_);
+  const std::string prefix = service + '\x1f';
+  size_t removed = 0;
+  for (auto it = v.begin(); it != v.end();) {
+    if (it.key().rfind(prefix, 0) == 0) {
+      it = v.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  if (removed == 0) return false;
+  return paths::writeFileAtomically(file_, v.dump(), 0600);
+}
+
 }  // namespace platform

@@ -14,6 +14,8 @@ class SecretStore {
   std::optional<std::string> get(const std::string& service, const std::string& account) const;
   bool set(const std::string& service, const std::string& account, const std::string& secret);
   bool remove(const std::string& service, const std::string& account);
+  // Removes every item of the service; false when there was none (or on an I/O failure).
+  bool removeService(const std::string& service);
   static void resetStandard();
 
  private:

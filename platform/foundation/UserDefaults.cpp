@@ -21,7 +21,8 @@ Value readObject(const std::filesystem::path& file) {
 
 UserDefaults& UserDefaults::standard() {
   std::lock_guard lk(g_standardMu);
-  if (!g_standard) g_standard = std::make_unique<UserDefaults>(paths::dataDirectory() / "Preferences" / "defaults.json");
+  if (!g_standard)
+    g_standard = std::make_unique<UserDefaults>(paths::dataDirectory() / "Preferences" / "defaults.json");
   return *g_standard;
 }
 
@@ -30,7 +31,15 @@ void UserDefaults::resetStandard() {
   g_standard.reset();
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { data_ = readObject(file_); }
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : file_(std::move(file)), writer_(std::make_unique<DispatchQueue>("user-defaults")) {
+  data_ = readObject(file_);
+}
+
+UserDefaults::~UserDefaults() {
+  writer_.reset();  // runs the queued write, if any
+  synchronize();
+}
 
 Value UserDefaults::objectForKey(const std::string& key) const {
   std::lock_guard lk(mu_);
@@ -50,11 +59,18 @@ std::string UserDefaults::stringForKey(const std::string& key) const {
   return {};
 }
 
-int64_t UserDefaults::integerForKey(const std::string& key) const { return intValue(objectForKey(key)); }
-double UserDefaults::doubleForKey(const std::string& key) const { return doubleValue(objectForKey(key)); }
-bool UserDefaults::boolForKey(const std::string& key) const { return boolValue(objectForKey(key)); }
+int64_t UserDefaults::integerForKey(const std::string& key) const {
+  return intValue(objectForKey(key));
+}
+double UserDefaults::doubleForKey(const std::string& key) const {
+  return doubleValue(objectForKey(key));
+}
+bool UserDefaults::boolForKey(const std::string& key) const {
+  return boolValue(objectForKey(key));
+}
 
 void UserDefaults::setObject(const std::string& key, Value value) {
+  bool queue = false;
   {
     std::lock_guard lk(mu_);
     if (value.is_null()) {
@@ -63,14 +79,27 @@ void UserDefaults::setObject(const std::string& key, Value value) {
       data_[key] = std::move(value);
     }
     dirty_ = true;
+    queue = !writeQueued_;
+    writeQueued_ = true;
   }
-  // Written through at once: preferences are small and a crash must not lose a stored choice.
-  synchronize();
+  // Written soon after on the writer's thread, with every change made until then.
+  if (queue) {
+    writer_->async([this] {
+      {
+        std::lock_guard lk(mu_);
+        writeQueued_ = false;
+      }
+      synchronize();
+    });
+  }
 }
 
-void UserDefaults::removeObjectForKey(const std::string& key) { setObject(key, Value()); }
+void UserDefaults::removeObjectForKey(const std::string& key) {
+  setObject(key, Value());
+}
 
 bool UserDefaults::synchronize() {
+  std::lock_guard writing(writeMu_);
   std::string text;
   {
     std::lock_guard lk(mu_);
@@ -79,6 +108,7 @@ bool UserDefaults::synchronize() {
     dirty_ = false;
   }
   bool ok = paths::writeFileAtomically(file_, text, 0600);
+  ++fileWrites_;
   if (!ok) {
     std::lock_guard lk(mu_);
     dirty_ = true;
@@ -87,6 +117,8 @@ bool UserDefaults::synchronize() {
 }
 
 void UserDefaults::reload() {
+  writer_->drain();
+  std::lock_guard writing(writeMu_);
   std::lock_guard lk(mu_);
   data_ = readObject(file_);
   dirty_ = false;

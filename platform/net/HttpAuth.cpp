@@ -52,6 +52,19 @@ std::string md5Hex(std::string_view s) {
   return crypto::toHex(crypto::md5(s));
 }
 
+std::string sha256Hex(std::string_view s) {
+  return crypto::toHex(crypto::sha256(s));
+}
+
+// Rank of a Digest algorithm we answer (higher is stronger); 0 for one we do not. No algorithm
+// named means MD5.
+int digestRank(const std::string& algorithm) {
+  const std::string a = lower(algorithm);
+  if (a.empty() || a == "md5" || a == "md5-sess") return 1;
+  if (a == "sha-256" || a == "sha-256-sess") return 2;
+  return 0;
+}
+
 std::string quotedValue(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
@@ -77,7 +90,8 @@ HttpAuth::Challenge HttpAuth::pick(const std::vector<std::string>& fields) {
     };
     if (scheme == "digest") {
       const std::string alg = get("algorithm");
-      if (!alg.empty() && lower(alg) != "md5") continue;  // only MD5 is answered
+      const int rank = digestRank(alg);
+      if (rank == 0 || (digest.scheme == Scheme::Digest && rank <= digestRank(digest.algorithm))) continue;
       const std::string qop = get("qop");
       // qop may list several values; "auth" is the one answered.
       std::string chosen;
@@ -93,9 +107,9 @@ HttpAuth::Challenge HttpAuth::pick(const std::vector<std::string>& fields) {
         }
         if (chosen.empty()) continue;
       }
-      digest = {Scheme::Digest, get("realm"), get("nonce"), get("opaque"), chosen, alg};
+      digest = {Scheme::Digest, get("realm"), get("nonce"), get("opaque"), chosen, alg, lower(get("stale")) == "true"};
     } else if (scheme == "basic") {
-      basic = {Scheme::Basic, get("realm"), {}, {}, {}, {}};
+      basic = {Scheme::Basic, get("realm"), {}, {}, {}, {}, false};
     }
   }
   if (digest.scheme == Scheme::Digest) return digest;
@@ -106,17 +120,22 @@ std::string HttpAuth::authorization(const Challenge& c, const Credentials& accou
                                     std::string_view uri, std::string_view cnonceIn) {
   if (c.scheme == Scheme::Basic) return "Basic " + crypto::base64Encode(account.user + ":" + account.password);
   if (c.scheme != Scheme::Digest) return {};
-  const std::string ha1 = md5Hex(account.user + ":" + c.realm + ":" + account.password);
-  const std::string ha2 = md5Hex(std::string(method) + ":" + std::string(uri));
+  const std::string alg = lower(c.algorithm);
+  const auto hash = alg.starts_with("sha-256") ? &sha256Hex : &md5Hex;
+  const bool session = alg.ends_with("-sess");
+  const std::string cnonce = cnonceIn.empty() ? crypto::toHex(crypto::randomBytes(8)) : std::string(cnonceIn);
+  std::string ha1 = hash(account.user + ":" + c.realm + ":" + account.password);
+  if (session) ha1 = hash(ha1 + ":" + c.nonce + ":" + cnonce);
+  const std::string ha2 = hash(std::string(method) + ":" + std::string(uri));
   std::string out = "Digest username=" + quotedValue(account.user) + ", realm=" + quotedValue(c.realm) +
                     ", nonce=" + quotedValue(c.nonce) + ", uri=" + quotedValue(uri);
   if (c.qop == "auth") {
-    const std::string cnonce = cnonceIn.empty() ? crypto::toHex(crypto::randomBytes(8)) : std::string(cnonceIn);
     const std::string nc = "00000001";
-    const std::string response = md5Hex(ha1 + ":" + c.nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2);
+    const std::string response = hash(ha1 + ":" + c.nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2);
     out += ", qop=auth, nc=" + nc + ", cnonce=" + quotedValue(cnonce) + ", response=" + quotedValue(response);
   } else {
-    out += ", response=" + quotedValue(md5Hex(ha1 + ":" + c.nonce + ":" + ha2));
+    out += ", response=" + quotedValue(hash(ha1 + ":" + c.nonce + ":" + ha2));
+    if (session) out += ", cnonce=" + quotedValue(cnonce);
   }
   if (!c.algorithm.empty()) out += ", algorithm=" + c.algorithm;
   if (!c.opaque.empty()) out += ", opaque=" + quotedValue(c.opaque);

@@ -1,6 +1,7 @@
 #pragma once
-// Answers to HTTP authentication challenges ("WWW-Authenticate": Basic and Digest with MD5 and
-// qop "auth"), made for one request from the account it was given.
+// Answers to HTTP authentication challenges ("WWW-Authenticate": Basic, and Digest with MD5,
+// MD5-sess, SHA-256 or SHA-256-sess and qop "auth" or none), made for one request from the account
+// it was given. A Digest challenge marked stale="true" asks for the same account with a fresh nonce.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,11 @@ class HttpAuth {
   struct Challenge {
     Scheme scheme = Scheme::None;
     std::string realm, nonce, opaque, qop, algorithm;
+    bool stale = false;  // the nonce ran out: the account was right
   };
 
-  // The strongest challenge offered among the fields (Digest before Basic); scheme None when
-  // none is understood.
+  // The strongest challenge offered among the fields (Digest with SHA-256 before Digest with MD5
+  // before Basic); scheme None when none is understood.
   static Challenge pick(const std::vector<std::string>& wwwAuthenticate);
   // The "Authorization" value answering the challenge for method and request URI (path?query).
   // cnonce is random unless given (tests).

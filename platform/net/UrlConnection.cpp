@@ -118,7 +118,11 @@ bool UrlConnection::headersDone() {
   if (request_.followRedirects && redirect && headers_.has("Location")) return true;  // libcurl follows it
   if (status_ == 401 && request_.credentials) {
     const HttpAuth::Challenge c = HttpAuth::pick(challenges_);
-    if (attempts_ > 1) {
+    // A stale nonce is not a wrong account: answered once more with the new nonce.
+    const bool staleAgain = attempts_ > 1 && !staleAnswered_ && c.scheme == HttpAuth::Scheme::Digest && c.stale &&
+                            challenge_.scheme == HttpAuth::Scheme::Digest;
+    if (staleAgain) staleAnswered_ = true;
+    if (attempts_ > 1 && !staleAgain) {
       authFailure_ = UrlError{UrlErrorCode::UserCancelledAuthentication, "bad user name or password", request_.url};
       return false;
     }

@@ -76,6 +76,7 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   HeaderFields headers_;
   std::vector<std::string> challenges_;
   bool responseDelivered_ = false;
+  bool staleAnswered_ = false;           // a stale-nonce challenge was answered again (once per request)
   bool answerChallenge_ = false;         // this answer is a challenge we will answer
   std::optional<UrlError> authFailure_;  // a challenge we will not answer
   HttpAuth::Challenge challenge_;

@@ -35,7 +35,8 @@ enum class TlsTrust {
   System,  // the system's trust anchors (plus caFile), with host name check
   Pinned,  // exactly the certificate whose SHA-256 is pinnedSha256, whatever its issuer
   Device,  // a device's own (self-signed) certificate: the first one seen for deviceKey is
-           // remembered, and from then on only that one is accepted. Without a deviceKey the key
+           // remembered (in the secret store, so across restarts), and from then on only that one
+           // is accepted. Without a deviceKey the key
            // is "host:port", except on loopback (a relay tunnel's local end, whose port is reused
            // by other devices): there the certificate is accepted without being remembered.
 };

@@ -359,7 +359,12 @@ void HttpExchange::stall(std::chrono::milliseconds cap) {
 void HttpExchange::abort() {
   linger lg{1, 0};
   ::setsockopt(conn_.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-  ::shutdown(conn_.fd, SHUT_RDWR);
+  // Dissolving the association sends the reset at once (a shutdown would send a clean end first,
+  // which a client reading to the end of the connection takes for the end of the body); the
+  // descriptor stays valid until the connection is released.
+  sockaddr unspec{};
+  unspec.sa_family = AF_UNSPEC;
+  ::connect(conn_.fd, &unspec, sizeof unspec);
   conn_.closed = true;
   answered_ = true;
   keepAlive_ = false;

@@ -379,6 +379,42 @@ TEST_F(MyUIStringTest, AQueuedAlertWhoseScreenHasGoneIsAnsweredByThePresenter) {
   EXPECT_FALSE(presenter->isAlertShowing());
 }
 
+// A screen that never calls reSetAlert: the presenter sees each dismissal itself, the queue
+// drains, and the screen still gets every callback of its alerts.
+struct SilentScreen : AlertViewDelegate {
+  std::vector<std::string> calls;
+  void alertViewClickedButtonAtIndex(AlertView& a, int64_t i) override { note("click", a, i); }
+  void alertViewWillDismissWithButtonIndex(AlertView& a, int64_t i) override { note("will", a, i); }
+  void alertViewDidDismissWithButtonIndex(AlertView& a, int64_t i) override { note("did", a, i); }
+  void note(const char* what, AlertView& a, int64_t i) {
+    calls.push_back(std::string(what) + ":" + a.title() + ":" + std::to_string(i));
+  }
+};
+
+TEST_F(MyUIStringTest, TheQueueDrainsWithoutTheScreenCallingReSetAlert) {
+  auto screen = std::make_shared<SilentScreen>();
+  EXPECT_EQ(presenter->errorAlert("first", "", screen, 2308), myUIString::Presentation::Shown);
+  EXPECT_EQ(presenter->errorAlert("second", "", screen, 2378), myUIString::Presentation::Queued);
+  EXPECT_EQ(presenter->errorAlert("third", "", screen, 2308), myUIString::Presentation::Queued);
+  ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+  EXPECT_FALSE(presenter->isAlertShowing());
+  driver->runUntilIdle();
+  ASSERT_EQ(driver->alertTitle(), "second");
+  ASSERT_TRUE(driver->answerAlert("UI_BTN_YES"));
+  driver->runUntilIdle();
+  ASSERT_EQ(driver->alertTitle(), "third");
+  // An alert closed by code, not by a tap, ends its turn too.
+  presenter->errorAlert()->dismissWithClickedButtonIndex(0, false);
+  EXPECT_FALSE(presenter->isAlertShowing());
+  EXPECT_EQ(presenter->queuedAlertCount(), 0u);
+  platform::RunLoop::main().advanceSeconds(1);  // the animated dismissals finish
+  // (The animated dismissals end after the virtual second; the one closed by code at once.)
+  EXPECT_EQ(screen->calls, (Strings{"click:first:1", "will:first:1", "click:second:1", "will:second:1", "will:third:0",
+                                    "did:third:0", "did:first:1", "did:second:1"}));
+  // A new request is shown at once.
+  EXPECT_EQ(presenter->errorAlert("fourth", "", screen, 2308), myUIString::Presentation::Shown);
+}
+
 TEST_F(MyUIStringTest, SharedInstanceIsOne) {
   EXPECT_EQ(myUIString::sharedInstance(), presenter);
 }

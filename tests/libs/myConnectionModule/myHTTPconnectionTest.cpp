@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ModuleFixture.h"
+#include "libs/myDebugModule/myDebugPrint.h"
 #include "myHTTPconnection.h"
 #include "peers/HttpPeer.h"
 
@@ -85,4 +86,45 @@ TEST_F(HTTPconnectionTest, MultipartPartsEachAfterTheirSuccessor) {
   EXPECT_EQ(owner->data, (std::vector<std::string>{"p1", "p2", "p3"}));
   EXPECT_EQ(owner->events, (std::vector<int64_t>{0, 0, 0}));
   EXPECT_TRUE(conn->isMultiPart());
+}
+
+namespace {
+std::vector<std::string>& traced() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void traceSink(const char* line) {
+  traced().emplace_back(line);
+}
+}  // namespace
+
+// With tracing on, the request's URL, its form body and the answer's header fields are traced;
+// the secrets in them (spaces, "&", ";" and quotes included) are not.
+TEST_F(HTTPconnectionTest, TraceLinesCarryNoSecrets) {
+  HttpPeer peer;
+  peer.handle("/login.cgi", [](tessara::peers::HttpExchange& ex) {
+    tessara::peers::HttpFields f;
+    f.add("Set-Cookie", "sid=Qs1 Qs2; Path=/; HttpOnly");
+    ex.respond(200, "ok", "text/plain", f);
+  });
+  const std::string secret = "Qa1 Qb2&Qc3;Qd4\"Qe5'Qf6";
+  const std::string body = "user=admin&password=" + secret + "&remember=1";
+  traced().clear();
+  mytrace::setSink(&traceSink);
+  mytrace::setMask(~0ull);
+  conn->set_url(peer.url("/login.cgi"));
+  conn->connectWithURL(peer.url("/login.cgi?pw=Qg7%20Qh8&auth_key=Qi9"), myHTTPconnection::kMethodPost,
+                       std::vector<uint8_t>(body.begin(), body.end()), 10, "admin", "Qj0 pass", 1024, 0, false);
+  const bool answered = waitFor([&] { return !owner->data.empty(); });
+  mytrace::setMask(0);
+  mytrace::setSink(nullptr);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(peer.lastRequest("/login.cgi")->body, body);  // the device still gets it all
+  std::string all;
+  for (const auto& l : traced()) all += l;
+  EXPECT_NE(all.find("postString="), std::string::npos) << all;
+  EXPECT_NE(all.find("Set-Cookie: XXX"), std::string::npos) << all;
+  EXPECT_NE(all.find("remember=1"), std::string::npos) << all;
+  for (const char* piece : {"Qa1", "Qb2", "Qc3", "Qd4", "Qe5", "Qf6", "Qg7", "Qh8", "Qi9", "Qj0", "Qs1", "Qs2"})
+    EXPECT_EQ(all.find(piece), std::string::npos) << piece << " in\n" << all;
 }

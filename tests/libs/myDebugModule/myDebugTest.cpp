@@ -59,7 +59,16 @@ TEST(myDebugMasking, Table) {
       {"pw=abc", "pw=XXX"},
       {"user=a&pw=abc", "user=a&pw=XXX"},
       {"new_password=n3w&old=1", "new_password=XXX&old=1"},
-      {"essid=home&passphrase=wifi key", "essid=home&passphrase=XXX key"},
+      {"essid=home&passphrase=wifi key", "essid=home&passphrase=XXX"},
+      {"essid=home&passphrase=wifi key&auth=wpa2", "essid=home&passphrase=XXX&auth=wpa2"},
+      {"Authorization=Basic YWRtaW46c2VjcmV0&x=1", "Authorization=XXX&x=1"},
+      {"HTTP/1.1 200 OK\r\nSet-Cookie: sid=1; Path=/\r\n", "HTTP/1.1 200 OK\r\nSet-Cookie: XXX\r\n"},
+      {"password=a;b c&d, e", "password=XXX"},
+      {"password=x y, user=me", "password=XXX, user=me"},
+      {"A=1;P=se;cret;U=admin", "A=1;P=XXX;U=XXX"},
+      {"<pw>1</pw><password>a b</password>", "<pw>1</pw><password>a b</password>"},
+      {"{\"password\":abc}", "{\"password\":XXX}"},
+      {"password_hint=dog", "password_hint=dog"},
       {"login_name=admin&login_pass=p@ss", "login_name=admin&login_pass=XXX"},
       {"smtpUser=me;smtpPass1=mail!", "smtpUser=me;smtpPass1=XXX"},
       {"grant&access_token=eyJhbGciOi.x.y", "grant&access_token=XXX"},
@@ -222,6 +231,39 @@ TEST(myDebugFile, LoggingWhileTheLoggerComesAndGoes) {
   stop = true;
   for (auto& w : writers) w.join();
   myDebug::removeLogger();
+}
+
+// Secrets with blanks, "&", ";" and quotes in them, in every shape a line carries them: no piece of
+// them survives, and the fields around them stay readable.
+TEST(myDebugMasking, SecretsWithSeparatorsAreMaskedToTheEndOfTheirField) {
+  const std::string secret = "Qa1 Qb2&Qc3;Qd4\"Qe5'Qf6";
+  std::string jsonEscaped;
+  for (char c : secret) {
+    if (c == '"' || c == '\\') jsonEscaped += '\\';
+    jsonEscaped += c;
+  }
+  struct Case {
+    std::string line;
+    std::string kept;  // what follows the secret's field and must stay
+  };
+  const Case cases[] = {
+      {"essid=home&passphrase=" + secret + "&auth=wpa2", "&auth=wpa2"},
+      {"essid=home&passphrase=" + secret, "essid=home&passphrase="},
+      {"new_password=" + secret + " passphrase=" + secret + " mode=2", " mode=2"},
+      {"Authorization=" + secret + "\nHost: cam", "\nHost: cam"},
+      {"Authorization: Digest username=\"admin\", response=\"" + secret + "\"\nAccept: */*", "\nAccept: */*"},
+      {"Set-Cookie: sid=" + secret + "; Path=/\r\nServer: cam", "\r\nServer: cam"},
+      {"{\"password\":\"" + jsonEscaped + "\",\"user\":\"me\"}", ",\"user\":\"me\"}"},
+      {"A=1;P=" + secret + ";D=DCS", ";D=DCS"},
+      {"login_pass=" + secret + ", login_name=admin", ", login_name=admin"},
+      {"smtpPass1='" + secret.substr(0, 15) + "' port=25", "' port=25"},
+  };
+  for (const auto& c : cases) {
+    const std::string masked = myDebug::removeSensitiveContent(c.line);
+    for (const char* piece : {"Qa1", "Qb2", "Qc3", "Qd4", "Qe5", "Qf6"})
+      EXPECT_EQ(masked.find(piece), std::string::npos) << c.line << " -> " << masked;
+    EXPECT_NE(masked.find(c.kept), std::string::npos) << c.line << " -> " << masked;
+  }
 }
 
 TEST(myDebugMasking, SecretsInRandomSurroundingsNeverSurvive) {

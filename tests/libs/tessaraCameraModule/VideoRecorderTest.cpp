@@ -147,8 +147,10 @@ TEST(VideoRecorder, MuLawCameraAudioGivesH264AndLinearPcmTracks) {
   EXPECT_EQ(info.audioCodec, "pcm_s16le");
   EXPECT_EQ(info.sampleRate, 8000);
   EXPECT_EQ(info.channels, 1);
-  // 50 blocks of 320 samples, one after the other: 2 s, not 50 blocks stacked at time zero.
-  EXPECT_NEAR(info.audioDurationSeconds, 2.0 - droppedBlocks * 0.04, 0.01);
+  // 50 blocks of 320 samples, one after the other: 2 s, not 50 blocks stacked at time zero. A
+  // dropped block keeps its time (silence), so only dropped blocks at the very end shorten it.
+  EXPECT_LE(info.audioDurationSeconds, 2.0 + 0.01);
+  EXPECT_GE(info.audioDurationSeconds, 2.0 - droppedBlocks * 0.04 - 0.01);
   EXPECT_NEAR(info.durationSeconds, 2.0, 0.07);
   EXPECT_FALSE(fs::exists(s.partial()));
 }
@@ -164,8 +166,10 @@ TEST(VideoRecorder, LinearPcmCameraAudioGivesAac) {
   EXPECT_EQ(info.videoFrames, 15 - static_cast<int64_t>(s.recorder->droppedVideoFrameCount()));
   EXPECT_EQ(info.audioCodec, "aac");
   EXPECT_EQ(info.sampleRate, 16000);
-  EXPECT_NEAR(info.audioDurationSeconds, 0.96 - 0.064 * static_cast<double>(s.recorder->droppedAudioBufferCount()),
-              0.07);
+  // Dropped blocks keep their time; only those at the very end can shorten the track.
+  EXPECT_LE(info.audioDurationSeconds, 0.96 + 0.07);
+  EXPECT_GE(info.audioDurationSeconds,
+            0.96 - 0.064 * static_cast<double>(s.recorder->droppedAudioBufferCount()) - 0.07);
 }
 
 TEST(VideoRecorder, ZeroWidthOrHeightGives640x352) {
@@ -308,6 +312,42 @@ TEST(VideoRecorder, MediaTheWriterCannotTakeInTimeIsDroppedAndTheMovieGoesOn) {
   const auto info = fx::probeMovie(s.url);
   EXPECT_EQ(info.videoFrames, backlog + 1);
   EXPECT_NEAR(info.videoDurationSeconds, 21.0 / 15, 0.07);
+}
+
+// Audio blocks the writer cannot take in time are dropped, but their samples still advance the
+// sound's clock: what comes after them stays in step with the picture.
+TEST(VideoRecorder, DroppedAudioBlocksKeepTheirTime) {
+  Session s(160, 120, muLaw8k());
+  s.prepare();
+  const auto block = [] {
+    return VideoRecorder::cmSampleBufferFromAudioData(fx::muLawTone(320, 440, 8000), muLaw8k());  // 40 ms
+  };
+  s.recorder->appendVideoPixelBuffer(fx::testPatternImage(160, 120, 0), MediaTime::make(0, 25));
+  platform::media::MovieWriter::pauseEncodingForTesting(true);
+  const int backlog = platform::media::MovieWriter::kMaxPendingAudioBuffers;
+  for (int i = 0; i < backlog + 5; ++i) s.recorder->appendAudioSampleBuffer(block());
+  const bool dropped = eventually([&] { return s.recorder->droppedAudioBufferCount() == 5; });
+  platform::media::MovieWriter::pauseEncodingForTesting(false);
+  ASSERT_TRUE(dropped);
+  ASSERT_TRUE(
+      eventually([&] { return s.recorder->droppedAudioBufferCount() == 5 && s.recorder->isReadyForMoreVideo(); }));
+  for (int i = 0; i < 10; ++i) s.recorder->appendAudioSampleBuffer(block());
+  // The picture at the time the last block ends.
+  const int blocks = backlog + 5 + 10;
+  s.recorder->appendVideoPixelBuffer(fx::testPatternImage(160, 120, 1), MediaTime::make(blocks, 25));
+  s.finish();
+  // A loaded machine may drop a later block too; the five are dropped in any case.
+  const auto drops = static_cast<int>(s.recorder->droppedAudioBufferCount());
+  ASSERT_GE(drops, 5);
+  const auto info = fx::probeMovie(s.url);
+  ASSERT_TRUE(info.opened);
+  // Every block's 40 ms is in the sound track, the dropped ones as silence: only a dropped last
+  // block could end it early. Without their time the track would be (blocks - drops) * 40 ms.
+  EXPECT_LE(info.audioDurationSeconds, blocks * 0.04 + 0.01);
+  EXPECT_GE(info.audioDurationSeconds, (blocks - drops + 5) * 0.04 - 0.01) << drops << " dropped";
+  if (drops == 5) {
+    EXPECT_NEAR(info.audioDurationSeconds, blocks * 0.04, 0.01);
+  }
 }
 
 TEST(VideoRecorder, FramesArrivingWhileTheMovieIsFinishedLeaveItWhole) {

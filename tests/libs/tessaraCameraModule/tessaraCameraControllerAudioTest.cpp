@@ -253,3 +253,51 @@ TEST_F(AudioAgainstCamera, StalledSoundLevelStreamTimesOut) {
 }
 
 }  // namespace
+
+// The camera resets the audio stream halfway through a block and the transport re-sends the
+// request: no block is completed with the new answer's header or samples, and the new answer is
+// delivered from its start.
+TEST_F(AudioAgainstCamera, StreamResetMidBlockStartsTheNewAnswerAfresh) {
+  struct Case {
+    const char* family;
+    const char* config;
+    size_t sendBlock;     // the camera's unit
+    size_t deliverBlock;  // what reaches the delegate
+  };
+  const Case cases[] = {{"TAVRA", "Audio=yes\r\n", 500, 500}, {"ORVEL", "AudioEnable=Y\r\n", 700, 1024}};
+  for (const auto& c : cases) {
+    CameraPeer peer({.family = c.family});
+    std::string samples(10 * c.deliverBlock, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i * 13 + i / 256);
+    peer.setAudio(samples, c.sendBlock);
+    peer.setAudioConfig(c.config);
+    peer.setStreamFault({.cutAfterFrames = 2, .cutStreams = 1});
+    rec = std::make_shared<CameraControllerRecorder>();
+    config = std::make_shared<Value>(Value::object());
+    auto ctl = connect(peer);
+    ctl->getAudioStream();
+    const size_t whole = samples.size() / c.deliverBlock;
+    auto endsWithWholeAnswer = [&] {
+      const auto& a = rec->audio();
+      if (a.size() < whole) return false;
+      for (size_t i = 0; i < whole; ++i) {
+        const auto& b = a[a.size() - whole + i].bytes;
+        if (std::string(b.begin(), b.end()) != samples.substr(i * c.deliverBlock, c.deliverBlock)) return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(waitFor(endsWithWholeAnswer)) << c.family << ": " << rec->audio().size() << " blocks";
+    // Every block is one the camera sent, at a block boundary of its answer.
+    for (size_t i = 0; i < rec->audio().size(); ++i) {
+      const auto& b = rec->audio()[i].bytes;
+      const std::string block(b.begin(), b.end());
+      bool known = false;
+      for (size_t at = 0; at + block.size() <= samples.size() && !known; at += c.deliverBlock)
+        known = samples.compare(at, block.size(), block) == 0;
+      EXPECT_TRUE(known) << c.family << ": block " << i << " was never sent";
+    }
+    EXPECT_FALSE(rec->has(26)) << c.family;
+    ctl->disconnect();
+    controller.reset();
+  }
+}

@@ -77,6 +77,21 @@ TEST_F(StatusLines, ALineSplitAcrossDeliveriesIsNotLost) {
   EXPECT_EQ(sink->reports[1], (Value{{"sd", 1}}));
 }
 
+// A line over the cap is dropped whole: what follows in later deliveries up to its end is its
+// tail, not a line of its own.
+TEST_F(StatusLines, OverLongLineIsDroppedUpToItsEnd) {
+  const std::string longValue(myCamNotificationStreaming::kMaxPendingLine, 'A');
+  feed("md=on\r\ncameraname=" + longValue);
+  feed(longValue);
+  feed("sd=on\r\npir=");  // the long line's tail, then a line that begins
+  feed("yes\r\n");
+  ASSERT_EQ(sink->reports.size(), 2u);
+  EXPECT_EQ(sink->reports[0], (Value{{"md", 1}}));
+  EXPECT_EQ(sink->reports[1], (Value{{"pir", 1}}));
+  EXPECT_FALSE(stream->notificationData().contains("sd"));
+  EXPECT_FALSE(stream->notificationData().contains("cameraname"));
+}
+
 TEST_F(StatusLines, OnThenOffInOneDeliveryReportsBothInOrder) {
   feed("md=on\r\nmd=off\r\n");
   ASSERT_EQ(sink->reports.size(), 2u);
@@ -108,6 +123,8 @@ class StatusAgainstCamera : public ::testing::Test {
 
 TEST_F(StatusAgainstCamera, EventsOfEachFamilyMergeIntoTheStatusGroup) {
   for (const char* family : {"ORVEL", "TAVRA", "GANTO", "Z17"}) {
+    // Another simulated camera under the same device number has another certificate.
+    platform::net::DeviceCertificates::shared().forgetAll();
     CameraPeer peer({.family = family});
     peer.setNotifyChunks({"md=on\r\nsd=o", "ff\r\ntd=cold\r\n", "md=off\r\n"});
     rec = std::make_shared<CameraControllerRecorder>();
@@ -156,3 +173,22 @@ TEST_F(StatusAgainstCamera, WithoutTheStatusFeatureNothingIsAsked) {
 }
 
 }  // namespace
+
+// The camera sends a status line far over the cap, split over several writes: it is dropped up to
+// its end and the lines after it are read as usual.
+TEST_F(StatusAgainstCamera, OverLongStatusLineIsDroppedUpToItsEnd) {
+  CameraPeer peer({.family = "ORVEL"});
+  const std::string longValue(myCamNotificationStreaming::kMaxPendingLine / 2 + 1000, 'B');
+  peer.setNotifyChunks({"td=hot\r\ncameraname=" + longValue, longValue, "sd=on", "\r\nmd=on\r\n"});
+  rec = std::make_shared<CameraControllerRecorder>();
+  config = std::make_shared<Value>(Value::object());
+  controller = tessaraCameraController::initWithDelegate(rec, peer.connInfo(), config, "1");
+  controller->getCamNotifStream();
+  ASSERT_TRUE(waitFor([&] { return (*config)["UPDATE_CAM_STATUS"].contains("md"); }));
+  const Value& status = (*config)["UPDATE_CAM_STATUS"];
+  EXPECT_EQ(status["td"], 2);
+  EXPECT_EQ(status["md"], 1);
+  // Nothing of the long line (its tail taken for a line of its own, say) was reported.
+  EXPECT_EQ(status.size(), 2u) << status.dump();
+  controller->disconnect();
+}

@@ -13,6 +13,7 @@
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/DeviceCertificates.h"
 
@@ -331,3 +332,30 @@ TEST_F(ControllerAgainstCamera, DevicePasswordReachesNoSetupLogOrTraceLine) {
 }
 
 }  // namespace
+
+// A camera behind a relay tunnel is reached on a loopback port that the next tunnel reuses for
+// another device: its certificate is pinned under its device number, and the pin holds after a
+// restart. Another certificate under that number is refused (no fall-back to plain HTTP).
+TEST_F(ControllerAgainstCamera, CertificatePinnedPerDeviceNumberOnTunnelPortsAcrossRestarts) {
+  CameraPeer camera({.family = "TAVRA"});
+  CameraPeer other({.family = "TAVRA"});  // another certificate
+  for (auto* c : {&camera, &other})
+    c->setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=640x480\r\n");
+  // 17: the profile was read; 4: the stream information could not be read.
+  auto profileRead = [&](CameraPeer& cam, const std::string& number) {
+    auto rec = std::make_shared<CameraControllerRecorder>();
+    auto c = make(cam.connInfo(), rec, number);
+    c->getVideoStream("480P");
+    EXPECT_TRUE(waitFor([&] { return rec->has(17) || rec->has(4); })) << number;
+    c->disconnect();
+    return rec->has(17);
+  };
+  EXPECT_TRUE(profileRead(camera, "8800001"));
+  EXPECT_TRUE(platform::net::DeviceCertificates::shared().remembered("8800001"));
+  EXPECT_FALSE(profileRead(other, "8800001"));
+  EXPECT_EQ(other.requestCount("/config/stream_info.cgi"), 0u);  // not over plain HTTP either
+  platform::SecretStore::resetStandard();                        // the application starts again
+  EXPECT_FALSE(profileRead(other, "8800001"));
+  EXPECT_TRUE(profileRead(camera, "8800001"));
+  EXPECT_TRUE(profileRead(other, "8800002"));
+}

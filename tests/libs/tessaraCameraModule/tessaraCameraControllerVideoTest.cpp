@@ -204,6 +204,8 @@ class VideoAgainstCamera : public ::testing::Test {
 
 TEST_F(VideoAgainstCamera, MjpegFramesReachTheDelegateAsDecodableJpeg) {
   for (const char* family : {"TAVRA", "GANTO"}) {
+    // Another simulated camera under the same device number has another certificate.
+    platform::net::DeviceCertificates::shared().forgetAll();
     CameraPeer peer({.family = family});
     peer.setStreamInfo(info1("MJPEG", "/video/mjpg.cgi", "1280x720") + "vDprofileurl1=/av2/mjpg.cgi\r\n");
     std::vector<std::string> parts;
@@ -507,3 +509,60 @@ TEST_F(VideoAgainstCamera, SnapshotOfEachFamily) {
 }
 
 }  // namespace
+
+// The camera resets the stream in the middle of a frame and the transport re-sends the request on
+// its own: the delegate gets only frames the camera sent, whole, and the new answer from its first
+// key frame on (no half frame completed with the new answer's bytes, no ".mpt" header part).
+TEST_F(VideoAgainstCamera, StreamResetMidFrameStartsTheNewAnswerAfresh) {
+  struct Case {
+    const char* family;
+    std::function<void(CameraPeer&)> setUp;
+  };
+  const Case cases[] = {
+      {"TAVRA", [](CameraPeer& p) { p.setStreamInfo(info1("H.264", "/video/ACVS-H264.cgi", "320x240")); }},
+      {"GANTO", [](CameraPeer& p) { p.setStreamInfo(info1("H.264", "/video/ACVS-H264.cgi", "320x240")); }},
+      {"ORVEL",
+       [](CameraPeer& p) {
+         p.setStreamInfo(
+             "vprofilenum=1\r\nvprofile1=H.264\r\nvprofileurl1=/video.mpt\r\nvDprofileurl1=/dgvideo.mpt\r\n"
+             "vprofileres1=320x240\r\n");
+       }},
+      {"Z17",
+       [](CameraPeer& p) {
+         p.setChannelInfo(0, "StreamMode=3");
+         p.setChannelInfo(1, "StreamMode=1<br>Video_Size=320x240<br>Mode=H.264<br>Audio=0");
+       }},
+  };
+  const auto frames = tessara::testing::h264TestFrames(320, 240, 5);
+  std::vector<CameraPeer::Frame> units;
+  std::vector<std::vector<uint8_t>> sent;
+  for (const auto& f : frames) {
+    units.push_back({f.bytes, f.keyFrame});
+    sent.emplace_back(f.bytes.begin(), f.bytes.end());
+  }
+  for (const auto& c : cases) {
+    CameraPeer peer({.family = c.family});
+    c.setUp(peer);
+    peer.setH264Frames(units);
+    // The first answer breaks off halfway through its third frame; the re-sent request runs whole.
+    peer.setStreamFault({.cutAfterFrames = 2, .cutStreams = 1});
+    rec = std::make_shared<CameraControllerRecorder>();
+    auto ctl = connect(peer);
+    ctl->getVideoStream("240P");
+    auto endsWithWholeAnswer = [&] {
+      if (rec->frames.size() < sent.size()) return false;
+      for (size_t i = 0; i < sent.size(); ++i)
+        if (rec->frames[rec->frames.size() - sent.size() + i].bytes != sent[i]) return false;
+      return true;
+    };
+    EXPECT_TRUE(waitFor(endsWithWholeAnswer)) << c.family << ": " << rec->frames.size() << " frames";
+    for (size_t i = 0; i < rec->frames.size(); ++i)
+      EXPECT_NE(std::find(sent.begin(), sent.end(), rec->frames[i].bytes), sent.end())
+          << c.family << ": frame " << i << " of " << rec->frames[i].bytes.size() << " bytes was never sent";
+    EXPECT_LE(rec->frames.size(), sent.size() + 2) << c.family;
+    EXPECT_GE(peer.requestCount(peer.http().lastRequest()->path), 2u) << c.family;
+    EXPECT_FALSE(rec->has(4)) << c.family;
+    ctl->disconnect();
+    controller.reset();
+  }
+}

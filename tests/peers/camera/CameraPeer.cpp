@@ -28,6 +28,7 @@ struct CameraPeer::Content {
   std::vector<std::string> soundChunks;
   std::vector<std::string> notifyChunks;
   StreamFault fault;
+  int cutsDone = 0;
   std::chrono::milliseconds interval{0};
 };
 
@@ -111,6 +112,7 @@ void CameraPeer::setNotifyChunks(std::vector<std::string> chunks) {
 void CameraPeer::setStreamFault(StreamFault fault) {
   std::lock_guard lock(content_->mu);
   content_->fault = fault;
+  content_->cutsDone = 0;
 }
 void CameraPeer::setFrameInterval(std::chrono::milliseconds interval) {
   std::lock_guard lock(content_->mu);
@@ -147,7 +149,7 @@ bool CameraPeer::sendFrames(HttpExchange& ex, const std::vector<std::string>& un
         ex.stall(std::chrono::seconds(30));
         return false;
       }
-      if (sent == fault.cutAfterFrames) {
+      if (sent == fault.cutAfterFrames && takeCut(fault)) {
         ex.write(std::string_view(unit).substr(0, unit.size() / 2));
         ex.abort();
         return false;
@@ -159,6 +161,13 @@ bool CameraPeer::sendFrames(HttpExchange& ex, const std::vector<std::string>& un
       if (ex.stopping() || ex.clientGone()) return false;
     }
   }
+  return true;
+}
+
+bool CameraPeer::takeCut(const StreamFault& fault) {
+  std::lock_guard lock(content_->mu);
+  if (fault.cutStreams >= 0 && content_->cutsDone >= fault.cutStreams) return false;
+  ++content_->cutsDone;
   return true;
 }
 

@@ -39,6 +39,7 @@ class CameraPeer {
   struct StreamFault {
     int closeAfterFrames = -1;  // close the connection after this many frames (cleanly)
     int cutAfterFrames = -1;    // after this many frames, send half of the next one and reset
+    int cutStreams = -1;        // how many streams the cut hits (-1: every one); later ones run whole
     int stallAfterFrames = -1;  // after this many frames, hold the connection without sending
   };
 
@@ -86,6 +87,7 @@ class CameraPeer {
  private:
   struct Content;
   void install(HttpPeer& peer);
+  bool takeCut(const StreamFault& fault);
   bool sendFrames(HttpExchange& ex, const std::vector<std::string>& units, int rounds, bool multipart,
                   const std::string& boundary);
 

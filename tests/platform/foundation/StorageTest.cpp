@@ -56,8 +56,31 @@ TEST(UserDefaults, DamagedFileGivesEmptyDefaultsNotACrash) {
   UserDefaults d(file);
   EXPECT_FALSE(d.hasKey("a"));
   d.setObject("a", 2);
+  ASSERT_TRUE(d.synchronize());
   UserDefaults again(file);
   EXPECT_EQ(again.integerForKey("a"), 2);
+}
+
+// A burst of changes from the caller's thread costs a few background writes, not one flushed
+// write each; synchronize() and going away leave the last value of every key in the file.
+TEST(UserDefaults, ChangesAreCoalescedAndFlushedAtSynchronizeAndAtExit) {
+  auto file = platform::paths::dataDirectory() / "burst.json";
+  constexpr int kChanges = 2000;
+  {
+    UserDefaults d(file);
+    for (int i = 1; i <= kChanges; ++i) d.setObject("counter", i);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_LT(d.fileWrites(), 100u);
+    EXPECT_EQ(UserDefaults(file).integerForKey("counter"), kChanges);
+    for (int i = 1; i <= kChanges; ++i) d.setObject("k" + std::to_string(i % 7), i);
+    d.removeObjectForKey("counter");
+  }  // no synchronize: leaving flushes
+  UserDefaults again(file);
+  EXPECT_FALSE(again.hasKey("counter"));
+  for (int k = 0; k < 7; ++k) {
+    const int last = kChanges - ((kChanges - k) % 7);
+    EXPECT_EQ(again.integerForKey("k" + std::to_string(k)), last) << k;
+  }
 }
 
 // A writer killed at any moment leaves either the old or a new complete file, never a torn one.

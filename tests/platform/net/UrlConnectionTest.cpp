@@ -1,13 +1,17 @@
 // URL loads on the main run loop against the simulated HTTP peer over real sockets.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "peers/HttpPeer.h"
+#include "platform/crypto/Digest.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SecretStore.h"
 #include "platform/net/DeviceCertificates.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/net/UrlLoader.h"
@@ -305,6 +309,114 @@ TEST_F(UrlConnectionTest, TlsPolicies) {
   EXPECT_EQ(run(impostor.url("/x"), TlsPolicy::device()), 0);
   EXPECT_FALSE(DeviceCertificates::shared().remembered("127.0.0.1:" + std::to_string(peer.port())));
   std::filesystem::remove(caFile);
+}
+
+// Pins outlive the process: after a restart (a new secret store on the same file) a device that
+// shows another certificate is still refused, over a real TLS connection too.
+TEST_F(UrlConnectionTest, DevicePinsSurviveARestart) {
+  HttpPeer::Options o;
+  o.tls = true;
+  HttpPeer peer(o);
+  peer.serveText("/x", "secure");
+  HttpPeer impostor(o);
+  impostor.serveText("/x", "impostor");
+  const std::string good = peer.certificate()->sha256Hex();
+  const std::string bad = impostor.certificate()->sha256Hex();
+  {
+    const auto file = platform::paths::dataDirectory() / "pins" / "items.json";
+    platform::SecretStore store(file);
+    DeviceCertificates pins(store);
+    EXPECT_TRUE(pins.accept("cam-7", good));
+    platform::SecretStore restarted(file);
+    DeviceCertificates again(restarted);
+    EXPECT_EQ(again.remembered("cam-7"), good);
+    EXPECT_FALSE(again.accept("cam-7", bad));
+    EXPECT_TRUE(again.accept("cam-7", good));
+    EXPECT_FALSE(again.accept("", good));  // no device, nothing to pin under
+    again.forget("cam-7");
+    EXPECT_TRUE(again.accept("cam-7", bad));
+  }
+
+  DeviceCertificates::shared().forgetAll();
+  auto run = [&](HttpPeer& p, const std::string& key) {
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest req = get(p.url("/x"));
+    req.tls = TlsPolicy::device(key);
+    auto conn = UrlConnection::start(req, rec);
+    EXPECT_TRUE(waitFor([&] { return rec->done(); }));
+    return rec->error ? rec->error->code : 0L;
+  };
+  EXPECT_EQ(run(peer, "cam-1"), 0);
+  platform::SecretStore::resetStandard();  // the application starts again
+  EXPECT_EQ(run(impostor, "cam-1"), UrlErrorCode::ServerCertificateUntrusted);
+  EXPECT_EQ(run(peer, "cam-1"), 0);
+  EXPECT_EQ(DeviceCertificates::shared().remembered("cam-1"), good);
+  DeviceCertificates::shared().forgetAll();
+  EXPECT_FALSE(DeviceCertificates::shared().remembered("cam-1"));
+}
+
+// A device that offers Digest with SHA-256 beside MD5 gets the SHA-256 answer; a nonce it
+// declares stale is answered once more with the new nonce (the account was right), a second stale
+// one ends the request as a refused account, not a loop.
+TEST_F(UrlConnectionTest, DigestSha256AndStaleNoncesOverTheWire) {
+  HttpPeer peer;
+  std::atomic<int> staleRounds{1};
+  std::atomic<int> nonceNumber{0};
+  peer.handle("/d", [&](HttpExchange& ex) {
+    const std::string given = ex.request().header("Authorization");
+    const std::string nonce = "nonce-" + std::to_string(nonceNumber.load());
+    auto challenge = [&](bool stale) {
+      ++nonceNumber;
+      const std::string next = "nonce-" + std::to_string(nonceNumber.load());
+      HttpFields f;
+      f.add("WWW-Authenticate", "Digest realm=\"cam\", qop=\"auth\", algorithm=MD5, nonce=\"" + next + "\"");
+      f.add("WWW-Authenticate", "Digest realm=\"cam\", qop=\"auth\", algorithm=SHA-256, nonce=\"" + next + "\"" +
+                                    (stale ? ", stale=true" : ""));
+      ex.respond(401, "", "text/plain", f);
+    };
+    if (given.empty()) {
+      challenge(false);
+      return;
+    }
+    auto param = [&](const std::string& name) {
+      const auto at = given.find(name + "=");
+      if (at == std::string::npos) return std::string();
+      auto start = at + name.size() + 1;
+      if (given[start] == '"') return given.substr(start + 1, given.find('"', start + 1) - start - 1);
+      return given.substr(start, given.find(',', start) - start);
+    };
+    auto hex = [](std::string_view s) { return platform::crypto::toHex(platform::crypto::sha256(s)); };
+    const std::string ha1 = hex("admin:cam:s3cret");
+    const std::string ha2 = hex("GET:" + param("uri"));
+    const std::string expected =
+        hex(ha1 + ":" + param("nonce") + ":" + param("nc") + ":" + param("cnonce") + ":auth:" + ha2);
+    if (param("algorithm") != "SHA-256" || param("response") != expected) {
+      ex.respond(403, "wrong answer");
+      return;
+    }
+    if (param("nonce") != nonce || staleRounds.load() > 0) {
+      --staleRounds;
+      challenge(true);
+      return;
+    }
+    ex.respond(200, "in");
+  });
+  auto run = [&] {
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest req = get(peer.url("/d"));
+    req.credentials = Credentials{"admin", "s3cret"};
+    auto conn = UrlConnection::start(req, rec);
+    EXPECT_TRUE(waitFor([&] { return rec->done(); }));
+    return std::make_pair(rec->error ? rec->error->code : 0L, rec->bodies.empty() ? "" : rec->bodies.back());
+  };
+  // One stale nonce: answered again, then in.
+  EXPECT_EQ(run(), std::make_pair(0L, std::string("in")));
+  EXPECT_EQ(peer.requestCount("/d"), 3u);
+  // Stale again and again: the second one ends it.
+  staleRounds = 100;
+  peer.clearLog();
+  EXPECT_EQ(run().first, UrlErrorCode::UserCancelledAuthentication);
+  EXPECT_EQ(peer.requestCount("/d"), 3u);
 }
 
 TEST(UrlLoaderTest, BlockingFormOnWorkerThread) {

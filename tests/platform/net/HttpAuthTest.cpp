@@ -1,0 +1,94 @@
+// Digest and Basic answers against the published examples, and which challenge is answered.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/net/HttpAuth.h"
+
+using platform::net::Credentials;
+using platform::net::HttpAuth;
+
+namespace {
+
+std::string field(const std::string& answer, const std::string& name) {
+  const auto at = answer.find(name + "=");
+  if (at == std::string::npos) return {};
+  auto start = at + name.size() + 1;
+  if (answer[start] == '"') return answer.substr(start + 1, answer.find('"', start + 1) - start - 1);
+  return answer.substr(start, answer.find(',', start) - start);
+}
+
+}  // namespace
+
+// RFC 7616's worked example, for MD5 and SHA-256.
+TEST(HttpAuth, DigestAnswersMatchThePublishedExample) {
+  const std::string nonce = "7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v";
+  const std::string cnonce = "f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ";
+  struct Case {
+    const char* algorithm;
+    const char* response;
+  };
+  const Case cases[] = {{"MD5", "8ca523f5e9506fed4657c9700eebdbec"},
+                        {"SHA-256", "753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1"}};
+  for (const auto& c : cases) {
+    const std::string header =
+        std::string("Digest realm=\"http-auth@example.org\", qop=\"auth, auth-int\", algorithm=") + c.algorithm +
+        ", nonce=\"" + nonce + "\", opaque=\"FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS\"";
+    const auto challenge = HttpAuth::pick({header});
+    ASSERT_EQ(challenge.scheme, HttpAuth::Scheme::Digest) << c.algorithm;
+    const auto answer =
+        HttpAuth::authorization(challenge, Credentials{"Mufasa", "Circle of Life"}, "GET", "/dir/index.html", cnonce);
+    EXPECT_EQ(field(answer, "response"), c.response) << answer;
+    EXPECT_EQ(field(answer, "algorithm"), c.algorithm) << answer;
+    EXPECT_EQ(field(answer, "qop"), "auth");
+    EXPECT_EQ(field(answer, "nc"), "00000001");
+    EXPECT_EQ(field(answer, "opaque"), "FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS");
+  }
+}
+
+TEST(HttpAuth, TheStrongestUnderstoodChallengeIsAnswered) {
+  struct Case {
+    std::vector<std::string> fields;
+    HttpAuth::Scheme scheme;
+    std::string algorithm;
+    bool stale;
+  };
+  const Case cases[] = {
+      {{"Basic realm=\"x\"", "Digest realm=\"x\", nonce=\"n\", algorithm=MD5"}, HttpAuth::Scheme::Digest, "MD5", false},
+      {{"Digest realm=\"x\", nonce=\"n\", algorithm=MD5", "Digest realm=\"x\", nonce=\"n\", algorithm=SHA-256"},
+       HttpAuth::Scheme::Digest,
+       "SHA-256",
+       false},
+      {{"Digest realm=\"x\", nonce=\"n\", algorithm=SHA-256", "Digest realm=\"x\", nonce=\"n\""},
+       HttpAuth::Scheme::Digest,
+       "SHA-256",
+       false},
+      {{"Digest realm=\"x\", nonce=\"n\", algorithm=SHA-512-256", "Basic realm=\"x\""},
+       HttpAuth::Scheme::Basic,
+       "",
+       false},
+      {{"Digest realm=\"x\", nonce=\"n2\", stale=TRUE"}, HttpAuth::Scheme::Digest, "", true},
+      {{"Digest realm=\"x\", nonce=\"n2\", stale=false"}, HttpAuth::Scheme::Digest, "", false},
+      {{"Digest realm=\"x\", nonce=\"n\", qop=\"auth-int\""}, HttpAuth::Scheme::None, "", false},
+      {{"Negotiate abc"}, HttpAuth::Scheme::None, "", false},
+  };
+  for (const auto& c : cases) {
+    const auto got = HttpAuth::pick(c.fields);
+    EXPECT_EQ(got.scheme, c.scheme) << c.fields[0];
+    EXPECT_EQ(got.algorithm, c.algorithm) << c.fields[0];
+    EXPECT_EQ(got.stale, c.stale) << c.fields[0];
+  }
+}
+
+TEST(HttpAuth, SessionVariantsHashTheNonceIntoTheAccountPart) {
+  HttpAuth::Challenge plain{HttpAuth::Scheme::Digest, "r", "n", "", "auth", "SHA-256", false};
+  HttpAuth::Challenge session = plain;
+  session.algorithm = "SHA-256-sess";
+  const Credentials account{"u", "p"};
+  const auto a = HttpAuth::authorization(plain, account, "GET", "/", "c");
+  const auto b = HttpAuth::authorization(session, account, "GET", "/", "c");
+  EXPECT_NE(field(a, "response"), field(b, "response"));
+  EXPECT_EQ(field(b, "response").size(), 64u);
+  EXPECT_EQ(field(b, "algorithm"), "SHA-256-sess");
+}
