@@ -15,3 +15,8 @@ WORK="$BUILD/corpus/stream_parser"
 mkdir -p "$WORK" "$BUILD/artifacts"
 "$BUILD/stream_parser_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$ROOT/fuzz/seeds/stream_parser"
+
+WORK="$BUILD/corpus/reply_parser"
+mkdir -p "$WORK"
+"$BUILD/reply_parser_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$ROOT/fuzz/seeds/reply_parser"

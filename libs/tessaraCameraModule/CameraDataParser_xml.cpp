@@ -15,11 +15,16 @@ using platform::Value;
 
 namespace {
 
+// A camera's malformed answer is an ordinary event here, not a message for the console.
+void quiet(void*, const char*, ...) {}
+
 struct XmlDoc {
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc{nullptr, &xmlFreeDoc};
 
   explicit XmlDoc(std::span<const uint8_t> body) {
     if (body.empty() || body.size() > static_cast<size_t>(INT32_MAX)) return;
+    // libxml2 keeps its error handler per thread.
+    xmlSetGenericErrorFunc(nullptr, quiet);
     constexpr int kOptions =
         XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     doc.reset(xmlReadMemory(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, nullptr,

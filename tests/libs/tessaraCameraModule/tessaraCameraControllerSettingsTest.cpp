@@ -413,7 +413,10 @@ TEST_F(SettingsAgainstCamera, EachCommandSendsItsExactRequestPerFamily) {
     Rig r = rig(tc.family, tc.features);
     ASSERT_TRUE(r.c);
     tc.call(*r.c);
-    ASSERT_TRUE(waitFor([&] { return !authorized(*r.cam).empty(); }));
+    // Once the answer is in, the log holds the request as authenticated (a Digest client may first
+    // send a POST without its body, which the camera challenges).
+    ASSERT_TRUE(waitFor([&] { return !r.rec->events.empty(); }));
+    ASSERT_FALSE(authorized(*r.cam).empty());
     const auto req = authorized(*r.cam).front();
     EXPECT_EQ(req.method, tc.method);
     EXPECT_EQ(req.target, tc.target);
@@ -578,7 +581,7 @@ TEST_F(SettingsAgainstCamera, OrvelAccessPointCloseReadsTheClientSettingsFirst) 
   Rig r = rig("ORVEL", {});
   r.settings->set("/wireless.cgi", "SSID", "home&garden");
   r.c->closeWirelessAPMode();
-  ASSERT_TRUE(waitFor([&] { return r.rec->has(48) && r.cam->requestCount("/wireless.cgi") >= 2; }));
+  ASSERT_TRUE(waitFor([&] { return r.rec->count(48) >= 2; }));  // the status answer, then the close's own
   EXPECT_FALSE(r.rec->has(43));
   const auto reqs = authorized(*r.cam);
   ASSERT_EQ(reqs.size(), 2u);
@@ -586,7 +589,6 @@ TEST_F(SettingsAgainstCamera, OrvelAccessPointCloseReadsTheClientSettingsFirst) 
   EXPECT_EQ(reqs[1].method, "POST");
   EXPECT_NE(reqs[1].body.find("SSID=home%26garden&"), std::string::npos) << "a name from the camera is re-sent intact";
   EXPECT_NE(reqs[1].body.find("&PreSharedKey=homekey1&APEnable=0&ConfigReboot=No"), std::string::npos);
-  ASSERT_TRUE(waitFor([&] { return r.rec->count(48) >= 2; }));  // the close request's own answer
   EXPECT_EQ(r.settings->value("/wireless.cgi", "APEnable"), "0");
   EXPECT_EQ(r.settings->value("/wireless.cgi", "SSID"), "home&garden");
   // A later status read reports the status; it does not close the access point again.
@@ -632,7 +634,9 @@ TEST_F(SettingsAgainstCamera, ReadAllCompletesExactlyOnceForEachFeatureList) {
       r.cam->http().misbehave(tc.failingPath, {.kind = HttpPeer::Misbehaviour::WrongStatus, .status = 404});
     r.c->getConfigures();
     ASSERT_TRUE(waitFor([&] { return r.rec->count(34) >= tc.answered; }));
-    if (tc.completion != 0) ASSERT_TRUE(waitFor([&] { return r.rec->has(tc.completion); }));
+    if (tc.completion != 0) {
+      ASSERT_TRUE(waitFor([&] { return r.rec->has(tc.completion); }));
+    }
     // Let any straggler arrive: a second getDateTime is answered after everything before it.
     r.c->getDateTime();
     ASSERT_TRUE(waitFor([&] { return r.rec->count(34) >= tc.answered + 1; }));
@@ -641,7 +645,9 @@ TEST_F(SettingsAgainstCamera, ReadAllCompletesExactlyOnceForEachFeatureList) {
     if (tc.failingPath && std::string(tc.failingPath) == "/config/led.cgi") completions -= r.rec->count(37);
     EXPECT_EQ(completions, tc.completion == 0 ? 0u : 1u);
     EXPECT_EQ(r.c->totalConfReqCount(), 0u);
-    if (tc.completion != 0) EXPECT_EQ(platform::stringValue(*r.c->configDic(), "CONFIG_DONE"), "1");
+    if (tc.completion != 0) {
+      EXPECT_EQ(platform::stringValue(*r.c->configDic(), "CONFIG_DONE"), "1");
+    }
   }
 }
 

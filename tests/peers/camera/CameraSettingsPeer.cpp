@@ -335,7 +335,7 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
       ex.respond(400, "error=bad request\r\n");
       return;
     }
-    ex.respond(200, "OK\r\n");
+    // The new account is in force before the answer leaves, as on the camera.
     std::string pw;
     {
       std::lock_guard lock(st->mu);
@@ -344,6 +344,7 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     const auto auth = camera_.options().auth;
     camera_.http().requireAuth(auth, "admin", pw);
     camera_.https().requireAuth(auth, "admin", pw);
+    ex.respond(200, "OK\r\n");
   });
 
   // Music playback: the request is remembered and answered as the player's state.
