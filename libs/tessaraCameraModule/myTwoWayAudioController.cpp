@@ -119,6 +119,16 @@ void myTwoWayAudioController::writeAskRequest() {
   audioBuffer_->reset();
   audioBuffer_->appendBytes(req.data(), req.size());
   writeBuffer();
+  // The connection's read time-out runs only once bytes have come; a camera that never answers
+  // the first request is caught here, as the same read time-out.
+  platform::performAfter(
+      std::weak_ptr<const void>(shared_from_this()), socketTimeout_,
+      [this] {
+        if (audioState_ != kAsking) return;
+        if (audioSocket_) audioSocket_->disconnect();
+        myDelegateSendEvent(kEventTimeout);
+      },
+      "replyTimeout");
 }
 
 bool myTwoWayAudioController::writeBuffer() {
@@ -136,6 +146,7 @@ void myTwoWayAudioController::onSocket(myTCPSocket& socket, myBuffer& data) {
   const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const size_t end = text.find("\r\n\r\n");
   if (end == std::string::npos) return;  // the rest of the head comes with the next delivery
+  platform::cancelPreviousPerformRequests(this, "replyTimeout");
   int code = 0;
   {
     const std::string head = text.substr(0, end);

@@ -205,6 +205,19 @@ TEST_F(TalkBack, StartRetriesAreBoundedEvenWhenEveryConnectSucceeds) {
   EXPECT_TRUE(waitFor([&] { return cam.openConnections() == 0; }));
 }
 
+TEST_F(TalkBack, SilentCameraEndsWithTheTimeoutEventAfterThreeRetries) {
+  TalkbackPeer cam({.ending = TalkbackPeer::Ending::Silent});
+  auto ev = std::make_shared<Events>();
+  auto c = Ctl::initWithDelegate(ev, info(cam.port(), "GANTO"), {});
+  c->setSocketTimeout(0.3);  // 180 s on the phone
+  c->startRecording();
+  ASSERT_TRUE(waitFor([&] { return ev->has(Ctl::kEventTimeout); }));
+  EXPECT_EQ(ev->codes, (std::vector<int64_t>{Ctl::kEventTimeout}));
+  EXPECT_EQ(cam.connectionsAccepted(), 1u + Ctl::kMaxRetries);
+  c.reset();
+  EXPECT_TRUE(waitFor([&] { return cam.openConnections() == 0; }));
+}
+
 TEST_F(TalkBack, NoCameraListeningGivesTheConnectionEvent) {
   uint16_t port;
   {

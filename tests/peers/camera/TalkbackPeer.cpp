@@ -143,6 +143,7 @@ void TalkbackPeer::serve(const std::shared_ptr<Conn>& c) {
           sendAll(c->fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
           continue;
         }
+        if (options_.ending == Ending::Silent) continue;
         if (auth.empty()) {
           ++challenges_;
           sendAll(c->fd, std::string("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"") + kRealm +

@@ -18,7 +18,8 @@ namespace tessara::peers {
 
 class TalkbackPeer {
  public:
-  enum class Ending { None, Busy409, End200, Reset };
+  // Silent: reads everything and never answers, not even the first request.
+  enum class Ending { None, Busy409, End200, Reset, Silent };
   struct Options {
     std::string password = "cam-secret";
     Ending ending = Ending::None;
