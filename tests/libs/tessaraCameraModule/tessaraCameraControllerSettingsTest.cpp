@@ -3,10 +3,13 @@
 // completion, SD-card listing across pages, download, delete and format.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 
+#include "libs/myDebugModule/myDebug.h"
 #include "libs/tessaraCameraModule/tessaraCameraController.h"
 #include "peers/camera/CameraControllerRecorder.h"
 #include "peers/camera/CameraPeer.h"
@@ -784,4 +787,27 @@ TEST_F(SettingsAgainstCamera, SDCardListFailureAndCardWithoutMedia) {
   r.c->getSDCardList();
   ASSERT_TRUE(waitFor([&] { return r.rec->has(31); }));
   EXPECT_FALSE(r.rec->has(29));
+}
+
+TEST_F(SettingsAgainstCamera, KeysAndPasswordsOfSettingsWritesReachNoSetupLog) {
+  const std::string logFile = myDebug::initLogger();
+  ASSERT_FALSE(logFile.empty());
+  Rig r = rig("ORVEL", {"REPEATER"});
+  r.c->setIsSetupLoggingActivate(true);
+  r.c->setWirelessSetting(Value{{"essid", "home"}, {"auth", "1"}, {"passphrase", "Wep5k"}});
+  r.c->setWirelessSetting(Value{{"essid", "home"}, {"auth", "4"}, {"passphrase", "Psk-77z-unique"}});
+  r.c->setExtendMode(1, "ext", 4, "Ext-91q-unique");
+  r.c->setEmail(true, "smtp", 25, "a@b", "c@d", "u", "Mail-55x-unique", false, Value());
+  bool done = waitFor([&] { return r.rec->count(34) >= 4; });
+  r.c->setDevicePassword("Adm-12y-unique");
+  done = done && waitFor([&] { return r.rec->has(62); });
+  r.c->disconnect();
+  myDebug::flushLogger();
+  ASSERT_TRUE(done);
+  std::ifstream in(logFile);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  myDebug::removeLogger();
+  EXPECT_NE(log.find("PreSharedKey=XXX"), std::string::npos);
+  for (const char* secret : {"Wep5k", "Psk-77z-unique", "Ext-91q-unique", "Mail-55x-unique", "Adm-12y-unique"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
