@@ -14,9 +14,11 @@ struct Secret {
   bool header;  // with ":" the rest of the line is the value
 };
 // Longest names first, so "new_password" is not taken for "password" and "password" not for "pw".
-constexpr std::array<Secret, 10> kSecrets = {{
+constexpr std::array<Secret, 12> kSecrets = {{
     {"new_password", false},
     {"access_token", false},
+    {"presharedkey", false},  // Wi-Fi keys of the camera's wireless and repeater forms
+
     {"authorization", true},
     {"login_pass", false},
     {"passphrase", false},
@@ -24,6 +26,7 @@ constexpr std::array<Secret, 10> kSecrets = {{
     {"password", false},
     {"auth_key", false},
     {"cookie", true},
+    {"key1", false},
     {"pw", false},
 }};
 

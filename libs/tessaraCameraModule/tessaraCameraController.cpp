@@ -235,9 +235,10 @@ void tessaraCameraController::issueRequest(Slot s, std::string_view path, uint64
   // Keep the module alive through the call: a refused request reports synchronously and may
   // empty the slot.
   auto keep = m;
+  // Counted before sending: a request refused at once reports its failure from inside the call.
+  if (countsInReadAll) ++totalConfReqCount_;
   keep->connectWithURL(getURL(path, true), kRequestTimeout, "admin", devicePassword_, bufferSize, 0,
                        std::string(method), std::move(body), getURL(path, false));
-  if (countsInReadAll) ++totalConfReqCount_;
 }
 
 void tessaraCameraController::getCameraName() {
@@ -323,6 +324,11 @@ void tessaraCameraController::onConnectionEvent(Slot s, const std::string& url, 
         case Slot::BrightnessWrite:
           myDelegateSendEvent(kEventBrightness);
           break;
+        case Slot::WirelessStatusWrite:
+        case Slot::WirelessStatusWrite2:
+          myDelegateSendEvent(kEventRequestOK);
+          myDelegateSendEvent(kEventWifiSet);
+          break;
         default:
           myDelegateSendEvent(kEventRequestOK);
           break;
@@ -372,7 +378,12 @@ void tessaraCameraController::onConnectionTimedOut(Slot s) {
       myDelegateSendEvent(kEventConfigTimeout);
       break;
     default:
-      checkConfDone(s, false, kEventConfigTimeout);
+      // Only requests that were counted may report to the read-all completion.
+      if (isCountedSlot(s)) {
+        checkConfDone(s, false, kEventConfigTimeout);
+      } else {
+        myDelegateSendEvent(kEventConfigTimeout);
+      }
       break;
   }
 }
@@ -401,7 +412,7 @@ void tessaraCameraController::onConnectionFailed(Slot s) {
       myDelegateSendEvent(kEventSDCardError);
       break;
     case Slot::TimeWrite:
-      // The time-zone write is resent by the settings commands; nothing to report here.
+      retrySetDateTime();
       break;
     case Slot::NameWrite:
       myDelegateSendEvent(kEventNameWriteError);
@@ -414,11 +425,18 @@ void tessaraCameraController::onConnectionFailed(Slot s) {
       myDelegateSendEvent(kEventPasswordError);
       break;
     case Slot::SDCardMusicList:
-    case Slot::SDCardStatus:
       myDelegateSendEvent(kEventSDMusicError);
       break;
-    default:
+    case Slot::SDCardStatus:
+      myDelegateSendEvent(kEventSDMusicError);
       checkConfDone(s, false, kEventConfigError);
+      break;
+    default:
+      if (isCountedSlot(s)) {
+        checkConfDone(s, false, kEventConfigError);
+      } else {
+        myDelegateSendEvent(kEventConfigError);
+      }
       break;
   }
 }
@@ -435,7 +453,8 @@ void tessaraCameraController::checkConfDone(Slot s, bool success, int64_t event)
         myDelegateSendEvent(9);
         break;
       case Slot::SnapshotMailRead:
-        // The e-mail group's snapshot flag belongs to the reply handler; only the event is ours.
+        if (myConfigDic_->contains("EMAIL") && (*myConfigDic_)["EMAIL"].is_object())
+          (*myConfigDic_)["EMAIL"]["Email_Status"] = bEmail_;
         myDelegateSendEvent(11);
         break;
       case Slot::FisheyeMount:
@@ -492,7 +511,7 @@ void tessaraCameraController::onDeviceConnection(myConnectionModule& module, std
       if (auto d = myDelegate_.lock()) d->onCameraController(*this, data);
       break;
     default:
-      // The settings replies are read by the reply handler of the settings commands.
+      onSettingsReply(*s, data);
       break;
   }
 }

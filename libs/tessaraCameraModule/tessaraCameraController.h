@@ -155,6 +155,20 @@ class tessaraCameraController : public myConnectionModuleDelegate,
     BrightnessRead,
     BrightnessWrite,
     SDCardMusicList,
+    // Settings requests that keep their module until the controller goes away.
+    ImageConfig,
+    LEDControl,
+    LEDModeControl,
+    ThermalDetectConfig,
+    EnvironmentalSoundLevel,
+    PrivacyRead,
+    PrivacyWrite,
+    DefaultMusicList,
+    PlayDefaultMusic,
+    PlaySDMusic,
+    AudioPlayerMode,
+    WirelessAPSettingControl,
+    OrvelAPClose,
     Count,
   };
 
@@ -242,6 +256,88 @@ class tessaraCameraController : public myConnectionModuleDelegate,
   const std::shared_ptr<myCamNotificationStreaming>& camNotifStreamConnection() const {
     return camNotifStreamConnection_;
   }
+
+  // ---- settings (tessaraCameraController_settings*.cpp) ----
+  // Values are inserted into queries and form bodies percent-encoded, so callers pass plain text
+  // (names, passwords, network names and keys as the user typed them).
+  void getCameraBrightness();
+  void setCameraBrightness(int64_t level);
+  void getImageConfiguration();
+  void getPTZInfo();
+  void getPTZPosition();
+  void getPTZHome();
+  void getPTZPresetList();
+  void setPTZcommandX(int64_t x, int64_t y);
+  void setPTZrelativelyX(int64_t x, int64_t y);
+  void getFishMountType();
+  void getFishDisplayMode();
+  void setFishEyeMode(int64_t mode);
+  void getIrStatus();
+  void setDayNightMode(int64_t mode);
+  void getWLEDStatus();
+  void setWLEDMode(int64_t mode);
+  void getLED();
+  void setLED(int64_t on);
+  void getLEDMode();
+  void setLEDMode(int64_t mode);
+  void getThermalDetectionConfiguration();
+  void setThermalDetectionConfigurationWithEnable(bool enable, bool highDetectEnable, bool lowDetectEnable,
+                                                  int highThreshold, int lowThreshold, int64_t unit);
+  void getPrivacyMode();
+  void setPrivacyMode(bool on);
+  void getEnvironmentalSoundLevel();
+  void setCameraName(std::string_view name);
+  void setDevicePassword(std::string_view password);
+  void updateDevicePassword(std::string_view password) { devicePassword_ = std::string(password); }
+  void setDateTime(uint64_t timeZoneIndex);
+  void getDateTime();
+  void getBootUpMusicState();
+  void setBootUpMusicState(bool on);
+  void getSpeakerStatus();
+  void setSpeakerStatus(bool on, int64_t volume);
+  void getListOfDefaultSystemMusic();
+  void getListOfSDCardMusic();
+  void playMusicWithFileName(std::string_view file, bool loop, bool shuffle, std::string_view timer);
+  void playSDCardMusicWithFileName(std::string_view file, bool loop, bool shuffle, std::string_view timer);
+  void stopPlayMusic();
+  void getAudioPlayerMode();
+  void getSDCardStatus();
+  // Nothing (root, first page), a folder path (its first page) or {"path", "page"}.
+  void getSDCardList(const platform::Value& request = platform::Value());
+  void delSDCardContent(int64_t type, std::string_view path, std::string_view names);
+  void setDelegate(std::weak_ptr<tessaraCameraControllerDelegate> delegate) { myDelegate_ = std::move(delegate); }
+  // read-all
+  void getConfigures();
+  void getPrivacyConfigures();
+  // wireless, repeater, access point
+  void getExtendStatus();
+  void setExtendMode(int64_t mode, std::string_view ssid, int64_t auth, std::string_view key);
+  void getWirelessSetting();
+  void setWirelessSetting(const platform::Value& settings);
+  void getApSurveyList();
+  void getWirelessAPSetting();
+  void getWirelessConnected();
+  void closeWirelessAPMode();
+  void closeOrvelCameraAPMode(const platform::Value& settings);
+  // recorder, e-mail, detection
+  void getRecorderConf();
+  void getSnapshotConf();
+  void getMotionDetectionStatus();
+  void getSoundDetectionStatus();
+  void setRecorder(bool on, const platform::Value& schedule);
+  void setEmail(bool enable, std::string_view server, uint64_t port, std::string_view sender,
+                std::string_view receiver, std::string_view user, std::string_view password, bool encrypted,
+                const platform::Value& schedule);
+  void setMotionDetection(int64_t on, const std::optional<std::string>& mask, int64_t sensitivity,
+                          const platform::Value& schedule);
+  void setSoundDetection(int64_t on, uint64_t db, const platform::Value& schedule);
+  // Whether a request kind takes part in the read-all completion: such a request reports exactly
+  // once, on its answer or on its failure.
+  static bool isCountedSlot(Slot slot);
+  bool bSDCard() const { return bSDCard_; }
+  bool bEmail() const { return bEmail_; }
+  // The controller's own settings-event codes.
+  enum SettingsEvent : int64_t { kEventWifiSet = 44 };
 
   // ---- callbacks ----
   void onDeviceConnection(myConnectionModule& module, const std::string& url, int64_t event,
@@ -339,4 +435,20 @@ class tessaraCameraController : public myConnectionModuleDelegate,
 
   // status
   std::shared_ptr<myCamNotificationStreaming> camNotifStreamConnection_;
+
+  // settings
+  void issueSetting(Slot slot, std::string_view path, uint64_t bufferSize, std::string_view method = "get",
+                    std::string_view body = {});
+  void onSettingsReply(Slot slot, std::span<const uint8_t> body);
+  void onSDCardListReply(std::span<const uint8_t> body);
+  void storeGroup(const std::string& key, platform::Value group, int64_t event);
+  platform::Value group(const std::string& key) const;
+  void retrySetDateTime();
+  void sendDateTime(uint64_t timeZoneIndex);
+  bool morePage_ = false;
+  int64_t delType_ = 0;
+  bool bEmail_ = false;
+  bool bSDCard_ = false;
+  // The page asked for last in a running SD-card listing; a page that does not advance ends it.
+  int64_t sdListPage_ = 0;
 };

@@ -80,6 +80,12 @@ TEST(myDebugMasking, Table) {
       {"PASSWORD=Up", "PASSWORD=XXX"},
       {"R;P=abc;password=def", "R;P=XXX;password=XXX"},
       {"wpw=1", "wpw=XXX"},
+      // Wi-Fi keys and the mail password of the camera's settings forms.
+      {"SSID=home&Key1=abcde&Key2=&PreSharedKey=wifi%26key&ConfigReboot=No",
+       "SSID=home&Key1=XXX&Key2=&PreSharedKey=XXX&ConfigReboot=No"},
+      {"APSSID=x&APPreSharedKey=k1&APKey1=k2", "APSSID=x&APPreSharedKey=XXX&APKey1=XXX"},
+      {"activekey=1&key1=0123456789", "activekey=1&key1=XXX"},
+      {"EmailUserName=u&EmailPassword=p%26w", "EmailUserName=u&EmailPassword=XXX"},
       // Words that only resemble a key stay.
       {"password policy changed", "password policy changed"},
       {"Cookies are fine", "Cookies are fine"},

@@ -229,11 +229,7 @@ TEST_F(ControllerAgainstCamera, ReadAllPassCountsFailuresAndEndsWithTheLastFailu
   c->issueRequest(tessaraCameraController::Slot::RecorderRead, "/ok2.cgi", 1024, "get", {}, true);
   c->issueRequest(tessaraCameraController::Slot::MotionRead, "/ok3.cgi", 1024, "get", {}, true);
   ASSERT_EQ(c->totalConfReqCount(), 4u);
-  // The replies of the settings reads belong to the reply handler, which counts them as answered.
-  int answered = 0;
-  rec->onEvent = [&](tessaraCameraController& ctl, int64_t code) {
-    if (code == 34 && ++answered <= 3) ctl.checkConfDone(tessaraCameraController::Slot::IRStatus, true, 34);
-  };
+  // The reply handler counts each answer of a counted read (their bodies are parsed as settings).
   ASSERT_TRUE(waitFor([&] { return rec->has(37); }));
   EXPECT_TRUE(rec->has(8));  // the speaker group's own failure event, with "TYPE" = "SPEAKER"
   EXPECT_FALSE(rec->has(35));

@@ -1,0 +1,524 @@
+#include "peers/camera/CameraSettingsPeer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+namespace tessara::peers {
+
+namespace {
+
+using Fields = CameraSettingsPeer::Fields;
+
+std::string decode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+// "a=1&b=2" (query or form body), decoded.
+Fields parseForm(std::string_view text) {
+  Fields out;
+  while (!text.empty()) {
+    const size_t amp = text.find('&');
+    const std::string_view item = text.substr(0, amp);
+    const size_t eq = item.find('=');
+    if (!item.empty())
+      out.emplace_back(decode(item.substr(0, eq)),
+                       eq == std::string_view::npos ? std::string() : decode(item.substr(eq + 1)));
+    if (amp == std::string_view::npos) break;
+    text.remove_prefix(amp + 1);
+  }
+  return out;
+}
+
+std::string get(const Fields& f, const std::string& key) {
+  for (const auto& [k, v] : f)
+    if (k == key) return v;
+  return {};
+}
+
+void put(Fields& f, const std::string& key, const std::string& value) {
+  for (auto& [k, v] : f) {
+    if (k == key) {
+      v = value;
+      return;
+    }
+  }
+  f.emplace_back(key, value);
+}
+
+std::string lines(const Fields& f) {
+  std::string out;
+  for (const auto& [k, v] : f) out += k + "=" + v + "\r\n";
+  return out;
+}
+
+std::string xmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> splitColon(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    const size_t at = s.find(':', start);
+    out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+std::vector<std::string> components(const std::string& path) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t at = path.find('/', start);
+    if (at == std::string::npos) at = path.size();
+    if (at > start) out.push_back(path.substr(start, at - start));
+    start = at + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct CameraSettingsPeer::State {
+  mutable std::mutex mu;
+  bool orvel = false;
+  std::string name = "SimCam";
+  std::string password;
+  std::map<std::string, Fields> cgi;  // per CGI path: its settings
+  Fields recorder;
+  Fields mail;
+  Card card;
+};
+
+CameraSettingsPeer::CameraSettingsPeer(CameraPeer& camera) : camera_(camera), state_(std::make_shared<State>()) {
+  auto& s = *state_;
+  s.orvel = camera.options().family == "ORVEL";
+  s.password = camera.options().password;
+  const bool o = s.orvel;
+  s.cgi["/config/sensor.cgi"] = {
+      {"mirror", "off"}, {"flip", "off"}, {"saturation", "50"}, {"contrast", "50"}, {"BrightnessControl", "4"}};
+  s.cgi["/image.cgi"] = {
+      {"Mirror", "Off"}, {"Flip", "Off"}, {"Saturation", "50"}, {"Contrast", "50"}, {"BrightnessControl", "4"}};
+  s.cgi["/config/ptz_info.cgi"] = {{"pmax", "170"}, {"pmin", "-170"}, {"tmax", "90"}, {"tmin", "-30"}};
+  s.cgi["/config/ptz_pos.cgi"] = {{"p", "0"}, {"t", "0"}};
+  s.cgi["/config/ptz_home.cgi"] = {{"p", "10"}, {"t", "5"}};
+  s.cgi["/config/ptz_preset_list.cgi"] = {{"presets", "door,window"}, {"door", "20,5"}, {"window", "-40,10"}};
+  s.cgi["/config/mounttype.cgi"] = {{"type", "Wall"}};
+  s.cgi["/config/displaymode.cgi"] = {{"mode", "1O"}};
+  s.cgi["/daynight.cgi"] = {{"DayNightMode", "0"}};
+  s.cgi["/config/icr.cgi"] = {{"mode", "auto"}};
+  s.cgi["/config/light_ctrl.cgi"] = {{"action", "off"}, {"mode", "manual"}};
+  s.cgi["/config/led.cgi"] = {{"led", "on"}};
+  s.cgi["/config/led_mode.cgi"] = {{"mode", "manual"}};
+  s.cgi["/config/thermal_detection.cgi"] = {{"enable", "no"},         {"high_detect", "off"},  {"low_detect", "off"},
+                                            {"high_threshold", "30"}, {"low_threshold", "10"}, {"unit", "C"}};
+  s.cgi["/config/privacy.cgi"] = {{"enable", "no"}};
+  s.cgi["/users/env_sound_lv.cgi"] = {{"level", "42"}};
+  s.cgi["/config/datetime.cgi"] = {{"method", "1"}, {"timeserver", "pool"}, {"timezone", "0"}};
+  s.cgi["/datetime.cgi"] = {{"DateTimeMode", "0"}, {"TimeServerIPAddress", "pool"}, {"TimeZoneIndex", "0"}};
+  s.cgi["/GetTime.cgi"] = {{"method", "1"}, {"timezone", "0"}};
+  s.cgi["/users/bootup_music.cgi"] = {{"enable", "yes"}};
+  s.cgi["/config/speaker.cgi"] =
+      o ? Fields{{"SpeakerEnable", "1"}, {"SpeakerVolume", "5"}} : Fields{{"enable", "yes"}, {"volume", "5"}};
+  s.cgi["/music/sys_music_list.cgi"] = {{"num", "3"}, {"items", "lullaby.mp3|f:rain.mp3|f:waves.mp3|f"}};
+  s.cgi["/music/sdcard_music_list.cgi"] = {{"num", "1"}, {"page", "1"}, {"total_page", "1"}, {"items", "mine.mp3|f"}};
+  s.cgi["/music/audio_player_mode.cgi"] = {{"mode", "stop"}};
+  s.cgi["/music/play"] = {};
+  s.cgi["/config/motion.cgi"] = {{"enable", "no"}, {"pir", "no"}, {"mbmask", "000000"}, {"sensitivity", "50"}};
+  s.cgi["/motion.cgi"] = {
+      {"MotionDetectionEnable", "0"}, {"MotionDetectionBlockSet", "000000"}, {"MotionDetectionSensitivity", "50"}};
+  s.cgi["/config/audio_detection.cgi"] = {{"enable", "no"}, {"sensitivity", "60"}};
+  s.cgi["/sdbdetection.cgi"] = {{"SoundDetectionEnable", "0"}, {"SoundDetectionDB", "60"}};
+  s.cgi["/email.cgi"] = {{"EmailSMTPServerAddress", ""},  {"EmailSMTPPortNumber", "25"}, {"EmailSenderAddress", ""},
+                         {"EmailReceiverAddress", ""},    {"EmailUserName", ""},         {"EmailPassword", ""},
+                         {"EmailTLSAuthentication", "0"}, {"EmailScheduleEnable", "0"}};
+  s.cgi["/wireless.cgi"] = {{"WirelessDisable", "0"},
+                            {"ConnectionMode", "0"},
+                            {"SSID", "home"},
+                            {"WEPEncryption", "4"},
+                            {"Key1", ""},
+                            {"TxKey", "1"},
+                            {"PreSharedKey", "homekey1"},
+                            {"WirelessMode", "0"},
+                            {"APSSID", ""},
+                            {"APWEPEncryption", "0"},
+                            {"APEnable", "1"}};
+  s.cgi["/config/wireless.cgi"] = {{"enable", "on"},     {"mode", "managed"},   {"essid", "home"},
+                                   {"auth", "WPA2-PSK"}, {"encryption", "AES"}, {"passphrase", "homekey1"}};
+  s.cgi["/config/wireless_ap.cgi"] = {{"enable", "on"}, {"essid", "SimCam-AP"}};
+  s.cgi["/iwireless.cgi"] = {{"enable", "ON"}, {"associate", "Yes"}};
+  s.cgi["/common/wlan_sta_status.cgi"] = {{"enable", "On"}, {"associate", "YES"}};
+  s.recorder = {{"recordEnable", "1"}, {"profileID", "2"}, {"recycle", "1"}, {"continuous", "0"},
+                {"schedule", "0"},     {"byMotion", "1"},  {"bySound", "0"}, {"itemSize", "0"}};
+  s.mail = {{"toSmtp", "0"},   {"smtpServer1", ""}, {"smtpPort1", "25"},  {"smtpUser1", ""}, {"smtpPass1", ""},
+            {"receiver1", ""}, {"sender1", ""},     {"smtpEncrypt", "0"}, {"schedule", "0"}, {"itemSize", "0"}};
+  install(camera.http());
+  install(camera.https());
+}
+
+std::string CameraSettingsPeer::value(const std::string& cgi, const std::string& key) const {
+  std::lock_guard lock(state_->mu);
+  auto it = state_->cgi.find(cgi);
+  return it == state_->cgi.end() ? std::string() : get(it->second, key);
+}
+void CameraSettingsPeer::set(const std::string& cgi, const std::string& key, const std::string& value) {
+  std::lock_guard lock(state_->mu);
+  put(state_->cgi[cgi], key, value);
+}
+std::string CameraSettingsPeer::cameraName() const {
+  std::lock_guard lock(state_->mu);
+  return state_->name;
+}
+std::string CameraSettingsPeer::password() const {
+  std::lock_guard lock(state_->mu);
+  return state_->password;
+}
+CameraSettingsPeer::Fields CameraSettingsPeer::recorder() const {
+  std::lock_guard lock(state_->mu);
+  return state_->recorder;
+}
+CameraSettingsPeer::Fields CameraSettingsPeer::mail() const {
+  std::lock_guard lock(state_->mu);
+  return state_->mail;
+}
+void CameraSettingsPeer::setCard(Card card) {
+  std::lock_guard lock(state_->mu);
+  state_->card = std::move(card);
+}
+CameraSettingsPeer::Card CameraSettingsPeer::card() const {
+  std::lock_guard lock(state_->mu);
+  return state_->card;
+}
+std::string CameraSettingsPeer::clipBytes(const std::string& path, const std::string& name) {
+  return "clip " + path + "/" + name;
+}
+
+void CameraSettingsPeer::install(HttpPeer& peer) {
+  auto st = state_;
+  // Writes arrive as a query (GET) or a form body (POST); either updates the CGI's state.
+  auto writes = [](const HttpExchange& ex) {
+    Fields f = parseForm(ex.request().method == "POST" ? std::string_view(ex.request().body)
+                                                       : std::string_view(ex.request().query));
+    std::erase_if(f, [](const auto& kv) { return kv.first == "ConfigReboot" || kv.first == "act"; });
+    return f;
+  };
+  // The common kind: the state is written and answered back whole.
+  auto stateful = [st, writes](const std::string& cgi) {
+    return [st, writes, cgi](HttpExchange& ex) {
+      std::string body;
+      {
+        std::lock_guard lock(st->mu);
+        auto& fields = st->cgi[cgi];
+        for (auto& [k, v] : writes(ex)) put(fields, k, v);
+        body = lines(fields);
+      }
+      ex.respond(200, body);
+    };
+  };
+  for (const char* cgi : {"/config/sensor.cgi",
+                          "/image.cgi",
+                          "/config/ptz_info.cgi",
+                          "/config/ptz_home.cgi",
+                          "/config/ptz_preset_list.cgi",
+                          "/config/mounttype.cgi",
+                          "/config/displaymode.cgi",
+                          "/daynight.cgi",
+                          "/config/icr.cgi",
+                          "/config/light_ctrl.cgi",
+                          "/config/led.cgi",
+                          "/config/led_mode.cgi",
+                          "/config/thermal_detection.cgi",
+                          "/config/privacy.cgi",
+                          "/users/env_sound_lv.cgi",
+                          "/config/datetime.cgi",
+                          "/datetime.cgi",
+                          "/users/bootup_music.cgi",
+                          "/config/speaker.cgi",
+                          "/music/sys_music_list.cgi",
+                          "/music/sdcard_music_list.cgi",
+                          "/music/audio_player_mode.cgi",
+                          "/config/motion.cgi",
+                          "/motion.cgi",
+                          "/config/audio_detection.cgi",
+                          "/sdbdetection.cgi",
+                          "/email.cgi",
+                          "/wireless.cgi",
+                          "/config/wireless.cgi",
+                          "/config/wireless_ap.cgi",
+                          "/iwireless.cgi",
+                          "/common/wlan_sta_status.cgi"})
+    peer.handle(cgi, stateful(cgi));
+  // The time is read and set through other names on Z17 cameras; the time server is the camera's own.
+  peer.handle("/GetTime.cgi", stateful("/GetTime.cgi"));
+  peer.handle("/SetTime.cgi", [st](HttpExchange& ex) {
+    std::lock_guard lock(st->mu);
+    ex.respond(200, lines(st->cgi["/GetTime.cgi"]));
+  });
+
+  // Pan/tilt moves answer the position (absolute) or the step taken (relative).
+  peer.handle("/config/ptz_pos.cgi", stateful("/config/ptz_pos.cgi"));
+  peer.handle("/config/ptz_move.cgi", [st, writes](HttpExchange& ex) {
+    std::string body;
+    {
+      std::lock_guard lock(st->mu);
+      auto& pos = st->cgi["/config/ptz_pos.cgi"];
+      for (auto& [k, v] : writes(ex)) put(pos, k, v);
+      body = lines(pos);
+    }
+    ex.respond(200, body);
+  });
+  peer.handle("/config/ptz_move_rel.cgi", [writes](HttpExchange& ex) { ex.respond(200, lines(writes(ex))); });
+
+  // Speaker: ORVEL writes through the audio configuration, reads through the speaker CGI.
+  peer.handle("/audiocfg.cgi", [st, writes](HttpExchange& ex) {
+    std::string body;
+    {
+      std::lock_guard lock(st->mu);
+      auto& spk = st->cgi["/config/speaker.cgi"];
+      for (auto& [k, v] : writes(ex))
+        if (k == "SpeakerEnable" || k == "SpeakerVolume") put(spk, k, v);
+      body = "enable=yes\r\n" + lines(spk);
+    }
+    ex.respond(200, body);
+  });
+
+  // Name: written in each family's form, read by "GetName.cgi".
+  auto name = [st, writes](const char* key) {
+    return [st, writes, key](HttpExchange& ex) {
+      std::string body;
+      {
+        std::lock_guard lock(st->mu);
+        for (auto& [k, v] : writes(ex))
+          if (k == key) st->name = v;
+        body = "name=" + st->name + "\r\n";
+      }
+      ex.respond(200, body);
+    };
+  };
+  peer.handle("/GetName.cgi", name(""));
+  peer.handle("/SetName.cgi", name("Name"));
+  peer.handle("/system.cgi", name("CameraName"));
+  peer.handle("/config/camera_info.cgi", name("name"));
+
+  // Password: the account changes at once, on both ports.
+  peer.handle("/config/user_mod.cgi", [this, st, writes](HttpExchange& ex) {
+    const Fields f = writes(ex);
+    if (get(f, "name") != "admin" || get(f, "password").empty()) {
+      ex.respond(400, "error=bad request\r\n");
+      return;
+    }
+    // The new account is in force before the answer leaves, as on the camera.
+    std::string pw;
+    {
+      std::lock_guard lock(st->mu);
+      st->password = pw = get(f, "password");
+    }
+    const auto auth = camera_.options().auth;
+    camera_.http().requireAuth(auth, "admin", pw);
+    camera_.https().requireAuth(auth, "admin", pw);
+    ex.respond(200, "OK\r\n");
+  });
+
+  // Music playback: the request is remembered and answered as the player's state.
+  auto play = [st, writes](HttpExchange& ex) {
+    std::string body;
+    {
+      std::lock_guard lock(st->mu);
+      auto& p = st->cgi["/music/play"];
+      p = writes(ex);
+      put(st->cgi["/music/audio_player_mode.cgi"], "mode", "play");
+      body = lines(p) + "result=ok\r\n";
+    }
+    ex.respond(200, body);
+  };
+  peer.handle("/music/sys_music_play.cgi", play);
+  peer.handle("/music/sdcard_play.cgi", play);
+  peer.handle("/music/music_stop.cgi", [st](HttpExchange& ex) {
+    {
+      std::lock_guard lock(st->mu);
+      put(st->cgi["/music/audio_player_mode.cgi"], "mode", "stop");
+    }
+    ex.respond(200, "result=ok\r\n");
+  });
+  peer.handle("/sitesurvey.cgi", [](HttpExchange& ex) {
+    ex.respond(200,
+               "Total=2\r\nSSID=home\r\nChannel=6\r\nEncryption=4\r\nSignal=80\r\n"
+               "SSID=guest net\r\nChannel=11\r\nEncryption=0\r\nSignal=40\r\n");
+  });
+  peer.handle("/config/wlansurvey.cgi", [](HttpExchange& ex) {
+    ex.respond(200,
+               "num=2\r\nssid=home\r\nchannel=6\r\nsignal=80\r\nencryption=WPA2-PSK\r\n"
+               "ssid=guest net\r\nchannel=11\r\nsignal=40\r\nencryption=none\r\n");
+  });
+
+  // Recorder: XML read, form write.
+  peer.handle("/cgi/admin/recorder.cgi", [st](HttpExchange& ex) {
+    std::lock_guard lock(st->mu);
+    if (ex.request().method == "POST") {
+      // A write replaces the schedule items; other keys keep their value unless written.
+      std::erase_if(st->recorder, [](const auto& kv) { return kv.first.find("item") != std::string::npos; });
+      for (auto& [k, v] : parseForm(ex.request().body)) put(st->recorder, k, v);
+      ex.respond(200, "OK\r\n");
+      return;
+    }
+    const Fields& r = st->recorder;
+    std::string items;
+    for (const auto& [k, v] : r)
+      if (k.find("item") != std::string::npos) items += "<" + k + ">" + xmlEscape(v) + "</" + k + ">";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><config><record><enable>" + get(r, "recordEnable") +
+        "</enable><profileID>" + get(r, "profileID") + "</profileID><recycle>" + get(r, "recycle") +
+        "</recycle><continuous>" + get(r, "continuous") + "</continuous><recordTo><toSD><enable>" +
+        (get(r, "toSD").empty() ? "1" : get(r, "toSD")) + "</enable></toSD></recordTo><schedule><enable>" +
+        get(r, "schedule") + "</enable>" + items + "</schedule><triggerBy><byMotion>" + get(r, "byMotion") +
+        "</byMotion><bySound>" + get(r, "bySound") + "</bySound></triggerBy></record></config></root>";
+    ex.respond(200, xml, "text/xml");
+  });
+
+  // Snapshot by e-mail (families other than ORVEL): XML read, form write.
+  peer.handle("/cgi/admin/adv_snapshot_cont.cgi", [st](HttpExchange& ex) {
+    std::lock_guard lock(st->mu);
+    if (ex.request().method == "POST") {
+      for (auto& [k, v] : parseForm(ex.request().body)) put(st->mail, k, v);
+      ex.respond(200, "OK\r\n");
+      return;
+    }
+    const Fields& m = st->mail;
+    std::string mail, items;
+    for (const char* k : {"smtpServer1", "smtpPort1", "smtpUser1", "smtpPass1", "receiver1", "sender1", "smtpEncrypt"})
+      mail += std::string("<") + k + ">" + xmlEscape(get(m, k)) + "</" + k + ">";
+    for (const auto& [k, v] : m)
+      if (k.find("item") != std::string::npos) items += "<" + k + ">" + xmlEscape(v) + "</" + k + ">";
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><mail>" + mail +
+                            "</mail><snapshot><schedule><enable>" + get(m, "schedule") + "</enable>" + items +
+                            "</schedule><snapTo><toSmtp>" + get(m, "toSmtp") + "</toSmtp></snapTo></snapshot></root>";
+    ex.respond(200, xml, "text/xml");
+  });
+
+  // SD card.
+  auto cardStatus = [](const Card& c) {
+    return "status=" + c.status + "\r\ntotal=" + c.total + "\r\nused=" + c.used + "\r\nfree=" + c.free + "\r\n";
+  };
+  peer.handle("/config/sdcard.cgi", [st, cardStatus](HttpExchange& ex) {
+    std::lock_guard lock(st->mu);
+    ex.respond(200, cardStatus(st->card));
+  });
+  peer.handle("/config/sdcard_format.cgi", [st, cardStatus](HttpExchange& ex) {
+    std::lock_guard lock(st->mu);
+    if (ex.request().param("format").value_or("") != "go") {
+      ex.respond(400, "error=format\r\n");
+      return;
+    }
+    st->card.tree.clear();
+    st->card.used = "0KB";
+    st->card.free = st->card.total;
+    ex.respond(200, cardStatus(st->card));
+  });
+  // One folder's entries: days at "/", hours at "/day", clips at "/day/hour".
+  auto entries = [](const Card& c, const std::string& path, bool& exists) {
+    std::vector<std::string> out;
+    const auto parts = components(path);
+    exists = true;
+    if (parts.empty()) {
+      for (const auto& [day, hours] : c.tree) out.push_back(day + "|d|2");
+    } else if (parts.size() == 1) {
+      auto d = c.tree.find(parts[0]);
+      if (d == c.tree.end()) return exists = false, out;
+      for (const auto& [hour, clips] : d->second) out.push_back(hour + "|d|2");
+    } else if (parts.size() == 2) {
+      auto d = c.tree.find(parts[0]);
+      if (d == c.tree.end() || !d->second.contains(parts[1])) return exists = false, out;
+      for (const auto& clip : d->second.at(parts[1])) out.push_back(clip + "|f|2");
+    } else {
+      exists = false;
+    }
+    return out;
+  };
+  auto listing = [entries](const Card& c, const std::string& path, int page) {
+    bool exists = false;
+    const auto all = entries(c, path, exists);
+    const int size = std::max(1, c.pageSize);
+    const int total = std::max(1, static_cast<int>((all.size() + size - 1) / size));
+    page = std::clamp(page, 1, total);
+    std::string items;
+    for (size_t i = static_cast<size_t>(page - 1) * size; i < all.size() && i < static_cast<size_t>(page) * size; ++i)
+      items += (items.empty() ? "" : ":") + all[i];
+    const int shown = c.stuckPage > 0 ? c.stuckPage : page;
+    return "path=" + path + "\r\nsd_status=" + c.status + "\r\npage=" + std::to_string(shown) +
+           "\r\ntotal_page=" + std::to_string(total) + "\r\nnum=" + std::to_string(all.size()) + "\r\nitems=" + items +
+           "\r\n";
+  };
+  peer.handle("/config/sdcard_list.cgi", [st, listing](HttpExchange& ex) {
+    const auto& r = ex.request();
+    const std::string path = r.param("path").value_or("/");
+    const int page = std::atoi(r.param("page").value_or("1").c_str());
+    std::lock_guard lock(st->mu);
+    ex.respond(200, listing(st->card, path, page));
+  });
+  peer.handle("/config/sdcard_delete.cgi", [st, listing](HttpExchange& ex) {
+    const auto& r = ex.request();
+    const std::string path = r.param("path").value_or("");
+    const auto parts = components(path);
+    std::lock_guard lock(st->mu);
+    auto& tree = st->card.tree;
+    for (const auto& name : splitColon(r.param("name").value_or(""))) {
+      if (parts.empty()) {
+        tree.erase(name);
+      } else if (parts.size() == 1 && tree.contains(parts[0])) {
+        tree[parts[0]].erase(name);
+      } else if (parts.size() == 2 && tree.contains(parts[0]) && tree[parts[0]].contains(parts[1])) {
+        std::erase(tree[parts[0]][parts[1]], name);
+      }
+    }
+    ex.respond(200, listing(st->card, path, 1));
+  });
+  peer.handle("/config/sdcard_download.cgi", [st](HttpExchange& ex) {
+    const auto& r = ex.request();
+    const std::string path = r.param("path").value_or(""), file = r.param("file").value_or("");
+    const auto parts = components(path);
+    bool found = false;
+    {
+      std::lock_guard lock(st->mu);
+      const auto& tree = st->card.tree;
+      if (parts.size() == 2 && tree.contains(parts[0]) && tree.at(parts[0]).contains(parts[1])) {
+        const auto& clips = tree.at(parts[0]).at(parts[1]);
+        found = std::find(clips.begin(), clips.end(), file) != clips.end();
+      }
+    }
+    if (!found) {
+      ex.respond(404, "error=no such file\r\n");
+      return;
+    }
+    ex.respond(200, clipBytes(path, file), "video/mp4");
+  });
+}
+
+}  // namespace tessara::peers
