@@ -11,7 +11,9 @@ cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_
 cmake --build "$BUILD" >/dev/null
 
 # New inputs go to a scratch corpus; the checked-in seeds stay as they are.
-WORK="$BUILD/corpus/stream_parser"
-mkdir -p "$WORK" "$BUILD/artifacts"
-"$BUILD/stream_parser_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$ROOT/fuzz/seeds/stream_parser"
+for target in stream_parser lr_answer; do
+  WORK="$BUILD/corpus/$target"
+  mkdir -p "$WORK" "$BUILD/artifacts"
+  "$BUILD/${target}_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$ROOT/fuzz/seeds/$target"
+done
