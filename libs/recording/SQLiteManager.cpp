@@ -15,10 +15,13 @@ std::weak_ptr<SQLiteManager> g_shared;
 // file lock).
 thread_local const SQLiteManager* tl_inTransaction = nullptr;
 
-struct Statement {
+// Leaves a cached statement ready for its next use, on every path.
+struct Reuse {
   sqlite3_stmt* stmt = nullptr;
-  ~Statement() {
-    if (stmt) sqlite3_finalize(stmt);
+  ~Reuse() {
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
   }
 };
 
@@ -48,8 +51,15 @@ SQLiteManager::SQLiteManager(std::filesystem::path path) : databasePath_(std::mo
 
 SQLiteManager::~SQLiteManager() {
   std::lock_guard lk(connMu_);
-  for (auto& [tid, db] : connections_) sqlite3_close(db);
+  for (auto& [tid, c] : connections_) c->close();
   connections_.clear();
+}
+
+void SQLiteManager::Connection::close() {
+  for (auto& [text, stmt] : statements) sqlite3_finalize(stmt);
+  statements.clear();
+  if (db) sqlite3_close(db);
+  db = nullptr;
 }
 
 bool SQLiteManager::isIdentifier(std::string_view name) {
@@ -72,12 +82,12 @@ auto SQLiteManager::locked(Fn&& fn) {
   return fn();
 }
 
-sqlite3* SQLiteManager::connection() {
+SQLiteManager::Connection* SQLiteManager::connectionState() {
   const auto tid = std::this_thread::get_id();
   {
     std::lock_guard lk(connMu_);
     auto it = connections_.find(tid);
-    if (it != connections_.end()) return it->second;
+    if (it != connections_.end()) return it->second.get();
   }
   sqlite3* db = nullptr;
   std::error_code ec;
@@ -91,9 +101,25 @@ sqlite3* SQLiteManager::connection() {
   sqlite3_busy_timeout(db, static_cast<int>(platform::settingInt("cloudrecording", "busy_timeout_ms", 5000)));
   sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  auto c = std::make_unique<Connection>();
+  c->db = db;
   std::lock_guard lk(connMu_);
-  connections_[tid] = db;
-  return db;
+  return (connections_[tid] = std::move(c)).get();
+}
+
+sqlite3_stmt* SQLiteManager::prepared(Connection& c, const std::string& statement, const char* where) {
+  auto it = c.statements.find(statement);
+  if (it != c.statements.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(c.db, statement.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    logError(where, c.db);
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  // Statements that name a table that is about to go (none do today) would pin it; the cache is
+  // dropped with the connection at reset.
+  c.statements.emplace(statement, stmt);
+  return stmt;
 }
 
 void SQLiteManager::closeThreadConnection() {
@@ -101,7 +127,7 @@ void SQLiteManager::closeThreadConnection() {
   std::lock_guard lk(connMu_);
   auto it = connections_.find(std::this_thread::get_id());
   if (it == connections_.end()) return;
-  sqlite3_close(it->second);
+  it->second->close();
   connections_.erase(it);
 }
 
@@ -159,14 +185,10 @@ bool SQLiteManager::createDataTable(const std::string& table, const Columns& col
 SQLiteManager::Rows SQLiteManager::find(const std::string& statement, const std::vector<Bind>& binds) {
   return locked([&]() -> Rows {
     Rows rows;
-    sqlite3* db = connection();
-    if (!db) return rows;
-    Statement st;
-    if (sqlite3_prepare_v2(db, statement.c_str(), -1, &st.stmt, nullptr) != SQLITE_OK) {
-      logError("[_find]Error sqlite3_prepare_v2", db);
-      return rows;
-    }
-    if (!bindAll(st.stmt, binds)) return rows;
+    Connection* c = connectionState();
+    if (!c) return rows;
+    Reuse st{prepared(*c, statement, "[_find]Error sqlite3_prepare_v2")};
+    if (!st.stmt || !bindAll(st.stmt, binds)) return rows;
     const int columns = sqlite3_column_count(st.stmt);
     while (sqlite3_step(st.stmt) == SQLITE_ROW) {
       Row row;
@@ -188,18 +210,14 @@ SQLiteManager::Rows SQLiteManager::findAllFrom(const std::string& table) {
 
 bool SQLiteManager::execute(const std::string& statement, const std::vector<Bind>& binds) {
   return locked([&]() -> bool {
-    sqlite3* db = connection();
-    if (!db) return false;
-    Statement st;
-    if (sqlite3_prepare_v2(db, statement.c_str(), -1, &st.stmt, nullptr) != SQLITE_OK) {
-      logError("[executeSql]Error sqlite3_prepare_v2", db);
-      return false;
-    }
-    if (!bindAll(st.stmt, binds)) return false;
+    Connection* c = connectionState();
+    if (!c) return false;
+    Reuse st{prepared(*c, statement, "[executeSql]Error sqlite3_prepare_v2")};
+    if (!st.stmt || !bindAll(st.stmt, binds)) return false;
     int rc = sqlite3_step(st.stmt);
     while (rc == SQLITE_ROW) rc = sqlite3_step(st.stmt);
     if (rc != SQLITE_DONE) {
-      logError("[executeSql]Error sqlite3_step", db);
+      logError("[executeSql]Error sqlite3_step", c->db);
       return false;
     }
     return true;
@@ -266,7 +284,7 @@ void SQLiteManager::removeDatabaseFile() {
   std::unique_lock file(fileMu_);
   {
     std::lock_guard lk(connMu_);
-    for (auto& [tid, db] : connections_) sqlite3_close(db);
+    for (auto& [tid, c] : connections_) c->close();
     connections_.clear();
   }
   std::error_code ec;

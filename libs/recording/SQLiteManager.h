@@ -79,7 +79,6 @@ class SQLiteManager {
 
  private:
   explicit SQLiteManager(std::filesystem::path path);
-  sqlite3* connection();  // this thread's, opened on first use; nullptr when it cannot open
   static bool bindAll(struct sqlite3_stmt* stmt, const std::vector<Bind>& binds);
   // A statement's body under the file lock (taken unless this thread is inside a transaction).
   template <class Fn>
@@ -89,5 +88,14 @@ class SQLiteManager {
   std::filesystem::path databasePath_;
   mutable std::shared_mutex fileMu_;  // shared: statements; exclusive: removing the file
   mutable std::mutex connMu_;
-  std::map<std::thread::id, sqlite3*> connections_;
+  // A thread's connection with its prepared statements, kept for reuse (the readers run the same
+  // few statements many times over).
+  struct Connection {
+    sqlite3* db = nullptr;
+    std::map<std::string, struct sqlite3_stmt*> statements;
+    void close();
+  };
+  Connection* connectionState();
+  struct sqlite3_stmt* prepared(Connection& c, const std::string& statement, const char* where);
+  std::map<std::thread::id, std::unique_ptr<Connection>> connections_;
 };

@@ -82,6 +82,20 @@ class tessaraDuduvEDIModule {
   std::optional<EventInfo> getLatestEventRecordWithTessaraId(const std::string& no);
   // Stops the workers, closes every connection and deletes the file.
   void resetSQLiteFile();
+  // Creates a device's three tables (segments unique by start, events by time and number); false
+  // for a device number that may not name tables.
+  bool createDeviceTables(const std::string& no);
+  // The statement completions that store a segment (a growing one updated in place) and an event.
+  static const std::string& segmentUpsert();
+  // Stores one answer's "data" into the device's tables in one transaction: the segments (returns
+  // how many pairs were valid and the last one's start), or the events into "h_" and "e_"
+  // (returns how many were listed and the last valid time).
+  struct PageStored {
+    size_t count = 0;
+    std::optional<double> last;
+  };
+  PageStored storeTimelinePage(const std::string& no, const platform::Value& data);
+  PageStored storeEventPage(const std::string& no, const platform::Value& data);
   // Whether a device number may name tables (settings "device_number_pattern").
   static bool isValidDeviceNumber(const std::string& no);
 
@@ -116,7 +130,6 @@ class tessaraDuduvEDIModule {
   std::string baseUrl() const;
   double refreshNow();
   bool cancelled() const;
-  void createTables(const std::string& no);
   void prune(const std::string& no, double now);
   void timelineWalk(const std::string& no, double start, double end);
   void eventWalk(const std::string& no, double start, double end);

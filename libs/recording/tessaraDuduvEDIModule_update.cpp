@@ -63,10 +63,17 @@ bool tessaraDuduvEDIModule::cancelled() const {
   return duduvedi::tl_cancel && duduvedi::tl_cancel->load();
 }
 
-void tessaraDuduvEDIModule::createTables(const std::string& no) {
-  sql_->createDataTable(tableName("t_", no), kTimelineColumns, {"start_time"});
-  sql_->createDataTable(tableName("e_", no), kEventColumns, {"event_id", "timestamp"});
-  sql_->createDataTable(tableName("h_", no), kEventColumns, {"event_id", "timestamp"});
+bool tessaraDuduvEDIModule::createDeviceTables(const std::string& no) {
+  if (!isValidDeviceNumber(no)) return false;
+  // Events are unique by time first, so the same key also serves the reads by time range.
+  const bool t = sql_->createDataTable(tableName("t_", no), kTimelineColumns, {"start_time"});
+  const bool e = sql_->createDataTable(tableName("e_", no), kEventColumns, {"timestamp", "event_id"});
+  const bool h = sql_->createDataTable(tableName("h_", no), kEventColumns, {"timestamp", "event_id"});
+  return t && e && h;
+}
+
+const std::string& tessaraDuduvEDIModule::segmentUpsert() {
+  return kSegmentUpsert;
 }
 
 void tessaraDuduvEDIModule::prune(const std::string& no, double now) {
@@ -94,11 +101,59 @@ size_t tessaraDuduvEDIModule::visibleCount(const std::string& table) {
   return rows.empty() ? 0 : static_cast<size_t>(std::stoull(rows[0]["n"]));
 }
 
+tessaraDuduvEDIModule::PageStored tessaraDuduvEDIModule::storeTimelinePage(const std::string& no, const Value& data) {
+  PageStored stored;
+  if (!isValidDeviceNumber(no)) return stored;
+  const auto segments = duduvedi::segmentsOf(data);
+  // The rows of a page land together or not at all; the table is the one of the device asked
+  // for, whatever the answer names.
+  const std::string t = tableName("t_", no);
+  sql_->transaction([&] {
+    for (const auto& [s, e] : segments) {
+      Value row = {{"start_time", s}, {"end_time", e}};
+      if (lrlog::enabled()) lrlog::write("[TimeLine][SQLite][Save] s=" + s + " / e=" + e);
+      sql_->save(row, t, kSegmentUpsert);
+    }
+    return true;
+  });
+  stored.count = segments.size();
+  if (!segments.empty()) stored.last = duduvedi::timeOf(Value(segments.back().first));
+  return stored;
+}
+
+tessaraDuduvEDIModule::PageStored tessaraDuduvEDIModule::storeEventPage(const std::string& no, const Value& data) {
+  PageStored stored;
+  if (!isValidDeviceNumber(no)) return stored;
+  const std::string e = tableName("e_", no), h = tableName("h_", no);
+  sql_->transaction([&] {
+    if (!data.is_object() || !data.contains("list") || !data["list"].is_array()) return true;
+    for (const auto& ev : data["list"]) {
+      ++stored.count;
+      if (!ev.is_object() || !ev.contains("timestamp")) continue;
+      const auto ts = duduvedi::timeOf(ev["timestamp"]);
+      if (!ts) continue;
+      Value row = {{"event_id", platform::describe(ev.value("id", Value(-1)))},
+                   {"timestamp", duduvedi::timeText(ev["timestamp"])},
+                   {"source", ev.value("source", Value("-1"))},
+                   {"name", ev.value("name", Value("-1"))},
+                   {"policy", ev.value("policy", Value("-1"))}};
+      if (lrlog::enabled())
+        lrlog::write("[EventList][SQLite][Save] id=" + platform::stringValue(row, "event_id") +
+                     " / t=" + platform::stringValue(row, "timestamp"));
+      Value copy = row;
+      sql_->save(copy, h, "OR IGNORE");
+      sql_->save(row, e, "OR IGNORE");
+      stored.last = *ts;
+    }
+    return true;
+  });
+  return stored;
+}
+
 void tessaraDuduvEDIModule::getDuduvEDITimelineListWithTessaraId(const std::string& no, double start, double end,
                                                                  Value& paging) {
   if (!isValidDeviceNumber(no)) return;
   const double now = now_.load();
-  std::vector<TimelineInfo> page;
   Reply r = post("/me/nvr/info/timeline",
                  Value{{"tessara_id", no},
                        {"start_ts", static_cast<uint64_t>(start < 0 ? 0 : start)},
@@ -109,22 +164,11 @@ void tessaraDuduvEDIModule::getDuduvEDITimelineListWithTessaraId(const std::stri
     return;
   }
   const Value& data = r.answer["data"];
-  const auto segments = duduvedi::segmentsOf(data);
-  // The rows of a page land together or not at all; the table is the one of the device asked
-  // for, whatever the answer names.
-  const std::string t = tableName("t_", no);
-  sql_->transaction([&] {
-    for (const auto& [s, e] : segments) {
-      Value row = {{"start_time", s}, {"end_time", e}};
-      lrlog::write("[TimeLine][SQLite][Save] s=" + s + " / e=" + e);
-      sql_->save(row, t, kSegmentUpsert);
-    }
-    return true;
-  });
-  if (duduvedi::hasMore(data) && !segments.empty()) {
+  const PageStored stored = storeTimelinePage(no, data);
+  if (duduvedi::hasMore(data) && stored.last) {
     // Resume after the page's last segment; a service that reports more without moving on ends
     // this window instead of repeating it.
-    const double next = std::stod(segments.back().first) + 1;
+    const double next = *stored.last + 1;
     if (next > start) {
       setWindow(paging, true, next, end);
       return;
@@ -153,33 +197,10 @@ void tessaraDuduvEDIModule::getDuduvEDIEventListWithTessaraId(const std::string&
     return;
   }
   const Value& data = r.answer["data"];
-  std::optional<double> lastTime;
-  size_t listed = 0;
-  const std::string e = tableName("e_", no), h = tableName("h_", no);
-  sql_->transaction([&] {
-    if (!data.is_object() || !data.contains("list") || !data["list"].is_array()) return true;
-    for (const auto& ev : data["list"]) {
-      ++listed;
-      if (!ev.is_object() || !ev.contains("timestamp")) continue;
-      const auto ts = duduvedi::timeOf(ev["timestamp"]);
-      if (!ts) continue;
-      Value row = {{"event_id", platform::describe(ev.value("id", Value(-1)))},
-                   {"timestamp", duduvedi::timeText(ev["timestamp"])},
-                   {"source", ev.value("source", Value("-1"))},
-                   {"name", ev.value("name", Value("-1"))},
-                   {"policy", ev.value("policy", Value("-1"))}};
-      lrlog::write("[EventList][SQLite][Save] id=" + platform::stringValue(row, "event_id") +
-                   " / t=" + platform::stringValue(row, "timestamp"));
-      Value copy = row;
-      sql_->save(copy, h, "OR IGNORE");
-      sql_->save(row, e, "OR IGNORE");
-      lastTime = *ts;
-    }
-    return true;
-  });
+  const PageStored stored = storeEventPage(no, data);
   if (!duduvedi::hasMore(data)) return;
-  if (lastTime && listed > 0 && *lastTime + 1 > start) {
-    setWindow(paging, true, *lastTime + 1, end);
+  if (stored.last && stored.count > 0 && *stored.last + 1 > start) {
+    setWindow(paging, true, *stored.last + 1, end);
     return;
   }
   // More reported without anything to move on from: the next day, up to now.
@@ -215,7 +236,7 @@ void tessaraDuduvEDIModule::updateTimeLineDataWithTessaraId(deviceDBInfo& device
     return;
   }
   const double now = refreshNow();
-  createTables(no);
+  createDeviceTables(no);
   prune(no, now);
   const std::string t = tableName("t_", no);
   // Resume at the newest visible segment's start: it is fetched again and replaced in place (it
@@ -245,7 +266,7 @@ void tessaraDuduvEDIModule::updateEventListDataWithTessaraId(deviceDBInfo& devic
     return;
   }
   const double now = refreshNow();
-  createTables(no);
+  createDeviceTables(no);
   prune(no, now);
   const std::string e = tableName("e_", no);
   const size_t before = visibleCount(e);

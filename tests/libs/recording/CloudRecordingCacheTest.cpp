@@ -10,18 +10,10 @@ using platform::Value;
 
 namespace {
 
-const SQLiteManager::Columns kSeg = {{"start_time", "NUMERIC"}, {"end_time", "NUMERIC"}};
-const SQLiteManager::Columns kEv = {
-    {"event_id", "NUMERIC"}, {"timestamp", "NUMERIC"}, {"source", "TEXT"}, {"name", "TEXT"}, {"policy", "TEXT"}};
-
 class CloudRecordingCache : public CloudTest {
  protected:
   std::shared_ptr<SQLiteManager> sql() { return module->sql(); }
-  void tables(const std::string& no) {
-    ASSERT_TRUE(sql()->createDataTable("t_" + no, kSeg, {"start_time"}));
-    ASSERT_TRUE(sql()->createDataTable("e_" + no, kEv, {"event_id", "timestamp"}));
-    ASSERT_TRUE(sql()->createDataTable("h_" + no, kEv, {"event_id", "timestamp"}));
-  }
+  void tables(const std::string& no) { ASSERT_TRUE(module->createDeviceTables(no)); }
   void seg(const std::string& no, double s, double e, const char* enable = "1") {
     Value row = {{"start_time", std::to_string(static_cast<int64_t>(s))},
                  {"end_time", std::to_string(static_cast<int64_t>(e))},
@@ -146,7 +138,7 @@ TEST_F(CloudRecordingCache, HostileDeviceNumbersNeverReachSql) {
     d.tessaraID = no;
     module->updateTimeLineDataWithTessaraId(d);
     module->updateEventListDataWithTessaraId(d);
-    EXPECT_FALSE(Module::isValidDeviceNumber(no));
+    EXPECT_FALSE(module->createDeviceTables(no));
   }
   EXPECT_EQ(schema(), before);
   EXPECT_TRUE(cloud.windows().empty());
