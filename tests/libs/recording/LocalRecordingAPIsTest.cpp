@@ -512,3 +512,34 @@ TEST_F(LocalRecordingAPIsTest, UnknownMethodFailsAtOnceAndPlaylistTypeReadsText)
   }
   EXPECT_EQ(router.http().lastRequest("/localrecording/list.m3u8")->header("Cookie"), "uid=sess");
 }
+
+TEST_F(LocalRecordingAPIsTest, HeadersByTypeWithAndWithoutAuthorisation) {
+  struct Row {
+    int32_t type;
+    bool auth;
+    std::vector<std::pair<std::string, std::string>> present;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Row> rows = {
+      {0, true, {{"Content-Type", "application/vnd.apple.mpegurl"}, {"Chache-Control", "no-cache"}}, {"Authorization"}},
+      {1, false, {{"Content-Type", "application/json"}, {"pragma", "no-cache"}}, {"Authorization", "Cookie"}},
+      {1, true, {{"Authorization", "A"}, {"Cookie", "uid=A"}, {"Access-Control-Allow-Origin", "*"}}, {}},
+      {2, false, {{"Content-Type", "text/plain; charset=utf-8"}}, {"Access-Control-Allow-Origin", "Authorization"}},
+      {2, true, {{"Content-Type", "application/x-www-form-urlencoded"}, {"Access-Control-Allow-Origin", "*"}}, {}},
+      {3, true, {{"Cookie", "uid=A"}}, {"Authorization", "Content-Type"}},
+      {4,
+       true,
+       {{"Content-Type", "application/x-www-form-urlencoded"}, {"Content-Length", "7"}},
+       {"Authorization", "Cookie"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.type) + (row.auth ? " with" : " without"));
+    Value param = {{"a", "b&c"}};
+    auto c = myLRConnection::initWithDelegate({}, "http://127.0.0.1:1/localrecording/x", &param);
+    c->setType(row.type);
+    const auto req = c->buildRequest(1, row.auth ? std::optional<std::string>("A") : std::nullopt);
+    EXPECT_EQ(std::string(req.body.begin(), req.body.end()), "a=b%26c");
+    for (const auto& [name, value] : row.present) EXPECT_EQ(req.headers.get(name), value) << name;
+    for (const auto& name : row.absent) EXPECT_FALSE(req.headers.has(name)) << name;
+  }
+}
