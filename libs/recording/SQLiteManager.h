@@ -62,8 +62,9 @@ class SQLiteManager {
   bool execute(const std::string& statement, const std::vector<Bind>& binds = {});
 
   bool deleteRowWithId(int64_t id, const std::string& table);
-  // With an "id" entry: updates that row (the entry leaves the dictionary); else inserts. onConflict
-  // completes the insert ("" plain; "OR IGNORE"; or an upsert clause given by the caller).
+  // With an "id" entry: updates that row (the entry leaves the dictionary); else inserts.
+  // upsertClause completes the insert: "" a plain insert, "OR IGNORE" to skip a row already there,
+  // or an "ON CONFLICT ..." clause of the caller's own (never outside input).
   bool save(platform::Value& row, const std::string& table, const std::string& upsertClause = {});
 
   // Runs fn inside one transaction on this thread's connection; committed when fn returns true.
