@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev
-  libspdlog-dev libfmt-dev libicu-dev libsqlite3-dev libxml2-dev
+  libspdlog-dev libfmt-dev libicu-dev libsqlite3-dev sqlite3 libxml2-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libturbojpeg0-dev libcairo2-dev fonts-dejavu-core
   libcpp-httplib-dev libopenal-dev libzbar-dev

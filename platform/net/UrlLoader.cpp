@@ -52,9 +52,19 @@ size_t onBody(char* data, size_t size, size_t n, void* p) {
   return size * n;
 }
 
+int onProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancelled = static_cast<const std::atomic<bool>*>(p);
+  return cancelled->load() ? 1 : 0;
+}
+
 }  // namespace
 
 UrlLoader::Result UrlLoader::sendSynchronousRequest(const UrlRequest& request, uint64_t maxBodyBytes) {
+  return sendSynchronousRequest(request, maxBodyBytes, nullptr);
+}
+
+UrlLoader::Result UrlLoader::sendSynchronousRequest(const UrlRequest& request, uint64_t maxBodyBytes,
+                                                    const std::atomic<bool>* cancelled) {
   Result result;
   std::string authorization;
   for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -73,7 +83,20 @@ UrlLoader::Result UrlLoader::sendSynchronousRequest(const UrlRequest& request, u
     const double t = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60.0;
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(t)));
+    if (cancelled) {
+      if (cancelled->load()) {
+        result.error = UrlError{UrlErrorCode::Cancelled, "cancelled", request.url};
+        return result;
+      }
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancelled));
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode rc = curl_easy_perform(h);
+    if (cancelled && cancelled->load()) {
+      result.error = UrlError{UrlErrorCode::Cancelled, "cancelled", request.url};
+      return result;
+    }
     if (a.tooLong) {
       result.error = UrlError{UrlErrorCode::DataLengthExceedsMaximum, "body too long", request.url};
       return result;

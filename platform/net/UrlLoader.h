@@ -1,6 +1,7 @@
 #pragma once
 // The blocking form of a URL load, for worker threads (never the main thread: it waits for the
 // whole answer). Challenges are answered as by UrlConnection; the idle time-out is real time.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,6 +20,11 @@ class UrlLoader {
 
   // Bodies longer than maxBodyBytes fail with DataLengthExceedsMaximum.
   static Result sendSynchronousRequest(const UrlRequest& request, uint64_t maxBodyBytes = 64ull << 20);
+  // The same, abandoned with Cancelled soon after *cancelled turns true (checked while the load
+  // waits, at least once a second), so a worker that is asked to stop does not wait out a silent
+  // server.
+  static Result sendSynchronousRequest(const UrlRequest& request, uint64_t maxBodyBytes,
+                                       const std::atomic<bool>* cancelled);
 };
 
 }  // namespace platform::net
