@@ -11,7 +11,7 @@ cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_
 cmake --build "$BUILD" >/dev/null
 
 # New inputs go to a scratch corpus per target; the checked-in seeds stay as they are.
-for target in stream_parser wcp_datagram; do
+for target in stream_parser wcp_datagram ble_frame; do
   WORK="$BUILD/corpus/$target"
   mkdir -p "$WORK" "$BUILD/artifacts"
   "$BUILD/${target}_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
