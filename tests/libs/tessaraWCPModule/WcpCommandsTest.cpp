@@ -1,6 +1,8 @@
 // Device commands end to end against simulated devices: token and registration, passwords,
 // network settings, restart, internet check, the forced agent restart, and every refusal and
 // time-out path ending in its event.
+#include <functional>
+
 #include "WcpFixture.h"
 
 using namespace tessara::peers;
@@ -364,3 +366,54 @@ TEST_F(WcpCommandTest, ForcedRestartEndsWhenTheDeviceWillNotTakeItsStateBack) {
   advance(60);
   EXPECT_EQ(rec->events.size(), 1u);
 }
+
+// Every command sent to a device that has gone silent ends with its own failure event once the
+// repeats run out, and nothing is sent after that.
+struct SilentCase {
+  const char* name;
+  std::function<int32_t(tessaraWCPController&, const std::string& model)> send;
+  int32_t event;
+  double at;  // seconds: the limit starts at the second resend
+};
+
+class WcpSilentDeviceTest : public WcpCommandTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(WcpSilentDeviceTest, EndsWithItsFailureEvent) {
+  found(device());
+  dev->setSilent(true);
+  ASSERT_EQ(GetParam().send(*ctl, cfg.model), 0);
+  ASSERT_TRUE(advanceUntilEvent(GetParam().event, 200)) << GetParam().name;
+  EXPECT_NEAR(last()->at, GetParam().at, 0.15);
+  EXPECT_EQ(rec->events.size(), 1u);
+  const auto sent = dev->requests().size();
+  advance(40);
+  EXPECT_EQ(dev->requests().size(), sent);
+  EXPECT_EQ(rec->events.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WcpSilentDeviceTest,
+    ::testing::Values(
+        SilentCase{"checkPW", [](auto& c, auto& m) { return c.checkDevicePW(kMac, m, "admin123"); },
+                   WCP_EVENT_PASSWORD_FAIL, 142},
+        // A lost answer to a password change is looked for with the has-password probe.
+        SilentCase{"setPW", [](auto& c, auto& m) { return c.setDevicePassword(kMac, m, "admin123", "n3w"); },
+                   WCP_EVENT_PASSWORD_FAIL, 148},
+        SilentCase{"register", [](auto& c, auto& m) { return c.setDeviceRegister(kMac, m, "admin123", true); },
+                   WCP_EVENT_REG_FAIL, 142},
+        SilentCase{"readNet", [](auto& c, auto& m) { return c.setDeviceNetwork(kMac, m, "admin123", nullptr); },
+                   WCP_EVENT_NETWORK_INFO_FAIL, 160},
+        SilentCase{"writeNet",
+                   [](auto& c, auto& m) {
+                     auto n = deviceNetInfo::initWithNetInfo(nullptr);
+                     n->setDhcp(true);
+                     return c.setDeviceNetwork(kMac, m, "admin123", n);
+                   },
+                   WCP_EVENT_SET_NETWORK_FAIL, 160},
+        SilentCase{"internet", [](auto& c, auto& m) { return c.checkDeviceInternet(kMac, m, "admin123", 5); },
+                   WCP_EVENT_INTERNET_FAIL, 142},
+        SilentCase{"restart", [](auto& c, auto& m) { return c.restartDeviceHTTPNetwork(kMac, m, "admin123", 1, 0); },
+                   WCP_EVENT_RESTART_FAIL, 142},
+        SilentCase{"agentRestart", [](auto& c, auto& m) { return c.forceDeviceAgentRestart(kMac, m, "admin123", 1); },
+                   WCP_EVENT_S_CMD_FAIL, 142}),
+    [](const auto& info) { return std::string(info.param.name); });

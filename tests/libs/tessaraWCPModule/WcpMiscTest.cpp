@@ -1,4 +1,8 @@
 // Records, creation failures, the HTTP check, and what reaches the setup log and the trace.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -6,7 +10,6 @@
 #include "myDebug.h"
 #include "myDebugPrint.h"
 #include "peers/HttpPeer.h"
-#include "platform/net/UdpSocket.h"
 
 using namespace tessara::peers;
 
@@ -42,12 +45,8 @@ TEST(WcpEvents, Names) {
 }
 
 TEST_F(WcpTest, ControllerIsNotCreatedWhenItsPortIsTaken) {
-  makeController();
-  // A socket that holds the port exclusively (no address reuse).
-  auto holder = platform::net::UdpSocket::create({});
   tessaraWCPTransport t = transport;
   t.bindAddress = "127.0.0.1";
-  t.bindPort = ctl->localPort();
   // SO_REUSEADDR lets a second UDP socket share a port on Linux, so take one the way another
   // program would: bound without reuse.
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
