@@ -14,6 +14,7 @@
 //   16-21                   std::string (MAC text)
 //   22                      std::shared_ptr<deviceNetInfo>, or an empty std::any
 #include <any>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
