@@ -7,7 +7,8 @@ namespace mydebug {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kFieldKeys = {"X=", "P=", "7=", "8=", "11=", "14=", "U=", "C="};
+// "18=" (a Wi-Fi key) and "Y=" (a device token) are secrets of the discovery protocol as well.
+constexpr std::array<std::string_view, 10> kFieldKeys = {"X=", "P=", "7=", "8=", "11=", "14=", "U=", "C=", "18=", "Y="};
 
 struct Secret {
   std::string_view name;

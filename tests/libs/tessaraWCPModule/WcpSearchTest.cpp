@@ -1,0 +1,121 @@
+// Access-point search: lists in one or several messages, lost and duplicated messages, refusals,
+// silence, and the old list form.
+#include "WcpFixture.h"
+
+using namespace tessara::peers;
+
+namespace {
+constexpr const char* kMac = "00:1A:2B:3C:4D:01";
+WcpDeviceConfig withAccessPoints(float ver, size_t perMessage) {
+  WcpDeviceConfig c;
+  c.mac = kMac;
+  c.wcpVer = ver;
+  c.apsPerMessage = perMessage;
+  c.accessPoints = {{"Home Net", 9, 4, 3, -60}, {"Cafe", 1, 0, 0, -20}, {"Far away", 2, 2, 1, -90}};
+  return c;
+}
+}  // namespace
+
+class WcpSearchTest : public WcpTest {
+ protected:
+  WcpDevicePeer* dev = nullptr;
+  void found(WcpDeviceConfig c) {
+    dev = &lan.addDevice(c);
+    makeController();
+    ASSERT_EQ(ctl->discovery(2, false, false, false, std::nullopt), 0);
+    advance(2);
+    ASSERT_EQ(ctl->discoveredDevices().size(), 1u);
+    rec->events.clear();
+    resetClock();
+  }
+  std::vector<std::shared_ptr<wirelessAPInfo>> aps() const {
+    std::vector<std::shared_ptr<wirelessAPInfo>> out;
+    for (const auto& a : std::any_cast<WCPResultList>(rec->events.back().result))
+      if (auto p = std::any_cast<std::shared_ptr<wirelessAPInfo>>(&a)) out.push_back(*p);
+    return out;
+  }
+};
+
+TEST_F(WcpSearchTest, OneMessageListIsReportedAtOnce) {
+  found(withAccessPoints(2.0f, 0));
+  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  advance(0.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_SUCCESS);
+  const auto l = aps();
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0]->ssid(), "Home Net");
+  EXPECT_EQ(l[0]->wirelessSignal(), 44u);   // -60 dBm
+  EXPECT_EQ(l[1]->wirelessSignal(), 108u);  // -20 dBm
+  EXPECT_EQ(l[2]->wirelessSignal(), 0u);    // -90 dBm
+  EXPECT_EQ(l[0]->wirelessMode(), 9u);
+  EXPECT_EQ(l[0]->wirelessSecuType(), 4u);
+  EXPECT_EQ(l[0]->wirelessEncType(), 3u);
+  advance(25);
+  EXPECT_EQ(rec->events.size(), 1u) << "the scheduled end was cancelled";
+}
+
+TEST_F(WcpSearchTest, ListInSeveralMessagesIsCollectedWholeEvenWhenDuplicated) {
+  found(withAccessPoints(2.0f, 1));
+  dev->setDuplicateReplies(true);
+  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  advance(0.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_SUCCESS);
+  const auto l = aps();
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[2]->ssid(), "Far away");
+}
+
+TEST_F(WcpSearchTest, ListWithALostMessageFailsAtTheResultTime) {
+  found(withAccessPoints(2.0f, 1));
+  dev->dropApMessage(1);
+  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  advance(19.9);
+  EXPECT_EQ(rec->events.size(), 0u);
+  advance(0.2);
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_NEAR(last()->at, 20.0, 0.15);  // the result time
+  EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_FAIL);
+  const auto l = std::any_cast<WCPResultList>(last()->result);
+  EXPECT_EQ(std::any_cast<std::string>(l.back()), kMac);
+  EXPECT_EQ(dev->requestCount("4"), 1u) << "the search is not resent";
+}
+
+TEST_F(WcpSearchTest, NoAnswerIsAFailureNotAnEmptyList) {
+  found(withAccessPoints(2.0f, 0));
+  dev->setSilent(true);
+  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 0), 0);
+  advance(10.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_NEAR(last()->at, 10.0, 0.15);  // result time 0: ten seconds
+  EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_FAIL);
+}
+
+TEST_F(WcpSearchTest, RefusalIsReportedAtOnceWithTheMac) {
+  found(withAccessPoints(2.0f, 0));
+  dev->refuse("4", 1);
+  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  advance(0.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_FAIL);
+  const auto l = std::any_cast<WCPResultList>(last()->result);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(std::any_cast<std::string>(l[0]), kMac);
+}
+
+TEST_F(WcpSearchTest, OldListFormReadsAsTheSameAccessPoints) {
+  found(withAccessPoints(1.0f, 0));
+  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  advance(0.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_SUCCESS);
+  const auto l = aps();
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0]->ssid(), "Home Net");
+  EXPECT_EQ(l[0]->wirelessSignal(), 44u);
+  EXPECT_EQ(l[0]->wirelessMode(), 9u);
+  EXPECT_EQ(l[0]->wirelessSecuType(), 4u);
+  EXPECT_EQ(l[0]->wirelessEncType(), 3u);
+  EXPECT_EQ(l[1]->ssid(), "Cafe");
+}
