@@ -23,7 +23,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # The code that runs threads of its own is also checked for data races.
 TSAN_TARGETS=()
 for dir in platform/foundation platform/media libs/tunnel libs/myConnectionModule libs/tessaraCameraModule \
-           libs/recording libs/TessaraServiceIntegrator; do
+           libs/tessaraWCPModule libs/ble libs/recording libs/TessaraServiceIntegrator; do
   [ -d "tests/$dir" ] && TSAN_TARGETS+=("test_${dir//\//_}")
 done
 if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then

@@ -21,13 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "deviceNetInfo.h"
-#include "deviceWCPInfo.h"
+#include "libs/tessaraWCPModule/WCPRecords.h"
 #include "platform/foundation/Value.h"
 #include "platform/media/AudioStreamBasicDescription.h"
-#include "tessaraInfo.h"
 #include "tunnelInfo.h"
-#include "wirelessAPInfo.h"
 
 // ---------------------------------------------------------------------------------------------
 // Tunnel worker: keeps a path (direct or relay) to each registered cloud device.

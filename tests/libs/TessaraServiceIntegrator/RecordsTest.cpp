@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "libs/TessaraServiceIntegrator/LullabyConfig.h"
-#include "libs/TessaraServiceIntegrator/deviceNetInfo.h"
-#include "libs/TessaraServiceIntegrator/deviceWCPInfo.h"
-#include "libs/TessaraServiceIntegrator/tessaraInfo.h"
 #include "libs/TessaraServiceIntegrator/tunnelInfo.h"
-#include "libs/TessaraServiceIntegrator/wirelessAPInfo.h"
+#include "libs/tessaraWCPModule/WCPRecords.h"
 
 using platform::Value;
 
@@ -37,7 +34,7 @@ TEST(DiscoveryRecords, TextsAreAbsentUntilSetAndEmptyWhenSetToNothing) {
 }
 
 TEST(DiscoveryRecords, NetInfoCopiesAnotherRecordOrStartsEmpty) {
-  const deviceNetInfo empty = deviceNetInfo::initWithNetInfo(nullptr);
+  const deviceNetInfo empty = *deviceNetInfo::initWithNetInfo(nullptr);
   EXPECT_EQ(*empty.mac(), "");
   EXPECT_EQ(*empty.curSecDNS(), "");
   EXPECT_FALSE(empty.dhcp());
@@ -49,7 +46,7 @@ TEST(DiscoveryRecords, NetInfoCopiesAnotherRecordOrStartsEmpty) {
   src.setSsid("net");
   src.setWirelessEncType(5);
   src.setHttpPort(80);
-  const deviceNetInfo copy = deviceNetInfo::initWithNetInfo(&src);
+  const deviceNetInfo copy = *deviceNetInfo::initWithNetInfo(&src);
   EXPECT_EQ(*copy.mac(), "001122334455");
   EXPECT_TRUE(copy.dhcp());
   EXPECT_EQ(*copy.ssid(), "net");

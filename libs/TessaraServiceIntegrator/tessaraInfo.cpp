@@ -1,2 +1,0 @@
-// tessaraInfo is a plain record; its accessors are inline.
-#include "tessaraInfo.h"

@@ -1,2 +1,0 @@
-// wirelessAPInfo is a plain record; its accessors are inline.
-#include "wirelessAPInfo.h"
