@@ -8,6 +8,7 @@
 #include "libs/tunnel/x_log.h"
 #include "libs/tunnel/x_sock.h"
 #include "libs/tunnel/x_thread.h"
+#include "peers/TcpEchoPeer.h"
 #include "peers/relay/RelayPeerUtil.h"
 #include "tests/libs/tunnel/TunnelFixture.h"
 
@@ -93,9 +94,8 @@ TEST_F(XSockTest, BytesBufferedWhenThePeerClosesAreDeliveredBeforeTheEvent) {
 }
 
 TEST_F(XSockTest, ConnectToAClosedPortEndsInTheEventOrASilentRelease) {
-  uint16_t port = 0;
-  int lfd = relaypeer::listenLoopback(0, &port);
-  ::close(lfd);  // nobody listens there any more
+  tessara::peers::HeldPort held;  // bound, never listening: refused, and no other test takes it
+  const uint16_t port = held.port();
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -181,6 +181,8 @@ TEST_F(XSockTest, BlockingConnectIsBoundedAndReportsRefusal) {
   EXPECT_EQ(x_sock_get_state(sid), X_SOCK_CONNECTED);
   x_sock_close(sid);
   ::close(lfd);
+  tessara::peers::HeldPort held;
+  a.sin_port = htons(held.port());
   int sid2 = x_sock_socket(1, nullptr);
   int64_t start = x_now_ms();
   EXPECT_EQ(connect_timeout(sid2, reinterpret_cast<sockaddr*>(&a), sizeof a), -1);
