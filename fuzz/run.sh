@@ -15,3 +15,10 @@ WORK="$BUILD/corpus/stream_parser"
 mkdir -p "$WORK" "$BUILD/artifacts"
 "$BUILD/stream_parser_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$ROOT/fuzz/seeds/stream_parser"
+
+# The relay library's parsers, each for the same bounded time from its own seeds.
+for target in relay_packet relay_capability relay_http; do
+  mkdir -p "$BUILD/corpus/$target"
+  "$BUILD/${target}_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=20000 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$BUILD/corpus/$target" "$ROOT/fuzz/seeds/$target"
+done

@@ -26,7 +26,7 @@ int rp_parse_leading(std::string_view text, uint64_t max, uint64_t* out) {
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     const uint64_t d = static_cast<uint64_t>(text[i] - '0');
     // Checked before each step, so no value of any length can wrap around.
-    if (v > (max - d) / 10) return RP_NUM_OVER;
+    if (d > max || v > (max - d) / 10) return RP_NUM_OVER;
     v = v * 10 + d;
   }
   if (i == 0) return RP_NUM_NONE;

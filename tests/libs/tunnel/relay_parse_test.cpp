@@ -35,6 +35,10 @@ TEST(RelayParse, LengthValuesAreWholeDecimalNumbersWithinTheLimit) {
       {"1 2", kInt, false, 0},
       {"", kInt, false, 0},
       {"   ", kInt, false, 0},
+      {"0", 0, true, 0},
+      {"3", 0, false, 0},
+      {"10", 9, false, 0},
+      {"9", 9, true, 9},
   };
   for (const auto& c : cases) {
     uint64_t v = 7;
@@ -127,6 +131,8 @@ TEST(RelayParse, ConnectAnswerBodyAndBudget) {
   EXPECT_FALSE(rp_connect_body_len("Content-Length: 9223372036854775807\r\n", 100, &body)) << "no wrap-around";
   EXPECT_FALSE(rp_connect_body_len("Content-Length: -1\r\n", 100, &body));
   EXPECT_FALSE(rp_connect_body_len("Content-Length: 0\r\n", 1025, &body)) << "the header alone is too large";
+  EXPECT_FALSE(rp_connect_body_len("Content-Length: 3\r\n", 1024, &body)) << "no room left after the header";
+  EXPECT_TRUE(rp_connect_body_len("Content-Length: 0\r\n", 1024, &body));
 
   uint64_t pl = 1;
   EXPECT_TRUE(rp_upload_budget("PL=4096", &pl));
