@@ -13,6 +13,7 @@
 
 #include "libs/tunnel/tsa.h"
 #include "libs/tunnel/x_sock.h"
+#include "peers/TcpEchoPeer.h"
 #include "peers/relay/EchoPeer.h"
 #include "peers/relay/RelayHttpServer.h"
 #include "peers/relay/RelayTcpServer.h"
@@ -337,17 +338,20 @@ TEST_F(HostileRelayTest, PendingUploadConnectLeavesOtherTunnelsRunningAndEndsAtI
 
 TEST_F(HostileRelayTest, ExitWithTheLibraryRunningIsClean) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  tcp_ = std::make_unique<RelayTcpServer>(tcpOptions());
-  const uint16_t cport = tcp_->controlPort(), dport = tcp_->dataPort();
   const tsa_config_t cfg = cfg_;
+  // No relay peer in the exiting process (its threads would still run while the process's
+  // statics go): the client retries against a held port, with its socket thread and a listening
+  // port alive when exit() comes.
   EXPECT_EXIT(
       {
+        tessara::peers::HeldPort relay;
         tsa_set_config(cfg);
         if (tsa_init(4, 32768, 262144) != 0) std::_Exit(3);
-        if (create(kMyId, 0, cport, dport) != 0 || tsa_add_dest_port(kMyId, kDevicePort) != 0) std::_Exit(4);
-        tsa_start(kMyId, 2);
-        if (!waitFor([] { return statusOf() == TUNNEL_STATUS_READY; }, 8000)) std::_Exit(5);
-        std::exit(0);  // the library is still initialised, with a ready tunnel and its socket thread
+        if (create(kMyId, 0, relay.port(), relay.port()) != 0 || tsa_add_dest_port(kMyId, kDevicePort) != 0)
+          std::_Exit(4);
+        if (tsa_start(kMyId, 2) != 0) std::_Exit(5);
+        if (!x_sock_running() || x_sock_count_in_use() < 1) std::_Exit(6);
+        std::exit(0);  // the library is still initialised
       },
       ::testing::ExitedWithCode(0), "");
 }
