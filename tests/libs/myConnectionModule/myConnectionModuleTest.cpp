@@ -277,9 +277,15 @@ TEST_F(ModuleTest, ThreeRetriesThenMinusOneOnAPeerThatDropsEveryConnection) {
   peer.misbehave("/flaky", {HttpPeer::Misbehaviour::Reset});
   get(peer.url("/flaky"));
   ASSERT_TRUE(waitFor([&] { return peer.requestCount("/flaky") == 1; }));
+  // Failures the connection has taken in (each schedules its retry): the peer has read the request
+  // and reset it before the client saw the reset, so the peer's count alone is too early a sign.
+  auto failuresSeen = [&] {
+    auto conn = module->connectionAt(0);
+    return conn ? conn->retryCount() : 0;
+  };
   for (size_t attempt = 2; attempt <= 4; ++attempt) {
     // Each retry comes within half a second of the failure.
-    ASSERT_TRUE(waitFor([&] { return loop().pendingScheduled() > 0 && peer.requestCount("/flaky") == attempt - 1; }));
+    ASSERT_TRUE(waitFor([&] { return failuresSeen() == attempt - 1 && peer.requestCount("/flaky") == attempt - 1; }));
     loop().runUntil([] { return false; }, 20ms);
     EXPECT_EQ(peer.requestCount("/flaky"), attempt - 1);
     loop().advance(500ms);
