@@ -100,9 +100,11 @@ std::string header_text(int sid, int hlen) {
 
 // The value of a header field (name found without regard to case), cut at max characters.
 bool header_value(const std::string& h, const char* name, size_t max, std::string* out) {
-  bool cut = false;
-  if (!rp_header_value(h, name, max, out, &cut)) return false;
-  if (cut) XLOG_W(kTag, X_TAG_WARNING " len of return buff (%zu) is less than value (more)\n", max);
+  if (!rp_header_value(h, name, h.size(), out)) return false;
+  if (out->size() > max) {
+    XLOG_W(kTag, X_TAG_WARNING " len of return buff (%zu) is less than value (%zu)\n", max, out->size());
+    out->resize(max);
+  }
   return true;
 }
 
