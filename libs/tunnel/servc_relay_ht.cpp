@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "relay_parse.h"
 #include "servc_common.h"
 #include "tsa_error.h"
 #include "tsa_settings.h"
@@ -29,9 +30,9 @@ enum : int {
   F_FAILED = 0x10,
   F_WAIT_POST = 0x40,
   F_WAIT_DL_ANSWER = 0x80,
-  F_PART_HEADER = 0x100
+  F_PART_HEADER = 0x100,
+  F_UPLOAD_CONNECTING = 0x200  // the next upload's connection is not made yet
 };
-constexpr int kMaxHeader = 8192;
 
 struct ht_ctx : servc_ctx_base {
   std::string auth_key = "0";
@@ -84,12 +85,11 @@ std::string ss_param(servc_common* s) {
 int header_len(int sid) {
   int len = x_sock_buff_len(sid, X_SOCK_IN);
   if (len <= 0) return 0;
-  int n = std::min(len, kMaxHeader);
-  const uint8_t* p = x_buff_peek(x_sock_get_buff(sid, X_SOCK_IN), static_cast<size_t>(n));
+  size_t n = std::min(static_cast<size_t>(len), RP_MAX_HEADER);
+  const uint8_t* p = x_buff_peek(x_sock_get_buff(sid, X_SOCK_IN), n);
   if (p == nullptr) return 0;
-  for (int i = 0; i + 3 < n; ++i)
-    if (p[i] == '\r' && p[i + 1] == '\n' && p[i + 2] == '\r' && p[i + 3] == '\n') return i + 4;
-  return len >= kMaxHeader ? -1 : 0;
+  long hl = rp_header_len(p, n);
+  return hl < 0 || (hl == 0 && static_cast<size_t>(len) >= RP_MAX_HEADER) ? -1 : static_cast<int>(hl);
 }
 
 std::string header_text(int sid, int hlen) {
@@ -100,19 +100,33 @@ std::string header_text(int sid, int hlen) {
 
 // The value of a header field (name found without regard to case), cut at max characters.
 bool header_value(const std::string& h, const char* name, size_t max, std::string* out) {
-  const char* p = x_strcasestr_n(h.c_str(), name, h.size());
-  if (p == nullptr) return false;
-  p += std::strlen(name);
-  const char* end = h.c_str() + h.size();
-  const char* e = p;
-  while (e < end && *e != '\r' && *e != '\n') ++e;
-  size_t n = static_cast<size_t>(e - p);
-  if (n > max) {
-    XLOG_W(kTag, X_TAG_WARNING " len of return buff (%zu) is less than value (%zu)\n", max, n);
-    n = max;
+  if (!rp_header_value(h, name, h.size(), out)) return false;
+  if (out->size() > max) {
+    XLOG_W(kTag, X_TAG_WARNING " len of return buff (%zu) is less than value (%zu)\n", max, out->size());
+    out->resize(max);
   }
-  out->assign(p, n);
   return true;
+}
+
+// Takes the next download part header: 1 when taken, 0 while incomplete, or a negative code when
+// it is malformed (no boundary, no length, or a length that does not fit the part counter).
+int take_part_header(ht_ctx* c, int sid) {
+  int hl = header_len(sid);
+  if (hl < 0) return TSA_ERR_RELAY_HTTP_INVAL;
+  if (hl == 0) {
+    XLOG_D(kTag, "sid[%d] header not completed\n", sid);
+    return 0;
+  }
+  std::string h = header_text(sid, hl);
+  uint64_t n = 0;
+  if (!rp_part_header(h, c->boundary, &n)) {
+    XLOG_E(kTag, X_TAG_ERROR " sid[%d] bad part header\n", sid);
+    return TSA_ERR_RELAY_HTTP_INVAL;
+  }
+  x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
+  c->part_len = c->part_left = static_cast<int>(n);
+  if (n > 0) c->flags &= ~F_PART_HEADER;
+  return 1;
 }
 
 void set_auth_key(ht_ctx* c) {
@@ -131,6 +145,7 @@ int send_text(int sid, const std::string& text) {
 
 int ht_relay_receive(int sid, void* p);
 int ht_upload_drained(int sid, void* p);
+int ht_upload_connected(int sid, void* p);
 
 void resume_b(ht_ctx* c) {
   if (c->pair_b < 0) return;
@@ -144,20 +159,18 @@ void pause_b(ht_ctx* c) {
   x_sock_set_params(c->pair_b, nullptr, &X_PAIR_NEVER);
 }
 
-// Opens the next upload POST; blocking connect bounded by the configured connect wait.
+// Opens the next upload POST. The connect does not block: the socket thread (and every other
+// tunnel with it) goes on while it is made; the configured connect wait is its idle time-out on
+// the socket thread's clock. The request is queued at once and leaves when the connection is made;
+// end B stays paused until then (ht_upload_connected resumes it, ht_eventcb fails the service).
 int proc_upload_reqeust(servc_common* s) {
   ht_ctx* c = ctx_of(s);
-  sockaddr_storage a = s->addrs[0];
-  servc_set_port(a, s->data_port);
-  int sid = x_sock_socket(1, reinterpret_cast<sockaddr*>(&a));
-  if (sid < 0 || sid >= X_SOCK_MAX) return TSA_ERR_SOCK_BADFD;
-  if (connect_timeout(sid, reinterpret_cast<sockaddr*>(&a), servc_addr_len(a)) != 0) {
-    XLOG_E(kTag, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, TSA_ERR_SOCK_NOCONN, s->host,
-           s->data_port);
-    x_sock_close(sid);
+  int sid = servc_open_socket(s, s->data_port, ht_upload_connected, ht_eventcb);
+  if (sid < 0) {
+    XLOG_E(kTag, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, sid, s->host, s->data_port);
     return TSA_ERR_SOCK_NOCONN;
   }
-  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
+  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().connect_wait_ms);
   set_auth_key(c);
   char req[1024];
   std::snprintf(req, sizeof req,
@@ -171,9 +184,21 @@ int proc_upload_reqeust(servc_common* s) {
   }
   c->upload_left = c->pl;
   c->upload_sid = sid;
-  x_sock_set_callbacks(sid, ht_relay_receive, ht_upload_drained, ht_eventcb, s);
+  c->flags |= F_UPLOAD_CONNECTING;
   x_sock_set_params(sid, &X_PAIR_NEVER, nullptr);
   s->serv_sid = sid;
+  return 0;
+}
+
+int ht_upload_connected(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s) || sid != s->serv_sid) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_of(s);
+  c->flags &= ~F_UPLOAD_CONNECTING;
+  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
+  x_sock_set_callbacks(sid, ht_relay_receive, ht_upload_drained, ht_eventcb, s);
+  if (!(c->flags & F_WAIT_POST)) resume_b(c);
   return 0;
 }
 
@@ -184,21 +209,9 @@ int dl_take(servc_common* s, int sid, uint8_t* dst, int max) {
   int got = 0;
   while (got < max) {
     if (c->flags & F_PART_HEADER) {
-      int hl = header_len(sid);
-      if (hl < 0) return TSA_ERR_RELAY_HTTP_INVAL;
-      if (hl == 0) {
-        XLOG_D(kTag, "sid[%d] header not completed\n", sid);
-        break;
-      }
-      std::string h = header_text(sid, hl);
-      std::string v;
-      if (h.find(c->boundary) == std::string::npos || !header_value(h, "Content-Length: ", 1024, &v))
-        return TSA_ERR_RELAY_HTTP_INVAL;
-      long n = std::strtol(v.c_str(), nullptr, 10);
-      if (n < 0) return TSA_ERR_RELAY_HTTP_INVAL;
-      x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
-      c->part_len = c->part_left = static_cast<int>(n);
-      if (n > 0) c->flags &= ~F_PART_HEADER;
+      int r = take_part_header(c, sid);
+      if (r < 0) return r;
+      if (r == 0) break;
       continue;
     }
     int avail = x_sock_buff_len(sid, X_SOCK_IN);
@@ -216,18 +229,9 @@ int pump_download(servc_common* s, int sid) {
   ht_ctx* c = ctx_of(s);
   for (;;) {
     if (c->flags & F_PART_HEADER) {
-      int hl = header_len(sid);
-      if (hl < 0) return TSA_ERR_RELAY_HTTP_INVAL;
-      if (hl == 0) return TSA_ERR_TUNNEL_RECVLATER;
-      std::string h = header_text(sid, hl);
-      std::string v;
-      if (h.find(c->boundary) == std::string::npos || !header_value(h, "Content-Length: ", 1024, &v))
-        return TSA_ERR_RELAY_HTTP_INVAL;
-      long n = std::strtol(v.c_str(), nullptr, 10);
-      if (n < 0) return TSA_ERR_RELAY_HTTP_INVAL;
-      x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
-      c->part_len = c->part_left = static_cast<int>(n);
-      if (n > 0) c->flags &= ~F_PART_HEADER;
+      int r = take_part_header(c, sid);
+      if (r < 0) return r;
+      if (r == 0) return TSA_ERR_TUNNEL_RECVLATER;
       continue;
     }
     int avail = x_sock_buff_len(sid, X_SOCK_IN);
@@ -269,7 +273,7 @@ int ht_pair_read(int sid, void* p) {
   Guard g(s->lock);
   if (failed(s)) return TSA_ERR_TO_CLOSE;
   ht_ctx* c = ctx_of(s);
-  if ((c->flags & F_WAIT_POST) || s->serv_sid < 0) {
+  if ((c->flags & (F_WAIT_POST | F_UPLOAD_CONNECTING)) || s->serv_sid < 0) {
     XLOG_D(kTag, "sid[%d] wait for the POST response\n", sid);
     pause_b(c);
     return TSA_ERR_RELAY_HTTP_WAIT_POST_RESP;
@@ -301,7 +305,7 @@ int ht_upload_drained(int sid, void* p) {
   Guard g(s->lock);
   if (failed(s) || sid != s->serv_sid) return 0;
   x_sock_set_params(sid, &X_PAIR_NEVER, nullptr);
-  if (!(ctx_of(s)->flags & F_WAIT_POST)) resume_b(ctx_of(s));
+  if (!(ctx_of(s)->flags & (F_WAIT_POST | F_UPLOAD_CONNECTING))) resume_b(ctx_of(s));
   return 0;
 }
 
@@ -325,12 +329,12 @@ int upload_answer(servc_common* s, int sid) {
   c->flags &= ~F_WAIT_POST;
   x_sock_close(sid);
   s->serv_sid = -1;
+  // End B resumes once the next upload's connection is made.
   int r = proc_upload_reqeust(s);
   if (r != 0) {
     fail(s, r);
     return TSA_ERR_TO_CLOSE;
   }
-  resume_b(c);
   return 0;
 }
 
@@ -344,7 +348,7 @@ int ht_relay_receive(int sid, void* p) {
   ht_ctx* c = ctx_of(s);
   if (sid == s->data_sid) {
     int r = pump_download(s, sid);
-    if (r == TSA_ERR_RELAY_HTTP_INVAL) {
+    if (r < 0 && r != TSA_ERR_TUNNEL_RECVLATER && r != TSA_ERR_TUNNEL_TUNNELNOTREADY) {
       XLOG_E(kTag, X_TAG_ERROR " sid[%d] malformed download part\n", sid);
       fail(s, r);
       return TSA_ERR_TO_CLOSE;
@@ -502,15 +506,17 @@ int ht_conn_answer(int sid, void* p) {
     }
     return TSA_ERR_TO_CLOSE;
   }
-  std::string nonce, session, clen;
+  std::string nonce, session;
   header_value(h, "Nonce: ", 16, &nonce);
   if (!header_value(h, "Session-Id: ", 32, &session)) {
     XLOG_E(kTag, X_TAG_ERROR " session id not found\n");
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
     return TSA_ERR_TO_CLOSE;
   }
-  long body = header_value(h, "Content-Length: ", 1024, &clen) ? std::strtol(clen.c_str(), nullptr, 10) : 0;
-  if (body < 0 || hl + body > 1024) {
+  // Checked in unsigned arithmetic against what is left of the 1024 bytes after the header, so no
+  // announced length can wrap around the limit.
+  uint64_t body = 0;
+  if (!rp_connect_body_len(h, static_cast<size_t>(hl), &body)) {
     XLOG_E(kTag, X_TAG_ERROR " recvd HTTP response larger than: %d\n", 1024);
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
     return TSA_ERR_TO_CLOSE;
@@ -523,9 +529,15 @@ int ht_conn_answer(int sid, void* p) {
   c->session_id = session;
   x_sock_close(sid);
   s->serv_sid = -1;
-  const char* pl = x_strcasestr_n(all + hl, "PL=", static_cast<size_t>(body));
-  c->pl = pl ? std::atoi(pl + 3) : 0;
-  if (pl == nullptr) XLOG_E(kTag, X_TAG_ERROR " PL not found\n");
+  uint64_t pl = 0;
+  std::string_view answer_body(all + hl, static_cast<size_t>(body));
+  if (!rp_upload_budget(answer_body, &pl)) {
+    XLOG_E(kTag, X_TAG_ERROR " PL too large\n");
+    fail(s, TSA_ERR_RELAY_HTTP_INVAL);
+    return TSA_ERR_TO_CLOSE;
+  }
+  if (rp_find_nocase(answer_body, "PL=") == std::string_view::npos) XLOG_E(kTag, X_TAG_ERROR " PL not found\n");
+  c->pl = static_cast<int>(pl);
   if (c->pl <= 0) c->pl = tsa_config().http_default_upload_budget;
   if (c->pl < 1024) {
     // Each upload must at least carry the 1024-byte key packet.
@@ -583,11 +595,19 @@ int ht_eventcb(int sid, void* p, int err) {
   x_sock_close(sid);
   if (failed(s)) return 0;
   ht_ctx* c = ctx_of(s);
-  // The server closes each POST connection after answering it.
+  // The server closes each POST connection after answering it; the answer is read before this
+  // event and the connection closed by us then, so an event on the current upload means it was
+  // never made, or lost before its answer. Nothing would open the next upload or resume end B:
+  // the tunnel ends instead of stalling.
   if (sid == c->upload_sid) {
-    XLOG_I(kTag, "sid[%d] upload connection closed: %s\n", sid, tsa_strerror(err));
+    bool connecting = (c->flags & F_UPLOAD_CONNECTING) != 0;
+    if (connecting)
+      XLOG_E(kTag, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, err, s->host, s->data_port);
+    else
+      XLOG_E(kTag, "sid[%d] upload connection lost before its answer: %s\n", sid, tsa_strerror(err));
     if (s->serv_sid == sid) s->serv_sid = -1;
     c->upload_sid = -1;
+    fail(s, connecting ? TSA_ERR_SOCK_NOCONN : TSA_ERR_SOCK_UNCONN);
     return 0;
   }
   if (sid != s->serv_sid && sid != s->data_sid && sid != c->pair_b) return 0;  // an old connection

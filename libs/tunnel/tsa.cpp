@@ -1,6 +1,7 @@
 #include "tsa.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -16,6 +17,15 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // tear down the tunnels of another.
 std::mutex g_init_lock;
 int g_users = 0;
+
+// Exiting with users left: the library is released for all of them.
+void release_at_exit() {
+  std::lock_guard<std::mutex> g(g_init_lock);
+  if (g_users == 0) return;
+  g_users = 0;
+  if (x_sock_on_socket_thread()) return;  // the socket layer's own handler deals with this case
+  tunnel_clnt_module_uninit();
+}
 }  // namespace
 
 int tsa_init(int log_level, int sock_send_size, int sock_recv_size) {
@@ -28,7 +38,13 @@ int tsa_init(int log_level, int sock_send_size, int sock_recv_size) {
   x_log_set_level(log_level);
   x_sock_set_bufsize(sock_send_size, sock_recv_size);
   int r = tunnel_clnt_module_init(log_level);
-  if (r == 0) g_users = 1;
+  if (r == 0) {
+    g_users = 1;
+    // Registered after the socket layer's own handler, so it runs first: clients are closed
+    // (close packets queued, listening ports released) before the socket thread stops.
+    static std::once_flag at_exit;
+    std::call_once(at_exit, [] { std::atexit(release_at_exit); });
+  }
   return r;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "relay_parse.h"
 #include "tsa_error.h"
 #include "tsa_settings.h"
 #include "tunnel_clnt.h"
@@ -65,11 +66,17 @@ int send_packet(tunnel_clnt* c, uint32_t f0, uint32_t id, uint32_t state, const 
   return x_sock_write_to_buff(c->tunnel_sid, pkt, static_cast<size_t>(total));
 }
 
+void resume_tunnel(tunnel_clnt* c);
+
+// The tunnel may be paused waiting for this channel's local output to drain (a full local output,
+// or an exit packet held back until its data is delivered); that wait ends with the channel, so
+// the tunnel reads again. Another slow channel just pauses it again at its next packet.
 void free_channel(vc_entry* v) {
   if (v->local_sid >= 0) x_sock_close(v->local_sid);
   tunnel_clnt* owner = v->owner;
   *v = vc_entry{};
   v->owner = owner;
+  if (owner != nullptr) resume_tunnel(owner);
 }
 
 // Ends a channel from our side: an exit packet when the tunnel is ready, then the local socket.
@@ -100,8 +107,8 @@ int local_eventcb(int sid, void* ctx, int err);
 int tfc_tsa_cmd_feature(tunnel_clnt* c, const uint8_t* pkt) {
   XLOG_I(kCmdTag, "P2P_COOKIE is:%u State:%u  CID:%u td->Data %u\n", tp_field(pkt, 0), tp_field(pkt, 2),
          tp_field(pkt, 1), tp_field(pkt, 4));
-  if (tp_field(pkt, 2) != 1 || !(tp_field(pkt, 1) & 1)) return TSA_ERR_TUNNEL_INVALIDPARAM;
-  uint32_t caps = tp_field(pkt, 4);
+  uint32_t caps = 0;
+  if (!rp_capcmd_features(pkt, TP_FIXED, &caps)) return TSA_ERR_TUNNEL_INVALIDPARAM;
   XLOG_W(kCmdTag, X_TAG_WARNING " \x1b[0;33mcmd_feature_caps %u \x1b[0m\n", caps);
   Guard g(c->lock);
   if (caps & TFC_DYNAMIC_LEN) {
@@ -149,7 +156,8 @@ Take handle_channel_msg(tunnel_clnt* c, const uint8_t* pkt, int total) {
       return Take::Taken;
     }
     case TP_STATE_DATA: {
-      if (static_cast<int>(len) > max_payload(c) || static_cast<int>(len) + TP_HDR > total) {
+      // Compared unsigned: a length of 2^31 or more must not pass as a negative number.
+      if (!rp_data_len_ok(len, dynamic(c), static_cast<size_t>(total))) {
         XLOG_E(kTag, X_TAG_ERROR " packet length %u is over range[%d]\n", len, max_payload(c));
         return Take::Close;
       }
@@ -245,6 +253,13 @@ int local_readcb(int sid, void* ctx) {
       return TSA_ERR_TUNNEL_TUNNELNOTREADY;
     }
   }
+}
+
+void resume_tunnel(tunnel_clnt* c) {
+  if (c->tunnel_sid < 0 || !(x_sock_get_flags(c->tunnel_sid) & X_SOCK_F_PAUSE)) return;
+  x_sock_clear_flag(c->tunnel_sid, 1);
+  x_sock_pair rd = tunnel_read_pair(c);
+  x_sock_set_params(c->tunnel_sid, nullptr, &rd);
 }
 
 int local_drainedcb(int sid, void* ctx) {
@@ -376,23 +391,18 @@ int tunnel_readcb(int sid, void* ctx) {
       tunnel_clnt_close(c);
       return TSA_ERR_TO_CLOSE;
     }
-    int total;
+    int total = TP_FIXED;
     if (dynamic(c)) {
       if (x_sock_peek(sid, pkt, TP_HDR) < 0) return TSA_ERR_TUNNEL_RECVLATER;
-      uint32_t f0 = tp_field(pkt, 0);
-      uint32_t len = tp_field(pkt, 3);
-      if (is_code(f0, TSA_SC_CAPCMD)) {
-        total = TP_FIXED;
-      } else if (tp_field(pkt, 2) == TP_STATE_DATA && len > static_cast<uint32_t>(TP_DYN_PAYLOAD) &&
-                 f0 == tsa_config().channel_marker) {
-        XLOG_E(kTag, X_TAG_ERROR " packet length %u is over range[%d]\n", len, TP_DYN_PAYLOAD);
+      long size = rp_packet_size(pkt, TP_HDR, true, tsa_session_code(TSA_SC_CAPCMD));
+      if (size < 0) {
+        // With dynamic lengths the length field frames the stream: past the largest packet nothing
+        // after it can be found again.
+        XLOG_E(kTag, X_TAG_ERROR " packet length %u is over range[%d]\n", tp_field(pkt, 3), TP_DYN_PAYLOAD);
         tunnel_clnt_close(c);
         return TSA_ERR_TO_CLOSE;
-      } else {
-        total = TP_HDR + static_cast<int>(len > static_cast<uint32_t>(TP_DYN_PAYLOAD) ? 0 : len);
       }
-    } else {
-      total = TP_FIXED;
+      total = static_cast<int>(size);
     }
     if (x_sock_peek(sid, pkt, static_cast<size_t>(total)) < 0) return TSA_ERR_TUNNEL_RECVLATER;
     uint32_t f0 = tp_field(pkt, 0);

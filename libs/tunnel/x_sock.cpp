@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -469,8 +470,24 @@ void x_sock_set_bufsize(int send_size, int recv_size) {
   if (recv_size != 0) g_rcvbuf = recv_size;
 }
 
+// A process that exits with the library still running must not destroy the table while its
+// thread is joinable (that terminates the process): the thread is stopped first. Registered after
+// the table exists, so it runs before the table's destructor.
+void release_at_exit() {
+  Table& t = T();
+  if (!t.initialised.load()) return;
+  if (x_sock_on_socket_thread()) {
+    // exit() from a callback: the thread cannot join itself; it ends with the process.
+    if (t.thread.joinable()) t.thread.detach();
+    return;
+  }
+  x_sock_terminate();
+}
+
 int x_sock_init() {
   Table& t = T();
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { std::atexit(release_at_exit); });
   if (t.initialised.load()) return 0;
   {
     Guard tg(t.table_lock);

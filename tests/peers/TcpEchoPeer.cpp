@@ -95,8 +95,14 @@ std::string TcpEchoPeer::receivedData() const {
   return data_;
 }
 
+bool TcpEchoPeer::waitForAccepted(size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mu_);
+  return acceptedCv_.wait_for(lock, timeout, [&] { return accepted_.load() >= n; });
+}
+
 void TcpEchoPeer::sendToAll(std::string_view bytes) {
   std::lock_guard lock(mu_);
+  broadcast_.append(bytes);
   for (auto& [t, c] : workers_)
     if (!c->done && c->fd >= 0) {
       std::lock_guard w(c->writeMu);
@@ -106,6 +112,7 @@ void TcpEchoPeer::sendToAll(std::string_view bytes) {
 
 void TcpEchoPeer::closeAll() {
   std::lock_guard lock(mu_);
+  closedAll_ = true;
   for (auto& [t, c] : workers_)
     if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
 }
@@ -122,8 +129,17 @@ void TcpEchoPeer::acceptLoop() {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto c = std::make_shared<Conn>();
     c->fd = fd;
-    ++accepted_;
     std::lock_guard lock(mu_);
+    // Under the same lock as sendToAll and closeAll: a connection either is in the list they walk
+    // or gets what they did here, never neither. The greeting goes first.
+    {
+      std::lock_guard w(c->writeMu);
+      if (!options_.greeting.empty()) sendAll(c->fd, options_.greeting);
+      if (!broadcast_.empty()) sendAll(c->fd, broadcast_);
+    }
+    if (closedAll_) ::shutdown(c->fd, SHUT_RDWR);
+    ++accepted_;
+    acceptedCv_.notify_all();
     for (auto it = workers_.begin(); it != workers_.end();) {
       if (it->second->done) {
         it->first.join();
@@ -138,10 +154,6 @@ void TcpEchoPeer::acceptLoop() {
 
 void TcpEchoPeer::serve(std::shared_ptr<Conn> c) {
   ++open_;
-  if (!options_.greeting.empty()) {
-    std::lock_guard w(c->writeMu);
-    sendAll(c->fd, options_.greeting);
-  }
   size_t got = 0;
   char buf[65536];
   for (;;) {
@@ -186,6 +198,40 @@ void TcpEchoPeer::serve(std::shared_ptr<Conn> c) {
   }
   --open_;
   c->done = true;
+}
+
+HeldPort::HeldPort(std::string bindAddress) {
+  const bool v6 = bindAddress.find(':') != std::string::npos;
+  fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage addr{};
+  socklen_t len;
+  if (v6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+    a->sin6_family = AF_INET6;
+    ::inet_pton(AF_INET6, bindAddress.c_str(), &a->sin6_addr);
+    len = sizeof(sockaddr_in6);
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+    a->sin_family = AF_INET;
+    ::inet_pton(AF_INET, bindAddress.c_str(), &a->sin_addr);
+    len = sizeof(sockaddr_in);
+  }
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0)
+    throw std::runtime_error("held port bind failed");
+  len = sizeof addr;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ =
+      ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+}
+
+HeldPort::~HeldPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int HeldPort::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
 }
 
 }  // namespace tessara::peers

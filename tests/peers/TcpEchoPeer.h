@@ -2,7 +2,13 @@
 // A TCP peer on 127.0.0.1 with a kernel-chosen port for socket clients: echoes what it receives,
 // and on demand greets first, stays silent, stops reading (so the client's writes back up), or
 // closes (or resets) the connection once it has received a given number of bytes.
+//
+// A client's connect completes in the kernel's listen queue before this peer has accepted it: a
+// test that acts on "every connection" waits for waitForAccepted(n) first, and sendToAll/closeAll
+// also reach connections accepted after the call, so nothing depends on that order.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -39,8 +45,12 @@ class TcpEchoPeer {
   size_t bytesReceived() const { return received_.load(); }
   size_t openConnections() const { return open_.load(); }
   std::string receivedData() const;
-  // Sends bytes to every open connection; closes every open connection (cleanly).
+  // Waits until n connections have been accepted (true), or the time-out passes (false).
+  bool waitForAccepted(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // Sends bytes to every open connection, and to every connection accepted later (after the
+  // greeting), in call order.
   void sendToAll(std::string_view bytes);
+  // Closes every open connection cleanly; connections accepted later are closed at once.
   void closeAll();
 
  private:
@@ -57,9 +67,29 @@ class TcpEchoPeer {
   std::atomic<size_t> received_{0};
   std::atomic<size_t> open_{0};
   mutable std::mutex mu_;
+  mutable std::condition_variable acceptedCv_;
   std::string data_;
+  std::string broadcast_;  // everything sendToAll sent, for connections accepted later
+  bool closedAll_ = false;
   std::list<std::pair<std::thread, std::shared_ptr<Conn>>> workers_;
   std::thread acceptThread_;
+};
+
+// A loopback port that is bound but not listening: connecting to it is refused, and no other test
+// can take it while it is held (a port just released could be reused by a parallel test).
+class HeldPort {
+ public:
+  explicit HeldPort(std::string bindAddress = "127.0.0.1");
+  ~HeldPort();
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  uint16_t port() const { return port_; }
+  // Hands the bound socket over (for a server that starts listening on this very port later).
+  int release();
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
 };
 
 }  // namespace tessara::peers

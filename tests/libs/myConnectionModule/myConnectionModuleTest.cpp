@@ -277,15 +277,13 @@ TEST_F(ModuleTest, ThreeRetriesThenMinusOneOnAPeerThatDropsEveryConnection) {
   peer.misbehave("/flaky", {HttpPeer::Misbehaviour::Reset});
   get(peer.url("/flaky"));
   ASSERT_TRUE(waitFor([&] { return peer.requestCount("/flaky") == 1; }));
-  for (size_t attempt = 2; attempt <= 4; ++attempt) {
-    // Each retry comes within half a second of the failure.
-    ASSERT_TRUE(waitFor([&] { return loop().pendingScheduled() > 0 && peer.requestCount("/flaky") == attempt - 1; }));
-    loop().runUntil([] { return false; }, 20ms);
-    EXPECT_EQ(peer.requestCount("/flaky"), attempt - 1);
-    loop().advance(500ms);
-    ASSERT_TRUE(waitFor([&] { return peer.requestCount("/flaky") == attempt; })) << attempt;
-  }
-  ASSERT_TRUE(waitFor([&] { return owner->count(-1) == 1; }));
+  // Three retries, each within half a second of the failure before it, then event -1. The clock
+  // moves in small steps with the sockets served in between: a failure is taken in (and its retry
+  // scheduled) whenever the reset arrives, so the test does not assume it lands between steps.
+  const auto start = loop().now();
+  ASSERT_TRUE(pumpVirtual([&] { return owner->count(-1) == 1; }, 20ms, 400));
+  EXPECT_LE(loop().now() - start, 3 * 500ms + 4 * 20ms);
+  EXPECT_EQ(peer.requestCount("/flaky"), 4u);
   EXPECT_EQ(owner->events.size(), 1u);
   EXPECT_EQ(module->openConnections(), 0u);
   loop().advance(2s);

@@ -12,6 +12,7 @@
 #include "myTCPSocket.h"
 #include "peers/TcpEchoPeer.h"
 
+using tessara::peers::HeldPort;
 using tessara::peers::TcpEchoPeer;
 using namespace std::chrono_literals;
 
@@ -85,11 +86,9 @@ TEST_F(TCPSocketTest, LargeWriteDoesNotBlockAndArrivesWhole) {
 }
 
 TEST_F(TCPSocketTest, ConnectRefusedStaysConnectingUntilDisconnect) {
-  uint16_t closedPort;
-  {
-    TcpEchoPeer gone;
-    closedPort = gone.port();
-  }
+  // Bound but not listening, and held for the whole test: refused, and no parallel test takes it.
+  HeldPort held;
+  const uint16_t closedPort = held.port();
   ASSERT_EQ(sock->connectToHost("127.0.0.1", closedPort, 5), 0);
   ASSERT_TRUE(waitFor([&] { return !owner->events.empty(); }));
   EXPECT_EQ(owner->events[0], MYSOCKET_EVENT_CONNECT_FAILED);
@@ -159,6 +158,8 @@ TEST_F(TCPSocketTest, SilentPeerGivesNoReadTimeout) {
 TEST_F(TCPSocketTest, PeerClosingIsEventThreeAndNothingMoreIsRead) {
   TcpEchoPeer peer;
   connect(peer);
+  // Our connect completes in the peer's listen queue; close once the peer really has it.
+  ASSERT_TRUE(peer.waitForAccepted(1));
   peer.closeAll();
   ASSERT_TRUE(waitFor([&] { return owner->has(MYSOCKET_EVENT_END); }));
   EXPECT_EQ(sock->clientState(), MYSOCKET_STATE_FAILED);

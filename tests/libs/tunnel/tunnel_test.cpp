@@ -9,6 +9,7 @@
 
 #include "libs/tunnel/tsa.h"
 #include "libs/tunnel/x_sock.h"
+#include "peers/TcpEchoPeer.h"
 #include "peers/relay/EchoPeer.h"
 #include "peers/relay/HttpDevicePeer.h"
 #include "peers/relay/RelayHttpServer.h"
@@ -126,7 +127,9 @@ struct Form {
   uint16_t caps;
   const char* name;
 };
-[[maybe_unused]] static void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
+[[maybe_unused]] static void PrintTo(const Form& f, std::ostream* os) {
+  *os << f.name;
+}
 
 class TunnelForms : public TunnelTest, public ::testing::WithParamInterface<Form> {};
 
@@ -444,7 +447,9 @@ struct FaultCase {
   const char* name;
 };
 // Printed by name so that test titles stay the same from run to run.
-[[maybe_unused]] static void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+[[maybe_unused]] static void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RelayFaults : public TunnelTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -479,20 +484,18 @@ TEST_F(TunnelTest, SplitPairAnswerWaitsForItsLastByte) {
 
 TEST_F(TunnelTest, RelayThatComesBackIsReachedAgain) {
   auto o = tcpOptions(0);
-  uint16_t cport, dport;
-  {
-    RelayTcpServer first(o);
-    cport = first.controlPort();
-    dport = first.dataPort();
-  }  // the relay goes away before the client starts
+  // The relay's ports are held (bound, not listening) while it is away: refused, and no parallel
+  // test can take them before it comes back on them.
+  tessara::peers::HeldPort control, data;
+  const uint16_t cport = control.port(), dport = data.port();
   init();
   ASSERT_EQ(create(0, cport, dport), 0);
   ASSERT_EQ(tsa_start(kMyId, 2), 0);
   ASSERT_EQ(tsa_add_dest_port(kMyId, kDevicePort), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few refused attempts
   EXPECT_EQ(statusOf(), TUNNEL_STATUS_ON);
-  o.controlPort = cport;
-  o.dataPort = dport;
+  o.controlFd = control.release();
+  o.dataFd = data.release();
   tcp_ = std::make_unique<RelayTcpServer>(o);
   ASSERT_EQ(tcp_->controlPort(), cport);
   ASSERT_TRUE(waitFor([] { return statusOf() == TUNNEL_STATUS_READY; }, 5000));

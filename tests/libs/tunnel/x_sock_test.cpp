@@ -8,6 +8,7 @@
 #include "libs/tunnel/x_log.h"
 #include "libs/tunnel/x_sock.h"
 #include "libs/tunnel/x_thread.h"
+#include "peers/TcpEchoPeer.h"
 #include "peers/relay/RelayPeerUtil.h"
 #include "tests/libs/tunnel/TunnelFixture.h"
 
@@ -56,6 +57,10 @@ class XSockTest : public ::testing::Test {
   }
   void TearDown() override { x_sock_terminate(); }
 
+  // A member, not a local of the test: the socket thread may still call back with it until
+  // TearDown has joined that thread.
+  Recorder rec;
+
   // A connected entry to a plain loopback server; the server's descriptor in *server.
   int connectedPair(int* server, Recorder* rec) {
     std::atomic<bool> stop{false};
@@ -77,7 +82,6 @@ class XSockTest : public ::testing::Test {
 };
 
 TEST_F(XSockTest, BytesBufferedWhenThePeerClosesAreDeliveredBeforeTheEvent) {
-  Recorder rec;
   int server = -1;
   int sid = connectedPair(&server, &rec);
   ASSERT_GE(server, 0);
@@ -93,14 +97,12 @@ TEST_F(XSockTest, BytesBufferedWhenThePeerClosesAreDeliveredBeforeTheEvent) {
 }
 
 TEST_F(XSockTest, ConnectToAClosedPortEndsInTheEventOrASilentRelease) {
-  uint16_t port = 0;
-  int lfd = relaypeer::listenLoopback(0, &port);
-  ::close(lfd);  // nobody listens there any more
+  tessara::peers::HeldPort held;  // bound, never listening: refused, and no other test takes it
+  const uint16_t port = held.port();
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(port);
-  Recorder rec;
   int sid = x_sock_socket(1, reinterpret_cast<sockaddr*>(&a));
   x_sock_set_callbacks(sid, onRead, nullptr, onEvent, &rec);
   int r = x_sock_connect(sid, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -118,7 +120,6 @@ TEST_F(XSockTest, ConnectToAClosedPortEndsInTheEventOrASilentRelease) {
 }
 
 TEST_F(XSockTest, IdleTimeOutFailsASilentSocketOnTime) {
-  Recorder rec;
   int server = -1;
   int sid = connectedPair(&server, &rec);
   int64_t start = x_now_ms();
@@ -145,7 +146,6 @@ TEST_F(XSockTest, OutputTakesExactlyItsSizeUntilSomethingIsSent) {
 TEST_F(XSockTest, PausedReadingResumesWhenTheFlagIsCleared) {
   int a = -1, b = -1;
   ASSERT_EQ(x_sock_socketpair(&a, &b), 0);
-  Recorder rec;
   x_sock_set_flag(b, 1);
   x_sock_set_callbacks(b, onRead, nullptr, onEvent, &rec);
   std::vector<uint8_t> msg = tunneltest::pattern(500, 3);
@@ -181,6 +181,8 @@ TEST_F(XSockTest, BlockingConnectIsBoundedAndReportsRefusal) {
   EXPECT_EQ(x_sock_get_state(sid), X_SOCK_CONNECTED);
   x_sock_close(sid);
   ::close(lfd);
+  tessara::peers::HeldPort held;
+  a.sin_port = htons(held.port());
   int sid2 = x_sock_socket(1, nullptr);
   int64_t start = x_now_ms();
   EXPECT_EQ(connect_timeout(sid2, reinterpret_cast<sockaddr*>(&a), sizeof a), -1);

@@ -1,5 +1,8 @@
 #include "peers/relay/RelayHttpServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,10 +19,10 @@ constexpr const char* kBoundary = "tsa-relay-part";
 }
 
 RelayHttpServer::RelayHttpServer(Options opt) : opt_(std::move(opt)) {
-  lfd_ = listenLoopback(opt_.port, &port_);
+  lfd_ = opt_.listenFd >= 0 ? listenBound(opt_.listenFd, &port_) : listenLoopback(opt_.port, &port_);
   threads_.spawn([this] {
     for (;;) {
-      int fd = acceptUntil(lfd_, stop_);
+      int fd = acceptUntil(lfd_, stop_, holdAccept_);
       if (fd < 0) return;
       fds_.add(fd);
       threads_.spawn([this, fd] { serve(fd); });
@@ -42,6 +45,8 @@ void RelayHttpServer::stop() {
   if (dev) dev->stop();
   threads_.joinAll();
   fds_.closeAll();
+  for (int f : fillers_) ::close(f);
+  fillers_.clear();
   if (lfd_ >= 0) ::close(lfd_);
   lfd_ = -1;
   std::lock_guard<std::mutex> g(mu_);
@@ -55,7 +60,24 @@ std::shared_ptr<DeviceTunnelEnd> RelayHttpServer::device() {
 
 void RelayHttpServer::dropDownload() {
   std::lock_guard<std::mutex> g(mu_);
-  if (downloadFd_ >= 0) ::shutdown(downloadFd_, SHUT_RDWR);
+  if (downloadFd_ >= 0)
+    ::shutdown(downloadFd_, SHUT_RDWR);
+  else
+    dropNext_ = true;
+}
+
+bool RelayHttpServer::sendRawDownload(const std::string& bytes) {
+  std::lock_guard<std::mutex> sending(sendMu_);
+  int fd;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    fd = downloadFd_;
+    if (fd < 0) {
+      pendingRaw_ += bytes;
+      return true;
+    }
+  }
+  return writeAll(fd, bytes.data(), bytes.size());
 }
 
 std::string RelayHttpServer::nextNonce() {
@@ -117,6 +139,17 @@ void RelayHttpServer::serve(int fd) {
       session_ = session;
     }
     std::string b = opt_.fault == Fault::NoPL ? "OK=1" : "PL=" + std::to_string(opt_.pl);
+    if (opt_.fault == Fault::BudgetText) b = "PL=" + opt_.faultText;
+    if (opt_.fault == Fault::ConnectLength) {
+      std::string r = "HTTP/1.0 200 OK\r\nNonce: " + nonce + "\r\nSession-Id: " + session +
+                      "\r\nContent-Length: " + opt_.faultText + "\r\n\r\n" + b;
+      writeAll(fd, r.data(), r.size());
+      // Held open: the client must not wait for a body it cannot take.
+      uint8_t sink[64];
+      while (readSome(fd, sink, sizeof sink, stop_) > 0) {
+      }
+      return done();
+    }
     reply("200 OK", "Nonce: " + nonce + "\r\nSession-Id: " + session + "\r\n", b);
     return done();
   }
@@ -136,15 +169,47 @@ void RelayHttpServer::serve(int fd) {
       return done();
     }
     dynamicChunk_ = headerValue(h, "Dynamic-Chunk") == "1";
+    if (opt_.fault == Fault::StallUploadConnect) {
+      // Stop accepting, and fill the queue (one queued connection with a backlog of 0; the kernel
+      // then drops further handshakes), so the client's next connect can neither complete nor be
+      // refused.
+      holdAccept_ = true;
+      ::listen(lfd_, 0);
+      for (int i = 0; i < 4; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port_);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        if (i == 0) {
+          pollfd pf{f, POLLOUT, 0};
+          ::poll(&pf, 1, 1000);  // the first one completes (it takes the queue's one place)
+        }
+        std::lock_guard<std::mutex> g(mu_);
+        fillers_.push_back(f);
+      }
+    }
     std::string nonce = nextNonce();
     {
-      std::lock_guard<std::mutex> g(mu_);
-      nonce_ = nonce;
-      downloadFd_ = fd;
+      // Held while the answer goes out: parts and raw bytes come after it.
+      std::lock_guard<std::mutex> answering(sendMu_);
+      std::string pending;
+      bool drop;
+      {
+        std::lock_guard<std::mutex> g(mu_);
+        nonce_ = nonce;
+        downloadFd_ = fd;
+        pending.swap(pendingRaw_);
+        drop = dropNext_;
+        dropNext_ = false;
+      }
+      std::string r = "HTTP/1.0 200 OK\r\nNonce: " + nonce +
+                      "\r\nContent-Type: multipart/x-mixed-replace; boundary=" + kBoundary + "\r\n\r\n" + pending;
+      writeAll(fd, r.data(), r.size());
+      downloads_++;
+      if (drop) ::shutdown(fd, SHUT_RDWR);
     }
-    std::string r = "HTTP/1.0 200 OK\r\nNonce: " + nonce +
-                    "\r\nContent-Type: multipart/x-mixed-replace; boundary=" + kBoundary + "\r\n\r\n";
-    writeAll(fd, r.data(), r.size());
     // The download stays open; bytes from the client would be unexpected, so just wait for the end.
     uint8_t sink[256];
     while (readSome(fd, sink, sizeof sink, stop_) > 0) {
@@ -157,7 +222,7 @@ void RelayHttpServer::serve(int fd) {
     return done();
   }
   if (act == "upload") {
-    uploads_++;
+    const int upload = ++uploads_;
     int clen = std::atoi(headerValue(h, "Content-Length").c_str());
     int pl = opt_.fault == Fault::NoPL ? tsa_config().http_default_upload_budget : opt_.pl;
     if (clen != pl) badUploads_++;
@@ -193,12 +258,22 @@ void RelayHttpServer::serve(int fd) {
         }
         dev = device_;
       }
-      if (answerHello) {
+      if (answerHello && opt_.fault == Fault::HelloPartLength) {
+        // The answer and 16 KiB more in one part that announces the fault's length.
+        std::string part = "\r\n--" + std::string(kBoundary) +
+                           "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + opt_.faultText +
+                           "\r\n\r\n";
+        std::string body(1024 + 16384, 'A');
+        body[0] = 0x01;
+        body[1] = 'P';
+        sendRawDownload(part + body);
+      } else if (answerHello) {
         uint8_t ans[1024] = {0x01, static_cast<uint8_t>(match ? 'P' : 'Q')};
         sendPart(ans, sizeof ans);
       }
       if (dev && off < static_cast<size_t>(n)) dev->feed(buf.data() + off, static_cast<size_t>(n) - off);
     }
+    if (opt_.fault == Fault::CloseUpload && upload == 2) return done();
     std::string nonce = nextNonce();
     {
       std::lock_guard<std::mutex> g(mu_);

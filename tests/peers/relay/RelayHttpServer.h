@@ -16,9 +16,23 @@ namespace relaypeer {
 
 class RelayHttpServer {
  public:
-  enum class Fault { None, PeerNotFound, NoPL, DownloadTimeout, RejectKey };
+  enum class Fault {
+    None,
+    PeerNotFound,
+    NoPL,
+    DownloadTimeout,
+    RejectKey,
+    ConnectLength,       // the connect answer announces "Content-Length: <faultText>"
+    BudgetText,          // the connect answer's body is "PL=<faultText>"
+    HelloPartLength,     // the answer to the hello comes in a part of "Content-Length: <faultText>"
+                         // followed by 16 KiB more than that answer
+    CloseUpload,         // the second upload is read whole and closed without an answer
+    StallUploadConnect,  // once the download is answered nothing more is accepted and the
+                         // listen queue is kept full: the next connect stays pending
+  };
   struct Options {
     uint16_t port = 0;
+    int listenFd = -1;  // a socket already bound (a held port handed over) to listen on
     std::string peerId;
     int pl = 4096;  // upload budget announced (with NoPL: none)
     bool expectKey = false;
@@ -26,6 +40,7 @@ class RelayHttpServer {
     uint16_t targetPort = 0;
     uint32_t deviceFeatures = 1;
     Fault fault = Fault::None;
+    std::string faultText;
   };
   explicit RelayHttpServer(Options opt);
   ~RelayHttpServer();
@@ -37,7 +52,12 @@ class RelayHttpServer {
   int badUploadSizes() const { return badUploads_.load(); }
   bool dynamicChunk() const { return dynamicChunk_.load(); }
   std::shared_ptr<DeviceTunnelEnd> device();
+  // Closes the download stream; before there is one, the next download right after its answer.
   void dropDownload();
+  // Raw bytes on the download stream (part headers are the caller's); before there is one, they
+  // follow the next download's answer. False when a write failed.
+  bool sendRawDownload(const std::string& bytes);
+  int downloadsAnswered() const { return downloads_.load(); }
 
  private:
   void serve(int fd);
@@ -49,7 +69,11 @@ class RelayHttpServer {
   int lfd_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
-  std::atomic<int> uploads_{0}, authFailures_{0}, badUploads_{0};
+  std::atomic<int> uploads_{0}, authFailures_{0}, badUploads_{0}, downloads_{0};
+  std::atomic<bool> holdAccept_{false};
+  std::vector<int> fillers_;  // connections that keep a held listen queue full
+  bool dropNext_ = false;
+  std::string pendingRaw_;
   std::atomic<bool> dynamicChunk_{false};
   std::mutex mu_;
   std::string nonce_;  // the latest nonce we gave out

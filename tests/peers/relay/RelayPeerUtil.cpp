@@ -47,6 +47,20 @@ int listenLoopback(uint16_t port, uint16_t* bound) {
   return fd;
 }
 
+int listenBound(int fd, uint16_t* bound) {
+  if (fd < 0) return -1;
+  applyBuffers(fd);
+  if (::listen(fd, 64) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  sockaddr_in a{};
+  socklen_t l = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+  if (bound) *bound = ntohs(a.sin_port);
+  return fd;
+}
+
 int connectLoopback(uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -65,11 +79,20 @@ int connectLoopback(uint16_t port) {
 }
 
 int acceptUntil(int lfd, const std::atomic<bool>& stop) {
+  static const std::atomic<bool> never{false};
+  return acceptUntil(lfd, stop, never);
+}
+
+int acceptUntil(int lfd, const std::atomic<bool>& stop, const std::atomic<bool>& hold) {
   while (!stop.load()) {
+    if (hold.load()) {
+      ::poll(nullptr, 0, 50);  // held: queued connections stay unaccepted; look at stop again
+      continue;
+    }
     pollfd p{lfd, POLLIN, 0};
     int r = ::poll(&p, 1, 50);
     if (r < 0 && errno != EINTR) return -1;
-    if (r <= 0) continue;
+    if (r <= 0 || hold.load()) continue;
     int fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) {
       int one = 1;

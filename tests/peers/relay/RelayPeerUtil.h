@@ -18,6 +18,11 @@ void setPeerSocketBuffers(int bytes);
 
 // Listens on 127.0.0.1:port (0: the kernel chooses); the descriptor, or -1. bound gets the port.
 int listenLoopback(uint16_t port, uint16_t* bound);
+// Starts listening on a socket already bound (a held port handed over); the descriptor, or -1.
+int listenBound(int fd, uint16_t* bound);
+// Waits for a connection while !stop and !hold (a held listener leaves connections in the
+// kernel's queue); -1 when stopped or failed.
+int acceptUntil(int lfd, const std::atomic<bool>& stop, const std::atomic<bool>& hold);
 // Connects to 127.0.0.1:port; the descriptor, or -1.
 int connectLoopback(uint16_t port);
 // Waits for a connection while !stop; -1 when stopped or failed.

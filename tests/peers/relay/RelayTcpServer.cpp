@@ -11,8 +11,9 @@
 namespace relaypeer {
 
 RelayTcpServer::RelayTcpServer(Options opt) : opt_(std::move(opt)) {
-  cfd_ = listenLoopback(opt_.controlPort, &controlPort_);
-  dfd_ = listenLoopback(opt_.dataPort, &dataPort_);
+  cfd_ = opt_.controlFd >= 0 ? listenBound(opt_.controlFd, &controlPort_)
+                             : listenLoopback(opt_.controlPort, &controlPort_);
+  dfd_ = opt_.dataFd >= 0 ? listenBound(opt_.dataFd, &dataPort_) : listenLoopback(opt_.dataPort, &dataPort_);
   threads_.spawn([this] {
     for (;;) {
       int fd = acceptUntil(cfd_, stop_);
@@ -62,9 +63,17 @@ std::shared_ptr<DeviceTunnelEnd> RelayTcpServer::device() {
   return device_;
 }
 
+bool RelayTcpServer::waitForTunnels(int n, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> g(mu_);
+  return tunnelCv_.wait_for(g, timeout, [&] { return tunnels_.load() >= n; });
+}
+
 void RelayTcpServer::dropTunnel() {
   std::lock_guard<std::mutex> g(mu_);
-  if (dataFd_ >= 0) ::shutdown(dataFd_, SHUT_RDWR);
+  if (dataFd_ >= 0)
+    ::shutdown(dataFd_, SHUT_RDWR);
+  else
+    dropNext_ = true;
 }
 
 bool RelayTcpServer::sendRaw(const std::vector<uint8_t>& bytes) {
@@ -72,9 +81,15 @@ bool RelayTcpServer::sendRaw(const std::vector<uint8_t>& bytes) {
   {
     std::lock_guard<std::mutex> g(mu_);
     fd = dataFd_;
+    if (fd < 0) {
+      pendingRaw_.insert(pendingRaw_.end(), bytes.begin(), bytes.end());
+      return true;
+    }
   }
+  // data() holds sendMu_ while it publishes the descriptor and sends what was pending, so these
+  // bytes follow those.
   std::lock_guard<std::mutex> g(sendMu_);
-  return fd >= 0 && writeAll(fd, bytes.data(), bytes.size());
+  return writeAll(fd, bytes.data(), bytes.size());
 }
 
 void RelayTcpServer::control(int fd) {
@@ -179,11 +194,22 @@ void RelayTcpServer::data(int fd) {
     return writeAll(fd, p, n);
   });
   {
-    std::lock_guard<std::mutex> g(mu_);
-    device_ = dev;
-    dataFd_ = fd;
+    std::lock_guard<std::mutex> sending(sendMu_);
+    std::vector<uint8_t> pending;
+    bool drop;
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      device_ = dev;
+      dataFd_ = fd;
+      pending.swap(pendingRaw_);
+      drop = dropNext_;
+      dropNext_ = false;
+      tunnels_++;
+    }
+    tunnelCv_.notify_all();
+    if (!pending.empty()) writeAll(fd, pending.data(), pending.size());
+    if (drop) ::shutdown(fd, SHUT_RDWR);
   }
-  tunnels_++;
   uint8_t buf[16384];
   for (;;) {
     long n = readSome(fd, buf, sizeof buf, stop_);

@@ -3,6 +3,8 @@
 // answer), the data handshake (adopt, OK/AOK, key), then the device's end of the tunnel on the
 // data connection. It can misbehave on demand for a number of sessions.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,10 @@ class RelayTcpServer {
   struct Options {
     uint16_t controlPort = 0;  // 0: chosen by the kernel
     uint16_t dataPort = 0;
+    // Sockets already bound (held ports handed over, see tessara::peers::HeldPort): the relay
+    // listens on them instead of binding, so a client refused there meets it on the same port.
+    int controlFd = -1;
+    int dataFd = -1;
     std::string peerId;  // the device the client must ask for
     bool expectKey = false;
     std::vector<uint8_t> key = std::vector<uint8_t>(16, 0);
@@ -52,9 +58,13 @@ class RelayTcpServer {
   bool keySeen() const { return keySeen_.load(); }
   // The device end of the latest tunnel (none before the first).
   std::shared_ptr<DeviceTunnelEnd> device();
-  // Closes the data connection of the latest tunnel.
+  // Waits until n tunnels have completed their handshake (true), or the time-out passes.
+  bool waitForTunnels(int n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Closes the data connection of the latest tunnel; before there is one, the next tunnel is
+  // closed as soon as its handshake is done.
   void dropTunnel();
-  // Writes raw bytes on the latest data connection.
+  // Writes raw bytes on the latest data connection; before there is one, they are sent on the next
+  // tunnel right after its handshake (before anything else of it). False when a write failed.
   bool sendRaw(const std::vector<uint8_t>& bytes);
 
  private:
@@ -69,9 +79,12 @@ class RelayTcpServer {
   std::atomic<int> controlConns_{0}, badAnswers_{0}, closePackets_{0}, tunnels_{0}, sessions_{0};
   std::atomic<bool> aokCap_{false}, keySeen_{false};
   std::mutex mu_;
+  std::condition_variable tunnelCv_;
   std::vector<uint8_t> pairChallenge_;
   std::shared_ptr<DeviceTunnelEnd> device_;
   int dataFd_ = -1;
+  bool dropNext_ = false;
+  std::vector<uint8_t> pendingRaw_;
   std::mutex sendMu_;
   FdSet fds_;
   ThreadGroup threads_;
