@@ -1,0 +1,98 @@
+#pragma once
+// What the tunnel worker's tests share: a user that records every answer, the loop helpers
+// (sockets in real time, timers on the virtual clock), and a test's own block of 127.x.y.z
+// addresses so that tests running side by side never meet on an address.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "myTunnelWorker.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace workertest {
+
+struct Answer {
+  std::string no;
+  int64_t state = 0;
+  int64_t connType = 0;
+  tunnelInfoDic servcInfo;  // as it was when told
+  int64_t event = 0;
+  int64_t errorCode = 0;
+  double at = 0;  // loop clock, seconds
+};
+
+struct InfoCall {
+  std::string no;
+  int64_t capability = 0;
+  int64_t infoCode = 0;
+};
+
+class RecordingUser : public myTunnelWorkerDelegate {
+ public:
+  std::vector<Answer> answers;
+  std::vector<InfoCall> infos;
+  std::function<void(const Answer&)> onAnswer;
+
+  void onGetTunnelState(const std::string& no, int64_t state, int64_t connType,
+                        const std::shared_ptr<const tunnelInfoDic>& servcInfo, int64_t event,
+                        int64_t errorCode) override {
+    answers.push_back({no, state, connType, servcInfo ? *servcInfo : tunnelInfoDic{}, event, errorCode,
+                       platform::monotonicSeconds()});
+    if (onAnswer) onAnswer(answers.back());
+  }
+  void onGetDeviceInfo(const std::string& no, int64_t capability, int64_t infoCode) override {
+    infos.push_back({no, capability, infoCode});
+  }
+};
+
+inline platform::RunLoop& loop() {
+  return platform::RunLoop::main();
+}
+
+// Real-time socket work until pred holds, without moving the virtual clock.
+inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds t = std::chrono::seconds(10)) {
+  return loop().runUntil(pred, t);
+}
+
+// Sockets in real time between steps of the virtual clock, until pred holds or the virtual time
+// budget is spent.
+inline bool pump(const std::function<bool()>& pred, double budgetSeconds, double stepSeconds = 0.1) {
+  const int rounds = static_cast<int>(budgetSeconds / stepSeconds + 0.5);
+  for (int i = 0; i <= rounds; ++i) {
+    if (loop().runUntil(pred, std::chrono::milliseconds(15))) return true;
+    if (i < rounds) loop().advanceSeconds(stepSeconds);
+  }
+  return pred();
+}
+
+// Moves the virtual clock by total seconds in steps, serving sockets between the steps.
+inline void advance(double totalSeconds, double stepSeconds = 0.1) {
+  const int rounds = static_cast<int>(totalSeconds / stepSeconds + 0.5);
+  for (int i = 0; i < rounds; ++i) {
+    loop().runUntil([] { return false; }, std::chrono::milliseconds(3));
+    loop().advanceSeconds(stepSeconds);
+  }
+}
+
+// Addresses 127.<a>.<b>.<n> with a and b from the process id, so parallel test programs differ.
+inline std::string address(int n) {
+  const int pid = static_cast<int>(::getpid());
+  return "127." + std::to_string(1 + (pid >> 8) % 250) + "." + std::to_string(pid % 256) + "." + std::to_string(n);
+}
+
+class VirtualClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loop().useVirtualClock(true); }
+  void TearDown() override {
+    loop().runUntilIdle();
+    loop().useVirtualClock(false);
+  }
+};
+
+}  // namespace workertest
