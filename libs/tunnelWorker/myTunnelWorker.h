@@ -89,6 +89,7 @@ class myTunnelWorker : public mySignalingConnectionDelegate,
   bool isRetesting() const { return checkIPPortTimer_ != nullptr; }
   bool isRefreshing() const { return updateInfoTimer_ != nullptr; }
   myRelayConnection& relayConnection() { return *relayConnection_; }
+  myDirectConnection& directConnection() { return *directConnection_; }
   // Keep-alive failures after which a running tunnel is closed (0: none, closed by the check only).
   void setRelayRetryCount(int count) { relayRetryCount_ = count; }
   // The device ports a path request tests live view and playback on, on the local network.
