@@ -292,12 +292,12 @@ void myTunnelWorker::onCheckReply() {
   auto keep = shared_from_this();
   for (const std::string& no : std::vector<std::string>(checkReplyArray_)) {
     if (std::find(checkReplyArray_.begin(), checkReplyArray_.end(), no) == checkReplyArray_.end()) continue;
-    if (decide(no)) removeFromReplyList(no);
+    decide(no);
   }
   if (checkReplyArray_.empty()) stopPoll();
 }
 
-// One device of the answer list: true when it was answered.
+// One device of the answer list: true when it was answered (and taken off the list).
 bool myTunnelWorker::decide(const std::string& no) {
   ConnPtr c = conn(no);
   if (!c) {
@@ -330,12 +330,11 @@ bool myTunnelWorker::decide(const std::string& no) {
     c->event = 0;
     c->tunnelIndex = 0;
   }
-  myDebugPrint(kTraceBit, "No:%s (state=%ld type=%d event=%ld code=%08lX)\n", no.c_str(), static_cast<long>(c->State),
-               static_cast<int>(c->connType), static_cast<long>(c->event), static_cast<unsigned long>(c->errorCode));
-  if (auto d = delegate_.lock())
-    d->onGetTunnelState(no, c->State, c->connType, c->servcInfoDic, c->event, c->errorCode);
-  // The user may have dropped the device while it was told.
-  if (conn(no) != c) return true;
+  const int64_t state = c->State, connType = c->connType, event = c->event, errorCode = c->errorCode;
+  myDebugPrint(kTraceBit, "No:%s (state=%ld type=%d event=%ld code=%08lX)\n", no.c_str(), static_cast<long>(state),
+               static_cast<int>(connType), static_cast<long>(event), static_cast<unsigned long>(errorCode));
+  // The record is settled before the user hears of it, so that the user may ask again (or drop the
+  // device) from inside the answer.
   if (failure) {
     c->State = deviceConnInfo::kStateNone;
     if (c->triggerRelay) {
@@ -352,6 +351,8 @@ bool myTunnelWorker::decide(const std::string& no) {
     stopOwnRelay(no, false);
     resetRelayPart(*c);
   }
+  removeFromReplyList(no);
+  if (auto d = delegate_.lock()) d->onGetTunnelState(no, state, connType, c->servcInfoDic, event, errorCode);
   return true;
 }
 

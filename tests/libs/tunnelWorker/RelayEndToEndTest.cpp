@@ -42,6 +42,7 @@ class RelayEndToEnd : public WorkerTest {
     registerDevice("mac=001122AABBCC&caps=512&intip=" + address(5) + "&lhttp=9");
     ASSERT_TRUE(directTestsDone());
     ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+    ASSERT_TRUE(relayReady(1));
     ASSERT_TRUE(answered(1));
     ASSERT_EQ(user_->answers[0].state, 1);
     ASSERT_EQ(user_->answers[0].connType, 3);
@@ -81,6 +82,7 @@ TEST_F(RelayEndToEnd, ARelayThatDiesMidStreamEndsTheStreamAndIsReported) {
                          std::nullopt);
   ASSERT_TRUE(waitFor([&] { return owner->streamed > 20000; }));
   tcpRelays_[0]->dropTunnel();
+  ASSERT_TRUE(waitFor([&] { return (tsa_get_status(bid(1).c_str()) >> 8) != 2; }));
   // The worker's 2 s check finds the lost tunnel: the answer a user acts on.
   ASSERT_TRUE(answered(2, 2.5));
   const Answer& a = user_->answers[1];

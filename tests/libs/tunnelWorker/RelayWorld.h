@@ -126,6 +126,12 @@ class WorkerTest : public VirtualClockTest {
     return pump([&] { return user_->answers.size() >= n; }, budget);
   }
   const deviceConnInfo& conn() { return *worker_->connInfoOf(kNo); }
+  // Until the relay tunnel library holds client n ready (real time only: the worker's relay polls it
+  // on the virtual clock afterwards).
+  bool relayReady(int n) {
+    return waitFor([&] { return tsa_get_status(bid(n).c_str()) >= 0 && (tsa_get_status(bid(n).c_str()) >> 8) == 2; },
+                   std::chrono::seconds(20));
+  }
   // Until the direct tests of the device have all come back.
   bool directTestsDone() {
     return waitFor([&] { return worker_ && testsRunning() == 0; });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -73,10 +74,12 @@ inline bool pump(const std::function<bool()>& pred, double budgetSeconds, double
 
 // Moves the virtual clock by total seconds in steps, serving sockets between the steps.
 inline void advance(double totalSeconds, double stepSeconds = 0.1) {
-  const int rounds = static_cast<int>(totalSeconds / stepSeconds + 0.5);
-  for (int i = 0; i < rounds; ++i) {
+  double left = totalSeconds;
+  while (left > 1e-9) {
+    const double step = std::min(stepSeconds, left);
     loop().runUntil([] { return false; }, std::chrono::milliseconds(3));
-    loop().advanceSeconds(stepSeconds);
+    loop().advanceSeconds(step);
+    left -= step;
   }
 }
 

@@ -45,10 +45,8 @@ TEST_P(PathPreference, LocalBeforeExternalBeforeRelay) {
   // HTTP and live view: the poll waits 2 s for the live view test, and every path that exists is
   // found before it decides.
   ASSERT_EQ(worker_->getTunnel(kNo, 5, 20, false, 1), 0);
-  ASSERT_TRUE(pump([&] { return conn().createdTunnelCount == 1; }, 1.5))
-      << conn().servcType[3] << " " << worker_->relayConnection().startingTunnels() << " "
-      << worker_->relayConnection().runningTunnels() << " " << user_->answers.size() << " "
-      << signalling_->count("/tssmw.php");
+  ASSERT_TRUE(relayReady(1));
+  ASSERT_TRUE(pump([&] { return conn().createdTunnelCount == 1; }, 1.5));
   ASSERT_TRUE(directTestsDone());
   EXPECT_TRUE(user_->answers.empty());
   ASSERT_TRUE(answered(1, 3));
@@ -99,6 +97,7 @@ TEST_F(WorkerTest, LiveViewTestedOnTheLocalNetworkWithinTwoSeconds) {
   const double t0 = platform::monotonicSeconds();
   ASSERT_EQ(worker_->getTunnel(kNo, 5, 20, false, 1), 0);
   // The relay is up long before the poll's first look: the poll waits 2 s for the live view test.
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(pump([&] { return conn().createdTunnelCount == 1; }, 1.5));
   advance(t0 + 1.9 - platform::monotonicSeconds());
   EXPECT_TRUE(user_->answers.empty());
@@ -116,6 +115,7 @@ TEST_F(WorkerTest, SeamlessSwitchWhenTheLocalPathComesBack) {
   registerDevice(infoFor(local.address(), local.port(), "", 0, 0));
   ASSERT_TRUE(directTestsDone());
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, true, 1), 0);
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(user_->answers[0].connType, 3);
   local.setMac(kMacShown);
@@ -151,6 +151,25 @@ TEST_F(WorkerTest, NoPathTimesOutAfterTwentyOrFortyFiveSeconds) {
   }
 }
 
+TEST_F(WorkerTest, TheUserMayAskAgainFromInsideAnAnswer) {
+  tcpRelay(1, device(0).port(), 0, true, RelayTcpServer::Fault::Silent);
+  registerDevice(infoFor(address(5), 9, "", 0, 0));
+  ASSERT_TRUE(directTestsDone());
+  int again = 0;
+  user_->onAnswer = [&](const Answer&) {
+    if (again++ == 0) {
+      EXPECT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+    }
+  };
+  ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+  ASSERT_TRUE(answered(1, 21));
+  EXPECT_TRUE(worker_->isPolling()) << "the new request is pending";
+  ASSERT_TRUE(answered(2, 21)) << "and ends in its own answer";
+  EXPECT_EQ(user_->answers[1].event, 3);
+  EXPECT_NEAR(user_->answers[1].at - user_->answers[0].at, 20.0, 0.25);
+  EXPECT_EQ(signalling_->count("/tssmw.php"), 2u) << "a fresh relay for the new request";
+}
+
 TEST_F(WorkerTest, RelayCountsOnlyOnceEveryTunnelIsReady) {
   auto& behind = device(0);
   tcpRelay(1, behind.port(), 0x10, false);
@@ -159,10 +178,12 @@ TEST_F(WorkerTest, RelayCountsOnlyOnceEveryTunnelIsReady) {
   registerDevice(infoFor(address(5), 9, "", 0, 0x10));
   ASSERT_TRUE(directTestsDone());
   ASSERT_EQ(worker_->getTunnel(kNo, 3, 20, false, 2), 0);
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(pump([&] { return conn().createdTunnelCount == 1 && signalling_->held() == 1; }, 1));
   advance(1);
   EXPECT_TRUE(user_->answers.empty()) << "one of two tunnels is not a relay path";
   signalling_->release();
+  ASSERT_TRUE(relayReady(2));
   ASSERT_TRUE(pump([&] { return conn().createdTunnelCount == 2; }, 2));
   ASSERT_TRUE(answered(1, 1));
   const Answer& a = user_->answers[0];
@@ -178,6 +199,7 @@ TEST_F(WorkerTest, KeepAliveCheckAndReleaseOfARunningTunnel) {
   registerDevice(infoFor(address(5), 9, "", 0, 0));
   ASSERT_TRUE(directTestsDone());
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(answered(1));
   ASSERT_EQ(user_->answers[0].connType, 3);
   EXPECT_TRUE(worker_->relayConnection().supervisionTimersRunning());
@@ -206,6 +228,7 @@ TEST_F(WorkerTest, DeletingAtTheEndReleasesSynchronously) {
   registerDevice(infoFor(address(5), 9, "", 0, 0));
   ASSERT_TRUE(directTestsDone());
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(answered(1));
   ASSERT_EQ(worker_->delDevice(kNo, true), 0);
   // Sent and answered before the call returned.
@@ -220,6 +243,7 @@ TEST_F(WorkerTest, ARelayThatDiesIsReportedWithinTwoSeconds) {
   registerDevice(infoFor(address(5), 9, "", 0, 0));
   ASSERT_TRUE(directTestsDone());
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(answered(1));
   relay.dropTunnel();
   ASSERT_TRUE(
@@ -234,6 +258,7 @@ TEST_F(WorkerTest, ARelayThatDiesIsReportedWithinTwoSeconds) {
   ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
   // Asked again, the worker builds a new relay.
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(answered(3));
   EXPECT_EQ(user_->answers[2].connType, 3);
   EXPECT_EQ(signalling_->count("/tssmw.php"), 2u);
@@ -292,6 +317,7 @@ TEST_F(WorkerTest, TcpRelaySilentForSevenSecondsGivesWayToTheHttpRelay) {
   EXPECT_EQ(http.uploads(), 0);
   advance(0.4);
   EXPECT_EQ(rec->tunnelServcType, 1);
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(answered(1, 5));
   EXPECT_EQ(user_->answers[0].state, 1);
   EXPECT_EQ(user_->answers[0].connType, 3);
@@ -336,6 +362,7 @@ TEST_F(WorkerTest, AFailedDirectPathLeavesTheAnswer) {
   ASSERT_TRUE(directTestsDone());
   EXPECT_EQ(conn().servcInfoDic->count("011"), 0u);
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+  ASSERT_TRUE(relayReady(1));
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(user_->answers[0].connType, 3);
   EXPECT_EQ(user_->answers[0].servcInfo.count("011"), 0u);
