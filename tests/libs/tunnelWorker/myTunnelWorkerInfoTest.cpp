@@ -79,12 +79,15 @@ TEST_F(WorkerTest, WithoutALocalAddressTheDeviceIsAskedFiveTimes) {
   auto& external = device(4);
   infoReply("mac=001122AABBCC&caps=0&extip=" + external.address() + "&uphttp=" + std::to_string(external.port()));
   ASSERT_EQ(worker_->addDevice(kNo, kKey, signalling_->address()), 0);
-  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmi.php") == 1; }));
+  // Each address-less reply is counted; the next query follows 3 s after it was read.
+  auto repliesRead = [&](uint64_t n) { return waitFor([&] { return worker_->deviceInfoOf(kNo)->errorTimes == n; }); };
+  ASSERT_TRUE(repliesRead(1));
   for (size_t n = 2; n <= 5; ++n) {
     advance(2.9);
     EXPECT_EQ(signalling_->count("/tssmi.php"), n - 1);
     EXPECT_TRUE(user_->infos.empty());
     ASSERT_TRUE(pump([&] { return signalling_->count("/tssmi.php") == n; }, 0.3)) << n;
+    if (n < 5) ASSERT_TRUE(repliesRead(n));
   }
   ASSERT_TRUE(waitFor([&] { return !user_->infos.empty(); }));
   EXPECT_EQ(user_->infos[0].capability, 0);

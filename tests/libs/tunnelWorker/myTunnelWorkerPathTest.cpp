@@ -223,6 +223,35 @@ TEST_F(WorkerTest, KeepAliveCheckAndReleaseOfARunningTunnel) {
   EXPECT_EQ(conn().servcInfoDic->count("031"), 0u);
 }
 
+TEST_F(WorkerTest, WithAKeepAliveLimitASilentDeviceClosesItsTunnel) {
+  auto& behind = device(0);
+  tcpRelay(1, behind.port(), 0);
+  worker_->setRelayRetryCount(3);
+  registerDevice(infoFor(address(5), 9, "", 0, 0));
+  ASSERT_TRUE(directTestsDone());
+  ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
+  ASSERT_TRUE(relayReady(1));
+  ASSERT_TRUE(answered(1));
+  // The tunnel stays up, but the device behind it stops answering: each keep-alive times out
+  // after 15 s; a success in between starts the count again.
+  behind.http().misbehave("/common/info.cgi", {tessara::peers::HttpPeer::Misbehaviour::Stall});
+  advance(55.5, 0.5);  // keep-alives at 20 and 40 s have failed
+  EXPECT_EQ(worker_->relayConnection().record(kNo, 0)->tryTimes, 2u);
+  behind.http().behave("/common/info.cgi");
+  advance(5, 0.5);  // the one at 60 s succeeds
+  ASSERT_TRUE(waitFor([&] { return worker_->relayConnection().record(kNo, 0)->tryTimes == 0; }));
+  behind.http().misbehave("/common/info.cgi", {tessara::peers::HttpPeer::Misbehaviour::Stall});
+  advance(54, 0.5);  // 80 and 100 s have failed
+  EXPECT_EQ(user_->answers.size(), 1u);
+  ASSERT_TRUE(pump([&] { return user_->answers.size() == 2; }, 25, 0.5));  // 120 s: the third
+  const Answer& a = user_->answers[1];
+  EXPECT_EQ(a.state, -2);
+  EXPECT_EQ(a.event, 1);
+  EXPECT_EQ(a.errorCode & 0xF0, 0x80);
+  EXPECT_NEAR(a.at - user_->answers[0].at, 135, 1.0);
+  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
+}
+
 TEST_F(WorkerTest, DeletingAtTheEndReleasesSynchronously) {
   tcpRelay(1, device(0).port(), 0);
   registerDevice(infoFor(address(5), 9, "", 0, 0));
