@@ -163,7 +163,9 @@ int myTunnelWorker::getTunnel(const std::string& tessaraNo, int64_t targetServc,
   c->targetServc = targetServc;
   c->hightTargetServc = highestBit(targetServc);
   c->seamless = enableSeamless;
-  c->tunnels = buildTunnels == 0 ? 1 : buildTunnels;
+  // No more tunnels than the relay connection keeps per device: a tunnel beyond would never be
+  // matched to its replies nor stopped, and the relay would never count as ready.
+  c->tunnels = std::min<uint64_t>(buildTunnels == 0 ? 1 : buildTunnels, relayTunnels_);
   appendToReplyList(tessaraNo);
 
   if (c->replied && c->triggerRelay && relayConnection_->queryCreatedTunnelStatus(tessaraNo) == -6) {

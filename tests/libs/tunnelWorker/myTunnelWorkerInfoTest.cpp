@@ -87,7 +87,9 @@ TEST_F(WorkerTest, WithoutALocalAddressTheDeviceIsAskedFiveTimes) {
     EXPECT_EQ(signalling_->count("/tssmi.php"), n - 1);
     EXPECT_TRUE(user_->infos.empty());
     ASSERT_TRUE(pump([&] { return signalling_->count("/tssmi.php") == n; }, 0.3)) << n;
-    if (n < 5) ASSERT_TRUE(repliesRead(n));
+    if (n < 5) {
+      ASSERT_TRUE(repliesRead(n));
+    }
   }
   ASSERT_TRUE(waitFor([&] { return !user_->infos.empty(); }));
   EXPECT_EQ(user_->infos[0].capability, 0);

@@ -193,6 +193,19 @@ TEST_F(WorkerTest, RelayCountsOnlyOnceEveryTunnelIsReady) {
   EXPECT_EQ(worker_->relayConnection().runningTunnels(), 2u);
 }
 
+TEST_F(WorkerTest, NoMoreTunnelsThanTheWorkerKeepsPerDevice) {
+  worker_ = myTunnelWorker::initWithDelegate(user_, 1);
+  tcpRelay(1, device(0).port(), 0);
+  registerDevice(infoFor(address(5), 9, "", 0, 0));
+  ASSERT_TRUE(directTestsDone());
+  ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 2), 0);
+  ASSERT_TRUE(relayReady(1));
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(user_->answers[0].connType, 3);
+  EXPECT_EQ(user_->answers[0].servcInfo.count("131"), 0u);
+  EXPECT_EQ(signalling_->count("/tssmw.php"), 1u);
+}
+
 TEST_F(WorkerTest, KeepAliveCheckAndReleaseOfARunningTunnel) {
   auto& behind = device(0);
   tcpRelay(1, behind.port(), 0);
