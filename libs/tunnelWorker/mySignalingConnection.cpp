@@ -211,19 +211,21 @@ std::string mySignalingConnection::urlFor(int64_t reqType, const std::string& si
   return "http://" + sigServer + kPaths[reqType - 1] + "?msg=" + msg;
 }
 
-int mySignalingConnection::sendReqToSignalSev(std::weak_ptr<mySignalingConnectionDelegate> delegate,
-                                              const std::string& parameter, const std::string& tessaraNo,
-                                              const std::string& authKey, int64_t reqType,
-                                              const std::string& sigServer) {
-  return send(std::move(delegate), parameter, tessaraNo, authKey, reqType, false, sigServer);
+int32_t mySignalingConnection::sendReqToSignalSev(std::weak_ptr<mySignalingConnectionDelegate> delegate,
+                                                  std::string_view parameter, std::string_view tessaraNo,
+                                                  std::string_view authKey, int64_t reqType,
+                                                  std::string_view sigServer) {
+  return send(std::move(delegate), std::string(parameter), std::string(tessaraNo), std::string(authKey), reqType, false,
+              std::string(sigServer));
 }
 
-int mySignalingConnection::sendReqToSignalSev(std::weak_ptr<mySignalingConnectionDelegate> delegate,
-                                              const std::string& parameter, const std::string& tessaraNo,
-                                              const std::string& authKey, int64_t reqType, bool optionSyn,
-                                              const std::string& sigServer) {
+int32_t mySignalingConnection::sendReqToSignalSev(std::weak_ptr<mySignalingConnectionDelegate> delegate,
+                                                  std::string_view parameter, std::string_view tessaraNo,
+                                                  std::string_view authKey, int64_t reqType, bool optionSyn,
+                                                  std::string_view sigServer) {
   // The mode belongs to this one call: a later plain call must not block its caller.
-  return send(std::move(delegate), parameter, tessaraNo, authKey, reqType, optionSyn, sigServer);
+  return send(std::move(delegate), std::string(parameter), std::string(tessaraNo), std::string(authKey), reqType,
+              optionSyn, std::string(sigServer));
 }
 
 int mySignalingConnection::send(std::weak_ptr<mySignalingConnectionDelegate> delegate, const std::string& parameter,

@@ -63,15 +63,15 @@ class mySignalingConnection : public platform::net::UrlConnectionDelegate,
 
   // 0 when the request is under way; -1 (nothing sent) when the parameter is missing or the type
   // is not one of 1 to 5. The answer comes through the delegate, which may be none.
-  int sendReqToSignalSev(std::weak_ptr<mySignalingConnectionDelegate> delegate, const std::string& parameter,
-                         const std::string& tessaraNo, const std::string& authKey, int64_t reqType,
-                         const std::string& sigServer);
+  int32_t sendReqToSignalSev(std::weak_ptr<mySignalingConnectionDelegate> delegate, std::string_view parameter,
+                             std::string_view tessaraNo, std::string_view authKey, int64_t reqType,
+                             std::string_view sigServer);
   // The same; with optionSyn true this one request is sent synchronously: the calling thread waits
   // for its answer (at most the request time-out), and the delegate is called before the return.
   // Only for the application's end, when nothing else will run on the main thread any more.
-  int sendReqToSignalSev(std::weak_ptr<mySignalingConnectionDelegate> delegate, const std::string& parameter,
-                         const std::string& tessaraNo, const std::string& authKey, int64_t reqType, bool optionSyn,
-                         const std::string& sigServer);
+  int32_t sendReqToSignalSev(std::weak_ptr<mySignalingConnectionDelegate> delegate, std::string_view parameter,
+                             std::string_view tessaraNo, std::string_view authKey, int64_t reqType, bool optionSyn,
+                             std::string_view sigServer);
   // Drops every pending request of the device; their delegates are never called.
   void disConnection(const std::string& tessaraNo);
   size_t pendingRequests() const { return urlConnArray_.size(); }

@@ -79,7 +79,9 @@ const deviceConnInfo* myTunnelWorker::connInfoOf(const std::string& tessaraNo) c
 
 // ---- registration ----
 
-int myTunnelWorker::addDevice(const std::string& tessaraNo, const std::string& authKey, const std::string& sevAddress) {
+int32_t myTunnelWorker::addDevice(std::string_view tessaraNoView, std::string_view authKeyView,
+                                  std::string_view sevAddressView) {
+  const std::string tessaraNo(tessaraNoView), authKey(authKeyView), sevAddress(sevAddressView);
   if (tessaraNo.empty() || authKey.empty() || sevAddress.empty()) {
     myDebugPrint(kLevelError, "The MUST info (No:%s Auk:%s Sev:%s) doesn't provided.\n", tessaraNo.c_str(),
                  authKey.empty() ? "(null)" : "XXX", sevAddress.c_str());
@@ -110,7 +112,8 @@ int myTunnelWorker::addDevice(const std::string& tessaraNo, const std::string& a
   return 0;
 }
 
-int myTunnelWorker::delDevice(const std::string& tessaraNo, bool isTerminate) {
+int32_t myTunnelWorker::delDevice(std::string_view tessaraNoView, bool isTerminate) {
+  const std::string tessaraNo(tessaraNoView);
   auto c = conn(tessaraNo);
   if (tessaraNo.empty() || !c) {
     myDebugPrint(kLevelError, "The MUST info (No:%s) doesn't provided.\n", tessaraNo.c_str());
@@ -142,8 +145,9 @@ int myTunnelWorker::delDevice(const std::string& tessaraNo, bool isTerminate) {
 
 // ---- path requests ----
 
-int myTunnelWorker::getTunnel(const std::string& tessaraNo, int64_t targetServc, int64_t timeOut, bool enableSeamless,
-                              uint64_t buildTunnels) {
+int32_t myTunnelWorker::getTunnel(std::string_view tessaraNoView, int64_t targetServc, uint64_t timeOut,
+                                  bool enableSeamless, uint64_t buildTunnels) {
+  const std::string tessaraNo(tessaraNoView);
   if (tessaraNo.empty()) {
     myDebugPrint(kLevelError, "The MUST info (No:%s) doesn't provided.\n", "(null)");
     return -1;
@@ -354,7 +358,7 @@ bool myTunnelWorker::decide(const std::string& no) {
     resetRelayPart(*c);
   }
   removeFromReplyList(no);
-  if (auto d = delegate_.lock()) d->onGetTunnelState(no, state, connType, c->servcInfoDic, event, errorCode);
+  if (auto d = delegate_.lock()) d->onGetTunnelState(no, state, connType, *c->servcInfoDic, event, errorCode);
   return true;
 }
 
@@ -373,7 +377,8 @@ void myTunnelWorker::onTimeout(const std::string& no) {
   c->connType = 0;
 }
 
-int myTunnelWorker::stopRelay(const std::string& tessaraNo) {
+int32_t myTunnelWorker::stopRelay(std::string_view tessaraNoView) {
+  const std::string tessaraNo(tessaraNoView);
   ConnPtr c = conn(tessaraNo);
   if (tessaraNo.empty() || !c) {
     myDebugPrint(kLevelError, "Can't find the deviceConnInfo of no=%s from deviceManagedList\n", tessaraNo.c_str());
@@ -486,7 +491,7 @@ void myTunnelWorker::onDirectConnResult(myDirectConnection&, const std::string& 
                  tessaraNo.c_str(), static_cast<long>(c->State), static_cast<int>(c->connType),
                  static_cast<long>(c->event), static_cast<unsigned long>(c->errorCode));
     if (auto u = delegate_.lock())
-      u->onGetTunnelState(tessaraNo, c->State, c->connType, c->servcInfoDic, c->event, c->errorCode);
+      u->onGetTunnelState(tessaraNo, c->State, c->connType, *c->servcInfoDic, c->event, c->errorCode);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "deviceConnInfo.h"
@@ -32,7 +33,8 @@ class myTunnelWorkerDelegate {
   //   State:     1 a path is ready; -2 the request failed.
   //   connType:  with State 1 the winning type (1 local, 2 external address, 3 relay); else 0 or
   //              whatever the record held.
-  //   servcInfo: the device's live path map; read the entries of the reported type (and tunnel).
+  //   servcInfo: the device's live path map (valid during the call; copy what is needed); read the
+  //              entries of the reported type (and tunnel).
   //   hasEvent:  0 none; 1 a relay tunnel failed or closed; 2 a relay error; 3 time-out; 4 the relay
   //              service is full. The user may ask again (a new getTunnel re-arms the request).
   //   errorCode: bits 0-7 failure class (0x20 relay error or information failure, 0x30 time-out,
@@ -40,8 +42,7 @@ class myTunnelWorkerDelegate {
   //              0x70 tunnel could not be created, 0x80 tunnel closed) ORed with the relay's detail;
   //              bits 8-31 information fields received; bits 32-35 what changed the record last.
   virtual void onGetTunnelState(const std::string& /*tessaraNo*/, int64_t /*State*/, int64_t /*connType*/,
-                                const std::shared_ptr<const tunnelInfoDic>& /*servcInfo*/, int64_t /*hasEvent*/,
-                                int64_t /*errorCode*/) {}
+                                const tunnelInfoDic& /*servcInfo*/, int64_t /*hasEvent*/, int64_t /*errorCode*/) {}
   // Once per device when its information has arrived (its capability bits: 0x2 HTTPS, 0x10 HTTP
   // relay / two tunnels), or with capability -2 when it could not be had: the device is then
   // forgotten and must be registered again.
@@ -70,17 +71,17 @@ class myTunnelWorker : public mySignalingConnectionDelegate,
 
   // 0 when the device is now managed (its information is being asked for); -1 when a value is
   // missing or the device is already managed.
-  int addDevice(const std::string& tessaraNo, const std::string& authKey, const std::string& sevAddress);
+  int32_t addDevice(std::string_view tessaraNo, std::string_view authKey, std::string_view sevAddress);
   // 0 when the request is under way (the answer comes through onGetTunnelState); -1 when the device
   // is not managed, or when its relay could not be triggered (the direct tests already started go
   // on, and the request still ends in an answer: a path or the time-out).
   // timeOut in seconds (0: 45); buildTunnels relay tunnels wanted (0 counts as 1).
-  int getTunnel(const std::string& tessaraNo, int64_t targetServc, int64_t timeOut, bool enableSeamless,
-                uint64_t buildTunnels);
+  int32_t getTunnel(std::string_view tessaraNo, int64_t targetServc, uint64_t timeOut, bool enableSeamless,
+                    uint64_t buildTunnels);
   // Closes the device's relay tunnels and ends a pending request without an answer.
-  int stopRelay(const std::string& tessaraNo);
+  int32_t stopRelay(std::string_view tessaraNo);
   // Forgets the device; isTerminate at the application's end (channel releases sent synchronously).
-  int delDevice(const std::string& tessaraNo, bool isTerminate);
+  int32_t delDevice(std::string_view tessaraNo, bool isTerminate);
 
   // Observation (tests and diagnosis).
   const deviceInfo* deviceInfoOf(const std::string& tessaraNo) const;

@@ -40,11 +40,9 @@ class RecordingUser : public myTunnelWorkerDelegate {
   std::vector<InfoCall> infos;
   std::function<void(const Answer&)> onAnswer;
 
-  void onGetTunnelState(const std::string& no, int64_t state, int64_t connType,
-                        const std::shared_ptr<const tunnelInfoDic>& servcInfo, int64_t event,
-                        int64_t errorCode) override {
-    answers.push_back({no, state, connType, servcInfo ? *servcInfo : tunnelInfoDic{}, event, errorCode,
-                       platform::monotonicSeconds()});
+  void onGetTunnelState(const std::string& no, int64_t state, int64_t connType, const tunnelInfoDic& servcInfo,
+                        int64_t event, int64_t errorCode) override {
+    answers.push_back({no, state, connType, servcInfo, event, errorCode, platform::monotonicSeconds()});
     if (onAnswer) onAnswer(answers.back());
   }
   void onGetDeviceInfo(const std::string& no, int64_t capability, int64_t infoCode) override {
@@ -65,11 +63,12 @@ inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds
 // budget is spent.
 inline bool pump(const std::function<bool()>& pred, double budgetSeconds, double stepSeconds = 0.1) {
   const int rounds = static_cast<int>(budgetSeconds / stepSeconds + 0.5);
-  for (int i = 0; i <= rounds; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     if (loop().runUntil(pred, std::chrono::milliseconds(15))) return true;
-    if (i < rounds) loop().advanceSeconds(stepSeconds);
+    loop().advanceSeconds(stepSeconds);
   }
-  return pred();
+  // The budget is spent: what it set off may still be on its way over the sockets.
+  return loop().runUntil(pred, std::chrono::seconds(3));
 }
 
 // Moves the virtual clock by total seconds in steps, serving sockets between the steps.
