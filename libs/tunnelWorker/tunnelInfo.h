@@ -9,8 +9,6 @@ class tunnelInfo {
  public:
   std::string ip;     // the device's local or external address, or "127.0.0.1" for a relay tunnel
   uint64_t port = 0;  // the device port, or the local port of the relay tunnel
-
-  bool operator==(const tunnelInfo&) const = default;
 };
 
 // The path map of a device: "%d%ld%ld" (tunnel index, connection type, service bit) → end point.

@@ -10,11 +10,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "myTunnelWorker.h"
 #include "platform/foundation/RunLoop.h"
+
+inline bool operator==(const tunnelInfo& a, const tunnelInfo& b) {
+  return a.ip == b.ip && a.port == b.port;
+}
+inline std::ostream& operator<<(std::ostream& os, const tunnelInfo& t) {
+  return os << t.ip << ":" << t.port;
+}
 
 namespace workertest {
 
