@@ -1,4 +1,5 @@
-// Cost of handing work to the main loop, from its own thread and from another thread.
+// Cost of handing work to the main loop, from its own thread and from another thread, in real time
+// (the loop waits in the kernel, which CPU time would not count).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -16,7 +17,7 @@ static void BM_PostAndRunOnLoopThread(benchmark::State& state) {
   }
   state.SetItemsProcessed(ran);
 }
-BENCHMARK(BM_PostAndRunOnLoopThread);
+BENCHMARK(BM_PostAndRunOnLoopThread)->UseRealTime();
 
 static void BM_PostFromOtherThread(benchmark::State& state) {
   auto& loop = platform::RunLoop::main();
@@ -33,7 +34,7 @@ static void BM_PostFromOtherThread(benchmark::State& state) {
   }
   state.SetItemsProcessed(total);
 }
-BENCHMARK(BM_PostFromOtherThread);
+BENCHMARK(BM_PostFromOtherThread)->UseRealTime();
 
 static void BM_ScheduleAndFireVirtual(benchmark::State& state) {
   auto& loop = platform::RunLoop::main();
@@ -47,6 +48,6 @@ static void BM_ScheduleAndFireVirtual(benchmark::State& state) {
   loop.useVirtualClock(false);
   state.SetItemsProcessed(fired);
 }
-BENCHMARK(BM_ScheduleAndFireVirtual);
+BENCHMARK(BM_ScheduleAndFireVirtual)->UseRealTime();
 
 BENCHMARK_MAIN();

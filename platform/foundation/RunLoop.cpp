@@ -124,7 +124,7 @@ bool RunLoop::fireOneDue(TimePoint limit) {
 }
 
 void RunLoop::runOnce(Duration maxWait) {
-  pollSome();
+  const size_t ran = pollSome();
   // Fire what is due now; a timer that schedules another already-due one does not starve I/O:
   // the newcomer waits for the next round.
   TimePoint limit = now();
@@ -143,7 +143,9 @@ void RunLoop::runOnce(Duration maxWait) {
     fired = true;
     pollSome();
   }
-  if (fired || stopped_.load()) return;
+  // Work that just ran may have made the caller's condition true (runUntil): report back at once
+  // instead of sleeping out a whole slice first.
+  if (fired || ran > 0 || stopped_.load()) return;
   Duration wait = maxWait;
   if (!virtual_.load()) {
     if (auto next = nextDeadline()) wait = std::clamp(*next - now(), Duration::zero(), maxWait);

@@ -147,6 +147,19 @@ TEST(RunLoop, PostFromOtherThreadsRunsOnLoopThreadInOrder) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], i);
 }
 
+// Work that makes the condition true ends runUntil at once: it must not sleep out the rest of its
+// 10 ms slice first (200 rounds would then take at least 2 s).
+TEST(RunLoop, RunUntilReturnsAsSoonAsPostedWorkMakesTheConditionTrue) {
+  auto& loop = RunLoop::main();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200; ++i) {
+    bool done = false;
+    loop.post([&] { done = true; });
+    ASSERT_TRUE(loop.runUntil([&] { return done; }, 5s));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
 TEST(RunLoop, RunSyncHopsToLoopThreadAndWaits) {
   auto& loop = RunLoop::main();
   std::atomic<bool> finished{false};
