@@ -23,7 +23,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # The code that runs threads of its own is also checked for data races.
 TSAN_TARGETS=()
 for dir in platform/foundation platform/media libs/tunnel libs/myConnectionModule libs/tessaraCameraModule \
-           libs/tessaraWCPModule libs/ble libs/recording libs/TessaraServiceIntegrator; do
+           libs/tunnelWorker libs/tessaraWCPModule libs/ble libs/recording libs/TessaraServiceIntegrator; do
   [ -d "tests/$dir" ] && TSAN_TARGETS+=("test_${dir//\//_}")
 done
 if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
@@ -37,6 +37,6 @@ fi
 
 if [ -x fuzz/run.sh ]; then
   stage "bounded fuzz runs"
-  bash fuzz/run.sh
+  bash fuzz/run.sh 15
 fi
 stage "all test stages passed"
