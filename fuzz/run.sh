@@ -8,7 +8,7 @@ BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 SECONDS_TO_RUN="${1:-20}"
 
 cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" >/dev/null
+cmake --build "$BUILD" > "$BUILD/build.log" 2>&1 || { tail -40 "$BUILD/build.log" >&2; exit 1; }
 
 # Every target has a seed folder of its name (fuzz/seeds/<name> for <name>_fuzzer). New inputs go
 # to a scratch corpus per target; the checked-in seeds stay as they are.
