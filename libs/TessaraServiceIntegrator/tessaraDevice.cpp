@@ -1,5 +1,6 @@
 // Building a device record from one device entry, and its small conversions. The module list
 // conversion lives in tessaraDevice_modules.cpp.
+#include "platform/foundation/Utf8.h"
 #include "tessaraDevice.h"
 
 #include <algorithm>
@@ -87,29 +88,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-bool isValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t more = 0;
-    if (c < 0x80) {
-      more = 0;
-    } else if ((c >> 5) == 0x6) {
-      more = 1;
-    } else if ((c >> 4) == 0xE) {
-      more = 2;
-    } else if ((c >> 3) == 0x1E) {
-      more = 3;
-    } else {
-      return false;
-    }
-    if (s.size() - i - 1 < more) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-    i += more + 1;
-  }
-  return true;
-}
 
 // Percent escapes decoded; none when an escape is malformed or the result is not UTF-8.
 std::optional<std::string> percentDecode(std::string_view s) {
@@ -126,7 +104,7 @@ std::optional<std::string> percentDecode(std::string_view s) {
     out.push_back(static_cast<char>(hi * 16 + lo));
     i += 2;
   }
-  if (!isValidUtf8(out)) return std::nullopt;
+  if (!platform::isValidUtf8(out)) return std::nullopt;
   return out;
 }
 

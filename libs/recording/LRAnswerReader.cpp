@@ -1,3 +1,4 @@
+#include "platform/foundation/Utf8.h"
 #include "LRAnswerReader.h"
 
 #include <algorithm>
@@ -30,43 +31,11 @@ std::optional<std::string> lowerText(const Value& dict, const char* key) {
   return lower(it->get<std::string>());
 }
 
-bool validUtf8(std::span<const uint8_t> b) {
-  size_t i = 0;
-  while (i < b.size()) {
-    const uint8_t c = b[i];
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= b.size()) return false;  // the sequence runs past the end
-    for (size_t k = 1; k <= n; ++k) {
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b[i + k] & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 }  // namespace
 
 std::string LRAnswerReader::utf8OrEmpty(std::span<const uint8_t> bytes) {
-  if (!validUtf8(bytes)) return {};
+  if (!platform::isValidUtf8(bytes)) return {};
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 

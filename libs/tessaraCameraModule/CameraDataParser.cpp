@@ -1,4 +1,5 @@
 // Text answers: key=value lines and the renaming parsers of the device groups.
+#include "platform/foundation/Utf8.h"
 #include "CameraDataParser.h"
 
 #include <algorithm>
@@ -13,38 +14,6 @@ using platform::Value;
 
 namespace {
 
-bool validUtf8(std::span<const uint8_t> b) {
-  size_t i = 0;
-  while (i < b.size()) {
-    const uint8_t c = b[i];
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    for (size_t k = 1; k <= n; ++k) {
-      if (i + k >= b.size() || (b[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b[i + k] & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 std::vector<std::string> split(std::string_view text, std::string_view sep) {
   std::vector<std::string> out;
@@ -96,7 +65,7 @@ int64_t groupInt(const Value& g, const char* key) {
 }  // namespace
 
 std::vector<std::string> CameraDataParser::textLines(Body body) {
-  if (!validUtf8(body)) return {};
+  if (!platform::isValidUtf8(body)) return {};
   return split(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), "\r\n");
 }
 
@@ -234,7 +203,7 @@ Value CameraDataParser::parseFisheyeData(Body body, const Value& previous) {
 
 Value CameraDataParser::parseCamNameData(Body body, const Value& previous) {
   Value g = startFrom(previous);
-  if (!validUtf8(body)) return g;
+  if (!platform::isValidUtf8(body)) return g;
   std::string text(reinterpret_cast<const char*>(body.data()), body.size());
   removeAll(text, "<br>");
   const auto lines = split(text, "\r\n");
