@@ -44,15 +44,17 @@ struct Secret {
   bool header;  // the rest of the line is the value
 };
 // Longest names first, so "new_password" is not taken for "password" and "password" not for "pw".
-constexpr std::array<Secret, 10> kSecrets = {{
+constexpr std::array<Secret, 12> kSecrets = {{
     {"new_password", false},
     {"access_token", false},
+    {"decrypt_key", false},
     {"authorization", true},
     {"login_pass", false},
     {"passphrase", false},
     {"smtpPass1", false},
     {"password", false},
     {"auth_key", false},
+    {"token", false},  // push tokens of the cloud's service list
     {"cookie", true},
     {"pw", false},
 }};

@@ -40,8 +40,8 @@ class myDebug {
   static void logMessage(std::optional<std::string_view> message, uint64_t logType);
   // Masks secrets: ";"-separated fields under the keys "X=", "P=", "7=", "8=", "11=", "14=", "U=",
   // "C=", and anywhere in the text the values of password=, pw=, new_password=, passphrase=,
-  // login_pass=, smtpPass1=, access_token=, auth_key (with "=" or ":", quoted or not) and the rest
-  // of a line after Authorization: or Cookie:.
+  // login_pass=, smtpPass1=, access_token=, decrypt_key, token, auth_key (with "=" or ":", quoted
+  // or not) and the rest of a line after Authorization: or Cookie:.
   static std::string removeSensitiveContent(std::string_view text);
   // Hex dump of at most 50240 bytes to standard output.
   static void dataDump(std::span<const uint8_t> bytes, size_t length);
