@@ -21,3 +21,11 @@ WORK="$BUILD/corpus/module_list"
 mkdir -p "$WORK"
 "$BUILD/module_list_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$ROOT/fuzz/seeds/module_list"
+
+# The sign-in redirect's Location with the host rule, and the portal's answers, from their seeds.
+for target in redirect_query portal_answer; do
+  WORK="$BUILD/corpus/$target"
+  mkdir -p "$WORK"
+  "$BUILD/${target}_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$ROOT/fuzz/seeds/$target"
+done
