@@ -458,7 +458,13 @@ void OpenAccessAPI::runCommand() {
     req.headers.add("Content-Length", std::to_string(req.body.size()));
     req.headers.add("Accept-Encoding", "gzip");
   }
-  logLine(url + " " + json, myDebug::kLogTypeCommand);
+  if (isSetupLoggingActivate_) {
+    // The signature is a digest over the password's digest and the client secret: as good as
+    // either for guessing, so it stays out of the uploaded log.
+    std::string logged = url;
+    if (const size_t sig = logged.find("&sig="); sig != std::string::npos) logged = logged.substr(0, sig) + "&sig=XXX";
+    logLine(logged + " " + json, myDebug::kLogTypeCommand);
+  }
   serverSession_ = net::UrlConnection::start(std::move(req), weak_from_this());
 }
 

@@ -60,6 +60,8 @@ TEST_F(CloudRestTest, CommandsWithoutTokenSignInFirstAndLogNoSecret) {
                                     std::string("AK-secret-1"), std::string("DK-secret-2")})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in " << log;
   for (const std::string& token : peer->issuedTokens()) EXPECT_EQ(log.find(token), std::string::npos) << token;
+  for (const auto& r : requestsOf("/oauth/authorize"))
+    EXPECT_EQ(log.find(r.param("sig").value()), std::string::npos) << "signature in the log";
 }
 
 TEST_F(CloudRestTest, SignInRedirectStoresTokenAndSiteValues) {
@@ -97,6 +99,24 @@ TEST_F(CloudRestTest, OffSuffixHostsAreRefused) {
   // The launcher host was refused, so the command went to the API host with the user's token.
   EXPECT_EQ(requestsOf("/me/user/services").back().header("Host"), apiHost());
   EXPECT_EQ(requestsOf("/me/user/services").back().param("access_token"), api->accessToken());
+}
+
+TEST_F(CloudRestTest, LauncherHostAndTokenCarryEveryCommand) {
+  makeClient();
+  signIn();
+  const std::string userToken = api->accessToken();
+  auto launched = OpenAccessAPI::initWithSite(apiHost(), options());
+  launched->setDelegate(delegate);
+  const std::string eu = host("eu.cloud.test", peer->port());
+  launched->setSite(eu);
+  launched->setAccessToken(userToken);
+  launched->setUserInfoWithAccount("someone@example.com", "pw");  // no token of its own
+  ASSERT_EQ(launched->oaAPI(19), 0);
+  ASSERT_TRUE(waitForResult(19));
+  EXPECT_EQ(delegate->last(19)->code, 200);
+  EXPECT_EQ(requestsOf("/me/user/services").back().header("Host"), eu);
+  EXPECT_EQ(requestsOf("/me/user/services").back().param("access_token"), userToken);
+  EXPECT_EQ(peer->requestCount("/oauth/authorize"), 1u);  // only the first client's sign-in
 }
 
 TEST_F(CloudRestTest, ExpiredTokenIsRenewedTwiceAndTheThirdReported) {
