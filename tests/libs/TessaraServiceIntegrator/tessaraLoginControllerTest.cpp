@@ -216,6 +216,14 @@ TEST_F(PortalTest, TimeOutAndNetworkFailureHaveTheirOwnCodes) {
   EXPECT_EQ(impostor.portal().requestCount(), 0u);
 }
 
+TEST_F(PortalTest, EndlessHttpRedirectsEndInAnApiError) {
+  peer->loopSignIn(true);
+  start();
+  ASSERT_TRUE(waitForResult());
+  EXPECT_EQ(delegate->results[0].first, 0x107);
+  EXPECT_EQ(peer->signInCount(), 4u);  // the form and three redirects
+}
+
 TEST_F(PortalTest, CancelReportsNothing) {
   peer->stallSignIn(true);
   start();

@@ -39,6 +39,11 @@ void PortalPeer::stallSignIn(bool on) {
   stall_ = on;
 }
 
+void PortalPeer::loopSignIn(bool on) {
+  std::lock_guard lk(mu_);
+  loop_ = on;
+}
+
 size_t PortalPeer::configCount() const {
   std::lock_guard lk(mu_);
   return configs_;
@@ -49,9 +54,7 @@ void PortalPeer::serveLookup(HttpExchange& ex) {
     ex.respond(404);
     return;
   }
-  HttpFields f;
-  f.add("Content-Type", "text/plain");
-  f.add("Transfer-Encoding", "chunked");
+  static const HttpFields f{{{"Content-Type", "text/plain"}, {"Transfer-Encoding", "chunked"}}};
   ex.writeHead(200, f);
   const std::string& body = options_.lookupAnswer;
   const size_t step = std::max<size_t>(1, options_.lookupChunk);
@@ -80,9 +83,11 @@ void PortalPeer::servePortal(HttpExchange& ex) {
   std::string text;
   int status = 200;
   bool stall = false;
+  bool loop = false;
   {
     std::lock_guard lk(mu_);
     stall = stall_;
+    loop = loop_;
     status = status_;
     if (!answers_.empty()) {
       text = answers_.front();
@@ -91,6 +96,12 @@ void PortalPeer::servePortal(HttpExchange& ex) {
   }
   if (stall) {
     ex.stall(std::chrono::seconds(30));
+    return;
+  }
+  if (loop) {
+    HttpFields f;
+    f.add("Location", "https://" + req.header("Host") + req.target);
+    ex.respond(307, "", "text/plain", f);
     return;
   }
   ex.respond(status, text, "text/plain");

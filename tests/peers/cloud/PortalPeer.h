@@ -34,6 +34,8 @@ class PortalPeer {
   void setConfig(std::string xml);
   // Sign-in requests are held without an answer.
   void stallSignIn(bool on);
+  // Sign-in requests are answered with an HTTP redirect to the same address, for ever.
+  void loopSignIn(bool on);
   size_t signInCount() const { return portal_.requestCount("/m/index.php") - configCount(); }
   size_t configCount() const;
 
@@ -47,6 +49,7 @@ class PortalPeer {
   int status_ = 200;
   std::string config_;
   bool stall_ = false;
+  bool loop_ = false;
   size_t configs_ = 0;
   HttpPeer lookup_;
   HttpPeer portal_;
