@@ -88,7 +88,7 @@ class OpenAccessAPI : public platform::net::UrlConnectionDelegate, public std::e
   // Command numbers: the one in flight first, then the queue in order.
   std::vector<int64_t> queuedCommands() const;
 
-  // The user-default keys the client keeps, and the secret store item of the token.
+  // The secret store service under which the token is kept with its sign-in name.
   static constexpr const char* kTokenService = "oa_token";
 
   // Construction goes through initWithSite / initWithPortal.

@@ -302,6 +302,25 @@ TEST_F(CloudRestTest, CommandsStartedWhileOneIsInFlightGetTheirOwnReplies) {
   EXPECT_EQ(delegate->last(4)->json()["data"]["site"], "us");
 }
 
+TEST_F(CloudRestTest, CommandWithoutTokenDuringASignInWaitsForIt) {
+  makeClient();
+  api->setUserInfoWithAccount("user@example.com", "secret-pass");
+  peer->script("/oauth/authorize", {Kind::Stall});
+  ASSERT_EQ(api->oaAPI(24), 0);
+  ASSERT_TRUE(waitFor([&] { return peer->requestCount("/oauth/authorize") >= 1; }));
+  ASSERT_EQ(api->oaAPI(11), 0);  // its sign-in waits behind the one in flight
+  EXPECT_EQ(api->queuedCommands(), (std::vector<int64_t>{2, 2, 24, 11}));
+  loop().runUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(peer->requestCount("/oauth/authorize"), 1u);  // nothing overtook the stalled sign-in
+  loop().advanceSeconds(20.5);                            // it times out and goes again
+  ASSERT_TRUE(waitForResult(11));
+  std::vector<std::string> order;
+  for (const auto& r : peer->requests()) order.push_back(r.path);
+  EXPECT_EQ(order, (std::vector<std::string>{"/oauth/authorize", "/oauth/authorize", "/oauth/authorize",
+                                             "/me/user/info", "/me/device/list"}));
+  EXPECT_EQ(delegate->last(11)->json()["data"][0]["tessara_id"], "T100");
+}
+
 TEST_F(CloudRestTest, SetupLogUploadAnswerLetsTheQueueGoOn) {
   makeClient();
   signIn();
