@@ -674,7 +674,7 @@ void OpenAccessAPI::handle302(Command cmd) {
     scheduleRun();  // signed in: the commands waiting for the token go now
     return;
   }
-  renewalCount_ = 0;
+  // The renewal row is not broken here: a refused renewal must still count towards its bound.
   forgetStoredToken();
   removeStoredSiteValues();
   defaults().synchronize();

@@ -321,6 +321,20 @@ TEST_F(CloudRestTest, CommandWithoutTokenDuringASignInWaitsForIt) {
   EXPECT_EQ(delegate->last(11)->json()["data"][0]["tessara_id"], "T100");
 }
 
+TEST_F(CloudRestTest, RefusedSignInIsNotReportedAndRenewalsStayBounded) {
+  makeClient();
+  api->setUserInfoWithAccount("user@example.com", "wrong-pass");
+  ASSERT_EQ(api->oaAPI(24), 0);
+  ASSERT_TRUE(waitForResult(24));
+  // The command went without a token, was refused as expired, and two renewals failed too.
+  EXPECT_EQ(delegate->last(24)->code, 414);
+  EXPECT_EQ(delegate->count(2), 0u);
+  EXPECT_EQ(peer->requestCount("/oauth/authorize"), 3u);
+  EXPECT_EQ(peer->requestCount("/me/user/info"), 3u);
+  EXPECT_TRUE(api->accessToken().empty());
+  EXPECT_TRUE(api->queuedCommands().empty());
+}
+
 TEST_F(CloudRestTest, SetupLogUploadAnswerLetsTheQueueGoOn) {
   makeClient();
   signIn();
