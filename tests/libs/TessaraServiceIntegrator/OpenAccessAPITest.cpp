@@ -345,25 +345,45 @@ TEST_F(CloudRestTest, SetupLogUploadAnswerLetsTheQueueGoOn) {
   EXPECT_EQ(peer->requestCount("/me/log/session"), 1u);
 }
 
-TEST_F(CloudRestTest, BodiesFollowTheCommandTable) {
+// Bodies as the command table builds them; with setup logging on, none of the secrets they carry
+// (clear passwords of 7 and 41, password digests, "new_password", push tokens, tokens) is logged.
+TEST_F(CloudRestTest, BodiesFollowTheCommandTableAndStayOutOfTheLog) {
+  const std::string logPath = myDebug::initLogger();
+  ASSERT_FALSE(logPath.empty());
   makeClient();
   signIn();
+  api->setIsSetupLoggingActivate(true);
   ASSERT_EQ(api->oaAPI(20, Value{{"servicename", "whatever"},
-                                 {"devices", Value::array({{{"tessara_id", "T1"}, {"token", "push-tok"}}})}}),
+                                 {"devices", Value::array({{{"tessara_id", "T1"}, {"token", "push-tok-4"}}})}}),
             0);
-  ASSERT_EQ(api->oaAPI(40, Value{{"email", "a@b.c"}, {"password", "pw1"}}), 0);
-  ASSERT_EQ(api->oaAPI(44, Value{{"password", "old"}, {"new_password", "new"}}), 0);
+  ASSERT_EQ(api->oaAPI(40, Value{{"email", "a@b.c"}, {"password", "Pw-one-1"}}), 0);
+  ASSERT_EQ(api->oaAPI(44, Value{{"password", "Old-pass-2"}, {"new_password", "New-pass-3"}}), 0);
+  ASSERT_EQ(api->oaAPI(41, Value{{"first_name", "A"}, {"password", "Clear-pass-5"}}), 0);
+  ASSERT_EQ(api->oaAPI(7, Value{{"email", "n@b.c"}, {"password", "Clear-pass-6"}}), 0);
   ASSERT_EQ(api->oaAPI(18, Value{{"data", Value::array({{{"tessara_id", "T1"}}})}}), 0);
   ASSERT_TRUE(waitForResult(18));
   const Value services = Value::parse(requestsOf("/me/user/services").back().body);
   EXPECT_EQ(services["data"]["services"][0]["name"], "mpn");
-  EXPECT_EQ(services["data"]["services"][0]["devices"][0]["token"], "push-tok");
-  EXPECT_EQ(Value::parse(requestsOf("/me/user/delete").back().body)["data"]["password"], md5("pw1"));
+  EXPECT_EQ(services["data"]["services"][0]["devices"][0]["token"], "push-tok-4");
+  EXPECT_EQ(Value::parse(requestsOf("/me/user/delete").back().body)["data"]["password"], md5("Pw-one-1"));
   const Value change = Value::parse(requestsOf("/me/user/change_password").back().body)["data"];
-  EXPECT_EQ(change["password"], md5("old"));
-  EXPECT_EQ(change["new_password"], "new");
+  EXPECT_EQ(change["password"], md5("Old-pass-2"));
+  EXPECT_EQ(change["new_password"], "New-pass-3");
+  EXPECT_EQ(Value::parse(requestsOf("/me/user/update").back().body)["data"]["password"], "Clear-pass-5");
   EXPECT_EQ(Value::parse(requestsOf("/me/device/del").back().body)["data"][0]["tessara_id"], "T1");
   EXPECT_TRUE(peer->violations().empty()) << peer->violations().front();
+
+  myDebug::removeLogger();
+  std::ifstream in(logPath);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string log = ss.str();
+  EXPECT_NE(log.find("/me/user/change_password"), std::string::npos);
+  for (const std::string& secret :
+       {std::string("push-tok-4"), std::string("Pw-one-1"), md5("Pw-one-1"), md5("Old-pass-2"),
+        std::string("New-pass-3"), std::string("Clear-pass-5"), std::string("Clear-pass-6")})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in " << log;
+  for (const std::string& token : peer->issuedTokens()) EXPECT_EQ(log.find(token), std::string::npos) << token;
 }
 
 TEST_F(CloudRestTest, ForeignCertificateIsRefused) {
