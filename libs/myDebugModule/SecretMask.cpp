@@ -15,11 +15,11 @@ struct Secret {
   bool header;  // with ":" the rest of the line is the value
 };
 // Longest names first, so "new_password" is not taken for "password" and "password" not for "pw".
-constexpr std::array<Secret, 12> kSecrets = {{
+constexpr std::array<Secret, 14> kSecrets = {{
     {"new_password", false},
     {"access_token", false},
     {"presharedkey", false},  // Wi-Fi keys of the camera's wireless and repeater forms
-
+    {"decrypt_key", false},
     {"authorization", true},
     {"login_pass", false},
     {"passphrase", false},
@@ -27,6 +27,7 @@ constexpr std::array<Secret, 12> kSecrets = {{
     {"password", false},
     {"auth_key", false},
     {"cookie", true},
+    {"token", false},  // push tokens of the cloud's service list
     {"key1", false},
     {"pw", false},
 }};

@@ -90,8 +90,17 @@ CurlEasy::CurlEasy(const UrlRequest& req, const std::string& authorization) : tl
     curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, req.body.empty() ? "" : reinterpret_cast<const char*>(req.body.data()));
   }
 
+  if (req.decodeContentEncoding) {
+    // libcurl sends the field itself and then decodes what it announced.
+    const std::string accepted = req.headers.get("Accept-Encoding");
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, accepted.c_str());
+  }
+  for (const std::string& entry : req.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
+  if (resolve_) curl_easy_setopt(easy_, CURLOPT_RESOLVE, resolve_);
+
   for (const auto& [name, value] : req.headers.list) {
     if (strcasecmp(name.c_str(), "Content-Length") == 0) continue;  // libcurl counts the body itself
+    if (req.decodeContentEncoding && strcasecmp(name.c_str(), "Accept-Encoding") == 0) continue;
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
     headers_ = curl_slist_append(headers_, line.c_str());
   }
@@ -130,6 +139,7 @@ CurlEasy::CurlEasy(const UrlRequest& req, const std::string& authorization) : tl
 CurlEasy::~CurlEasy() {
   if (easy_) curl_easy_cleanup(easy_);
   if (headers_) curl_slist_free_all(headers_);
+  if (resolve_) curl_slist_free_all(resolve_);
 }
 
 int CurlEasy::sslContext(CURL*, void* sslCtx, void* self) {

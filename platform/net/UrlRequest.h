@@ -66,6 +66,12 @@ struct UrlRequest {
   TlsPolicy tls;
   // Report each part of a multipart/x-mixed-replace body as its own response.
   bool splitMultipart = true;
+  // Host names resolved by this request alone, libcurl's "host:port:address" entries (a test maps
+  // names under its own domain to loopback without touching the system resolver).
+  std::vector<std::string> resolve;
+  // The answer's "Content-Encoding" (gzip, deflate) is undone before the body is delivered, as the
+  // platform's URL loading does; the request's own "Accept-Encoding" field says what it takes.
+  bool decodeContentEncoding = false;
 };
 
 struct UrlResponse {

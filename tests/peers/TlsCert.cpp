@@ -82,6 +82,15 @@ std::shared_ptr<const TlsCert> TlsCert::generate(const std::string& commonName) 
   return out;
 }
 
+std::shared_ptr<const TlsCert> TlsCert::fromPem(std::string certificatePem, std::string privateKeyPem,
+                                                std::string sha256Hex) {
+  auto out = std::make_shared<TlsCert>();
+  out->certPem_ = std::move(certificatePem);
+  out->keyPem_ = std::move(privateKeyPem);
+  out->sha256Hex_ = std::move(sha256Hex);
+  return out;
+}
+
 std::filesystem::path TlsCert::writeCertificate(const std::filesystem::path& file) const {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << certPem_;
   return file;

@@ -11,6 +11,9 @@ class TlsCert {
  public:
   // Makes a fresh key pair and certificate; commonName is also the issuer (self-signed).
   static std::shared_ptr<const TlsCert> generate(const std::string& commonName = "tessara-test-peer");
+  // A certificate made elsewhere (e.g. signed by a test CA), with its key; both PEM.
+  static std::shared_ptr<const TlsCert> fromPem(std::string certificatePem, std::string privateKeyPem,
+                                                std::string sha256Hex);
 
   const std::string& certificatePem() const { return certPem_; }
   const std::string& privateKeyPem() const { return keyPem_; }

@@ -1,0 +1,319 @@
+#include "peers/cloud/CloudRestPeer.h"
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/crypto/Digest.h"
+
+namespace tessara::peers {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+HttpPeer::Options tlsOptions(std::shared_ptr<const TlsCert> cert) {
+  HttpPeer::Options o;
+  o.tls = true;
+  o.certificate = std::move(cert);
+  return o;
+}
+
+bool isSignedPath(const std::string& path) {
+  return path == "/oauth/access_token" || path == "/oauth/authorize" || path == "/service/req_src";
+}
+
+// Routes the client reads with GET; every other "/me/" route is a POST with a JSON body.
+bool isGetRoute(const std::string& path, const std::string& method) {
+  if (path == "/me/user/services") return method == "GET";
+  return path == "/me/device/list" || path == "/me/user/activate_email" || path == "/me/user/info" ||
+         path == "/me/nvr/list/video.m3u8";
+}
+
+// Routes whose body is the parameters themselves rather than {"data": ...}.
+bool bodyIsItself(const std::string& path) {
+  return path == "/me/device/info" || path == "/me/user/services" || path == "/me/app/token_mgr" ||
+         path == "/me/device/fw_upgrade";
+}
+
+uint32_t crc32(std::string_view data) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : data) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void putLE32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+CloudRestPeer::CloudRestPeer(Options options) : options_(std::move(options)), http_(tlsOptions(options_.certificate)) {
+  http_.setFallback([this](HttpExchange& ex) { serve(ex); });
+}
+
+CloudRestPeer::~CloudRestPeer() {
+  http_.stop();
+}
+
+std::string CloudRestPeer::gzip(std::string_view text) {
+  std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+  size_t at = 0;
+  do {
+    const size_t n = std::min<size_t>(text.size() - at, 65535);
+    const bool last = at + n == text.size();
+    out.push_back(last ? 1 : 0);
+    out.push_back(static_cast<char>(n & 0xFF));
+    out.push_back(static_cast<char>(n >> 8));
+    out.push_back(static_cast<char>(~n & 0xFF));
+    out.push_back(static_cast<char>((~n >> 8) & 0xFF));
+    out.append(text.substr(at, n));
+    at += n;
+  } while (at < text.size());
+  putLE32(out, crc32(text));
+  putLE32(out, static_cast<uint32_t>(text.size()));
+  return out;
+}
+
+void CloudRestPeer::script(const std::string& path, Reply reply) {
+  std::lock_guard lk(mu_);
+  scripts_[path].push_back(std::move(reply));
+}
+
+size_t CloudRestPeer::scriptedLeft(const std::string& path) const {
+  std::lock_guard lk(mu_);
+  auto it = scripts_.find(path);
+  return it == scripts_.end() ? 0 : it->second.size();
+}
+
+void CloudRestPeer::setClockSkew(int64_t seconds) {
+  std::lock_guard lk(mu_);
+  skew_ = seconds;
+}
+
+int64_t CloudRestPeer::serverNow() const {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  std::lock_guard lk(mu_);
+  return static_cast<int64_t>(now.count()) + skew_;
+}
+
+void CloudRestPeer::expireTokens() {
+  std::lock_guard lk(mu_);
+  validTokens_.clear();
+}
+
+std::vector<std::string> CloudRestPeer::issuedTokens() const {
+  std::lock_guard lk(mu_);
+  return issued_;
+}
+
+std::vector<std::string> CloudRestPeer::violations() const {
+  std::lock_guard lk(mu_);
+  return violations_;
+}
+
+void CloudRestPeer::violation(std::string what) {
+  std::lock_guard lk(mu_);
+  violations_.push_back(std::move(what));
+}
+
+std::string CloudRestPeer::newToken(const std::string& kind) {
+  std::lock_guard lk(mu_);
+  std::string t = kind + "-tok-" + std::to_string(++tokenSerial_) + "-" + std::to_string(std::rand() % 100000);
+  validTokens_.insert(t);
+  issued_.push_back(t);
+  return t;
+}
+
+void CloudRestPeer::answer(HttpExchange& ex, const Reply& r) {
+  switch (r.kind) {
+    case ReplyKind::Json:
+      ex.respond(r.status, r.body, "application/json");
+      return;
+    case ReplyKind::Gzip: {
+      HttpFields f;
+      f.add("Content-Encoding", "gzip");
+      ex.respond(r.status, gzip(r.body), "application/json", f);
+      return;
+    }
+    case ReplyKind::Empty:
+      ex.respond(r.status, "", "application/json");
+      return;
+    case ReplyKind::Redirect: {
+      HttpFields f;
+      f.add("Location", r.location);
+      ex.respond(302, "", "text/html", f);
+      return;
+    }
+    case ReplyKind::Stall:
+      ex.stall(std::chrono::seconds(30));
+      return;
+    case ReplyKind::CloseMidAnswer: {
+      HttpFields f;
+      f.add("Content-Type", "application/json");
+      f.add("Content-Length", "200");
+      ex.writeHead(200, f);
+      ex.write("{\"data\": {\"par");
+      ex.abort();
+      return;
+    }
+    case ReplyKind::Garbage:
+      ex.write("\x01\x02garbage that is not HTTP\r\n\r\n");
+      ex.abort();
+      return;
+    case ReplyKind::ExpiredToken:
+      ex.respond(400, R"({"error": {"code": 14, "message": "access token expired"}})", "application/json");
+      return;
+    case ReplyKind::BadTimestamp: {
+      const Json body = {
+          {"error", {{"code", options_.timestampErrorCode}, {"message", "timestamp"}, {"timestamp", serverNow()}}}};
+      ex.respond(400, body.dump(), "application/json");
+      return;
+    }
+  }
+}
+
+bool CloudRestPeer::checkSigned(HttpExchange& ex) {
+  const HttpPeerRequest& req = ex.request();
+  const size_t at = req.target.find("&sig=");
+  if (at == std::string::npos) {
+    violation(req.path + ": no signature");
+    ex.respond(400, R"({"error": {"code": 3, "message": "signature"}})", "application/json");
+    return false;
+  }
+  const std::string expected =
+      platform::crypto::toHex(platform::crypto::md5(req.target.substr(0, at) + options_.clientSecret));
+  if (req.param("sig").value_or("") != expected || req.param("client_id").value_or("") != options_.clientId) {
+    violation(req.path + ": bad signature or client id");
+    ex.respond(400, R"({"error": {"code": 3, "message": "signature"}})", "application/json");
+    return false;
+  }
+  const int64_t ts = std::strtoll(req.param("timestamp").value_or("0").c_str(), nullptr, 10);
+  if (std::llabs(ts - serverNow()) > options_.timestampTolerance) {
+    answer(ex, {ReplyKind::BadTimestamp});
+    return false;
+  }
+  return true;
+}
+
+void CloudRestPeer::serve(HttpExchange& ex) {
+  const HttpPeerRequest& req = ex.request();
+  std::optional<Reply> scripted;
+  {
+    std::lock_guard lk(mu_);
+    auto it = scripts_.find(req.path);
+    if (it != scripts_.end() && !it->second.empty()) {
+      scripted = it->second.front();
+      it->second.pop_front();
+    }
+  }
+
+  // What every request of a route must look like, scripted or not.
+  const bool isMe = req.path.rfind("/me/", 0) == 0;
+  const bool wantGet = !isMe || isGetRoute(req.path, req.method);
+  if (isMe && req.method == "POST" && isGetRoute(req.path, "POST")) violation(req.path + ": POST on a GET route");
+  if (!isMe && req.method != "GET") violation(req.path + ": not GET");
+  if (wantGet && req.method == "GET" && !req.body.empty()) violation(req.path + ": GET with a body");
+  if (req.method == "POST") {
+    if (req.header("Content-Type") != "application/x-www-form-urlencoded") violation(req.path + ": Content-Type");
+    if (req.header("Content-Length") != std::to_string(req.body.size())) violation(req.path + ": Content-Length");
+    if (req.header("Accept-Encoding").find("gzip") == std::string::npos) violation(req.path + ": Accept-Encoding");
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object()) {
+      violation(req.path + ": body is not a JSON object");
+    } else if (!bodyIsItself(req.path) && !body.empty() && !body.contains("data")) {
+      violation(req.path + ": body without \"data\"");
+    }
+  }
+  if (isMe && !req.param("access_token")) violation(req.path + ": no access_token");
+
+  if (scripted) {
+    answer(ex, *scripted);
+    return;
+  }
+  if (isSignedPath(req.path) && !checkSigned(ex)) return;
+
+  if (req.path == "/oauth/access_token") {
+    ex.respond(200, Json{{"access_token", newToken("app")}, {"expires_in", 3600}}.dump(), "application/json");
+    return;
+  }
+  if (req.path == "/oauth/authorize") {
+    const bool ok =
+        req.param("user_name").value_or("") == options_.account &&
+        req.param("password").value_or("") == platform::crypto::toHex(platform::crypto::md5(options_.password)) &&
+        req.param("redirect_uri").value_or("") == "http://localhost" && req.param("uc_id") &&
+        req.param("response_type").value_or("") == "token";
+    std::string location = "http://localhost";
+    if (ok) {
+      location += "?access_token=" + newToken("user") + "&req_region=us";
+      if (!options_.targetSite.empty()) location += "&target_site=" + options_.targetSite;
+      if (!options_.apiSite.empty()) {
+        std::string site = options_.apiSite;
+        if (const size_t at = site.find("{port}"); at != std::string::npos)
+          site.replace(at, 6, std::to_string(http_.port()));
+        location += "&api_site=" + site;
+      }
+      location += "&email_verified=1&account_expired=0&tos=1";
+    } else {
+      location += "?error=access_denied";
+    }
+    answer(ex, {ReplyKind::Redirect, 302, "", location});
+    return;
+  }
+  if (req.path == "/oauth/revoke") {
+    {
+      std::lock_guard lk(mu_);
+      validTokens_.erase(req.param("access_token").value_or(""));
+    }
+    ex.respond(200, R"({"result": "ok"})", "application/json");
+    return;
+  }
+  if (req.path == "/service/req_src") {
+    ex.respond(200, R"({"data": {"site": "us"}})", "application/json");
+    return;
+  }
+  if (!isMe) {
+    ex.respond(404, "", "text/plain");
+    return;
+  }
+  bool tokenOk = false;
+  {
+    std::lock_guard lk(mu_);
+    tokenOk = validTokens_.count(req.param("access_token").value_or("")) > 0;
+  }
+  if (!tokenOk) {
+    answer(ex, {ReplyKind::ExpiredToken});
+    return;
+  }
+  if (req.path == "/me/device/list") {
+    ex.respond(200,
+               R"({"data": [{"tessara_id": "T100", "mac": "00:11:22:33:44:55", "password": "devpass-9",)"
+               R"( "auth_key": "AK-secret-1", "decrypt_key": "DK-secret-2", "online": "1"}]})",
+               "application/json");
+    return;
+  }
+  if (req.path == "/me/user/info") {
+    ex.respond(200, R"({"data": {"email": "user@example.com", "account_expired": 0, "email_verified": 1}})",
+               "application/json");
+    return;
+  }
+  if (req.path == "/me/user/add") {
+    ex.respond(200, Json{{"data", {{"access_token", newToken("user")}}}}.dump(), "application/json");
+    return;
+  }
+  ex.respond(200, R"({"result": "ok", "data": {}})", "application/json");
+}
+
+}  // namespace tessara::peers

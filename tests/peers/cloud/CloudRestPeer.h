@@ -1,0 +1,97 @@
+#pragma once
+// The cloud's REST interface for the account and its device list, over HTTPS on 127.0.0.1 with a
+// certificate for names under a test domain. It issues application and user tokens (the sign-in
+// answers 302 with the token in its Location query), answers the "/me/" routes, and checks what
+// the client sends: the signature of the token and site requests made with the edition's secret,
+// their timestamps against its own (skewable) clock, "access_token" on every "/me/" route, and
+// method, header fields and body per route. Tests script replies per path (errors, 503, a stray
+// 302, 500, empty and gzip bodies, a stall, a close mid-answer, garbage); what a check found wrong
+// is kept in violations().
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "peers/HttpPeer.h"
+
+namespace tessara::peers {
+
+class CloudRestPeer {
+ public:
+  struct Options {
+    std::shared_ptr<const TlsCert> certificate;  // made by a TestCA for the test domain
+    std::string clientId;
+    std::string clientSecret;
+    std::string account = "user@example.com";
+    std::string password = "secret-pass";
+    std::string apiSite;     // "api_site" of the sign-in redirect ("{port}": the peer's own); empty: not sent
+    std::string targetSite;  // "target_site"; empty: not sent
+    int64_t timestampTolerance = 300;
+    int64_t timestampErrorCode = 10;
+  };
+
+  enum class ReplyKind {
+    Json,            // status and body as given, "application/json"
+    Gzip,            // status and body, gzip-encoded with "Content-Encoding: gzip"
+    Empty,           // status with an empty body
+    Redirect,        // 302 with the given Location
+    Stall,           // never answers
+    CloseMidAnswer,  // announces more body than it sends, then closes
+    Garbage,         // bytes that are not HTTP, then close
+    ExpiredToken,    // 400 with error code 14
+    BadTimestamp,    // 400 with the timestamp error and the server's time
+  };
+  struct Reply {
+    Reply(ReplyKind k = ReplyKind::Json, int s = 200, std::string b = {}, std::string l = {})
+        : kind(k), status(s), body(std::move(b)), location(std::move(l)) {}
+    ReplyKind kind;
+    int status;
+    std::string body;
+    std::string location;
+  };
+
+  explicit CloudRestPeer(Options options);
+  ~CloudRestPeer();
+
+  uint16_t port() const { return http_.port(); }
+  HttpPeer& http() { return http_; }
+
+  // The next request to this path gets this reply (replies of one path go in order).
+  void script(const std::string& path, Reply reply);
+  size_t scriptedLeft(const std::string& path) const;
+  void setClockSkew(int64_t seconds);
+  int64_t serverNow() const;
+  // Every token issued so far stops being accepted (the next "/me/" request gets code 14).
+  void expireTokens();
+  std::vector<std::string> issuedTokens() const;
+  std::vector<std::string> violations() const;
+  // Request log of the underlying server.
+  std::vector<HttpPeerRequest> requests() const { return http_.requests(); }
+  size_t requestCount(std::string_view path) const { return http_.requestCount(path); }
+
+  // A gzip member holding text (stored blocks; what a client must inflate all the same).
+  static std::string gzip(std::string_view text);
+
+ private:
+  void serve(HttpExchange& ex);
+  bool checkSigned(HttpExchange& ex);
+  void answer(HttpExchange& ex, const Reply& r);
+  void violation(std::string what);
+  std::string newToken(const std::string& kind);
+
+  Options options_;
+  mutable std::mutex mu_;
+  std::map<std::string, std::deque<Reply>> scripts_;
+  std::set<std::string> validTokens_;
+  std::vector<std::string> issued_;
+  std::vector<std::string> violations_;
+  int64_t skew_ = 0;
+  int tokenSerial_ = 0;
+  HttpPeer http_;
+};
+
+}  // namespace tessara::peers
