@@ -40,10 +40,9 @@ class myDebug {
   static void logMessage(std::optional<std::string_view> message, uint64_t logType);
   // Masks secrets (see SecretMask.h): ";"-separated fields under the keys "X=", "P=", "7=", "8=",
   // "11=", "14=", "U=", "C=", "18=", "Y=", and anywhere in the text the values of password=, pw=,
-  // new_password=, passphrase=, login_pass=, smtpPass1=, access_token=, auth_key=, decrypt_key=, token=, PreSharedKey=, Key1=,
-  // Authorization=
-  // (with "=" or ":", quoted or not, each to the end of its field) and the rest of a line after
-  // Authorization: or (Set-)Cookie:.
+  // new_password=, passphrase=, login_pass=, smtpPass1=, access_token=, auth_key=, decrypt_key=,
+  // token=, PreSharedKey=, Key1=, Authorization= (with "=" or ":", quoted or not, each to the end of
+  // its field) and the rest of a line after Authorization: or (Set-)Cookie:.
   static std::string removeSensitiveContent(std::string_view text);
   // Hex dump of at most 50240 bytes to standard output.
   static void dataDump(std::span<const uint8_t> bytes, size_t length);
