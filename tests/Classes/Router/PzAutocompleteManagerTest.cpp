@@ -74,6 +74,8 @@ TEST(PzAutocompleteManagerTest, FieldWithSharedManagerCompletesTheServiceDomain)
   EXPECT_EQ(field->text(), "Ann@HOtmail.com");
   PzAutocompleteTextField::setDefaultAutocompleteDataSource({});
   platform::RunLoop::main().runUntilIdle();
+  // The key window must go before the process's statics do, as the field leaves the centre then.
+  platform::ui::Application::shared().reset();
 }
 
 }  // namespace
