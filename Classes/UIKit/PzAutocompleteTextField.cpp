@@ -115,9 +115,16 @@ void PzAutocompleteTextField::updateAutocompleteLabel() {
 }
 
 Rect PzAutocompleteTextField::autocompleteRectForBounds(const Rect& bounds) const {
-  const Rect textRect = bounds;  // the field draws its text over its whole bounds
+  const Rect textRect = textRectForBounds(bounds);
   const double w1 = std::min(font().widthOfText(text()), textRect.width());
   const double w2 = std::min(font().widthOfText(autocompleteString_), std::max(0.0, textRect.width() - w1));
   return {textRect.x() + w1 + autocompleteTextOffset_.x, textRect.y() + autocompleteTextOffset_.y, w2,
           textRect.height()};
+}
+
+Rect PzAutocompleteTextField::textRectForBounds(const Rect& bounds) const {
+  // Where the field draws its text: inside its side views, else 7 points from each edge.
+  const double left = leftView() ? leftView()->frame().maxX() + 4 : 7;
+  const double right = rightView() ? rightView()->frame().width() + 4 : 7;
+  return {bounds.x() + left, bounds.y(), std::max(0.0, bounds.width() - left - right), bounds.height()};
 }

@@ -41,6 +41,7 @@ class PzAutocompleteTextField : public platform::ui::TextField {
   void commitAutocompleteText();
   void updateAutocompleteLabel();
   platform::ui::Rect autocompleteRectForBounds(const platform::ui::Rect& bounds) const;
+  platform::ui::Rect textRectForBounds(const platform::ui::Rect& bounds) const;
 
   bool autocompleteDisabled() const { return autocompleteDisabled_; }
   void setAutocompleteDisabled(bool d) { autocompleteDisabled_ = d; }

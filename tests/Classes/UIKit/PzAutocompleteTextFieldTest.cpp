@@ -73,7 +73,7 @@ TEST_F(PzAutocompleteTextFieldTest, GreySuggestionFollowsTypedTextAndIsCommitted
   EXPECT_EQ(field->autocompleteString(), "ce");
   EXPECT_EQ(field->autocompleteLabel()->text(), "ce");
   const Font f = field->font();
-  EXPECT_DOUBLE_EQ(field->autocompleteLabel()->frame().x(), f.widthOfText("ali"));
+  EXPECT_DOUBLE_EQ(field->autocompleteLabel()->frame().x(), 7 + f.widthOfText("ali"));  // after the text inset
   EXPECT_DOUBLE_EQ(field->autocompleteLabel()->frame().width(), f.widthOfText("ce"));
   const int typingPosts = posts;
   EXPECT_EQ(typingPosts, 3);
