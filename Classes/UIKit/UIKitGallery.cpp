@@ -1,6 +1,7 @@
 #include "UIKitGallery.h"
 
 #include "SingleSelectionTableViewController.h"
+#include "ViewsGallery.h"
 #include "myActivityIndicatorView.h"
 #include "myUIString.h"
 #include "platform/foundation/Localization.h"
@@ -45,7 +46,9 @@ std::shared_ptr<Window> windowWith(const std::shared_ptr<ViewController>& root) 
 }  // namespace
 
 std::vector<std::string> UIKitGallery::screens() {
-  return {"alert", "hud", "table"};
+  std::vector<std::string> s{"alert", "hud", "table"};
+  for (auto& v : ViewsGallery::screens()) s.push_back(v);
+  return s;
 }
 
 std::shared_ptr<Window> UIKitGallery::build(const std::string& screen, bool tablet) {
@@ -78,6 +81,14 @@ std::shared_ptr<Window> UIKitGallery::build(const std::string& screen, bool tabl
     auto nav = std::make_shared<NavigationController>(backgroundPage());
     auto window = windowWith(nav);
     nav->pushViewController(page, false);
+    window->layoutIfNeeded();
+    return window;
+  }
+  if (ViewsGallery::has(screen)) {
+    auto page = backgroundPage();
+    auto nav = std::make_shared<NavigationController>(page);
+    auto window = windowWith(nav);
+    ViewsGallery::show(screen, page);
     window->layoutIfNeeded();
     return window;
   }

@@ -1,0 +1,70 @@
+// The render check of the shared views: each state drawn by the same code as the ui-render program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Classes/UIKit/UIKitGallery.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Render.h"
+
+using namespace platform::ui;
+
+namespace {
+
+struct Shot {
+  std::string screen;
+  bool tablet;
+};
+
+// The panel's cyan-blue buttons (the stretched one-colour image shades towards its edges).
+bool bluish(Color c) {
+  return c.b > c.r + 0.3 && c.g > c.r + 0.2;
+}
+
+bool near(Color a, Color b) {
+  return std::abs(a.r - b.r) < 0.02 && std::abs(a.g - b.g) < 0.02 && std::abs(a.b - b.b) < 0.02;
+}
+
+class ViewsRenderCheck : public ::testing::TestWithParam<Shot> {
+ protected:
+  void SetUp() override {
+    platform::RunLoop::main().useVirtualClock(true);
+    platform::reloadLocalizedStrings();
+  }
+  void TearDown() override { platform::RunLoop::main().runUntilIdle(); }
+};
+
+TEST_P(ViewsRenderCheck, DrawsRealContent) {
+  auto [screen, tablet] = GetParam();
+  auto img = UIKitGallery::render(screen, tablet);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
+  auto st = render::statsOf(*img);
+  EXPECT_GT(st.distinctColors, 20u);
+  EXPECT_GT(st.nonBackgroundFraction, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ViewsRenderCheck,
+                         ::testing::Values(Shot{"panel", false}, Shot{"panel", true}, Shot{"picker", false},
+                                           Shot{"picker", true}, Shot{"strip", false}, Shot{"suggestion", false}),
+                         [](const auto& info) {
+                           return info.param.screen + (info.param.tablet ? "_tablet" : "_phone");
+                         });
+
+TEST(ViewsRenderContent, PanelButtonsAndStripColoursAreOnScreen) {
+  platform::RunLoop::main().useVirtualClock(true);
+  auto phone = UIKitGallery::render("panel", false);
+  ASSERT_TRUE(phone);
+  // The first button: 10 + 92 / 2 across, 5 points below its top (568 - 60 + 10) (the tablet: 50 + 209 / 2).
+  EXPECT_TRUE(bluish(phone->pixelAt(56, 523)));   // above the title text
+  EXPECT_FALSE(bluish(phone->pixelAt(56, 490)));  // above the panel: the page
+  auto tablet = UIKitGallery::render("panel", true);
+  ASSERT_TRUE(tablet);
+  EXPECT_TRUE(bluish(tablet->pixelAt(154, 768 - 80 + 40)));
+  auto strip = UIKitGallery::render("strip", false);
+  ASSERT_TRUE(strip);
+  EXPECT_TRUE(near(strip->pixelAt(5, 64 + 5), Color::rgba(0.886, 0.906, 0.929)));
+}
+
+}  // namespace
