@@ -26,6 +26,35 @@ size_t findIn(std::string_view hay, std::string_view needle) {
 }
 
 constexpr size_t kMaxHeaderBlock = 64 * 1024;
+// New input joined to held-back bytes at least; small, so that joining costs little per feed.
+constexpr size_t kJoinSize = 4096;
+
+struct HeaderEnd {
+  size_t at = 0;     // length of the header block
+  size_t skip = 0;   // length of the blank line that ends it
+  bool need = true;  // no end within the bytes at hand (or within the largest block allowed)
+};
+
+// Where the part header block ends: the first empty line ("\r\n\r\n" or "\n\n"), looked for
+// only within the largest header block allowed, so a part costs its header size, not its chunk's.
+HeaderEnd headerEnd(std::string_view in) {
+  if (in.starts_with("\r\n")) return {0, 2, false};
+  if (in.starts_with("\n")) return {0, 1, false};
+  const std::string_view window = in.substr(0, kMaxHeaderBlock);
+  size_t i = 0;
+  while (true) {
+    const void* p = std::memchr(window.data() + i, '\n', window.size() - i);
+    if (!p) return {};
+    i = static_cast<size_t>(static_cast<const char*>(p) - window.data());
+    if (i + 1 >= in.size()) return {};
+    if (in[i + 1] == '\n') return {i, 2, false};
+    if (in[i + 1] == '\r' && i >= 1 && in[i - 1] == '\r') {
+      if (i + 2 >= in.size()) return {};
+      if (in[i + 2] == '\n') return {i - 1, 4, false};
+    }
+    ++i;
+  }
+}
 
 }  // namespace
 
@@ -48,7 +77,10 @@ std::optional<std::string> MultipartParser::boundaryOf(std::string_view contentT
 }
 
 MultipartParser::MultipartParser(std::string boundary, Listener listener)
-    : boundary_(std::move(boundary)), delimiter_("--" + boundary_), listener_(std::move(listener)) {}
+    : boundary_(std::move(boundary)),
+      delimiter_("--" + boundary_),
+      nlDelimiter_("\n" + delimiter_),
+      listener_(std::move(listener)) {}
 
 void MultipartParser::emitData(const uint8_t* p, size_t n) {
   if (n > 0 && listener_.partData) listener_.partData({p, n});
@@ -82,19 +114,26 @@ bool MultipartParser::parseHeaders(std::string_view block) {
 }
 
 bool MultipartParser::feed(std::span<const uint8_t> bytes) {
+  std::string_view in(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // Bytes held back from the last feed are joined with only as much new input as settles them
+  // (at least as much again as is held, so a growing header block is copied a bounded number of
+  // times); the rest of the input is then split where it lies, without a copy.
+  while (!hold_.empty() && !in.empty()) {
+    if (state_ == State::End) return true;
+    if (state_ == State::Failed) return false;
+    const size_t take = std::min(in.size(), std::max(hold_.size(), kJoinSize));
+    std::string work = std::move(hold_);
+    hold_.clear();
+    work.append(in.substr(0, take));
+    in.remove_prefix(take);
+    if (!split(work)) return false;
+  }
+  return split(in);
+}
+
+bool MultipartParser::split(std::string_view in) {
   if (state_ == State::End) return true;
   if (state_ == State::Failed) return false;
-  std::string work;
-  std::string_view in;
-  if (!hold_.empty()) {
-    work = std::move(hold_);
-    hold_.clear();
-    work.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    in = work;
-  } else {
-    in = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  const std::string nlDelimiter = "\n" + delimiter_;
   while (!in.empty()) {
     switch (state_) {
       case State::Preamble:
@@ -120,9 +159,9 @@ bool MultipartParser::feed(std::span<const uint8_t> bytes) {
           inPart_ = false;
           return true;
         }
-        const size_t nl = in.find('\n');
+        const size_t nl = in.substr(0, kMaxHeaderBlock).find('\n');
         if (nl == std::string_view::npos) {
-          if (in.size() > kMaxHeaderBlock) {
+          if (in.size() >= kMaxHeaderBlock) {
             state_ = State::Failed;
             return false;
           }
@@ -134,34 +173,18 @@ bool MultipartParser::feed(std::span<const uint8_t> bytes) {
         break;
       }
       case State::Headers: {
-        size_t end = std::string_view::npos, skip = 0;
-        if (in.starts_with("\r\n")) {
-          end = 0;
-          skip = 2;
-        } else if (in.starts_with("\n")) {
-          end = 0;
-          skip = 1;
-        } else {
-          const size_t crlf = findIn(in, "\r\n\r\n");
-          const size_t lf = findIn(in, "\n\n");
-          if (crlf != std::string_view::npos && (lf == std::string_view::npos || crlf <= lf)) {
-            end = crlf;
-            skip = 4;
-          } else if (lf != std::string_view::npos) {
-            end = lf;
-            skip = 2;
-          }
-        }
-        if (end == std::string_view::npos) {
-          if (in.size() > kMaxHeaderBlock) {
+        const HeaderEnd e = headerEnd(in);
+        if (e.need) {
+          // An end may still follow a line end at the window's edge: fail only once it cannot.
+          if (in.size() >= kMaxHeaderBlock + 2) {
             state_ = State::Failed;
             return false;
           }
           hold_.assign(in);
           return true;
         }
-        const std::string_view block = in.substr(0, end);
-        in.remove_prefix(end + skip);
+        const std::string_view block = in.substr(0, e.at);
+        in.remove_prefix(e.at + e.skip);
         parseHeaders(block);
         break;
       }
@@ -187,17 +210,17 @@ bool MultipartParser::feed(std::span<const uint8_t> bytes) {
             break;
           }
         }
-        const size_t pos = findIn(in, nlDelimiter);
+        const size_t pos = findIn(in, nlDelimiter_);
         if (pos == std::string_view::npos) {
           // Hold back what may be the start of "\r\n--boundary".
-          const size_t keep = std::min(in.size(), nlDelimiter.size());
+          const size_t keep = std::min(in.size(), nlDelimiter_.size());
           emitData(reinterpret_cast<const uint8_t*>(in.data()), in.size() - keep);
           hold_.assign(in.substr(in.size() - keep));
           return true;
         }
         const size_t bodyEnd = pos > 0 && in[pos - 1] == '\r' ? pos - 1 : pos;
         emitData(reinterpret_cast<const uint8_t*>(in.data()), bodyEnd);
-        in.remove_prefix(pos + nlDelimiter.size());
+        in.remove_prefix(pos + nlDelimiter_.size());
         state_ = State::DelimiterLine;
         break;
       }

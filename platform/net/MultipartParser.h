@@ -36,11 +36,13 @@ class MultipartParser {
 
  private:
   enum class State { Preamble, DelimiterLine, Headers, CountedBody, AfterCounted, ScannedBody, End, Failed };
+  bool split(std::string_view in);
   void emitData(const uint8_t* p, size_t n);
   bool parseHeaders(std::string_view block);
 
   std::string boundary_;
-  std::string delimiter_;  // "--" + boundary
+  std::string delimiter_;    // "--" + boundary
+  std::string nlDelimiter_;  // "\n--" + boundary: where a part without a length ends
   Listener listener_;
   State state_ = State::Preamble;
   std::string hold_;  // bytes kept across feeds (partial delimiter, line or header block)

@@ -84,3 +84,54 @@ TEST(MultipartParserTest, OversizeHeaderBlockFails) {
   EXPECT_FALSE(p.feed({reinterpret_cast<const uint8_t*>(head.data()), head.size()}));
   EXPECT_TRUE(p.failed());
 }
+
+namespace {
+
+// Parts larger than what is joined to held-back bytes, with and without lengths, a header block
+// close to the largest allowed, and bodies holding line ends and near-delimiters.
+std::string largeStream(std::vector<std::string>& bodies) {
+  std::string s = "--bd\r\n";
+  for (size_t p = 0; p < 6; ++p) {
+    std::string body(3000 + p * 2500, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 2654435761u) >> 11);
+    body.replace(body.size() / 2, 8, "\r\n--b-d\n");
+    bodies.push_back(body);
+    const bool counted = p % 2 == 0;
+    s += "Content-Type: image/jpeg\r\n";
+    if (p == 3) s += "X-Pad: " + std::string(60000, 'p') + "\r\n";
+    if (counted) s += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    s += p == 5 ? "\n" : "\r\n";
+    s += body + "\r\n--bd" + (p == 5 ? "--\r\n" : "\r\n");
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(MultipartParserTest, LargePartsGiveTheSamePartsInEveryChunkSize) {
+  std::vector<std::string> bodies;
+  const std::string s = largeStream(bodies);
+  for (size_t chunk = 1; chunk <= 9000; chunk += chunk < 64 ? 1 : 997) {
+    std::vector<std::string_view> chunks;
+    for (size_t at = 0; at < s.size(); at += chunk) chunks.push_back(std::string_view(s).substr(at, chunk));
+    const Parts p = run("bd", chunks);
+    ASSERT_TRUE(p.bodies == bodies) << "chunk " << chunk;
+    ASSERT_EQ(p.headers.size(), bodies.size());
+    EXPECT_EQ(p.headers[3].get("X-Pad").size(), 60000u);
+  }
+}
+
+TEST(MultipartParserTest, HeaderBlockLimitDoesNotDependOnChunking) {
+  // A block whose end line starts just inside the limit is accepted, one just outside fails,
+  // whether it comes at once or byte by byte.
+  for (const size_t pad : {size_t{65536 - 16}, size_t{65536}}) {
+    const std::string s = "--bd\r\nX: " + std::string(pad, 'h') + "\r\n\r\nbody\r\n--bd--\r\n";
+    for (const size_t chunk : {s.size(), size_t{1}, size_t{4096}}) {
+      MultipartParser p("bd", {});
+      bool ok = true;
+      for (size_t at = 0; at < s.size() && ok; at += chunk)
+        ok = p.feed({reinterpret_cast<const uint8_t*>(s.data()) + at, std::min(chunk, s.size() - at)});
+      EXPECT_EQ(ok, pad < 65536) << "pad " << pad << " chunk " << chunk;
+    }
+  }
+}
