@@ -1,20 +1,23 @@
-// Bytes and round trips through the relay tunnel (TCP relay with fixed and dynamic packets, HTTP
-// relay), against a direct loopback copy to the same echo service and a two-hop socat relay chain
-// measured in the same run. Prints the ratios at the end.
-#include <benchmark/benchmark.h>
+// Bytes through the relay tunnel (TCP relay with fixed and dynamic packets, HTTP relay) against a
+// two-hop socat relay chain to the same echo service, with 1, 8 and 32 channels at once. Every
+// echoed byte is checked, in order, on every path. The direct loopback copy to the echo service is
+// printed beside socat as the ceiling of what any relay can reach here. Rounds of the paths are
+// interleaved, and each comparison ends in a RESULT line (bench/BenchReport.h).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchReport.h"
 #include "libs/tunnel/tsa.h"
 #include "peers/relay/EchoPeer.h"
 #include "peers/relay/RelayHttpServer.h"
@@ -29,10 +32,6 @@ using tunneltest::Client;
 
 enum PathKind { kDirect, kSocat, kTcpFixed, kTcpDynamic, kHttpDynamic, kPathCount };
 const char* const kNames[] = {"direct", "socat", "tunnel_tcp_fixed", "tunnel_tcp_dynamic", "tunnel_http_dynamic"};
-
-bool quick() {
-  return std::getenv("TESSARA_BENCH_QUICK") != nullptr;
-}
 
 int freePort() {
   uint16_t p = 0;
@@ -111,117 +110,95 @@ struct Env {
   }
 };
 
-Env& env() {
-  static Env e;
-  return e;
+// The bytes every connection sends: a fixed pseudo-random pattern, each connection starting at its
+// own offset.
+constexpr size_t kPattern = 64 * 1024;
+const std::vector<uint8_t>& patternTwice() {
+  static const std::vector<uint8_t> p = tunneltest::patternTwice(kPattern, 7);
+  return p;
 }
 
-std::map<std::string, double> g_throughput;  // bytes per second
-std::map<std::string, double> g_rtt;         // microseconds
-
-void BM_Throughput(benchmark::State& state) {
-  int kind = static_cast<int>(state.range(0));
-  int port = env().ports[kind];
-  if (port <= 0) {
-    state.SkipWithError("path not available");
-    return;
+// A connection through one path, warmed up by one echoed kilobyte. Channels of a closed
+// connection are released by the tunnel a moment later, so a refused one is retried.
+std::unique_ptr<Client> connectWarm(int port) {
+  uint8_t ping[1024], back[1024];
+  std::memcpy(ping, patternTwice().data(), sizeof ping);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto c = std::make_unique<Client>(port);
+    if (c->ok() && c->send(ping, sizeof ping) && c->recvExact(back, sizeof back, 3000) &&
+        std::memcmp(ping, back, sizeof ping) == 0)
+      return c;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  const size_t bytes = quick() ? (1u << 20) : (16u << 20);
-  auto data = tunneltest::pattern(64 * 1024, 1);
-  std::vector<uint8_t> back(64 * 1024);
-  double seconds = 0;
-  size_t total = 0;
-  // One connection for the run, warmed up first: socat forks per connection, and that start-up is
-  // not what is measured.
-  Client c(port);
-  if (!c.ok() || !c.send(data.data(), 1024) || !c.recvExact(back.data(), 1024, 5000)) {
-    state.SkipWithError("connect failed");
-    return;
-  }
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    std::thread writer([&] {
-      for (size_t off = 0; off < bytes; off += data.size()) c.send(data.data(), std::min(data.size(), bytes - off));
-    });
-    size_t got = 0;
-    while (got < bytes) {
-      size_t n = std::min(back.size(), bytes - got);
-      ssize_t k = ::recv(c.fd(), back.data(), n, 0);
-      if (k <= 0) break;
-      got += static_cast<size_t>(k);
-    }
-    writer.join();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    total += got;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(total));
-  if (seconds > 0) g_throughput[kNames[kind]] = static_cast<double>(total) / seconds;
+  return nullptr;
 }
 
-void BM_RoundTrip(benchmark::State& state) {
-  int kind = static_cast<int>(state.range(0));
-  int port = env().ports[kind];
-  if (port <= 0) {
-    state.SkipWithError("path not available");
-    return;
+// Every connection sends `bytes` at once and reads its echo back, every byte checked in order.
+// Bytes per second of echoed data, or -1 when the echo was wrong, lost or stalled.
+double transfer(const std::vector<std::unique_ptr<Client>>& conns, size_t bytes) {
+  std::vector<int> fds;
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < conns.size(); ++i) {
+    fds.push_back(conns[i]->fd());
+    // Beyond the first kilobyte, which the warm-up echoed.
+    offsets.push_back(i * 7919 + 1024);
   }
-  Client c(port);
-  uint8_t msg[64] = {1, 2, 3};
-  uint8_t back[64];
-  if (!c.send(msg, sizeof msg) || !c.recvExact(back, sizeof back, 5000)) {  // warm-up
-    state.SkipWithError("connect failed");
-    return;
+  std::string error;
+  double seconds = tunneltest::verifiedEcho(fds, offsets, bytes, patternTwice(), kPattern, &error);
+  if (seconds <= 0) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return -1;
   }
-  double seconds = 0;
-  int64_t n = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (!c.send(msg, sizeof msg) || !c.recvExact(back, sizeof back, 5000)) {
-      state.SkipWithError("round trip failed");
-      return;
-    }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++n;
-  }
-  if (n > 0) g_rtt[kNames[kind]] = seconds / static_cast<double>(n) * 1e6;
-}
-
-void registerAll() {
-  for (int k = 0; k < kPathCount; ++k) {
-    benchmark::RegisterBenchmark((std::string("BM_Throughput/") + kNames[k]).c_str(), BM_Throughput)
-        ->Arg(k)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("BM_RoundTrip/") + kNames[k]).c_str(), BM_RoundTrip)
-        ->Arg(k)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
-  }
+  return static_cast<double>(bytes * conns.size()) / seconds;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   signal(SIGPIPE, SIG_IGN);
-  registerAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("\nthroughput (MB/s) and round trip (us):\n");
-  for (int k = 0; k < kPathCount; ++k) {
-    auto t = g_throughput.find(kNames[k]);
-    auto r = g_rtt.find(kNames[k]);
-    std::printf("  %-22s %10.1f MB/s %10.1f us\n", kNames[k], t != g_throughput.end() ? t->second / 1e6 : 0.0,
-                r != g_rtt.end() ? r->second : 0.0);
+  const bool quick = benchreport::quick();
+  const int rounds = quick ? 1 : 5;
+  // The same total per measurement whatever the channel count.
+  const size_t total = quick ? (1u << 20) : (64u << 20);
+  Env env;
+  int failures = 0;
+  for (int k = 0; k < kPathCount; ++k)
+    if (env.ports[k] <= 0) {
+      std::printf("path %s not available\n", kNames[k]);
+      ++failures;
+    }
+  for (int channels : {1, 8, 32}) {
+    const size_t perChannel = total / static_cast<size_t>(channels);
+    std::vector<std::vector<std::unique_ptr<Client>>> conns(kPathCount);
+    for (int k = 0; k < kPathCount; ++k) {
+      if (env.ports[k] <= 0) continue;
+      for (int i = 0; i < channels; ++i) {
+        auto c = connectWarm(env.ports[k]);
+        if (!c) break;
+        conns[k].push_back(std::move(c));
+      }
+    }
+    std::vector<std::vector<double>> figures(kPathCount);
+    for (int r = 0; r < rounds; ++r) {
+      // Interleaved: every round runs every path once, in a rotated order.
+      for (int j = 0; j < kPathCount; ++j) {
+        int k = (j + r) % kPathCount;
+        double rate = conns[k].size() == static_cast<size_t>(channels) ? transfer(conns[k], perChannel) : -1;
+        if (rate < 0) ++failures;
+        figures[k].push_back(rate > 0 ? rate / 1e6 : 0);
+      }
+    }
+    const std::string ch = std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+    benchreport::Comparison ceiling{"relay direct loopback (ceiling) vs socat, " + ch, "MB/s", true, 0};
+    for (int r = 0; r < rounds; ++r) ceiling.add(figures[kDirect][r], figures[kSocat][r]);
+    ceiling.print();
+    const double goal = channels == 1 ? 1.0 : channels == 32 ? 0.5 : 0;
+    for (int k : {kTcpFixed, kTcpDynamic, kHttpDynamic}) {
+      benchreport::Comparison cmp{std::string("relay ") + kNames[k] + " vs socat, " + ch, "MB/s", true, goal};
+      for (int r = 0; r < rounds; ++r) cmp.add(figures[k][r], figures[kSocat][r]);
+      cmp.print();
+    }
   }
-  auto ratio = [](const char* a, const char* b) {
-    auto x = g_throughput.find(a), y = g_throughput.find(b);
-    if (x != g_throughput.end() && y != g_throughput.end() && y->second > 0)
-      std::printf("  %s / %s throughput: %.2f\n", a, b, x->second / y->second);
-  };
-  ratio("tunnel_tcp_fixed", "socat");
-  ratio("tunnel_tcp_dynamic", "socat");
-  ratio("tunnel_http_dynamic", "socat");
-  ratio("tunnel_tcp_dynamic", "direct");
-  benchmark::Shutdown();
-  return 0;
+  if (failures) std::printf("%d transfer(s) failed or were not verified\n", failures);
+  return failures == 0 ? 0 : 1;
 }

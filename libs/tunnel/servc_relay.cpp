@@ -159,7 +159,7 @@ int relay_ok(int sid, void* p) {
   }
   s->stage = ST_READY;
   // Readiness is announced once the queued packets have gone out.
-  x_sock_pair wr{1024, 16384};
+  x_sock_pair wr{1024, 0};
   x_sock_set_params(sid, &wr, nullptr);
   x_sock_set_callbacks(sid, relay_wait_readcb, relay_ready_writecb, nullptr, s);
   if (s->serv_sid >= 0) {

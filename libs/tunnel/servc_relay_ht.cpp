@@ -245,10 +245,10 @@ int pump_download(servc_common* s, int sid) {
       if (c->part_left == 0) c->flags |= F_PART_HEADER;
     }
     if (w < n) {
-      // End B is full: the proxy reads slowly. Resume when 8 KiB are free again.
+      // End B is full: the proxy reads slowly. Resume when half its buffer is free again.
       x_sock_set_flag(sid, 1);
       x_sock_set_params(sid, nullptr, &X_PAIR_NEVER);
-      x_sock_set_params(c->pair_b, &X_PAIR_8K, nullptr);
+      x_sock_set_params(c->pair_b, &X_PAIR_HALF, nullptr);
       return TSA_ERR_TUNNEL_TUNNELNOTREADY;
     }
   }
@@ -295,7 +295,7 @@ int ht_pair_read(int sid, void* p) {
   }
   if (w < n) {
     pause_b(c);
-    x_sock_set_params(s->serv_sid, &X_PAIR_8K, nullptr);
+    x_sock_set_params(s->serv_sid, &X_PAIR_HALF, nullptr);
   }
   return 0;
 }

@@ -40,13 +40,13 @@ void resume_sock(int sid) {
   x_sock_set_params(sid, nullptr, &X_PAIR_DEFAULT);
 }
 
-// Local programs and new connections wait until 8 KiB of the tunnel's output are free again.
+// Local programs and new connections wait until half the tunnel's output is free again.
 void pause_all(tunnel_clnt* c) {
   for (auto& v : c->channels)
     if (v.state == VC_OPEN && v.local_sid >= 0) pause_sock(v.local_sid);
   for (auto& l : c->listens)
     if (l.sid >= 0) pause_sock(l.sid);
-  if (c->tunnel_sid >= 0) x_sock_set_params(c->tunnel_sid, &X_PAIR_8K, nullptr);
+  if (c->tunnel_sid >= 0) x_sock_set_params(c->tunnel_sid, &X_PAIR_HALF, nullptr);
 }
 
 int tunnel_room(tunnel_clnt* c) {
@@ -173,7 +173,7 @@ Take handle_channel_msg(tunnel_clnt* c, const uint8_t* pkt, int total) {
         if (r != TSA_ERR_BUFF_OUTOFMEM) return Take::Taken;  // the local program is gone
         x_sock_set_params(c->tunnel_sid, nullptr, &X_PAIR_NEVER);
         x_sock_set_flag(c->tunnel_sid, 1);
-        x_sock_set_params(v->local_sid, &X_PAIR_8K, nullptr);
+        x_sock_set_params(v->local_sid, &X_PAIR_HALF, nullptr);
         return Take::Left;
       }
       int room = x_sock_buff_free(v->local_sid, X_SOCK_OUT);
@@ -181,7 +181,7 @@ Take handle_channel_msg(tunnel_clnt* c, const uint8_t* pkt, int total) {
         // The local program reads slowly: stop reading the tunnel until it has drained.
         x_sock_set_flag(c->tunnel_sid, 1);
         x_sock_set_params(c->tunnel_sid, nullptr, &X_PAIR_NEVER);
-        x_sock_set_params(v->local_sid, &X_PAIR_8K, nullptr);
+        x_sock_set_params(v->local_sid, &X_PAIR_HALF, nullptr);
       }
       return Take::Taken;
     }

@@ -24,6 +24,11 @@
 namespace {
 
 constexpr const char* kTag = "X_SOCK";
+// The least input room worth a receive.
+constexpr size_t kRecvRoom = 2048;
+// Receive-and-deliver rounds per socket and poll cycle: bounds what one busy socket takes before
+// the others are served.
+constexpr int kMaxPasses = 64;
 using Guard = std::lock_guard<std::recursive_mutex>;
 using ULock = std::unique_lock<std::recursive_mutex>;
 
@@ -150,27 +155,71 @@ void set_nonblock(int fd) {
   if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
 }
 
-// Sends the buffered output; called with the entry lock held. True when write-done is due.
+// Sends the buffered output until it is empty or the socket would block; called with the entry
+// lock held. True when write-done is due.
 bool do_send(int sid, x_sock_entry& e) {
-  size_t len = x_buff_len(&e.out);
-  if (len == 0 || e.fd < 0) return false;
-  const uint8_t* p = x_buff_peek(&e.out, len);
-  ssize_t n = ::send(e.fd, p, len, MSG_NOSIGNAL);
-  if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return false;
-    if (errno == ENOBUFS) {
-      XLOG_W(kTag, X_TAG_WARNING " sid[%d]: socket output buffer is full\n", sid);
+  bool sent = false;
+  for (size_t len = x_buff_len(&e.out); len > 0 && e.fd >= 0; len = x_buff_len(&e.out)) {
+    const uint8_t* p = x_buff_peek(&e.out, len);
+    ssize_t n = ::send(e.fd, p, len, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == ENOBUFS) {
+        XLOG_W(kTag, X_TAG_WARNING " sid[%d]: socket output buffer is full\n", sid);
+        break;
+      }
+      XLOG_E(kTag, "sid[%d] send err: %s\n", sid, strerror(errno));
+      e.state = X_SOCK_FAILED;
+      e.error = TSA_ERR_SOCK_SEND;
+      T().pending.store(true);
       return false;
     }
-    XLOG_E(kTag, "sid[%d] send err: %s\n", sid, strerror(errno));
-    e.state = X_SOCK_FAILED;
-    e.error = TSA_ERR_SOCK_SEND;
-    T().pending.store(true);
-    return false;
+    sent = true;
+    x_buff_read_data(&e.out, nullptr, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < len) break;  // the kernel took what it had room for
   }
+  if (!sent) return false;
   e.last_ms = x_now_ms();
-  x_buff_read_data(&e.out, nullptr, static_cast<size_t>(n));
   return e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold;
+}
+
+// Receives into the input until the socket would block, the peer closes or the input has no
+// room; called with the entry lock held. Sets got when bytes came; true when the socket may hold
+// more (the input filled up first).
+bool do_recv(int sid, x_sock_entry& e, int64_t now, bool* got) {
+  for (;;) {
+    size_t room = x_buff_free_len(&e.in);
+    if (room < kRecvRoom) return true;
+    if (x_buff_reserve(&e.in, room) != 0) return true;
+    ssize_t n = ::recv(e.fd, x_buff_tail(&e.in), room, 0);
+    if (n == 0) {
+      XLOG_I(kTag, "sid[%d] conn is closing\n", sid);
+      e.state = X_SOCK_PEER_CLOSED;
+      e.error = TSA_ERR_SOCK_UNCONN;
+      e.again = true;
+      T().pending.store(true);
+      return false;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        XLOG_E(kTag, "sid[%d] recv err: %s, ret: %zd\n", sid, strerror(errno), n);
+        e.state = X_SOCK_FAILED;
+        e.error = TSA_ERR_SOCK_RECV;
+        T().pending.store(true);
+      }
+      return false;
+    }
+    e.last_ms = now;
+    *got = true;
+    if (x_buff_write(&e.in, nullptr, static_cast<size_t>(n)) != 0) {
+      e.state = X_SOCK_FAILED;
+      e.error = TSA_ERR_BUFF_OUTOFMEM;
+      T().pending.store(true);
+      return false;
+    }
+  }
 }
 
 // The event handling of an entry that closed, failed or finished closing; entered with the entry
@@ -283,52 +332,30 @@ void process_entry(int sid, int64_t now) {
       return;
     }
     case X_SOCK_CONNECTED: {
-      bool got = false;
-      if (readable && !paused && x_buff_free_len(&e.in) > 8191) {
-        size_t room = x_buff_free_len(&e.in);
-        if (x_buff_reserve(&e.in, room) == 0) {
-          ssize_t n = ::recv(e.fd, x_buff_tail(&e.in), room, 0);
-          if (n == 0) {
-            XLOG_I(kTag, "sid[%d] conn is closing\n", sid);
-            e.state = X_SOCK_PEER_CLOSED;
-            e.error = TSA_ERR_SOCK_UNCONN;
-            e.again = true;
-            T().pending.store(true);
-          } else if (n < 0) {
-            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-              XLOG_E(kTag, "sid[%d] recv err: %s, ret: %zd\n", sid, strerror(errno), n);
-              e.state = X_SOCK_FAILED;
-              e.error = TSA_ERR_SOCK_RECV;
-              T().pending.store(true);
-            }
-          } else {
-            e.last_ms = now;
-            if (x_buff_write(&e.in, nullptr, static_cast<size_t>(n)) != 0) {
-              e.state = X_SOCK_FAILED;
-              e.error = TSA_ERR_BUFF_OUTOFMEM;
-            }
-            got = true;
-          }
-        }
-      }
-      if (e.state == X_SOCK_CONNECTED) {
-        size_t len = x_buff_len(&e.in);
-        if (read_due(e, len, got)) {
-          e.rearm = false;
-          call_read(sid, e, lk);
-        } else {
+      // Receive until the socket would block or the input is full, hand the input to the owner,
+      // and go on while the owner makes room and the socket may hold more.
+      bool more = readable;
+      for (int pass = 0; pass < kMaxPasses; ++pass) {
+        bool got = false;
+        if (more && !(e.flags & X_SOCK_F_PAUSE)) more = do_recv(sid, e, now, &got);
+        if (e.state != X_SOCK_CONNECTED) return;  // closed or failed: handled in the next cycle
+        if (!read_due(e, x_buff_len(&e.in), got)) {
           e.rearm = false;
           e.again = false;
+          break;
         }
+        e.rearm = false;
+        call_read(sid, e, lk);
         if (e.kind.load() != 1 || e.state != X_SOCK_CONNECTED) return;
-        if (writable) {
-          if (do_send(sid, e)) {
-            x_sock_cb cb = e.on_write;
-            void* ctx = e.ctx;
-            lk.unlock();
-            cb(sid, ctx);
-          }
-        }
+        if (!more || (e.flags & X_SOCK_F_PAUSE) || x_buff_free_len(&e.in) < kRecvRoom) break;
+      }
+      // Sent whether or not poll reported the socket writable: callbacks of this cycle may have
+      // queued output, and a send that would block costs one system call.
+      if (do_send(sid, e)) {
+        x_sock_cb cb = e.on_write;
+        void* ctx = e.ctx;
+        lk.unlock();
+        cb(sid, ctx);
       }
       return;
     }
@@ -415,7 +442,7 @@ void thread_main() {
           break;
         case X_SOCK_CONNECTED: {
           size_t len = x_buff_len(&e.in);
-          if (!paused && (e.rd.limit == 0 || len < e.rd.limit) && x_buff_free_len(&e.in) > 8191) ev |= POLLIN;
+          if (!paused && (e.rd.limit == 0 || len < e.rd.limit) && x_buff_free_len(&e.in) >= kRecvRoom) ev |= POLLIN;
           if (x_buff_len(&e.out) > 0) ev |= POLLOUT;
           break;
         }

@@ -1,6 +1,6 @@
 #pragma once
-// The relay library's socket layer: a table of 512 entries, each with a 16 KiB input and output
-// buffer, served by one socket thread that polls every descriptor and calls the owners back.
+// The relay library's socket layer: a table of 512 entries, each with an input and an output
+// buffer of X_SOCK_BUFF_SIZE, served by one socket thread that polls every descriptor and calls the owners back.
 // Owners never touch descriptors: they queue bytes into an entry's output, take bytes from its
 // input and react to callbacks. Sockets are named by their index in the table (sid, 0 to 511).
 //
@@ -20,7 +20,10 @@
 #include "x_buff.h"
 
 inline constexpr int X_SOCK_MAX = 512;
-inline constexpr size_t X_SOCK_BUFF_SIZE = 16384;
+// The socket thread refills and drains each buffer many times per poll cycle, so its size bounds
+// only how much one socket holds, not the rate. (Larger buffers were measured slower: the relay
+// then forwards in bursts that stall on the peers' acknowledgements.)
+inline constexpr size_t X_SOCK_BUFF_SIZE = 16 * 1024;
 
 // Entry states.
 enum : int {
@@ -62,12 +65,13 @@ struct x_sock_pair {
   uint64_t threshold;
   uint64_t limit;
 };
-inline constexpr x_sock_pair X_PAIR_DEFAULT{0, 16384};
-inline constexpr x_sock_pair X_PAIR_1024{1024, 16384};
-inline constexpr x_sock_pair X_PAIR_16{16, 16384};
-inline constexpr x_sock_pair X_PAIR_8K{8192, 16384};
-inline constexpr x_sock_pair X_PAIR_NEVER{16385, 16384};
-inline constexpr x_sock_pair X_PAIR_DRAINED{16384, 16384};  // write-done once the output is empty
+inline constexpr x_sock_pair X_PAIR_DEFAULT{0, 0};
+inline constexpr x_sock_pair X_PAIR_1024{1024, 0};
+inline constexpr x_sock_pair X_PAIR_16{16, 0};
+// Write-done once half the output is free: a paused producer then has room for many packets.
+inline constexpr x_sock_pair X_PAIR_HALF{X_SOCK_BUFF_SIZE / 2, 0};
+inline constexpr x_sock_pair X_PAIR_NEVER{X_SOCK_BUFF_SIZE + 1, 0};
+inline constexpr x_sock_pair X_PAIR_DRAINED{X_SOCK_BUFF_SIZE, 0};  // write-done once the output is empty
 
 int x_sock_init();
 void x_sock_terminate();

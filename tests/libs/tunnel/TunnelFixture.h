@@ -3,12 +3,15 @@
 // clients, and process resource counts.
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +128,80 @@ inline std::vector<uint8_t> pattern(size_t n, uint32_t seed) {
     b = static_cast<uint8_t>(x >> 16);
   }
   return v;
+}
+
+// Sends `bytes` on every connection at once (non-blocking, each write at most `maxWrite` bytes)
+// and reads the echo back, checking every byte against what was sent at that position. Each
+// connection sends the pattern starting at its own offset `offsets[i]` (modulo the pattern's
+// length; `pat` holds the pattern twice so any window is contiguous). Returns the seconds taken,
+// or a negative number with `error` set on a mismatch, a lost connection or a 10-second stall.
+inline double verifiedEcho(const std::vector<int>& fds, const std::vector<size_t>& offsets, size_t bytes,
+                           const std::vector<uint8_t>& pat, size_t maxWrite, std::string* error) {
+  struct Flow {
+    int fd;
+    size_t seed, sent = 0, received = 0;
+  };
+  const size_t period = pat.size() / 2;
+  std::vector<Flow> flows;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    ::fcntl(fds[i], F_SETFL, ::fcntl(fds[i], F_GETFL, 0) | O_NONBLOCK);
+    flows.push_back(Flow{fds[i], offsets[i] % period});
+  }
+  std::vector<uint8_t> buf(period);
+  std::vector<pollfd> pfds(flows.size());
+  size_t done = 0;
+  std::string err;
+  auto t0 = std::chrono::steady_clock::now();
+  while (done < flows.size() && err.empty()) {
+    for (size_t i = 0; i < flows.size(); ++i) {
+      const Flow& f = flows[i];
+      short ev = f.received < bytes ? POLLIN : 0;
+      if (f.sent < bytes) ev |= POLLOUT;
+      pfds[i] = pollfd{ev ? f.fd : -1, ev, 0};
+    }
+    if (::poll(pfds.data(), pfds.size(), 10000) <= 0) {
+      err = "transfer stalled";
+      break;
+    }
+    for (size_t i = 0; i < flows.size() && err.empty(); ++i) {
+      Flow& f = flows[i];
+      if ((pfds[i].revents & POLLOUT) && f.sent < bytes) {
+        size_t at = (f.seed + f.sent) % period;
+        size_t n = std::min({period, maxWrite, bytes - f.sent});
+        ssize_t k = ::send(f.fd, pat.data() + at, n, MSG_NOSIGNAL);
+        if (k > 0) f.sent += static_cast<size_t>(k);
+      }
+      if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR)) || f.received >= bytes) continue;
+      ssize_t k = ::recv(f.fd, buf.data(), std::min(buf.size(), bytes - f.received), 0);
+      if (k < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (k <= 0) {
+        err = "connection " + std::to_string(i) + " lost after " + std::to_string(f.received) + " bytes";
+        break;
+      }
+      size_t at = (f.seed + f.received) % period;
+      if (std::memcmp(buf.data(), pat.data() + at, static_cast<size_t>(k)) != 0) {
+        err = "connection " + std::to_string(i) + ": echoed bytes differ after offset " + std::to_string(f.received);
+        break;
+      }
+      f.received += static_cast<size_t>(k);
+      if (f.received == bytes) ++done;
+    }
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (int fd : fds) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
+  if (!err.empty()) {
+    if (error) *error = err;
+    return -1;
+  }
+  return seconds;
+}
+
+// A pattern of n bytes stored twice, for verifiedEcho.
+inline std::vector<uint8_t> patternTwice(size_t n, uint32_t seed) {
+  auto one = pattern(n, seed);
+  std::vector<uint8_t> two(one);
+  two.insert(two.end(), one.begin(), one.end());
+  return two;
 }
 
 // Test configuration: protocol constants from the settings file, short time-outs.

@@ -162,6 +162,41 @@ TEST_P(TunnelForms, EchoesThroughTheTunnel) {
   }
 }
 
+// Sustained load: one channel with large writes, then eight at once with odd-sized writes that
+// split packets anywhere. Every echoed byte is checked in order; the socket thread moves many
+// receives and sends per cycle, so buffer boundaries fall everywhere.
+TEST_P(TunnelForms, SustainedLoadKeepsEveryByteInOrder) {
+  const Form f = GetParam();
+  auto ho = httpOptions(f.caps);
+  ho.pl = 256 * 1024;
+  int lport = openTunnel(f.relay, f.caps, nullptr, &ho);
+  ASSERT_GT(lport, 0);
+  const auto pat = tunneltest::patternTwice(64 * 1024, 5);
+  struct Phase {
+    int channels;
+    size_t bytes, maxWrite;
+  };
+  for (Phase ph : {Phase{1, 6u << 20, 65536}, Phase{8, 1u << 20, 3001}}) {
+    std::vector<std::unique_ptr<Client>> cs;
+    std::vector<int> fds;
+    std::vector<size_t> offsets;
+    for (int i = 0; i < ph.channels; ++i) {
+      cs.push_back(std::make_unique<Client>(lport));
+      ASSERT_TRUE(cs.back()->ok());
+      fds.push_back(cs.back()->fd());
+      offsets.push_back(static_cast<size_t>(i) * 10007);
+    }
+    std::string error;
+    double s = tunneltest::verifiedEcho(fds, offsets, ph.bytes, pat, ph.maxWrite, &error);
+    EXPECT_GT(s, 0) << ph.channels << " channel(s): " << error;
+  }
+  if (tcp_) {
+    EXPECT_EQ(tcp_->badAnswers(), 0);
+  } else {
+    EXPECT_EQ(http_->badUploadSizes(), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Relays, TunnelForms,
                          ::testing::Values(Form{Relay::Tcp, 0, "TcpFixed"}, Form{Relay::Tcp, 0x1000, "TcpDynamic"},
                                            Form{Relay::Tcp, 0x200, "TcpKey"}, Form{Relay::Tcp, 0x1200, "TcpKeyDynamic"},

@@ -135,7 +135,7 @@ TEST_F(XSockTest, IdleTimeOutFailsASilentSocketOnTime) {
 TEST_F(XSockTest, OutputTakesExactlyItsSizeUntilSomethingIsSent) {
   int sid = x_sock_socket(1, nullptr);  // not connected: nothing leaves the output
   ASSERT_GE(sid, 0);
-  std::vector<uint8_t> full(16384, 1);
+  std::vector<uint8_t> full(X_SOCK_BUFF_SIZE, 1);
   EXPECT_EQ(x_sock_write_to_buff(sid, full.data(), full.size()), 0);
   uint8_t one = 2;
   EXPECT_EQ(x_sock_write_to_buff(sid, &one, 1), TSA_ERR_BUFF_OUTOFMEM);
