@@ -1,6 +1,7 @@
 #include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "libs/myDebugModule/myDebugPrint.h"
 #include "platform/foundation/RunLoop.h"
@@ -40,43 +41,55 @@ struct BitReader {
   }
 };
 
-// Calls fn(nalType, nalPayload) for each NAL unit of an Annex-B access unit.
+// Calls fn(nalType, nalPayload) for each NAL unit of an Annex-B access unit until fn returns false.
+// Start codes are found with memchr on their final 0x01, which keeps the scan of a large picture
+// to a small part of its decoding time.
 template <class Fn>
 void forEachNal(std::span<const uint8_t> au, Fn fn) {
-  size_t i = 0;
   const size_t n = au.size();
   auto findStart = [&](size_t from) -> size_t {
-    for (size_t k = from; k + 2 < n; ++k)
-      if (au[k] == 0 && au[k + 1] == 0 && au[k + 2] == 1) return k;
+    for (size_t k = from + 2; k < n;) {
+      const void* one = std::memchr(au.data() + k, 1, n - k);
+      if (!one) return n;
+      k = static_cast<size_t>(static_cast<const uint8_t*>(one) - au.data());
+      if (au[k - 1] == 0 && au[k - 2] == 0) return k - 2;
+      ++k;
+    }
     return n;
   };
-  i = findStart(0);
+  size_t i = findStart(0);
   while (i < n) {
     const size_t payload = i + 3;
-    size_t next = findStart(payload);
+    const size_t next = findStart(payload);
     size_t end = next;
     while (end > payload && au[end - 1] == 0) --end;
-    if (payload < end) fn(au[payload] & 0x1F, au.subspan(payload, end - payload));
+    if (payload < end && !fn(au[payload] & 0x1F, au.subspan(payload, end - payload))) return;
     i = next;
   }
 }
 }  // namespace
 
 bool myH264VideoFrameExtractor::isKeyFrame(std::span<const uint8_t> accessUnit) {
-  bool idr = false;
+  // The first slice of the picture decides; parameter sets come before it.
   bool sps = false;
-  bool intraSlice = false;
+  bool key = false;
   forEachNal(accessUnit, [&](int type, std::span<const uint8_t> nal) {
-    if (type == 5) idr = true;
     if (type == 7) sps = true;
-    if (type == 1 && nal.size() > 1) {
+    if (type == 5) {
+      key = true;
+      return false;
+    }
+    if (type == 1) {
+      if (!sps || nal.size() < 2) return false;
       BitReader r{nal.subspan(1)};
       r.ue();  // first_mb_in_slice
       const int64_t sliceType = r.ue();
-      if (sliceType >= 0 && (sliceType % 5 == 2 || sliceType % 5 == 4)) intraSlice = true;
+      key = sliceType >= 0 && (sliceType % 5 == 2 || sliceType % 5 == 4);
+      return false;
     }
+    return true;
   });
-  return idr || (sps && intraSlice);
+  return key;
 }
 
 std::shared_ptr<myH264VideoFrameExtractor> myH264VideoFrameExtractor::initWithDelegate(
@@ -134,13 +147,13 @@ int32_t myH264VideoFrameExtractor::decodeH264Frame(std::span<const uint8_t> fram
   }
   if (length <= 0) return kQueued;
   const auto bytes = frame.first(std::min(frame.size(), static_cast<size_t>(length)));
-  const bool key = isKeyFrame(bytes);
   auto entry = std::make_shared<Frame>();
   entry->bytes.assign(bytes.begin(), bytes.end());
   std::lock_guard lock(shared_->mu);
   if (shared_->waitingForKeyFrame) {
     // After a dropped backlog a frame that refers to earlier ones would only give corrupt pictures.
-    if (!key) {
+    // Only then is the bitstream looked at (under the lock, so no drop can slip in between).
+    if (!isKeyFrame(entry->bytes)) {
       ++shared_->dropped;
       return kQueued;
     }

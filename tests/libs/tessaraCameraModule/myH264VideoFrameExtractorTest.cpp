@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
 #include "platform/foundation/RunLoop.h"
@@ -180,6 +181,27 @@ TEST(myH264VideoFrameExtractor, KeyFramesAreRecognisedFromTheBitstream) {
     EXPECT_EQ(myH264VideoFrameExtractor::isKeyFrame(s.accessUnits[i]), s.keyFrames[i]) << "frame " << i;
   EXPECT_FALSE(myH264VideoFrameExtractor::isKeyFrame(fx::parameterSetsOf(s.accessUnits[0])));
   EXPECT_FALSE(myH264VideoFrameExtractor::isKeyFrame({}));
+}
+
+// Hand-made access units: the first slice of the picture decides, and an I slice only counts with
+// its sequence parameter set. Slice headers: 0xB0 = first_mb 0, slice_type 2 (I); 0x98 = type 5 (P);
+// 0x88 = type 7 (I).
+TEST(myH264VideoFrameExtractor, KeyFrameIsDecidedByTheFirstSlice) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> au;
+    bool key;
+  };
+  const std::vector<Case> cases = {
+      {"I slice with SPS", {0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0, 0, 1, 0x41, 0xB0}, true},
+      {"I slice without SPS", {0, 0, 1, 0x41, 0xB0}, false},
+      {"IDR, 4-byte start code", {0, 0, 0, 1, 0x65, 0x88, 0, 0}, true},
+      {"P slice with SPS", {0, 0, 1, 0x67, 0x42, 0, 0, 1, 0x41, 0x98}, false},
+      {"P slice first, I slice after", {0, 0, 1, 0x67, 0x42, 0, 0, 1, 0x41, 0x98, 0, 0, 1, 0x41, 0xB0}, false},
+      {"start code cut short", {0, 0, 1}, false},
+      {"no start code", {0x65, 0x88, 0x00, 0x01}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(myH264VideoFrameExtractor::isKeyFrame(c.au), c.key) << c.name;
 }
 
 }  // namespace
