@@ -6,7 +6,14 @@ set_property(GLOBAL PROPERTY TESSARA_MODULES "")
 
 # Precompiled headers: the JSON library, asio's run-loop core and the standard headers nearly every
 # file includes take most of each file's compile time. Test programs add GoogleTest.
-option(TESSARA_PCH "Precompile the heaviest shared headers" ON)
+# A precompiled header is rebuilt in every new tree with that tree's paths inside, and ccache then
+# misses every file that includes it; where ccache is there (CI, and any second tree) the cache
+# saves far more than the header, so it is the default only without ccache.
+if(TESSARA_CCACHE)
+  option(TESSARA_PCH "Precompile the heaviest shared headers" OFF)
+else()
+  option(TESSARA_PCH "Precompile the heaviest shared headers" ON)
+endif()
 set(TESSARA_PCH_HEADERS <string> <vector> <memory> <functional> <optional> <map> <mutex> <chrono>
     <algorithm> <nlohmann/json.hpp> <asio/io_context.hpp>)
 function(tessara_pch target)
