@@ -32,6 +32,12 @@ add_library(tessara::deps::cairo ALIAS PkgConfig::CAIRO)
 add_library(tessara::deps::turbojpeg ALIAS PkgConfig::TURBOJPEG)
 add_library(tessara::deps::openal ALIAS PkgConfig::OPENAL)
 
+# Pictures the repository does not ship are drawn from the Material Design icon font at run time
+# (resources/images/pictures.json); without it they fall back to neutral shapes.
+if(NOT EXISTS "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf")
+  message(WARNING "fonts-material-design-icons-iconfont is not installed: pictures draw as neutral shapes")
+endif()
+
 # Test peers speak HTTP and HTTPS through cpp-httplib (Debian builds it as a shared library with
 # OpenSSL support; its pkg-config file carries the matching definitions).
 add_library(tessara_deps_httplib INTERFACE)

@@ -10,7 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev
   libspdlog-dev libfmt-dev libicu-dev libsqlite3-dev sqlite3 libxml2-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  libturbojpeg0-dev libcairo2-dev fonts-dejavu-core
+  libturbojpeg0-dev libcairo2-dev fonts-dejavu-core fonts-material-design-icons-iconfont
   libcpp-httplib-dev libopenal-dev libzbar-dev
   clang libclang-rt-14-dev curl openssl iproute2 socat
 )

@@ -120,8 +120,9 @@ void Canvas::drawPlaceholder(const std::string& caption, const Rect& r) {
 
 void Canvas::drawImage(const Image& img, const Rect& r, ContentMode mode) {
   if (r.isEmpty()) return;
-  if (img.isPlaceholder() || img.pixels().empty()) {
-    drawPlaceholder(img.name(), r);
+  if (img.pixels().empty()) {
+    // Nothing to show: a neutral box, never the picture's name.
+    fillRoundedRect(r, std::min(r.width(), r.height()) / 6, Color::rgba(0.9, 0.91, 0.93, 1));
     return;
   }
   int w = img.pixelWidth(), h = img.pixelHeight();

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Pictures.h"
 
 namespace platform::ui {
 
@@ -66,9 +67,9 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     if (img) break;
   }
   if (!img) {
-    img = std::make_shared<Image>();
-    img->placeholder_ = true;
-    img->size_ = kPlaceholderSize;
+    const auto& table = Pictures::shared();
+    auto entry = table.entry(name);
+    img = entry ? table.draw(name, *entry) : Pictures::neutral(name);
   }
   img->name_ = name;
   cache[name] = img;

@@ -1,7 +1,8 @@
 #pragma once
-// Images: named pictures from resources/images (PNG), decoded video frames (RGB24 or JPEG), and
-// one-colour images. A named picture that is not shipped is a placeholder of a fixed size that the
-// renderer draws as a captioned box, so screens still lay out and render.
+// Images: named pictures from resources/images (a PNG file, else drawn from the icon table, see
+// Pictures.h), decoded pictures (PNG or JPEG bytes) and video frames (RGB24 or JPEG), and
+// one-colour images. A named picture that is neither shipped nor in the table is a neutral shape
+// of a fixed size (isPlaceholder), so screens still lay out and render.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,6 +22,9 @@ class Image {
   static std::shared_ptr<Image> fromRGB24(int width, int height, std::span<const uint8_t> rgb);
   static std::shared_ptr<Image> fromJPEG(std::span<const uint8_t> jpeg);
   static std::shared_ptr<Image> fromPNGFile(const std::string& path);
+  static std::shared_ptr<Image> fromPNG(std::span<const uint8_t> png);
+  // PNG or JPEG bytes, told apart by their signature; none when they do not decode.
+  static std::shared_ptr<Image> fromData(std::span<const uint8_t> bytes);
   static std::shared_ptr<Image> withColor(Color c, Size size = {1, 1});
 
   const std::string& name() const { return name_; }
@@ -44,6 +48,7 @@ class Image {
   Color pixelAt(int x, int y) const;
 
  private:
+  friend class Pictures;
   std::string name_;
   Size size_;
   double scale_ = 1;

@@ -57,13 +57,16 @@ TEST_F(RenderTest, TextIsDrawnAndMeasuredWithTheSameFont) {
   EXPECT_LT(Font::boldSystemFont(17).widthOfText("i"), Font::boldSystemFont(17).widthOfText("W"));
 }
 
-TEST_F(RenderTest, MissingPicturesBecomeCaptionedPlaceholdersOfAFixedSize) {
+TEST_F(RenderTest, MissingPicturesBecomeNeutralShapesOfAFixedSize) {
   auto img = Image::named("no_such_picture");
   EXPECT_TRUE(img->isPlaceholder());
   EXPECT_EQ(img->size(), Image::kPlaceholderSize);
   auto iv = std::make_shared<ImageView>(img);
-  auto st = render::statsOf(*render::renderView(*iv));
-  EXPECT_GT(st.distinctColors, 2u);
+  auto drawn = render::renderView(*iv);
+  EXPECT_GT(render::statsOf(*drawn).distinctColors, 1u);
+  // Nothing of the name is written: another missing name draws the very same pixels.
+  auto other = std::make_shared<ImageView>(Image::named("a_completely_different_name"));
+  EXPECT_EQ(render::meanAbsoluteDifference(*drawn, *render::renderView(*other)), 0);
 }
 
 TEST_F(RenderTest, PngRoundTripKeepsThePixels) {
