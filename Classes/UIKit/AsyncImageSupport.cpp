@@ -1,5 +1,7 @@
 #include "AsyncImageSupport.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -75,6 +77,59 @@ std::optional<std::filesystem::path> AsyncImageSupport::cachePathForURL(const st
   }
   const auto digest = platform::crypto::sha256(std::string_view(url));
   return documents / ("img-" + hex(digest.data(), digest.size(), false));
+}
+
+std::string AsyncImageSupport::percentEscaped(const std::string& url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (unsigned char c : url) {
+    const bool keep = c > 0x20 && c < 0x7f && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' && c != '`' &&
+                      c != '{' && c != '|' && c != '}';
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string AsyncImageSupport::hostOf(const std::string& url) {
+  auto [begin, end] = authority(url);
+  if (begin == std::string::npos) return {};
+  std::string auth = url.substr(begin, end - begin);
+  if (const auto at = auth.rfind('@'); at != std::string::npos) auth = auth.substr(at + 1);
+  if (!auth.empty() && auth.front() == '[') {
+    const auto close = auth.find(']');
+    return close == std::string::npos ? std::string() : auth.substr(1, close - 1);
+  }
+  return auth.substr(0, auth.find(':'));
+}
+
+bool AsyncImageSupport::isDeviceAddress(const std::string& host) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    const uint32_t a = ntohl(v4.s_addr);
+    return (a >> 24) == 10 || (a >> 24) == 127 || (a >> 20) == (172u << 4 | 1) || (a >> 16) == (192u << 8 | 168) ||
+           (a >> 16) == (169u << 8 | 254);
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    const uint8_t* b = v6.s6_addr;
+    static constexpr uint8_t kLoopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return std::equal(b, b + 16, kLoopback) || (b[0] & 0xFE) == 0xFC || (b[0] == 0xFE && (b[1] & 0xC0) == 0x80);
+  }
+  return false;
+}
+
+platform::net::TlsPolicy AsyncImageSupport::tlsPolicyForURL(const std::string& url, const std::string& caFile) {
+  if (isDeviceAddress(hostOf(url))) return platform::net::TlsPolicy::device();
+  auto policy = platform::net::TlsPolicy::system();
+  policy.caFile = caFile;
+  return policy;
 }
 
 std::string AsyncImageSupport::MD5(const std::string& data) {

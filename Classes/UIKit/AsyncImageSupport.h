@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/net/UrlRequest.h"
+
 class AsyncImageSupport {
  public:
   struct Target {
@@ -25,6 +27,17 @@ class AsyncImageSupport {
   static std::optional<std::filesystem::path> cachePathForURL(const std::string& url,
                                                               const std::filesystem::path& documents);
   static bool isPlainFileName(const std::string& name);
+
+  // Escapes what may not stand in a URL as it is (blanks, controls, non-ASCII bytes as UTF-8,
+  // quotes, braces...); "%" and the reserved characters are kept, so an escaped URL stays as it is.
+  static std::string percentEscaped(const std::string& url);
+  // The URL's host (no brackets for IPv6, no port); "" when it has none.
+  static std::string hostOf(const std::string& url);
+  // A literal address on a private, link-local or loopback network: where devices live.
+  static bool isDeviceAddress(const std::string& host);
+  // Devices carry their own certificates: they get the device policy (remembered on first sight);
+  // every other host must show a certificate the system trusts (plus caFile) for its name.
+  static platform::net::TlsPolicy tlsPolicyForURL(const std::string& url, const std::string& caFile = {});
 
   // Base64 of the 16-byte MD5 digest.
   static std::string MD5(const std::string& data);

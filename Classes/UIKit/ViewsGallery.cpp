@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "AsyncImageView.h"
 #include "ControlPanel.h"
 #include "PzAutocompleteTextField.h"
 #include "RefreshView.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Render.h"
 #include "tessaraDatePicker.h"
 
 using namespace platform::ui;
@@ -20,10 +23,27 @@ struct MailSource : PzAutocompleteDataSource {
   }
 };
 
+// A snapshot as a camera list keeps it: a picture file named by the device's filtered MAC in the
+// documents folder, here a sky-to-grass gradient so scaling and colours show.
+void writeSnapshot(const std::string& name) {
+  const int w = 160, h = 120;
+  auto img = Image::blank(w, h);
+  auto& px = img->mutablePixels();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool sky = y < h * 2 / 3;
+      const uint32_t r = sky ? 40 + x / 4 : 30, g = sky ? 120 + y : 140 + x / 8, b = sky ? 230 - y : 40;
+      px[static_cast<size_t>(y) * w + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  const auto png = render::encodePNG(*img);
+  platform::paths::writeFileAtomically(platform::paths::documentsDirectory() / name,
+                                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
+
 }  // namespace
 
 std::vector<std::string> ViewsGallery::screens() {
-  return {"panel", "picker", "strip", "suggestion"};
+  return {"panel", "picker", "strip", "suggestion", "picture"};
 }
 
 bool ViewsGallery::has(const std::string& screen) {
@@ -62,6 +82,17 @@ bool ViewsGallery::show(const std::string& screen, const std::shared_ptr<ViewCon
     view->addSubview(field);
     field->becomeFirstResponder();
     field->insertText("ann");
+    return true;
+  }
+  if (screen == "picture") {
+    // A device row's picture after its load: the copy drawn to fit a 4:3 cover.
+    const std::string mac = "00626e4f1a2b";
+    writeSnapshot(mac);
+    const double cw = std::min(w - 40, 480.0);
+    auto cover = std::make_shared<AsyncImageView>(Rect{20, 100, cw, cw * 3 / 4});
+    cover->setBackgroundColor(Color::rgba(0.2, 0.2, 0.2, 1));
+    view->addSubview(cover);
+    cover->loadImageFromURL(mac, nullptr, true);
     return true;
   }
   return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The shared views in a known state for the ui-render program and the render check: the bottom
-// button bar, the day picker, the refresh strip and an e-mail field showing a suggestion.
+// button bar, the day picker, the refresh strip, an e-mail field showing a suggestion and a loaded
+// device picture.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Renders a screen of the shared kit in a known state to a PNG, so a person can look at it:
-//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion
+//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture
 //   ui-render --list
 #include <cstdio>
 #include <string>

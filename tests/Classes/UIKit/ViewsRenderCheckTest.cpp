@@ -47,7 +47,8 @@ TEST_P(ViewsRenderCheck, DrawsRealContent) {
 
 INSTANTIATE_TEST_SUITE_P(Views, ViewsRenderCheck,
                          ::testing::Values(Shot{"panel", false}, Shot{"panel", true}, Shot{"picker", false},
-                                           Shot{"picker", true}, Shot{"strip", false}, Shot{"suggestion", false}),
+                                           Shot{"picker", true}, Shot{"strip", false}, Shot{"suggestion", false},
+                                           Shot{"picture", false}, Shot{"picture", true}),
                          [](const auto& info) {
                            return info.param.screen + (info.param.tablet ? "_tablet" : "_phone");
                          });
@@ -65,6 +66,22 @@ TEST(ViewsRenderContent, PanelButtonsAndStripColoursAreOnScreen) {
   auto strip = UIKitGallery::render("strip", false);
   ASSERT_TRUE(strip);
   EXPECT_TRUE(near(strip->pixelAt(5, 64 + 5), Color::rgba(0.886, 0.906, 0.929)));
+}
+
+TEST(ViewsRenderContent, LoadedPictureIsDrawnToFitItsCover) {
+  platform::RunLoop::main().useVirtualClock(true);
+  auto shot = UIKitGallery::render("picture", false);
+  ASSERT_TRUE(shot);
+  // The cover is 280 x 210 at (20, 100) of the page, below the 44-point bar: the 4:3 picture
+  // fills it, sky above grass.
+  const double top = 144;
+  const Color sky = shot->pixelAt(160, static_cast<int>(top + 40));
+  const Color grass = shot->pixelAt(160, static_cast<int>(top + 200));
+  EXPECT_GT(sky.b, sky.r + 0.3) << sky.r << "," << sky.g << "," << sky.b;
+  EXPECT_GT(grass.g, grass.b + 0.2) << grass.r << "," << grass.g << "," << grass.b;
+  // Below the cover: the page again.
+  const Color below = shot->pixelAt(160, static_cast<int>(top + 230));
+  EXPECT_FALSE(below.g > below.b + 0.2 && below.g > below.r + 0.2);
 }
 
 }  // namespace

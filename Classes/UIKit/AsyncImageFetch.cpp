@@ -1,0 +1,82 @@
+#include "AsyncImageFetch.h"
+
+#include "AsyncImageSupport.h"
+#include "platform/foundation/Settings.h"
+
+using platform::net::UrlError;
+namespace UrlErrorCode = platform::net::UrlErrorCode;
+
+uint64_t AsyncImageFetch::maxBytes() {
+  const int64_t v = platform::settingInt("ui", "imageLoaderMaxBytes", 4 << 20);
+  return v > 0 ? static_cast<uint64_t>(v) : 4u << 20;
+}
+
+double AsyncImageFetch::timeoutSeconds() {
+  const int64_t v = platform::settingInt("ui", "imageLoaderTimeoutSeconds", 60);
+  return v > 0 ? static_cast<double>(v) : 60.0;
+}
+
+std::shared_ptr<AsyncImageFetch> AsyncImageFetch::start(Spec spec, Done done) {
+  auto fetch = std::make_shared<AsyncImageFetch>(Token{}, std::move(done));
+  platform::net::UrlRequest request;
+  request.url = AsyncImageSupport::percentEscaped(spec.url);
+  request.method = "GET";
+  request.timeoutSeconds = timeoutSeconds();
+  request.splitMultipart = false;
+  request.resolve = spec.network.resolve;
+  request.tls = AsyncImageSupport::tlsPolicyForURL(request.url, spec.network.caFile);
+  if (!spec.username.empty() || !spec.password.empty())
+    request.credentials = platform::net::Credentials{spec.username, spec.password};
+  for (const auto& [name, value] : spec.headers) request.headers.set(name, value);
+  fetch->url_ = request.url;
+  fetch->cap_ = maxBytes();
+  fetch->result_.body.reserve(2048);
+  fetch->connection_ = platform::net::UrlConnection::start(std::move(request), fetch);
+  return fetch;
+}
+
+AsyncImageFetch::~AsyncImageFetch() {
+  if (connection_) connection_->cancel();
+}
+
+void AsyncImageFetch::cancel() {
+  ended_ = true;
+  done_ = nullptr;
+  if (auto c = std::move(connection_)) c->cancel();
+}
+
+void AsyncImageFetch::didReceiveResponse(platform::net::UrlConnection& c, const platform::net::UrlResponse& r) {
+  if (ended_ || &c != connection_.get()) return;
+  result_.status = r.statusCode;
+  result_.body.clear();  // the body of this answer only
+}
+
+void AsyncImageFetch::didReceiveData(platform::net::UrlConnection& c, std::span<const uint8_t> bytes) {
+  if (ended_ || &c != connection_.get()) return;
+  if (result_.body.size() + bytes.size() > cap_) {
+    // A picture larger than any the lists show, or a body that never ends: stop reading.
+    connection_->cancel();
+    end(UrlError{UrlErrorCode::DataLengthExceedsMaximum, "picture larger than the cap", url_});
+    return;
+  }
+  result_.body.insert(result_.body.end(), bytes.begin(), bytes.end());
+}
+
+void AsyncImageFetch::didFinishLoading(platform::net::UrlConnection& c) {
+  if (ended_ || &c != connection_.get()) return;
+  end(std::nullopt);
+}
+
+void AsyncImageFetch::didFailWithError(platform::net::UrlConnection& c, const UrlError& e) {
+  if (ended_ || &c != connection_.get()) return;
+  end(e);
+}
+
+void AsyncImageFetch::end(std::optional<UrlError> error) {
+  if (ended_) return;
+  ended_ = true;
+  auto keep = shared_from_this();
+  connection_.reset();
+  result_.error = std::move(error);
+  if (auto done = std::move(done_)) done(std::move(result_));
+}
