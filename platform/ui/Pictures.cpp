@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Font.h"
 
 namespace platform::ui {
 
@@ -69,6 +70,10 @@ void roundedRect(cairo_t* cr, double w, double h, double radius) {
 
 // cairo and fontconfig are not safe to share between threads without a lock.
 std::mutex& drawMutex() {
+  // The text measurer lets go of cairo's and fontconfig's caches at exit; it must exist before the
+  // first glyph is drawn here, or those caches outlive the process's clean-up.
+  static const bool measurerReady = Font::systemFont(10).lineHeight() > 0;
+  (void)measurerReady;
   static std::mutex mu;
   return mu;
 }
