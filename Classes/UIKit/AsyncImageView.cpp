@@ -59,8 +59,14 @@ void AsyncImageView::loadImageFromURL(const std::string& url, const std::shared_
   const auto copy = AsyncImageSupport::cachePathForURL(urlStr_);
   std::error_code ec;
   if (copy && std::filesystem::is_regular_file(*copy, ec)) {
-    drawImage(*copy);
-    return;
+    if (drawImage(*copy)) return;
+    // A copy that holds no picture (cut short, overwritten) would block the picture for good: a
+    // URL's copy is fetched again; a bare name's file belongs to whoever wrote it.
+    if (url.find("://") == std::string::npos) {
+      tell(false);
+      return;
+    }
+    std::filesystem::remove(*copy, ec);
   }
   if (!copy || !hasPath(urlStr_)) {
     // A bare name without its file, or a URL that names no file: nothing to fetch.

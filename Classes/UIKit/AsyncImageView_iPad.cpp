@@ -60,8 +60,8 @@ void AsyncImageView_iPad::start(const std::string& url, const std::shared_ptr<Vi
   const auto copy = getFilePathByURL(urlStr_);
   std::error_code ec;
   if (copy && std::filesystem::is_regular_file(*copy, ec)) {
-    drawImage(*copy);
-    return;
+    if (drawImage(*copy) || url.find("://") == std::string::npos) return;
+    std::filesystem::remove(*copy, ec);  // no picture in it: fetched again
   }
   if (!copy || url.find("://") == std::string::npos) return;  // nothing that can be fetched
 

@@ -212,11 +212,19 @@ TEST_F(AsyncImageViewTest, CopyIsWrittenOnceAndDrawnWithoutARequest) {
   EXPECT_FALSE(again->isLoading());
   ASSERT_TRUE(shownPicture(*again));
   EXPECT_EQ(peer.requestCount("/pic.jpg"), 1u);
+  // A copy that holds no picture is fetched again and replaced.
+  ASSERT_TRUE(platform::paths::writeFileAtomically(*copy, "not a picture"));
+  auto refetch = makeView();
+  refetch->loadImageFromURL(peer.url("/pic.jpg"), nullptr, true);
+  ASSERT_TRUE(waitForCall(2));
+  EXPECT_TRUE(delegate->last);
+  EXPECT_EQ(peer.requestCount("/pic.jpg"), 2u);
+  EXPECT_TRUE(refetch->drawImage(*copy));
   // Another URL with the same file name has a copy of its own.
   servePicture(peer, "/other/pic.jpg", jpeg(kGreen), "image/jpeg");
   auto other = makeView();
   other->loadImageFromURL(peer.url("/other/pic.jpg"), nullptr, true);
-  ASSERT_TRUE(waitForCall(2));
+  ASSERT_TRUE(waitForCall(3));
   EXPECT_TRUE(near(shownPicture(*other)->pixelAt(8, 8), kGreen));
 }
 
