@@ -263,6 +263,19 @@ TEST_F(AsyncImageViewTest, ByteThresholds) {
     EXPECT_EQ(fs::exists(*AsyncImageView_iPad::getFilePathByURL(peer.url(path))), n > 128);
     EXPECT_EQ(shownPicture(*view) != nullptr, n > 128);
   }
+  // Enough bytes that are no picture: nothing drawn, stored or reported either.
+  peer.handle("/t-text", [](HttpExchange& ex) { ex.respond(200, std::string(300, 'z'), "image/png"); });
+  auto tablet = std::make_shared<TabletDelegate>();
+  auto view = std::make_shared<AsyncImageView_iPad>(Rect{0, 0, 57, 57});
+  view->setAsyncImageViewDelegate(tablet);
+  auto defaultView = std::make_shared<View>();
+  view->loadImageFromURL(peer.url("/t-text"), defaultView, false, true);
+  ASSERT_TRUE(loop().runUntil([&] { return !view->isLoading(); }));
+  loop().runUntilIdle();
+  EXPECT_EQ(tablet->finishes, 0);
+  EXPECT_EQ(defaultView->superview().get(), view.get());
+  EXPECT_TRUE(view->allFilePaths().empty());
+  EXPECT_FALSE(fs::exists(*AsyncImageView_iPad::getFilePathByURL(peer.url("/t-text"))));
 }
 
 // Every way a load can go wrong leaves the default picture and tells the delegate exactly once.
