@@ -227,11 +227,11 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   using TSIRecordDictionary = std::map<std::string, std::any>;
   // "wcp_cmd" of the pending discovery command: what the facade goes on with by itself.
   enum WCPPendingCommand : int64_t {
-    kWCPCmdPassword = 4,     // then the HTTP service restart ("pw" holds the new password)
-    kWCPCmdToken = 5,        // forced: then the token request after the agent restart
-    kWCPCmdRegister = 6,     // then the network restart
-    kWCPCmdQuickRead = 7,    // no direct answer: then the full read
-    kWCPCmdSetNetwork = 8,   // then the network restart, whose time is kept
+    kWCPCmdPassword = 4,    // then the HTTP service restart ("pw" holds the new password)
+    kWCPCmdToken = 5,       // forced: then the token request after the agent restart
+    kWCPCmdRegister = 6,    // then the network restart
+    kWCPCmdQuickRead = 7,   // no direct answer: then the full read
+    kWCPCmdSetNetwork = 8,  // then the network restart, whose time is kept
   };
   // A new controller starts this long after the old one was closed; the run loop goes on meanwhile.
   static constexpr double kWCPRestartWaitSeconds = 1.0;
@@ -264,8 +264,7 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
                            const std::shared_ptr<const tsiDeviceNetInfo>& netInfo);
   bool wcpSearchAP(std::string_view mac, std::string_view model, std::string_view pw, double resTime);
   bool wcpCheckDevicePassword(std::string_view mac, std::string_view model, std::string_view pw);
-  bool wcpSetDevicePassword(std::string_view mac, std::string_view model, std::string_view pw,
-                            std::string_view newPW);
+  bool wcpSetDevicePassword(std::string_view mac, std::string_view model, std::string_view pw, std::string_view newPW);
   bool wcpCheckDeviceInternet(std::string_view mac, std::string_view model, std::string_view pw,
                               uint64_t timeoutSeconds);
   // The latest discovery list (the local camera operations look devices up in it).
@@ -379,7 +378,7 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   void reportWCP(int64_t code, std::any param) const;
   void onWCPDiscoveryResult(const std::any& result);
   std::shared_ptr<TSIRouterController> routerControllerFor(const std::shared_ptr<tessaraDevice>& device,
-                                                          int64_t funcID);
+                                                           int64_t funcID);
   std::shared_ptr<tessaraDevice> routerRecordOf(const TSIRouterController& controller) const;
   std::shared_ptr<TSIRouterController> routerControllerOf(std::string_view tessaraNo) const;
   void routerEvent(const std::shared_ptr<tessaraDevice>& device, int64_t configType, int64_t funcID, int64_t event,
