@@ -65,6 +65,8 @@ class DiscoveryAgainstDevicesTest : public ::testing::Test {
     c.mac = kMac;
     c.model = kModel;
     c.password = kPassword;
+    c.accessPoints = {{"home", 0, 3, 2, -48}, {"Cafe & co", 0, 0, 0, -71}};
+    c.apsPerMessage = 1;
     device = &lan.addDevice(c);
     // Nothing answers the quick read over HTTP at the device's address.
     httpCheck = std::make_unique<HeldPort>(device->address());
@@ -216,6 +218,24 @@ TEST_F(DiscoveryAgainstDevicesTest, QuickReadWithoutAnswerFallsBackToTheFullRead
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->mac(), kMac);
   EXPECT_EQ(settings->httpPort(), 80u);
+}
+
+TEST_F(DiscoveryAgainstDevicesTest, AccessPointSearchAndItsRefusal) {
+  discover();
+  ASSERT_TRUE(integrator->wcpSearchAP(kMac, kModel, kPassword, 20));
+  ASSERT_TRUE(until(TSI::kWCPEventSearchAP));
+  const auto& param = std::any_cast<const TSI::TSIRecordDictionary&>(rec->events.back().param);
+  const auto list = std::any_cast<std::vector<std::shared_ptr<tsiAPInfo>>>(param.at("list"));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->ssid(), "home");
+  EXPECT_EQ(list[0]->wirelessSecuType(), 3u);
+  EXPECT_EQ(list[1]->ssid(), "Cafe & co");
+
+  rec->events.clear();
+  device->refuse("4", 1);
+  ASSERT_TRUE(integrator->wcpSearchAP(kMac, kModel, kPassword, 20));
+  ASSERT_TRUE(until(TSI::kWCPEventSearchAPFail));
+  EXPECT_EQ(std::any_cast<Value>(rec->events.back().param), (Value{{"mac", kMac}}));
 }
 
 TEST_F(DiscoveryAgainstDevicesTest, ARestartStartsANewControllerASecondLater) {
