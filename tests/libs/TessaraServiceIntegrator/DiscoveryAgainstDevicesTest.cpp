@@ -261,3 +261,31 @@ TEST_F(DiscoveryAgainstDevicesTest, ARestartStartsANewControllerASecondLater) {
 }
 
 }  // namespace
+
+namespace {
+
+class NoDiscoverySocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loop().useVirtualClock(true); }
+  void TearDown() override {
+    loop().runUntilIdle();
+    loop().useVirtualClock(false);
+  }
+};
+
+TEST_F(NoDiscoverySocketTest, AControllerWhoseSocketCannotBeSetUpLeavesCommandsRefused) {
+  tessaraWCPTransport t;
+  t.bindAddress = "203.0.113.1";  // not an address of this machine: the bind fails, nothing is sent
+  TSIModuleFactories f;
+  f.wcpController = makeWCPControllerFactory(t);
+  auto integrator = TSI::initService(f);
+  auto rec = std::make_shared<WCPRecorder>();
+  integrator->setWCPDelegate(rec);
+  EXPECT_TRUE(integrator->wcpDiscoveryTessaraDevice(2, false, false, false, ""));
+  EXPECT_FALSE(integrator->wcpSetDeviceRegister(kMac, kModel, kPassword, true));
+  EXPECT_TRUE(integrator->pendingWCPCommand().empty());
+  loop().advance(std::chrono::seconds(5));
+  EXPECT_TRUE(rec->events.empty());
+}
+
+}  // namespace

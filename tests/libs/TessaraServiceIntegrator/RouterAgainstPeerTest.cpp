@@ -219,6 +219,20 @@ TEST_F(RouterAgainstPeerTest, TheApplysRestartClosesTheTunnelTenSecondsLater) {
   EXPECT_EQ(rec->responses[0].second.at("server_wan_port_http"), "8080");
 }
 
+TEST_F(RouterAgainstPeerTest, ARouterWithoutPasswordCannotBeSignedInToAndSaysSo) {
+  RouterPeer peer(local());
+  auto router = addRouter(peer);
+  router->enable_Tunnel = true;
+  router->connectionType = 1;
+  router->tunnel_info = peer.connInfo();  // no password anywhere: the controller cannot be made
+  ASSERT_TRUE(integrator->routerGetConfig(kNo, 0x100));
+  ASSERT_TRUE(waitFor([&] { return !rec->events.empty(); }));
+  EXPECT_EQ(rec->events[0].code, 0x404);
+  EXPECT_EQ(rec->events[0].param, (Value{{"query_type", 0x100}}));
+  EXPECT_FALSE(router->deviceObject);
+  EXPECT_EQ(peer.http().requestCount("/goform/form_login"), 0u);
+}
+
 TEST_F(RouterAgainstPeerTest, NoCloseOnceTheAccountSignedOut) {
   RouterPeer peer(local());
   auto router = addRouter(peer);
