@@ -86,6 +86,7 @@ void TessaraServiceIntegrator::releaseService() {
   _tmpCheckDevAndValidAcc.clear();
   _tmpWcpCmd = Value::object();
   _localDevice.clear();
+  releaseLocalDiscovery();
   if (_wcpCtrl) _wcpCtrl->disconnect();
   _wcpCtrl.reset();
   _localRestartNet.reset();
@@ -94,6 +95,7 @@ void TessaraServiceIntegrator::releaseService() {
 
 void TessaraServiceIntegrator::releaseCloudDevices(bool terminate) {
   cancelRestores();
+  cancelRouterCloses();
   // A copy: tearing a device down may call back into code that looks at the list.
   const DeviceList devices = _loginResult;
   for (const auto& d : devices) {

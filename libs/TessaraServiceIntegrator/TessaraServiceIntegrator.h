@@ -17,9 +17,11 @@
 //   TessaraServiceIntegrator_teardown.cpp    per-device teardown and the automatic restore
 //   TessaraServiceIntegrator_extractors.cpp  delayed release of H.264 frame extractors, HLS switch
 //   TessaraServiceIntegrator_tunnels.cpp     asking for and closing a device's tunnel
+#include <any>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +36,14 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
 #include "tessaraDevice.h"
+#include "tsiWCPRecords.h"
+
+class FeatureManager;
 
 class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
                                  public myH264VideoFrameExtractorDelegate,
+                                 public TSIWCPControllerDelegate,
+                                 public TSIRouterControllerDelegate,
                                  public std::enable_shared_from_this<TessaraServiceIntegrator> {
  public:
   // The version printed at start, and the library version that opens every event error text.
@@ -190,6 +197,129 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   bool loginSameAccount() const { return isLoginSameAccount; }
   const std::string& appUUID() const { return _appUuid; }
 
+  // ---- local discovery, router ----
+  // TessaraServiceIntegrator_discovery.cpp: the discovery handler's door to the local discovery
+  // controller; TessaraServiceIntegrator_router.cpp: the router handler's door to a cloud router.
+
+  // Discovery event codes (TSIWCPDelegate). A parameter that names a device is a platform::Value
+  // {"mac": text}; one that carries records is a TSIRecordDictionary: {"list": a vector of
+  // shared_ptr records} or {"info": a shared_ptr record}, empty when the record could not be built.
+  enum WCPEventCode : int64_t {
+    kWCPEventOther = 0x600,
+    kWCPEventList = 0x601,
+    kWCPEventPasswordIncorrect = 0x602,
+    kWCPEventPasswordCorrect = 0x603,
+    kWCPEventPasswordFail = 0x604,
+    kWCPEventPasswordSuccess = 0x605,
+    kWCPEventTokenFail = 0x606,
+    kWCPEventTokenSuccess = 0x607,
+    kWCPEventRegisterFail = 0x608,
+    kWCPEventRegisterSuccess = 0x609,
+    kWCPEventNetInfoFail = 0x60A,
+    kWCPEventNetInfo = 0x60B,
+    kWCPEventSetNetworkFail = 0x60C,
+    kWCPEventSetNetwork = 0x60D,
+    kWCPEventSearchAPFail = 0x60E,
+    kWCPEventSearchAP = 0x60F,
+    kWCPEventInternetFail = 0x610,
+    kWCPEventInternet = 0x611,
+  };
+  using TSIRecordDictionary = std::map<std::string, std::any>;
+  // "wcp_cmd" of the pending discovery command: what the facade goes on with by itself.
+  enum WCPPendingCommand : int64_t {
+    kWCPCmdPassword = 4,    // then the HTTP service restart ("pw" holds the new password)
+    kWCPCmdToken = 5,       // forced: then the token request after the agent restart
+    kWCPCmdRegister = 6,    // then the network restart
+    kWCPCmdQuickRead = 7,   // no direct answer: then the full read
+    kWCPCmdSetNetwork = 8,  // then the network restart, whose time is kept
+  };
+  // A new controller starts this long after the old one was closed; the run loop goes on meanwhile.
+  static constexpr double kWCPRestartWaitSeconds = 1.0;
+  // A forced token request this soon after a network change's restart keeps the device's token.
+  static constexpr double kWCPRestartNetWindowSeconds = 240.0;
+
+  // What a discovery result needs of the feature file and of the sign-in road's feature tags; set
+  // by whoever owns them. Without them no model names this application and the list is empty.
+  struct WCPFeatureSource {
+    std::function<std::shared_ptr<FeatureManager>()> featureManager;
+    // getDeviceFeatureArray: feature codes, model, connection type, hardware version -> tags.
+    std::function<platform::Value(const platform::Value& codes, const std::string& model, int64_t connType,
+                                  const std::string& hwVer)>
+        featureArray;
+  };
+  void setWCPFeatureSource(WCPFeatureSource source) { wcpFeatures_ = std::move(source); }
+
+  // Every operation answers at once; the outcome comes later as one event. The discovery start
+  // always answers YES. A device command answers NO when a text it needs is empty (MAC, model, new
+  // password; an empty password is a device without one), when the settings record is missing,
+  // when no controller is there (before the first discovery, or while a new one is waited for) and
+  // when the controller refuses; the pending command is then left as it was.
+  bool wcpDiscoveryTessaraDevice(double answerInterval, bool isCheckPW, bool isOneTarget, bool isRealTimeReply,
+                                 std::string_view filterMAC);
+  bool wcpGetDeviceToken(std::string_view mac, std::string_view model, std::string_view pw, bool withNewToken);
+  bool wcpSetDeviceRegister(std::string_view mac, std::string_view model, std::string_view pw, bool registered);
+  bool wcpGetDeviceNetwork(std::string_view mac, std::string_view model, std::string_view pw);
+  bool wcpSpeedGetDeviceNetwork(std::string_view mac, std::string_view model, std::string_view pw);
+  bool wcpSetDeviceNetwork(std::string_view mac, std::string_view model, std::string_view pw,
+                           const std::shared_ptr<const tsiDeviceNetInfo>& netInfo);
+  bool wcpSearchAP(std::string_view mac, std::string_view model, std::string_view pw, double resTime);
+  bool wcpCheckDevicePassword(std::string_view mac, std::string_view model, std::string_view pw);
+  bool wcpSetDevicePassword(std::string_view mac, std::string_view model, std::string_view pw, std::string_view newPW);
+  bool wcpCheckDeviceInternet(std::string_view mac, std::string_view model, std::string_view pw,
+                              uint64_t timeoutSeconds);
+  // The latest discovery list (the local camera operations look devices up in it).
+  const std::vector<std::shared_ptr<tsiDeviceWCPInfo>>& localResult() const { return _localResult; }
+  const platform::Value& pendingWCPCommand() const { return _tmpWcpCmd; }
+  std::optional<platform::RunLoop::TimePoint> localRestartNet() const { return _localRestartNet; }
+  // A discovery restart is waiting for its new controller.
+  bool wcpRestartWaiting() const { return wcpRestart_.has_value(); }
+  // The discovery controller's events (TSIWCPControllerDelegate).
+  void onWCPEvent(TSIWCPController& controller, int64_t event, const std::any& result) override;
+
+  // Router event codes (TSIRouterDelegate).
+  enum RouterEventCode : int64_t {
+    kRouterEventOther = 0x400,
+    kRouterEventSignedIn = 0x402,
+    kRouterEventTimeout = 0x403,
+    kRouterEventFailed = 0x404,
+    kRouterEvent1 = 0x405,
+    kRouterEvent4 = 0x406,
+    kRouterEventTestEmail = 0x407,
+  };
+  // The router restarts after an apply; its tunnel is closed this long after the answer.
+  static constexpr double kRouterCloseDelaySeconds = 10.0;
+  // Function id of the controller that no request type or configuration type selects.
+  static constexpr int64_t kRouterWrongFunction = 15;
+
+  // The router handler's delegate for the router's device number (none removes it).
+  void setRouterDelegate(std::string_view tessaraNo, std::weak_ptr<TSIRouterDelegate> delegate);
+  bool routerGetConfig(std::string_view tessaraNo, int64_t requestType);
+  bool routerSetConfig(std::string_view tessaraNo, int64_t configType, const platform::Value& config);
+  bool routerTestEmail(std::string_view tessaraNo, const platform::Value& config);
+  bool routerApplySettingAndReboot(std::string_view tessaraNo);
+  bool routerCleanSetting(std::string_view tessaraNo);
+  // The request type an answer or event is tagged with (configFlag: a form or sign-in request).
+  static int64_t getRouterQueryType(bool configFlag, int64_t funcID);
+  static int64_t routerFuncIDOfRequest(int64_t requestType);
+  static int64_t routerFuncIDOfConfigType(int64_t configType);
+  static int64_t routerRequestTypeOfFuncID(int64_t funcID);
+  // The router's tunnel came up: its controller is made when it has none, then gets the queued
+  // reads, head first. Called by the tunnel-ready handling.
+  void routerTunnelReady(const std::shared_ptr<tessaraDevice>& device);
+  // The close that follows a restart answer belongs to the tunnel it was meant for: teardown,
+  // refresh and sign-out cancel it.
+  void cancelRouterClose(std::string_view tessaraNo);
+  void cancelRouterCloses();
+  size_t pendingRouterCloses() const;
+  // The router controller's answers (TSIRouterControllerDelegate).
+  void onRouterController(TSIRouterController& controller, int64_t funcID, const platform::Value& data) override;
+  void onRouterController(TSIRouterController& controller, int64_t configType, int64_t funcID, int64_t event,
+                          int64_t errorCode) override;
+
+  // Model-name prefixes of the maker's older cameras that serve no HTTPS (settings "integrator").
+  static const std::vector<std::string>& modelsWithoutHTTPS();
+  static bool isModelWithoutHTTPS(std::string_view model);
+
  private:
   bool inRegistry(const tessaraDevice* device) const;
   void stopReleaseTimer();
@@ -218,11 +348,46 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   bool logoutSetService = false;
   platform::Value _tmpWcpCmd = platform::Value::object();
   DeviceList _localDevice;
-  std::optional<std::chrono::system_clock::time_point> _localRestartNet;
+  std::optional<platform::RunLoop::TimePoint> _localRestartNet;
   bool isCheckConfigReady = false;
   bool isLoginSameAccount = true;
   std::string _logFilePath;
   uint64_t _width = 0, _height = 0;
   std::string _appUuid;
   bool isSetupLoggingActivate = false;
+
+  // ---- local discovery, router ----
+  struct WCPDiscoveryArgs {
+    double answerInterval = 0;
+    bool isCheckPW = false, isOneTarget = false, isRealTimeReply = false;
+    std::string filterMAC;
+  };
+  // Owner of delayed calls of the facades (the discovery restart, the router closes); cancels them
+  // when the integrator goes.
+  struct DelayedCalls {
+    DelayedCalls() = default;
+    DelayedCalls(const DelayedCalls&) = delete;
+    DelayedCalls& operator=(const DelayedCalls&) = delete;
+    ~DelayedCalls();
+  };
+  void startWCPDiscovery();
+  void releaseLocalDiscovery();
+  bool wcpCommandSent(const char* operation, int32_t result);
+  void setPendingWCPCommand(int64_t number, std::string_view mac, std::string_view model, std::string_view pw);
+  bool wcpPendingFor(const std::any& result) const;
+  void reportWCP(int64_t code, std::any param) const;
+  void onWCPDiscoveryResult(const std::any& result);
+  std::shared_ptr<TSIRouterController> routerControllerFor(const std::shared_ptr<tessaraDevice>& device,
+                                                           int64_t funcID);
+  std::shared_ptr<tessaraDevice> routerRecordOf(const TSIRouterController& controller) const;
+  std::shared_ptr<TSIRouterController> routerControllerOf(std::string_view tessaraNo) const;
+  void routerEvent(const std::shared_ptr<tessaraDevice>& device, int64_t configType, int64_t funcID, int64_t event,
+                   int64_t errorCode);
+  void scheduleRouterClose(const std::shared_ptr<tessaraDevice>& device);
+
+  WCPFeatureSource wcpFeatures_;
+  std::vector<std::shared_ptr<tsiDeviceWCPInfo>> _localResult;
+  std::optional<WCPDiscoveryArgs> wcpRestart_;
+  DelayedCalls wcpDelayedCalls_;
+  DelayedCalls routerCloses_;
 };

@@ -24,6 +24,8 @@ void TessaraServiceIntegrator::releaseController(std::string_view tessaraNo) {
   }
   if (!device) return;
   myDebugPrint(kTrace, "%p >> %s no=%s\n", static_cast<void*>(this), __func__, device->tessara_no.c_str());
+  // A router close still waiting was meant for the tunnel going now, not for the next one.
+  cancelRouterClose(device->tessara_no);
   device->enable_Tunnel = false;
   device->tunnel_info = Value::object();
   device->connectionType = 0;
