@@ -207,7 +207,9 @@ bool tessaraLRController::events(const std::string& cam, double start, double en
         if (data.is_array())
           for (const Value& element : data) {
             if (!element.is_object() || element.empty()) continue;
-            const auto& [time, uid] = *element.items().begin();
+            const auto first = element.begin();
+            const std::string time = first.key();
+            const Value uid = first.value();
             Value event = {{"timestamp", time}, {"UID", uid}};
             // The preview address is built locally; an event whose preview cannot be had (the
             // client logged out meanwhile) is kept without it.
@@ -310,8 +312,9 @@ bool tessaraLRController::setUnbindMappingWithTessaraId(const std::string& cam, 
 bool tessaraLRController::setUnbindMapping(const std::string& cam, const std::string& volume, bool retried) {
   if (!storageSetting_.client) return false;
   const std::string target = numberOf(storageSetting_.entry);
-  const bool isCamera =
-      std::none_of(_storageMgrList.begin(), _storageMgrList.end(), [&](const Entry& e) { return numberOf(e) == cam; });
+  // The flag chooses the credentials of the device asked: the router's session. (Taking it from the
+  // camera named would send a camera's Basic account to the router, refused every time.)
+  const bool isCamera = platform::stringValue(*storageSetting_.entry, "model") == "CAMERA";
   std::weak_ptr<tessaraLRController> weak = weak_from_this();
   const Value params = {{"tessara_no", cam}, {"volumID", volume}, {"targetTessaraNo", target}};
   storageSetting_.client->routerSetUnbindMappingWithVolumeID(
