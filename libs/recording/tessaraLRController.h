@@ -222,6 +222,8 @@ class tessaraLRController : public myTunnelWorkerDelegate, public std::enable_sh
   bool timeline(const std::string& no, double start, double end, bool retried);
   bool events(const std::string& no, double start, double end, bool retried);
   bool recordRange(const std::string& no, bool retried);
+  void askRecordRange(const std::string& no, bool retried);
+  void startRecordRangePolling(const std::string& no);
   bool setUnbindMapping(const std::string& no, const std::string& volume, bool retried);
   bool routerUnbindList(const std::string& no, bool retried);
   void retryWithRole(Role role, LocalRecordingAPIs::CompleteCallback complete, LocalRecordingAPIs::FailCallback fail);

@@ -252,12 +252,17 @@ bool tessaraLRController::recordRange(const std::string& cam, bool retried) {
   }
   // Nothing cached and nobody to ask: refuse rather than poll nobody every minute.
   if (!storageMgr_.client) return false;
-  triggerGetRecordRange(cam);
+  askRecordRange(cam, retried);
+  startRecordRangePolling(cam);
   return true;
 }
 
 void tessaraLRController::triggerGetRecordRange(const std::string& cam) {
   getCameraRecordRange(cam);
+  startRecordRangePolling(cam);
+}
+
+void tessaraLRController::startRecordRangePolling(const std::string& cam) {
   stopRecordRangeTimer();
   std::weak_ptr<tessaraLRController> weak = weak_from_this();
   _getRecordRangeTimer = platform::Timer::scheduled(
@@ -269,6 +274,10 @@ void tessaraLRController::triggerGetRecordRange(const std::string& cam) {
 }
 
 void tessaraLRController::getCameraRecordRange(const std::string& cam) {
+  askRecordRange(cam, false);
+}
+
+void tessaraLRController::askRecordRange(const std::string& cam, bool retried) {
   if (!storageMgr_.client) return;
   const std::string target = numberOf(storageMgr_.entry);
   Entry entry = storageMgr_.entry;
@@ -277,7 +286,8 @@ void tessaraLRController::getCameraRecordRange(const std::string& cam) {
     const Value cache = entry->value("record_range", Value::object());
     return cache.is_object() && cache.contains(cam) && cache[cam].is_object() && cache[cam].contains("clip-begin");
   };
-  auto onFail = failureHandler(lrCmdRecordRange, false, Value{{"tessara_no", cam}, {"targetTessaraNo", target}}, false);
+  auto onFail =
+      failureHandler(lrCmdRecordRange, false, Value{{"tessara_no", cam}, {"targetTessaraNo", target}}, retried);
   storageMgr_.client->routerGetRecordRangeWithTessaraId(
       cam, false,
       [weak, entry, cam, target, cached](Value reply) {
@@ -297,9 +307,13 @@ void tessaraLRController::getCameraRecordRange(const std::string& cam) {
               for (const char* k : kRangeKeys)
                 if (d.contains(k)) mine[k] = d[k];
       },
-      [cached, onFail](const std::string& code, const std::string& message) {
-        // Once the range is known, a failed refresh changes nothing.
-        if (!cached()) onFail(code, message);
+      [weak, cached, onFail, retried](const std::string& code, const std::string& message) {
+        // Once the range is known, a failed refresh changes nothing (but still ends a repeat).
+        if (!cached()) {
+          onFail(code, message);
+        } else if (auto self = weak.lock()) {
+          self->endRetryIf(retried);
+        }
       });
 }
 

@@ -525,6 +525,44 @@ TEST_F(LRControllerTest, AHealedPlaylistLeavesNoRetryFlagSoTheNext401RelogsInAga
   EXPECT_EQ(router1.requestCount("form_login"), 3u);
 }
 
+TEST_F(LRControllerTest, ARetryThatFailsOtherwiseEndsTheRelogin) {
+  load();
+  info(kRouter1);
+  open(kRouter1, false, router1);
+  log->answers.clear();
+  router1.expireSessions();
+  // The first request is refused for its session; the repeat meets a broken disk.
+  router1.script("querytimerange", 500, "disk on fire", "text/plain", -1);
+  ASSERT_TRUE(ctrl->getTimelineListWithTessaraId(kCam1, 0, 5000));
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(router1.requestCount("form_login"), 2u);
+  EXPECT_EQ(platform::stringValue(last().response, "statusCode"), "500");
+  EXPECT_FALSE(ctrl->isRetry());
+  // So the next 401 relogs in again.
+  router1.unscript("querytimerange");
+  router1.expireSessions();
+  ASSERT_TRUE(ctrl->getTimelineListWithTessaraId(kCam1, 0, 5000));
+  ASSERT_TRUE(answered(2));
+  EXPECT_EQ(router1.requestCount("form_login"), 3u);
+}
+
+TEST_F(LRControllerTest, EventsWhosePreviewCannotBeHadAreKeptWithoutIt) {
+  load();
+  info(kRouter1);
+  router1.addEvent(kCam1, {1500, "ev-1"});
+  open(kRouter1, false, router1);
+  log->answers.clear();
+  ASSERT_TRUE(ctrl->getEventListWithTessaraId(kCam1, 0, 5000));
+  // The role closes while the list is on its way: no client is left to make the preview address.
+  ctrl->deviceLogOutWithTessaraId(kRouter1);
+  ASSERT_TRUE(answered(2));
+  EXPECT_EQ(log->answers[0].type, lrCmdLogout);
+  const LRAnswer& a = log->answers[1];
+  EXPECT_EQ(a.type, lrCmdEventList);
+  EXPECT_EQ(a.no, kRouter1);
+  EXPECT_EQ(a.response["data"], Value::array({{{"timestamp", "1500"}, {"UID", "ev-1"}}}));
+}
+
 TEST_F(LRControllerTest, ARouterSettingCommandRelogsInThroughItsOwnRole) {
   load();
   info(kRouter1);
