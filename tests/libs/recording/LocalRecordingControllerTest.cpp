@@ -407,8 +407,11 @@ TEST_F(LRControllerTest, ALateLoginAnswerCarriesTheNumberItWasMadeFor) {
         return log->countType(lrCmdLogin) >= 2;
       },
       std::chrono::seconds(20)));
-  for (const auto& a : log->answers)
-    if (a.type == lrCmdLogin) EXPECT_EQ(platform::stringValue(a.response, "tessara_no"), a.no);
+  for (const auto& a : log->answers) {
+    if (a.type == lrCmdLogin) {
+      EXPECT_EQ(platform::stringValue(a.response, "tessara_no"), a.no);
+    }
+  }
   EXPECT_EQ(log->answers.back().no, kRouter1);
   EXPECT_EQ(log->answers.back().response["result"], "fail");
 }
