@@ -217,6 +217,28 @@ TEST_F(RecordingFacadeTest, StorageCommandsAnswerWithTheirCodes) {
   EXPECT_EQ(platform::stringValue(codes->events.back().param, "statusCode"), "-1001");
 }
 
+TEST_F(RecordingFacadeTest, DiskUsageAndSubscriptionGoThroughTheCloudClient) {
+  // A client whose host answers nothing: only what is queued is looked at.
+  auto api = OpenAccessAPI::initWithSite("127.0.0.1:1");
+  integrator->setRecordingCloudSeam({[&] { return api; }, nullptr});
+  auto has = [&](int64_t cmd) {
+    const auto q = api->queuedCommands();
+    return std::count(q.begin(), q.end(), cmd);
+  };
+  // The account's devices are asked for every time, also when no camera is open to ask.
+  EXPECT_FALSE(integrator->lrGetPairedDiskUsageWithTessaraId(kRouter1));
+  EXPECT_EQ(has(39), 1);
+  tsiCNVRService plan;
+  plan.uid = kCam1;
+  plan.plan = "basic";
+  plan.state = "1";
+  integrator->subscribeCNVRService({plan});
+  EXPECT_EQ(has(32), 1);
+  ASSERT_EQ(integrator->tmpCNVRServiceDevices().size(), 1u);
+  EXPECT_EQ(integrator->tmpCNVRServiceDevices()[0].plan, "basic");
+  api->cancel();
+}
+
 TEST_F(RecordingFacadeTest, RouterSettingCommandsAnswerWithTheirCodes) {
   tessara::peers::LRRouterPeer router3{kRouterPw};
   router1.addMapping(kCam1, "vol-1");
