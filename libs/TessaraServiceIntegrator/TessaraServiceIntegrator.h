@@ -39,6 +39,16 @@
 #include "tsiWCPRecords.h"
 
 class FeatureManager;
+// ---- recording ----
+#include <functional>
+
+#include "OpenAccessAPI.h"
+#include "libs/recording/tessaraDuduvEDIModule.h"
+#include "libs/recording/tessaraLRController.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "tsiCNVRService.h"
+#include "tsiEventInfo.h"
+#include "tsiTimelineInfo.h"
 
 class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
                                  public myH264VideoFrameExtractorDelegate,
@@ -319,6 +329,75 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   // Model-name prefixes of the maker's older cameras that serve no HTTPS (settings "integrator").
   static const std::vector<std::string>& modelsWithoutHTTPS();
   static bool isModelWithoutHTTPS(std::string_view model);
+  // ---- recording ----
+  // The cloud recording module and the local recording controller (TessaraServiceIntegrator_recording.cpp).
+  // Both are made on first use and live as long as the integrator.
+  const std::shared_ptr<tessaraDuduvEDIModule>& duduvEDIModule();
+  const std::shared_ptr<tessaraLRController>& localRecordingController();
+  // The tunnel worker of the local recording controller (default: the real one). Set it before
+  // the controller is first used.
+  void setLocalRecordingWorkerFactory(LRTunnelWorkerFactory factory) { lrWorkerFactory_ = std::move(factory); }
+  // What the recording facade needs of the cloud REST client, which the sign-in road owns: the
+  // current client (none: nothing is sent), and one for a launch by another application (made, with
+  // the integrator as its delegate, when none exists). Unset: the facade keeps a client of its own.
+  struct RecordingCloudSeam {
+    std::function<std::shared_ptr<OpenAccessAPI>()> current;
+    std::function<std::shared_ptr<OpenAccessAPI>(const std::string& site)> forLauncher;
+  };
+  void setRecordingCloudSeam(RecordingCloudSeam seam) { recordingCloud_ = std::move(seam); }
+
+  // Loading at every sign-in result: the storage policy (localRecordingPolicy) and the account's
+  // local recording entries (device_info of each listed device, "model" set to its group). The
+  // controller rewrites "mac_address" and "tunnel_retry" in the caller's dictionaries.
+  static uint64_t localRecordingPolicy(bool routerRecording, bool cloudRecording);
+  void loadLocalRecording(uint64_t storagePolicy, platform::Value& deviceList);
+  // Sign-out: every local recording role closes and the controller's tunnel worker goes.
+  void stopLocalRecording();
+
+  // Cloud recording. Playlist, preview, snapshot: synchronous (call them off the main thread).
+  std::optional<std::string> getDuduvEDIPlaylistWithTessaraId(const std::string& no, double startTime, double endTime);
+  std::optional<platform::Value> getDuduvEDIPreviewImageWithTessaraId(const std::string& no, double startTime,
+                                                                      double endTime, bool asc);
+  platform::Value getDuduvEDISnapshotWithTessaraId(const std::string& no, double timestamp);
+  // Timeline and events: paged to their end on the recording queue, the list delivered on the main
+  // loop (not when the integrator has gone). Paging stops at a failed page, at a page that adds
+  // nothing and when the next start would not advance.
+  using TimelineListDone = std::function<void(std::vector<tsiTimelineInfo>)>;
+  using EventListDone = std::function<void(std::vector<tsiEventInfo>)>;
+  void getDuduvEDITimelineListWithTessaraId(const std::string& no, double startTime, double endTime,
+                                            TimelineListDone done);
+  void getDuduvEDIEventListWithTessaraId(const std::string& no, double startTime, double endTime, EventListDone done);
+  void startDuduvEDIUpdate(const std::vector<std::string>& tessaraNos);
+  void subscribeCNVRService(const std::vector<tsiCNVRService>& services);
+  const std::vector<tsiCNVRService>& tmpCNVRServiceDevices() const { return _tmpCNVRServiceDevices; }
+  // A launching application's site and token; a site outside the cloud's domains is ignored.
+  void initLauncherWithSite(const std::string& site, const std::string& accessToken);
+
+  // Local recording; answers through TSILRDelegate with the codes 0x850-0x85E (lrEventCode).
+  static int64_t lrEventCode(uint64_t cmdType);
+  bool lrInitDeviceWithTessaraId(const std::string& no, bool isSetting);
+  void lrCloseDeviceWithTessaraId(const std::string& no);
+  platform::Value lrGetPairedCamList();
+  platform::Value lrGetUnpairCamList();
+  platform::Value lrGetPairableRouterList();
+  bool lrAutoDiscover();
+  bool lrSetCamConfig(const std::string& volumeId, const std::string& routerNo, int32_t policy, bool overwrite,
+                      bool enable);
+  bool lrGetCamConfig();
+  void lrCloseAllDevices();
+  void lrTriggerAccountDevices();
+  bool lrGetPlaylistWithTessaraId(const std::string& no, double startTime, double endTime);
+  bool lrGetSnapshotWithTessaraId(const std::string& no, double timestamp);
+  bool lrGetPreviewImageWithTessaraId(const std::string& no, double timestamp);
+  bool lrGetTimelineListWithTessaraId(const std::string& no, double startTime, double endTime);
+  bool lrGetEventListWithTessaraId(const std::string& no, double startTime, double endTime);
+  bool lrGetRecordRangeWithTessaraId(const std::string& no);
+  bool lrGetPairedDiskUsageWithTessaraId(const std::string& storageNo);
+  // Unbinds the camera open for settings, only when that camera is the one named.
+  bool lrSetUnbindMappingWithTessaraId(const std::string& no, const std::string& volumID);
+  bool lrGetUnbindMappingList();
+  // The controller's answers (through a small forwarder, so the controller never owns us).
+  void onLRResponse(const platform::Value& response, uint64_t cmdType, const std::string& korvoNo);
 
  private:
   bool inRegistry(const tessaraDevice* device) const;
@@ -390,4 +469,16 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   std::optional<WCPDiscoveryArgs> wcpRestart_;
   DelayedCalls wcpDelayedCalls_;
   DelayedCalls routerCloses_;
+  // ---- recording ----
+  std::shared_ptr<OpenAccessAPI> recordingCloudClient();
+  std::shared_ptr<tessaraDuduvEDIModule> _duduvEDICtrl;
+  std::shared_ptr<tessaraLRController> _localRecordingCtrl;
+  std::shared_ptr<tessaraLRControllerDelegate> lrForwarder_;
+  LRTunnelWorkerFactory lrWorkerFactory_;
+  RecordingCloudSeam recordingCloud_;
+  std::shared_ptr<OpenAccessAPI> ownCloudClient_;
+  std::vector<tsiCNVRService> _tmpCNVRServiceDevices;
+  // Cloud paging runs here, one query after another; declared last so it is drained and joined
+  // before anything a query uses goes.
+  std::unique_ptr<platform::DispatchQueue> recordingQueue_;
 };

@@ -28,8 +28,10 @@ LRRouterPeer::LRRouterPeer(std::string password, Options options)
   route("form_login", nullptr, [this](HttpExchange& ex) { login(ex); });
   auto session = [this](HttpExchange& ex) { return checkSession(ex); };
   route("getrecordrange", session, [this](HttpExchange& ex) {
+    const std::string no = ex.request().param("no").value_or("");
     std::lock_guard lk(mu_);
-    json(ex, Value{{"result", "success"}, {"data", recordRange_}});
+    auto it = cameraRanges_.find(no);
+    json(ex, Value{{"result", "success"}, {"data", it != cameraRanges_.end() ? it->second : recordRange_}});
   });
   route("querytimerange", session, [this](HttpExchange& ex) { timeRange(ex); });
   route("queryevent", session, [this](HttpExchange& ex) { events(ex); });
@@ -96,6 +98,11 @@ void LRRouterPeer::setUsedTime(Value answer) {
 void LRRouterPeer::setRecordRange(Value data) {
   std::lock_guard lk(mu_);
   recordRange_ = std::move(data);
+}
+
+void LRRouterPeer::setRecordRange(const std::string& no, Value data) {
+  std::lock_guard lk(mu_);
+  cameraRanges_[no] = std::move(data);
 }
 
 bool LRRouterPeer::checkSession(HttpExchange& ex) {

@@ -6,6 +6,7 @@
 // "Cookie: uid=" carry a live session (else 401). Sessions expire on demand.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -42,6 +43,8 @@ class LRRouterPeer : public LRDevicePeer {
   platform::Value mappings() const;
   void setUsedTime(platform::Value answer);
   void setRecordRange(platform::Value data);
+  // The range of one camera ("no" of the request); cameras without one get the common range.
+  void setRecordRange(const std::string& tessaraNo, platform::Value data);
 
  private:
   bool checkSession(HttpExchange& ex);
@@ -60,6 +63,7 @@ class LRRouterPeer : public LRDevicePeer {
   platform::Value mappings_ = platform::Value::array();
   platform::Value usedTime_;
   platform::Value recordRange_ = platform::Value::array();
+  std::map<std::string, platform::Value> cameraRanges_;
 };
 
 }  // namespace tessara::peers
