@@ -160,8 +160,7 @@ void TessaraGlobalHandler::unInit() {
   currLRConnectedKorvoNumber_.reset();
   stopProgressTimeout();
   // A count-down or a success display still up would call back into a released hub.
-  if (countdownTimer_) countdownTimer_->invalidate();
-  countdownTimer_.reset();
+  stopCountdownTimers();
   platform::cancelPreviousPerformRequests(this);
   dictCamerDelegate_.reset();
   dicEventData_.reset();

@@ -102,6 +102,8 @@ void tessaraliteMainTabBarController::setSelectedIndex(int64_t index) {
 
 void tessaraliteMainTabBarController::switchViewControllerWithNewData(bool newData, bool isSignIn) {
   auto vcs = viewControllers();
+  // The page at index 1 changes under the selection; the tab chosen stays chosen.
+  int64_t index = selectedIndex();
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!remoteDeviceListVC_) remoteDeviceListVC_ = HubPages::make("RemoteDeviceListViewController");
   if (isSignIn) {
@@ -132,7 +134,7 @@ void tessaraliteMainTabBarController::switchViewControllerWithNewData(bool newDa
       list->reloadData(list->isLocalList() ? hub->localDevice() : hub->remoteDevice());
     }
   }
-  setSelectedIndex(selectedIndex());
+  setSelectedIndex(index);
 }
 
 void tessaraliteMainTabBarController::onAddCameraClick(int64_t) {
