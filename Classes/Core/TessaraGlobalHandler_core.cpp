@@ -195,13 +195,17 @@ void TessaraGlobalHandler::onReceiveNotification(const platform::Notification& n
   auto keep = shared_from_this();
   if (isCountDownProgressHUDShowing_) showProgressHUD(false, 1, 0, 0, std::nullopt, nullptr, {});
   if (!mainRootController_) return;
+  // The list to show travels as a number object (posted as a plain integer or a number value).
   int64_t object = 0;
-  if (auto v = std::any_cast<int64_t>(&n.object))
+  if (auto v = std::any_cast<int64_t>(&n.object)) {
     object = *v;
-  else if (auto i = std::any_cast<int>(&n.object))
+  } else if (auto i = std::any_cast<int>(&n.object)) {
     object = *i;
-  else
+  } else if (auto val = std::any_cast<Value>(&n.object); val && val->is_number()) {
+    object = platform::intValue(*val);
+  } else {
     return;
+  }
   auto split = mainRootController_->splitViewController();
   auto master = std::dynamic_pointer_cast<ServiceControllerPage>(split->serviceNavController());
   auto detail = split->contentNavController();

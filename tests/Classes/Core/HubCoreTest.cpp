@@ -213,22 +213,29 @@ TEST_F(TabletHub, FinishResultsOfTheSignInFlow) {
     EXPECT_EQ(master()->calls(), std::vector<std::string>{"switchViewControllerWithServiceMode:2,0"}) << result;
     EXPECT_FALSE(split->presentedViewController());
   }
-  // 1 with more pages on the detail: pop to the root, then switch with new data and clear the list.
-  detail()->pushViewController(HubPages::make("SomeDevicePage"), false);
-  detail()->pushViewController(HubPages::make("AnotherPage"), false);
+  // 1 or 2 with more pages on the detail: pop to the root, then switch with new data and clear the
+  // list once the detail has settled.
   setCloudList({"02AABBCCDDEE"});
-  auto flow = presentSignIn(true);
-  master()->clearCalls();
-  flow->finish(1);
-  EXPECT_TRUE(master()->calls().empty());
-  advance(0.31);
-  EXPECT_EQ(master()->calls(), (std::vector<std::string>{"switchViewControllerWithServiceMode:2,1"}));
-  auto list = std::dynamic_pointer_cast<StandInDeviceList>(master()->topViewController());
-  ASSERT_TRUE(list);
-  EXPECT_EQ(list->calls().back(), "clearSelection");
-  EXPECT_EQ(detail()->viewControllers().size(), 1u);
+  std::shared_ptr<StandInAccountFlow> flow;
+  for (uint64_t result : {1u, 2u}) {
+    detail()->pushViewController(HubPages::make("SomeDevicePage"), false);
+    detail()->pushViewController(HubPages::make("AnotherPage"), false);
+    flow = presentSignIn(true);
+    ASSERT_TRUE(flow);
+    master()->clearCalls();
+    flow->finish(result);
+    EXPECT_TRUE(master()->calls().empty());
+    advance(0.31);
+    EXPECT_EQ(master()->calls(), (std::vector<std::string>{"switchViewControllerWithServiceMode:2,1"})) << result;
+    auto list = std::dynamic_pointer_cast<StandInDeviceList>(master()->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->calls().back(), "clearSelection");
+    EXPECT_EQ(detail()->viewControllers().size(), 1u);
+    EXPECT_FALSE(split->presentedViewController());
+  }
   // 4: dismissed, then the add-camera flow once the dismissal is over.
   flow = presentSignIn(false);
+  ASSERT_TRUE(flow);
   advance(1);
   master()->clearCalls();
   flow->finish(4);
