@@ -279,6 +279,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void finishCountdown();
   void stopCountdownTimers();
   void clearFullDuplexAndIndicators();
+  void showCustomProgressHUD(bool success, const std::string& text, double seconds);
   void closeCountdown(uint64_t type, const std::optional<std::string>& prompt,
                       const std::shared_ptr<platform::ui::View>& inView);
   void answerAccountDelegate(uint64_t event);

@@ -156,6 +156,7 @@ void TessaraGlobalHandler::unInit() {
   currRemoteDeviceMac_.reset();
   strExecutingTimeoutMessage_.clear();
   showProgressHUD(false, 1, std::nullopt, nullptr);
+  removeHubBackground();
   currDeviceObject_.reset();
   currLRConnectedKorvoNumber_.reset();
   stopProgressTimeout();

@@ -212,7 +212,7 @@ void TessaraGlobalHandler::dismissProgressHUDForTimeout() {
   strExecutingTimeoutMessage_.clear();
 }
 
-void TessaraGlobalHandler::showCustomProgressHUDWithStatus(bool success, const std::string& text) {
+void TessaraGlobalHandler::showCustomProgressHUD(bool success, const std::string& text, double seconds) {
   auto window = firstWindow();
   if (!window) return;
   if (customHUD_) customHUD_->hide(false);
@@ -225,15 +225,19 @@ void TessaraGlobalHandler::showCustomProgressHUDWithStatus(bool success, const s
   platform::cancelPreviousPerformRequests(this, "onCustomeProgressHUDFinished");
   std::weak_ptr<TessaraGlobalHandler> weak = weak_from_this();
   platform::performAfter(
-      std::weak_ptr<const void>(weak_from_this()), text.empty() ? kErrorDisplaySeconds : kSuccessDisplaySeconds,
+      std::weak_ptr<const void>(weak_from_this()), seconds,
       [weak] {
         if (auto self = weak.lock()) self->onCustomeProgressHUDFinished();
       },
       "onCustomeProgressHUDFinished");
 }
 
+void TessaraGlobalHandler::showCustomProgressHUDWithStatus(bool success, const std::string& text) {
+  showCustomProgressHUD(success, text, kSuccessDisplaySeconds);
+}
+
 void TessaraGlobalHandler::showCustomProgressHUDWithStatus(bool success) {
-  showCustomProgressHUDWithStatus(success, std::string());
+  showCustomProgressHUD(success, std::string(), kErrorDisplaySeconds);
 }
 
 void TessaraGlobalHandler::onCustomeProgressHUDFinished() {
@@ -369,11 +373,8 @@ void TessaraGlobalHandler::alertViewClickedButtonAtIndex(AlertView& alert, int64
   switch (alert.tag()) {
     case kTagAccountNotVerified:
       if (index != 0 && tessaraAccountHandler_) tessaraAccountHandler_->activateAccount();
-      if (mainRootController_) {
-        switchListsAfterAccountChange(0, true);
-      } else if (mainTabBarController_) {
-        mainTabBarController_->switchViewControllerWithNewData(true, isSignIn());
-      }
+      // The cloud list to the front: the master's cloud list with new data, or the phone's tabs.
+      switchListsAfterAccountChange(0, true);
       answerAccountDelegate(0x100);
       break;
     case kTagAccountExpired:

@@ -5,7 +5,6 @@
 void WCPHandler::clearLocalDevice() {
   currInfo_.reset();
   currMac_.clear();
-  passwords_[0].clear();
 }
 
 void WCPHandler::saveDevicePassword(const std::string& mac, const std::string& password, int location) {

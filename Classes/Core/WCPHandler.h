@@ -21,7 +21,7 @@ class WCPHandler : public HubHandler<WCPHandler, WCPHandlerDelegate> {
     std::string model;
   };
 
-  // Forgets the current device, its cloud information and the cached passwords.
+  // Forgets the current device and its cloud information.
   void clearLocalDevice();
   const std::optional<TessaraInfo>& currWCPDeviceTessaraInfo() const { return currInfo_; }
   void setCurrWCPDeviceTessaraInfo(std::optional<TessaraInfo> info) { currInfo_ = std::move(info); }
