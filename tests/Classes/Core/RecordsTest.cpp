@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "DeviceWCPInfo.h"
+#include "HubPages.h"
 #include "ResponseRecords.h"
 #include "RouterEventData.h"
 #include "TessaraAccountData.h"
@@ -165,4 +166,25 @@ TEST(tessaraDevicesTest, RemoveObjects) {
   filled.removeObjects();
   EXPECT_FALSE(filled.allDevicesArray());
   EXPECT_EQ(filled.count(), 0u);
+}
+
+TEST(HubPagesTest, ARegisteredPageReplacesTheStandIn) {
+  struct Menu : platform::ui::ViewController, SettingMenuPage {
+    bool local = false;
+    void setIsLocalDevice(bool l) override { local = l; }
+  };
+  HubPages::registerPage("SettingTableViewController", [] { return std::make_shared<Menu>(); });
+  auto page = HubPages::make("SettingTableViewController");
+  auto menu = std::dynamic_pointer_cast<Menu>(page);
+  ASSERT_TRUE(menu);
+  std::dynamic_pointer_cast<SettingMenuPage>(page)->setIsLocalDevice(true);
+  EXPECT_TRUE(menu->local);
+  HubPages::resetRegistrations();
+  auto standIn = std::dynamic_pointer_cast<StandInMenu>(HubPages::make("SettingTableViewController"));
+  ASSERT_TRUE(standIn);
+  standIn->setIsLocalDevice(false);
+  EXPECT_EQ(standIn->calls(), std::vector<std::string>{"setIsLocalDevice:0"});
+  EXPECT_EQ(standIn->className(), "SettingTableViewController");
+  // Pages nobody knows yet are plain stand-ins of that name.
+  EXPECT_EQ(HubPages::make("SettingNewsController")->className(), "SettingNewsController");
 }
