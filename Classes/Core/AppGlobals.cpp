@@ -1,0 +1,9 @@
+#include "AppGlobals.h"
+
+bool isFirstLaunch = true;
+std::string pendingTessaraNo;
+bool isListRefreshPending = false;
+bool isAudioMuted = false;
+bool isSDPlaybackSettingMode = false;
+std::string currentDeviceTitle;
+std::string currentRecorderName;

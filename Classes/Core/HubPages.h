@@ -1,0 +1,212 @@
+#pragma once
+// Pages of the screen folders that the core makes or drives. The core sits below those folders, so
+// it knows them only by class name and by the few operations it calls on them (the interfaces
+// below). A screen folder registers how its page is made; until it does, a stand-in of that name is
+// made, which shows its name and records every call the core makes on it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+
+class tessaraDevices;
+
+// The tablet's master navigation ("ServiceController").
+class ServiceControllerPage {
+ public:
+  virtual ~ServiceControllerPage() = default;
+  // mode 0/2 the cloud list, 1 the local list, 3 the application menu.
+  virtual void switchViewControllerWithServiceMode(uint64_t mode, bool isNewData) = 0;
+  virtual void switchToAddNewCameraFlow(bool animated) = 0;
+};
+
+// "LocalDeviceListViewController", "RemoteDeviceListViewController" (and their base page).
+class DeviceListPage {
+ public:
+  virtual ~DeviceListPage() = default;
+  virtual bool isLocalList() const = 0;
+  // A container replaces the shown one; none only reloads what is shown.
+  virtual void reloadData(const std::shared_ptr<tessaraDevices>& devices) = 0;
+  virtual void clearDeviceArray() = 0;
+  virtual void clearSelection() = 0;
+  virtual bool hasTableHeaderView() const = 0;
+};
+
+// "tessaraSignInViewController".
+class SignInPage {
+ public:
+  virtual ~SignInPage() = default;
+  virtual void setIsSiteInMaintenceMode(bool on) = 0;
+  virtual void setIsShowInNavigationController(bool on) = 0;
+};
+
+// "SettingTableViewController".
+class SettingMenuPage {
+ public:
+  virtual ~SettingMenuPage() = default;
+  virtual void setIsLocalDevice(bool local) = 0;
+};
+
+// "NewFeatureVC".
+class NewFeaturePage {
+ public:
+  virtual ~NewFeaturePage() = default;
+  virtual void finishWithConfirm(bool confirm) = 0;
+};
+
+// "WithoutDeviceHintViewController".
+class NoDeviceHintPage {
+ public:
+  virtual ~NoDeviceHintPage() = default;
+  virtual void setIsLocal(bool local) = 0;
+  virtual bool isLocal() const = 0;
+};
+
+// "TessaraAccountNavigationController": the sign-in flow.
+class AccountFlowPage {
+ public:
+  virtual ~AccountFlowPage() = default;
+};
+
+class HubPages {
+ public:
+  using Maker = std::function<std::shared_ptr<platform::ui::ViewController>()>;
+  using ServiceMaker = std::function<std::shared_ptr<platform::ui::NavigationController>(
+      const std::shared_ptr<platform::ui::NavigationController>& contentNavigation)>;
+  // Result numbers of the flow: 0 created, 1 signed in, 2 sign-in failed, 3 skipped, 4 add a
+  // camera, 5 any other end.
+  using AccountFinish = std::function<void(uint64_t result)>;
+  using AccountFlowMaker = std::function<std::shared_ptr<platform::ui::ViewController>(
+      bool onlySignIn, bool skipEnableTessaraService, AccountFinish finish)>;
+
+  static void registerPage(const std::string& className, Maker maker);
+  static void registerServiceController(ServiceMaker maker);
+  static void registerAccountFlow(AccountFlowMaker maker);
+  // Back to the stand-ins (tests).
+  static void resetRegistrations();
+
+  // The registered page, or the stand-in of that name.
+  static std::shared_ptr<platform::ui::ViewController> make(const std::string& className);
+  static std::shared_ptr<platform::ui::NavigationController> makeServiceController(
+      const std::shared_ptr<platform::ui::NavigationController>& contentNavigation);
+  static std::shared_ptr<platform::ui::ViewController> makeAccountFlow(bool onlySignIn, bool skip,
+                                                                       AccountFinish finish);
+};
+
+// Stand-ins --------------------------------------------------------------------------------------
+
+// What every stand-in shares: its class name (also its layout name) and the calls it received.
+class StandIn {
+ public:
+  explicit StandIn(std::string name) : name_(std::move(name)) {}
+  virtual ~StandIn() = default;
+  const std::vector<std::string>& calls() const { return calls_; }
+  void clearCalls() { calls_.clear(); }
+  const std::string& standInName() const { return name_; }
+
+ protected:
+  void record(std::string call) { calls_.push_back(std::move(call)); }
+  // A plain page showing its name, unless a layout of that name is registered.
+  static std::shared_ptr<platform::ui::View> placeholderView(const std::string& name);
+
+ private:
+  std::string name_;
+  std::vector<std::string> calls_;
+};
+
+class StandInPage : public platform::ui::ViewController, public StandIn {
+ public:
+  explicit StandInPage(const std::string& name) : ViewController(name), StandIn(name) {}
+  std::string className() const override { return standInName(); }
+  void loadView() override;
+};
+
+class StandInDeviceList : public StandInPage, public DeviceListPage {
+ public:
+  StandInDeviceList(const std::string& name, bool local) : StandInPage(name), local_(local) {}
+  bool isLocalList() const override { return local_; }
+  void reloadData(const std::shared_ptr<tessaraDevices>& devices) override;
+  void clearDeviceArray() override;
+  void clearSelection() override { record("clearSelection"); }
+  bool hasTableHeaderView() const override { return headerView_; }
+  void setHasTableHeaderView(bool h) { headerView_ = h; }
+  const std::shared_ptr<tessaraDevices>& devices() const { return devices_; }
+
+ private:
+  bool local_;
+  bool headerView_ = false;
+  std::shared_ptr<tessaraDevices> devices_;
+};
+
+class StandInSignIn : public StandInPage, public SignInPage {
+ public:
+  StandInSignIn() : StandInPage("tessaraSignInViewController") {}
+  void setIsSiteInMaintenceMode(bool on) override {
+    record(std::string("setIsSiteInMaintenceMode:") + (on ? "1" : "0"));
+  }
+  void setIsShowInNavigationController(bool on) override {
+    record(std::string("setIsShowInNavigationController:") + (on ? "1" : "0"));
+  }
+};
+
+class StandInMenu : public StandInPage, public SettingMenuPage {
+ public:
+  StandInMenu() : StandInPage("SettingTableViewController") {}
+  void setIsLocalDevice(bool local) override { record(std::string("setIsLocalDevice:") + (local ? "1" : "0")); }
+};
+
+class StandInNewFeature : public StandInPage, public NewFeaturePage {
+ public:
+  StandInNewFeature() : StandInPage("NewFeatureVC") {}
+  void finishWithConfirm(bool confirm) override;
+};
+
+class StandInNoDeviceHint : public StandInPage, public NoDeviceHintPage {
+ public:
+  StandInNoDeviceHint() : StandInPage("WithoutDeviceHintViewController") {}
+  void setIsLocal(bool local) override {
+    local_ = local;
+    record(std::string("setIsLocal:") + (local ? "1" : "0"));
+  }
+  bool isLocal() const override { return local_; }
+
+ private:
+  bool local_ = false;
+};
+
+class StandInServiceController : public platform::ui::NavigationController,
+                                 public ServiceControllerPage,
+                                 public StandIn {
+ public:
+  explicit StandInServiceController(std::shared_ptr<platform::ui::NavigationController> content);
+  std::string className() const override { return "ServiceController"; }
+  void switchViewControllerWithServiceMode(uint64_t mode, bool isNewData) override;
+  void switchToAddNewCameraFlow(bool animated) override {
+    record(std::string("switchToAddNewCameraFlow:") + (animated ? "1" : "0"));
+  }
+  // The two lists it shows on top, made on first use.
+  std::shared_ptr<platform::ui::ViewController> localList();
+  std::shared_ptr<platform::ui::ViewController> remoteList();
+  const std::weak_ptr<platform::ui::NavigationController>& contentNavigation() const { return content_; }
+
+ private:
+  std::weak_ptr<platform::ui::NavigationController> content_;
+  std::shared_ptr<platform::ui::ViewController> local_, remote_, menu_;
+};
+
+class StandInAccountFlow : public platform::ui::NavigationController, public AccountFlowPage, public StandIn {
+ public:
+  StandInAccountFlow(bool onlySignIn, bool skip, HubPages::AccountFinish finish);
+  std::string className() const override { return "TessaraAccountNavigationController"; }
+  bool onlySignIn() const { return onlySignIn_; }
+  bool skip() const { return skip_; }
+  // What the flow's pages do when they end: hand the result to the opener.
+  void finish(uint64_t result);
+
+ private:
+  bool onlySignIn_, skip_;
+  HubPages::AccountFinish finish_;
+};
