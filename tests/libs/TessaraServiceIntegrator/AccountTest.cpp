@@ -225,6 +225,21 @@ TEST_F(AccountTest, BindingRegistersOnTheDiscoveryControllerOrReports0x100) {
   integrator->setWCPController(nullptr);
 }
 
+TEST_F(SignInTest, AccountCreationAsksThePortalForTheApiHost) {
+  peers::HttpPeer lookup;
+  const std::string answer = "http://" + apiHost() + "\n";
+  lookup.handle("/openapi/", [&](peers::HttpExchange& ex) { ex.respond(200, answer, "text/plain"); });
+  integrator->setCloudNetOptions(options({peer->port(), lookup.port()}), apiHost());
+  const Value account = {{"email", "new@example.com"}, {"password", "pw"}, {"first_name", "Ann"}};
+  EXPECT_FALSE(integrator->createAccount(Value(), host("www.cloud.test", lookup.port())));
+  ASSERT_TRUE(integrator->createAccount(account, host("www.cloud.test", lookup.port())));
+  ASSERT_TRUE(waitFor([&] { return loginEvent(TSI::kEventAccountCreated) != nullptr; }));
+  EXPECT_FALSE(loginEvent(TSI::kEventAccountCreated)->param.has_value());
+  EXPECT_EQ(lookup.requestCount("/openapi/"), 1u);
+  EXPECT_EQ(Value::parse(requestsOf("/me/user/add").at(0).body), (Value{{"data", account}}));
+  EXPECT_EQ(integrator->oaAPI()->serverHost(), apiHost());
+}
+
 TEST(AccountWithoutClient, OperationsAnswerNo) {
   fakes::FakeModules fakes;
   auto tsi = TessaraServiceIntegrator::initService(fakes.factories());
