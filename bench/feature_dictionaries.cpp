@@ -1,11 +1,14 @@
 // The device dictionaries of a sign-in over a large feature file: a generated document of 1,000
 // models (four groups, two hardware revisions each) is parsed and the dictionaries of 200 listed
-// devices are built from it (about a dozen feature file queries each), the list serialised. jq does
-// the same in the same run: it parses the same document and builds the same 200 dictionaries (the
-// model's section found across the groups, its revision entry, feature codes mapped to tags, the
-// camera family, push, image, applications, forced upgrade) with a program of its own. jq's start-up
-// (the program over an empty document) is measured each round and subtracted. Rounds alternate;
-// the ratio is jq's time over ours (above 1: ours is faster). Then the Google Benchmark of our side.
+// devices are built from it (about a dozen feature file queries each, answered from the parsed
+// document), the list serialised. jq does the same in the same run: it parses the same document
+// and builds the same 200 dictionaries (the model's section found across the groups, its revision
+// entry, feature codes mapped to tags, the camera family, push, image, applications, forced
+// upgrade) with a program of its own; before timing, both lists are compared key by key. jq's
+// start-up (the program over an empty document) is measured each round and subtracted. Rounds
+// alternate; the jq ratio (jq's time over ours) is shown for information, the goal is the 50 ms
+// budget for parse and dictionaries together. Then the Google Benchmarks of our side, whole and in
+// its two halves (parse; dictionaries over a parsed document).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,6 +40,13 @@ std::string modelName(int i) {
   return buf;
 }
 
+// Prefix and number (appending keeps GCC's -Wrestrict false positive on "text" + string away).
+std::string numbered(const char* prefix, int n) {
+  std::string s(prefix);
+  s += std::to_string(n);
+  return s;
+}
+
 std::string makeDocument() {
   Value device = Value::object();
   for (int i = 0; i < kModels; ++i) {
@@ -46,7 +56,7 @@ std::string makeDocument() {
           {"Setup_qig", {{"manual", {"wifi", "cable"}}, {"qrcode", {"scan"}}}},
           {"Feature", {{"default", {1, 2, 6, 7, 8, 9, 10, 12, 19, 20, 21, 300 + i % 6}}, {"2.0.0", {1, 10}}}},
           {"Push_sub", i % 3 != 0 ? 1 : 0},
-          {"xhdpi", "img_" + std::to_string(i) + ".png"},
+          {"xhdpi", numbered("img_", i) + ".png"},
           {"NotSupportSite", {"cn"}},
           {"ForceUpgrade", {"1.0.0", "1.0.1"}},
       };
@@ -62,10 +72,10 @@ Value makeDevices() {
   Value list = Value::array();
   for (int i = 0; i < kDevices; ++i) {
     const int m = (i * 37) % kModels;
-    list.push_back({{"tessara_id", "D" + std::to_string(i)},
-                    {"mac", "B0:C5:54:00:01:" + std::to_string(10 + i % 90)},
+    list.push_back({{"tessara_id", numbered("D", i)},
+                    {"mac", numbered("B0:C5:54:00:01:", 10 + i % 90)},
                     {"device_model", modelName(m)},
-                    {"device_name", "Device " + std::to_string(i)},
+                    {"device_name", numbered("Device ", i)},
                     {"password", "pw"},
                     {"online", i % 4 ? "1" : "0"},
                     {"hw_ver", i % 2 ? "A1" : "B1"},
@@ -94,13 +104,13 @@ const char* kJqProgram = R"JQ(
   | ([$doc.Device | to_entries[] | select(.value[$e.device_model] != null)
       | {g: .key, s: .value[$e.device_model]}] | first) as $m
   | ($m.s.Hardware[$e.hw_ver[0:1] + "1"]) as $h
-  | ($h.Feature.default) as $def
+  | ($h.Feature.default) as $dflt
   | {korvono: $e.tessara_id, mac: $e.mac, model: $e.device_model, name: $e.device_name, password: $e.password,
      online: $e.online, fw_uptodate: $e.fw_uptodate, fw_ver: $e.fw_ver, lat: 0,
-     device_feature: tagsOf($e.features; $def),
+     device_feature: tagsOf($e.features; $dflt),
      push_enable: (if ($h.Push_sub // 0) != 0 then "1" else "0" end), hw_ver: $e.hw_ver,
      group: ($m.g | ascii_upcase), image: $h.xhdpi, app: $m.s.Config.iPhone_app,
-     feature: tagsOf(($h.Feature[$e.agent_ver] // $def); $def),
+     feature: tagsOf(($h.Feature[$e.agent_ver] // $dflt); $dflt),
      force_upgrade: (if ($h.ForceUpgrade | index($e.agent_ver)) then "1" else "0" end), gen: 1} ]
 )JQ";
 
@@ -130,13 +140,17 @@ double seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-double runJq(const std::filesystem::path& dir, const std::string& doc, const std::string& devs) {
+double runJq(const std::filesystem::path& dir, const std::string& doc, const std::string& devs,
+             const std::string& out = "/dev/null") {
   const std::string cmd = "jq -c --slurpfile devs '" + (dir / devs).string() + "' -f '" + (dir / "prog.jq").string() +
-                          "' '" + (dir / doc).string() + "' > /dev/null";
+                          "' '" + (dir / doc).string() + "' > '" + out + "'";
   const auto t0 = Clock::now();
   const int rc = std::system(cmd.c_str());
   const auto t1 = Clock::now();
-  if (rc != 0) std::fprintf(stderr, "jq failed (%d)\n", rc);
+  if (rc != 0) {
+    std::fprintf(stderr, "jq failed (%d)\n", rc);
+    return -1;
+  }
   return seconds(t0, t1);
 }
 
@@ -149,6 +163,23 @@ void BM_BuildDictionaries(benchmark::State& state) {
   state.counters["devices"] = kDevices;
 }
 BENCHMARK(BM_BuildDictionaries)->Unit(benchmark::kMillisecond);
+
+// The two halves on their own: parsing the document, and the dictionaries over a parsed one.
+void BM_ParseDocument(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Value::parse(g_document).size());
+}
+BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
+
+void BM_DictionariesOnly(benchmark::State& state) {
+  Ours ours(g_devices);
+  ours.manager->setConfigDict(Value::parse(g_document));
+  for (auto _ : state) {
+    Value list = Value::array();
+    for (const auto& rec : ours.tsi->loginResult()) list.push_back(ours.tsi->deviceDictionary(*rec));
+    benchmark::DoNotOptimize(list.size());
+  }
+}
+BENCHMARK(BM_DictionariesOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -171,7 +202,31 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "nodevs.json") << "[]";
     std::ofstream(dir / "prog.jq") << kJqProgram;
     Ours ours(g_devices);
-    benchreport::Comparison c{"feature dictionaries, 200 devices over 1,000 models vs jq", "ms", false, 1.0};
+    // Same work: jq's dictionaries must hold what ours hold for the keys it builds.
+    if (runJq(dir, "doc.json", "devs.json", (dir / "jq.json").string()) < 0) return 1;
+    ours.run(g_document);
+    {
+      std::ifstream in(dir / "jq.json");
+      const Value theirs = Value::parse(in, nullptr, false);
+      size_t same = 0;
+      for (size_t i = 0; theirs.is_array() && i < theirs.size() && i < ours.tsi->loginResult().size(); ++i) {
+        const Value mine = ours.tsi->deviceDictionary(*ours.tsi->loginResult()[i]);
+        bool eq = true;
+        for (const char* k :
+             {"korvono", "model", "device_feature", "feature", "group", "push_enable", "image", "app", "force_upgrade"})
+          eq = eq && mine.value(k, Value()) == theirs[i].value(k, Value());
+        same += eq;
+        if (!eq && same + 1 == i + 1)
+          std::printf("first difference:\n ours %s\n jq   %s\n", mine.dump().c_str(), theirs[i].dump().c_str());
+      }
+      std::printf("dictionaries equal to jq's on the compared keys: %zu of %d\n", same, kDevices);
+      if (same != static_cast<size_t>(kDevices)) return 1;
+    }
+    benchreport::Comparison c;
+    c.path = "feature dictionaries, 200 devices over 1,000 models vs jq";
+    c.unit = "ms";
+    c.higherIsBetter = false;
+    c.goal = 0;  // jq is the reference figure; the goal is the budget below
     std::printf("%5s %10s %10s %10s %8s\n", "round", "ours_ms", "jq_ms", "startup_ms", "ratio");
     for (int r = 0; r < rounds; ++r) {
       double mine = 0, theirs = 0, startup = 0;
@@ -195,7 +250,10 @@ int main(int argc, char** argv) {
       std::printf("%5d %10.2f %10.2f %10.2f %8.2f\n", r, mine, theirs, startup, mine > 0 ? theirs / mine : 0.0);
     }
     c.print();
-    benchreport::Comparison budget{"feature dictionaries, 200 devices: 50 ms budget / ours", "ms", false, 1.0};
+    benchreport::Comparison budget;
+    budget.path = "feature dictionaries, 200 devices: the 50 ms budget";
+    budget.unit = "ms";
+    budget.higherIsBetter = false;
     for (double v : c.ours) budget.add(v, 50.0);
     budget.print();
   }
