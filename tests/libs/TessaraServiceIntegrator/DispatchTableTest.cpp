@@ -24,6 +24,10 @@ class DispatchTest : public IntegratorTest {
     integrator->onResult(result, command, code);
     return delegate->events;
   }
+  size_t pushReports(const Value& services) {
+    auto events = answer(std::any(services), 20, 200);
+    return events.size();
+  }
   static Value param(const RecordingDelegate::Event& e) {
     if (auto v = std::any_cast<Value>(&e.param)) return *v;
     return Value("(none)");
@@ -136,6 +140,18 @@ TEST_F(DispatchTest, AnyAnswerStopsTheSignInTimer) {
   platform::RunLoop::main().advanceSeconds(20);
   platform::RunLoop::main().runUntilIdle();
   EXPECT_TRUE(delegate->events.empty());
+}
+
+TEST_F(DispatchTest, PushServiceAnswerIsSilentAfterSignOutUntilTheNextSwitch) {
+  const Value answer = Value::parse(R"({"data": {"services": [{"name": "mpn", "devices": [
+      {"tessara_id": "T1", "type": "email", "enabled": 1}]}]}})");
+  EXPECT_EQ(pushReports(answer), 1u);
+  platform::UserDefaults::standard().setObject("push_token", "phone-token");
+  integrator->logoutAccount();
+  EXPECT_EQ(pushReports(answer), 0u);
+  integrator->setDeviceService(Value{"T1"}, Value::array({Value{{"email", 1}}}));
+  EXPECT_EQ(pushReports(answer), 1u);
+  platform::UserDefaults::standard().removeObjectForKey("push_token");
 }
 
 }  // namespace
