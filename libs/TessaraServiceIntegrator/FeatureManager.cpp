@@ -267,6 +267,7 @@ std::optional<std::string> FeatureManager::getModelGroup(const std::string& mode
 
 Value FeatureManager::getDeviceConfigWithType(uint64_t kind, const std::string& model, const std::string& hwVer,
                                               const std::string& agentVer) {
+  std::lock_guard<std::mutex> guard(lock_);
   return deviceConfig(kind, model, hwVer, agentVer);
 }
 

@@ -259,6 +259,35 @@ class TSINVRController {
 };
 
 // ---------------------------------------------------------------------------------------------
+// ---- sign-in, feature file, recording hand-over ----
+// What the sign-in road gives the two recording modules once the device list is known. The local
+// recording controller gets the storage policy bits and the device_info of every listed device and
+// the integrator as its delegate again; the cloud recording module may lose its cache (another
+// account signed in) and starts its update with the token, the API host and the plans.
+class FeatureManager;
+class FeatureManagerDelegate;
+class TessaraServiceIntegrator;
+
+class TSILocalRecordingHandOver {
+ public:
+  virtual ~TSILocalRecordingHandOver() = default;
+  // 1, plus 2 when recording to a router is offered, plus 4 when cloud recording is.
+  virtual void setSupportStoragePolicy(uint64_t policy) = 0;
+  // One device_info per listed device (with "model" set to its group when known), in list order.
+  virtual void initWithDeviceList(const platform::Value& deviceInfos) = 0;
+  // The integrator that made it becomes its delegate (again).
+  virtual void setDelegateToIntegrator() = 0;
+};
+
+class TSICloudRecordingHandOver {
+ public:
+  virtual ~TSICloudRecordingHandOver() = default;
+  virtual void resetSQLiteFile() = 0;
+  // Plans: one cnvr_service dictionary per listed device, each with "tessara_no".
+  virtual void start(const std::string& token, const std::string& site, const platform::Value& plans) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // How the integrator makes them. An empty factory means the module is not available: the
 // integrator then goes on without it (nothing is sent, requests that need it answer NO).
 struct TSIModuleFactories {
@@ -279,4 +308,15 @@ struct TSIModuleFactories {
                                                   const platform::Value& connInfo,
                                                   std::shared_ptr<platform::Value> config)>
       nvrController;
+
+  // ---- sign-in, feature file, recording hand-over ----
+  // The device feature file; none: every model query answers "unknown" and no 0x10C is reported.
+  // standardFeatureManager() makes the real one from the settings.
+  std::function<std::shared_ptr<FeatureManager>(std::shared_ptr<FeatureManagerDelegate>)> featureManager;
+  // The local recording controller and the cloud recording module, as the sign-in road hands them
+  // the device list; none: that hand-over is skipped.
+  // Made with the integrator they serve (realLocalRecordingHandOver / realCloudRecordingHandOver
+  // hand the list to the integrator's own recording modules).
+  std::function<std::shared_ptr<TSILocalRecordingHandOver>(TessaraServiceIntegrator&)> localRecording;
+  std::function<std::shared_ptr<TSICloudRecordingHandOver>(TessaraServiceIntegrator&)> cloudRecording;
 };

@@ -38,14 +38,13 @@ std::shared_ptr<TessaraServiceIntegrator> TessaraServiceIntegrator::initService(
   auto s = std::make_shared<TessaraServiceIntegrator>(std::move(factories));
   myDebugPrint(kTrace | 0x4 | 0x8, "TessaraServiceIntegrator library version: %.2f , SVN version: %s\n",
                kServiceVersion, "nversioned directory");
-  // The feature file and the two recording modules join here as they are built; until then the
-  // feature file never reports ready and isEnableHLS answers NO.
   s->_loginResult.reserve(15);
   s->_localDevice.reserve(15);
   s->uuidStr_ = platform::crypto::uuidString();
   s->isCheckConfigReady = false;
   s->isLoginSameAccount = true;
   s->isSetupLoggingActivate = false;
+  s->startSignInParts();
   return s;
 }
 
@@ -90,6 +89,7 @@ void TessaraServiceIntegrator::releaseService() {
   if (_wcpCtrl) _wcpCtrl->disconnect();
   _wcpCtrl.reset();
   _localRestartNet.reset();
+  releaseSignInParts();
   myDebugPrint(kTrace, "%p << %s\n", static_cast<void*>(this), __func__);
 }
 

@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "TSIDelegates.h"
+#include "FeatureManager.h"
+#include "OpenAccessAPI.h"
 #include "TSIModuleInterfaces.h"
 #include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
 #include "platform/foundation/RunLoop.h"
@@ -369,7 +371,10 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   void getDuduvEDIEventListWithTessaraId(const std::string& no, double startTime, double endTime, EventListDone done);
   void startDuduvEDIUpdate(const std::vector<std::string>& tessaraNos);
   void subscribeCNVRService(const std::vector<tsiCNVRService>& services);
-  const std::vector<tsiCNVRService>& tmpCNVRServiceDevices() const { return _tmpCNVRServiceDevices; }
+  const std::vector<tsiCNVRService>& tmpCNVRServiceDevices() const {
+    static const std::vector<tsiCNVRService> none;
+    return _tmpCNVRServiceDevices ? *_tmpCNVRServiceDevices : none;
+  }
   // A launching application's site and token; a site outside the cloud's domains is ignored.
   void initLauncherWithSite(const std::string& site, const std::string& accessToken);
 
@@ -398,6 +403,161 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   bool lrGetUnbindMappingList();
   // The controller's answers (through a small forwarder, so the controller never owns us).
   void onLRResponse(const platform::Value& response, uint64_t cmdType, const std::string& korvoNo);
+  // ---- sign-in, cloud answers, feature queries, account ----
+  // Sources: _signin.cpp (sign-in, refresh, sign-out, device dictionaries), _dispatch.cpp (every
+  // REST answer), _features.cpp (feature queries, setup log, boot-up chime, site query),
+  // _account.cpp (account and device operations).
+  // Sign-in and account events of TSILoginDelegate (0x100 goes to the discovery delegate).
+  enum LoginEvent : int64_t {
+    kEventDeviceRegistered = 0x100,
+    kEventLoginEmpty = 0x101,
+    kEventLoginDone = 0x103,
+    kEventNoDevice = 0x104,
+    kEventAuthFail = 0x106,
+    kEventApiError = 0x107,
+    kEventApiError2 = 0x108,
+    kEventTimerExpired = 0x109,
+    kEventTokenExpired = 0x10A,
+    kEventDevicesRefreshed = 0x10D,
+    kEventPushServices = 0x10E,
+    kEventAccountCreated = 0x10F,
+    kEventAccountInfo = 0x110,
+    kEventSecurityChecked = 0x111,
+    kEventActivationMail = 0x112,
+    kEventDevicesUnbound = 0x114,
+    kEventDeviceOrder = 0x115,
+    kEventFirmwareUpgrade = 0x116,
+    kEventAccessRefused = 0x117,
+    kEventApiError416 = 0x119,
+    kEventApiError513 = 0x11A,
+    kEventCNVRSubscribed = 0x753,
+    kEventLRAnnounced = 0x851,
+    kEventAccountDeleted = 0x1000,
+    kEventAccountUpdated = 0x1001,
+    kEventEmailChanged = 0x1002,
+    kEventPasswordChanged = 0x1003,
+    kEventCurrentSite = 0x1004,
+  };
+  // The sign-in road (requests 24 and 11, then 12 and 19) must end within this many seconds.
+  static constexpr double kLoginTimeoutSeconds = 15.0;
+
+  // Where REST clients go and what they trust; settings unless a test replaces them. The default
+  // host is used when no stored "oa_host" is trusted (and for the site query before any sign-in).
+  void setCloudNetOptions(OpenAccessAPI::NetOptions options, std::string defaultApiHost);
+  // The real feature file manager from the settings (for TSIModuleFactories::featureManager).
+  static std::shared_ptr<FeatureManager> standardFeatureManager(std::shared_ptr<FeatureManagerDelegate> delegate);
+
+  // Sign-in (absent name or password: 0x101 and nothing else), refresh of the device list, sign-out.
+  void loginAccount(const std::optional<std::string>& name, const std::optional<std::string>& password);
+  void reLogin();
+  void logoutAccount();
+  // The end of a sign-in made by the portal client: 0x103 builds the list, any other code is passed on.
+  void LoginResult(int64_t code, const std::string& message);
+  // Builds the device dictionaries of the record list, registers the online devices, hands the list
+  // to the recording modules and reports 0x103.
+  void returnLoginResult();
+  // The device dictionary of one record (the "list" of 0x103 holds these).
+  platform::Value deviceDictionary(const tessaraDevice& device) const;
+  // Feature codes to feature tags, plus the model's camera family and (local connections) "HLS".
+  platform::Value getDeviceFeatureArray(const platform::Value& codes, const std::string& model, int64_t connType,
+                                        const std::string& hwVer) const;
+  void handleLoginTimer();
+  bool loginTimerRunning() const { return _loginTimer && _loginTimer->isValid(); }
+
+  // Every answer of the REST client: routes successes, turns failures into sign-in events.
+  void onResult(const std::any& result, int64_t commandType, int64_t responseCode);
+  // One row of the failure table: which response codes (and commands; none = any) give which
+  // event, message and type. Rows are tried in order; the 503 notice and the last row are rules of
+  // their own (see the dispatch source).
+  enum class FailureMessage { ApiError, AuthFail, TimerExpired, ServerText, ServerTextTagged, Notice };
+  struct FailureRow {
+    std::vector<std::pair<int64_t, int64_t>> codes;  // inclusive ranges
+    std::vector<int64_t> commands;
+    int64_t event;
+    FailureMessage message;
+    const char* type;
+  };
+  static const std::vector<FailureRow>& failureTable();
+  // Commands whose successful answer has a handler, by the part of the integrator that takes it.
+  enum class SuccessRoute { None, DeviceList, DeviceDetails, Services, Account, Site };
+  static SuccessRoute successRoute(int64_t command);
+  // The 503 notice for a region: the first notice in its language, else the last "us" one.
+  static std::optional<std::string> serviceNotice(const platform::Value& notices, const std::string& region);
+
+  // ---- feature queries (the account's site added where the feature file needs it) ----
+  platform::Value getAppList() const;
+  platform::Value getConfigMobilePages() const;
+  std::optional<std::string> getConfigADModeWithCountry(const std::string& country) const;
+  int64_t getConfigRelayCountdown() const;
+  bool isSupportRecorderByType(uint64_t kind) const;
+  std::optional<std::string> getRecorderURLByType(uint64_t kind) const;
+  void reloadFeature();
+  bool getModelSupportSite(const std::string& model, const std::string& hwVer) const;
+  std::optional<std::string> getModelGroup(const std::string& model) const;
+  std::vector<std::string> getSupportedDeviceGroupsByApp(uint64_t app) const;
+  platform::Value getSupportedModelsInGroup(const std::string& group, uint64_t app) const;
+  std::optional<std::vector<std::string>> getSupportedHWVersion(const std::string& model) const;
+  platform::Value getModelFeature(const std::string& model, const std::string& hwVer) const;
+  platform::Value getModelSupportedQIGTypeBySetupType(uint64_t setupType, const std::string& model,
+                                                      const std::string& hwVer) const;
+  platform::Value getModelSetupQIGByType(uint64_t guideType, const std::string& model, const std::string& hwVer) const;
+  platform::Value getTessaraConfig() const;
+  std::string getSSIDPrefix(const std::string& model) const;
+  std::optional<std::string> getWebPagesURLByTag(const std::string& tag) const;
+  bool isSupportedInTessaraLiteByModel(const std::string& model) const;
+  std::optional<std::string> getSupportAPPNameByModel(const std::string& model) const;
+  std::optional<std::string> getAppDownloadURLByAPPName(const std::string& name) const;
+
+  // ---- setup log, boot-up chime, site, text helpers ----
+  // On: the setup log file starts. Off: the file is copied to "setup.log" in the documents folder
+  // and uploaded (command 43), the loggers end. The flag goes on to the discovery controller, the
+  // REST client and every cloud camera's controller.
+  void setIsSetupLoggingActivate(bool on);
+  bool setupLoggingActivate() const { return isSetupLoggingActivate; }
+  const std::string& logFilePath() const { return _logFilePath; }
+  bool getBootUpMusicState(const std::optional<std::string>& key);
+  bool setBootUpMusicState(const std::optional<std::string>& key, bool enable);
+  // Asks the cloud which site serves this client (command 4): YES when queued; answered with 0x1004.
+  bool getCurrentTessaraSite();
+  static std::string GetUUID();
+  static std::string urlEncode(std::string_view text);
+
+  // ---- account and device operations (YES: the REST client queued the command) ----
+  bool createAccount(const platform::Value& account, const std::string& portalHost);
+  bool getAccountInfo();
+  bool activateAccount();
+  bool bindDeviceToAcc(const platform::Value& device);
+  bool unbindDeviceFromAcc(const platform::Value& numbers);
+  bool setDeviceOrder(const platform::Value& orders);
+  bool getDevicesInfo(const platform::Value& numbers);
+  bool setDeviceInfo(const platform::Value& info);
+  bool setDeviceService(const platform::Value& numbers, const platform::Value& services);
+  bool checkDeviceAndAccountSecurity(const std::optional<std::string>& tessaraNo);
+  bool cmdDeviceFWUpgrade(const std::string& tessaraNo);
+  bool deleteUserAccountWithEmail(const std::string& email, const std::string& password);
+  bool updateAccountInfo(const platform::Value& info);
+  bool changeAccountPassword(const std::string& password, const std::string& newPassword);
+  bool changeAccountEmailWithNewEmail(const std::string& email, const std::string& password);
+  // The devices of the cloud recording subscription under way (set by the recording facade before
+  // it issues command 32); the answer to 32 becomes the document of command 33.
+  // The recording screens' plan records: the document takes "uid", "plan" and "state".
+  using CNVRSubscription = tsiCNVRService;
+  void setCNVRServiceDevices(std::optional<std::vector<CNVRSubscription>> devices) {
+    _tmpCNVRServiceDevices = std::move(devices);
+  }
+  // The subscription document sent back (command 33) for the answer of command 32.
+  static platform::Value cnvrSubscriptionDocument(const platform::Value& answer,
+                                                  const std::vector<CNVRSubscription>& devices);
+  // The refresh form of a device dictionary (0x10D) from the answer's element and the stored info.
+  platform::Value refreshDeviceDictionary(const platform::Value& element, const platform::Value& info) const;
+  // The discovery facade's controller (made by that facade; tests set a fake).
+  void setWCPController(std::shared_ptr<TSIWCPController> controller) { _wcpCtrl = std::move(controller); }
+
+  // State, for the application and tests.
+  const std::shared_ptr<OpenAccessAPI>& oaAPI() const { return _oaAPI; }
+  const std::shared_ptr<FeatureManager>& featureManager() const { return _featureman; }
+  const platform::Value& pendingList() const { return _tmpResult; }
+  bool updatingDeviceInfo() const { return updateDevInfo; }
 
  private:
   bool inRegistry(const tessaraDevice* device) const;
@@ -477,8 +637,50 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   LRTunnelWorkerFactory lrWorkerFactory_;
   RecordingCloudSeam recordingCloud_;
   std::shared_ptr<OpenAccessAPI> ownCloudClient_;
-  std::vector<tsiCNVRService> _tmpCNVRServiceDevices;
+  // ---- sign-in, cloud answers, feature queries, account ----
+  void startSignInParts();
+  void releaseSignInParts();
+  void report(int64_t event, const std::any& param);
+  void reportFailure(int64_t event, const std::string& message, const char* type);
+  void stopLoginTimer();
+  void startLoginTimer();
+  void newCloudClient(std::shared_ptr<OpenAccessAPI> client);
+  void dropWorkerAndDevices();
+  void emptyReleaseQueue();
+  bool issue(int64_t command, const platform::Value& params = platform::Value::object());
+  std::string usersite() const;
+  std::string apiAliasModel(const tessaraDevice& device) const;
+  platform::Value featureEntryArray(const std::string& model, const std::string& hwVer, const std::string& agent,
+                                    int64_t connType) const;
+  bool pushEntryTrue(const std::string& model, const std::string& hwVer, const std::string& agent) const;
+  void routeSuccess(const platform::Value& result, int64_t command);
+  void reportFailureAnswer(const std::any& result, int64_t command, int64_t code);
+  void onDeviceListAnswer(const platform::Value& result);
+  void onSignInDetailsAnswer(const platform::Value& data);
+  void onServicesAnswer(const platform::Value& result);
+  void renewWorkerForSignIn();
+  void onAccountAnswer(const platform::Value& result, int64_t command);
+  void onDeviceDetailsAnswer(const platform::Value& result);
+  void onPushServicesAnswer(const platform::Value& result);
+  void onSubscriptionServicesAnswer(const platform::Value& result);
+  void onBindAnswer(const platform::Value& result);
+
+  std::shared_ptr<OpenAccessAPI> _oaAPI;
+  std::shared_ptr<OpenAccessAPIDelegate> oaBridge_;
+  std::optional<OpenAccessAPI::NetOptions> cloudOptions_;
+  std::string defaultApiHost_;
+  std::shared_ptr<FeatureManager> _featureman;
+  std::shared_ptr<FeatureManagerDelegate> featureBridge_;
+  std::shared_ptr<TSILocalRecordingHandOver> localRecordingHandOver_;
+  std::shared_ptr<TSICloudRecordingHandOver> cloudRecordingHandOver_;
+  std::optional<std::vector<CNVRSubscription>> _tmpCNVRServiceDevices;
+
   // Cloud paging runs here, one query after another; declared last so it is drained and joined
   // before anything a query uses goes.
   std::unique_ptr<platform::DispatchQueue> recordingQueue_;
 };
+
+// The sign-in road's hand-over to the integrator's own local and cloud recording modules (the
+// application's factories; tests hand over to stand-ins).
+std::function<std::shared_ptr<TSILocalRecordingHandOver>(TessaraServiceIntegrator&)> realLocalRecordingHandOver();
+std::function<std::shared_ptr<TSICloudRecordingHandOver>(TessaraServiceIntegrator&)> realCloudRecordingHandOver();

@@ -36,9 +36,16 @@ void TessaraServiceIntegrator::stopReleaseTimer() {
   _releaseH264Timer.reset();
 }
 
-bool TessaraServiceIntegrator::isEnableHLS(const tessaraDevice& /*device*/) const {
+bool TessaraServiceIntegrator::isEnableHLS(const tessaraDevice& device) const {
   // The feature file's type-1 list for the model decides; without the feature file no model
-  // streams by HLS.
+  // streams by HLS. Records carry no "agent_ver", so the model's "default" entry answers.
+  if (!_featureman) return false;
+  const platform::Value list = _featureman->getDeviceConfigWithType(
+      1, platform::stringValue(device.device_info, "model_name"), device.hw_ver,
+      platform::stringValue(device.device_info, "agent_ver"));
+  if (!list.is_array()) return false;
+  for (const auto& e : list)
+    if (e.is_string() && e.get_ref<const std::string&>() == "HLS") return true;
   return false;
 }
 

@@ -318,3 +318,56 @@ bool TessaraServiceIntegrator::lrSetUnbindMappingWithTessaraId(const std::string
 bool TessaraServiceIntegrator::lrGetUnbindMappingList() {
   return localRecordingController()->getAllRouterUnbindMappingList();
 }
+
+// ---- the sign-in road's hand-over to the integrator's own recording modules ----
+
+namespace {
+
+// The road names the policy, then the list; the controller takes both at once.
+class LocalRecordingHandOver final : public TSILocalRecordingHandOver {
+ public:
+  explicit LocalRecordingHandOver(std::weak_ptr<TessaraServiceIntegrator> integrator)
+      : integrator_(std::move(integrator)) {}
+  void setSupportStoragePolicy(uint64_t policy) override { policy_ = policy; }
+  void initWithDeviceList(const Value& deviceInfos) override {
+    auto integrator = integrator_.lock();
+    if (!integrator) return;
+    Value list = deviceInfos;
+    integrator->loadLocalRecording(policy_, list);
+  }
+  // loadLocalRecording already made the integrator the controller's delegate.
+  void setDelegateToIntegrator() override {}
+
+ private:
+  std::weak_ptr<TessaraServiceIntegrator> integrator_;
+  uint64_t policy_ = 1;
+};
+
+class CloudRecordingHandOver final : public TSICloudRecordingHandOver {
+ public:
+  explicit CloudRecordingHandOver(std::weak_ptr<TessaraServiceIntegrator> integrator)
+      : integrator_(std::move(integrator)) {}
+  void resetSQLiteFile() override {
+    if (auto integrator = integrator_.lock()) integrator->duduvEDIModule()->resetSQLiteFile();
+  }
+  void start(const std::string& token, const std::string& site, const Value& plans) override {
+    if (auto integrator = integrator_.lock()) integrator->duduvEDIModule()->start(token, site, plans);
+  }
+
+ private:
+  std::weak_ptr<TessaraServiceIntegrator> integrator_;
+};
+
+}  // namespace
+
+std::function<std::shared_ptr<TSILocalRecordingHandOver>(TessaraServiceIntegrator&)> realLocalRecordingHandOver() {
+  return [](TessaraServiceIntegrator& integrator) -> std::shared_ptr<TSILocalRecordingHandOver> {
+    return std::make_shared<LocalRecordingHandOver>(integrator.weak_from_this());
+  };
+}
+
+std::function<std::shared_ptr<TSICloudRecordingHandOver>(TessaraServiceIntegrator&)> realCloudRecordingHandOver() {
+  return [](TessaraServiceIntegrator& integrator) -> std::shared_ptr<TSICloudRecordingHandOver> {
+    return std::make_shared<CloudRecordingHandOver>(integrator.weak_from_this());
+  };
+}
