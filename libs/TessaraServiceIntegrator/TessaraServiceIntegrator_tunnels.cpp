@@ -223,14 +223,17 @@ void TessaraServiceIntegrator::reportTunnelEvent(tessaraDevice& device, int64_t 
   }
 }
 
-void TessaraServiceIntegrator::onGetTunnelState(const std::string& tessaraNo, int64_t /*state*/, int64_t connType,
+void TessaraServiceIntegrator::onGetTunnelState(const std::string& tessaraNo, int64_t state, int64_t connType,
                                                 const TSIServcInfo& servcInfo, int64_t event, int64_t errorCode) {
   auto d = firstCloud(tessaraNo);
   if (!d) return;
   myDebugPrint(kTrace, "%p <> %s no=%s type=%lld event=%lld code=%llX\n", static_cast<void*>(this), __func__,
                tessaraNo.c_str(), static_cast<long long>(connType), static_cast<long long>(event),
                static_cast<unsigned long long>(errorCode));
-  const int64_t code = tunnelEventCode(event, errorCode);
+  // A failed request that names no event (the worker met a relay state it does not know) is no
+  // ready tunnel: it is reported as the unexpected error, never as a path.
+  const bool failedWithoutEvent = event == kWorkerReady && state < 0;
+  const int64_t code = failedWithoutEvent ? kEventTunnelUnexpected : tunnelEventCode(event, errorCode);
   if (event == kWorkerRelayFailure && (errorCode & 0xF0) == kClassSessionEnded && d->protectTimes <= kMaxRestores) {
     // The relay session ended: brought back quietly a few times before the user hears of it.
     d->connectionType = 0;
