@@ -285,6 +285,12 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   // rule (delegate and online checked) and its controller; none when either is missing, and the
   // request then answers NO.
   std::shared_ptr<tessaraCameraController> cameraControllerFor(std::string_view key) const;
+  // A camera request that may wait for the tunnel (the privacy-mode read, queue code 6): with a
+  // controller fn runs now; without one, a cloud camera with no tunnel and known capabilities
+  // queues the code and asks for its tunnel (YES); otherwise nothing can happen and the answer is
+  // NO, so the screen does not wait for an event that never comes.
+  bool callCameraControllerOrQueue(std::string_view key, int64_t queueCode,
+                                   const std::function<void(tessaraCameraController&)>& fn);
   // Calls fn with the record's camera controller after `seconds` on the main loop, but only when
   // the record is still registered and still holds that same controller (a released or replaced
   // controller may be connected to another device's relay port by then). NO without a controller.

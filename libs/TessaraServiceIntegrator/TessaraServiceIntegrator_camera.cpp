@@ -369,6 +369,21 @@ std::shared_ptr<tessaraCameraController> TessaraServiceIntegrator::cameraControl
   return d ? d->deviceObject.camera() : nullptr;
 }
 
+bool TessaraServiceIntegrator::callCameraControllerOrQueue(std::string_view key, int64_t queueCode,
+                                                           const std::function<void(tessaraCameraController&)>& fn) {
+  auto d = findDevice(key);
+  if (!d) return false;
+  if (auto c = d->deviceObject.camera()) {
+    if (fn) fn(*c);
+    return true;
+  }
+  const bool cloud = key.size() < kMacKeyLength;
+  if (!cloud || d->enable_Tunnel || d->device_cap < 0) return false;
+  d->cmdQueue.push_back(queueCode);
+  buildTunnel(d->tessara_no);
+  return true;
+}
+
 bool TessaraServiceIntegrator::callCameraControllerLater(const std::shared_ptr<tessaraDevice>& device, double seconds,
                                                          std::function<void(tessaraCameraController&)> fn) {
   auto controller = device ? device->deviceObject.camera() : nullptr;

@@ -333,3 +333,98 @@ TEST_F(CameraEventsTest, DelayedControllerCallsReachOnlyTheControllerTheRecordSt
 }
 
 }  // namespace
+
+namespace {
+
+// A settings request without a controller: the privacy-mode read waits for the tunnel when one can
+// be built; every other case answers NO instead of a YES that no event would ever follow.
+TEST_F(CameraEventsTest, WithoutAControllerOnlyAWaitableRequestIsTaken) {
+  auto& worker = fakes.worker();
+  auto d = addCloud("12345678");
+  d->delegate = media;
+  worker.addDevice("12345678", "key", "sig");
+  worker.reportDeviceInfo("12345678", 0, 0);
+  platform::RunLoop::main().runUntilIdle();
+  int called = 0;
+  auto privacy = [&](tessaraCameraController&) { ++called; };
+  // No tunnel, capabilities known: queued (once per call) and the tunnel asked for.
+  EXPECT_TRUE(
+      integrator->callCameraControllerOrQueue("12345678", TessaraServiceIntegrator::kQueuePrivacyMode, privacy));
+  EXPECT_TRUE(
+      integrator->callCameraControllerOrQueue("12345678", TessaraServiceIntegrator::kQueuePrivacyMode, privacy));
+  EXPECT_EQ(d->cmdQueue, Value::array({6, 6}));
+  EXPECT_EQ(worker.count("getTunnel"), 2u);
+  // A tunnel flagged up without a controller, or a registration not done: nothing can happen.
+  d->enable_Tunnel = true;
+  EXPECT_FALSE(integrator->callCameraControllerOrQueue("12345678", 6, privacy));
+  d->enable_Tunnel = false;
+  d->device_cap = -1;
+  EXPECT_FALSE(integrator->callCameraControllerOrQueue("12345678", 6, privacy));
+  EXPECT_FALSE(integrator->callCameraControllerOrQueue("99999999", 6, privacy));
+  auto local = addLocal("B0:C5:54:00:00:02");
+  local->delegate = media;
+  EXPECT_FALSE(integrator->callCameraControllerOrQueue("B0:C5:54:00:00:02", 6, privacy));
+  EXPECT_EQ(d->cmdQueue.size(), 2u);
+  EXPECT_EQ(called, 0);
+  // With a controller the request goes at once.
+  auto withController = cloudWithController("87654321");
+  EXPECT_TRUE(integrator->callCameraControllerOrQueue("87654321", 6, privacy));
+  EXPECT_EQ(called, 1);
+  EXPECT_TRUE(withController->cmdQueue.empty());
+}
+
+// Decoded H.264 pictures go to the camera or, for a recorder channel, the recorder interface; the
+// movie sees every picture and every audio block, also from parts no record holds.
+TEST_F(CameraEventsTest, DecodedPicturesByDeviceTypeAndTheMovieFeed) {
+  struct NvrImages : TSINVRDelegate {
+    void onTSINVR(const std::string& key, int64_t index, const TSIImage&, int64_t format, uint64_t bytes) override {
+      got.push_back({key, index, format, bytes});
+    }
+    struct Got {
+      std::string key;
+      int64_t index, format;
+      uint64_t bytes;
+    };
+    std::vector<Got> got;
+  };
+  auto nvrDelegate = std::make_shared<NvrImages>();
+  auto camera = cloudWithController("11111111");
+  camera->h264Object = myH264VideoFrameExtractor::initWithDelegate({}, false, false);
+  camera->imgDataSize = 1234;
+  auto nvr = addCloud("22222222", "NVR");
+  nvr->delegate = nvrDelegate;
+  nvr->h264Object = myH264VideoFrameExtractor::initWithDelegate({}, false, false);
+  nvr->nvrDeviceIndex = 3;
+  nvr->imgDataSize = 99;
+  auto orphan = myH264VideoFrameExtractor::initWithDelegate({}, false, false);
+  std::vector<const tessaraDevice*> fed;
+  size_t audioFed = 0;
+  integrator->setMovieFeed({[&](const tessaraDevice* dev, const TSIImage&) { fed.push_back(dev); },
+                            [&](const tessaraDevice*, std::span<const uint8_t> a,
+                                const platform::media::AudioStreamBasicDescription&) { audioFed += a.size(); }});
+  auto image = platform::media::RGBImage::make(16, 16);
+  integrator->onH264VideoFrameExtractor(*camera->h264Object, image);
+  integrator->onH264VideoFrameExtractor(*nvr->h264Object, image);
+  integrator->onH264VideoFrameExtractor(*orphan, image);
+  ASSERT_EQ(media->images.size(), 1u);
+  EXPECT_EQ(media->images[0].key, "11111111");
+  EXPECT_EQ(media->images[0].format, 1);
+  EXPECT_EQ(media->images[0].originByte, 1234u);
+  ASSERT_EQ(nvrDelegate->got.size(), 1u);
+  EXPECT_EQ(nvrDelegate->got[0].key, "22222222");
+  EXPECT_EQ(nvrDelegate->got[0].index, 3);
+  EXPECT_EQ(nvrDelegate->got[0].bytes, 99u);
+  EXPECT_EQ(fed, std::vector<const tessaraDevice*>({camera.get(), nvr.get(), nullptr}));
+  // Audio of a released controller still reaches the movie, not the screen.
+  const uint8_t block[160] = {};
+  auto controller = camera->deviceObject.camera();
+  integrator->onCameraController(*controller, std::span<const uint8_t>(block), {});
+  EXPECT_EQ(media->audioBytes, 160u);
+  integrator->releaseController("11111111");
+  integrator->onCameraController(*controller, std::span<const uint8_t>(block), {});
+  EXPECT_EQ(media->audioBytes, 160u);
+  EXPECT_EQ(audioFed, 320u);
+  orphan->stopDecodeThread();
+}
+
+}  // namespace
