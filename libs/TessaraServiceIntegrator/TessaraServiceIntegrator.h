@@ -16,14 +16,19 @@
 //   TessaraServiceIntegrator_devicelog.cpp   device logs to the signalling service
 //   TessaraServiceIntegrator_teardown.cpp    per-device teardown and the automatic restore
 //   TessaraServiceIntegrator_extractors.cpp  delayed release of H.264 frame extractors, HLS switch
-//   TessaraServiceIntegrator_tunnels.cpp     asking for and closing a device's tunnel
+//   TessaraServiceIntegrator_tunnels.cpp     asking for and closing a device's tunnel, the worker's
+//                                            answers, connection information, queue replay
+//   TessaraServiceIntegrator_camera.cpp      camera media requests, cloud and local cameras
+//   TessaraServiceIntegrator_cameraevents.cpp camera, extractor and talk-back callbacks, event codes
 #include <any>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +39,7 @@
 #include "OpenAccessAPI.h"
 #include "TSIModuleInterfaces.h"
 #include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
+#include "libs/tessaraCameraModule/tessaraCameraController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
@@ -56,6 +62,9 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
                                  public myH264VideoFrameExtractorDelegate,
                                  public TSIWCPControllerDelegate,
                                  public TSIRouterControllerDelegate,
+                                 public tessaraCameraControllerDelegate,
+                                 public tessaraCameraControllerVideoDelegate,
+                                 public TSITwoWayAudioControllerDelegate,
                                  public std::enable_shared_from_this<TessaraServiceIntegrator> {
  public:
   // The version printed at start, and the library version that opens every event error text.
@@ -558,6 +567,123 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   const std::shared_ptr<FeatureManager>& featureManager() const { return _featureman; }
   const platform::Value& pendingList() const { return _tmpResult; }
   bool updatingDeviceInfo() const { return updateDevInfo; }
+  // ---- tunnels and camera media ----
+  // Queue codes of a camera waiting for its tunnel (a resolution text is queued as it is).
+  enum QueueCode : int64_t {
+    kQueueStandardVideo = 0,
+    kQueueHDVideo = 1,
+    kQueueAudio = 2,
+    kQueueSnapshot = 3,
+    kQueueNextVideo = 4,
+    kQueueConfigures = 5,
+    kQueuePrivacyMode = 6,
+    kQueuePrivacyConfigures = 7,
+  };
+  // Tunnel events.
+  static constexpr int64_t kEventTunnelUnexpected = 0x201;
+  static constexpr int64_t kEventTunnelRegistration = 0x202;
+  static constexpr int64_t kEventTunnelReady = 0x20A;
+  // Resolution asked for when a video request names none.
+  static constexpr const char* kDefaultResolution = "240P";
+
+  // What the integrator asks of areas built beside it: the feature tag list of a device (sign-in
+  // area) and the feature file's answers. Unset members answer "nothing known" (an empty list, no
+  // group), so a camera without them gets no feature tags and no local camera can be added.
+  struct FeatureQueries {
+    std::function<platform::Value(const platform::Value& codes, const std::string& model, int64_t connType,
+                                  const std::string& hwVer)>
+        featureArray;
+    std::function<std::optional<std::string>(const std::string& model)> modelGroup;
+    std::function<platform::Value(uint64_t kind, const std::string& model, const std::string& hwVer,
+                                  const std::string& agentVer)>
+        deviceConfig;
+  };
+  void setFeatureQueries(FeatureQueries queries) { featureQueries_ = std::move(queries); }
+  // The phone-side movie's feed: every decoded picture and audio block of a camera with the record
+  // it came from (none when no record owns the caller any longer).
+  struct MovieFeed {
+    std::function<void(const tessaraDevice* device, const TSIImage& image)> image;
+    std::function<void(const tessaraDevice* device, std::span<const uint8_t> audio,
+                       const platform::media::AudioStreamBasicDescription& format)>
+        audio;
+  };
+  void setMovieFeed(MovieFeed feed) { movieFeed_ = std::move(feed); }
+  // The discovery results the local camera add reads the address and versions from.
+  void setLocalDiscoveryResults(std::vector<deviceWCPInfo> results) { localResults_ = std::move(results); }
+  // Size of the last video frame from any camera controller.
+  uint64_t lastFrameWidth() const { return _width; }
+  uint64_t lastFrameHeight() const { return _height; }
+
+  // Tunnel worker answers.
+  void onGetDeviceInfo(const std::string& tessaraNo, int64_t capability, int64_t infoCode) override;
+  void onGetTunnelState(const std::string& tessaraNo, int64_t state, int64_t connType, const TSIServcInfo& servcInfo,
+                        int64_t event, int64_t errorCode) override;
+  // The connection information of a ready tunnel of type connType for the record.
+  platform::Value tunnelConnInfo(const tessaraDevice& device, int64_t connType, const TSIServcInfo& servcInfo) const;
+  // The tunnel event code of a worker answer (0x20A ready); relay session ends (class 0x80) are
+  // 0x209 here, the restore decision is the caller's.
+  static int64_t tunnelEventCode(int64_t event, int64_t errorCode);
+
+  // Cloud cameras (key: the device number). YES means the request was taken.
+  void setIPCamDelegate(std::string_view tessaraNo, std::weak_ptr<TSIDelegate> delegate);
+  bool camStartVideo(std::string_view tessaraNo, std::optional<std::string> resolution);
+  bool camStartSDVideo(std::string_view tessaraNo);
+  bool camStartHDVideo(std::string_view tessaraNo);
+  bool camStartNextVideo(std::string_view tessaraNo);
+  bool camStopVideo(std::string_view tessaraNo);
+  bool camStartAudio(std::string_view tessaraNo);
+  bool camStopAudio(std::string_view tessaraNo);
+  bool camGetSnapshot(std::string_view tessaraNo);
+  void setCameraIPAddress(std::string_view ip, std::string_view key);
+
+  // Local cameras (key: the MAC address).
+  bool camAddDelLocalDevice(bool add, std::weak_ptr<TSIDelegate> delegate, std::optional<std::string_view> mac,
+                            std::optional<std::string_view> model, std::optional<std::string_view> ip,
+                            uint64_t httpPort, uint64_t httpsPort, std::optional<std::string_view> password);
+  void setLocalIPCamDelegate(std::string_view mac, std::weak_ptr<TSIDelegate> delegate);
+  bool camStartLocalVideo(std::string_view mac, std::optional<std::string> resolution);
+  bool camStopLocalVideo(std::string_view mac);
+  bool camStartLocalAudio(std::string_view mac);
+  bool camStopLocalAudio(std::string_view mac);
+  bool camGetLocalSnapshot(std::string_view mac);
+
+  // The camera controller a settings request of the key goes to: the record found by the key
+  // rule (delegate and online checked) and its controller; none when either is missing, and the
+  // request then answers NO.
+  std::shared_ptr<tessaraCameraController> cameraControllerFor(std::string_view key) const;
+  // A camera request that may wait for the tunnel (the privacy-mode read, queue code 6): with a
+  // controller fn runs now; without one, a cloud camera with no tunnel and known capabilities
+  // queues the code and asks for its tunnel (YES); otherwise nothing can happen and the answer is
+  // NO, so the screen does not wait for an event that never comes.
+  bool callCameraControllerOrQueue(std::string_view key, int64_t queueCode,
+                                   const std::function<void(tessaraCameraController&)>& fn);
+  // Calls fn with the record's camera controller after `seconds` on the main loop, but only when
+  // the record is still registered and still holds that same controller (a released or replaced
+  // controller may be connected to another device's relay port by then). NO without a controller.
+  bool callCameraControllerLater(const std::shared_ptr<tessaraDevice>& device, double seconds,
+                                 std::function<void(tessaraCameraController&)> fn);
+
+  // Camera, extractor and talk-back callbacks.
+  void onCameraController(tessaraCameraController& controller, int64_t event, int64_t errorCode,
+                          const platform::Value& param) override;
+  void onCameraController(tessaraCameraController& controller, std::span<const uint8_t> frame, uint64_t videoWidth,
+                          uint64_t videoHeight, int64_t format, int64_t codingType) override;
+  void onCameraController(tessaraCameraController& controller, std::span<const uint8_t> audio,
+                          const platform::media::AudioStreamBasicDescription& format) override;
+  void onCameraController(tessaraCameraController& controller, std::span<const uint8_t> snapshot) override;
+  void onH264VideoFrameExtractor(myH264VideoFrameExtractor& extractor,
+                                 std::shared_ptr<const platform::media::RGBImage> image) override;
+  void onHLSCanStart(myH264VideoFrameExtractor& extractor, const std::string& url) override;
+  void onTwoWayAudioEvent(TSITwoWayAudioController& controller, int32_t event) override;
+  // The camera event code of a controller event; whether that event also goes to the device log.
+  static int64_t cameraEventCode(int64_t controllerEvent);
+  static bool isCameraErrorEvent(int64_t controllerEvent);
+  // The camera event code of a talk-back event; 0 for the events that are not reported.
+  static int64_t talkbackEventCode(int64_t talkbackEvent);
+  // A copy of an access-point survey parameter with every entry as {"ssid", "wirelessMode",
+  // "wirelessSecuType", "wirelessEncType", "wirelessSignal"}; a text that matches no known value
+  // gives 0. The controller's own dictionary is never written.
+  static platform::Value convertSurvey(const platform::Value& param);
 
  private:
   bool inRegistry(const tessaraDevice* device) const;
@@ -678,6 +804,28 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   // Cloud paging runs here, one query after another; declared last so it is drained and joined
   // before anything a query uses goes.
   std::unique_ptr<platform::DispatchQueue> recordingQueue_;
+  // ---- tunnels and camera media ----
+  struct CameraStart;
+  bool startCloudCamera(std::string_view tessaraNo, const CameraStart& how);
+  void reportRegistrationFailure(tessaraDevice& device);
+  void reportTunnelEvent(tessaraDevice& device, int64_t code, const std::string& errText, int64_t connType);
+  void tunnelReady(const std::shared_ptr<tessaraDevice>& device, int64_t connType, const TSIServcInfo& servcInfo);
+  void replayCameraQueue(tessaraDevice& device);
+  std::shared_ptr<TSITwoWayAudioController> makeTalkback(const platform::Value& connInfo, const tessaraDevice& device);
+  platform::Value featureArray(const platform::Value& codes, const std::string& model, int64_t connType,
+                               const std::string& hwVer) const;
+  platform::Value deviceConfig(uint64_t kind, const std::string& model, const std::string& hwVer,
+                               const std::string& agentVer) const;
+  std::shared_ptr<tessaraDevice> firstCloud(std::string_view tessaraNo) const;
+  std::shared_ptr<tessaraDevice> localWithDelegate(std::string_view mac) const;
+  std::shared_ptr<tessaraDevice> recordOfController(const tessaraCameraController* controller) const;
+  std::shared_ptr<tessaraDevice> recordOfExtractor(const myH264VideoFrameExtractor* extractor) const;
+  std::shared_ptr<tessaraDevice> recordOfTalkback(const TSITwoWayAudioController* talkback) const;
+  std::string keyOf(const tessaraDevice& device) const;
+  void tearDownLocal(tessaraDevice& device);
+  FeatureQueries featureQueries_;
+  MovieFeed movieFeed_;
+  std::vector<deviceWCPInfo> localResults_;
 };
 
 // The sign-in road's hand-over to the integrator's own local and cloud recording modules (the

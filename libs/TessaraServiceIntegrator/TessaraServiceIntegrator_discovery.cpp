@@ -456,5 +456,7 @@ void TessaraServiceIntegrator::onWCPDiscoveryResult(const std::any& result) {
     list.push_back(std::move(record));
   }
   _localResult = list;
+  // The local camera add reads a device's address and versions from the discovery's own records.
+  localResults_ = devices ? *devices : std::vector<deviceWCPInfo>{};
   reportWCP(kWCPEventList, TSIRecordDictionary{{"list", std::move(list)}});
 }

@@ -93,6 +93,19 @@ void TessaraServiceIntegrator::startSignInParts() {
     auto s = self.lock();
     return s ? s->getDeviceFeatureArray(codes, model, connType, hwVer) : Value::array();
   };
+  // Camera records take their feature tags and the feature file's answers from this road.
+  featureQueries_.featureArray = wcpFeatures_.featureArray;
+  featureQueries_.modelGroup = [self](const std::string& model) -> std::optional<std::string> {
+    auto s = self.lock();
+    if (!s || !s->_featureman) return std::nullopt;
+    return s->_featureman->getModelGroup(model);
+  };
+  featureQueries_.deviceConfig = [self](uint64_t kind, const std::string& model, const std::string& hwVer,
+                                        const std::string& agentVer) {
+    auto s = self.lock();
+    if (!s || !s->_featureman) return Value();
+    return s->_featureman->getDeviceConfigWithType(kind, model, hwVer, agentVer);
+  };
   // The recording facade speaks to the cloud through this road's REST client.
   recordingCloud_.current = [self] {
     auto s = self.lock();

@@ -1,0 +1,90 @@
+// The integrator with its real modules (the default factories: tunnel worker and signalling
+// connection) reaching a simulated camera that only a relay tunnel leads to: the video asked for
+// before the device's information arrived is replayed through the tunnel's local port, its JPEG
+// frames reach the screen's delegate as pictures, and the tunnel's device log reaches the
+// signalling service.
+#include "CameraMediaFixture.h"
+#include "libs/TessaraServiceIntegrator/TSIRealModules.h"
+#include "libs/tunnelWorker/RelayWorld.h"
+#include "peers/camera/CameraMedia.h"
+#include "peers/camera/CameraPeer.h"
+#include "platform/net/DeviceCertificates.h"
+
+namespace {
+
+using namespace workertest;
+using platform::Value;
+using tessara::peers::CameraPeer;
+using tessara::testing::MediaDelegate;
+
+class IntegratorThroughRelay : public WorkerTest {
+ protected:
+  void SetUp() override {
+    WorkerTest::SetUp();
+    platform::net::DeviceCertificates::shared().forgetAll();
+    integrator = TessaraServiceIntegrator::initService(defaultModuleFactories());
+    integrator->setFeatureQueries(tessara::testing::featureStandIns());
+    integrator->renewTunnelWorker();
+  }
+  void TearDown() override {
+    integrator->releaseCloudDevices(false);
+    integrator.reset();
+    loop().runUntilIdle();
+    WorkerTest::TearDown();
+  }
+  std::shared_ptr<TessaraServiceIntegrator> integrator;
+  std::shared_ptr<MediaDelegate> media = std::make_shared<MediaDelegate>();
+};
+
+TEST_F(IntegratorThroughRelay, VideoAskedBeforeTheTunnelArrivesThroughTheRelay) {
+  ASSERT_NE(integrator->theWorker(), nullptr);
+  ASSERT_NE(integrator->logModule(), nullptr);
+  CameraPeer camera({});
+  camera.setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=640x480\r\n");
+  std::vector<std::string> frames;
+  for (int i = 0; i < 4; ++i) frames.push_back(tessara::peers::camera::makeJpeg(160, 120, i));
+  camera.setJpegFrames(frames, 0);
+  camera.setFrameInterval(std::chrono::milliseconds(20));
+  // Not on the local network: the relay is the only path; the key is in use (capability 0x200).
+  tcpRelay(1, camera.http().port(), 0x200);
+  infoReply("mac=001122AABBCC&caps=512&intip=" + address(5) + "&lhttp=9");
+
+  auto d = tessaraDevice::initWithDict(Value{{"tessara_id", kNo},
+                                             {"mac", kMacShown},
+                                             {"device_model", "TC-5020"},
+                                             {"online", "1"},
+                                             {"auth_key", kKey},
+                                             {"signal_addr", signalling_->address()},
+                                             {"password", camera.options().password},
+                                             {"features", {302}}});
+  d->findDeviceType("CAMERA");
+  d->device_cap = tessaraDevice::kCapRegistrationPending;
+  d->delegate = media;
+  integrator->loginResult().push_back(d);
+  ASSERT_EQ(integrator->theWorker()->addDevice(kNo, kKey, signalling_->address()), 0);
+
+  ASSERT_TRUE(integrator->camStartVideo(kNo, std::string("480P")));
+  EXPECT_EQ(d->cmdQueue, Value::array({"480P", 5}));
+  ASSERT_TRUE(pump([&] { return d->device_cap >= 0; }, 10));
+  EXPECT_EQ(d->device_cap & 0x200, 0x200);
+  ASSERT_TRUE(relayReady(1));
+  ASSERT_TRUE(pump([&] { return media->count(0x20A) == 1; }, 30));
+  EXPECT_EQ(media->last(0x20A)->connType, 3);
+  EXPECT_EQ(d->connectionType, 3);
+  EXPECT_EQ(platform::stringValue(d->tunnel_info["HTTP"], "servip"), "127.0.0.1");
+  ASSERT_TRUE(pump([&] { return media->imagesOfFormat(0) >= 2; }, 10));
+  EXPECT_EQ(media->images[0].key, kNo);
+  EXPECT_EQ(media->images[0].image->width(), 160);
+  EXPECT_GE(camera.requestCount("/config/stream_info.cgi"), 1u);
+  // The ready tunnel's device log went to the device's signalling service, signed with its key.
+  ASSERT_TRUE(pump([&] { return signalling_->count("/tssml.php", kNo) >= 1; }, 5));
+  const auto logs = signalling_->requests("/tssml.php");
+  ASSERT_FALSE(logs.empty());
+  EXPECT_TRUE(logs[0].accepted);
+  EXPECT_NE(logs[0].parameter.find("status=1&ctype=Relay"), std::string::npos) << logs[0].parameter;
+  EXPECT_NE(logs[0].parameter.find("0.70_4_2_A_0_"), std::string::npos) << logs[0].parameter;
+  EXPECT_TRUE(integrator->camStopVideo(kNo));
+  EXPECT_TRUE(integrator->closeTunnel(kNo));
+}
+
+}  // namespace
