@@ -39,6 +39,7 @@
 #include "tessaraDevice.h"
 
 class LullabyConfig;
+class VideoRecorder;
 
 class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
                                  public myH264VideoFrameExtractorDelegate,
@@ -357,6 +358,8 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
                       const platform::media::AudioStreamBasicDescription& format);
   // The temporary movie: "TMP.MOV" in the temporary folder.
   static std::filesystem::path movieTemporaryURL();
+  // The movie writer of the recording under way (none when idle); tests pace their frames with it.
+  std::shared_ptr<VideoRecorder> movieRecorder() const;
 
  private:
   bool inRegistry(const tessaraDevice* device) const;

@@ -48,6 +48,10 @@ class TessaraServiceIntegrator::MovieSession : public VideoRecorderDelegate,
   explicit MovieSession(const void* owner) : owner_(owner) {}
 
   int64_t status() const { return status_.load(); }
+  std::shared_ptr<VideoRecorder> currentRecorder() const {
+    std::lock_guard lock(mu_);
+    return recorder_;
+  }
 
   // ---- main thread ----
 
@@ -192,11 +196,6 @@ class TessaraServiceIntegrator::MovieSession : public VideoRecorderDelegate,
     myDebugPrint(kTrace, "%p <> %s %s (state %lld)\n", owner_, op, what, static_cast<long long>(status_.load()));
   }
 
-  std::shared_ptr<VideoRecorder> currentRecorder() const {
-    std::lock_guard lock(mu_);
-    return recorder_;
-  }
-
   void onQueue(std::function<void()> task) {
     std::shared_ptr<platform::DispatchQueue> queue;
     {
@@ -287,4 +286,8 @@ void TessaraServiceIntegrator::movieTakeAudio(const std::string& key, std::span<
                                               const platform::media::AudioStreamBasicDescription& format) {
   if (!movie_) movie_ = std::make_shared<MovieSession>(this);
   movie_->takeAudio(key, audio, format);
+}
+
+std::shared_ptr<VideoRecorder> TessaraServiceIntegrator::movieRecorder() const {
+  return movie_ ? movie_->currentRecorder() : nullptr;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "IntegratorFixture.h"
+#include "libs/tessaraCameraModule/VideoRecorder.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/PhotoAlbum.h"
 #include "support/media_fixtures.h"
@@ -87,8 +88,16 @@ class MovieTest : public IntegratorTest {
   static bool waitFor(const std::function<bool()>& pred, double seconds = 20) {
     return loop().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   }
+  // A live source arrives at its own pace; the virtual clock does not give the writer that time,
+  // so each frame waits until the writer has taken what came before (it drops what it cannot take).
   void frame(const std::string& key, int index, int w = 320, int h = 240) {
     integrator->movieTakeImage(key, fx::testPatternImage(w, h, index));
+    waitFor(
+        [&] {
+          auto r = integrator->movieRecorder();
+          return !r || r->status() != VideoRecorder::kStatusRecording || r->isReadyForMoreVideo();
+        },
+        5);
   }
   void audio(const std::string& key, double seconds) {
     const auto bytes = fx::muLawTone(static_cast<int>(8000 * seconds), 440, 8000);
@@ -135,6 +144,8 @@ TEST_F(MovieTest, SavedMovieHoldsEveryFrameOfTheBoundCameraOverItsRealDuration) 
     if (i == 2) frame("A", ++a);  // same instant
     step(0.1);
   }
+  ASSERT_TRUE(integrator->movieRecorder());
+  EXPECT_EQ(integrator->movieRecorder()->droppedVideoFrameCount(), 0u);
   integrator->stopRecording();
   EXPECT_EQ(integrator->recordingStatus(), TSI::kRecordingStopping);
   ASSERT_TRUE(waitFor([&] { return d->has(TSI::kMovieSaved) || d->has(TSI::kMovieAlbumRefused); }));
@@ -216,7 +227,8 @@ TEST_F(MovieTest, WriterFailureEndsTheRecordingAndLeavesNoFile) {
   limited.rlim_cur = 48 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   for (int i = 1; i <= 300 && !d->has(TSI::kMovieWriterFailed); ++i) {
-    frame("A", i * 7);
+    // Unpaced: a writer that has failed never becomes ready again.
+    integrator->movieTakeImage("A", fx::testPatternImage(320, 240, i * 7));
     loop().advanceSeconds(1.0 / 15);
     if (i % 30 == 0) waitFor([&] { return d->has(TSI::kMovieWriterFailed); }, 0.5);
   }
