@@ -1,6 +1,8 @@
 #include "TSIRealModules.h"
 
+#include "TSIAdapters_nvr.h"
 #include "TSIAdapters_router.h"
+#include "TSIAdapters_talkback.h"
 #include "TSIAdapters_tunnel.h"
 #include "TSIAdapters_wcp.h"
 #include "TessaraServiceIntegrator.h"
@@ -16,7 +18,8 @@ TSIModuleFactories defaultModuleFactories() {
   };
   f.wcpController = makeWCPControllerFactory();
   f.routerController = makeRouterControllerFactory();
-  // Slots still to fill: twoWayAudio, nvrController.
+  f.twoWayAudio = &makeTwoWayAudioController;
+  f.nvrController = &makeNUSPNVRController;
   f.featureManager = &TessaraServiceIntegrator::standardFeatureManager;
   f.localRecording = realLocalRecordingHandOver();
   f.cloudRecording = realCloudRecordingHandOver();

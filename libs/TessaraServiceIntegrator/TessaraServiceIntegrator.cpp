@@ -45,6 +45,7 @@ std::shared_ptr<TessaraServiceIntegrator> TessaraServiceIntegrator::initService(
   s->isLoginSameAccount = true;
   s->isSetupLoggingActivate = false;
   s->startSignInParts();
+  s->startMovieFeed();
   return s;
 }
 

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +58,9 @@ class FeatureManager;
 #include "tsiCNVRService.h"
 #include "tsiEventInfo.h"
 #include "tsiTimelineInfo.h"
+
+class LullabyConfig;
+class VideoRecorder;
 
 class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
                                  public myH264VideoFrameExtractorDelegate,
@@ -608,6 +612,8 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
         audio;
   };
   void setMovieFeed(MovieFeed feed) { movieFeed_ = std::move(feed); }
+  // The integrator's own movie recording takes the feed (set at start).
+  void startMovieFeed();
   // The discovery results the local camera add reads the address and versions from.
   void setLocalDiscoveryResults(std::vector<deviceWCPInfo> results) { localResults_ = std::move(results); }
   // Size of the last video frame from any camera controller.
@@ -680,10 +686,169 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   static bool isCameraErrorEvent(int64_t controllerEvent);
   // The camera event code of a talk-back event; 0 for the events that are not reported.
   static int64_t talkbackEventCode(int64_t talkbackEvent);
-  // A copy of an access-point survey parameter with every entry as {"ssid", "wirelessMode",
-  // "wirelessSecuType", "wirelessEncType", "wirelessSignal"}; a text that matches no known value
-  // gives 0. The controller's own dictionary is never written.
+
+  // ---- camera configuration, recorder facade, phone-side movie ----
+  // Camera configuration (TessaraServiceIntegrator_config.cpp). Each names the camera by its key
+  // (device number or MAC address) and answers YES when a request went to the camera's controller;
+  // NO for an unknown or offline device, a failed value check, or a camera without a controller
+  // (no tunnel yet, or released): without a controller no answer would ever come.
+  // The record's configuration dictionary itself (shared with its controller); none when not found.
+  std::shared_ptr<platform::Value> camGetConfigure(std::string_view key);
+  bool camGetFeatureConfigure(std::string_view key);
+  bool camUpdateName(std::string_view key, std::optional<std::string_view> name);
+  bool camSetDateTime(std::string_view key, uint64_t timeZoneIndex);
+  bool camGetDateTime(std::string_view key);
+  bool camGetPTZPreset(std::string_view key);
+  bool camSetPTZCommand(std::string_view key, int64_t x, int64_t y, bool relatively);
+  bool camGetDayNightMode(std::string_view key);
+  bool camSetDayNightMode(std::string_view key, int64_t mode);
+  bool camGetRecorder(std::string_view key);
+  bool camSetRecorder(std::string_view key, bool on, const platform::Value& param);
+  bool camGetEmail(std::string_view key);
+  bool camSetEmail(std::string_view key, bool on, const platform::Value& param);
+  bool camGetMotionMode(std::string_view key);
+  bool camSetMotionMode(std::string_view key, bool on, const platform::Value& param);
+  bool camGetSoundDetMode(std::string_view key);
+  bool camSetSoundDetMode(std::string_view key, bool on, const platform::Value& param);
+  bool camGetRepeaterMode(std::string_view key);
+  bool camSetRepeaterMode(std::string_view key, bool on, const platform::Value& param);
+  bool camGetFishEyeMode(std::string_view key);
+  bool camSetFishEyeMode(std::string_view key, int64_t mode);
+  bool camGetWhiteLEDMode(std::string_view key);
+  bool camSetWhiteLEDMode(std::string_view key, int64_t mode);
+  bool camGetTwoWayAudio(std::string_view key);
+  bool camSetSpeakerStatus(std::string_view key, bool enable, int64_t volume);
+  bool camPlayMusicWithKey(std::string_view key, const LullabyConfig& config);
+  bool camStopPlayMusicWithKey(std::string_view key);
+  bool camGetMusicPlayListWithKey(std::string_view key);
+  bool camGetMusicPlayListInSDCardWithKey(std::string_view key);
+  // Need the record's talk-back controller: NO without it.
+  bool camStartTwoWayAudio(std::string_view key, bool fullDuplex);
+  bool camStopTwoWayAudio(std::string_view key);
+  bool camStartSoundDB(std::string_view key);
+  bool camStopSoundDB(std::string_view key);
+  bool camGetSDCardStatus(std::string_view key);
+  bool camGetSDCardList(std::string_view key, std::string_view path);
+  // Type 0 deletes the named files, 1 formats the card (needs a path or names); others are refused.
+  bool camDelSDCardContent(std::string_view key, int64_t type, std::optional<std::string_view> path,
+                           std::optional<std::string_view> names);
+  bool camGetLEDStatus(std::string_view key);
+  bool camSetLEDStatus(std::string_view key, int64_t mode);
+  bool camGetLEDMode(std::string_view key);
+  bool camSetLEDMode(std::string_view key, int64_t mode);
+  bool camGetThermalDetMode(std::string_view key);
+  bool camSetThermalDetMode(std::string_view key, bool on, const platform::Value& param);
+  bool camGetEnvSoundLevel(std::string_view key);
+  bool camGetWirelessSetting(std::string_view key);
+  // What the Wi-Fi write takes of an access point record (tsiAPInfo): its name and three codes.
+  struct WirelessAPFields {
+    std::string ssid;
+    uint64_t wirelessMode = 0, wirelessSecuType = 0, wirelessEncType = 0;
+  };
+  // The network name and the passphrase go to the controller as typed: it escapes every value it
+  // puts into a form, so they are escaped exactly once. An access point without a name or a
+  // missing passphrase is refused (NO).
+  bool camSetWirelessSetting(std::string_view key, bool enable, const std::optional<WirelessAPFields>& apInfo,
+                             std::optional<std::string_view> password);
+  // The same for any access point record with ssid, wirelessMode, wirelessSecuType and
+  // wirelessEncType (fields or accessors); none for "no access point".
+  template <class AP>
+  bool camSetWirelessSetting(std::string_view key, bool enable, const AP* apInfo,
+                             std::optional<std::string_view> password) {
+    if (!apInfo) return camSetWirelessSetting(key, enable, std::optional<WirelessAPFields>(), password);
+    WirelessAPFields f;
+    if constexpr (requires { apInfo->ssid(); }) {
+      f = {std::string(apInfo->ssid()), static_cast<uint64_t>(apInfo->wirelessMode()),
+           static_cast<uint64_t>(apInfo->wirelessSecuType()), static_cast<uint64_t>(apInfo->wirelessEncType())};
+    } else {
+      f = {std::string(apInfo->ssid), static_cast<uint64_t>(apInfo->wirelessMode),
+           static_cast<uint64_t>(apInfo->wirelessSecuType), static_cast<uint64_t>(apInfo->wirelessEncType)};
+    }
+    return camSetWirelessSetting(key, enable, std::optional<WirelessAPFields>(std::move(f)), password);
+  }
+  bool camGetApSurveyList(std::string_view key);
+  bool camGetAPSetting(std::string_view key);
+  bool camCloseAPMode(std::string_view key, std::string_view setupIP);
+  bool camWirelessConnected(std::string_view key);
+  // Without a controller a cloud camera's read is queued (command 6) and its tunnel built: YES.
+  bool camGetPrivacyModeWithKey(std::string_view key);
+  bool camSetPrivacyModeWithKey(std::string_view key, bool enable);
+  std::optional<std::string> camGetDevicePassWordByID(std::string_view key);
+  bool camUpdateDevicePassWordByID(std::optional<std::string_view> key, std::optional<std::string_view> password);
+  // These three answer NO in every case; the outcome comes only as a camera event.
+  bool camSetDevicePasswordByID(std::optional<std::string_view> key, std::optional<std::string_view> password);
+  bool camSetDeviceBrightnessByID(std::optional<std::string_view> key, const platform::Value& brightness);
+  bool camGetNotifyStream(std::optional<std::string_view> key);
+  // YES when the text holds only decimal digits (the empty text too).
+  static bool isNumber(std::string_view text);
+  // The waits of the read-all, date read and date write before they reach the camera.
+  static constexpr double kFeatureConfigureWaitSeconds = 2.0;
+  static constexpr double kDateReadWaitSeconds = 2.0;
+  static constexpr double kDateWriteWaitSeconds = 1.0;
+  // Access-point survey of a camera event 46: a copy of the parameter whose "WIRELESS_AP_SURVEY"
+  // entries are each converted to the access point fields "ssid", "wirelessMode",
+  // "wirelessSecuType", "wirelessEncType", "wirelessSignal"; a text matching no known value gives 0.
   static platform::Value convertSurvey(const platform::Value& param);
+
+  // Talk-back events: the delegate to hand each talk-back controller the integrator creates.
+  std::weak_ptr<TSITwoWayAudioControllerDelegate> twoWayAudioDelegate();
+
+  // Recorder facade (TessaraServiceIntegrator_recorder.cpp). Recorders are cloud devices.
+  // Recorder events (to TSINVRDelegate): who sends them and what the screen does with them.
+  enum RecorderEvent : int64_t {
+    kNVRSignedIn = 0x301,  // channel list under "list": show the channels
+    kNVRVersionNotSupported = 0x302,
+    kNVRGetStatusFail = 0x303,  // the recorder's status pages failed three times
+    kNVRTimeout = 0x304,        // a connection could not be opened: retry later
+    kNVRLoginFail = 0x305,      // wrong user or password: ask again
+    kNVRPlayFail = 0x306,       // live view could not start: the channel stays dark
+    kNVRStopFail = 0x307,
+    kNVRControlSessionError = 0x308,  // sign in again
+    kNVRStreamSessionError = 0x309,   // start the live view again
+    kNVRUnexpectedError = 0x30A,
+  };
+  void setNVRDelegate(std::string_view tessaraNo, std::weak_ptr<TSINVRDelegate> delegate);
+  bool nvrLogin(std::string_view tessaraNo, std::string_view username, std::string_view password);
+  bool nvrLogout(std::string_view tessaraNo);
+  bool nvrStartLiveView(std::string_view tessaraNo, int64_t index);
+  bool nvrStopLiveView(std::string_view tessaraNo, int64_t index);
+  bool nvrPTZCommand(std::string_view tessaraNo, int64_t index, int64_t x, int64_t y);
+  // The pad of 3 x 3 directions: y > 0 up, x > 0 right; 4 is home.
+  static int32_t ptzOperation(int64_t x, int64_t y);
+  // Recorder event of a controller event; 0 for "signed in" (reported by the channel list).
+  static int64_t nvrEventCode(int64_t controllerEvent);
+  // The delegate to hand each recorder controller the integrator creates.
+  std::weak_ptr<TSINVRControllerDelegate> nvrControllerDelegate();
+  // Turns a JPEG frame of a recorder channel into an image (none when corrupt); without one the
+  // JPEG frames of recorder channels are dropped.
+  void setJPEGDecoder(std::function<TSIImage(std::span<const uint8_t>)> decoder) { jpegDecoder_ = std::move(decoder); }
+
+  // Phone-side movie recording (TessaraServiceIntegrator_movie.cpp). Outcomes reach the delegate
+  // on the recording's own queue "TSI_CALLBACKQUEUE".
+  enum MovieEvent : int64_t {
+    kMovieStarted = 0x950,       // recording has begun: show the recording mark
+    kMovieSaved = 0x951,         // in the album
+    kMovieWriterFailed = 0x952,  // the recording is over, nothing was kept
+    kMovieAlbumRefused = 0x953,  // the album did not take the movie; it is removed
+  };
+  enum RecordingStatus : int64_t { kRecordingIdle = 0, kRecordingStarting = 1, kRecording = 2, kRecordingStopping = 3 };
+  // The movie binds to the camera whose live image came last before the start: only that
+  // camera's images and audio feed it, in its size and audio format (video only until it has
+  // sent audio). A start while a recording is under way is traced and ignored.
+  void startRecordingWithDelegate(std::weak_ptr<TSIVideoRecorderDelegate> delegate);
+  // In state 2: writes the frame held back and finishes the movie; otherwise nothing.
+  void stopRecording();
+  int64_t recordingStatus() const;
+  // Every live image and audio block of a camera (JPEG or decoded H.264), with the key of its
+  // record: the camera callbacks hand them here. Frames are timed by their arrival on the main
+  // loop's monotonic clock.
+  void movieTakeImage(const std::string& key, const TSIImage& image);
+  void movieTakeAudio(const std::string& key, std::span<const uint8_t> audio,
+                      const platform::media::AudioStreamBasicDescription& format);
+  // The temporary movie: "TMP.MOV" in the temporary folder.
+  static std::filesystem::path movieTemporaryURL();
+  // The movie writer of the recording under way (none when idle); tests pace their frames with it.
+  std::shared_ptr<VideoRecorder> movieRecorder() const;
 
  private:
   bool inRegistry(const tessaraDevice* device) const;
@@ -826,6 +991,28 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   FeatureQueries featureQueries_;
   MovieFeed movieFeed_;
   std::vector<deviceWCPInfo> localResults_;
+  // ---- camera configuration, recorder facade, phone-side movie ----
+  class NVRBridge;
+  class MovieSession;
+  // The usual lookup with the entry trace; none (and NO) when the device is not there.
+  std::shared_ptr<tessaraDevice> configDevice(const char* op, std::string_view key);
+  // Runs fn with the record's camera controller, then the exit trace; NO without a controller.
+  bool withCameraController(const char* op, const std::shared_ptr<tessaraDevice>& device,
+                            const std::function<void(tessaraCameraController&)>& fn);
+  // The waited operations: the call runs on the main loop after the wait, and only while the
+  // record still holds the same controller.
+  bool afterWait(const char* op, std::string_view key, double seconds,
+                 std::function<void(tessaraCameraController&)> fn);
+  std::shared_ptr<tessaraDevice> recorderOf(const TSINVRController& controller) const;
+  void onNVRChannels(TSINVRController& controller, const platform::Value& list);
+  void onNVREvent(TSINVRController& controller, int64_t event, int64_t errorCode);
+  void onNVRVideo(TSINVRController& controller, std::span<const uint8_t> video, int64_t type, uint64_t width,
+                  uint64_t height);
+  void onNVRAudio(TSINVRController& controller, std::span<const uint8_t> audio,
+                  const platform::media::AudioStreamBasicDescription& format);
+  std::shared_ptr<NVRBridge> nvrBridge_;
+  std::shared_ptr<MovieSession> movie_;
+  std::function<TSIImage(std::span<const uint8_t>)> jpegDecoder_;
 };
 
 // The sign-in road's hand-over to the integrator's own local and cloud recording modules (the

@@ -18,45 +18,6 @@ constexpr uint64_t kMaxRestores = 2;
 constexpr int64_t kFormatJPEG = 0;
 constexpr int64_t kFormatH264 = 1;
 
-int64_t integerOf(const Value& v) {
-  return v.is_string() ? platform::intValueOf(v.get_ref<const std::string&>()) : platform::intValue(v);
-}
-
-std::string textOf(const Value& entry, const char* key) {
-  return platform::stringValue(entry, key);
-}
-
-// One survey entry as the access-point record's fields; unknown texts give 0.
-Value surveyEntry(const Value& e) {
-  int64_t mode = 0, secu = 0, enc = 0, signal = 0;
-  std::string ssid;
-  if (e.contains("SSID")) {
-    ssid = textOf(e, "SSID");
-    secu = enc = e.contains("Encryption") ? integerOf(e["Encryption"]) : 0;
-    const std::string m = textOf(e, "Mode");
-    mode = m == "0" ? 1 : 0;
-    signal = e.contains("Signal") ? integerOf(e["Signal"]) : 0;
-  } else {
-    ssid = textOf(e, "ssid");
-    const std::string auth = textOf(e, "auth");
-    secu = auth == "shared" ? 1 : auth == "WPA-PSK" ? 2 : auth == "WPA2-PSK" ? 5 : 0;
-    const std::string encryption = textOf(e, "encryption");
-    if (encryption == "WEP") {
-      enc = 1;
-      secu = 1;
-    } else {
-      enc = encryption == "TKIP" ? 3 : encryption == "AES" ? 2 : 0;
-    }
-    mode = textOf(e, "mode") == "Ad-hoc" ? 1 : 0;
-    signal = e.contains("signal") ? integerOf(e["signal"]) : 0;
-  }
-  return Value{{"ssid", ssid},
-               {"wirelessMode", mode},
-               {"wirelessSecuType", secu},
-               {"wirelessEncType", enc},
-               {"wirelessSignal", signal}};
-}
-
 }  // namespace
 
 int64_t TessaraServiceIntegrator::cameraEventCode(int64_t e) {
@@ -171,17 +132,6 @@ int64_t TessaraServiceIntegrator::talkbackEventCode(int64_t e) {
     default:
       return 0;
   }
-}
-
-Value TessaraServiceIntegrator::convertSurvey(const Value& param) {
-  Value out = param;
-  auto it = out.find("WIRELESS_AP_SURVEY");
-  if (it == out.end() || !it->is_object()) return out;
-  for (auto& [entryKey, entry] : it->items()) {
-    (void)entryKey;
-    entry = surveyEntry(entry.is_object() ? entry : Value::object());
-  }
-  return out;
 }
 
 // ---- which record a caller belongs to ----

@@ -248,10 +248,9 @@ void TessaraServiceIntegrator::tunnelReady(const std::shared_ptr<tessaraDevice>&
   auto self = shared_from_this();
   switch (d->device_type) {
     case tessaraDevice::kTypeRecorder: {
-      // The recorder area answers the controller's callbacks; until it does, nobody is told.
       if (!d->deviceObject && factories_.nvrController) {
-        auto delegate = std::dynamic_pointer_cast<TSINVRControllerDelegate>(self);
-        if (auto nvr = factories_.nvrController(delegate, d->tunnel_info, d->tmp_Dic)) d->deviceObject = nvr;
+        if (auto nvr = factories_.nvrController(nvrControllerDelegate(), d->tunnel_info, d->tmp_Dic))
+          d->deviceObject = nvr;
       }
       if (!d->h264Object) {
         d->h264Object = makeExtractor(*d);

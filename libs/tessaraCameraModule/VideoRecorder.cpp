@@ -101,7 +101,9 @@ void VideoRecorder::prepareOnWritingQueue() {
     vs.height = static_cast<int>(std::min<uint64_t>(height_, RGBImage::kMaxDimension + 1ull));
     video = writer->addVideoInput(vs);
     if (!video) error = cannotSetupInputError();
-    if (!error) {
+    // Before the camera has sent any audio there is no format to write: the movie is video only.
+    const bool withAudio = asbd_.mSampleRate >= 1 && asbd_.mChannelsPerFrame > 0;
+    if (!error && withAudio) {
       platform::media::AudioOutputSettings as;
       as.formatID = asbd_.mFormatID == platform::media::kAudioFormatULaw ? platform::media::kAudioFormatLinearPCM
                                                                          : platform::media::kAudioFormatMPEG4AAC;
@@ -113,7 +115,7 @@ void VideoRecorder::prepareOnWritingQueue() {
     }
     if (!error) {
       video->setExpectsMediaDataInRealTime(true);
-      audio->setExpectsMediaDataInRealTime(true);
+      if (audio) audio->setExpectsMediaDataInRealTime(true);
       if (!writer->startWriting()) error = writer->error();
     }
   }

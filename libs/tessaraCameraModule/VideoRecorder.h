@@ -60,7 +60,8 @@ class VideoRecorder : public std::enable_shared_from_this<VideoRecorder> {
     friend class VideoRecorder;
   };
 
-  // None when the URL is missing. A width or height of 0 gives 640 x 352 video.
+  // None when the URL is missing. A width or height of 0 gives 640 x 352 video; a description
+  // without sample rate or channels (no audio heard yet) gives a movie without sound.
   static std::shared_ptr<VideoRecorder> initWithURL(const std::filesystem::path& url, uint64_t videoWidth,
                                                     uint64_t height,
                                                     const platform::media::AudioStreamBasicDescription& asbd);

@@ -179,8 +179,14 @@ TEST_F(AccountTest, PushServicesMergedPerDevice) {
 }
 
 TEST_F(AccountTest, SubscriptionDropsThePushServiceByName) {
-  const std::vector<TSI::CNVRSubscription> devices = {{.uid = "T1", .plan = "basic", .state = "1"},
-                                                      {.uid = "T2", .plan = "pro", .state = "0"}};
+  const auto subscription = [](std::string uid, std::string plan, std::string state) {
+    TSI::CNVRSubscription s;
+    s.uid = std::move(uid);
+    s.plan = std::move(plan);
+    s.state = std::move(state);
+    return s;
+  };
+  const std::vector<TSI::CNVRSubscription> devices = {subscription("T1", "basic", "1"), subscription("T2", "pro", "0")};
   for (size_t at : {0u, 1u, 2u}) {
     Value services = Value::parse(R"([{"name": "cnvr", "devices": []}, {"name": "other"}])");
     services.insert(services.begin() + static_cast<long>(at), Value{{"name", "mpn"}, {"devices", Value::array()}});

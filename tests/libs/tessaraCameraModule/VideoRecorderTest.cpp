@@ -222,13 +222,22 @@ TEST(VideoRecorder, PreparationFailureReportsAndFinishAfterItDoesNothing) {
   EXPECT_TRUE(events->error.has_value());
   EXPECT_NO_THROW(r->finishRecording());
   EXPECT_EQ(events->count(events->prepared), 0);
-  // A camera without audio format cannot have an audio track: the input is refused.
+}
+
+TEST(VideoRecorder, CameraWithoutAudioFormatGivesAMovieWithoutSound) {
+  // Nothing heard from the camera yet: no audio track, and audio appended anyway is left out.
   Session s(320, 240, AudioStreamBasicDescription{});
-  s.recorder->prepareToRecord();
-  ASSERT_TRUE(s.events->waitFor(s.events->failed));
-  ASSERT_TRUE(s.events->error.has_value());
-  EXPECT_EQ(s.events->error->localizedFailureReason, "Cannot setup asset writer input.");
-  EXPECT_EQ(s.events->error->code, 0);
+  s.prepare();
+  for (int i = 0; i < 6; ++i) {
+    s.recorder->appendVideoPixelBuffer(fx::testPatternImage(320, 240, i), MediaTime::make(i, 15));
+    s.recorder->appendAudioSampleBuffer(
+        VideoRecorder::cmSampleBufferFromAudioData(fx::muLawTone(800, 440, 8000), muLaw8k()));
+  }
+  s.finish();
+  const auto info = fx::probeMovie(s.url);
+  EXPECT_TRUE(info.hasVideo);
+  EXPECT_EQ(info.videoFrames, 6);
+  EXPECT_FALSE(info.hasAudio);
 }
 
 TEST(VideoRecorder, WriteFailureMidRecordingIsReportedAndLeavesNoFile) {
