@@ -9,6 +9,9 @@ namespace platform::net {
 
 namespace {
 
+// A part without a length, or a very long one, is handed over in pieces of this size.
+constexpr size_t kHandOverPiece = 1024 * 1024;
+
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -38,19 +41,32 @@ std::shared_ptr<UrlConnection> UrlConnection::start(UrlRequest request, std::wea
   auto conn = std::make_shared<UrlConnection>(Token{}, std::move(request), std::move(delegate));
   conn->running_ = true;
   conn->armIdleTimer(conn->request_.timeoutSeconds > 0 ? conn->request_.timeoutSeconds : 60.0);
-  conn->begin();
+  if (conn->threaded_) {
+    conn->driver_.loop().post([conn] { conn->begin(); });
+  } else {
+    conn->begin();
+  }
   return conn;
 }
 
 UrlConnection::UrlConnection(Token, UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate)
-    : request_(std::move(request)), delegate_(std::move(delegate)), driver_(CurlDriver::main()) {}
+    : request_(std::move(request)),
+      delegate_(std::move(delegate)),
+      threaded_(request_.onNetworkThread),
+      driver_(threaded_ ? CurlDriver::network() : CurlDriver::main()),
+      home_(RunLoop::main()) {}
 
 UrlConnection::~UrlConnection() {
+  if (threaded_ && idleTimer_ && !home_.isLoopThread()) {
+    // The last owner was the network thread: the timer belongs to the main loop.
+    home_.post([timer = std::move(idleTimer_)] { timer->invalidate(); });
+  }
   stopIdleTimer();
   // The driver holds running transfers, so a connection only dies once its transfer is out of it.
 }
 
 void UrlConnection::begin() {
+  if (cancelled_) return;  // cancelled before the network thread got to it
   ++attempts_;
   status_ = 0;
   headers_ = {};
@@ -58,12 +74,17 @@ void UrlConnection::begin() {
   responseDelivered_ = false;
   answerChallenge_ = false;
   multipart_.reset();
+  pending_.clear();
+  inPart_ = false;
+  partExpected_ = -1;
+  partReceived_ = 0;
+  paused_ = false;
   easy_ = std::make_unique<CurlEasy>(request_, authorization_);
   if (!easy_->ok()) {
     // Reported from the loop, never from inside start().
     auto self = shared_from_this();
     UrlError e = easy_->setupError();
-    driver_.loop().post([self, e] {
+    home_.post([self, e] {
       if (!self->cancelled_) self->fail(e);
     });
     return;
@@ -81,7 +102,19 @@ void UrlConnection::cancel() {
   cancelled_ = true;
   running_ = false;
   stopIdleTimer();
-  if (easy_) driver_.remove(easy_->handle());
+  stopTransfer();
+}
+
+void UrlConnection::stopTransfer() {
+  if (!threaded_) {
+    if (easy_) driver_.remove(easy_->handle());
+    return;
+  }
+  // The transfer belongs to the network thread; removing one that already ended does nothing.
+  auto self = shared_from_this();
+  driver_.loop().post([self] {
+    if (self->easy_) self->driver_.remove(self->easy_->handle());
+  });
 }
 
 size_t UrlConnection::onHeader(char* data, size_t size, size_t n, void* selfPtr) {
@@ -167,6 +200,11 @@ size_t UrlConnection::onBody(char* data, size_t size, size_t n, void* selfPtr) {
   auto* self = static_cast<UrlConnection*>(selfPtr);
   const size_t total = size * n;
   if (self->cancelled_) return 0;
+  if (self->threaded_ && self->undelivered_.load() >= kMaxUndelivered) {
+    // libcurl keeps these bytes and offers them again once the main thread caught up.
+    self->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   self->touch();
   auto keep = self->shared_from_this();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data), total);
@@ -186,11 +224,40 @@ size_t UrlConnection::onBody(char* data, size_t size, size_t n, void* selfPtr) {
 void UrlConnection::deliverResponse(const UrlResponse& r) {
   responseDelivered_ = true;
   if (cancelled_) return;
+  if (!threaded_) {
+    callResponse(r);
+    return;
+  }
+  handOverData();  // the bytes of the part before
+  inPart_ = r.partIndex >= 0;
+  partExpected_ = inPart_ ? r.expectedContentLength : -1;
+  partReceived_ = 0;
+  if (partExpected_ > 0) pending_.reserve(std::min<size_t>(static_cast<size_t>(partExpected_), kHandOverPiece));
+  handOver([r](UrlConnection& self) { self.callResponse(r); });
+}
+
+void UrlConnection::deliverData(std::span<const uint8_t> bytes) {
+  if (cancelled_ || bytes.empty()) return;
+  if (!threaded_) {
+    callData(bytes);
+    return;
+  }
+  undelivered_ += bytes.size();
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  partReceived_ += bytes.size();
+  // A part is handed over whole once its announced length came; without one, when the next part
+  // begins or the body ends. A body that is not split goes over as it comes.
+  const bool partDone = partExpected_ >= 0 && partReceived_ >= static_cast<uint64_t>(partExpected_);
+  if (!inPart_ || partDone || pending_.size() >= kHandOverPiece) handOverData();
+}
+
+void UrlConnection::callResponse(const UrlResponse& r) {
+  if (cancelled_) return;
   auto keep = shared_from_this();
   if (auto d = delegate_.lock()) d->didReceiveResponse(*this, r);
 }
 
-void UrlConnection::deliverData(std::span<const uint8_t> bytes) {
+void UrlConnection::callData(std::span<const uint8_t> bytes) {
   if (cancelled_ || bytes.empty()) return;
   auto keep = shared_from_this();
   if (auto d = delegate_.lock()) {
@@ -198,6 +265,48 @@ void UrlConnection::deliverData(std::span<const uint8_t> bytes) {
   } else {
     cancel();  // nobody listens any more: an endless stream would otherwise run for ever
   }
+}
+
+void UrlConnection::handOver(std::function<void(UrlConnection&)> step) {
+  auto self = shared_from_this();
+  home_.post([self, step = std::move(step)] {
+    if (self->cancelled_) return;
+    self->touch();
+    step(*self);
+  });
+}
+
+void UrlConnection::handOverData() {
+  if (pending_.empty()) return;
+  auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(pending_));
+  pending_ = {};
+  auto self = shared_from_this();
+  home_.post([self, bytes] {
+    self->handedOver(bytes->size());
+    if (self->cancelled_) return;
+    self->touch();
+    self->callData(*bytes);
+  });
+}
+
+void UrlConnection::handOverFailure(const UrlError& error) {
+  handOverData();
+  handOver([error](UrlConnection& self) { self.fail(error); });
+}
+
+void UrlConnection::handedOver(size_t bytes) {
+  const size_t before = undelivered_.fetch_sub(bytes);
+  // Reading resumes once half the limit is left, not at the first byte taken.
+  if (before >= kMaxUndelivered / 2 && before - bytes < kMaxUndelivered / 2) {
+    auto self = shared_from_this();
+    driver_.loop().post([self] { self->resumeReading(); });
+  }
+}
+
+void UrlConnection::resumeReading() {
+  if (!paused_ || !easy_ || cancelled_) return;
+  paused_ = false;
+  curl_easy_pause(easy_->handle(), CURLPAUSE_CONT);
 }
 
 void UrlConnection::completed(CURLcode result) {
@@ -210,16 +319,26 @@ void UrlConnection::completed(CURLcode result) {
     begin();
     return;
   }
-  if (authFailure_) {
-    fail(*authFailure_);
-    return;
-  }
-  if (result != CURLE_OK) {
-    fail(easy_->errorFor(result));
+  if (authFailure_ || result != CURLE_OK) {
+    const UrlError e = authFailure_ ? *authFailure_ : easy_->errorFor(result);
+    if (threaded_) {
+      handOverFailure(e);
+    } else {
+      fail(e);
+    }
     return;
   }
   if (multipart_) multipart_->finish();
   if (cancelled_) return;
+  if (threaded_) {
+    handOverData();
+    handOver([](UrlConnection& self) { self.finished(); });
+    return;
+  }
+  finished();
+}
+
+void UrlConnection::finished() {
   running_ = false;
   stopIdleTimer();
   if (auto d = delegate_.lock()) d->didFinishLoading(*this);
@@ -231,12 +350,23 @@ void UrlConnection::fail(UrlError error) {
   running_ = false;
   cancelled_ = true;  // nothing more after a failure
   stopIdleTimer();
-  if (easy_) driver_.remove(easy_->handle());
+  stopTransfer();
   if (auto d = delegate_.lock()) d->didFailWithError(*this, error);
 }
 
 void UrlConnection::touch() {
-  lastActivity_ = driver_.loop().now();
+  if (!threaded_ || home_.isLoopThread()) {
+    lastActivity_ = home_.now();
+    return;
+  }
+  // Bytes arrived on the network thread: the idle time-out is the main loop's, so it learns of
+  // them there (once per round, however many reads come meanwhile).
+  if (touchPosted_.exchange(true)) return;
+  auto self = shared_from_this();
+  home_.post([self] {
+    self->touchPosted_.store(false);
+    self->lastActivity_ = self->home_.now();
+  });
 }
 
 void UrlConnection::armIdleTimer(double seconds) {
@@ -253,7 +383,7 @@ void UrlConnection::armIdleTimer(double seconds) {
 void UrlConnection::idleTimerFired() {
   if (cancelled_) return;
   const double timeout = request_.timeoutSeconds > 0 ? request_.timeoutSeconds : 60.0;
-  const double idle = std::chrono::duration<double>(driver_.loop().now() - lastActivity_).count();
+  const double idle = std::chrono::duration<double>(home_.now() - lastActivity_).count();
   if (idle + 1e-6 < timeout) {
     // Bytes came since the timer was set: wait for the rest of the interval only.
     auto saved = lastActivity_;

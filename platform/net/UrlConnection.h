@@ -4,6 +4,13 @@
 // then either the finish or one failure. Authentication challenges are answered once with the
 // request's account; a second challenge fails the load with UserCancelledAuthentication. The idle
 // time-out runs on the loop's clock and fails the load with TimedOut.
+//
+// A request made with onNetworkThread runs its transfer and multipart splitting on the network
+// thread; what the delegate is told travels to the main run loop in the order it happened there.
+// The network thread stops reading from the socket while too many received bytes wait for the
+// main thread, so a busy main thread slows the stream instead of filling memory.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,7 +49,11 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   bool isRunning() const { return running_; }
   const UrlRequest& request() const { return request_; }
   // How many requests went out (2 when a challenge was answered).
-  int attempts() const { return attempts_; }
+  int attempts() const { return attempts_.load(); }
+  // A load on the network thread: bytes received that the delegate has not been given yet. Its
+  // transfer pauses once this reaches kMaxUndelivered (passed by at most one read of libcurl).
+  size_t undeliveredBytes() const { return undelivered_.load(); }
+  static constexpr size_t kMaxUndelivered = 4 * 1024 * 1024;
 
   struct Token {};  // construction goes through start()
   UrlConnection(Token, UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate);
@@ -56,7 +67,17 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   void deliverResponse(const UrlResponse& r);
   void deliverData(std::span<const uint8_t> bytes);
   void completed(CURLcode result);
+  void finished();
   void fail(UrlError error);
+  // Network thread: what the delegate is to be told, handed to the main run loop in order.
+  void handOver(std::function<void(UrlConnection&)> step);
+  void handOverData();
+  void handOverFailure(const UrlError& error);
+  void handedOver(size_t bytes);
+  void resumeReading();
+  void stopTransfer();
+  void callResponse(const UrlResponse& r);
+  void callData(std::span<const uint8_t> bytes);
   void touch();
   void armIdleTimer(double seconds);
   void idleTimerFired();
@@ -64,11 +85,13 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
 
   UrlRequest request_;
   std::weak_ptr<UrlConnectionDelegate> delegate_;
-  CurlDriver& driver_;
+  const bool threaded_;  // transfer on the network thread, delegate on the main loop
+  CurlDriver& driver_;   // where the transfer runs
+  RunLoop& home_;        // where the delegate is called
   std::unique_ptr<CurlEasy> easy_;
   bool running_ = false;
-  bool cancelled_ = false;
-  int attempts_ = 0;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int> attempts_{0};
   std::string authorization_;
 
   // The answer being read.
@@ -85,6 +108,16 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
 
   RunLoop::TimePoint lastActivity_{};
   std::shared_ptr<Timer> idleTimer_;
+
+  // Network thread: bytes of the current part not handed over yet, that part's announced length
+  // and how much of it came; whether reading is paused for the main thread to catch up.
+  std::vector<uint8_t> pending_;
+  int64_t partExpected_ = -1;
+  uint64_t partReceived_ = 0;
+  bool inPart_ = false;
+  bool paused_ = false;
+  std::atomic<size_t> undelivered_{0};
+  std::atomic<bool> touchPosted_{false};
 };
 
 }  // namespace platform::net
