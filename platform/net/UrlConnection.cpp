@@ -205,20 +205,32 @@ size_t UrlConnection::onBody(char* data, size_t size, size_t n, void* selfPtr) {
     self->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  self->touch();
   auto keep = self->shared_from_this();
+  if (!self->threaded_) return self->takeBody(data, total);
+  // What this read completes goes to the main thread together: one wake-up per read, which is
+  // also how the main loop learns that bytes came.
+  self->inRead_ = true;
+  const size_t taken = self->takeBody(data, total);
+  self->inRead_ = false;
+  std::lock_guard lock(self->handMu_);
+  self->wakeHome();
+  return taken;
+}
+
+size_t UrlConnection::takeBody(char* data, size_t total) {
+  touch();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data), total);
-  if (self->multipart_) {
-    if (!self->multipart_->feed(bytes)) {
-      self->authFailure_ = UrlError{UrlErrorCode::BadServerResponse, "malformed multipart stream", self->request_.url};
+  if (multipart_) {
+    if (!multipart_->feed(bytes)) {
+      authFailure_ = UrlError{UrlErrorCode::BadServerResponse, "malformed multipart stream", request_.url};
       return 0;
     }
   } else {
-    if (!self->responseDelivered_) self->headersDone();
-    if (self->cancelled_) return 0;
-    self->deliverData(bytes);
+    if (!responseDelivered_) headersDone();
+    if (cancelled_) return 0;
+    deliverData(bytes);
   }
-  return self->cancelled_ ? 0 : total;
+  return cancelled_ ? 0 : total;
 }
 
 void UrlConnection::deliverResponse(const UrlResponse& r) {
@@ -268,24 +280,42 @@ void UrlConnection::callData(std::span<const uint8_t> bytes) {
 }
 
 void UrlConnection::handOver(std::function<void(UrlConnection&)> step) {
+  std::lock_guard lock(handMu_);
+  handQueue_.push_back(std::move(step));
+  if (!inRead_) wakeHome();  // within a read: woken once at its end
+}
+
+void UrlConnection::wakeHome() {
+  // One task on the main loop at a time takes everything queued by then: a wake-up of the main
+  // thread per batch, not per step, however far behind it is.
+  if (drainPosted_) return;
+  drainPosted_ = true;
   auto self = shared_from_this();
-  home_.post([self, step = std::move(step)] {
-    if (self->cancelled_) return;
-    self->touch();
-    step(*self);
-  });
+  home_.post([self] { self->drainHandOvers(); });
+}
+
+void UrlConnection::drainHandOvers() {
+  std::vector<std::function<void(UrlConnection&)>> steps;
+  {
+    std::lock_guard lock(handMu_);
+    steps.swap(handQueue_);
+    drainPosted_ = false;
+  }
+  if (cancelled_) return;
+  lastActivity_ = home_.now();  // bytes came on the network thread
+  for (auto& step : steps) {
+    if (cancelled_) return;
+    step(*this);
+  }
 }
 
 void UrlConnection::handOverData() {
   if (pending_.empty()) return;
   auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(pending_));
   pending_ = {};
-  auto self = shared_from_this();
-  home_.post([self, bytes] {
-    self->handedOver(bytes->size());
-    if (self->cancelled_) return;
-    self->touch();
-    self->callData(*bytes);
+  handOver([bytes](UrlConnection& self) {
+    self.handedOver(bytes->size());
+    self.callData(*bytes);
   });
 }
 
@@ -360,13 +390,10 @@ void UrlConnection::touch() {
     return;
   }
   // Bytes arrived on the network thread: the idle time-out is the main loop's, so it learns of
-  // them there (once per round, however many reads come meanwhile).
-  if (touchPosted_.exchange(true)) return;
-  auto self = shared_from_this();
-  home_.post([self] {
-    self->touchPosted_.store(false);
-    self->lastActivity_ = self->home_.now();
-  });
+  // them there, with the next batch handed over.
+  if (inRead_) return;  // woken at the end of the read
+  std::lock_guard lock(handMu_);
+  wakeHome();
 }
 
 void UrlConnection::armIdleTimer(double seconds) {

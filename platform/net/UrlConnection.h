@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,6 +63,7 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   friend class CurlDriver;
   static size_t onHeader(char* data, size_t size, size_t n, void* self);
   static size_t onBody(char* data, size_t size, size_t n, void* self);
+  size_t takeBody(char* data, size_t total);
   void begin();
   bool headersDone();
   void deliverResponse(const UrlResponse& r);
@@ -71,6 +73,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   void fail(UrlError error);
   // Network thread: what the delegate is to be told, handed to the main run loop in order.
   void handOver(std::function<void(UrlConnection&)> step);
+  void wakeHome();
+  void drainHandOvers();
   void handOverData();
   void handOverFailure(const UrlError& error);
   void handedOver(size_t bytes);
@@ -117,7 +121,11 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   bool inPart_ = false;
   bool paused_ = false;
   std::atomic<size_t> undelivered_{0};
-  std::atomic<bool> touchPosted_{false};
+  // Steps for the main loop, taken there in batches by one posted task at a time.
+  std::mutex handMu_;
+  std::vector<std::function<void(UrlConnection&)>> handQueue_;
+  bool drainPosted_ = false;
+  bool inRead_ = false;  // network thread: inside libcurl's body callback
 };
 
 }  // namespace platform::net
