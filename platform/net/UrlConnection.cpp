@@ -312,11 +312,28 @@ void UrlConnection::drainHandOvers() {
 void UrlConnection::handOverData() {
   if (pending_.empty()) return;
   auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(pending_));
-  pending_ = {};
+  pending_ = takeSpare();
   handOver([bytes](UrlConnection& self) {
     self.handedOver(bytes->size());
     self.callData(*bytes);
+    self.giveSpare(std::move(*bytes));
   });
+}
+
+std::vector<uint8_t> UrlConnection::takeSpare() {
+  std::lock_guard lock(handMu_);
+  if (spares_.empty()) return {};
+  std::vector<uint8_t> v = std::move(spares_.back());
+  spares_.pop_back();
+  return v;
+}
+
+void UrlConnection::giveSpare(std::vector<uint8_t> v) {
+  // Buffers go back to the network thread for the next parts: no allocation (nor fresh pages)
+  // per picture, and none freed on another thread than the one that made it.
+  v.clear();
+  std::lock_guard lock(handMu_);
+  if (spares_.size() < 4) spares_.push_back(std::move(v));
 }
 
 void UrlConnection::handOverFailure(const UrlError& error) {

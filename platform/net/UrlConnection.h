@@ -76,6 +76,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   void wakeHome();
   void drainHandOvers();
   void handOverData();
+  std::vector<uint8_t> takeSpare();
+  void giveSpare(std::vector<uint8_t> v);
   void handOverFailure(const UrlError& error);
   void handedOver(size_t bytes);
   void resumeReading();
@@ -125,7 +127,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   std::mutex handMu_;
   std::vector<std::function<void(UrlConnection&)>> handQueue_;
   bool drainPosted_ = false;
-  bool inRead_ = false;  // network thread: inside libcurl's body callback
+  std::vector<std::vector<uint8_t>> spares_;  // emptied buffers back from the main thread
+  bool inRead_ = false;                       // network thread: inside libcurl's body callback
 };
 
 }  // namespace platform::net
