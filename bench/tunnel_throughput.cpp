@@ -1,8 +1,9 @@
 // Bytes through the relay tunnel (TCP relay with fixed and dynamic packets, HTTP relay) against a
 // two-hop socat relay chain to the same echo service, with 1, 8 and 32 channels at once. Every
 // echoed byte is checked, in order, on every path. The direct loopback copy to the echo service is
-// printed beside socat as the ceiling of what any relay can reach here. Rounds of the paths are
-// interleaved, and each comparison ends in a RESULT line (bench/BenchReport.h).
+// printed beside socat as the ceiling of what any relay can reach here. Then the round trip of one
+// small message at a time on each path (what the relay adds to every request and answer). Rounds
+// of the paths are interleaved, and each comparison ends in a RESULT line (bench/BenchReport.h).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -152,6 +153,21 @@ double transfer(const std::vector<std::unique_ptr<Client>>& conns, size_t bytes)
   return static_cast<double>(bytes * conns.size()) / seconds;
 }
 
+// Microseconds of one 64-byte message and its echo: the median of `trips` round trips, each
+// checked; -1 when one failed.
+double roundTrip(Client& c, int trips) {
+  std::vector<double> us;
+  uint8_t msg[64], back[64];
+  for (int i = 0; i < trips; ++i) {
+    std::memcpy(msg, patternTwice().data() + (i * 64) % kPattern, sizeof msg);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!c.send(msg, sizeof msg) || !c.recvExact(back, sizeof back, 5000)) return -1;
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    if (std::memcmp(msg, back, sizeof msg) != 0) return -1;
+  }
+  return benchreport::median(us);
+}
+
 }  // namespace
 
 int main() {
@@ -195,6 +211,31 @@ int main() {
     const double goal = channels == 1 ? 1.0 : channels == 32 ? 0.5 : 0;
     for (int k : {kTcpFixed, kTcpDynamic, kHttpDynamic}) {
       benchreport::Comparison cmp{std::string("relay ") + kNames[k] + " vs socat, " + ch, "MB/s", true, goal};
+      for (int r = 0; r < rounds; ++r) cmp.add(figures[k][r], figures[kSocat][r]);
+      cmp.print();
+    }
+  }
+  {
+    // One connection per path, warmed up; rounds interleaved as above. Shown for information: no
+    // goal was set for it.
+    const int trips = quick ? 100 : 2000;
+    std::vector<std::unique_ptr<Client>> one(kPathCount);
+    for (int k = 0; k < kPathCount; ++k)
+      if (env.ports[k] > 0) one[k] = connectWarm(env.ports[k]);
+    std::vector<std::vector<double>> figures(kPathCount);
+    for (int r = 0; r < rounds; ++r) {
+      for (int j = 0; j < kPathCount; ++j) {
+        int k = (j + r) % kPathCount;
+        double us = one[k] ? roundTrip(*one[k], trips) : -1;
+        if (us < 0) ++failures;
+        figures[k].push_back(us > 0 ? us : 0);
+      }
+    }
+    benchreport::Comparison ceiling{"relay round trip direct loopback (floor) vs socat", "us", false, 0};
+    for (int r = 0; r < rounds; ++r) ceiling.add(figures[kDirect][r], figures[kSocat][r]);
+    ceiling.print();
+    for (int k : {kTcpFixed, kTcpDynamic, kHttpDynamic}) {
+      benchreport::Comparison cmp{std::string("relay round trip ") + kNames[k] + " vs socat", "us", false, 0};
       for (int r = 0; r < rounds; ++r) cmp.add(figures[k][r], figures[kSocat][r]);
       cmp.print();
     }

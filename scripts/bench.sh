@@ -3,8 +3,11 @@
 # our paths with an outside tool doing the same work in interleaved rounds. Ends with one table:
 # path, our figure, the reference figure, the ratio (median and range of the rounds), goal, met.
 #   bash scripts/bench.sh [--record] [name-filter]
-# --record also writes each benchmark's output, with the machine it ran on, to
-# bench/<name>.reference.txt (the reference runs kept beside the benchmarks).
+# --record also writes each benchmark's output, with the machine it ran on and the machine's load
+# before and after it, to bench/<name>.reference.txt (the reference runs kept beside the benchmarks).
+# Only the benchmarks are built. A benchmark that fails shows in the table as failed; the table
+# ends with the load during the run (ratios against an outside tool shift when other work shares
+# the cores: both sides are measured in the same rounds, but not with the same number of threads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RECORD=0
@@ -12,23 +15,42 @@ if [ "${1:-}" = "--record" ]; then RECORD=1; shift; fi
 FILTER="${1:-}"
 SETUP_NO_BUILD=1 bash scripts/setup.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARA_BENCH=ON >/dev/null
-cmake --build build-release -j"$(nproc)"
+targets=$(ninja -C build-release -t targets all | grep -o '^bench_[A-Za-z0-9_]*' | sort -u)
+# shellcheck disable=SC2086
+cmake --build build-release -j"$(nproc)" --target $targets
 export TESSARA_RESOURCES="$PWD/resources"
 machine="$(uname -srm); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(nproc) cores; $(date -u +%F)"
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+loads=$(mktemp)
+trap 'rm -f "$results" "$loads"' EXIT
 for bench in build-release/bench_*; do
   [ -x "$bench" ] || continue
   name=$(basename "$bench")
   case "$name" in *"$FILTER"*) ;; *) continue ;; esac
   echo "== $name"
-  out=$("$bench" 2>&1) || echo "($name exited with an error)"
+  before=$(cut -d' ' -f1-3 /proc/loadavg)
+  status=ok
+  out=$("$bench" 2>&1) || status=failed
+  after=$(cut -d' ' -f1-3 /proc/loadavg)
   echo "$out" | grep -v '^RESULT' || true
   echo "$out" | grep '^RESULT' | tee -a "$results" || true
+  if [ "$status" = failed ]; then
+    echo "($name exited with an error)"
+    printf 'RESULT\t%s\t-\t-\t-\t-\t-\t-\t-\tfailed\n' "$name" >> "$results"
+  fi
+  echo "load average (1, 5, 15 min) before: $before, after: $after"
+  echo "$name: $before -> $after" >> "$loads"
   if [ "$RECORD" = 1 ]; then
-    { echo "$name, Release build, $machine"; echo; echo "$out"; } > "bench/${name#bench_}.reference.txt"
+    {
+      echo "$name, Release build, $machine"
+      echo "load average (1, 5, 15 min) before: $before, after: $after, on $(nproc) cores"
+      echo
+      echo "$out"
+    } > "bench/${name#bench_}.reference.txt"
   fi
 done
 echo
 echo "== summary ($machine)"
 { printf 'path\tours\treference\tunit\tratio\tmin\tmax\tgoal\tmet\n'; cut -f2- "$results"; } | column -t -s $'\t'
+echo "load average during the runs (1, 5, 15 min, $(nproc) cores):"
+sed 's/^/  /' "$loads"

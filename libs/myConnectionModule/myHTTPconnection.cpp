@@ -94,6 +94,9 @@ void myHTTPconnection::connectWithURL(const std::string& url, int64_t method,
   if (streamType > kStreamMJPEG) getIncrementalData_ = true;
   req.credentials = platform::net::Credentials{username_, password_};
   req.tls = tls_;
+  // A picture stream is moved and cut into pictures on the network thread, so that many of them
+  // do not share the main thread's time; its owner is still called on the main thread.
+  req.onNetworkThread = streamType == kStreamMJPEG;
 
   // The watchdog is set before the load so that, at an equal interval, it is the one that fires.
   connectionTimeout_ = timeout;

@@ -275,22 +275,21 @@ void process_entry(int sid, int64_t now) {
   switch (e.state) {
     case X_SOCK_LISTENING: {
       if (!readable || paused) return;
-      int lfd = e.fd;
-      std::vector<int> fds;
-      for (int i = 0; i < 16; ++i) {
-        int nfd = ::accept4(lfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (nfd < 0) break;
-        fds.push_back(nfd);
-      }
       e.flags &= ~X_SOCK_F_READABLE;
-      lk.unlock();
-      for (int nfd : fds) {
+      // One connection at a time, each handed to the owner before the next is taken: an owner
+      // that cannot take more (a tunnel whose output is full) pauses the listener, and the rest
+      // wait in the kernel's queue instead of being accepted only to be closed.
+      for (int i = 0; i < 16; ++i) {
+        if (e.kind.load() != 1 || e.state != X_SOCK_LISTENING || (e.flags & X_SOCK_F_PAUSE)) return;
+        int nfd = ::accept4(e.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (nfd < 0) return;
+        lk.unlock();
         int nsid = x_sock_add_fd(nfd, 1);
+        lk.lock();
         if (!valid_sid(nsid)) {
           ::close(nfd);
           continue;
         }
-        lk.lock();
         x_sock_cb cb = e.kind.load() == 1 && e.state == X_SOCK_LISTENING ? e.on_read : nullptr;
         void* ctx = e.ctx;
         lk.unlock();
@@ -300,6 +299,7 @@ void process_entry(int sid, int64_t now) {
         } else {
           x_sock_close(nsid);
         }
+        lk.lock();
       }
       return;
     }

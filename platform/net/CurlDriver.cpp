@@ -1,6 +1,8 @@
 #include "platform/net/CurlDriver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "platform/net/UrlConnection.h"
 
@@ -18,6 +20,41 @@ struct CurlDriver::Watch {
 CurlDriver& CurlDriver::main() {
   static CurlDriver driver(RunLoop::main());
   return driver;
+}
+
+namespace {
+
+// A run loop of its own on its own thread, with the driver of the loads made onNetworkThread.
+class NetworkThread {
+ public:
+  NetworkThread() {
+    RunLoop::main();  // made first, so it is still there when this thread's transfers go at exit
+    driver_ = std::make_unique<CurlDriver>(loop_);
+    thread_ = std::thread([this] {
+      loop_.bindToCurrentThread();
+      while (!quit_.load()) loop_.runOnce(std::chrono::seconds(1));
+    });
+  }
+  ~NetworkThread() {
+    quit_.store(true);
+    loop_.stop();  // wakes the thread
+    thread_.join();
+    driver_.reset();  // with the thread gone, its sockets and transfers are ours to release
+  }
+  CurlDriver& driver() { return *driver_; }
+
+ private:
+  RunLoop loop_;
+  std::unique_ptr<CurlDriver> driver_;
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+CurlDriver& CurlDriver::network() {
+  static NetworkThread thread;
+  return thread.driver();
 }
 
 CurlDriver::CurlDriver(RunLoop& loop) : loop_(loop), timer_(loop.context()) {

@@ -20,6 +20,8 @@ class CurlDriver {
  public:
   // The driver of RunLoop::main().
   static CurlDriver& main();
+  // The driver of the URL loading's network thread (started on first use, joined at exit).
+  static CurlDriver& network();
   explicit CurlDriver(RunLoop& loop);
   ~CurlDriver();
   CurlDriver(const CurlDriver&) = delete;

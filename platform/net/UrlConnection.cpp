@@ -9,6 +9,9 @@ namespace platform::net {
 
 namespace {
 
+// A part without a length, or a very long one, is handed over in pieces of this size.
+constexpr size_t kHandOverPiece = 1024 * 1024;
+
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -38,19 +41,32 @@ std::shared_ptr<UrlConnection> UrlConnection::start(UrlRequest request, std::wea
   auto conn = std::make_shared<UrlConnection>(Token{}, std::move(request), std::move(delegate));
   conn->running_ = true;
   conn->armIdleTimer(conn->request_.timeoutSeconds > 0 ? conn->request_.timeoutSeconds : 60.0);
-  conn->begin();
+  if (conn->threaded_) {
+    conn->driver_.loop().post([conn] { conn->begin(); });
+  } else {
+    conn->begin();
+  }
   return conn;
 }
 
 UrlConnection::UrlConnection(Token, UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate)
-    : request_(std::move(request)), delegate_(std::move(delegate)), driver_(CurlDriver::main()) {}
+    : request_(std::move(request)),
+      delegate_(std::move(delegate)),
+      threaded_(request_.onNetworkThread),
+      driver_(threaded_ ? CurlDriver::network() : CurlDriver::main()),
+      home_(RunLoop::main()) {}
 
 UrlConnection::~UrlConnection() {
+  if (threaded_ && idleTimer_ && !home_.isLoopThread()) {
+    // The last owner was the network thread: the timer belongs to the main loop.
+    home_.post([timer = std::move(idleTimer_)] { timer->invalidate(); });
+  }
   stopIdleTimer();
   // The driver holds running transfers, so a connection only dies once its transfer is out of it.
 }
 
 void UrlConnection::begin() {
+  if (cancelled_) return;  // cancelled before the network thread got to it
   ++attempts_;
   status_ = 0;
   headers_ = {};
@@ -58,12 +74,17 @@ void UrlConnection::begin() {
   responseDelivered_ = false;
   answerChallenge_ = false;
   multipart_.reset();
+  pending_.clear();
+  inPart_ = false;
+  partExpected_ = -1;
+  partReceived_ = 0;
+  paused_ = false;
   easy_ = std::make_unique<CurlEasy>(request_, authorization_);
   if (!easy_->ok()) {
     // Reported from the loop, never from inside start().
     auto self = shared_from_this();
     UrlError e = easy_->setupError();
-    driver_.loop().post([self, e] {
+    home_.post([self, e] {
       if (!self->cancelled_) self->fail(e);
     });
     return;
@@ -81,7 +102,19 @@ void UrlConnection::cancel() {
   cancelled_ = true;
   running_ = false;
   stopIdleTimer();
-  if (easy_) driver_.remove(easy_->handle());
+  stopTransfer();
+}
+
+void UrlConnection::stopTransfer() {
+  if (!threaded_) {
+    if (easy_) driver_.remove(easy_->handle());
+    return;
+  }
+  // The transfer belongs to the network thread; removing one that already ended does nothing.
+  auto self = shared_from_this();
+  driver_.loop().post([self] {
+    if (self->easy_) self->driver_.remove(self->easy_->handle());
+  });
 }
 
 size_t UrlConnection::onHeader(char* data, size_t size, size_t n, void* selfPtr) {
@@ -167,30 +200,76 @@ size_t UrlConnection::onBody(char* data, size_t size, size_t n, void* selfPtr) {
   auto* self = static_cast<UrlConnection*>(selfPtr);
   const size_t total = size * n;
   if (self->cancelled_) return 0;
-  self->touch();
+  if (self->threaded_ && self->undelivered_.load() >= kMaxUndelivered) {
+    // libcurl keeps these bytes and offers them again once the main thread caught up.
+    self->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   auto keep = self->shared_from_this();
+  if (!self->threaded_) return self->takeBody(data, total);
+  // What this read completes goes to the main thread together: one wake-up per read, which is
+  // also how the main loop learns that bytes came.
+  self->inRead_ = true;
+  const size_t taken = self->takeBody(data, total);
+  self->inRead_ = false;
+  std::lock_guard lock(self->handMu_);
+  self->wakeHome();
+  return taken;
+}
+
+size_t UrlConnection::takeBody(char* data, size_t total) {
+  touch();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data), total);
-  if (self->multipart_) {
-    if (!self->multipart_->feed(bytes)) {
-      self->authFailure_ = UrlError{UrlErrorCode::BadServerResponse, "malformed multipart stream", self->request_.url};
+  if (multipart_) {
+    if (!multipart_->feed(bytes)) {
+      authFailure_ = UrlError{UrlErrorCode::BadServerResponse, "malformed multipart stream", request_.url};
       return 0;
     }
   } else {
-    if (!self->responseDelivered_) self->headersDone();
-    if (self->cancelled_) return 0;
-    self->deliverData(bytes);
+    if (!responseDelivered_) headersDone();
+    if (cancelled_) return 0;
+    deliverData(bytes);
   }
-  return self->cancelled_ ? 0 : total;
+  return cancelled_ ? 0 : total;
 }
 
 void UrlConnection::deliverResponse(const UrlResponse& r) {
   responseDelivered_ = true;
   if (cancelled_) return;
+  if (!threaded_) {
+    callResponse(r);
+    return;
+  }
+  handOverData();  // the bytes of the part before
+  inPart_ = r.partIndex >= 0;
+  partExpected_ = inPart_ ? r.expectedContentLength : -1;
+  partReceived_ = 0;
+  if (partExpected_ > 0) pending_.reserve(std::min<size_t>(static_cast<size_t>(partExpected_), kHandOverPiece));
+  handOver([r](UrlConnection& self) { self.callResponse(r); });
+}
+
+void UrlConnection::deliverData(std::span<const uint8_t> bytes) {
+  if (cancelled_ || bytes.empty()) return;
+  if (!threaded_) {
+    callData(bytes);
+    return;
+  }
+  undelivered_ += bytes.size();
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  partReceived_ += bytes.size();
+  // A part is handed over whole once its announced length came; without one, when the next part
+  // begins or the body ends. A body that is not split goes over as it comes.
+  const bool partDone = partExpected_ >= 0 && partReceived_ >= static_cast<uint64_t>(partExpected_);
+  if (!inPart_ || partDone || pending_.size() >= kHandOverPiece) handOverData();
+}
+
+void UrlConnection::callResponse(const UrlResponse& r) {
+  if (cancelled_) return;
   auto keep = shared_from_this();
   if (auto d = delegate_.lock()) d->didReceiveResponse(*this, r);
 }
 
-void UrlConnection::deliverData(std::span<const uint8_t> bytes) {
+void UrlConnection::callData(std::span<const uint8_t> bytes) {
   if (cancelled_ || bytes.empty()) return;
   auto keep = shared_from_this();
   if (auto d = delegate_.lock()) {
@@ -198,6 +277,83 @@ void UrlConnection::deliverData(std::span<const uint8_t> bytes) {
   } else {
     cancel();  // nobody listens any more: an endless stream would otherwise run for ever
   }
+}
+
+void UrlConnection::handOver(std::function<void(UrlConnection&)> step) {
+  std::lock_guard lock(handMu_);
+  handQueue_.push_back(std::move(step));
+  if (!inRead_) wakeHome();  // within a read: woken once at its end
+}
+
+void UrlConnection::wakeHome() {
+  // One task on the main loop at a time takes everything queued by then: a wake-up of the main
+  // thread per batch, not per step, however far behind it is.
+  if (drainPosted_) return;
+  drainPosted_ = true;
+  auto self = shared_from_this();
+  home_.post([self] { self->drainHandOvers(); });
+}
+
+void UrlConnection::drainHandOvers() {
+  std::vector<std::function<void(UrlConnection&)>> steps;
+  {
+    std::lock_guard lock(handMu_);
+    steps.swap(handQueue_);
+    drainPosted_ = false;
+  }
+  if (cancelled_) return;
+  lastActivity_ = home_.now();  // bytes came on the network thread
+  for (auto& step : steps) {
+    if (cancelled_) return;
+    step(*this);
+  }
+}
+
+void UrlConnection::handOverData() {
+  if (pending_.empty()) return;
+  auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(pending_));
+  pending_ = takeSpare();
+  handOver([bytes](UrlConnection& self) {
+    self.handedOver(bytes->size());
+    self.callData(*bytes);
+    self.giveSpare(std::move(*bytes));
+  });
+}
+
+std::vector<uint8_t> UrlConnection::takeSpare() {
+  std::lock_guard lock(handMu_);
+  if (spares_.empty()) return {};
+  std::vector<uint8_t> v = std::move(spares_.back());
+  spares_.pop_back();
+  return v;
+}
+
+void UrlConnection::giveSpare(std::vector<uint8_t> v) {
+  // Buffers go back to the network thread for the next parts: no allocation (nor fresh pages)
+  // per picture, and none freed on another thread than the one that made it.
+  v.clear();
+  std::lock_guard lock(handMu_);
+  if (spares_.size() < 4) spares_.push_back(std::move(v));
+}
+
+void UrlConnection::handOverFailure(const UrlError& error) {
+  handOverData();
+  handOver([error](UrlConnection& self) { self.fail(error); });
+}
+
+void UrlConnection::handedOver(size_t bytes) {
+  const size_t before = undelivered_.fetch_sub(bytes);
+  // Reading resumes once half the limit is left, not at the first byte taken.
+  if (before >= kMaxUndelivered / 2 && before - bytes < kMaxUndelivered / 2) {
+    auto self = shared_from_this();
+    driver_.loop().post([self] { self->resumeReading(); });
+  }
+}
+
+void UrlConnection::resumeReading() {
+  if (!paused_ || !easy_ || cancelled_) return;
+  paused_ = false;
+  curl_easy_pause(easy_->handle(), CURLPAUSE_CONT);
 }
 
 void UrlConnection::completed(CURLcode result) {
@@ -210,16 +366,26 @@ void UrlConnection::completed(CURLcode result) {
     begin();
     return;
   }
-  if (authFailure_) {
-    fail(*authFailure_);
-    return;
-  }
-  if (result != CURLE_OK) {
-    fail(easy_->errorFor(result));
+  if (authFailure_ || result != CURLE_OK) {
+    const UrlError e = authFailure_ ? *authFailure_ : easy_->errorFor(result);
+    if (threaded_) {
+      handOverFailure(e);
+    } else {
+      fail(e);
+    }
     return;
   }
   if (multipart_) multipart_->finish();
   if (cancelled_) return;
+  if (threaded_) {
+    handOverData();
+    handOver([](UrlConnection& self) { self.finished(); });
+    return;
+  }
+  finished();
+}
+
+void UrlConnection::finished() {
   running_ = false;
   stopIdleTimer();
   if (auto d = delegate_.lock()) d->didFinishLoading(*this);
@@ -231,12 +397,20 @@ void UrlConnection::fail(UrlError error) {
   running_ = false;
   cancelled_ = true;  // nothing more after a failure
   stopIdleTimer();
-  if (easy_) driver_.remove(easy_->handle());
+  stopTransfer();
   if (auto d = delegate_.lock()) d->didFailWithError(*this, error);
 }
 
 void UrlConnection::touch() {
-  lastActivity_ = driver_.loop().now();
+  if (!threaded_ || home_.isLoopThread()) {
+    lastActivity_ = home_.now();
+    return;
+  }
+  // Bytes arrived on the network thread: the idle time-out is the main loop's, so it learns of
+  // them there, with the next batch handed over.
+  if (inRead_) return;  // woken at the end of the read
+  std::lock_guard lock(handMu_);
+  wakeHome();
 }
 
 void UrlConnection::armIdleTimer(double seconds) {
@@ -253,7 +427,7 @@ void UrlConnection::armIdleTimer(double seconds) {
 void UrlConnection::idleTimerFired() {
   if (cancelled_) return;
   const double timeout = request_.timeoutSeconds > 0 ? request_.timeoutSeconds : 60.0;
-  const double idle = std::chrono::duration<double>(driver_.loop().now() - lastActivity_).count();
+  const double idle = std::chrono::duration<double>(home_.now() - lastActivity_).count();
   if (idle + 1e-6 < timeout) {
     // Bytes came since the timer was set: wait for the rest of the interval only.
     auto saved = lastActivity_;

@@ -4,7 +4,15 @@
 // then either the finish or one failure. Authentication challenges are answered once with the
 // request's account; a second challenge fails the load with UserCancelledAuthentication. The idle
 // time-out runs on the loop's clock and fails the load with TimedOut.
+//
+// A request made with onNetworkThread runs its transfer and multipart splitting on the network
+// thread; what the delegate is told travels to the main run loop in the order it happened there.
+// The network thread stops reading from the socket while too many received bytes wait for the
+// main thread, so a busy main thread slows the stream instead of filling memory.
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,7 +50,11 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   bool isRunning() const { return running_; }
   const UrlRequest& request() const { return request_; }
   // How many requests went out (2 when a challenge was answered).
-  int attempts() const { return attempts_; }
+  int attempts() const { return attempts_.load(); }
+  // A load on the network thread: bytes received that the delegate has not been given yet. Its
+  // transfer pauses once this reaches kMaxUndelivered (passed by at most one read of libcurl).
+  size_t undeliveredBytes() const { return undelivered_.load(); }
+  static constexpr size_t kMaxUndelivered = 4 * 1024 * 1024;
 
   struct Token {};  // construction goes through start()
   UrlConnection(Token, UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate);
@@ -51,12 +63,27 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   friend class CurlDriver;
   static size_t onHeader(char* data, size_t size, size_t n, void* self);
   static size_t onBody(char* data, size_t size, size_t n, void* self);
+  size_t takeBody(char* data, size_t total);
   void begin();
   bool headersDone();
   void deliverResponse(const UrlResponse& r);
   void deliverData(std::span<const uint8_t> bytes);
   void completed(CURLcode result);
+  void finished();
   void fail(UrlError error);
+  // Network thread: what the delegate is to be told, handed to the main run loop in order.
+  void handOver(std::function<void(UrlConnection&)> step);
+  void wakeHome();
+  void drainHandOvers();
+  void handOverData();
+  std::vector<uint8_t> takeSpare();
+  void giveSpare(std::vector<uint8_t> v);
+  void handOverFailure(const UrlError& error);
+  void handedOver(size_t bytes);
+  void resumeReading();
+  void stopTransfer();
+  void callResponse(const UrlResponse& r);
+  void callData(std::span<const uint8_t> bytes);
   void touch();
   void armIdleTimer(double seconds);
   void idleTimerFired();
@@ -64,11 +91,13 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
 
   UrlRequest request_;
   std::weak_ptr<UrlConnectionDelegate> delegate_;
-  CurlDriver& driver_;
+  const bool threaded_;  // transfer on the network thread, delegate on the main loop
+  CurlDriver& driver_;   // where the transfer runs
+  RunLoop& home_;        // where the delegate is called
   std::unique_ptr<CurlEasy> easy_;
   bool running_ = false;
-  bool cancelled_ = false;
-  int attempts_ = 0;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int> attempts_{0};
   std::string authorization_;
 
   // The answer being read.
@@ -85,6 +114,21 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
 
   RunLoop::TimePoint lastActivity_{};
   std::shared_ptr<Timer> idleTimer_;
+
+  // Network thread: bytes of the current part not handed over yet, that part's announced length
+  // and how much of it came; whether reading is paused for the main thread to catch up.
+  std::vector<uint8_t> pending_;
+  int64_t partExpected_ = -1;
+  uint64_t partReceived_ = 0;
+  bool inPart_ = false;
+  bool paused_ = false;
+  std::atomic<size_t> undelivered_{0};
+  // Steps for the main loop, taken there in batches by one posted task at a time.
+  std::mutex handMu_;
+  std::vector<std::function<void(UrlConnection&)>> handQueue_;
+  bool drainPosted_ = false;
+  std::vector<std::vector<uint8_t>> spares_;  // emptied buffers back from the main thread
+  bool inRead_ = false;                       // network thread: inside libcurl's body callback
 };
 
 }  // namespace platform::net

@@ -72,6 +72,11 @@ struct UrlRequest {
   // The answer's "Content-Encoding" (gzip, deflate) is undone before the body is delivered, as the
   // platform's URL loading does; the request's own "Accept-Encoding" field says what it takes.
   bool decodeContentEncoding = false;
+  // Run the transfer, and the splitting of a multipart body, on the URL loading's network thread
+  // instead of the main run loop (a camera stream that would otherwise share the main thread with
+  // every other stream). The delegate is still called on the main run loop, in the same order;
+  // the bytes of a part are handed over once the part is complete (a long one in pieces).
+  bool onNetworkThread = false;
 };
 
 struct UrlResponse {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModuleFixture.h"
@@ -429,4 +430,50 @@ TEST_F(ModuleTest, SetupLogWritesTheRequestWithoutThePassword) {
   EXPECT_NE(text.find("XXX"), std::string::npos) << text;
   EXPECT_NE(text.find("streamType=0"), std::string::npos) << text;
   EXPECT_EQ(text.find("TopSecret1"), std::string::npos) << text;
+}
+
+// Picture streams are moved and cut on the network thread; each owner is still called on the
+// main thread with its stream's pictures, one by one and in order, however many streams run at
+// once (part lengths announced or not). Also run under ThreadSanitizer.
+TEST_F(ModuleTest, ManyPictureStreamsDeliverInOrderOnTheMainThread) {
+  HttpPeer peer;
+  constexpr int kStreams = 8;
+  std::vector<std::vector<std::string>> sent(kStreams);
+  for (int i = 0; i < kStreams; ++i) {
+    MultipartStream s;
+    for (int p = 0; p < 40; ++p) s.parts.push_back(jpeg(i * 1000 + p) + std::string(static_cast<size_t>(p * 997), 'x'));
+    s.withContentLength = i % 2 == 0;
+    sent[i] = s.parts;
+    peer.serveMultipart("/video/mjpg" + std::to_string(i) + ".cgi", s);
+  }
+  const auto mainThread = std::this_thread::get_id();
+  std::vector<std::shared_ptr<RecordingOwner>> owners;
+  std::vector<std::shared_ptr<myConnectionModule>> modules;
+  std::vector<std::vector<std::string>> got(kStreams);
+  bool offMain = false;
+  for (int i = 0; i < kStreams; ++i) {
+    owners.push_back(std::make_shared<RecordingOwner>());
+    owners.back()->onBuffer = [&, i](myBuffer& b) {
+      offMain = offMain || std::this_thread::get_id() != mainThread;
+      got[i].emplace_back(reinterpret_cast<const char*>(b.getBytesPtrAtReadIndex()), b.length());
+      b.setReadIndex(b.writeIndex());
+    };
+    modules.push_back(myConnectionModule::initWithDelegate(owners.back()));
+    modules.back()->connectWithURL(peer.url("/video/mjpg" + std::to_string(i) + ".cgi"), 50, "admin", "secret", 65536,
+                                   1, "get", std::nullopt);
+  }
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (int i = 0; i < kStreams; ++i)
+          if (got[i].size() < sent[i].size()) return false;
+        return true;
+      },
+      60s));
+  EXPECT_FALSE(offMain);
+  for (int i = 0; i < kStreams; ++i) {
+    EXPECT_TRUE(got[i] == sent[i]) << "stream " << i;
+    EXPECT_EQ(owners[i]->count(0), sent[i].size()) << "stream " << i;
+    EXPECT_EQ(owners[i]->count(-1), 0u) << "stream " << i;
+    modules[i]->disconnect();
+  }
 }

@@ -37,15 +37,23 @@ void DeviceTunnelEnd::stop() {
   channels_.clear();
 }
 
+void DeviceTunnelEnd::appendPacket(std::vector<uint8_t>& out, uint32_t f0, uint32_t id, uint32_t state,
+                                   const uint8_t* payload, uint32_t n, int padTo) {
+  const size_t at = out.size();
+  const size_t total = std::max<size_t>(16 + n, padTo > 0 ? static_cast<size_t>(padTo) : 0);
+  out.resize(at + total, 0);
+  uint8_t* pkt = out.data() + at;
+  std::memcpy(pkt, &f0, 4);
+  std::memcpy(pkt + 4, &id, 4);
+  std::memcpy(pkt + 8, &state, 4);
+  std::memcpy(pkt + 12, &n, 4);
+  if (n > 0 && payload) std::memcpy(pkt + 16, payload, n);
+}
+
 bool DeviceTunnelEnd::sendPacket(uint32_t f0, uint32_t id, uint32_t state, const uint8_t* payload, uint32_t n,
                                  int padTo) {
-  std::vector<uint8_t> pkt(16 + n, 0);
-  std::memcpy(pkt.data(), &f0, 4);
-  std::memcpy(pkt.data() + 4, &id, 4);
-  std::memcpy(pkt.data() + 8, &state, 4);
-  std::memcpy(pkt.data() + 12, &n, 4);
-  if (n > 0 && payload) std::memcpy(pkt.data() + 16, payload, n);
-  if (padTo > 0 && pkt.size() < static_cast<size_t>(padTo)) pkt.resize(static_cast<size_t>(padTo), 0);
+  std::vector<uint8_t> pkt;
+  appendPacket(pkt, f0, id, state, payload, n, padTo);
   std::lock_guard<std::mutex> g(sendMu_);
   return sink_(pkt.data(), pkt.size());
 }
@@ -84,11 +92,41 @@ bool DeviceTunnelEnd::feed(const uint8_t* p, size_t n) {
     if (f0 != cap && dynamic_) total = 16 + std::min<uint32_t>(field(h, 3), 8176);
     if (in_.size() - off < total) break;
     if (f0 == tsa_session_code(TSA_SC_BYE) || f0 == tsa_session_code(TSA_SC_CLOSE)) alive = false;
-    handle(h, total);
+    // Consecutive data of one channel goes to its service in one write; anything else first
+    // delivers what was gathered, so the order of data and other packets is kept.
+    if (!gatherData(h, total)) {
+      flushData();
+      handle(h, total);
+    }
     off += total;
   }
+  flushData();
   in_.erase(in_.begin(), in_.begin() + static_cast<long>(off));
   return alive;
+}
+
+bool DeviceTunnelEnd::gatherData(const uint8_t* pkt, size_t total) {
+  const uint32_t len = field(pkt, 3);
+  if (field(pkt, 0) != tsa_config().channel_marker || field(pkt, 2) != 2 || len + 16 > total) return false;
+  const uint32_t id = field(pkt, 1);
+  if (!gathered_.empty() && gatheredId_ != id) flushData();
+  gatheredId_ = id;
+  toDevice_ += len;
+  if (static_cast<int>(len) > maxPayload_.load()) maxPayload_ = static_cast<int>(len);
+  gathered_.insert(gathered_.end(), pkt + 16, pkt + 16 + len);
+  return true;
+}
+
+void DeviceTunnelEnd::flushData() {
+  if (gathered_.empty()) return;
+  std::shared_ptr<Channel> ch;
+  {
+    std::lock_guard<std::mutex> g(chMu_);
+    auto it = channels_.find(gatheredId_);
+    if (it != channels_.end()) ch = it->second;
+  }
+  if (ch) writeAll(ch->fd, gathered_.data(), gathered_.size());
+  gathered_.clear();
 }
 
 void DeviceTunnelEnd::handle(const uint8_t* pkt, size_t total) {
@@ -157,15 +195,24 @@ void DeviceTunnelEnd::openChannel(uint32_t id, uint16_t dport) {
   while (now > prev && !maxOpen_.compare_exchange_weak(prev, now)) {
   }
   threads_.spawn([this, ch] {
-    std::vector<uint8_t> buf(8176);
+    // What the service wrote is read in one go and sent as consecutive data packets in one write,
+    // as a device's relay agent does; the packets on the wire are the same as one by one.
+    constexpr size_t kPackets = 16;
+    std::vector<uint8_t> buf(8176 * kPackets);
+    std::vector<uint8_t> out;
     for (;;) {
-      size_t max = dynamic_ ? 8176 : 1008;
-      long n = readSome(ch->fd, buf.data(), max, stop_);
+      const size_t payload = dynamic_ ? 8176 : 1008;
+      long n = readSome(ch->fd, buf.data(), payload * kPackets, stop_);
       if (n <= 0) break;
       fromDevice_ += n;
-      if (!sendPacket(tsa_config().channel_marker, ch->id, 2, buf.data(), static_cast<uint32_t>(n),
-                      dynamic_ ? 0 : 1024))
-        break;
+      out.clear();
+      for (size_t off = 0; off < static_cast<size_t>(n); off += payload) {
+        const size_t len = std::min(payload, static_cast<size_t>(n) - off);
+        appendPacket(out, tsa_config().channel_marker, ch->id, 2, buf.data() + off, static_cast<uint32_t>(len),
+                     dynamic_ ? 0 : 1024);
+      }
+      std::lock_guard<std::mutex> g(sendMu_);
+      if (!sink_(out.data(), out.size())) break;
     }
     if (!ch->closedByClient.load() && !stop_.load())
       sendPacket(tsa_config().channel_marker, ch->id, 3, nullptr, 0, dynamic_ ? 16 : 1024);

@@ -33,6 +33,8 @@ class DeviceTunnelEnd {
   // Misbehaviour and control, from tests.
   bool sendSession(int rel);  // session code B+rel in a 1024-byte (or 16-byte) packet
   bool sendPacket(uint32_t f0, uint32_t id, uint32_t state, const uint8_t* payload, uint32_t n, int padTo = 0);
+  static void appendPacket(std::vector<uint8_t>& out, uint32_t f0, uint32_t id, uint32_t state, const uint8_t* payload,
+                           uint32_t n, int padTo = 0);
   bool sendCreate(uint16_t dport, uint32_t id);
   bool sendCapCommand(uint32_t features);
 
@@ -55,6 +57,8 @@ class DeviceTunnelEnd {
     std::atomic<bool> closedByClient{false};
   };
   void handle(const uint8_t* pkt, size_t total);
+  bool gatherData(const uint8_t* pkt, size_t total);  // feed lock held
+  void flushData();                                   // feed lock held
   void openChannel(uint32_t id, uint16_t dport);
   void closeChannel(uint32_t id);
 
@@ -63,6 +67,8 @@ class DeviceTunnelEnd {
   std::mutex sendMu_;
   std::mutex chMu_;
   std::mutex feedMu_;
+  std::vector<uint8_t> gathered_;  // data of one channel not yet written to its service
+  uint32_t gatheredId_ = 0;
   std::mutex stopMu_;  // feeds may come from successive upload threads
   std::map<uint32_t, std::shared_ptr<Channel>> channels_;
   std::vector<uint8_t> in_;

@@ -105,13 +105,14 @@ int acceptUntil(int lfd, const std::atomic<bool>& stop, const std::atomic<bool>&
 
 long readSome(int fd, void* dst, size_t n, const std::atomic<bool>& stop) {
   while (!stop.load()) {
+    // Bytes already there are taken at once; poll only to wait for more (bounded, so that stop
+    // is looked at again). A relay under load would otherwise pay two system calls per read.
+    ssize_t k = ::recv(fd, dst, n, MSG_DONTWAIT);
+    if (k >= 0) return k;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     pollfd p{fd, POLLIN, 0};
-    int r = ::poll(&p, 1, 50);
-    if (r < 0 && errno != EINTR) return -1;
-    if (r <= 0) continue;
-    ssize_t k = ::recv(fd, dst, n, 0);
-    if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return k;
+    if (::poll(&p, 1, 50) < 0 && errno != EINTR) return -1;
   }
   return -1;
 }

@@ -1,10 +1,12 @@
-// URL loads on the main run loop against the simulated HTTP peer over real sockets.
+// URL loads against the simulated HTTP peer over real sockets, each test with the transfer on the
+// main run loop and again on the network thread (the delegate is on the main run loop in both).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "peers/HttpPeer.h"
@@ -46,6 +48,9 @@ struct Recorder : UrlConnectionDelegate {
   bool done() const { return finished || error.has_value(); }
 };
 
+// Whether get() asks for the network thread; set per test by the fixtures.
+bool gNetworkThread = false;
+
 bool waitFor(const std::function<bool()>& pred, std::chrono::seconds t = 10s) {
   return platform::RunLoop::main().runUntil(pred, t);
 }
@@ -54,17 +59,30 @@ UrlRequest get(const std::string& url) {
   UrlRequest r;
   r.url = url;
   r.timeoutSeconds = 20;
+  r.onNetworkThread = gNetworkThread;
   return r;
 }
 
-class UrlConnectionTest : public ::testing::Test {
+class UrlConnectionBase : public ::testing::Test {
  protected:
-  void TearDown() override { platform::RunLoop::main().useVirtualClock(false); }
+  void TearDown() override {
+    platform::RunLoop::main().useVirtualClock(false);
+    gNetworkThread = false;
+  }
 };
+
+class UrlConnectionTest : public UrlConnectionBase, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { gNetworkThread = GetParam(); }
+};
+
+std::string loopName(bool networkThread) {
+  return networkThread ? "NetworkThread" : "MainLoop";
+}
 
 }  // namespace
 
-TEST_F(UrlConnectionTest, WholeRequestDeliversStatusHeadersAndBody) {
+TEST_P(UrlConnectionTest, WholeRequestDeliversStatusHeadersAndBody) {
   HttpPeer peer;
   peer.handle("/cgi", [](HttpExchange& ex) {
     HttpFields f;
@@ -84,7 +102,7 @@ TEST_F(UrlConnectionTest, WholeRequestDeliversStatusHeadersAndBody) {
   EXPECT_EQ(peer.lastRequest("/cgi")->header("Referer"), peer.baseUrl() + "/");
 }
 
-TEST_F(UrlConnectionTest, PostSendsBodyWithFormType) {
+TEST_P(UrlConnectionTest, PostSendsBodyWithFormType) {
   HttpPeer peer;
   peer.handle("/set", [](HttpExchange& ex) { ex.respond(200, ex.request().body); });
   auto rec = std::make_shared<Recorder>();
@@ -103,7 +121,7 @@ TEST_F(UrlConnectionTest, PostSendsBodyWithFormType) {
   EXPECT_EQ(seen->header("Content-Length"), "7");
 }
 
-TEST_F(UrlConnectionTest, MultipartStreamGivesOneResponsePerPart) {
+TEST_P(UrlConnectionTest, MultipartStreamGivesOneResponsePerPart) {
   HttpPeer peer;
   MultipartStream s;
   s.parts = {"first-jpeg", std::string(70000, 'x'), "third"};
@@ -122,7 +140,7 @@ TEST_F(UrlConnectionTest, MultipartStreamGivesOneResponsePerPart) {
   }
 }
 
-TEST_F(UrlConnectionTest, EndlessChunkedStreamCancelledMidway) {
+TEST_P(UrlConnectionTest, EndlessChunkedStreamCancelledMidway) {
   HttpPeer peer;
   peer.serveEndlessChunked("/live", std::string(1000, 'a'), 1ms);
   auto rec = std::make_shared<Recorder>();
@@ -151,10 +169,13 @@ struct AuthCase {
   bool expectOk;
 };
 
-class AuthTest : public UrlConnectionTest, public ::testing::WithParamInterface<AuthCase> {};
+class AuthTest : public UrlConnectionBase, public ::testing::WithParamInterface<std::tuple<AuthCase, bool>> {
+ protected:
+  void SetUp() override { gNetworkThread = std::get<1>(GetParam()); }
+};
 
 TEST_P(AuthTest, ChallengeAnsweredOnceWithGivenAccount) {
-  const AuthCase c = GetParam();
+  const AuthCase c = std::get<0>(GetParam());
   HttpPeer::Options o;
   o.tls = c.tls;
   HttpPeer peer(o);
@@ -179,14 +200,15 @@ TEST_P(AuthTest, ChallengeAnsweredOnceWithGivenAccount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Challenges, AuthTest,
-                         ::testing::Values(AuthCase{HttpPeer::Auth::Digest, "secret", false, true},
-                                           AuthCase{HttpPeer::Auth::Digest, "wrong", false, false},
-                                           AuthCase{HttpPeer::Auth::Basic, "secret", false, true},
-                                           AuthCase{HttpPeer::Auth::Basic, "wrong", false, false},
-                                           AuthCase{HttpPeer::Auth::Basic, "secret", true, true},
-                                           AuthCase{HttpPeer::Auth::Digest, "secret", true, true}));
+                         ::testing::Combine(::testing::Values(AuthCase{HttpPeer::Auth::Digest, "secret", false, true},
+                                                              AuthCase{HttpPeer::Auth::Digest, "wrong", false, false},
+                                                              AuthCase{HttpPeer::Auth::Basic, "secret", false, true},
+                                                              AuthCase{HttpPeer::Auth::Basic, "wrong", false, false},
+                                                              AuthCase{HttpPeer::Auth::Basic, "secret", true, true},
+                                                              AuthCase{HttpPeer::Auth::Digest, "secret", true, true}),
+                                            ::testing::Bool()));
 
-TEST_F(UrlConnectionTest, BasicIsNotSentInTheClearExceptToLoopbackIPv4) {
+TEST_P(UrlConnectionTest, BasicIsNotSentInTheClearExceptToLoopbackIPv4) {
   // Over ::1 the same peer is "elsewhere": the Basic challenge is refused without sending.
   HttpPeer::Options o;
   o.bindAddress = "::1";
@@ -203,7 +225,7 @@ TEST_F(UrlConnectionTest, BasicIsNotSentInTheClearExceptToLoopbackIPv4) {
   for (const auto& r : peer.requests()) EXPECT_FALSE(r.headers.has("Authorization"));
 }
 
-TEST_F(UrlConnectionTest, IdleTimeoutOnVirtualClockIsItsOwnError) {
+TEST_P(UrlConnectionTest, IdleTimeoutOnVirtualClockIsItsOwnError) {
   HttpPeer peer;
   peer.misbehave("/stall", {HttpPeer::Misbehaviour::Stall});
   platform::RunLoop::main().useVirtualClock(true);
@@ -219,7 +241,7 @@ TEST_F(UrlConnectionTest, IdleTimeoutOnVirtualClockIsItsOwnError) {
   EXPECT_EQ(rec->error->code, UrlErrorCode::TimedOut);
 }
 
-TEST_F(UrlConnectionTest, FailuresMapToDistinctCodes) {
+TEST_P(UrlConnectionTest, FailuresMapToDistinctCodes) {
   HttpPeer peer;
   peer.misbehave("/garbage", {HttpPeer::Misbehaviour::Garbage, 0, 64});
   peer.misbehave("/cut", {HttpPeer::Misbehaviour::CloseMidBody, 0, 1000});
@@ -248,7 +270,7 @@ TEST_F(UrlConnectionTest, FailuresMapToDistinctCodes) {
   EXPECT_EQ(rec->error->code, UrlErrorCode::BadServerResponse) << rec->error->description;
 }
 
-TEST_F(UrlConnectionTest, RedirectsFollowedOrReportedPerRequest) {
+TEST_P(UrlConnectionTest, RedirectsFollowedOrReportedPerRequest) {
   HttpPeer peer;
   peer.handle("/old", [&](HttpExchange& ex) {
     HttpFields f;
@@ -270,7 +292,7 @@ TEST_F(UrlConnectionTest, RedirectsFollowedOrReportedPerRequest) {
   }
 }
 
-TEST_F(UrlConnectionTest, TlsPolicies) {
+TEST_P(UrlConnectionTest, TlsPolicies) {
   HttpPeer::Options o;
   o.tls = true;
   HttpPeer peer(o);
@@ -313,7 +335,7 @@ TEST_F(UrlConnectionTest, TlsPolicies) {
 
 // Pins outlive the process: after a restart (a new secret store on the same file) a device that
 // shows another certificate is still refused, over a real TLS connection too.
-TEST_F(UrlConnectionTest, DevicePinsSurviveARestart) {
+TEST_P(UrlConnectionTest, DevicePinsSurviveARestart) {
   HttpPeer::Options o;
   o.tls = true;
   HttpPeer peer(o);
@@ -358,7 +380,7 @@ TEST_F(UrlConnectionTest, DevicePinsSurviveARestart) {
 // A device that offers Digest with SHA-256 beside MD5 gets the SHA-256 answer; a nonce it
 // declares stale is answered once more with the new nonce (the account was right), a second stale
 // one ends the request as a refused account, not a loop.
-TEST_F(UrlConnectionTest, DigestSha256AndStaleNoncesOverTheWire) {
+TEST_P(UrlConnectionTest, DigestSha256AndStaleNoncesOverTheWire) {
   HttpPeer peer;
   std::atomic<int> staleRounds{1};
   std::atomic<int> nonceNumber{0};
@@ -443,7 +465,7 @@ TEST(UrlLoaderTest, BlockingFormOnWorkerThread) {
   EXPECT_EQ(badPassword.error->code, UrlErrorCode::UserCancelledAuthentication);
 }
 
-TEST_F(UrlConnectionTest, StreamStopsWhenItsDelegateIsGone) {
+TEST_P(UrlConnectionTest, StreamStopsWhenItsDelegateIsGone) {
   HttpPeer peer;
   peer.serveEndlessChunked("/live", std::string(1000, 'a'), 1ms);
   auto rec = std::make_shared<Recorder>();
@@ -453,3 +475,6 @@ TEST_F(UrlConnectionTest, StreamStopsWhenItsDelegateIsGone) {
   EXPECT_TRUE(waitFor([&] { return peer.openConnections() == 0; }));
   EXPECT_FALSE(conn->isRunning());
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, UrlConnectionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return loopName(info.param); });

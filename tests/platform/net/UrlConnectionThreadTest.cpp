@@ -1,0 +1,171 @@
+// Loads on the network thread: whatever the network thread does meanwhile, every delegate call
+// happens on the main thread, in the order of the stream, with every byte (also under
+// ThreadSanitizer), and a main thread that does not keep up pauses the stream instead of letting
+// received bytes pile up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "peers/HttpPeer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/UrlConnection.h"
+
+using namespace platform::net;
+using tessara::peers::HttpPeer;
+using tessara::peers::MultipartStream;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Checks each call as it comes: on the main thread, parts in order, data only inside a part,
+// nothing after the end.
+struct OrderChecker : UrlConnectionDelegate {
+  std::thread::id mainThread = std::this_thread::get_id();
+  std::vector<std::string> parts;
+  std::vector<std::string> faults;
+  bool finished = false;
+  bool failed = false;
+
+  void fault(const std::string& what) { faults.push_back(what); }
+  void common() {
+    if (std::this_thread::get_id() != mainThread) fault("called off the main thread");
+    if (finished || failed) fault("called after the end");
+  }
+  void didReceiveResponse(UrlConnection&, const UrlResponse& r) override {
+    common();
+    if (r.partIndex != static_cast<int64_t>(parts.size()))
+      fault("part " + std::to_string(r.partIndex) + " after " + std::to_string(parts.size()) + " parts");
+    parts.emplace_back();
+  }
+  void didReceiveData(UrlConnection&, std::span<const uint8_t> b) override {
+    common();
+    if (parts.empty()) {
+      fault("data before the first part");
+      return;
+    }
+    parts.back().append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  void didFinishLoading(UrlConnection&) override {
+    common();
+    finished = true;
+  }
+  void didFailWithError(UrlConnection&, const UrlError&) override {
+    common();
+    failed = true;
+  }
+};
+
+// Parts of many sizes, each filled so that a byte out of place shows: empty, tiny, around the
+// libcurl read size, and longer than what the network thread hands over in one piece.
+std::vector<std::string> partsFor(int stream) {
+  const std::vector<size_t> sizes = {0, 1, 17, 4096, 65536, 262143, 262145, 1 << 20, (1 << 20) + 3, 3 << 20, 333};
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    std::string p(sizes[(i + stream) % sizes.size()], '\0');
+    for (size_t k = 0; k < p.size(); ++k) p[k] = static_cast<char>('a' + (k * 7 + i * 13 + stream) % 26);
+    parts.push_back(std::move(p));
+  }
+  return parts;
+}
+
+UrlRequest threadedGet(const std::string& url) {
+  UrlRequest r;
+  r.url = url;
+  r.timeoutSeconds = 30;
+  r.onNetworkThread = true;
+  return r;
+}
+
+}  // namespace
+
+TEST(UrlConnectionThreadTest, ManyStreamsKeepOrderAndBytesOnTheMainThread) {
+  HttpPeer peer;
+  constexpr int kStreams = 6;
+  std::vector<std::vector<std::string>> expected;
+  for (int i = 0; i < kStreams; ++i) {
+    MultipartStream s;
+    s.parts = partsFor(i);
+    s.rounds = 2;
+    s.withContentLength = i % 2 == 0;  // cut at the delimiter, or passed through by length
+    peer.serveMultipart("/mjpg" + std::to_string(i), s);
+    std::vector<std::string> all = s.parts;
+    all.insert(all.end(), s.parts.begin(), s.parts.end());
+    expected.push_back(std::move(all));
+  }
+  std::vector<std::shared_ptr<OrderChecker>> checkers;
+  std::vector<std::shared_ptr<UrlConnection>> conns;
+  for (int i = 0; i < kStreams; ++i) {
+    checkers.push_back(std::make_shared<OrderChecker>());
+    conns.push_back(UrlConnection::start(threadedGet(peer.url("/mjpg" + std::to_string(i))), checkers.back()));
+  }
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return std::all_of(checkers.begin(), checkers.end(), [](auto& c) { return c->finished || c->failed; }); },
+      60s));
+  for (int i = 0; i < kStreams; ++i) {
+    SCOPED_TRACE("stream " + std::to_string(i));
+    const auto& c = *checkers[i];
+    EXPECT_TRUE(c.finished);
+    EXPECT_TRUE(c.faults.empty()) << c.faults.front();
+    ASSERT_EQ(c.parts.size(), expected[i].size());
+    for (size_t p = 0; p < c.parts.size(); ++p) EXPECT_TRUE(c.parts[p] == expected[i][p]) << "part " << p;
+    EXPECT_FALSE(conns[i]->isRunning());
+  }
+}
+
+// A cancel on the main thread wins over whatever the network thread already handed over.
+TEST(UrlConnectionThreadTest, NothingAfterCancelWhileThePartsKeepComing) {
+  HttpPeer peer;
+  MultipartStream s;
+  s.parts = {std::string(100000, 'x'), "small"};
+  s.rounds = 0;  // until the client goes
+  peer.serveMultipart("/mjpg", s);
+  auto checker = std::make_shared<OrderChecker>();
+  auto conn = UrlConnection::start(threadedGet(peer.url("/mjpg")), checker);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return checker->parts.size() >= 20; }));
+  conn->cancel();
+  const size_t seen = checker->parts.size();
+  const std::string last = checker->parts.back();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return peer.openConnections() == 0; }));
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(checker->parts.size(), seen);
+  EXPECT_EQ(checker->parts.back(), last);
+  EXPECT_FALSE(checker->finished || checker->failed);
+  EXPECT_TRUE(checker->faults.empty());
+}
+
+// The main thread is busy (does not run its loop): the network thread stops reading once
+// kMaxUndelivered bytes wait, and the stream goes on intact when the main thread is back.
+TEST(UrlConnectionThreadTest, BusyMainThreadPausesTheStream) {
+  HttpPeer peer;
+  MultipartStream s;
+  for (int i = 0; i < 96; ++i) s.parts.push_back(std::string(256 * 1024, static_cast<char>('A' + i % 26)));
+  peer.serveMultipart("/big", s);
+  auto checker = std::make_shared<OrderChecker>();
+  auto conn = UrlConnection::start(threadedGet(peer.url("/big")), checker);
+  // libcurl hands over at most its buffer (256 KiB) per read, and a read is refused at the limit.
+  const size_t bound = UrlConnection::kMaxUndelivered + 256 * 1024;
+  size_t most = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (most < UrlConnection::kMaxUndelivered && std::chrono::steady_clock::now() < deadline) {
+    most = std::max(most, conn->undeliveredBytes());
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_GE(most, UrlConnection::kMaxUndelivered) << "the network thread never filled its allowance";
+  // Paused: it stays within the bound however long the main thread is away.
+  for (int i = 0; i < 100; ++i) {
+    most = std::max(most, conn->undeliveredBytes());
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_LE(most, bound);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return checker->finished || checker->failed; }, 60s));
+  EXPECT_TRUE(checker->finished);
+  EXPECT_TRUE(checker->faults.empty());
+  ASSERT_EQ(checker->parts.size(), s.parts.size());
+  for (size_t p = 0; p < s.parts.size(); ++p) EXPECT_TRUE(checker->parts[p] == s.parts[p]) << "part " << p;
+  EXPECT_EQ(conn->undeliveredBytes(), 0u);
+}
