@@ -45,4 +45,19 @@ check "with the cloud stopped the status is not 0" '[ "$status" -ne 0 ]'
 check "with the cloud stopped the run ends on the sign-in line" 'echo "$out" | grep -v "^run folder" | tail -1 | grep -q "^tessara: sign-in: "'
 check "with the cloud stopped no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
+# Stopped from outside while the network is up: both programs go with it. (A background job of a
+# script ignores SIGINT, so the test sends SIGTERM; a terminal's Ctrl-C takes the same trap.)
+TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/stop" "$SRC/scripts/run.sh" >"$ROOT/stop.out" 2>&1 &
+runner=$!
+for _ in $(seq 1 300); do
+  folder=$(ls -d "$ROOT"/stop/run-* 2>/dev/null | head -1)
+  [ -n "$folder" ] && [ -s "$folder/home.json" ] && break
+  sleep 0.1
+done
+kill -TERM "$runner"
+wait "$runner"
+status=$?
+check "stopped from outside the status is not 0" '[ "$status" -ne 0 ]'
+check "stopped from outside no started process survives" '[ -s "$folder/pids" ] && [ "$(survivors "$folder")" -eq 0 ]'
+
 [ "$failures" -eq 0 ]
