@@ -1,5 +1,6 @@
 // The table of steps of a run. Each later screen replaces its stand-in here (the sign-in page once
 // it takes typed input, the cloud list, the live page) or adds a step of its own.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -177,15 +178,17 @@ StepOutcome liveFrame(AppRun& run) {
   const auto frame = run.camera->frame;
   const std::string size = std::to_string(frame->width()) + "x" + std::to_string(frame->height());
   auto p = page(run, platform::stringValue(camera, "name") + " · live");
-  const double w = run.window->bounds().size.width;
-  const double h = w * frame->height() / frame->width();
-  auto view = std::make_shared<ImageView>(Rect{{0, 80}, {w, h}});
+  // The frame as large as fits under the bar with room for its caption, centred.
+  const Size area = run.window->bounds().size;
+  const double scale = std::min(area.width / frame->width(), (area.height - 80 - 48) / frame->height());
+  const double w = frame->width() * scale, h = frame->height() * scale;
+  auto view = std::make_shared<ImageView>(Rect{{(area.width - w) / 2, 80}, {w, h}});
   view->setImage(toImage(*frame));
   p->addSubview(view);
   const char* path = run.camera->connType == 3   ? "relay tunnel"
                      : run.camera->connType == 1 ? "local network"
                                                  : "tunnel";
-  p->addSubview(label({{16, 90 + h}, {w - 32, 24}}, size + " · " + path, 15));
+  p->addSubview(label({{16, 90 + h}, {area.width - 32, 24}}, size + " · " + path, 15));
   run.window->layoutIfNeeded();
   tsi->camStopVideo(no);
   return {true, "live: a decoded " + size + " frame from " + platform::stringValue(camera, "name") + " through the " +
