@@ -21,14 +21,15 @@ for a in "$@"; do
   esac
 done
 
-not_built() { echo "tessara: not built: run scripts/setup.sh"; exit 1; }
+not_built() { echo "tessara: not built${1:+ (see $1)}: run scripts/setup.sh"; exit 1; }
 if [ "${TESSARA_NO_BUILD:-0}" != "1" ]; then
   command -v cmake >/dev/null && command -v ninja >/dev/null || not_built
+  mkdir -p "$BUILD" || not_built
+  LOG="$BUILD/run-build.log"
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ROOT.configure.log" 2>&1 || not_built
-    rm -f "$ROOT.configure.log"
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$LOG" 2>&1 || not_built "$LOG"
   fi
-  cmake --build "$BUILD" --target tessara tessara-home >/dev/null 2>&1 || not_built
+  cmake --build "$BUILD" --target tessara tessara-home >>"$LOG" 2>&1 || not_built "$LOG"
 fi
 [ -x "$BUILD/tessara" ] && [ -x "$BUILD/tessara-home" ] || not_built
 
