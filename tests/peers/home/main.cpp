@@ -17,15 +17,16 @@
 int main(int argc, char** argv) {
   std::filesystem::path folder;
   bool stopCloud = false;
+  bool usage = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--stop-cloud") == 0)
       stopCloud = true;
     else if (folder.empty())
       folder = argv[i];
     else
-      folder.clear(), i = argc;
+      usage = true;
   }
-  if (folder.empty()) {
+  if (usage || folder.empty()) {
     std::fprintf(stderr, "usage: tessara-home <run folder> [--stop-cloud]\n");
     return 2;
   }
