@@ -38,6 +38,14 @@ check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
 check "no password or token is printed" '! echo "$out" | grep -Eiq "demo-home-2026|cam-demo-2026|router-demo-2026|nvr-demo-2026|access_token"'
 
+out=$(run tablet --tablet); status=$?
+echo "$out"
+folder=$(ls -d "$ROOT"/tablet/run-* 2>/dev/null | head -1)
+check "the tablet run ends with status 0" '[ "$status" -eq 0 ]'
+check "the tablet run starts on the split view" 'echo "$out" | grep -q "^01-start.png 1024x768: start: the tablet"'
+check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
+check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
+
 out=$(run down --stop-cloud); status=$?
 echo "$out"
 folder=$(ls -d "$ROOT"/down/run-* 2>/dev/null | head -1)
