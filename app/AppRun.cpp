@@ -4,7 +4,10 @@
 #include <set>
 
 #include "Classes/Core/CoreGallery.h"
+#include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraPadRootViewController.h"
+#include "Classes/Core/tessaraSplitViewController.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
@@ -126,6 +129,13 @@ void AppRun::startHub(bool pad) {
   hub = TessaraGlobalHandler::sharedInstance();
   hub->Init();
   window = CoreGallery::installRoots(hub);
+  // The tablet's master column shows the local device list, as at launch.
+  if (auto root = hub->mainRootController()) {
+    if (auto master =
+            std::dynamic_pointer_cast<ServiceControllerPage>(root->splitViewController()->serviceNavController()))
+      master->switchViewControllerWithServiceMode(1, false);
+  }
+  window->layoutIfNeeded();
   screen = window;
 }
 

@@ -88,7 +88,7 @@ std::string joinDevices(const Value& devices) {
 
 StepOutcome start(AppRun& run) {
   run.startHub(run.tablet);
-  if (run.tablet) return {true, "start: the tablet's split view with the device list beside the logo page"};
+  if (run.tablet) return {true, "start: the tablet's split view, the local device list column beside the logo page"};
   if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
   run.window->layoutIfNeeded();
   return {true, "start: the phone's tabs, the cloud tab holding the sign-in page"};
@@ -197,7 +197,7 @@ StepOutcome liveFrame(AppRun& run) {
 
 StepOutcome tabletSplit(AppRun& run) {
   run.startHub(true);
-  return {true, "tablet: the split view, the device list beside the logo page"};
+  return {true, "tablet: the split view, the local device list column beside the logo page"};
 }
 
 }  // namespace
