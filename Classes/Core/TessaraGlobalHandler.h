@@ -267,6 +267,11 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   }
   std::shared_ptr<CountdownProgressDelegate> progressHUDDelegate() const { return progressHUDDelegate_.lock(); }
 
+  // ---- application program ----
+  // How the next hub makes its integrator (the tessara program: the real modules and the run's
+  // servers); none: the integrator without modules.
+  static void setIntegratorMaker(std::function<std::shared_ptr<TessaraServiceIntegrator>()> make);
+
  private:
   void init();
   std::shared_ptr<platform::ui::Window> firstWindow() const;

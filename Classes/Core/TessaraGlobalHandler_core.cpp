@@ -38,6 +38,11 @@ std::string lower(std::string s) {
   return s;
 }
 
+std::function<std::shared_ptr<TessaraServiceIntegrator>()>& integratorMaker() {
+  static std::function<std::shared_ptr<TessaraServiceIntegrator>()> make;
+  return make;
+}
+
 }  // namespace
 
 std::shared_ptr<TessaraGlobalHandler> TessaraGlobalHandler::sharedInstance() {
@@ -93,7 +98,7 @@ void TessaraGlobalHandler::init() {
   currRemoteDeviceIndex_ = kNoDeviceIndex;
   currLocalDeviceMac_.reset();
   currRemoteDeviceMac_.reset();
-  tsi_ = TessaraServiceIntegrator::initService();
+  tsi_ = integratorMaker() ? integratorMaker()() : TessaraServiceIntegrator::initService();
   auto self = shared_from_this();
   cameraHandler_ = CameraHandler::initWithTSI(tsi_);
   cameraHandler_->setDelegate(std::weak_ptr<CameraHandlerDelegate>(self));
@@ -122,6 +127,10 @@ void TessaraGlobalHandler::init() {
   dicAppList_ = HubIntegratorSeam::shared().getAppList(*tsi_);
   dictCamerDelegate_ = std::make_unique<std::map<std::string, std::weak_ptr<CameraDelegate>>>();
   currExecuteCommand_ = kCommandNone;
+}
+
+void TessaraGlobalHandler::setIntegratorMaker(std::function<std::shared_ptr<TessaraServiceIntegrator>()> make) {
+  integratorMaker() = std::move(make);
 }
 
 void TessaraGlobalHandler::Init() {

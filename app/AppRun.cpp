@@ -1,0 +1,157 @@
+#include "AppRun.h"
+
+#include <cstdio>
+#include <set>
+
+#include "Classes/Core/CoreGallery.h"
+#include "Classes/Core/HubPages.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraPadRootViewController.h"
+#include "Classes/Core/tessaraSplitViewController.h"
+#include "libs/TessaraServiceIntegrator/FeatureManager.h"
+#include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
+#include "libs/TessaraServiceIntegrator/TSIRealModules.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Render.h"
+
+namespace tessara::app {
+
+using platform::Value;
+
+namespace {
+
+std::string text(const Value& v, const std::string& key) {
+  return platform::stringValue(v, key);
+}
+
+std::string port(const Value& home, const std::string& key) {
+  return std::to_string(platform::intValue(home.is_object() && home.contains(key) ? home.at(key) : Value()));
+}
+
+// The cloud's names lead to the home network's address; only its CA is added to what is trusted,
+// and certificates are checked as always.
+OpenAccessAPI::NetOptions cloudOptions(const Value& home) {
+  auto o = OpenAccessAPI::NetOptions::fromSettings();
+  const std::string domain = text(home, "domain");
+  o.trustedSuffixes = {domain};
+  o.caFile = text(home, "ca_file");
+  for (const char* name : {"api.", "eu.", "us.", "www.", "wwwapi."})
+    o.resolve.push_back(name + domain + ":" + port(home, "cloud_port") + ":" + text(home, "address"));
+  return o;
+}
+
+std::shared_ptr<FeatureManager> featureManager(const Value& home, std::shared_ptr<FeatureManagerDelegate> delegate) {
+  auto o = FeatureManager::Options::fromSettings();
+  const std::string host = "content." + text(home, "domain");
+  o.server = "https://" + host + ":" + port(home, "content_port");
+  o.net.caFile = text(home, "ca_file");
+  o.net.resolve = {host + ":" + port(home, "content_port") + ":" + text(home, "address")};
+  return FeatureManager::initWithDelegate(std::move(delegate), o);
+}
+
+}  // namespace
+
+void LoginWatcher::onTSILogin(int64_t event, const std::any& param) {
+  if (ended()) return;
+  // Progress and side events of the road; the first of these ends it.
+  static const std::set<int64_t> finals = {
+      TessaraServiceIntegrator::kEventLoginEmpty,   TessaraServiceIntegrator::kEventLoginDone,
+      TessaraServiceIntegrator::kEventNoDevice,     TessaraServiceIntegrator::kEventAuthFail,
+      TessaraServiceIntegrator::kEventApiError,     TessaraServiceIntegrator::kEventApiError2,
+      TessaraServiceIntegrator::kEventTimerExpired, TessaraServiceIntegrator::kEventTokenExpired,
+      TessaraServiceIntegrator::kEventAccessRefused};
+  if (!finals.contains(event)) return;
+  code = event;
+  if (auto v = std::any_cast<Value>(&param)) message = text(*v, "message");
+}
+
+void CameraWatcher::onTSIIPCam(const std::string&, int64_t event, const std::string& errCode, int64_t type,
+                               const std::any&) {
+  lastEvent = event;
+  lastError = errCode;
+  if (type != 0) connType = type;
+}
+
+void CameraWatcher::onTSIIPCam(const std::string&, const TSIImage& image, int64_t, uint64_t) {
+  if (!image) return;
+  frame = image;
+  ++frames;
+}
+
+AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padIdiom)
+    : folder(std::move(runFolder)), home(std::move(homeDescription)), tablet(padIdiom) {
+  const Value description = home;
+  TessaraGlobalHandler::setIntegratorMaker([description] {
+    TSIModuleFactories f = defaultModuleFactories();
+    f.featureManager = [description](std::shared_ptr<FeatureManagerDelegate> d) {
+      return featureManager(description, std::move(d));
+    };
+    auto tsi = TessaraServiceIntegrator::initService(std::move(f));
+    tsi->setCloudNetOptions(cloudOptions(description),
+                            "api." + text(description, "domain") + ":" + port(description, "cloud_port"));
+    if (!tsi->theWorker()) tsi->renewTunnelWorker();
+    return tsi;
+  });
+}
+
+AppRun::~AppRun() {
+  if (hub) {
+    if (auto& tsi = hub->tsi()) tsi->releaseCloudDevices(false);
+    hub->unInit();
+  }
+  hub.reset();
+  window.reset();
+  screen.reset();
+  TessaraGlobalHandler::resetSharedInstance();
+  TessaraGlobalHandler::setIntegratorMaker({});
+  platform::RunLoop::main().runUntilIdle();
+  platform::ui::Application::shared().reset();
+}
+
+void AppRun::startHub(bool pad) {
+  if (hub) {
+    if (auto& tsi = hub->tsi()) tsi->releaseCloudDevices(false);
+    hub->unInit();
+    hub.reset();
+    TessaraGlobalHandler::resetSharedInstance();
+  }
+  auto& app = platform::ui::Application::shared();
+  app.reset();
+  app.setIdiom(pad ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
+  if (pad) app.setScreenSize({768, 1024});
+  // A run that has seen this version: no what-is-new page over the tabs.
+  platform::UserDefaults::standard().setObject("Settings.LastVersionRun", platform::app::version());
+  hub = TessaraGlobalHandler::sharedInstance();
+  hub->Init();
+  window = CoreGallery::installRoots(hub);
+  // The tablet's master column shows the local device list, as at launch.
+  if (auto root = hub->mainRootController()) {
+    if (auto master =
+            std::dynamic_pointer_cast<ServiceControllerPage>(root->splitViewController()->serviceNavController()))
+      master->switchViewControllerWithServiceMode(1, false);
+  }
+  window->layoutIfNeeded();
+  screen = window;
+}
+
+bool writeScreen(platform::ui::View& view, const std::filesystem::path& file, std::string& size) {
+  if (!platform::ui::render::writePNG(view, file.string())) return false;
+  auto back = platform::ui::Image::fromPNGFile(file.string());
+  if (!back || back->pixels().empty()) return false;
+  const auto& px = back->pixels();
+  bool varied = false;
+  for (uint32_t p : px)
+    if (p != px.front()) {
+      varied = true;
+      break;
+    }
+  size = std::to_string(back->pixelWidth()) + "x" + std::to_string(back->pixelHeight());
+  return varied;
+}
+
+}  // namespace tessara::app

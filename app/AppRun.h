@@ -1,0 +1,82 @@
+#pragma once
+// The tessara program's run: the hub built against the servers the home network named, and the
+// table of steps it goes through. Each step leaves a screen to render and one line saying what it
+// shows; a step that cannot do its part ends the run with one line saying why.
+#include <any>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libs/TessaraServiceIntegrator/TSIDelegates.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+class TessaraGlobalHandler;
+
+namespace tessara::app {
+
+// Sign-in events as they come (code and parameter).
+class LoginWatcher : public TSILoginDelegate {
+ public:
+  void onTSILogin(int64_t event, const std::any& param) override;
+  bool ended() const { return code != 0; }
+  int64_t code = 0;  // the first final event: done or a failure
+  std::string message;
+};
+
+// The camera's events and the latest decoded picture.
+class CameraWatcher : public TSIIPCamDelegate {
+ public:
+  void onTSIIPCam(const std::string& key, int64_t event, const std::string& errCode, int64_t connType,
+                  const std::any& param) override;
+  void onTSIIPCam(const std::string& key, const TSIImage& image, int64_t format, uint64_t originByte) override;
+  using TSIIPCamDelegate::onTSIIPCam;
+  int64_t lastEvent = -1;
+  std::string lastError;
+  int64_t connType = 0;
+  TSIImage frame;
+  size_t frames = 0;
+};
+
+struct StepOutcome {
+  bool ok = true;
+  std::string line;  // what the screen shows, or why the run ends
+};
+
+class AppRun {
+ public:
+  // home: what the home network wrote (addresses, ports, CA file).
+  AppRun(std::filesystem::path folder, platform::Value home, bool tablet);
+  ~AppRun();
+
+  // Makes the hub in the idiom and puts its roots on a new key window.
+  void startHub(bool tablet);
+
+  const std::filesystem::path folder;
+  const platform::Value home;
+  const bool tablet;
+  std::shared_ptr<TessaraGlobalHandler> hub;
+  std::shared_ptr<platform::ui::Window> window;
+  // What the step leaves to render: the window unless the step drew a stand-in.
+  std::shared_ptr<platform::ui::View> screen;
+  std::shared_ptr<LoginWatcher> login = std::make_shared<LoginWatcher>();
+  std::shared_ptr<CameraWatcher> camera = std::make_shared<CameraWatcher>();
+  platform::Value devices = platform::Value::array();  // name, group, number of each listed device
+};
+
+struct Step {
+  std::string name;  // in the PNG's file name
+  std::function<StepOutcome(AppRun&)> run;
+};
+
+// The steps of a run, in order.
+const std::vector<Step>& steps();
+
+// Renders the view to the file and reads it back: false when it is not there or holds one colour.
+bool writeScreen(platform::ui::View& view, const std::filesystem::path& file, std::string& size);
+
+}  // namespace tessara::app

@@ -1,0 +1,212 @@
+// The table of steps of a run. Each later screen replaces its stand-in here (the sign-in page once
+// it takes typed input, the cloud list, the live page) or adds a step of its own.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "AppRun.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraliteMainTabBarController.h"
+#include "libs/TessaraServiceIntegrator/FeatureManager.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "libs/TessaraServiceIntegrator/tessaraDevice.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/media/RGBImage.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+namespace tessara::app {
+
+namespace {
+
+using platform::Value;
+using namespace platform::ui;
+
+constexpr auto kSignInDeadline = std::chrono::seconds(30);
+constexpr auto kFeatureFileDeadline = std::chrono::seconds(20);
+constexpr auto kFrameDeadline = std::chrono::seconds(40);
+
+// The demo account's entries of the peers settings ("" when absent).
+std::string demoSetting(const std::string& key) {
+  const Value& peers = platform::settings("peers");
+  return peers.is_object() && peers.contains("demo") ? platform::stringValue(peers.at("demo"), key) : std::string();
+}
+
+std::string hex(int64_t code) {
+  char b[24];
+  std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(code));
+  return b;
+}
+
+const char* groupName(uint64_t type) {
+  switch (type) {
+    case tessaraDevice::kTypeCamera:
+      return "camera";
+    case tessaraDevice::kTypeRouter:
+      return "router";
+    case tessaraDevice::kTypeStorage:
+      return "storage";
+    case tessaraDevice::kTypeRecorder:
+      return "recorder";
+    default:
+      return "other";
+  }
+}
+
+std::shared_ptr<Label> label(Rect frame, std::string text, double size, bool bold = false) {
+  auto l = std::make_shared<Label>(frame);
+  l->setText(std::move(text));
+  l->setFont(bold ? Font::boldSystemFont(size) : Font::systemFont(size));
+  l->setTextColor(Color::black());
+  return l;
+}
+
+// A page over the window's content, as the later screens will be.
+std::shared_ptr<View> page(AppRun& run, const std::string& title) {
+  const Rect bounds = run.window->bounds();
+  auto p = std::make_shared<View>(Rect{{0, 0}, bounds.size});
+  p->setBackgroundColor(Color::white());
+  auto bar = std::make_shared<View>(Rect{{0, 0}, {bounds.size.width, 64}});
+  bar->setBackgroundColor(Color::rgba(0.93, 0.94, 0.96));
+  p->addSubview(bar);
+  bar->addSubview(label({{16, 24}, {bounds.size.width - 32, 32}}, title, 18, true));
+  run.window->addSubview(p);
+  return p;
+}
+
+std::string joinDevices(const Value& devices) {
+  std::string s;
+  for (const auto& d : devices) {
+    if (!s.empty()) s += ", ";
+    s += platform::stringValue(d, "name") + " (" + platform::stringValue(d, "group") + ")";
+  }
+  return s;
+}
+
+StepOutcome start(AppRun& run) {
+  run.startHub(run.tablet);
+  if (run.tablet) return {true, "start: the tablet's split view, the local device list column beside the logo page"};
+  if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
+  run.window->layoutIfNeeded();
+  return {true, "start: the phone's tabs, the cloud tab holding the sign-in page"};
+}
+
+StepOutcome signIn(AppRun& run) {
+  auto& tsi = run.hub->tsi();
+  const std::string account = demoSetting("account");
+  if (account.empty()) return {false, "sign-in: no demo account in the peers settings"};
+  // The device models come from the feature file the cloud serves: the list is read with it.
+  platform::RunLoop::main().runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
+                                     kFeatureFileDeadline);
+  tsi->setLoginDelegate(run.login);
+  run.hub->showProgressHUD(true, 0, std::string("Signing in"), nullptr);
+  tsi->loginAccount(account, demoSetting("password"));
+  platform::RunLoop::main().runUntil([&] { return run.login->ended(); }, kSignInDeadline);
+  if (!run.login->ended()) return {false, "sign-in: no answer from the cloud within 30 s"};
+  if (run.login->code != TessaraServiceIntegrator::kEventLoginDone)
+    return {false, "sign-in: answer " + hex(run.login->code) +
+                       (run.login->message.empty() ? std::string() : " (" + run.login->message + ")")};
+  return {true, "sign-in: " + account + " signed in under the progress display, " +
+                    std::to_string(tsi->loginResult().size()) + " devices in the answer"};
+}
+
+StepOutcome deviceList(AppRun& run) {
+  run.hub->forceCloseProgressHUD();
+  for (const auto& d : run.hub->tsi()->loginResult()) {
+    if (!d) continue;
+    std::string name =
+        d->device_nickname.empty() ? platform::stringValue(d->device_info, "device_name") : d->device_nickname;
+    if (name.empty()) name = d->tessara_no;
+    run.devices.push_back(
+        Value{{"name", name}, {"group", groupName(d->device_type)}, {"no", d->tessara_no}, {"model", d->model_name}});
+  }
+  if (run.devices.empty()) return {false, "list: the account's device list is empty"};
+  auto p = page(run, "Cloud devices");
+  double y = 80;
+  const double w = run.window->bounds().size.width;
+  for (const auto& d : run.devices) {
+    auto row = std::make_shared<View>(Rect{{0, y}, {w, 56}});
+    row->setBackgroundColor(Color::white());
+    row->addSubview(label({{16, 6}, {w - 32, 24}}, platform::stringValue(d, "name"), 17, true));
+    auto sub = label({{16, 30}, {w - 32, 20}},
+                     platform::stringValue(d, "group") + " · " + platform::stringValue(d, "model") + " · " +
+                         platform::stringValue(d, "no"),
+                     13);
+    sub->setTextColor(Color::darkGray());
+    row->addSubview(sub);
+    auto line = std::make_shared<View>(Rect{{16, 55}, {w - 16, 1}});
+    line->setBackgroundColor(Color::lightGray());
+    row->addSubview(line);
+    p->addSubview(row);
+    y += 56;
+  }
+  run.window->layoutIfNeeded();
+  return {true, "list: " + std::to_string(run.devices.size()) + " devices: " + joinDevices(run.devices)};
+}
+
+std::shared_ptr<Image> toImage(const platform::media::RGBImage& frame) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(frame.width()) * frame.height() * 3);
+  for (int y = 0; y < frame.height(); ++y) {
+    auto row = frame.row(y);
+    rgb.insert(rgb.end(), row.begin(), row.end());
+  }
+  return Image::fromRGB24(frame.width(), frame.height(), rgb);
+}
+
+StepOutcome liveFrame(AppRun& run) {
+  Value camera;
+  for (const auto& d : run.devices)
+    if (platform::stringValue(d, "group") == "camera") camera = d;
+  if (camera.is_null()) return {false, "live: no camera in the device list"};
+  const std::string no = platform::stringValue(camera, "no");
+  auto& tsi = run.hub->tsi();
+  auto device = tsi->findDevice(no, false);
+  if (!device) return {false, "live: the camera " + no + " is not registered"};
+  device->delegate = run.camera;
+  if (!tsi->camStartVideo(no, std::string("480P"))) return {false, "live: the camera " + no + " refused the video"};
+  platform::RunLoop::main().runUntil([&] { return run.camera->frames > 0; }, kFrameDeadline);
+  if (!run.camera->frame) {
+    tsi->camStopVideo(no);
+    return {false, "live: no frame from " + platform::stringValue(camera, "name") + " within 40 s (last camera event " +
+                       (run.camera->lastEvent < 0 ? std::string("none") : hex(run.camera->lastEvent)) +
+                       (run.camera->lastError.empty() ? std::string() : ", " + run.camera->lastError) + ")"};
+  }
+  const auto frame = run.camera->frame;
+  const std::string size = std::to_string(frame->width()) + "x" + std::to_string(frame->height());
+  auto p = page(run, platform::stringValue(camera, "name") + " · live");
+  // The frame as large as fits under the bar with room for its caption, centred.
+  const Size area = run.window->bounds().size;
+  const double scale = std::min(area.width / frame->width(), (area.height - 80 - 48) / frame->height());
+  const double w = frame->width() * scale, h = frame->height() * scale;
+  auto view = std::make_shared<ImageView>(Rect{{(area.width - w) / 2, 80}, {w, h}});
+  view->setImage(toImage(*frame));
+  p->addSubview(view);
+  const char* path = run.camera->connType == 3   ? "relay tunnel"
+                     : run.camera->connType == 1 ? "local network"
+                                                 : "tunnel";
+  p->addSubview(label({{16, 90 + h}, {area.width - 32, 24}}, size + " · " + path, 15));
+  run.window->layoutIfNeeded();
+  tsi->camStopVideo(no);
+  return {true, "live: a decoded " + size + " frame from " + platform::stringValue(camera, "name") + " through the " +
+                    path + " (" + std::to_string(run.camera->frames) + " frames)"};
+}
+
+StepOutcome tabletSplit(AppRun& run) {
+  run.startHub(true);
+  return {true, "tablet: the split view, the local device list column beside the logo page"};
+}
+
+}  // namespace
+
+const std::vector<Step>& steps() {
+  static const std::vector<Step> table = {
+      {"start", start}, {"signin", signIn}, {"list", deviceList}, {"live", liveFrame}, {"tablet", tabletSplit},
+  };
+  return table;
+}
+
+}  // namespace tessara::app

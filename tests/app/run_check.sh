@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The one-command run as a new user meets it: scripts/run.sh against the simulated home network
+# leaves one PNG with real content per step, each line names what its screen shows, nothing it
+# started survives, only loopback is used; with the cloud stopped it ends on the sign-in line with a
+# non-zero status.
+#   tests/app/run_check.sh <build dir>
+set -uo pipefail
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+BUILD="$(cd "$1" && pwd)"
+ROOT="$(mktemp -d)"
+trap 'rm -rf "$ROOT"' EXIT
+failures=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; failures=$((failures + 1)); fi; }
+
+run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 180 "$SRC/scripts/run.sh" "${@:2}"; }
+
+survivors() {
+  local pid n=0
+  for pid in $(cat "$1/pids" 2>/dev/null); do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done
+  echo "$n"
+}
+
+# A PNG: the signature, and more than a flat page compresses to.
+is_png() { [ -f "$1" ] && [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] && [ "$(stat -c %s "$1")" -gt 4000 ]; }
+
+out=$(run ok); status=$?
+echo "$out"
+folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
+check "the run ends with status 0" '[ "$status" -eq 0 ]'
+check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
+for png in 01-start 02-signin 03-list 04-live 05-tablet; do
+  check "$png.png has real content" 'is_png "$folder/$png.png"'
+  check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
+done
+check "the list line names the three devices" 'echo "$out" | grep "^03-list" | grep -q "(camera).*(router).*(recorder)"'
+check "the live line names the frame size" 'echo "$out" | grep "^04-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
+check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
+check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
+check "no password or token is printed" '! echo "$out" | grep -Eiq "demo-home-2026|cam-demo-2026|router-demo-2026|nvr-demo-2026|access_token"'
+
+out=$(run tablet --tablet); status=$?
+echo "$out"
+folder=$(ls -d "$ROOT"/tablet/run-* 2>/dev/null | head -1)
+check "the tablet run ends with status 0" '[ "$status" -eq 0 ]'
+check "the tablet run starts on the split view" 'echo "$out" | grep -q "^01-start.png 1024x768: start: the tablet"'
+check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
+check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
+
+out=$(run down --stop-cloud); status=$?
+echo "$out"
+folder=$(ls -d "$ROOT"/down/run-* 2>/dev/null | head -1)
+check "with the cloud stopped the status is not 0" '[ "$status" -ne 0 ]'
+check "with the cloud stopped the run ends on the sign-in line" 'echo "$out" | grep -v "^run folder" | tail -1 | grep -q "^tessara: sign-in: "'
+check "with the cloud stopped no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
+
+# Stopped from outside while the network is up: both programs go with it. (A background job of a
+# script ignores SIGINT, so the test sends SIGTERM; a terminal's Ctrl-C takes the same trap.)
+TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/stop" "$SRC/scripts/run.sh" >"$ROOT/stop.out" 2>&1 &
+runner=$!
+for _ in $(seq 1 300); do
+  folder=$(ls -d "$ROOT"/stop/run-* 2>/dev/null | head -1)
+  [ -n "$folder" ] && [ -s "$folder/home.json" ] && break
+  sleep 0.1
+done
+kill -TERM "$runner"
+wait "$runner"
+status=$?
+check "stopped from outside the status is not 0" '[ "$status" -ne 0 ]'
+check "stopped from outside no started process survives" '[ -s "$folder/pids" ] && [ "$(survivors "$folder")" -eq 0 ]'
+
+[ "$failures" -eq 0 ]

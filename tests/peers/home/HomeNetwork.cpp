@@ -1,0 +1,236 @@
+#include "HomeNetwork.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "peers/camera/CameraMedia.h"
+#include "peers/camera/CameraPeer.h"
+#include "peers/cloud/CloudRestPeer.h"
+#include "peers/cloud/ContentPeer.h"
+#include "peers/cloud/TestCA.h"
+#include "peers/recorder/RecorderPeer.h"
+#include "peers/relay/RelayTcpServer.h"
+#include "peers/router/RouterPeer.h"
+#include "peers/signalling/SignallingPeer.h"
+#include "platform/crypto/Digest.h"
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
+
+namespace tessara::peers {
+
+namespace {
+
+using platform::Value;
+
+// A member of an object, null when absent (a settings file missing an entry must not crash).
+Value member(const Value& v, const std::string& key) {
+  return v.is_object() && v.contains(key) ? v.at(key) : Value();
+}
+
+Value demo() {
+  return member(platform::settings("peers"), "demo");
+}
+
+std::string text(const Value& v, const std::string& key) {
+  return platform::stringValue(v, key);
+}
+
+// The relay's tunnel key: what both tunnel ends derive from the device key and the session token.
+std::vector<uint8_t> tunnelKey(const std::string& authKey, const std::string& token) {
+  const auto d = platform::crypto::md5(authKey + token);
+  return {d.begin(), d.end()};
+}
+
+// Relay session ids: hexadecimal, as the signalling service hands them out.
+std::string relayId(char kind, int n) {
+  return std::string(1, kind) + "1" + std::string(1, kind) + "0000000000" + std::to_string(100 + n);
+}
+
+constexpr const char* kDeviceKinds[] = {"camera", "router", "recorder"};
+
+}  // namespace
+
+HomeNetwork::HomeNetwork(const std::filesystem::path& runFolder) : caFile_(runFolder / "home-ca.pem") {
+  startCloud();
+  startDevices();
+  startTunnels();
+}
+
+HomeNetwork::~HomeNetwork() {
+  // Tunnels first: their device ends reach into the devices.
+  relays_.clear();
+  signalling_.reset();
+  camera_.reset();
+  router_.reset();
+  recorder_.reset();
+  content_.reset();
+  cloud_.reset();
+}
+
+void HomeNetwork::startCloud() {
+  const std::string domain = text(demo(), "domain");
+  ca_ = std::make_unique<TestCA>("Tessara Home Root");
+  ca_->writeRoot(caFile_);
+  const auto certificate = ca_->issue({"*." + domain, domain});
+  CloudRestPeer::Options o;
+  o.certificate = certificate;
+  // The edition the application is (its bundle name tells "lite" from "plus"), as its client does.
+  std::string bundle = platform::app::infoString("CFBundleName");
+  std::transform(bundle.begin(), bundle.end(), bundle.begin(), [](unsigned char c) { return std::tolower(c); });
+  const Value edition = member(member(platform::settings("cloud"), "editions"),
+                               bundle.find("lite") != std::string::npos ? "lite" : "plus");
+  o.clientId = text(edition, "client_id");
+  o.clientSecret = text(edition, "client_secret");
+  o.account = text(demo(), "account");
+  o.password = text(demo(), "password");
+  cloud_ = std::make_unique<CloudRestPeer>(o);
+
+  // The feature file: the shipped one with the demo devices' models added, under a checksum of its
+  // own so that the application fetches it.
+  content_ = std::make_unique<ContentPeer>(certificate);
+  const std::string folder = platform::settingString("featurefile", "folder", "/384/");
+  const std::string document = featureDocument().dump();
+  const auto sum = platform::crypto::md5(document);
+  std::string crc = "home-";
+  for (uint8_t b : sum) {
+    static const char* digits = "0123456789abcdef";
+    crc += digits[b >> 4];
+    crc += digits[b & 15];
+  }
+  content_->setFile(folder + "cfg_devices.crc", crc);
+  content_->setFile(folder + "cfg_devices.json", document);
+}
+
+Value HomeNetwork::featureDocument() {
+  std::string shipped;
+  platform::paths::readFile(platform::paths::resourcesDirectory() / "featurefile" / "cfg_devices.json", shipped);
+  Value doc = Value::parse(shipped, nullptr, false);
+  if (!doc.is_object()) doc = Value::object();
+  if (!doc.contains("Device") || !doc["Device"].is_object()) doc["Device"] = Value::object();
+  const Value apps = member(platform::settings("signin"), "tunnel_apps");
+  for (const char* kind : kDeviceKinds) {
+    const Value d = member(demo(), kind);
+    const std::string group = text(d, "group"), model = text(d, "model"), hw = text(d, "hw_ver");
+    if (group.empty() || model.empty()) continue;
+    Value features = member(d, "features");
+    if (!features.is_array()) features = Value::array();
+    doc["Device"][group][model] = Value{{"Hardware",
+                                         {{hw,
+                                           {{"Setup_qig", {{"manual", Value::array()}}},
+                                            {"Feature", {{"default", features}}},
+                                            {"Push_sub", Value::object()},
+                                            {"NotSupportSite", Value::array()},
+                                            {"ForceUpgrade", Value::array()}}}}},
+                                        {"Config",
+                                         {{"iPhone_app", apps.is_array() ? apps : Value::array()},
+                                          {"iPad_app", apps.is_array() ? apps : Value::array()}}}};
+  }
+  return doc;
+}
+
+void HomeNetwork::startDevices() {
+  const Value cam = member(demo(), "camera");
+  CameraPeer::Options co;
+  co.password = text(cam, "password");
+  camera_ = std::make_unique<CameraPeer>(co);
+  const int w = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_width"))));
+  const int h = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_height"))));
+  camera_->setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=" +
+                         std::to_string(w) + "x" + std::to_string(h) + "\r\n");
+  std::vector<std::string> frames;
+  for (int i = 0; i < 8; ++i) frames.push_back(camera::makeJpeg(w, h, i));
+  camera_->setJpegFrames(frames, 0);
+  camera_->setFrameInterval(std::chrono::milliseconds(40));
+
+  RouterPeer::Options ro;
+  ro.password = text(member(demo(), "router"), "password");
+  router_ = std::make_unique<RouterPeer>(ro);
+
+  RecorderPeer::Options no;
+  no.user = text(member(demo(), "recorder"), "user");
+  no.password = text(member(demo(), "recorder"), "password");
+  recorder_ = std::make_unique<RecorderPeer>(no);
+}
+
+void HomeNetwork::startTunnels() {
+  signalling_ = std::make_unique<SignallingPeer>("127.0.0.1");
+  const std::string token = text(demo(), "relay_token");
+  const uint16_t targets[] = {camera_->http().port(), router_->port(), recorder_->port()};
+  for (int i = 0; i < 3; ++i) {
+    const Value d = member(demo(), kDeviceKinds[i]);
+    const std::string no = text(d, "tessara_id");
+    const std::string key = text(d, "auth_key");
+    signalling_->addDevice(no, key);
+    relaypeer::RelayTcpServer::Options o;
+    o.peerId = relayId('D', i);
+    o.targetPort = targets[i];
+    o.expectKey = true;
+    o.key = tunnelKey(key, token);
+    relays_.push_back(std::make_unique<relaypeer::RelayTcpServer>(o));
+    auto& r = *relays_.back();
+    SignallingPeer::Reply trigger;
+    trigger.body = SignallingPeer::triggerReply("127.0.0.1", relayId('D', i), relayId('B', i), r.controlPort(),
+                                                r.dataPort(), token);
+    trigger.encoded = true;
+    signalling_->setStanding("/tssmw.php", no, trigger);
+    // Not on the phone's network: nothing answers the direct tests (port 9 is closed), so the
+    // relay is the path; the key is in use (capability 0x200).
+    std::string mac = text(d, "mac");
+    std::erase(mac, ':');
+    signalling_->setStanding("/tssmi.php", no,
+                             {.body = "mac=" + mac + "&caps=512&intip=127.0.0.1&lhttp=9", .encoded = true});
+  }
+}
+
+void HomeNetwork::scriptAccount(int signIns) {
+  Value list = Value::array();
+  Value info = Value::array();
+  for (int i = 0; i < 3; ++i) {
+    const Value d = member(demo(), kDeviceKinds[i]);
+    list.push_back(Value{{"tessara_id", member(d, "tessara_id")}, {"mac", member(d, "mac")}, {"gen", 1}});
+    info.push_back(Value{{"tessara_id", member(d, "tessara_id")},
+                         {"device_model", member(d, "model")},
+                         {"online", "1"},
+                         {"hw_ver", member(d, "hw_ver")},
+                         {"auth_key", member(d, "auth_key")},
+                         {"signal_addr", signalling_->address()},
+                         {"password", member(d, "password")},
+                         {"device_name", member(d, "name")},
+                         {"features", member(d, "features").is_array() ? member(d, "features") : Value::array()},
+                         {"agent_ver", "1.0.0"}});
+  }
+  const std::string listBody = Value{{"data", list}}.dump();
+  const std::string infoBody = Value{{"data", info}}.dump();
+  for (int n = 0; n < signIns; ++n) {
+    cloud_->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200, listBody});
+    cloud_->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, infoBody});
+    cloud_->script("/me/user/services", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"services": []}})"});
+  }
+}
+
+void HomeNetwork::stopCloud() {
+  cloudPort_ = cloud_->port();
+  cloud_.reset();
+}
+
+Value HomeNetwork::describe() const {
+  Value devices = Value::object();
+  const uint16_t ports[] = {camera_->http().port(), router_->port(), recorder_->port()};
+  for (int i = 0; i < 3; ++i)
+    devices[kDeviceKinds[i]] =
+        Value{{"tessara_id", member(member(demo(), kDeviceKinds[i]), "tessara_id")}, {"port", ports[i]}};
+  return Value{{"address", "127.0.0.1"},
+               {"domain", text(demo(), "domain")},
+               {"ca_file", caFile_.string()},
+               {"cloud_port", cloud_ ? cloud_->port() : cloudPort_},
+               {"content_port", content_->port()},
+               {"signalling", signalling_->address()},
+               {"devices", devices}};
+}
+
+bool HomeNetwork::writeDescription(const std::filesystem::path& file) const {
+  return platform::paths::writeFileAtomically(file, describe().dump(2) + "\n");
+}
+
+}  // namespace tessara::peers
