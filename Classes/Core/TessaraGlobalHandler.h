@@ -375,8 +375,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // ---- launch ----
   // Launch by another application of the maker (TessaraGlobalHandler_launch.cpp).
  public:
-  // Reads the URL and dispatches its event. A URL that does not read completely (a value missing,
-  // too few fields, not deciphering) is ignored: false, nothing changes.
+  // Reads the URL and dispatches its event; false when the launch was ignored. A URL that does not
+  // read completely (a value missing, too few fields, not deciphering) changes nothing; an unknown
+  // launch id only shows the warning.
   bool startLaunch(const std::string& url);
   // The launch URL read with the launch key, or none (the reason in error).
   static std::optional<TessaraLauncher> readLaunchURL(const std::string& url,

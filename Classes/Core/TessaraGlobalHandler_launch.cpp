@@ -67,10 +67,10 @@ bool TessaraGlobalHandler::startLaunch(const std::string& url) {
   const std::string event = launcher->strEvent();
   const bool known = event == "liveview" || event == "back" || event == "expired";
   if (known && !isVaildLID(launcher->strLID())) {
-    // An unknown caller gets the warning and nothing else: no sign-out, no end of the process.
-    launchTag_ = false;
+    // An unknown caller gets the warning and nothing else: no sign-out, no end of the process, and
+    // a launch already running goes on.
     invaildLaunch();
-    return true;
+    return false;
   }
   launchTag_ = true;
   launcherURL_ = url;

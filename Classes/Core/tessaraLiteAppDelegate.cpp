@@ -274,9 +274,11 @@ bool tessaraLiteAppDelegate::applicationOpenURL(const std::string& url, const st
                  launchargs::describe(error));
     return true;
   }
+  const bool wasLaunched = h->isLaunched();
   h->setLaunchTag(true);
   if (auto root = h->mainRootController(); root && isPad()) root->dismissViewControllerAnimated(false);
-  h->startLaunch(url);
+  // An unknown caller leaves the launch flag as it was.
+  if (!h->startLaunch(url)) h->setLaunchTag(wasLaunched);
   return true;
 }
 

@@ -432,6 +432,22 @@ TEST_P(AppDelegateOnIdiom, OpenURLHandsReadableLaunchesToTheHub) {
   EXPECT_EQ(hub->launcherURL(), url);
 }
 
+TEST_P(AppDelegateOnIdiom, UnknownCallerLeavesTheLaunchFlagAsItWas) {
+  launch(tablet());
+  const auto key = launchargs::launchKey();
+  auto url = [&](const std::string& lid) {
+    return "tessaralite://?arg=" + *launchargs::encrypt({"a", "p", "12345678"}, key) +
+           "&arg2=" + *launchargs::encrypt({"s", "t", lid, "liveview", "m"}, key);
+  };
+  EXPECT_TRUE(lc::openURL(url("evilapp")));
+  EXPECT_FALSE(hub->isLaunched());
+  EXPECT_EQ(alertTag(), 9999);
+  resetPresenter();
+  hub->setLaunchTag(true);  // a launch of a known caller is running
+  EXPECT_TRUE(lc::openURL(url("evilapp")));
+  EXPECT_TRUE(hub->isLaunched());
+}
+
 // ---- stores ----
 
 TEST_P(AppDelegateOnIdiom, FirstTapAndPromotionStores) {

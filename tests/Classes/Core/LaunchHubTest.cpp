@@ -123,7 +123,7 @@ TEST_P(LaunchOnIdiom, UnknownCallerSeesTheWarningAndNothingElseHappens) {
   for (const char* event : {"liveview", "back", "expired"}) {
     resetPresenter();
     const size_t before = openedCount();
-    ASSERT_TRUE(hub->startLaunch(launchURL("12345678", "", "evilapp", event)));
+    ASSERT_FALSE(hub->startLaunch(launchURL("12345678", "", "evilapp", event)));
     platform::ui::testing::Driver driver(window);
     ASSERT_TRUE(driver.hasAlert()) << event;
     EXPECT_EQ(driver.alertTag(), 9999);
