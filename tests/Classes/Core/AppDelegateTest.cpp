@@ -427,9 +427,13 @@ TEST_P(AppDelegateOnIdiom, OpenURLHandsReadableLaunchesToTheHub) {
   const auto key = launchargs::launchKey();
   const std::string url = "tessaralite://?arg=" + *launchargs::encrypt({"a", "p", "12"}, key) +
                           "&arg2=" + *launchargs::encrypt({"s", "t", "someapp", "ping", "m"}, key);
+  if (tablet()) hub->mainRootController()->presentViewController(HubPages::make("NewFeatureVC"), false);
   EXPECT_TRUE(lc::openURL(url));
   EXPECT_TRUE(hub->isLaunched());
   EXPECT_EQ(hub->launcherURL(), url);
+  if (tablet()) {
+    EXPECT_FALSE(hub->mainRootController()->presentedViewController());
+  }
 }
 
 TEST_P(AppDelegateOnIdiom, UnknownCallerLeavesTheLaunchFlagAsItWas) {
