@@ -29,6 +29,7 @@
 #include "ResponseRecords.h"
 #include "RouterHanlder.h"
 #include "TessaraAccountHandler.h"
+#include "TessaraLauncher.h"
 #include "WCPHandler.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -375,4 +376,50 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::deque<RootTransition> rootTransitions_;
   bool rootTransitionRunning_ = false;
   bool observing_ = false;
+
+  // ---- launch ----
+  // Launch by another application of the maker (TessaraGlobalHandler_launch.cpp).
+ public:
+  // Reads the URL and dispatches its event; false when the launch was ignored. A URL that does not
+  // read completely (a value missing, too few fields, not deciphering) changes nothing; an unknown
+  // launch id only shows the warning.
+  bool startLaunch(const std::string& url);
+  // The launch URL read with the launch key, or none (the reason in error).
+  static std::optional<TessaraLauncher> readLaunchURL(const std::string& url,
+                                                      launchargs::LaunchError* error = nullptr);
+  void switchToLoginView();
+  static std::optional<std::vector<std::string>> decryptData(const std::string& base64, const std::string& key);
+  static std::optional<std::string> encryptSchemeArguments(const std::vector<std::string>& fields);
+  bool isVaildLID(const std::string& lid) const;
+  void invaildLaunch();
+  // The answers to the caller ("back" with "", "1", "2").
+  void callBackToInitiater();
+  void invaildTessaraNo();
+  void needThrirdPartyApp();
+  const std::string& launcherURL() const { return launcherURL_; }
+  const std::optional<TessaraLauncher>& launcherData() const { return launcherData_; }
+  // What a launch needs of the account road: the cloud list with the caller's site and token, and
+  // the token renewal with the stored account. The road installs them; unset, nothing is sent.
+  struct LaunchAccountRoad {
+    std::function<void(const std::string& site, const std::string& accessToken)> refreshDeviceListWithSite;
+    std::function<void(const std::string& account, const std::string& password,
+                       std::weak_ptr<TessaraAccountDelegate> delegate)>
+        renewAccessTokenWithAccount;
+  };
+  void setLaunchAccountRoad(LaunchAccountRoad road) { launchAccountRoad_ = std::move(road); }
+  // The hub's own answer while it waits for the token renewal.
+  void onLaunchAccountAnswer(const TessaraAccountResponseData& data);
+  // The recording engine's entry for "cloud_nvr_time" and "cloud_nvr_event": passed on as
+  // "DuduvEDIDataStatusNotification" with the same user information.
+  void onReceiveRecordingUpdateNotification(const platform::Notification& n);
+
+ private:
+  void goLiveView();
+  void goBack();
+  void renewAccessToken();
+  void sendLaunchAnswer(const std::string& event, const std::string& accessToken, const std::string& code);
+  std::string launcherURL_;
+  std::optional<TessaraLauncher> launcherData_;
+  LaunchAccountRoad launchAccountRoad_;
+  std::shared_ptr<TessaraAccountDelegate> launchAccountAnswer_;
 };
