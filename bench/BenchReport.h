@@ -32,7 +32,8 @@ struct Comparison {
   std::string unit;
   bool higherIsBetter = true;
   double goal = 1.0;  // the ratio we aim for
-  std::vector<double> ours, reference;
+  std::vector<double> ours{};
+  std::vector<double> reference{};
 
   void add(double oursFigure, double referenceFigure) {
     ours.push_back(oursFigure);
