@@ -267,6 +267,43 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   }
   std::shared_ptr<CountdownProgressDelegate> progressHUDDelegate() const { return progressHUDDelegate_.lock(); }
 
+  // ---- camera road ----
+  // Registration of a screen as the camera delegate of a device key; answers for the key go only
+  // to that screen while it lives. A call without a screen unregisters just that key.
+  void camSetDelegate(uint64_t type, const std::string& key, std::weak_ptr<CameraDelegate> delegate,
+                      const platform::Value& param = nullptr);
+  void camClose(uint64_t type, const std::string& key, bool closeTunnel);
+  bool isExistedCamDelegate(const std::shared_ptr<CameraDelegate>& delegate, const std::string& key) const;
+  std::shared_ptr<CameraDelegate> getExistedCamDelegate(const std::string& key) const;
+  bool isRemoteDevice(const std::string& key) const { return CameraHandler::isKorvoNumber(key); }
+  // NO when the camera is in privacy mode; the video request is sent either way.
+  bool camStartVideo(uint64_t type, const std::string& key, const std::optional<std::string>& resolution);
+  bool camStopVideo(uint64_t type, const std::string& key, const platform::Value& param = nullptr);
+  bool camStartAudio(uint64_t type, const std::string& key);
+  bool camStopAudio(uint64_t type, const std::string& key);
+  bool camGetSnapshot(uint64_t type, const std::string& key);
+  void camStartSoundDB(uint64_t type, const std::string& key);
+  void camStopSoundDB(uint64_t type, const std::string& key);
+  bool camCheckPrivacyMode(uint64_t type, const std::string& key) const;
+  void startLiveViewRecordingWithDelegate(std::weak_ptr<LiveViewRecordingDelegate> delegate);
+  void stopLiveViewRecording();
+  uint64_t ipCamType() const { return ipCamType_; }
+  // Camera handler answers.
+  void didTSIEvent(const std::string& key, int64_t event, const std::string& errCode, int64_t connType,
+                   const platform::Value& param) override;
+  void didTSIVideoImg(const std::string& key, const TSIImage& image, int64_t format, uint64_t originByte,
+                      const platform::Value& param) override;
+  void didTSIAudioData(const std::string& key, std::span<const uint8_t> audio,
+                       platform::media::AudioStreamBasicDescription format, const platform::Value& param) override;
+  void didTSISnapshot(const std::string& key, std::span<const uint8_t> snapshot,
+                      const platform::Value& param) override;
+  // Phone-side movie answers arrive on the recording queue; the screen hears them on the main thread.
+  void onTSIVideoRecorder(int64_t event, const std::any& param) override;
+  static uint64_t liveViewRecordingEvent(int64_t recorderEvent);
+  // Asks the discovery road for the cloud information of the device being set up (event 0x521).
+  using SetupDeviceInfoRequest = std::function<void(const std::optional<DeviceWCPInfo>&, std::weak_ptr<WCPDelegate>)>;
+  void setSetupDeviceInfoRequest(SetupDeviceInfoRequest r) { setupDeviceInfoRequest_ = std::move(r); }
+
  private:
   void init();
   std::shared_ptr<platform::ui::Window> firstWindow() const;
@@ -370,4 +407,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::deque<RootTransition> rootTransitions_;
   bool rootTransitionRunning_ = false;
   bool observing_ = false;
+
+  // ---- camera road ----
+  void renameFromEvent(const std::string& key, const platform::Value& param);
+  void countRatingOnFrame();
+  SetupDeviceInfoRequest setupDeviceInfoRequest_;
 };
