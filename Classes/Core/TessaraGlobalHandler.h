@@ -14,6 +14,7 @@
 #include <any>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "RouterHanlder.h"
 #include "TessaraAccountHandler.h"
 #include "WCPHandler.h"
+#include "libs/TessaraServiceIntegrator/LullabyConfig.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
@@ -295,14 +297,27 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
                       const platform::Value& param) override;
   void didTSIAudioData(const std::string& key, std::span<const uint8_t> audio,
                        platform::media::AudioStreamBasicDescription format, const platform::Value& param) override;
-  void didTSISnapshot(const std::string& key, std::span<const uint8_t> snapshot,
-                      const platform::Value& param) override;
+  void didTSISnapshot(const std::string& key, std::span<const uint8_t> snapshot, const platform::Value& param) override;
   // Phone-side movie answers arrive on the recording queue; the screen hears them on the main thread.
   void onTSIVideoRecorder(int64_t event, const std::any& param) override;
   static uint64_t liveViewRecordingEvent(int64_t recorderEvent);
   // Asks the discovery road for the cloud information of the device being set up (event 0x521).
   using SetupDeviceInfoRequest = std::function<void(const std::optional<DeviceWCPInfo>&, std::weak_ptr<WCPDelegate>)>;
   void setSetupDeviceInfoRequest(SetupDeviceInfoRequest r) { setupDeviceInfoRequest_ = std::move(r); }
+  // Per-device state on the phone, keyed by the filtered MAC (no ":", lower case). Picture files
+  // are named by the MAC, so anything but 12 hex digits is refused (NO, no file touched).
+  bool isDeviceSnapshotInDisk(const std::string& mac, bool isTemp) const;
+  bool saveSnapshot(const std::optional<std::string>& data, const std::string& mac, bool isTemp);
+  bool removeSnapshotInDiskByMac(const std::string& mac, bool isTemp);
+  static std::optional<std::filesystem::path> snapshotPath(const std::string& mac, bool isTemp);
+  bool isDeviceEnableFullDuplex(const std::string& mac) const;
+  bool saveDeviceFullDuplexEnabled(const std::string& mac, bool enabled);
+  void clearDeviceFullDuplexStatus();
+  void saveDeviceUserDefaultKey(const std::string& mac, const std::string& key, bool enabled);
+  bool getDeviceUserDefaultKey(const std::string& mac, const std::string& key);
+  static platform::Value getEditableLullabyConfigFromUserDefault();
+  static LullabyConfig loadDeviceLullabyConfigByMac(const std::string& mac);
+  static bool saveDeviceLullabyConfig(const LullabyConfig& config, const std::string& mac);
 
  private:
   void init();
@@ -412,4 +427,5 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void renameFromEvent(const std::string& key, const platform::Value& param);
   void countRatingOnFrame();
   SetupDeviceInfoRequest setupDeviceInfoRequest_;
+  void redrawDeviceLists();
 };
