@@ -149,3 +149,160 @@ void CameraHandler::onTSINVR(const std::string& key, int64_t, std::span<const ui
                              const platform::media::AudioStreamBasicDescription& format) {
   if (auto d = delegate_.lock()) d->didTSIAudioData(key, audio, format, answerParam({}, kTypeRecorder));
 }
+
+// ---- commands ----
+
+Value CameraHandler::command(std::string_view op, const std::string& key, Value args) {
+  if (!command_) return nullptr;
+  return command_(op, key, args);
+}
+
+bool CameraHandler::commandOk(std::string_view op, const std::string& key, Value args) {
+  const Value v = command(op, key, std::move(args));
+  return v.is_boolean() && v.get<bool>();
+}
+
+std::optional<std::pair<int64_t, int64_t>> CameraHandler::ptzStep(int64_t direction) {
+  static constexpr std::pair<int64_t, int64_t> kSteps[] = {{0, 0},   {0, 10},   {0, -10},  {10, 0},   {-10, 0},
+                                                           {10, 10}, {-10, 10}, {10, -10}, {-10, -10}};
+  if (direction < 0 || direction > 8) return std::nullopt;
+  return kSteps[direction];
+}
+
+bool CameraHandler::setDeviceDatetime(const std::string& key, int64_t timeZoneIndex) {
+  tsi_->setLocalIPCamDelegate(key, self());
+  return commandOk("camSetDateTime:withTimeZoneIndex:", key, {timeZoneIndex});
+}
+
+Value CameraHandler::getConfigureInfo(const std::string& key) {
+  return command("camGetConfigure:", key);
+}
+bool CameraHandler::getTwoWayAudio(const std::string& key) {
+  return commandOk("camGetTwoWayAudio:", key);
+}
+void CameraHandler::startTwoWayAudio(const std::string& key, bool fullDuplex) {
+  command("camStartTwoWayAudio:withFullDuplex:", key, {fullDuplex});
+}
+void CameraHandler::stopTwoWayAudio(const std::string& key) {
+  command("camStopTwoWayAudio:", key);
+}
+bool CameraHandler::getFishEyeMode(const std::string& key) {
+  return commandOk("camGetFishEyeMode:", key);
+}
+void CameraHandler::setFishEyeMode(const std::string& key, int64_t mode) {
+  command("camSetFishEyeMode:withMode:", key, {mode});
+}
+bool CameraHandler::getPTZPreset(const std::string& key) {
+  return commandOk("camGetPTZPreset:", key);
+}
+void CameraHandler::setPTZCommand(const std::string& key, int64_t direction) {
+  auto step = ptzStep(direction);
+  if (!step) return;
+  command("camSetPTZCommand:withX:withY:withRelatively:", key, {step->first, step->second, true});
+}
+void CameraHandler::setPTZCommand(const std::string& key, int64_t x, int64_t y) {
+  command("camSetPTZCommand:withX:withY:withRelatively:", key, {x, y, false});
+}
+bool CameraHandler::getDayNightMode(const std::string& key) {
+  return commandOk("camGetDayNightMode:", key);
+}
+void CameraHandler::setDayNightMode(const std::string& key, int64_t mode) {
+  command("camSetDayNightMode:withMode:", key, {mode});
+}
+bool CameraHandler::getWhiteLEDMode(const std::string& key) {
+  return commandOk("camGetWhiteLEDMode:", key);
+}
+void CameraHandler::setWhiteLEDMode(const std::string& key, int64_t mode) {
+  command("camSetWhiteLEDMode:withMode:", key, {mode});
+}
+bool CameraHandler::setMotionMode(const std::string& key, bool on, const Value& param) {
+  return commandOk("camSetMotionMode:withSwitch:withParam:", key, {on, param});
+}
+bool CameraHandler::setSoundDetMode(const std::string& key, bool on, const Value& param) {
+  return commandOk("camSetSoundDetMode:withSwitch:withParam:", key, {on, param});
+}
+bool CameraHandler::setRepeaterMode(const std::string& key, bool on, const Value& param) {
+  return commandOk("camSetRepeaterMode:withSwitch:withParam:", key, {on, param});
+}
+bool CameraHandler::setRecorderMode(const std::string& key, bool on, const Value& param) {
+  return commandOk("camSetRecorder:withSwitch:withParam:", key, {on, param});
+}
+bool CameraHandler::setEmailMode(const std::string& key, bool on, const Value& param) {
+  return commandOk("camSetEmail:withSwitch:withParam:", key, {on, param});
+}
+bool CameraHandler::setThermalDetMode(const std::string& key, bool on, const Value& param) {
+  return commandOk("camSetThermalDetMode:withSwitch:withParam:", key, {on, param});
+}
+bool CameraHandler::setUpdateName(const std::string& key, const std::string& name) {
+  return commandOk("camUpdateName:withName:", key, {name});
+}
+bool CameraHandler::getWirelessSetting(const std::string& key) {
+  return commandOk("camGetWirelessSetting:", key);
+}
+bool CameraHandler::setWirelessSetting(const std::string& key, bool enable, const Value& apInfo,
+                                       const std::string& password) {
+  return commandOk("camSetWirelessSetting:enable:apInfo:withPassword:", key, {enable, apInfo, password});
+}
+bool CameraHandler::getApSurveyList(const std::string& key) {
+  return commandOk("camGetApSurveyList:", key);
+}
+bool CameraHandler::closeAPMode(const std::string& key, const std::string& setupIP) {
+  return commandOk("camCloseAPMode:withSetupIP:", key, {setupIP});
+}
+bool CameraHandler::LogInNVR(const std::string& key, const std::string& username, const std::string& password) {
+  return commandOk("nvrLogin:withUsername:withPassword:", key, {username, password});
+}
+bool CameraHandler::LogOutNVR(const std::string& key) {
+  return commandOk("nvrLogout:", key);
+}
+bool CameraHandler::getSDCardStatus(const std::string& key) {
+  return commandOk("camGetSDCardStatus:", key);
+}
+bool CameraHandler::getSDCardList(const std::string& key, const std::string& path) {
+  return commandOk("camGetSDCardList:withPath:", key, {path});
+}
+bool CameraHandler::delSDCardContent(const std::string& key, int64_t type, const std::string& path,
+                                     const Value& names) {
+  return commandOk("camDelSDCardContent:withType:withPath:withNames:", key, {type, path, names});
+}
+bool CameraHandler::getPrivacyMode(const std::string& key) {
+  return commandOk("camGetPrivacyModeWithKey:", key);
+}
+bool CameraHandler::setPrivacyMode(const std::string& key, bool enable) {
+  return commandOk("camSetPrivacyModeWithKey:enable:", key, {enable});
+}
+bool CameraHandler::getBootUPMusicState(const std::string& key) {
+  return tsi_->getBootUpMusicState(key);
+}
+bool CameraHandler::setBootUPMusicState(const std::string& key, bool enable) {
+  return tsi_->setBootUpMusicState(key, enable);
+}
+std::optional<std::string> CameraHandler::getDevicePassword(const std::string& key) {
+  const Value v = command("camGetDevicePassWordByID:", key);
+  if (!v.is_string()) return std::nullopt;
+  return v.get<std::string>();
+}
+bool CameraHandler::setDevicePasswordByDeviceId(const std::string& key, const std::string& password) {
+  return commandOk("camSetDevicePasswordByID:password:", key, {password});
+}
+bool CameraHandler::updateDevicePasswordByDeviceId(const std::string& key, const std::string& password) {
+  return commandOk("camUpdateDevicePassWordByID:password:", key, {password});
+}
+bool CameraHandler::setDeviceBrightnessByDeviceId(const std::string& key, int64_t brightness) {
+  return commandOk("camSetDeviceBrightnessByID:brightness:", key, {brightness});
+}
+bool CameraHandler::setLEDStatus(const std::string& key, int64_t mode) {
+  return commandOk("camSetLEDStatus:mode:", key, {mode});
+}
+bool CameraHandler::setSpeakerStatusByDeviceID(const std::string& key, bool enable, int64_t volume) {
+  return commandOk("camSetSpeakerStatus:enable:vol:", key, {enable, volume});
+}
+bool CameraHandler::getLullabyList(const std::string& key) {
+  return commandOk("camGetMusicPlayListWithKey:", key);
+}
+bool CameraHandler::playLullabyByDeviceID(const std::string& key, const Value& config) {
+  return commandOk("camPlayMusicWithKey:withConfig:", key, Value::array({config}));
+}
+bool CameraHandler::stopLullabyByDeviceID(const std::string& key) {
+  return commandOk("camStopPlayMusicWithKey:", key);
+}

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
 #include "platform/foundation/Value.h"
@@ -81,6 +82,61 @@ class CameraHandler : public HubHandler<CameraHandler, CameraHandlerDelegate>,
   bool startSoundDB(const std::string& key);
   bool stopSoundDB(const std::string& key);
 
+  // Camera commands: each goes to the integrator operation of the same purpose with the key first;
+  // the answer follows as camera events. The integrator's camera configuration operations arrive
+  // with its configuration facade; until then they go through this one seam, by the integrator
+  // operation's name, its arguments in order, answering NO / none while unset.
+  using CommandSeam =
+      std::function<platform::Value(std::string_view op, const std::string& key, const platform::Value& args)>;
+  void setCommandSeam(CommandSeam seam) { command_ = std::move(seam); }
+  // Relative pan/tilt step of a direction (0-8); none for any other.
+  static std::optional<std::pair<int64_t, int64_t>> ptzStep(int64_t direction);
+
+  bool setDeviceDatetime(const std::string& key, int64_t timeZoneIndex);
+  platform::Value getConfigureInfo(const std::string& key);
+  bool getTwoWayAudio(const std::string& key);
+  void startTwoWayAudio(const std::string& key, bool fullDuplex);
+  void stopTwoWayAudio(const std::string& key);
+  bool getFishEyeMode(const std::string& key);
+  void setFishEyeMode(const std::string& key, int64_t mode);
+  bool getPTZPreset(const std::string& key);
+  void setPTZCommand(const std::string& key, int64_t direction);
+  void setPTZCommand(const std::string& key, int64_t x, int64_t y);
+  bool getDayNightMode(const std::string& key);
+  void setDayNightMode(const std::string& key, int64_t mode);
+  bool getWhiteLEDMode(const std::string& key);
+  void setWhiteLEDMode(const std::string& key, int64_t mode);
+  bool setMotionMode(const std::string& key, bool on, const platform::Value& param);
+  bool setSoundDetMode(const std::string& key, bool on, const platform::Value& param);
+  bool setRepeaterMode(const std::string& key, bool on, const platform::Value& param);
+  bool setRecorderMode(const std::string& key, bool on, const platform::Value& param);
+  bool setEmailMode(const std::string& key, bool on, const platform::Value& param);
+  bool setThermalDetMode(const std::string& key, bool on, const platform::Value& param);
+  bool setUpdateName(const std::string& key, const std::string& name);
+  bool getWirelessSetting(const std::string& key);
+  bool setWirelessSetting(const std::string& key, bool enable, const platform::Value& apInfo,
+                          const std::string& password);
+  bool getApSurveyList(const std::string& key);
+  bool closeAPMode(const std::string& key, const std::string& setupIP);
+  bool LogInNVR(const std::string& key, const std::string& username, const std::string& password);
+  bool LogOutNVR(const std::string& key);
+  bool getSDCardStatus(const std::string& key);
+  bool getSDCardList(const std::string& key, const std::string& path);
+  bool delSDCardContent(const std::string& key, int64_t type, const std::string& path, const platform::Value& names);
+  bool getPrivacyMode(const std::string& key);
+  bool setPrivacyMode(const std::string& key, bool enable);
+  bool getBootUPMusicState(const std::string& key);
+  bool setBootUPMusicState(const std::string& key, bool enable);
+  std::optional<std::string> getDevicePassword(const std::string& key);
+  bool setDevicePasswordByDeviceId(const std::string& key, const std::string& password);
+  bool updateDevicePasswordByDeviceId(const std::string& key, const std::string& password);
+  bool setDeviceBrightnessByDeviceId(const std::string& key, int64_t brightness);
+  bool setLEDStatus(const std::string& key, int64_t mode);
+  bool setSpeakerStatusByDeviceID(const std::string& key, bool enable, int64_t volume);
+  bool getLullabyList(const std::string& key);
+  bool playLullabyByDeviceID(const std::string& key, const platform::Value& config);
+  bool stopLullabyByDeviceID(const std::string& key);
+
   void setRoadSeam(CameraRoadSeam seam) { seam_ = std::move(seam); }
   const CameraRoadSeam& roadSeam() const { return seam_; }
 
@@ -104,5 +160,9 @@ class CameraHandler : public HubHandler<CameraHandler, CameraHandlerDelegate>,
 
  private:
   std::weak_ptr<TSIDelegate> self() { return std::weak_ptr<TSIDelegate>(shared_from_this()); }
+  platform::Value command(std::string_view op, const std::string& key, platform::Value args = platform::Value::array());
+  bool commandOk(std::string_view op, const std::string& key, platform::Value args = platform::Value::array());
+
   CameraRoadSeam seam_;
+  CommandSeam command_;
 };

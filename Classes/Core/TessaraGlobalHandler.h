@@ -318,6 +318,65 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   static platform::Value getEditableLullabyConfigFromUserDefault();
   static LullabyConfig loadDeviceLullabyConfigByMac(const std::string& mac);
   static bool saveDeviceLullabyConfig(const LullabyConfig& config, const std::string& mac);
+  // Camera commands: each passes the key to the camera handler; the answers come back as events.
+  // "Progress" below: one level of the standard display when the camera took the request.
+  void camSetDeviceDatetime(const std::string& key, int64_t timeZoneIndex, std::weak_ptr<CameraDelegate> delegate,
+                            bool isSetup);
+  platform::Value camGetConfigureInfo(const std::string& key);
+  bool camGetTwoWayAudio(const std::string& key);
+  void camStart2WayAudio(const std::string& key, bool enableFullDuplex);
+  void camStop2WayAudio(const std::string& key);
+  bool camGetFishEyeMode(const std::string& key);
+  void camSetFishEyeMode(const std::string& key, int64_t mode);
+  bool camGetPTZPreset(const std::string& key);
+  void camPTZCommand(const std::string& key, int64_t direction);
+  void camPTZCommand(const std::string& key, int64_t posX, int64_t posY);
+  bool camGetDayNightMode(const std::string& key);
+  void camSetDayNightMode(const std::string& key, int64_t mode);
+  bool camGetWhiteLEDMode(const std::string& key);
+  void camSetWhiteLEDMode(const std::string& key, int64_t mode);
+  bool camSetMotionMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetSoundDetMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetRepeaterMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetRecorderMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetEmailMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetThermalDetMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetUpdateName(const std::string& key, const std::string& name);
+  bool camGetWirelessSetting(const std::string& key);
+  bool camSetWirelessSetting(const std::string& key, bool enable, const platform::Value& apInfo,
+                             const std::string& password);
+  bool camGetSiteSurveyList(const std::string& key);
+  bool camCloseAPMode(const std::string& key, std::weak_ptr<WCPDelegate> delegate);
+  bool camNVRLogin(const std::string& key, const std::string& username, const std::string& password);
+  bool camNVRLogout(const std::string& key);
+  bool camGetSDCardStatus(const std::string& key);
+  bool camGetSDCardList(const std::string& key, const std::string& path);
+  bool camDelSDCardContent(const std::string& key, int64_t type, const std::string& path, const platform::Value& names);
+  bool camGetPrivacyModeWithKey(const std::string& key);
+  bool camSetPrivacyModeWithKey(const std::string& key, bool enable);
+  bool camGetBootupMusic(const std::string& key);
+  bool camSetBootupMusic(const std::string& key, bool enable);
+  std::optional<std::string> camGetDevicePassword(const std::string& key);
+  bool camSetDevicePassword(const std::string& key, const std::string& password,
+                            std::weak_ptr<CameraDelegate> delegate);
+  bool camUpdateDevicePassword(const std::string& key, const std::string& password);
+  bool camSetDeviceBrightness(int64_t brightness, const std::string& key);
+  bool camSetLEDStatus(const std::string& key, int64_t mode);
+  bool camSetSpeakerStatus(const std::string& key, bool enable, int64_t volume);
+  bool camGetLullabyList(const std::string& key);
+  bool camPlayLullaby(const std::string& key, const LullabyConfig& config);
+  bool camStopLullaby(const std::string& key);
+  void camAddLiveViewInfo(const DeviceWCPInfo& info);
+  // Device number <-> MAC by the cloud list, compared exactly once both sides are normalised
+  // (no wildcards: "*" must not pick the first device).
+  std::string getTessaraNoByMAC(const std::string& mac) const;
+  std::string getMACByTessaraNo(const std::string& number) const;
+  // The discovery road's operations the commands use (it registers them at start-up).
+  struct DiscoveryCommandSeam {
+    std::function<void(const DeviceWCPInfo&)> addLiveViewInfo;
+    std::function<bool(const std::string& bareMac, const std::string& password)> updatePasswordByMac;
+  };
+  void setDiscoveryCommandSeam(DiscoveryCommandSeam s) { discoveryCommandSeam_ = std::move(s); }
 
  private:
   void init();
@@ -428,4 +487,6 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void countRatingOnFrame();
   SetupDeviceInfoRequest setupDeviceInfoRequest_;
   void redrawDeviceLists();
+  void showCommandProgress(bool accepted);
+  DiscoveryCommandSeam discoveryCommandSeam_;
 };
