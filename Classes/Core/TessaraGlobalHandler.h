@@ -26,6 +26,7 @@
 #include "CameraHandler.h"
 #include "DeviceProgressHandler.h"
 #include "DeviceWCPInfo.h"
+#include "FWUpgradeStatus.h"
 #include "NVRHandler.h"
 #include "ResponseRecords.h"
 #include "RouterHanlder.h"
@@ -377,6 +378,25 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
     std::function<bool(const std::string& bareMac, const std::string& password)> updatePasswordByMac;
   };
   void setDiscoveryCommandSeam(DiscoveryCommandSeam s) { discoveryCommandSeam_ = std::move(s); }
+  // Device progress (firmware upgrade, Wi-Fi change, reboot) and its 60 s poll.
+  static constexpr double kProgressPollInterval = 60;
+  void upgradeDeviceFirmwareWithTessaraNo(const std::string& number, const std::string& mac);
+  void setDeviceIsProgressing(int64_t kind, bool progressing, const std::string& number, const std::string& mac,
+                              const platform::Value& info);
+  bool isDeviceProgressingWithMac(int64_t kind, const std::string& mac) const;
+  bool isDeviceProgressingWithTessaraNo(int64_t kind, const std::string& number) const;
+  bool isDeviceProgressingTimeout(int64_t kind, const std::string& number);
+  FWUpgradeStatus getFWUpgradeStatusWithDevice(const platform::Value& device) const;
+  void checkDeviceProgressStatusCyclically();
+  void sendCheckDeviceProgressStatusCmd();
+  bool isShowDeviceProgressing(const std::string& number, std::weak_ptr<CountdownProgressDelegate> delegate);
+  bool isCheckingDeviceProgressStatus() const {
+    return deviceProgressStatusCheckTimer_ && deviceProgressStatusCheckTimer_->isValid();
+  }
+  // The account road's device-information request a poll tick ends with (it registers it).
+  void setDeviceInfoRequest(std::function<void(const std::vector<std::string>&)> r) {
+    deviceInfoRequest_ = std::move(r);
+  }
 
  private:
   void init();
@@ -489,4 +509,5 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void redrawDeviceLists();
   void showCommandProgress(bool accepted);
   DiscoveryCommandSeam discoveryCommandSeam_;
+  std::function<void(const std::vector<std::string>&)> deviceInfoRequest_;
 };

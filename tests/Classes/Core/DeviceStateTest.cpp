@@ -76,7 +76,9 @@ TEST_F(DeviceStateTest, AFailedWriteAnswersNo) {
   const bool bound = ::access(docs().c_str(), W_OK) != 0;
   const bool ok = hub->saveSnapshot(std::string("jpeg"), "AA:BB:CC:DD:EE:FF", true);
   ::chmod(docs().c_str(), 0755);
-  if (bound) EXPECT_FALSE(ok);
+  if (bound) {
+    EXPECT_FALSE(ok);
+  }
 }
 
 TEST_F(DeviceStateTest, SavingTheDevicePictureRedrawsTheListsTheTemporaryOneDoesNot) {
