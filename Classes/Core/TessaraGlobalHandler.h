@@ -14,6 +14,7 @@
 #include <any>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,12 +26,14 @@
 #include "CameraHandler.h"
 #include "DeviceProgressHandler.h"
 #include "DeviceWCPInfo.h"
+#include "FWUpgradeStatus.h"
 #include "NVRHandler.h"
 #include "ResponseRecords.h"
 #include "RouterHanlder.h"
 #include "TessaraAccountHandler.h"
 #include "TessaraLauncher.h"
 #include "WCPHandler.h"
+#include "libs/TessaraServiceIntegrator/LullabyConfig.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
@@ -272,6 +275,133 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // How the next hub makes its integrator (the tessara program: the real modules and the run's
   // servers); none: the integrator without modules.
   static void setIntegratorMaker(std::function<std::shared_ptr<TessaraServiceIntegrator>()> make);
+  // ---- camera road ----
+  // Registration of a screen as the camera delegate of a device key; answers for the key go only
+  // to that screen while it lives. A call without a screen unregisters just that key.
+  void camSetDelegate(uint64_t type, const std::string& key, std::weak_ptr<CameraDelegate> delegate,
+                      const platform::Value& param = nullptr);
+  void camClose(uint64_t type, const std::string& key, bool closeTunnel);
+  bool isExistedCamDelegate(const std::shared_ptr<CameraDelegate>& delegate, const std::string& key) const;
+  std::shared_ptr<CameraDelegate> getExistedCamDelegate(const std::string& key) const;
+  bool isRemoteDevice(const std::string& key) const { return CameraHandler::isKorvoNumber(key); }
+  // NO when the camera is in privacy mode; the video request is sent either way.
+  bool camStartVideo(uint64_t type, const std::string& key, const std::optional<std::string>& resolution);
+  bool camStopVideo(uint64_t type, const std::string& key, const platform::Value& param = nullptr);
+  bool camStartAudio(uint64_t type, const std::string& key);
+  bool camStopAudio(uint64_t type, const std::string& key);
+  bool camGetSnapshot(uint64_t type, const std::string& key);
+  void camStartSoundDB(uint64_t type, const std::string& key);
+  void camStopSoundDB(uint64_t type, const std::string& key);
+  bool camCheckPrivacyMode(uint64_t type, const std::string& key) const;
+  void startLiveViewRecordingWithDelegate(std::weak_ptr<LiveViewRecordingDelegate> delegate);
+  void stopLiveViewRecording();
+  uint64_t ipCamType() const { return ipCamType_; }
+  // Camera handler answers.
+  void didTSIEvent(const std::string& key, int64_t event, const std::string& errCode, int64_t connType,
+                   const platform::Value& param) override;
+  void didTSIVideoImg(const std::string& key, const TSIImage& image, int64_t format, uint64_t originByte,
+                      const platform::Value& param) override;
+  void didTSIAudioData(const std::string& key, std::span<const uint8_t> audio,
+                       platform::media::AudioStreamBasicDescription format, const platform::Value& param) override;
+  void didTSISnapshot(const std::string& key, std::span<const uint8_t> snapshot, const platform::Value& param) override;
+  // Phone-side movie answers arrive on the recording queue; the screen hears them on the main thread.
+  void onTSIVideoRecorder(int64_t event, const std::any& param) override;
+  static uint64_t liveViewRecordingEvent(int64_t recorderEvent);
+  // Asks the discovery road for the cloud information of the device being set up (event 0x521).
+  using SetupDeviceInfoRequest = std::function<void(const std::optional<DeviceWCPInfo>&, std::weak_ptr<WCPDelegate>)>;
+  void setSetupDeviceInfoRequest(SetupDeviceInfoRequest r) { setupDeviceInfoRequest_ = std::move(r); }
+  // Per-device state on the phone, keyed by the filtered MAC (no ":", lower case). Picture files
+  // are named by the MAC, so anything but 12 hex digits is refused (NO, no file touched).
+  bool isDeviceSnapshotInDisk(const std::string& mac, bool isTemp) const;
+  bool saveSnapshot(const std::optional<std::string>& data, const std::string& mac, bool isTemp);
+  bool removeSnapshotInDiskByMac(const std::string& mac, bool isTemp);
+  static std::optional<std::filesystem::path> snapshotPath(const std::string& mac, bool isTemp);
+  bool isDeviceEnableFullDuplex(const std::string& mac) const;
+  bool saveDeviceFullDuplexEnabled(const std::string& mac, bool enabled);
+  void clearDeviceFullDuplexStatus();
+  void saveDeviceUserDefaultKey(const std::string& mac, const std::string& key, bool enabled);
+  bool getDeviceUserDefaultKey(const std::string& mac, const std::string& key);
+  static platform::Value getEditableLullabyConfigFromUserDefault();
+  static LullabyConfig loadDeviceLullabyConfigByMac(const std::string& mac);
+  static bool saveDeviceLullabyConfig(const LullabyConfig& config, const std::string& mac);
+  // Camera commands: each passes the key to the camera handler; the answers come back as events.
+  // "Progress" below: one level of the standard display when the camera took the request.
+  void camSetDeviceDatetime(const std::string& key, int64_t timeZoneIndex, std::weak_ptr<CameraDelegate> delegate,
+                            bool isSetup);
+  platform::Value camGetConfigureInfo(const std::string& key);
+  bool camGetTwoWayAudio(const std::string& key);
+  void camStart2WayAudio(const std::string& key, bool enableFullDuplex);
+  void camStop2WayAudio(const std::string& key);
+  bool camGetFishEyeMode(const std::string& key);
+  void camSetFishEyeMode(const std::string& key, int64_t mode);
+  bool camGetPTZPreset(const std::string& key);
+  void camPTZCommand(const std::string& key, int64_t direction);
+  void camPTZCommand(const std::string& key, int64_t posX, int64_t posY);
+  bool camGetDayNightMode(const std::string& key);
+  void camSetDayNightMode(const std::string& key, int64_t mode);
+  bool camGetWhiteLEDMode(const std::string& key);
+  void camSetWhiteLEDMode(const std::string& key, int64_t mode);
+  bool camSetMotionMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetSoundDetMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetRepeaterMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetRecorderMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetEmailMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetThermalDetMode(const std::string& key, bool on, const platform::Value& param);
+  bool camSetUpdateName(const std::string& key, const std::string& name);
+  bool camGetWirelessSetting(const std::string& key);
+  bool camSetWirelessSetting(const std::string& key, bool enable, const platform::Value& apInfo,
+                             const std::string& password);
+  bool camGetSiteSurveyList(const std::string& key);
+  bool camCloseAPMode(const std::string& key, std::weak_ptr<WCPDelegate> delegate);
+  bool camNVRLogin(const std::string& key, const std::string& username, const std::string& password);
+  bool camNVRLogout(const std::string& key);
+  bool camGetSDCardStatus(const std::string& key);
+  bool camGetSDCardList(const std::string& key, const std::string& path);
+  bool camDelSDCardContent(const std::string& key, int64_t type, const std::string& path, const platform::Value& names);
+  bool camGetPrivacyModeWithKey(const std::string& key);
+  bool camSetPrivacyModeWithKey(const std::string& key, bool enable);
+  bool camGetBootupMusic(const std::string& key);
+  bool camSetBootupMusic(const std::string& key, bool enable);
+  std::optional<std::string> camGetDevicePassword(const std::string& key);
+  bool camSetDevicePassword(const std::string& key, const std::string& password,
+                            std::weak_ptr<CameraDelegate> delegate);
+  bool camUpdateDevicePassword(const std::string& key, const std::string& password);
+  bool camSetDeviceBrightness(int64_t brightness, const std::string& key);
+  bool camSetLEDStatus(const std::string& key, int64_t mode);
+  bool camSetSpeakerStatus(const std::string& key, bool enable, int64_t volume);
+  bool camGetLullabyList(const std::string& key);
+  bool camPlayLullaby(const std::string& key, const LullabyConfig& config);
+  bool camStopLullaby(const std::string& key);
+  void camAddLiveViewInfo(const DeviceWCPInfo& info);
+  // Device number <-> MAC by the cloud list, compared exactly once both sides are normalised
+  // (no wildcards: "*" must not pick the first device).
+  std::string getTessaraNoByMAC(const std::string& mac) const;
+  std::string getMACByTessaraNo(const std::string& number) const;
+  // The discovery road's operations the commands use (it registers them at start-up).
+  struct DiscoveryCommandSeam {
+    std::function<void(const DeviceWCPInfo&)> addLiveViewInfo;
+    std::function<bool(const std::string& bareMac, const std::string& password)> updatePasswordByMac;
+  };
+  void setDiscoveryCommandSeam(DiscoveryCommandSeam s) { discoveryCommandSeam_ = std::move(s); }
+  // Device progress (firmware upgrade, Wi-Fi change, reboot) and its 60 s poll.
+  static constexpr double kProgressPollInterval = 60;
+  void upgradeDeviceFirmwareWithTessaraNo(const std::string& number, const std::string& mac);
+  void setDeviceIsProgressing(int64_t kind, bool progressing, const std::string& number, const std::string& mac,
+                              const platform::Value& info);
+  bool isDeviceProgressingWithMac(int64_t kind, const std::string& mac) const;
+  bool isDeviceProgressingWithTessaraNo(int64_t kind, const std::string& number) const;
+  bool isDeviceProgressingTimeout(int64_t kind, const std::string& number);
+  FWUpgradeStatus getFWUpgradeStatusWithDevice(const platform::Value& device) const;
+  void checkDeviceProgressStatusCyclically();
+  void sendCheckDeviceProgressStatusCmd();
+  bool isShowDeviceProgressing(const std::string& number, std::weak_ptr<CountdownProgressDelegate> delegate);
+  bool isCheckingDeviceProgressStatus() const {
+    return deviceProgressStatusCheckTimer_ && deviceProgressStatusCheckTimer_->isValid();
+  }
+  // The account road's device-information request a poll tick ends with (it registers it).
+  void setDeviceInfoRequest(std::function<void(const std::vector<std::string>&)> r) {
+    deviceInfoRequest_ = std::move(r);
+  }
 
  private:
   void init();
@@ -422,4 +552,12 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::optional<TessaraLauncher> launcherData_;
   LaunchAccountRoad launchAccountRoad_;
   std::shared_ptr<TessaraAccountDelegate> launchAccountAnswer_;
+  // ---- camera road ----
+  void renameFromEvent(const std::string& key, const platform::Value& param);
+  void countRatingOnFrame();
+  SetupDeviceInfoRequest setupDeviceInfoRequest_;
+  void redrawDeviceLists();
+  void showCommandProgress(bool accepted);
+  DiscoveryCommandSeam discoveryCommandSeam_;
+  std::function<void(const std::vector<std::string>&)> deviceInfoRequest_;
 };
