@@ -295,6 +295,10 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void getDeviceInfo(const platform::Value& numbers, std::weak_ptr<TessaraAccountDelegate> delegate);
   void setDeviceInfo(const platform::Value& info, std::weak_ptr<TessaraAccountDelegate> delegate);
   void updateAndReloadFeatureFile();
+  // The discovery road's read of the cloud information of the device being bound (model, MAC,
+  // whether to renew); it answers whether the read went out.
+  using BindingDiscoveryRead = std::function<bool(const std::string& model, const std::string& mac, bool renew)>;
+  void setBindingDiscoveryRead(BindingDiscoveryRead read) { bindingDiscoveryRead_ = std::move(read); }
   // Seconds after a refresh during a setup before the device name is written.
   static constexpr double kDeviceNameWriteDelay = 10.0;
 
@@ -427,4 +431,5 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // Refreshes the lists the screens show after a new cloud list.
   void refreshDeviceLists();
   std::shared_ptr<platform::Timer> deviceNameWriteTimer_;
+  BindingDiscoveryRead bindingDiscoveryRead_;
 };

@@ -117,9 +117,12 @@ void TessaraGlobalHandler::onSignInSucceededWithDeviceArray(const Value& list, c
   const bool verified = flag(validation, "isAccountVerified");
   switch (currExecuteCommand_) {
     case kCmdBindSignIn:
-      // The binding goes on with the discovery read, which the discovery road owns.
+      // Signed in for a binding: it goes on with the discovery road's read of the device.
       refreshDeviceLists();
+      showProgressHUD(true, 1, std::nullopt, nullptr);
       currExecuteCommand_ = kCmdBind;
+      if (bindingDiscoveryRead_ && currDeviceWCPInfo_)
+        bindingDiscoveryRead_(currDeviceWCPInfo_->model().value_or(""), currDeviceWCPInfo_->mac().value_or(""), false);
       currDeviceWCPInfo_.reset();
       break;
     case kCmdBind:

@@ -373,3 +373,90 @@ TEST_F(AccountRoadTest, PollAuthenticationFailureAwayFromTheTabsOnlyMarksTheAcco
 }
 
 }  // namespace
+
+// ---- what a loaded list does, by the command in progress ----
+
+struct ListRow {
+  const char* name;
+  uint64_t command;
+  std::vector<uint64_t> answers;
+  uint64_t commandAfter;
+  bool recordingAnswered;
+  bool listsRefreshed;
+};
+
+struct RecordingLog : RecordingDelegate {
+  std::vector<uint64_t> events;
+  void onRecordingDidReceiveData(const RecordingResponseData& d) override { events.push_back(d.event); }
+};
+
+class ListReaction : public HubTestBase, public ::testing::WithParamInterface<ListRow> {
+ protected:
+  void SetUp() override {
+    startHub(false);
+    auto& d = platform::UserDefaults::standard();
+    d.setObject("email_verified", "1");
+    d.setObject("account_expired", "0");
+  }
+  void TearDown() override {
+    auto& d = platform::UserDefaults::standard();
+    for (const char* k : {"email_verified", "account_expired", "username", "password_saved", "signin"})
+      d.removeObjectForKey(k);
+    HubTestBase::TearDown();
+  }
+};
+
+TEST_P(ListReaction, ByCommand) {
+  const auto& row = GetParam();
+  auto screen = std::make_shared<AnswerLog>();
+  auto recording = std::make_shared<RecordingLog>();
+  hub->setTessaraAccountDelegate(screen);
+  hub->setRecordingDelegate(recording);
+  std::vector<std::string> reads;
+  hub->setBindingDiscoveryRead([&](const std::string& model, const std::string& mac, bool renew) {
+    reads.push_back(model + "/" + mac + "/" + (renew ? "1" : "0"));
+    return true;
+  });
+  DeviceWCPInfo setup;
+  setup.decode(Value{{"model", "TC-5020"}, {"mac", "b0c554000002"}});
+  hub->setSetupDeviceInfo(setup);
+  hub->setCurrRemoteDeviceMac(std::string("b0c554000002"));
+  hub->setCurrExecuteCommand(row.command);
+  NotificationLog notes({kUpdateDeviceListNotification});
+  hub->tessaraAccountHandler()->onTSILogin(
+      0x103, Value{{"list", Value::array({Value{{"korvono", "T1"}, {"mac", "b0c554000001"}},
+                                          Value{{"korvono", "T2"}, {"mac", "b0c554000002"}}})}});
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(screen->events(), row.answers);
+  EXPECT_EQ(hub->currExecuteCommand(), row.commandAfter);
+  EXPECT_EQ(recording->events, row.recordingAnswered ? std::vector<uint64_t>{0x100} : std::vector<uint64_t>{});
+  ASSERT_TRUE(hub->remoteDevice());
+  EXPECT_EQ(hub->remoteDevice()->count(), 2u);
+  EXPECT_EQ(hub->currRemoteDeviceIndex(), 1);
+  EXPECT_TRUE(hub->isSignIn());
+  if (row.command == 0x102) {
+    EXPECT_EQ(reads, std::vector<std::string>{"TC-5020/b0c554000002/0"});
+    EXPECT_FALSE(hub->getSetupDeviceInfo());
+  } else {
+    EXPECT_TRUE(reads.empty());
+  }
+  if (row.command == 0x103) {
+    ASSERT_EQ(screen->answers.size(), 1u);
+    auto list = std::any_cast<Value>(&screen->answers[0].data);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size(), 2u);
+  }
+  EXPECT_EQ(notes.count(kUpdateDeviceListNotification), row.listsRefreshed ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListReaction,
+                         ::testing::Values(ListRow{"bindAfterSignIn", 0x102, {}, 0x103, false, true},
+                                           ListRow{"bind", 0x103, {0x106}, 0x100, false, true},
+                                           ListRow{"create", 0x105, {0x108}, 0x100, false, true},
+                                           ListRow{"push", 0x106, {0x109}, 0x100, false, true},
+                                           ListRow{"renew", 0x108, {0x110}, 0x100, false, true},
+                                           ListRow{"unbind", 0x109, {0x116}, 0x100, false, true},
+                                           ListRow{"recording", 0x116, {}, 0x100, true, true},
+                                           ListRow{"signIn", 0x101, {0x100}, 0x100, false, false},
+                                           ListRow{"idle", 0x100, {0x100}, 0x100, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
