@@ -8,6 +8,10 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <unicode/locid.h>
+
+#include <algorithm>
+
 using platform::Value;
 
 namespace {
@@ -247,6 +251,11 @@ void TessaraAccountHandler::onTSILogin(int64_t event, const std::any& raw) {
       }
       return;
     case 0x10F:
+      if (currAccountData_) {
+        strAccount_ = currAccountData_->strEmail();
+        strPassword_ = currAccountData_->strPassword();
+        currAccountData_.reset();
+      }
       if (h) h->didCreateTessaraAccountFinished(true, "");
       return;
     case 0x110:
@@ -384,4 +393,34 @@ bool TessaraAccountHandler::setUserAccountInfo(const TessaraAccountProfileData& 
 }
 void TessaraAccountHandler::updateAndReloadFeatureFile() {
   if (tsi_) tsi_->reloadFeature();
+}
+
+std::pair<std::string, std::string> TessaraAccountHandler::accountLanguageAndCountry(const std::string& localeId) {
+  const icu::Locale locale(localeId.c_str());
+  std::string language = locale.getLanguage();
+  std::string country = locale.getCountry();
+  std::string upper = country;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::string lower = language;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == "zh")
+    language = language + "_" + upper;
+  else if (lower == "pt" && upper == "BR")
+    language = "pt_BR";
+  return {language, country};
+}
+
+bool TessaraAccountHandler::createTessaraAccount(const TessaraAccountData& account, const std::string& site) {
+  if (!tsi_) return false;
+  currAccountData_ = account;
+  becomeLoginDelegate();
+  const auto [language, country] = accountLanguageAndCountry(icu::Locale::getDefault().getName());
+  Value info = {{"email", account.strEmail()},
+                {"password", account.strPassword()},
+                {"first_name", account.strFirstName()},
+                {"last_name", account.strLastName()},
+                {"receive_news", account.receiveEmail() ? 1 : 0},
+                {"language", language},
+                {"country", country}};
+  return tsi_->createAccount(info, site);
 }

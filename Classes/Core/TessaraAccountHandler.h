@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Handlers.h"
+#include "TessaraAccountData.h"
 #include "TessaraAccountProfileData.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
 #include "platform/foundation/Value.h"
@@ -95,6 +96,10 @@ class TessaraAccountHandler : public HubHandler<TessaraAccountHandler, TessaraAc
   bool deleteUserAccount(const std::string& email, const std::string& password);
   bool setUserAccountInfo(const TessaraAccountProfileData& profile);
   void updateAndReloadFeatureFile();
+  // Account creation at the given portal host; the record is kept until the creation answer.
+  bool createTessaraAccount(const TessaraAccountData& account, const std::string& site);
+  // The language the cloud expects for a locale's language and country ("zh_TW", "pt_BR", "pt").
+  static std::pair<std::string, std::string> accountLanguageAndCountry(const std::string& localeId);
   const std::string& strPassword() const { return strPassword_; }
   static constexpr const char* kPasswordItem = "account_password";
   static constexpr const char* kPasswordMarker = "password_saved";
@@ -106,6 +111,7 @@ class TessaraAccountHandler : public HubHandler<TessaraAccountHandler, TessaraAc
   std::shared_ptr<TessaraAccountHandlerDelegate> hub() const { return delegate_.lock(); }
 
   std::string strAccount_, strPassword_;
+  std::optional<TessaraAccountData> currAccountData_;
   // The stored account to drop once a sign-in with another name succeeds.
   bool replaceStoredAccount_ = false;
 };

@@ -299,6 +299,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // whether to renew); it answers whether the read went out.
   using BindingDiscoveryRead = std::function<bool(const std::string& model, const std::string& mac, bool renew)>;
   void setBindingDiscoveryRead(BindingDiscoveryRead read) { bindingDiscoveryRead_ = std::move(read); }
+  // The portal host of the device being set up (the discovery road's cloud information).
+  void setSetupDeviceHostName(std::function<std::string()> host) { setupDeviceHostName_ = std::move(host); }
+  void createTessaraAccount(const TessaraAccountData& account, std::weak_ptr<TessaraAccountDelegate> delegate);
   // Seconds after a refresh during a setup before the device name is written.
   static constexpr double kDeviceNameWriteDelay = 10.0;
 
@@ -432,4 +435,5 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void refreshDeviceLists();
   std::shared_ptr<platform::Timer> deviceNameWriteTimer_;
   BindingDiscoveryRead bindingDiscoveryRead_;
+  std::function<std::string()> setupDeviceHostName_;
 };

@@ -241,6 +241,17 @@ bool TessaraGlobalHandler::getCurrentTessaraSiteWithDelegate(std::weak_ptr<Tessa
   return tessaraAccountHandler_ && tessaraAccountHandler_->getCurrentTessaraSite();
 }
 
+void TessaraGlobalHandler::createTessaraAccount(const TessaraAccountData& account,
+                                                std::weak_ptr<TessaraAccountDelegate> delegate) {
+  tessaraAccountDelegate_ = std::move(delegate);
+  currExecuteCommand_ = kCmdCreate;
+  const std::string site = setupDeviceHostName_ ? setupDeviceHostName_() : std::string();
+  if (tessaraAccountHandler_ && tessaraAccountHandler_->createTessaraAccount(account, site))
+    showProgressHUD(true, 1, std::nullopt, nullptr);
+  else
+    currExecuteCommand_ = kCommandNone;
+}
+
 void TessaraGlobalHandler::setUserAccountInfo(const TessaraAccountProfileData& profile,
                                               std::weak_ptr<TessaraAccountDelegate> delegate) {
   tessaraAccountDelegate_ = std::move(delegate);

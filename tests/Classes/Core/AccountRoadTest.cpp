@@ -13,6 +13,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SecretStore.h"
 
+#include <unicode/locid.h>
+
 namespace {
 
 using platform::Value;
@@ -71,15 +73,17 @@ class AccountRoadTest : public HubTestBase {
     platform::app::setInfo("CFBundleName", savedInfo.first);
     platform::app::setInfo("CFBundleIdentifier", savedInfo.second);
   }
-  void connectHub() {
+  void connectHub(std::vector<uint16_t> ports = {}) {
     OpenAccessAPI::NetOptions n;
     n.trustedSuffixes = {"cloud.test"};
     n.timeoutSeconds = 20;
     n.attempts = 1;
     n.renewals = 1;
     n.caFile = caFile.string();
-    for (const char* name : {"api.cloud.test", "eu.cloud.test", "us.cloud.test", "www.cloud.test"})
-      n.resolve.push_back(std::string(name) + ":" + std::to_string(peer->port()) + ":127.0.0.1");
+    ports.push_back(peer->port());
+    for (uint16_t port : ports)
+      for (const char* name : {"api.cloud.test", "eu.cloud.test", "us.cloud.test", "www.cloud.test"})
+        n.resolve.push_back(std::string(name) + ":" + std::to_string(port) + ":127.0.0.1");
     hub->tsi()->setCloudNetOptions(n, "api.cloud.test:" + std::to_string(peer->port()));
   }
   static void clearAccountState() {
@@ -288,6 +292,63 @@ TEST_F(AccountRoadTest, DeviceNameWriteAfterASetupRefreshKeepsTheWaitingScreen) 
   EXPECT_NE(update.body.find("TC-5020"), std::string::npos);
   EXPECT_EQ(hub->tessaraAccountDelegate(), waiting);
 }
+
+// ---- account operations against the cloud ----
+
+struct CreateRow {
+  const char* name;
+  const char* locale;
+  const char* language;
+  const char* country;
+};
+
+class CreateAccount : public AccountRoadTest, public ::testing::WithParamInterface<CreateRow> {
+ protected:
+  void TearDown() override {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(savedLocale, status);
+    AccountRoadTest::TearDown();
+  }
+  icu::Locale savedLocale = icu::Locale::getDefault();
+};
+
+TEST_P(CreateAccount, SendsTheCloudsLanguageAndLoadsTheList) {
+  const auto& row = GetParam();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale(row.locale), status);
+  userInfo(0, 0);
+  deviceList();
+  // The device being set up names its portal; the portal's lookup names the API host.
+  tessara::peers::HttpPeer lookup;
+  const std::string answer = "http://api.cloud.test:" + std::to_string(peer->port()) + "\n";
+  lookup.handle("/openapi/", [&](tessara::peers::HttpExchange& ex) { ex.respond(200, answer, "text/plain"); });
+  connectHub({lookup.port()});
+  hub->setSetupDeviceHostName([&] { return "www.cloud.test:" + std::to_string(lookup.port()); });
+  hub->createTessaraAccount(TessaraAccountData("Ann", "Lee", "new@example.com", "new-pass", true), screen);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x105u);
+  ASSERT_TRUE(waitFor([&] { return !screen->answers.empty(); })) << requestLog();
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x108});
+  std::string body;
+  for (const auto& r : peer->requests())
+    if (r.path == "/me/user/add") body = r.body;
+  ASSERT_FALSE(body.empty());
+  const Value whole = Value::parse(body, nullptr, false);
+  ASSERT_TRUE(whole.is_object() && whole.contains("data")) << body;
+  const Value sent = whole["data"];
+  EXPECT_EQ(sent.value("language", ""), row.language);
+  EXPECT_EQ(sent.value("country", ""), row.country);
+  EXPECT_EQ(sent.value("email", ""), "new@example.com");
+  // The created account is the one stored by the list result.
+  ASSERT_TRUE(hub->getStoredAccount());
+  EXPECT_EQ(hub->getStoredAccount()->account, "new@example.com");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CreateAccount,
+                         ::testing::Values(CreateRow{"zhTW", "zh_TW", "zh_TW", "TW"},
+                                           CreateRow{"ptBR", "pt_BR", "pt_BR", "BR"},
+                                           CreateRow{"ptPT", "pt_PT", "pt", "PT"},
+                                           CreateRow{"enUS", "en_US", "en", "US"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- answers by command, straight through the handler's onTSILogin ----
 
