@@ -322,6 +322,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void didFeatureUpdatingFinished(bool ok, const std::string& message) override;
   void didUnbindDeviceFinished(bool ok, const std::optional<std::string>& message) override;
   void didGetCurrentTessaraSite(const platform::Value& site) override;
+  void didGetTessaraSiteMaintenanceCode(const platform::Value& info) override;
+  void didDuduvEDIServiceSetFinished(bool ok, const std::string& message) override;
+  static constexpr int64_t kTagSiteMaintenance = 2327;
   bool accountRoadIsLaunched() const override { return launchTag_; }
 
  private:

@@ -3,6 +3,7 @@
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myUIString.h"
 #include "HubIntegratorSeam.h"
+#include "HubPages.h"
 #include "TessaraGlobalHandler.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/Localization.h"
@@ -407,4 +408,39 @@ void TessaraGlobalHandler::didUnbindDeviceFinished(bool ok, const std::optional<
 
 void TessaraGlobalHandler::didGetCurrentTessaraSite(const Value& site) {
   answerAccount(0x11C, {}, site);
+}
+
+void TessaraGlobalHandler::didDuduvEDIServiceSetFinished(bool, const std::string& message) {
+  auto r = recordingDelegate_.lock();
+  if (!r) return;
+  RecordingResponseData data;
+  data.event = 0x100;
+  data.strMessage = message;
+  r->onRecordingDidReceiveData(data);
+}
+
+void TessaraGlobalHandler::didGetTessaraSiteMaintenanceCode(const Value&) {
+  myUIString::sharedInstance()->errorAlert(
+      platform::localizedString("title_under_maintenance"), platform::localizedString("msg_under_maintenance"),
+      std::weak_ptr<platform::ui::AlertViewDelegate>(shared_from_this()), kTagSiteMaintenance);
+  // The stored account stays: the user signs in again once the site is back.
+  signOutWithClearAccount(false);
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.removeObjectForKey("full_duplex");
+  defaults.synchronize();
+  if (mainRootController_) {
+    NotificationCenterHandler::sharedInstance().postNotificationName(kModeSwitchNotification, int64_t{2});
+    return;
+  }
+  if (!mainNavigationController_ || !mainTabBarController_) return;
+  mainNavigationController_->popToRootViewControllerAnimated(false);
+  // Where the tab bar is the root itself, pushing it again would put one page twice on the stack.
+  const auto tabs = std::static_pointer_cast<platform::ui::ViewController>(mainTabBarController_);
+  if (mainNavigationController_->topViewController() != tabs) mainNavigationController_->pushViewController(tabs, true);
+  mainTabBarController_->setSelectedIndex(1);
+  if (auto page = std::dynamic_pointer_cast<SignInPage>(mainTabBarController_->selectedViewController())) {
+    page->setIsShowInNavigationController(false);
+    page->setIsSiteInMaintenceMode(true);
+    setLaunchTag(false);
+  }
 }

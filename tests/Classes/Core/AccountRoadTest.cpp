@@ -350,6 +350,32 @@ INSTANTIATE_TEST_SUITE_P(Rows, CreateAccount,
                                            CreateRow{"enUS", "en_US", "en", "US"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AccountRoadTest, SiteMaintenanceSignsOutAndKeepsTheAccount) {
+  userInfo(1, 0);
+  deviceList();
+  signInAs("user@example.com", "secret-pass");
+  ASSERT_TRUE(hub->isSignIn());
+  platform::UserDefaults::standard().setObject("full_duplex", Value::array({"b0c554000001"}));
+  peer->script("/me/device/list",
+               {CloudRestPeer::ReplyKind::Json, 400, R"({"error": {"code": 113, "message": "under maintenance"}})"});
+  userInfo(1, 0);
+  hub->refreshDeviceList();
+  ASSERT_TRUE(waitFor([&] {
+    auto alert = myUIString::sharedInstance()->errorAlert();
+    return alert && alert->tag() == TessaraGlobalHandler::kTagSiteMaintenance;
+  })) << requestLog();
+  advance(1);  // the push of the tabs ends
+  EXPECT_FALSE(hub->isSignIn());
+  EXPECT_FALSE(platform::UserDefaults::standard().hasKey("full_duplex"));
+  ASSERT_TRUE(hub->getStoredAccount());
+  EXPECT_EQ(hub->getStoredAccount()->account, "user@example.com");
+  EXPECT_EQ(hub->getStoredAccount()->password, "secret-pass");
+  EXPECT_FALSE(hub->remoteDevice());
+  EXPECT_EQ(hub->mainTabBarController()->selectedIndex(), 1);
+  EXPECT_EQ(hub->mainNavigationController()->topViewController(),
+            std::static_pointer_cast<platform::ui::ViewController>(hub->mainTabBarController()));
+}
+
 // ---- answers by command, straight through the handler's onTSILogin ----
 
 struct DispatchRow {
