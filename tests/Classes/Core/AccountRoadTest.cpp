@@ -376,6 +376,95 @@ TEST_F(AccountRoadTest, SiteMaintenanceSignsOutAndKeepsTheAccount) {
             std::static_pointer_cast<platform::ui::ViewController>(hub->mainTabBarController()));
 }
 
+struct OperationRow {
+  const char* name;
+  std::function<void(TessaraGlobalHandler&, std::shared_ptr<AnswerLog>)> run;
+  const char* path;
+  const char* reply;  // scripted answer of the path; empty: the simulator's own
+  std::vector<uint64_t> answers;
+  std::vector<const char*> sent;  // texts the request must carry
+};
+
+class CloudOperation : public AccountRoadTest, public ::testing::WithParamInterface<OperationRow> {};
+
+TEST_P(CloudOperation, AnswersTheScreen) {
+  const auto& row = GetParam();
+  userInfo(1, 0);
+  deviceList();
+  signInAs("user@example.com", "secret-pass");
+  ASSERT_EQ(screen->events(), std::vector<uint64_t>{0x100});
+  screen->answers.clear();
+  if (*row.reply) peer->script(row.path, {CloudRestPeer::ReplyKind::Json, 200, row.reply});
+  userInfo(1, 0);
+  deviceList();
+  row.run(*hub, screen);
+  ASSERT_TRUE(waitFor([&] { return screen->answers.size() >= row.answers.size() && peer->requestCount(row.path); }))
+      << requestLog();
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(screen->events(), row.answers) << requestLog();
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandNone);
+  std::string body;
+  for (const auto& r : peer->requests())
+    if (r.path == row.path) body = r.target + " " + r.body;
+  for (const char* text : row.sent) EXPECT_NE(body.find(text), std::string::npos) << text << " in " << body;
+}
+
+TessaraAccountProfileData consentingProfile() {
+  TessaraAccountProfileData p(std::string("Ann"), std::string("Lee"), std::string("ann"),
+                              std::string("user@example.com"), std::string(""), std::string("en"), std::string("US"),
+                              false);
+  p.setPrivacyPolicyAgree(true);
+  p.setTosAgree(true);
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CloudOperation,
+    ::testing::Values(
+        OperationRow{"profile",
+                     [](TessaraGlobalHandler& h, auto s) { h.setUserAccountInfo(consentingProfile(), s); },
+                     "/me/user/update",
+                     "",
+                     {0x112},
+                     {"privacy_policy_agree", "tos_agree", "receive_news"}},
+        OperationRow{"email",
+                     [](TessaraGlobalHandler& h, auto s) { h.changeAccountEmail("new@example.com", "secret-pass", s); },
+                     "/me/user/change_email",
+                     "",
+                     {0x113},
+                     {"new@example.com"}},
+        OperationRow{"delete",
+                     [](TessaraGlobalHandler& h, auto s) { h.deleteAccount("user@example.com", "secret-pass", s); },
+                     "/me/user/delete",
+                     "",
+                     {0x115},
+                     {"user@example.com"}},
+        OperationRow{"unbind",
+                     [](TessaraGlobalHandler& h, auto s) { h.unbindDevice("T1", s); },
+                     "/me/device/del",
+                     R"({"data": [{"tessara_id": "T1"}]})",
+                     {0x116},
+                     {"T1"}},
+        OperationRow{"unbindRefused",
+                     [](TessaraGlobalHandler& h, auto s) { h.unbindDevice("T1", s); },
+                     "/me/device/del",
+                     R"({"data": []})",
+                     {0x117},
+                     {"T1"}},
+        OperationRow{"order",
+                     [](TessaraGlobalHandler& h, auto s) { h.setDeviceOrder(Value::array({"T1"}), s); },
+                     "/me/device/order_list",
+                     R"({"data": {"orders": [{"tessara_id": "T1", "order": 0}]}})",
+                     {0x10A},
+                     {"T1"}},
+        OperationRow{"deviceInfo",
+                     [](TessaraGlobalHandler& h, auto s) { h.getDeviceInfo(Value::array({"T1"}), s); },
+                     "/me/device/info",
+                     "",
+                     {0x118},
+                     {"T1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- answers by command, straight through the handler's onTSILogin ----
 
 struct DispatchRow {
