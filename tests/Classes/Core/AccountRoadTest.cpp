@@ -405,7 +405,7 @@ TEST_P(CloudOperation, AnswersTheScreen) {
   EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandNone);
   std::string body;
   for (const auto& r : peer->requests())
-    if (r.path == row.path) body = r.target + " " + r.body;
+    if (r.path == row.path) body += r.target + " " + r.body + "\n";
   for (const char* text : row.sent) EXPECT_NE(body.find(text), std::string::npos) << text << " in " << body;
 }
 
@@ -457,6 +457,14 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"data": {"orders": [{"tessara_id": "T1", "order": 0}]}})",
                      {0x10A},
                      {"T1"}},
+        OperationRow{"push",
+                     [](TessaraGlobalHandler& h, auto s) {
+                       h.setDeviceServiceStatus(Value::array({"T1"}), Value::array({Value{{"email", 1}}}), s);
+                     },
+                     "/me/user/services",
+                     R"({"data": {"services": [{"name": "mpn", "devices": [{"tessara_id": "T1", "type": "email"}]}]}})",
+                     {0x109},
+                     {"T1", "mpn"}},
         OperationRow{"deviceInfo",
                      [](TessaraGlobalHandler& h, auto s) { h.getDeviceInfo(Value::array({"T1"}), s); },
                      "/me/device/info",
