@@ -1,9 +1,6 @@
 #pragma once
-// Integrator operations the hub and its handlers call that the integrator does not offer yet (the
-// feature-file queries, setup logging, the recording-service addresses, sign-out, re-loading the
-// list, account information and the verification e-mail). Each is called with the integrator, so
-// that once it offers the operation the call here becomes the integrator's own. Until then the
-// installed seam answers: by default nothing (none, an empty list, NO), tests install a recorder.
+// The integrator operations the hub and its handlers call, in one place so that tests can install a
+// recorder in front of them. By default each goes straight to the integrator.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,27 +19,26 @@ class HubIntegratorSeam {
   static void install(std::shared_ptr<HubIntegratorSeam> seam);
 
   using Tsi = TessaraServiceIntegrator;
-  virtual platform::Value getConfigMobilePages(Tsi&) { return nullptr; }
-  virtual platform::Value getAppList(Tsi&) { return nullptr; }
-  virtual platform::Value getTessaraConfig(Tsi&) { return nullptr; }
-  virtual std::optional<std::string> getWebPagesURLByTag(Tsi&, const std::string&) { return std::nullopt; }
-  virtual platform::Value getModelSupportedQIGTypeBySetupType(Tsi&, uint64_t, const std::string&, const std::string&) {
-    return nullptr;
-  }
-  virtual platform::Value getModelSetupQIGByType(Tsi&, uint64_t, const std::string&, const std::string&) {
-    return nullptr;
-  }
-  virtual void setIsSetupLoggingActivate(Tsi&, bool) {}
-  virtual std::optional<std::string> getRecorderURLByType(Tsi&, uint64_t) { return std::nullopt; }
-  virtual std::vector<std::string> getSupportedModelsInGroup(Tsi&, const std::string&) { return {}; }
-  virtual std::vector<std::string> getSupportedHWVersion(Tsi&, const std::string&) { return {}; }
-  virtual std::vector<std::string> getModelFeature(Tsi&, const std::string&, const std::string&) { return {}; }
-  virtual bool isSupportedInTessaraLiteByModel(Tsi&, const std::string&) { return false; }
-  virtual std::optional<std::string> getSupportAPPNameByModel(Tsi&, const std::string&) { return std::nullopt; }
-  virtual std::optional<std::string> getAppDownloadURLByAPPName(Tsi&, const std::string&) { return std::nullopt; }
+  virtual platform::Value getConfigMobilePages(Tsi&);
+  virtual platform::Value getAppList(Tsi&);
+  virtual platform::Value getTessaraConfig(Tsi&);
+  virtual std::optional<std::string> getWebPagesURLByTag(Tsi&, const std::string& tag);
+  virtual platform::Value getModelSupportedQIGTypeBySetupType(Tsi&, uint64_t type, const std::string& model,
+                                                              const std::string& hwVer);
+  virtual platform::Value getModelSetupQIGByType(Tsi&, uint64_t type, const std::string& model,
+                                                 const std::string& hwVer);
+  virtual void setIsSetupLoggingActivate(Tsi&, bool on);
+  virtual std::optional<std::string> getRecorderURLByType(Tsi&, uint64_t kind);
+  // The hub asks for no particular app; only the model names of the answer are kept.
+  virtual std::vector<std::string> getSupportedModelsInGroup(Tsi&, const std::string& group);
+  virtual std::vector<std::string> getSupportedHWVersion(Tsi&, const std::string& model);
+  virtual std::vector<std::string> getModelFeature(Tsi&, const std::string& model, const std::string& hwVer);
+  virtual bool isSupportedInTessaraLiteByModel(Tsi&, const std::string& model);
+  virtual std::optional<std::string> getSupportAPPNameByModel(Tsi&, const std::string& model);
+  virtual std::optional<std::string> getAppDownloadURLByAPPName(Tsi&, const std::string& name);
   // Account road.
-  virtual void logoutAccount(Tsi&) {}
-  virtual bool reLogin(Tsi&) { return false; }
-  virtual bool getAccountInfo(Tsi&) { return false; }
-  virtual bool activateAccount(Tsi&) { return false; }
+  virtual void logoutAccount(Tsi&);
+  virtual bool reLogin(Tsi&);
+  virtual bool getAccountInfo(Tsi&);
+  virtual bool activateAccount(Tsi&);
 };

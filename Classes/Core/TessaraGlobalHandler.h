@@ -402,6 +402,65 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void setDeviceInfoRequest(std::function<void(const std::vector<std::string>&)> r) {
     deviceInfoRequest_ = std::move(r);
   }
+  // ---- account roads ----
+  // Sign-in, renewal and refresh of the cloud list (TessaraGlobalHandler_account.cpp).
+  void signInToTessaraByAccount(const std::string& account, const std::string& password,
+                                std::weak_ptr<TessaraAccountDelegate> delegate);
+  void renewAccessTokenWithAccount(const std::string& account, const std::string& password,
+                                   std::weak_ptr<TessaraAccountDelegate> delegate);
+  void refreshDeviceList();
+  bool isAccountVerified() const;
+  bool isAccountVerificationExpired() const;
+  // The stored account for the sign-in pages, the list cell, the launch road and binding.
+  std::optional<TessaraAccountHandler::StoredAccount> getStoredAccount() const;
+  // Account management; the bool answers whether the request was sent.
+  bool getCurrentTessaraSiteWithDelegate(std::weak_ptr<TessaraAccountDelegate> delegate);
+  void setUserAccountInfo(const TessaraAccountProfileData& profile, std::weak_ptr<TessaraAccountDelegate> delegate);
+  void changeAccountEmail(const std::string& email, const std::string& password,
+                          std::weak_ptr<TessaraAccountDelegate> delegate);
+  void changeAccountPassword(const std::string& password, const std::string& newPassword,
+                             std::weak_ptr<TessaraAccountDelegate> delegate);
+  void deleteAccount(const std::string& email, const std::string& password,
+                     std::weak_ptr<TessaraAccountDelegate> delegate);
+  void resendVerificationEmailWithDelegate(std::weak_ptr<TessaraAccountDelegate> delegate);
+  void unbindDevice(const std::string& tessaraNo, std::weak_ptr<TessaraAccountDelegate> delegate);
+  void setDeviceServiceStatus(const platform::Value& numbers, const platform::Value& services,
+                              std::weak_ptr<TessaraAccountDelegate> delegate);
+  void setDeviceOrder(const platform::Value& orders, std::weak_ptr<TessaraAccountDelegate> delegate);
+  void getDeviceInfo(const platform::Value& numbers, std::weak_ptr<TessaraAccountDelegate> delegate);
+  void setDeviceInfo(const platform::Value& info, std::weak_ptr<TessaraAccountDelegate> delegate);
+  void updateAndReloadFeatureFile();
+  // The discovery road's read of the cloud information of the device being bound (model, MAC,
+  // whether to renew); it answers whether the read went out.
+  using BindingDiscoveryRead = std::function<bool(const std::string& model, const std::string& mac, bool renew)>;
+  void setBindingDiscoveryRead(BindingDiscoveryRead read) { bindingDiscoveryRead_ = std::move(read); }
+  // The portal host of the device being set up (the discovery road's cloud information).
+  void setSetupDeviceHostName(std::function<std::string()> host) { setupDeviceHostName_ = std::move(host); }
+  void createTessaraAccount(const TessaraAccountData& account, std::weak_ptr<TessaraAccountDelegate> delegate);
+  // Seconds after a refresh during a setup before the device name is written.
+  static constexpr double kDeviceNameWriteDelay = 10.0;
+
+  // Answers of the account handler.
+  void onSignInSucceededWithDeviceArray(const platform::Value& list, const platform::Value& validation) override;
+  void onSignInFailedWithMessage(const std::string& message) override;
+  void didUpdateDeviceInfo(const platform::Value& list) override;
+  void didCreateTessaraAccountFinished(bool ok, const std::string& message) override;
+  void didGetUserAccountInfo(const TessaraAccountProfileData& profile) override;
+  void didSetUserAccountInfo(const TessaraAccountProfileData& profile) override;
+  void didChangeAccountEmail() override;
+  void didChangeAccountPassword() override;
+  void didDeleteAccountWithEmail() override;
+  void didReceiveErrorWithMessage(const std::string& message) override;
+  void didSetDeviceServiceStatusFinished(bool ok, const std::string& message) override;
+  void didSetDeviceOrderFinished(bool ok, const std::string& message) override;
+  void didReceiveAccountAuthentication(bool ok, const std::string& message) override;
+  void didFeatureUpdatingFinished(bool ok, const std::string& message) override;
+  void didUnbindDeviceFinished(bool ok, const std::optional<std::string>& message) override;
+  void didGetCurrentTessaraSite(const platform::Value& site) override;
+  void didGetTessaraSiteMaintenanceCode(const platform::Value& info) override;
+  void didDuduvEDIServiceSetFinished(bool ok, const std::string& message) override;
+  static constexpr int64_t kTagSiteMaintenance = 2327;
+  bool accountRoadIsLaunched() const override { return launchTag_; }
 
  private:
   void init();
@@ -560,4 +619,12 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void showCommandProgress(bool accepted);
   DiscoveryCommandSeam discoveryCommandSeam_;
   std::function<void(const std::vector<std::string>&)> deviceInfoRequest_;
+  // ---- account roads ----
+  void answerAccount(uint64_t event, std::string message = {}, std::any data = {});
+  void hideAccountProgress();
+  // Refreshes the lists the screens show after a new cloud list.
+  void refreshDeviceLists();
+  std::shared_ptr<platform::Timer> deviceNameWriteTimer_;
+  BindingDiscoveryRead bindingDiscoveryRead_;
+  std::function<std::string()> setupDeviceHostName_;
 };
