@@ -267,6 +267,36 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   }
   std::shared_ptr<CountdownProgressDelegate> progressHUDDelegate() const { return progressHUDDelegate_.lock(); }
 
+  // ---- discovery and router roads ----
+  // TessaraGlobalHandler_router.cpp: a router page's reads, changed settings and apply-and-reboot
+  // through the router handler; the handler's answers become RouterResponseData for routerDelegate.
+  static constexpr uint64_t kCommandRouterConfiguration = 0x10F;
+  static constexpr uint64_t kCommandRouterInternet = 0x110;
+  static constexpr uint64_t kCommandRouterClient = 0x111;
+  static constexpr uint64_t kCommandRouterVisitHistory = 0x112;
+  // features: on a tablet the configuration types as numbers, on a phone the feature names.
+  void routerGetConfiguration(const std::string& tessaraNo, const platform::Value& features,
+                              std::weak_ptr<RouterDelegate> delegate);
+  void routerGetInternet(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate);
+  void routerGetClient(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate);
+  void routerGetClientVisitHistory(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate);
+  void routerClose(const std::string& tessaraNo);
+  void routerAddModifiedSettings(const platform::Value& settings, const std::string& key);
+  void routerRemoveModifiedSettingsForKey(const std::string& key);
+  void routerApplySettingsAndReboot(const std::string& tessaraNo, uint64_t rebootSeconds,
+                                    const std::shared_ptr<platform::ui::View>& inView,
+                                    std::weak_ptr<CountdownProgressDelegate> delegate);
+  void didGetConfigurationFinished(bool success, const platform::Value& data) override;
+  void didGetDNSFinished(bool success, const platform::Value& data) override;
+  void didReceiveEventData(const RouterEventData& event) override;
+  // The device progress store's record of a device reboot (kind 2): kind, running, {"korvono",
+  // "mac"} and its information. The progress road installs the store's operation here.
+  using DeviceProgressRecorder =
+      std::function<void(uint64_t kind, bool running, const platform::Value& device, const platform::Value& info)>;
+  void setDeviceProgressRecorder(DeviceProgressRecorder recorder) { deviceProgressRecorder_ = std::move(recorder); }
+  // The router handler in use (the launch makes one on the hub's integrator; tests bring their own).
+  void setRouterHandler(std::shared_ptr<RouterHanlder> handler);
+
  private:
   void init();
   std::shared_ptr<platform::ui::Window> firstWindow() const;
@@ -370,4 +400,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::deque<RootTransition> rootTransitions_;
   bool rootTransitionRunning_ = false;
   bool observing_ = false;
+
+  // ---- discovery and router roads ----
+  DeviceProgressRecorder deviceProgressRecorder_;
+  void routerErrorAlert(const RouterEventData& event, bool withDelegate, int64_t tag);
 };
