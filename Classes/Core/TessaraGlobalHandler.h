@@ -296,6 +296,41 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void setDeviceProgressRecorder(DeviceProgressRecorder recorder) { deviceProgressRecorder_ = std::move(recorder); }
   // The router handler in use (the launch makes one on the hub's integrator; tests bring their own).
   void setRouterHandler(std::shared_ptr<RouterHanlder> handler);
+  // TessaraGlobalHandler_discovery.cpp: local scans by type, the device commands of the local list,
+  // the password prompt and the setup wizard through the discovery handler, and their answers as
+  // WCPResponseData for wcpDelegate.
+  static constexpr uint64_t kCommandScanNewDevices = 0x10D;
+  static constexpr uint64_t kCommandScanSetupDevice = 0x10E;
+  // A changed device password is answered this long after the device confirmed it (its services
+  // restart with the new password meanwhile).
+  static constexpr double kPasswordChangeAnswerDelaySeconds = 10.0;
+  // Scan types 1 and 2 start this long after the request.
+  static constexpr double kScanStartDelaySeconds = 1.0;
+  void scanWCPDeviceByTimeInterval(double seconds, bool isCheckPW, int64_t scanType,
+                                   std::weak_ptr<WCPDelegate> delegate);
+  void setDevice(const DeviceWCPInfo& device, const std::string& newPassword, const std::string& originPassword,
+                 std::weak_ptr<WCPDelegate> delegate);
+  void checkDeviceInternetConnectivity(const DeviceWCPInfo& device, double seconds,
+                                       std::weak_ptr<WCPDelegate> delegate);
+  void getDeviceTessaraInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
+  void getDeviceNetworkInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
+  void checkDevicePasswordCorrect(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
+  void setDevice(const DeviceWCPInfo& device, const std::shared_ptr<const tsiDeviceNetInfo>& internetType,
+                 std::weak_ptr<WCPDelegate> delegate);
+  bool isDevicePasswordSaved(const DeviceWCPInfo& device);
+  bool saveDevice(const DeviceWCPInfo& device, const std::string& password, int location);
+  std::optional<std::string> getDevicePasswordWithMac(const std::string& mac);
+  bool removePasswordInLocation(int location, const std::string& mac);
+  void onDiscoverDeviceByWCP(const std::optional<std::vector<DeviceWCPInfo>>& devices) override;
+  void didSetDevicePasswordFinished(bool success, const std::string& message) override;
+  void didGetDeviceInternetConnectivity(bool success, const std::string& message) override;
+  void didGetDeviceInternetInfoFinished(bool success, const std::string& message) override;
+  void didGetDeviceTessaraInfoFinished(bool success, const std::string& message) override;
+  void didSetDeviceInternetTypeFinished(bool success, const std::string& message) override;
+  void didCheckDevicePasswordFinished(bool success, const std::string& message) override;
+  // The discovery handler in use (the launch makes one on the hub's integrator; tests bring their own).
+  void setWCPHandler(std::shared_ptr<WCPHandler> handler);
+  bool hasPasswordChangeAnswerPending() const { return passwordChangeTimer_ && passwordChangeTimer_->isValid(); }
 
  private:
   void init();
@@ -404,4 +439,6 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // ---- discovery and router roads ----
   DeviceProgressRecorder deviceProgressRecorder_;
   void routerErrorAlert(const RouterEventData& event, bool withDelegate, int64_t tag);
+  void answerWCP(uint64_t event, const std::string& message, std::any data = {});
+  std::shared_ptr<platform::Timer> passwordChangeTimer_, scanStartTimer_;
 };
