@@ -315,6 +315,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void getDeviceTessaraInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
   void getDeviceNetworkInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
   void checkDevicePasswordCorrect(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
+  static constexpr uint64_t kCommandPrepareLiveView = 0x10C;
+  // Reads the device's network settings and then registers it as a local camera (answer 0x10D).
+  void prepareLiveViewInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
   void setDevice(const DeviceWCPInfo& device, const std::shared_ptr<const tsiDeviceNetInfo>& internetType,
                  std::weak_ptr<WCPDelegate> delegate);
   bool isDevicePasswordSaved(const DeviceWCPInfo& device);

@@ -101,6 +101,16 @@ void TessaraGlobalHandler::checkDevicePasswordCorrect(const DeviceWCPInfo& devic
     showProgressHUD(true, 1, std::nullopt, nullptr);
 }
 
+void TessaraGlobalHandler::prepareLiveViewInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate) {
+  wcpDelegate_ = std::move(delegate);
+  currExecuteCommand_ = kCommandPrepareLiveView;
+  if (isDeviceBindedToCurrentSignInAccount(device)) saveRemoteDevicePasswordIntoCache(device);
+  if (wcpHandler_ && wcpHandler_->getDeviceNetworkInfoV2(textOr(device.model()), textOr(device.mac()))) {
+    isNeedReSelect_ = false;
+    showProgressHUD(true, 1, std::nullopt, nullptr);
+  }
+}
+
 void TessaraGlobalHandler::setDevice(const DeviceWCPInfo& device,
                                      const std::shared_ptr<const tsiDeviceNetInfo>& internetType,
                                      std::weak_ptr<WCPDelegate> delegate) {
@@ -162,7 +172,11 @@ void TessaraGlobalHandler::didGetDeviceInternetConnectivity(bool success, const 
 }
 
 void TessaraGlobalHandler::didGetDeviceInternetInfoFinished(bool success, const std::string& message) {
-  if (success) {
+  if (success && currExecuteCommand_ == kCommandPrepareLiveView) {
+    if (wcpHandler_) wcpHandler_->addLiveViewInfo();
+    answerWCP(0x10D, message);
+    currExecuteCommand_ = kCommandNone;
+  } else if (success) {
     answerWCP(0x107, message, wcpHandler_ ? wcpHandler_->currWCPDeviceNetworkInfo() : nullptr);
   } else {
     answerWCP(0x108, message);

@@ -225,6 +225,15 @@ bool WCPHandler::setDeviceInternetType(const std::shared_ptr<const tsiDeviceNetI
   return tsi_->wcpSetDeviceNetwork(mac, model, knownPassword(mac), netInfo);
 }
 
+bool WCPHandler::addLiveViewInfo() {
+  if (!tsi_ || !currNetInfo_) return false;
+  const std::string mac = platform::stringValue(currWCPDeviceInfo_, "WCP_DEVICE_MAC");
+  const std::string model = platform::stringValue(currWCPDeviceInfo_, "WCP_DEVICE_MODEL");
+  return tsi_->camAddDelLocalDevice(true, std::weak_ptr<TSIDelegate>(shared_from_this()), mac, model,
+                                    currNetInfo_->curIP(), currNetInfo_->httpPort(), currNetInfo_->httpsPort(),
+                                    knownPassword(mac));
+}
+
 void WCPHandler::setWCPDeviceToUserDefault(const std::vector<DeviceWCPInfo>& devices) {
   Value archive = Value::array();
   for (const auto& d : devices) archive.push_back(d.encode());

@@ -77,6 +77,9 @@ class WCPHandler : public HubHandler<WCPHandler, WCPHandlerDelegate>, public TSI
   bool setDeviceInternetType(const std::shared_ptr<const tsiDeviceNetInfo>& netInfo, const std::string& model,
                              const std::string& mac);
   void setWCPDeviceToUserDefault(const std::vector<DeviceWCPInfo>& devices);
+  // Registers the current device with the integrator as a local camera (its address and ports from
+  // the last network read, its known password).
+  bool addLiveViewInfo();
 
   // The password store by location: 0 memory, 1 keychain.
   bool isDevicePasswordSaved(const std::string& mac) const;

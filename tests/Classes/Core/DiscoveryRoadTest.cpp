@@ -72,6 +72,9 @@ class DiscoveryRoad : public HubTestBase {
     TSI::WCPFeatureSource source;
     source.featureManager = [this] { return features; };
     integrator->setWCPFeatureSource(source);
+    TSI::FeatureQueries queries;  // what the sign-in road gives the local camera add
+    queries.modelGroup = [this](const std::string& model) { return features->getModelGroup(model); };
+    integrator->setFeatureQueries(queries);
     handler = WCPHandler::initWithTSI(integrator);
     hub->setWCPHandler(handler);
   }
@@ -231,6 +234,26 @@ TEST_F(DiscoveryRoad, ARefusedPasswordChangeTakesTheNewPasswordOut) {
   EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x104});
   EXPECT_FALSE(hub->getDevicePasswordWithMac(kLockedMac));
   EXPECT_EQ(locked->state().password, kPassword);
+}
+
+TEST_F(DiscoveryRoad, PreparingTheLiveViewAnswers10DAfterTheNetworkRead) {
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, kPassword, 0);
+  hub->prepareLiveViewInfo(cam, screen);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x10Cu);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x10D});
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  ASSERT_TRUE(handler->currWCPDeviceNetworkInfo());
+  // Without the preparation the same read answers the network record.
+  hub->getDeviceNetworkInfo(cam, screen);
+  ASSERT_TRUE(pump([&] { return screen->answers.size() == 2; }));
+  EXPECT_EQ(screen->answers[1].event, 0x107u);
+  const auto& net = std::any_cast<const std::shared_ptr<const tsiDeviceNetInfo>&>(screen->answers[1].data);
+  ASSERT_TRUE(net);
+  EXPECT_EQ(net->curIP(), locked->state().curIP);
 }
 
 // ---- the password store ----
