@@ -461,6 +461,73 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void didDuduvEDIServiceSetFinished(bool ok, const std::string& message) override;
   static constexpr int64_t kTagSiteMaintenance = 2327;
   bool accountRoadIsLaunched() const override { return launchTag_; }
+  // ---- discovery and router roads ----
+  // TessaraGlobalHandler_router.cpp: a router page's reads, changed settings and apply-and-reboot
+  // through the router handler; the handler's answers become RouterResponseData for routerDelegate.
+  static constexpr uint64_t kCommandRouterConfiguration = 0x10F;
+  static constexpr uint64_t kCommandRouterInternet = 0x110;
+  static constexpr uint64_t kCommandRouterClient = 0x111;
+  static constexpr uint64_t kCommandRouterVisitHistory = 0x112;
+  // features: on a tablet the configuration types as numbers, on a phone the feature names.
+  void routerGetConfiguration(const std::string& tessaraNo, const platform::Value& features,
+                              std::weak_ptr<RouterDelegate> delegate);
+  void routerGetInternet(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate);
+  void routerGetClient(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate);
+  void routerGetClientVisitHistory(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate);
+  void routerClose(const std::string& tessaraNo);
+  void routerAddModifiedSettings(const platform::Value& settings, const std::string& key);
+  void routerRemoveModifiedSettingsForKey(const std::string& key);
+  void routerApplySettingsAndReboot(const std::string& tessaraNo, uint64_t rebootSeconds,
+                                    const std::shared_ptr<platform::ui::View>& inView,
+                                    std::weak_ptr<CountdownProgressDelegate> delegate);
+  void didGetConfigurationFinished(bool success, const platform::Value& data) override;
+  void didGetDNSFinished(bool success, const platform::Value& data) override;
+  void didReceiveEventData(const RouterEventData& event) override;
+  // The device progress store's record of a device reboot (kind 2): kind, running, {"korvono",
+  // "mac"} and its information. The progress road installs the store's operation here.
+  using DeviceProgressRecorder =
+      std::function<void(uint64_t kind, bool running, const platform::Value& device, const platform::Value& info)>;
+  void setDeviceProgressRecorder(DeviceProgressRecorder recorder) { deviceProgressRecorder_ = std::move(recorder); }
+  // The router handler in use (the launch makes one on the hub's integrator; tests bring their own).
+  void setRouterHandler(std::shared_ptr<RouterHanlder> handler);
+  // TessaraGlobalHandler_discovery.cpp: local scans by type, the device commands of the local list,
+  // the password prompt and the setup wizard through the discovery handler, and their answers as
+  // WCPResponseData for wcpDelegate.
+  static constexpr uint64_t kCommandScanNewDevices = 0x10D;
+  static constexpr uint64_t kCommandScanSetupDevice = 0x10E;
+  // A changed device password is answered this long after the device confirmed it (its services
+  // restart with the new password meanwhile).
+  static constexpr double kPasswordChangeAnswerDelaySeconds = 10.0;
+  // Scan types 1 and 2 start this long after the request.
+  static constexpr double kScanStartDelaySeconds = 1.0;
+  void scanWCPDeviceByTimeInterval(double seconds, bool isCheckPW, int64_t scanType,
+                                   std::weak_ptr<WCPDelegate> delegate);
+  void setDevice(const DeviceWCPInfo& device, const std::string& newPassword, const std::string& originPassword,
+                 std::weak_ptr<WCPDelegate> delegate);
+  void checkDeviceInternetConnectivity(const DeviceWCPInfo& device, double seconds,
+                                       std::weak_ptr<WCPDelegate> delegate);
+  void getDeviceTessaraInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
+  void getDeviceNetworkInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
+  void checkDevicePasswordCorrect(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
+  static constexpr uint64_t kCommandPrepareLiveView = 0x10C;
+  // Reads the device's network settings and then registers it as a local camera (answer 0x10D).
+  void prepareLiveViewInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate);
+  void setDevice(const DeviceWCPInfo& device, const std::shared_ptr<const tsiDeviceNetInfo>& internetType,
+                 std::weak_ptr<WCPDelegate> delegate);
+  bool isDevicePasswordSaved(const DeviceWCPInfo& device);
+  bool saveDevice(const DeviceWCPInfo& device, const std::string& password, int location);
+  std::optional<std::string> getDevicePasswordWithMac(const std::string& mac);
+  bool removePasswordInLocation(int location, const std::string& mac);
+  void onDiscoverDeviceByWCP(const std::optional<std::vector<DeviceWCPInfo>>& devices) override;
+  void didSetDevicePasswordFinished(bool success, const std::string& message) override;
+  void didGetDeviceInternetConnectivity(bool success, const std::string& message) override;
+  void didGetDeviceInternetInfoFinished(bool success, const std::string& message) override;
+  void didGetDeviceTessaraInfoFinished(bool success, const std::string& message) override;
+  void didSetDeviceInternetTypeFinished(bool success, const std::string& message) override;
+  void didCheckDevicePasswordFinished(bool success, const std::string& message) override;
+  // The discovery handler in use (the launch makes one on the hub's integrator; tests bring their own).
+  void setWCPHandler(std::shared_ptr<WCPHandler> handler);
+  bool hasPasswordChangeAnswerPending() const { return passwordChangeTimer_ && passwordChangeTimer_->isValid(); }
 
  private:
   void init();
@@ -627,4 +694,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::shared_ptr<platform::Timer> deviceNameWriteTimer_;
   BindingDiscoveryRead bindingDiscoveryRead_;
   std::function<std::string()> setupDeviceHostName_;
+  // ---- discovery and router roads ----
+  DeviceProgressRecorder deviceProgressRecorder_;
+  void routerErrorAlert(const RouterEventData& event, bool withDelegate, int64_t tag);
+  void answerWCP(uint64_t event, const std::string& message, std::any data = {});
+  std::shared_ptr<platform::Timer> passwordChangeTimer_, scanStartTimer_;
 };

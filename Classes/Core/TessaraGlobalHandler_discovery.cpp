@@ -1,0 +1,234 @@
+// The local discovery road of the hub: scans by type, the device commands of the local list, the
+// password prompt and the setup wizard through the discovery handler, and the handler's answers as
+// WCPResponseData for the one registered discovery page. Main thread only; the delayed starts and
+// answers are run-loop timers, never a blocked thread.
+#include <algorithm>
+#include <utility>
+
+#include "TessaraGlobalHandler.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+std::string textOr(const std::optional<std::string>& t) {
+  return t.value_or("");
+}
+
+}  // namespace
+
+void TessaraGlobalHandler::answerWCP(uint64_t event, const std::string& message, std::any data) {
+  WCPResponseData r;
+  r.event = event;
+  r.strMessage = message;
+  r.data = std::move(data);
+  if (auto screen = wcpDelegate()) screen->onWCPDidReceiveData(r);
+}
+
+void TessaraGlobalHandler::setWCPHandler(std::shared_ptr<WCPHandler> handler) {
+  wcpHandler_ = std::move(handler);
+  if (wcpHandler_) wcpHandler_->setDelegate(std::weak_ptr<WCPHandlerDelegate>(shared_from_this()));
+}
+
+void TessaraGlobalHandler::scanWCPDeviceByTimeInterval(double seconds, bool isCheckPW, int64_t scanType,
+                                                       std::weak_ptr<WCPDelegate> delegate) {
+  currExecuteCommand_ = kCommandNone;
+  wcpDelegate_ = std::move(delegate);
+  if (!wcpHandler_) return;
+  const std::string filter = textOr(currentSetupDevMac_);
+  std::weak_ptr<WCPHandler> handler = wcpHandler_;
+  switch (scanType) {
+    case 1:
+    case 2: {
+      currExecuteCommand_ = kCommandScanNewDevices;
+      showProgressHUD(true, 1, std::nullopt, nullptr);
+      const bool oneTarget = scanType == 1;
+      if (scanStartTimer_) scanStartTimer_->invalidate();
+      scanStartTimer_ = platform::Timer::scheduled(
+          kScanStartDelaySeconds, false,
+          [handler, seconds, isCheckPW, oneTarget, filter](platform::Timer&) {
+            if (auto h = handler.lock()) h->scanWCPDevice(seconds, isCheckPW, false, oneTarget, false, filter);
+          },
+          weak_from_this());
+      return;
+    }
+    case 3: {
+      currExecuteCommand_ = kCommandScanSetupDevice;
+      showProgressHUD(true, 1, platform::localizedString("BLE_VERIFY_WIRELESS_SETTINGS"), nullptr);
+      platform::RunLoop::main().post([handler, seconds, isCheckPW, filter] {
+        if (auto h = handler.lock()) h->scanWCPDevice(seconds, isCheckPW, false, false, false, filter);
+      });
+      return;
+    }
+    default:
+      wcpHandler_->scanWCPDevice(seconds, isCheckPW, false, false, true, filter);
+      return;
+  }
+}
+
+void TessaraGlobalHandler::setDevice(const DeviceWCPInfo& device, const std::string& newPassword,
+                                     const std::string& originPassword, std::weak_ptr<WCPDelegate> delegate) {
+  wcpDelegate_ = std::move(delegate);
+  if (wcpHandler_ &&
+      wcpHandler_->setDeviceNewPassword(newPassword, originPassword, textOr(device.model()), textOr(device.mac())))
+    showProgressHUD(true, 5, std::string("0.6"), nullptr);
+}
+
+void TessaraGlobalHandler::checkDeviceInternetConnectivity(const DeviceWCPInfo& device, double /*seconds*/,
+                                                           std::weak_ptr<WCPDelegate> delegate) {
+  wcpDelegate_ = std::move(delegate);
+  // The device is always given 10 s, whatever the page asked for.
+  if (wcpHandler_ && wcpHandler_->checkDeviceInternetConnectivity(10, textOr(device.model()), textOr(device.mac())))
+    showProgressHUD(true, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::getDeviceTessaraInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate) {
+  wcpDelegate_ = std::move(delegate);
+  if (wcpHandler_ && wcpHandler_->getTessaraInfoOfWCPDevice(textOr(device.model()), textOr(device.mac()), false))
+    showProgressHUD(true, 1, platform::localizedString("BLE_GETTING_DEVICE_INFO"), nullptr);
+}
+
+void TessaraGlobalHandler::getDeviceNetworkInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate) {
+  wcpDelegate_ = std::move(delegate);
+  if (wcpHandler_ && wcpHandler_->getDeviceNetworkInfo(textOr(device.model()), textOr(device.mac())))
+    showProgressHUD(true, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::checkDevicePasswordCorrect(const DeviceWCPInfo& device,
+                                                      std::weak_ptr<WCPDelegate> delegate) {
+  wcpDelegate_ = std::move(delegate);
+  if (wcpHandler_ && wcpHandler_->checkDevicePassword(textOr(device.model()), textOr(device.mac())))
+    showProgressHUD(true, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::prepareLiveViewInfo(const DeviceWCPInfo& device, std::weak_ptr<WCPDelegate> delegate) {
+  wcpDelegate_ = std::move(delegate);
+  currExecuteCommand_ = kCommandPrepareLiveView;
+  if (isDeviceBindedToCurrentSignInAccount(device)) saveRemoteDevicePasswordIntoCache(device);
+  if (wcpHandler_ && wcpHandler_->getDeviceNetworkInfoV2(textOr(device.model()), textOr(device.mac()))) {
+    isNeedReSelect_ = false;
+    showProgressHUD(true, 1, std::nullopt, nullptr);
+  }
+}
+
+void TessaraGlobalHandler::setDevice(const DeviceWCPInfo& device,
+                                     const std::shared_ptr<const tsiDeviceNetInfo>& internetType,
+                                     std::weak_ptr<WCPDelegate> delegate) {
+  wcpDelegate_ = std::move(delegate);
+  if (wcpHandler_ && wcpHandler_->setDeviceInternetType(internetType, textOr(device.model()), textOr(device.mac())))
+    showProgressHUD(true, 1, std::nullopt, nullptr);
+}
+
+bool TessaraGlobalHandler::isDevicePasswordSaved(const DeviceWCPInfo& device) {
+  return wcpHandler_ && wcpHandler_->isDevicePasswordSaved(textOr(device.mac()));
+}
+
+bool TessaraGlobalHandler::saveDevice(const DeviceWCPInfo& device, const std::string& password, int location) {
+  return wcpHandler_ && wcpHandler_->saveDevicePasswordToLocation(password, location, textOr(device.mac()));
+}
+
+std::optional<std::string> TessaraGlobalHandler::getDevicePasswordWithMac(const std::string& mac) {
+  return wcpHandler_ ? wcpHandler_->getDevicePasswordWithMac(mac) : std::nullopt;
+}
+
+bool TessaraGlobalHandler::removePasswordInLocation(int location, const std::string& mac) {
+  if (wcpHandler_) wcpHandler_->removePasswordInLocation(location, {mac});
+  return true;
+}
+
+// ---- answers ----
+
+void TessaraGlobalHandler::didCheckDevicePasswordFinished(bool success, const std::string& message) {
+  answerWCP(success ? 0x101 : 0x102, message);
+  showProgressHUD(false, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::didSetDevicePasswordFinished(bool success, const std::string& message) {
+  if (!success) {
+    answerWCP(0x104, message);
+    showProgressHUD(false, 1, std::nullopt, nullptr);
+    return;
+  }
+  isNeedRefresh_ = true;
+  isNeedReSelect_ = true;
+  // The device restarts its services with the new password: the page hears of it 10 s later,
+  // while the run loop goes on (the main thread used to sleep through those 10 s).
+  if (passwordChangeTimer_) passwordChangeTimer_->invalidate();
+  std::weak_ptr<TessaraGlobalHandler> self = weak_from_this();
+  passwordChangeTimer_ = platform::Timer::scheduled(
+      kPasswordChangeAnswerDelaySeconds, false,
+      [self, message](platform::Timer&) {
+        auto s = self.lock();
+        if (!s) return;
+        s->answerWCP(0x103, message);
+        s->showProgressHUD(false, 1, std::nullopt, nullptr);
+      },
+      self);
+}
+
+void TessaraGlobalHandler::didGetDeviceInternetConnectivity(bool success, const std::string& message) {
+  answerWCP(success ? 0x105 : 0x106, message);
+  showProgressHUD(false, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::didGetDeviceInternetInfoFinished(bool success, const std::string& message) {
+  if (success && currExecuteCommand_ == kCommandPrepareLiveView) {
+    if (wcpHandler_) wcpHandler_->addLiveViewInfo();
+    answerWCP(0x10D, message);
+    currExecuteCommand_ = kCommandNone;
+  } else if (success) {
+    answerWCP(0x107, message, wcpHandler_ ? wcpHandler_->currWCPDeviceNetworkInfo() : nullptr);
+  } else {
+    answerWCP(0x108, message);
+  }
+  showProgressHUD(false, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::didSetDeviceInternetTypeFinished(bool success, const std::string& message) {
+  answerWCP(success ? 0x109 : 0x10A, message);
+  showProgressHUD(false, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const std::string& message) {
+  answerWCP(success ? 0x10B : 0x10C, message);
+  showProgressHUD(false, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::onDiscoverDeviceByWCP(const std::optional<std::vector<DeviceWCPInfo>>& devices) {
+  const uint64_t command = std::exchange(currExecuteCommand_, kCommandNone);
+  const std::vector<DeviceWCPInfo> found = devices.value_or(std::vector<DeviceWCPInfo>{});
+  if (command == kCommandScanNewDevices) {
+    std::vector<DeviceWCPInfo> fresh;
+    for (const auto& d : found)
+      if (!d.hasPW()) fresh.push_back(d);
+    answerWCP(0x100, "", fresh);
+    showProgressHUD(false, 1, std::nullopt, nullptr);
+    return;
+  }
+  if (command == kCommandScanSetupDevice) {
+    std::optional<DeviceWCPInfo> match;
+    for (const auto& r : found) {
+      if (r.hasPW()) continue;
+      if (!currDeviceWCPInfo_) {
+        const auto& f = r.feature();
+        const bool ble = f && std::find(f->begin(), f->end(), "BLE") != f->end();
+        if (ble && r.model() && r.model() == currentSetupDevModel_) match = r;
+      } else if (r.model() == currDeviceWCPInfo_->model() && r.hwVer() && currDeviceWCPInfo_->hwVer() &&
+                 r.hwVer()->rfind(*currDeviceWCPInfo_->hwVer(), 0) == 0) {
+        match = r;
+      }
+      if (match) break;
+    }
+    if (match) setSetupDeviceInfo(match);
+    answerWCP(0x100, "", match ? std::any(*match) : std::any());
+    showProgressHUD(false, 1, std::nullopt, nullptr);
+    return;
+  }
+  if (isInSetupFlow_) return;
+  tessaraDevices::Entries withPassword;
+  for (const auto& d : found)
+    if (d.hasPW()) withPassword.emplace_back(d);
+  if (localDevice_) localDevice_->removeObjects();
+  localDevice_ = std::make_shared<tessaraDevices>(std::move(withPassword));
+  answerWCP(0x100, "");
+}

@@ -1,0 +1,161 @@
+// The router road of the hub: a router page's configuration, internet, client and visit-history
+// reads, its changed setting groups and the apply with its reboot count-down, all through the
+// router handler; the handler's answers and events become RouterResponseData for the one
+// registered router page.
+#include <utility>
+
+#include "Classes/Utility/myUIString.h"
+#include "TessaraGlobalHandler.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Application.h"
+
+using platform::Value;
+
+namespace {
+
+// Device progress kind of a router reboot.
+constexpr uint64_t kProgressReboot = 2;
+// Router event record types the hub tells apart.
+constexpr uint64_t kEventParameter = 0, kEventTunnelReady = 1, kEventTimeout = 2, kEventRouterError = 3,
+                   kEventNotReachable = 5, kEventFirmware = 6, kEventError = 7;
+
+void answer(const std::shared_ptr<RouterDelegate>& screen, RouterResponseData data) {
+  if (screen) screen->onRouterDidReceiveData(data);
+}
+
+Value optText(const std::optional<std::string>& text) {
+  return text ? Value(*text) : Value();
+}
+
+}  // namespace
+
+void TessaraGlobalHandler::setRouterHandler(std::shared_ptr<RouterHanlder> handler) {
+  routerHandler_ = std::move(handler);
+  if (routerHandler_) routerHandler_->setDelegate(std::weak_ptr<RouterHanlderDelegate>(shared_from_this()));
+}
+
+void TessaraGlobalHandler::routerGetConfiguration(const std::string& tessaraNo, const Value& features,
+                                                  std::weak_ptr<RouterDelegate> delegate) {
+  routerDelegate_ = std::move(delegate);
+  currExecuteCommand_ = kCommandRouterConfiguration;
+  if (routerHandler_ && routerHandler_->getRouterConfiguration(tessaraNo, features))
+    showProgressHUD(true, 1, platform::localizedString("INDICATOR_CONNECTING"), nullptr);
+}
+
+void TessaraGlobalHandler::routerGetInternet(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate) {
+  routerDelegate_ = std::move(delegate);
+  currExecuteCommand_ = kCommandRouterInternet;
+  if (routerHandler_ && routerHandler_->getRouterInternet(tessaraNo)) showProgressHUD(true, 1, std::nullopt, nullptr);
+}
+
+void TessaraGlobalHandler::routerGetClient(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate) {
+  routerDelegate_ = std::move(delegate);
+  currExecuteCommand_ = kCommandRouterClient;
+  if (routerHandler_) routerHandler_->getRouterClient(tessaraNo);
+}
+
+void TessaraGlobalHandler::routerGetClientVisitHistory(const std::string& tessaraNo,
+                                                       std::weak_ptr<RouterDelegate> delegate) {
+  routerDelegate_ = std::move(delegate);
+  currExecuteCommand_ = kCommandRouterVisitHistory;
+  if (routerHandler_ && routerHandler_->getRouterClientHistory(tessaraNo))
+    showProgressHUD(true, 1, platform::localizedString("INDICATOR_CONNECTING"), nullptr);
+}
+
+void TessaraGlobalHandler::routerClose(const std::string& tessaraNo) {
+  routerDelegate_.reset();
+  if (routerHandler_) routerHandler_->routerCloseTunnel(tessaraNo);
+}
+
+void TessaraGlobalHandler::routerAddModifiedSettings(const Value& settings, const std::string& key) {
+  if (routerHandler_) routerHandler_->addModifiedSettings(settings, key);
+}
+
+void TessaraGlobalHandler::routerRemoveModifiedSettingsForKey(const std::string& key) {
+  if (routerHandler_) routerHandler_->removeModifiedSettingsForKey(key);
+}
+
+void TessaraGlobalHandler::routerApplySettingsAndReboot(const std::string& tessaraNo, uint64_t rebootSeconds,
+                                                        const std::shared_ptr<platform::ui::View>& inView,
+                                                        std::weak_ptr<CountdownProgressDelegate> delegate) {
+  if (!routerHandler_ || !routerHandler_->applySettingsAndReboot(tessaraNo)) return;
+  if (deviceProgressRecorder_)
+    deviceProgressRecorder_(kProgressReboot, true,
+                            Value{{"korvono", tessaraNo}, {"mac", optText(getCurrRemoteDeviceMac())}},
+                            Value{{"reboot_time", rebootSeconds}});
+  const bool tablet = platform::ui::Application::shared().isPad();
+  const double seconds = static_cast<double>(rebootSeconds);
+  showProgressHUD(true, tablet ? 2 : 1, seconds, seconds, platform::localizedString("UI_BTN_REBOOT") + "...",
+                  tablet ? inView : nullptr, std::move(delegate));
+}
+
+void TessaraGlobalHandler::didGetConfigurationFinished(bool success, const Value& data) {
+  RouterResponseData r;
+  r.event = success ? 0x100 : 0x101;
+  r.data = routerHandler_ ? routerHandler_->routerData() : std::shared_ptr<routerDataPool>();
+  r.connType = platform::intValue(data.value("TSI Connect Type", Value(0)));
+  answer(routerDelegate(), std::move(r));
+  showProgressHUD(false, 1, std::nullopt, nullptr);
+  if (deviceProgressRecorder_)
+    deviceProgressRecorder_(
+        kProgressReboot, false,
+        Value{{"korvono", optText(getCurrRemoteDeviceTessaraNo())}, {"mac", optText(getCurrRemoteDeviceMac())}},
+        Value::object());
+  currExecuteCommand_ = kCommandNone;
+}
+
+void TessaraGlobalHandler::didGetDNSFinished(bool success, const Value& data) {
+  RouterResponseData r;
+  r.event = success ? 0x102 : 0x103;
+  r.data = data;
+  answer(routerDelegate(), std::move(r));
+  showProgressHUD(false, 1, std::nullopt, nullptr);
+  currExecuteCommand_ = kCommandNone;
+}
+
+void TessaraGlobalHandler::routerErrorAlert(const RouterEventData& event, bool withDelegate, int64_t tag) {
+  const Value* data = std::any_cast<Value>(&event.data());
+  const Value d = data ? *data : Value::object();
+  std::weak_ptr<platform::ui::AlertViewDelegate> delegate;
+  if (withDelegate) delegate = std::weak_ptr<platform::ui::AlertViewDelegate>(shared_from_this());
+  myUIString::sharedInstance()->tsiErrorAlert(platform::intValue(d.value("TSI Event", Value(0))),
+                                              d.value("TSI Error Code", Value("")), delegate, true, tag);
+}
+
+void TessaraGlobalHandler::didReceiveEventData(const RouterEventData& event) {
+  const uint64_t type = event.routerEventType();
+  RouterResponseData r;
+  r.data = event.data();
+  r.strMessage = event.strMessage();
+  r.connType = event.iConnectType();
+  if (currExecuteCommand_ == kCommandRouterConfiguration) {
+    if (type == kEventParameter || type == kEventError || type == kEventTimeout || type == kEventRouterError ||
+        type == kEventNotReachable) {
+      showProgressHUD(false, 1, std::nullopt, nullptr);
+      if (type == kEventTimeout) {
+        routerErrorAlert(event, true, kTagRouterConnection);
+      } else if (type == kEventRouterError || type == kEventNotReachable) {
+        routerErrorAlert(event, false, 2305);
+      } else {
+        routerErrorAlert(event, true, kTagRouterConnectionOk);
+      }
+      r.event = 0x101;
+    } else if (type == kEventFirmware) {
+      r.event = 0x108;
+    } else {  // tunnel ready, 4 and "not added": the read goes on under its progress
+      r.event = 0;
+    }
+    answer(routerDelegate(), std::move(r));
+    return;
+  }
+  if (currExecuteCommand_ == kCommandRouterVisitHistory) {
+    // The error display's end answers the page (event 0x104) through the progress road.
+    showProgressHUD(false, 1, std::nullopt, nullptr);
+    showCustomProgressHUDWithStatus(false);
+    return;
+  }
+  r.event = 0x104;
+  currExecuteCommand_ = kCommandNone;
+  if (type != kEventTunnelReady) showProgressHUD(false, 1, std::nullopt, nullptr);
+  answer(routerDelegate(), std::move(r));
+}

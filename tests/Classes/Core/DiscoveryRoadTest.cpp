@@ -1,0 +1,305 @@
+// The hub's local discovery road with the real integrator and discovery controller over UDP on
+// loopback, against simulated devices (two cameras, one with and one without a password, and a
+// router), on the virtual clock: the scan types, the password check and change, and the password
+// store with its keychain location and the move of old passwords out of the user defaults.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/Core/WCPHandler.h"
+#include "HubFixture.h"
+#include "libs/TessaraServiceIntegrator/FeatureManager.h"
+#include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "peers/TcpEchoPeer.h"
+#include "peers/discovery/WcpDevicePeer.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/foundation/Timer.h"
+
+using platform::Value;
+using tessara::peers::HeldPort;
+using tessara::peers::WcpDeviceConfig;
+using tessara::peers::WcpDevicePeer;
+using tessara::peers::WcpLan;
+using TSI = TessaraServiceIntegrator;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kLockedMac = "00:1A:2B:3C:4D:01";  // a camera with a password
+constexpr const char* kNewMac = "00:1A:2B:3C:4D:02";     // a camera out of the box
+constexpr const char* kRouterMac = "00:1A:2B:3C:4D:03";
+constexpr const char* kPassword = "admin123";
+
+struct WCPScreen : WCPDelegate {
+  std::vector<WCPResponseData> answers;
+  void onWCPDidReceiveData(const WCPResponseData& d) override { answers.push_back(d); }
+  std::vector<uint64_t> events() const {
+    std::vector<uint64_t> out;
+    for (const auto& a : answers) out.push_back(a.event);
+    return out;
+  }
+};
+
+class DiscoveryRoad : public HubTestBase {
+ protected:
+  void SetUp() override {
+    startHub(false);
+    platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kPasswordDefaultsKey);
+    platform::SecretStore::standard().removeService(WCPHandler::kPasswordService);
+    locked = &lan.addDevice(config(kLockedMac, "TC-3000", kPassword));
+    fresh = &lan.addDevice(config(kNewMac, "TC-2000", ""));
+    router = &lan.addDevice(config(kRouterMac, "TR-100", "router-pw"));
+    httpCheck = std::make_unique<HeldPort>(locked->address());
+    tessaraWCPTransport t;
+    t.bindAddress = "127.0.0.1";
+    t.broadcastAddress = lan.broadcastAddress();
+    t.broadcastPort = lan.port();
+    t.httpCheckPort = httpCheck->port();
+    TSIModuleFactories f;
+    f.wcpController = makeWCPControllerFactory(t);
+    integrator = TSI::initService(f);
+    FeatureManager::Options o;
+    o.server = "https://127.0.0.1:9";
+    features = std::make_shared<FeatureManager>(FeatureManager::Token{}, nullptr, o);
+    features->setConfigDict(Value::parse(R"({"Device": {
+        "Camera": {"TC-3000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": ["tessara"]}},
+                   "TC-2000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": ["tessara"]}}},
+        "Router": {"TR-100": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": ["tessara"]}}}}})"));
+    TSI::WCPFeatureSource source;
+    source.featureManager = [this] { return features; };
+    integrator->setWCPFeatureSource(source);
+    TSI::FeatureQueries queries;  // what the sign-in road gives the local camera add
+    queries.modelGroup = [this](const std::string& model) { return features->getModelGroup(model); };
+    integrator->setFeatureQueries(queries);
+    handler = WCPHandler::initWithTSI(integrator);
+    hub->setWCPHandler(handler);
+  }
+  void TearDown() override {
+    handler.reset();
+    integrator->releaseService();
+    integrator.reset();
+    platform::RunLoop::main().runUntilIdle();
+    platform::SecretStore::standard().removeService(WCPHandler::kPasswordService);
+    platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kPasswordDefaultsKey);
+    HubTestBase::TearDown();
+  }
+  static WcpDeviceConfig config(const char* mac, const char* model, const char* password) {
+    WcpDeviceConfig c;
+    c.mac = mac;
+    c.model = model;
+    c.password = password;
+    return c;
+  }
+  // Datagrams travel in real time; the virtual clock moves on in 0.1 s steps while the condition
+  // is not met. Bounded in virtual and in real time.
+  bool pump(const std::function<bool()>& done, double maxVirtualSeconds = 16) {
+    auto& loop = platform::RunLoop::main();
+    for (int i = 0; i <= static_cast<int>(maxVirtualSeconds * 10); ++i) {
+      if (loop.runUntil(done, 20ms)) return true;
+      loop.advance(100ms);
+    }
+    return loop.runUntil(done, 200ms);
+  }
+  // The list scan: the local container gets the cameras with a password.
+  void listScan() {
+    hub->scanWCPDeviceByTimeInterval(15, true, 0, screen);
+    ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+    screen->answers.clear();
+  }
+  static DeviceWCPInfo deviceOf(const std::shared_ptr<tessaraDevices>& list, size_t i) {
+    return std::get<DeviceWCPInfo>(list->allDevicesArray()->at(i));
+  }
+
+  WcpLan lan;
+  WcpDevicePeer* locked = nullptr;
+  WcpDevicePeer* fresh = nullptr;
+  WcpDevicePeer* router = nullptr;
+  std::unique_ptr<HeldPort> httpCheck;
+  std::shared_ptr<TSI> integrator;
+  std::shared_ptr<FeatureManager> features;
+  std::shared_ptr<WCPHandler> handler;
+  std::shared_ptr<WCPScreen> screen = std::make_shared<WCPScreen>();
+};
+
+TEST_F(DiscoveryRoad, TheListScanKeepsTheCamerasWithAPasswordWithoutProgress) {
+  auto old = std::make_shared<tessaraDevices>(tessaraDevices::Entries{DeviceWCPInfo()});
+  hub->setLocalDevice(old);
+  hub->scanWCPDeviceByTimeInterval(15, true, 0, screen);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x100});
+  EXPECT_FALSE(screen->answers[0].data.has_value());
+  ASSERT_NE(hub->localDevice(), old);  // a new container, the old one emptied
+  EXPECT_FALSE(old->allDevicesArray());
+  ASSERT_EQ(hub->localDevice()->count(), 1u);
+  EXPECT_EQ(deviceOf(hub->localDevice(), 0).mac(), std::optional<std::string>(kLockedMac));
+  EXPECT_TRUE(deviceOf(hub->localDevice(), 0).isNew());
+}
+
+TEST_F(DiscoveryRoad, DuringTheSetupFlowAListScanChangesNothing) {
+  auto old = std::make_shared<tessaraDevices>();
+  hub->setLocalDevice(old);
+  hub->setIsInSetupFlow(true);
+  hub->scanWCPDeviceByTimeInterval(15, true, 0, screen);
+  ASSERT_TRUE(pump([&] { return lan.repliesSent() >= 3; }));
+  pump([] { return false; }, 3);
+  EXPECT_TRUE(screen->answers.empty());
+  EXPECT_EQ(hub->localDevice(), old);
+}
+
+TEST_F(DiscoveryRoad, NewDeviceScansStartAfterOneSecondAndAnswerTheDevicesWithoutPassword) {
+  hub->scanWCPDeviceByTimeInterval(10, true, 2, screen);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x10Du);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+  platform::RunLoop::main().advance(900ms);
+  platform::RunLoop::main().runUntil([] { return false; }, 50ms);
+  EXPECT_EQ(lan.datagramsHandled(), 0u);  // nothing asked yet
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x100});
+  const auto& found = std::any_cast<const std::vector<DeviceWCPInfo>&>(screen->answers[0].data);
+  ASSERT_EQ(found.size(), 1u);  // the router is no camera, the locked camera is not new
+  EXPECT_EQ(found[0].mac(), std::optional<std::string>(kNewMac));
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+}
+
+TEST_F(DiscoveryRoad, TheSetupScanFindsTheDeviceBeingSetUp) {
+  DeviceWCPInfo setup;
+  setup.decode(Value{{"model", "TC-2000"}, {"hwVer", "B"}});
+  hub->setSetupDeviceInfo(setup);
+  hub->scanWCPDeviceByTimeInterval(10, true, 3, screen);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  const auto& r = std::any_cast<const DeviceWCPInfo&>(screen->answers[0].data);
+  EXPECT_EQ(r.mac(), std::optional<std::string>(kNewMac));
+  EXPECT_EQ(hub->getSetupDeviceInfo()->mac(), std::optional<std::string>(kNewMac));
+}
+
+TEST_F(DiscoveryRoad, AWrongPasswordIsForgottenInBothLocations) {
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, "wrong", 0);
+  hub->saveDevice(cam, "", 1);  // keeps the cached one
+  EXPECT_TRUE(hub->isDevicePasswordSaved(cam));
+  hub->checkDevicePasswordCorrect(cam, screen);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x102});
+  EXPECT_EQ(screen->answers[0].strMessage, platform::localizedString("ERR_MSG_DEVICE_PASSWORD_WRONG"));
+  EXPECT_FALSE(hub->isDevicePasswordSaved(cam));
+  EXPECT_FALSE(hub->getDevicePasswordWithMac(kLockedMac));
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+
+  hub->saveDevice(cam, kPassword, 0);
+  hub->checkDevicePasswordCorrect(cam, screen);
+  ASSERT_TRUE(pump([&] { return screen->answers.size() == 2; }));
+  EXPECT_EQ(screen->answers[1].event, 0x101u);
+}
+
+TEST_F(DiscoveryRoad, APasswordChangeIsAnsweredTenSecondsLaterWhileTimersRun) {
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, kPassword, 0);
+  hub->setDevice(cam, "n3w-pass", "ignored", screen);
+  EXPECT_EQ(hub->getDevicePasswordWithMac(kLockedMac), std::optional<std::string>("n3w-pass"));  // at once
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+  ASSERT_TRUE(pump([&] { return hub->hasPasswordChangeAnswerPending(); }));
+  EXPECT_EQ(locked->state().password, "n3w-pass");
+  EXPECT_TRUE(hub->isNeedRefresh());
+  EXPECT_TRUE(screen->answers.empty());
+  // The main loop keeps running during the wait.
+  int ticks = 0;
+  auto other = platform::Timer::scheduled(1, true, [&](platform::Timer&) { ++ticks; });
+  platform::RunLoop::main().advanceSeconds(9.9);
+  EXPECT_GE(ticks, 9);
+  EXPECT_TRUE(screen->answers.empty());
+  platform::RunLoop::main().advanceSeconds(0.2);
+  other->invalidate();
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x103});
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_EQ(hub->getDevicePasswordWithMac(kLockedMac), std::optional<std::string>("n3w-pass"));
+}
+
+TEST_F(DiscoveryRoad, ARefusedPasswordChangeTakesTheNewPasswordOut) {
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, "not-the-password", 0);  // the device refuses a change signed with it
+  hub->setDevice(cam, "n3w-pass", "", screen);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x104});
+  EXPECT_FALSE(hub->getDevicePasswordWithMac(kLockedMac));
+  EXPECT_EQ(locked->state().password, kPassword);
+}
+
+TEST_F(DiscoveryRoad, PreparingTheLiveViewAnswers10DAfterTheNetworkRead) {
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, kPassword, 0);
+  hub->prepareLiveViewInfo(cam, screen);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x10Cu);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x10D});
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  ASSERT_TRUE(handler->currWCPDeviceNetworkInfo());
+  // Without the preparation the same read answers the network record.
+  hub->getDeviceNetworkInfo(cam, screen);
+  ASSERT_TRUE(pump([&] { return screen->answers.size() == 2; }));
+  EXPECT_EQ(screen->answers[1].event, 0x107u);
+  const auto& net = std::any_cast<const std::shared_ptr<const tsiDeviceNetInfo>&>(screen->answers[1].data);
+  ASSERT_TRUE(net);
+  EXPECT_EQ(net->curIP(), locked->state().curIP);
+}
+
+// ---- the password store ----
+
+class PasswordStore : public DiscoveryRoad {};
+
+TEST_F(PasswordStore, OldPasswordsInTheDefaultsMoveToTheKeychainOnce) {
+  auto& d = platform::UserDefaults::standard();
+  d.setObject(WCPHandler::kPasswordDefaultsKey, Value{{"001a2b3c4d09", "old-secret"}});
+  auto other = WCPHandler::initWithTSI(integrator);  // the move happens when the handler starts
+  const Value kept = d.objectForKey(WCPHandler::kPasswordDefaultsKey);
+  EXPECT_EQ(kept, (Value{{"001a2b3c4d09", true}}));
+  EXPECT_EQ(d.objectForKey(WCPHandler::kPasswordDefaultsKey).dump().find("old-secret"), std::string::npos);
+  EXPECT_EQ(platform::SecretStore::standard().get(WCPHandler::kPasswordService, "001a2b3c4d09"),
+            std::optional<std::string>("old-secret"));
+  EXPECT_TRUE(other->isDevicePasswordSaved("00:1A:2B:3C:4D:09"));
+  EXPECT_EQ(other->getDevicePasswordWithMac("00:1A:2B:3C:4D:09"), std::optional<std::string>("old-secret"));
+  // A second start finds only markers and leaves the keychain as it is.
+  platform::SecretStore::standard().set(WCPHandler::kPasswordService, "001a2b3c4d09", "changed");
+  WCPHandler::migrateStoredPasswords();
+  EXPECT_EQ(platform::SecretStore::standard().get(WCPHandler::kPasswordService, "001a2b3c4d09"),
+            std::optional<std::string>("changed"));
+}
+
+TEST_F(PasswordStore, TheLocationRules) {
+  const std::string mac = "00:1A:2B:3C:4D:0A";
+  // Location 1 keeps the known password, not the text given; nothing when none is known.
+  handler->saveDevicePasswordToLocation("", 1, mac);
+  EXPECT_FALSE(handler->isDevicePasswordSaved(mac));
+  handler->saveDevicePasswordToLocation("cached", 0, mac);
+  handler->saveDevicePasswordToLocation("ignored", 1, mac);
+  EXPECT_TRUE(handler->isDevicePasswordSaved(mac));
+  EXPECT_EQ(handler->devicePassword(mac, 1), std::optional<std::string>("cached"));
+  // The defaults hold a marker only.
+  EXPECT_EQ(platform::UserDefaults::standard().objectForKey(WCPHandler::kPasswordDefaultsKey),
+            (Value{{"001a2b3c4d0a", true}}));
+  // A new handler (the next launch) finds it through the keychain.
+  auto next = WCPHandler::initWithTSI(integrator);
+  EXPECT_EQ(next->getDevicePasswordWithMac(mac), std::optional<std::string>("cached"));
+  // An update reaches both locations when location 1 holds the MAC.
+  next->updatePasswordByMac("001a2b3c4d0a", "updated");
+  EXPECT_EQ(next->devicePassword(mac, 1), std::optional<std::string>("updated"));
+  next->removePasswordInLocation(1, {mac});
+  EXPECT_FALSE(next->isDevicePasswordSaved(mac));
+  EXPECT_FALSE(platform::SecretStore::standard().get(WCPHandler::kPasswordService, "001a2b3c4d0a"));
+  EXPECT_EQ(next->getDevicePasswordWithMac(mac), std::optional<std::string>("updated"));  // location 0 stays
+}
+
+}  // namespace
