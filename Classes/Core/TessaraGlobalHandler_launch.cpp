@@ -111,6 +111,8 @@ void TessaraGlobalHandler::goLiveView() {
   if (isPad()) tessaraAccountDelegate_.reset();
   if (launchAccountRoad_.refreshDeviceListWithSite)
     launchAccountRoad_.refreshDeviceListWithSite(launcherData_->strSite(), launcherData_->strAccessToken());
+  else if (tessaraAccountHandler_)
+    tessaraAccountHandler_->refreshDeviceListWithSite(launcherData_->strSite(), launcherData_->strAccessToken());
   pendingTessaraNo = no;
   showProgressHUD(true, 1, std::nullopt, nullptr);
 }
@@ -130,12 +132,15 @@ void TessaraGlobalHandler::renewAccessToken() {
     onLaunchAccountAnswer(TessaraAccountResponseData{kAccountTokenRenewed, "", {}});
     return;
   }
-  auto& d = platform::UserDefaults::standard();
-  const auto account = nsstring::showString(d.stringForKey("username"));
-  const auto password = nsstring::showString(d.stringForKey("password"));
+  // The stored account comes from the account road (the password lives in the keychain).
+  const auto stored = getStoredAccount();
+  const std::string account = stored ? stored->account : std::string();
+  const std::string password = stored ? stored->password : std::string();
   if (!launchAccountAnswer_) launchAccountAnswer_ = std::make_shared<LaunchAccountAnswer>(weak_from_this());
   if (launchAccountRoad_.renewAccessTokenWithAccount)
-    launchAccountRoad_.renewAccessTokenWithAccount(account.value_or(""), password.value_or(""), launchAccountAnswer_);
+    launchAccountRoad_.renewAccessTokenWithAccount(account, password, launchAccountAnswer_);
+  else
+    renewAccessTokenWithAccount(account, password, launchAccountAnswer_);
 }
 
 void TessaraGlobalHandler::onLaunchAccountAnswer(const TessaraAccountResponseData& data) {

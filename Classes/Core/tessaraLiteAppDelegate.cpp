@@ -1,5 +1,7 @@
 #include "tessaraLiteAppDelegate.h"
 
+#include "TessaraAccountHandler.h"
+
 #include <algorithm>
 
 #include "AppGlobals.h"
@@ -226,7 +228,12 @@ void tessaraLiteAppDelegate::applicationDidEnterBackground() {
 }
 
 void tessaraLiteAppDelegate::applicationWillEnterForeground() {
-  if (!isFirstLaunch && updateAndReloadFeatureFile_) updateAndReloadFeatureFile_();
+  if (!isFirstLaunch) {
+    if (updateAndReloadFeatureFile_)
+      updateAndReloadFeatureFile_();
+    else
+      hub()->updateAndReloadFeatureFile();
+  }
   platform::performAfter(
       std::weak_ptr<const void>(weak_from_this()), kOpenURLCheckDelay,
       [weak = weak_from_this()] {
@@ -291,7 +298,10 @@ void tessaraLiteAppDelegate::applicationWillTerminate() {
 void tessaraLiteAppDelegate::applicationDidReceiveRemoteNotification(const Value& payload) {
   isOpenFromPush_ = true;
   auto& d = platform::UserDefaults::standard();
-  if (!d.hasKey("username") || !d.hasKey("password")) {
+  // The password itself is in the keychain; the defaults hold its presence marker (or, before the
+  // move, the old scrambled value).
+  const bool passwordStored = d.hasKey("password") || d.boolForKey(TessaraAccountHandler::kPasswordMarker);
+  if (!d.hasKey("username") || !passwordStored) {
     showAlert("", platform::localizedString("ALERT_PUSH_NOTIFICATION_TESSARANO_NOT_EXIST"), kTagNoStoredAccount, true);
     return;
   }

@@ -67,6 +67,8 @@ class LaunchOnIdiom : public HubTestBase, public ::testing::WithParamInterface<b
     auto& d = platform::UserDefaults::standard();
     d.setObject("username", *nsstring::encString("owner@example.com"));
     d.setObject("password", *nsstring::encString("owner pw"));
+    // As an older version left it; the account road moves the password into the keychain.
+    TessaraAccountHandler::migrateStoredPassword();
   }
   size_t openedCount() const { return Application::shared().openedURLs().size(); }
   Answer lastAnswer() const { return readAnswer(Application::shared().openedURLs().back()); }
@@ -168,7 +170,9 @@ TEST_P(LaunchOnIdiom, BackWithEmptyTokenSignsOutKeepingTheAccount) {
   hub->startLaunch(launchURL("12345678", "", "tessaracam", "back"));
   EXPECT_FALSE(hub->isSignIn());
   EXPECT_TRUE(platform::UserDefaults::standard().hasKey("username"));
-  EXPECT_TRUE(platform::UserDefaults::standard().hasKey("password"));
+  const auto stored = hub->getStoredAccount();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->password, "owner pw");
   EXPECT_FALSE(hub->isLaunched());
   EXPECT_TRUE(isFirstLaunch);
   EXPECT_EQ(log.count(kJumpToListNotification), 0u);
