@@ -2,6 +2,9 @@
 // recorder calls, and the integrator's answers into the hub's, each tagged with its camera type.
 #include "CameraHandler.h"
 
+#include <map>
+
+#include "libs/TessaraServiceIntegrator/LullabyConfig.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 
 using platform::Value;
@@ -37,10 +40,9 @@ bool CameraHandler::setIPCamDelegate(uint64_t type, const std::string& key, std:
       tsi_->setIPCamDelegate(key, who);
       return true;
     case kTypeRecorder: {
-      if (!seam_.setNVRDelegate) return false;
-      seam_.setNVRDelegate(key, who);
-      if (registering && param.is_object() && param.contains("Camera-ID") && seam_.nvrStartLiveView)
-        return seam_.nvrStartLiveView(key, platform::intValue(param["Camera-ID"]));
+      setNVRDelegate(key, registering);
+      if (registering && param.is_object() && param.contains("Camera-ID"))
+        return nvrStartLiveView(key, platform::intValue(param["Camera-ID"]));
       return true;
     }
     default:
@@ -62,7 +64,7 @@ bool CameraHandler::stopVideo(uint64_t type, const std::string& key, const Value
     case kTypeCloudAlt:
       return tsi_->camStopVideo(key);
     case kTypeRecorder:
-      if (seam_.nvrStopLiveView) seam_.nvrStopLiveView(key, platform::intValue(param));
+      nvrStopLiveView(key, platform::intValue(param));
       return false;
     default:
       return false;
@@ -96,7 +98,7 @@ void CameraHandler::closeIPCam(uint64_t type, const std::string& key, bool close
       tsi_->setIPCamDelegate(key, {});
       break;
     case kTypeRecorder:
-      if (seam_.setNVRDelegate) seam_.setNVRDelegate(key, {});
+      setNVRDelegate(key, false);
       break;
     default:
       break;
@@ -105,11 +107,50 @@ void CameraHandler::closeIPCam(uint64_t type, const std::string& key, bool close
 }
 
 bool CameraHandler::startSoundDB(const std::string& key) {
-  return seam_.camStartSoundDB && seam_.camStartSoundDB(key);
+  if (seam_.camStartSoundDB) return seam_.camStartSoundDB(key);
+  return tsi_ && tsi_->camStartSoundDB(key);
 }
 
 bool CameraHandler::stopSoundDB(const std::string& key) {
-  return seam_.camStopSoundDB && seam_.camStopSoundDB(key);
+  if (seam_.camStopSoundDB) return seam_.camStopSoundDB(key);
+  return tsi_ && tsi_->camStopSoundDB(key);
+}
+
+void CameraHandler::setNVRDelegate(const std::string& key, bool registering) {
+  if (seam_.setNVRDelegate) {
+    seam_.setNVRDelegate(key, registering ? self() : std::weak_ptr<TSIDelegate>{});
+    return;
+  }
+  if (!tsi_) return;
+  std::weak_ptr<TSINVRDelegate> who;
+  if (registering) who = std::static_pointer_cast<TSINVRDelegate>(shared_from_this());
+  tsi_->setNVRDelegate(key, std::move(who));
+}
+
+bool CameraHandler::nvrStartLiveView(const std::string& key, int64_t channel) {
+  if (seam_.nvrStartLiveView) return seam_.nvrStartLiveView(key, channel);
+  return tsi_ && tsi_->nvrStartLiveView(key, channel);
+}
+
+bool CameraHandler::nvrStopLiveView(const std::string& key, int64_t channel) {
+  if (seam_.nvrStopLiveView) return seam_.nvrStopLiveView(key, channel);
+  return tsi_ && tsi_->nvrStopLiveView(key, channel);
+}
+
+void CameraHandler::startRecordingWithDelegate(std::weak_ptr<TSIVideoRecorderDelegate> delegate) {
+  if (seam_.startRecordingWithDelegate) {
+    seam_.startRecordingWithDelegate(std::move(delegate));
+    return;
+  }
+  if (tsi_) tsi_->startRecordingWithDelegate(std::move(delegate));
+}
+
+void CameraHandler::stopRecording() {
+  if (seam_.stopRecording) {
+    seam_.stopRecording();
+    return;
+  }
+  if (tsi_) tsi_->stopRecording();
 }
 
 void CameraHandler::onTSIIPCam(const std::string& key, int64_t event, const std::string& errCode, int64_t connType,
@@ -152,9 +193,162 @@ void CameraHandler::onTSINVR(const std::string& key, int64_t, std::span<const ui
 
 // ---- commands ----
 
+namespace {
+
+// The integrator's camera configuration operations by name, each taking the key and the command's
+// arguments in order. A missing or mistyped argument reads as 0 / false / empty, and the integrator
+// refuses what it cannot send.
+using Op = std::function<Value(TessaraServiceIntegrator&, std::string_view key, const Value& args)>;
+
+const Value& arg(const Value& args, size_t i) {
+  static const Value none;
+  return args.is_array() && i < args.size() ? args[i] : none;
+}
+int64_t intArg(const Value& args, size_t i) {
+  return platform::intValue(arg(args, i));
+}
+bool boolArg(const Value& args, size_t i) {
+  return platform::boolValue(arg(args, i));
+}
+std::string textArg(const Value& args, size_t i) {
+  const Value& v = arg(args, i);
+  return v.is_string() ? v.get<std::string>() : std::string();
+}
+std::optional<std::string> optTextArg(const Value& args, size_t i) {
+  const Value& v = arg(args, i);
+  if (!v.is_string()) return std::nullopt;
+  return v.get<std::string>();
+}
+
+// File names to delete: one text, or a list of texts joined by commas.
+std::optional<std::string> namesArg(const Value& args, size_t i) {
+  const Value& v = arg(args, i);
+  if (v.is_string()) return v.get<std::string>();
+  if (!v.is_array() || v.empty()) return std::nullopt;
+  std::string out;
+  for (const auto& n : v) {
+    if (!n.is_string()) continue;
+    if (!out.empty()) out += ',';
+    out += n.get<std::string>();
+  }
+  return out;
+}
+
+// An access point record given as a dictionary; none for anything else (no access point).
+std::optional<TessaraServiceIntegrator::WirelessAPFields> apArg(const Value& args, size_t i) {
+  const Value& v = arg(args, i);
+  if (!v.is_object()) return std::nullopt;
+  auto code = [&](const char* name) {
+    return v.contains(name) ? static_cast<uint64_t>(platform::intValue(v[name])) : uint64_t{0};
+  };
+  return TessaraServiceIntegrator::WirelessAPFields{platform::stringValue(v, "ssid"), code("wirelessMode"),
+                                                    code("wirelessSecuType"), code("wirelessEncType")};
+}
+
+template <class F>
+Op ok(F f) {
+  return [f](TessaraServiceIntegrator& t, std::string_view key, const Value& a) { return Value(f(t, key, a)); };
+}
+
+const std::map<std::string_view, Op>& integratorOps() {
+  using T = TessaraServiceIntegrator;
+  using K = std::string_view;
+  using A = const Value&;
+  static const std::map<std::string_view, Op> ops = {
+      {"camGetConfigure:",
+       [](T& t, K k, A) {
+         auto c = t.camGetConfigure(k);
+         return c ? *c : Value();
+       }},
+      {"camSetDateTime:withTimeZoneIndex:",
+       ok([](T& t, K k, A a) { return t.camSetDateTime(k, static_cast<uint64_t>(intArg(a, 0))); })},
+      {"camGetTwoWayAudio:", ok([](T& t, K k, A) { return t.camGetTwoWayAudio(k); })},
+      {"camStartTwoWayAudio:withFullDuplex:", ok([](T& t, K k, A a) { return t.camStartTwoWayAudio(k, boolArg(a, 0)); })},
+      {"camStopTwoWayAudio:", ok([](T& t, K k, A) { return t.camStopTwoWayAudio(k); })},
+      {"camGetFishEyeMode:", ok([](T& t, K k, A) { return t.camGetFishEyeMode(k); })},
+      {"camSetFishEyeMode:withMode:", ok([](T& t, K k, A a) { return t.camSetFishEyeMode(k, intArg(a, 0)); })},
+      {"camGetPTZPreset:", ok([](T& t, K k, A) { return t.camGetPTZPreset(k); })},
+      {"camSetPTZCommand:withX:withY:withRelatively:",
+       ok([](T& t, K k, A a) { return t.camSetPTZCommand(k, intArg(a, 0), intArg(a, 1), boolArg(a, 2)); })},
+      {"camGetDayNightMode:", ok([](T& t, K k, A) { return t.camGetDayNightMode(k); })},
+      {"camSetDayNightMode:withMode:", ok([](T& t, K k, A a) { return t.camSetDayNightMode(k, intArg(a, 0)); })},
+      {"camGetWhiteLEDMode:", ok([](T& t, K k, A) { return t.camGetWhiteLEDMode(k); })},
+      {"camSetWhiteLEDMode:withMode:", ok([](T& t, K k, A a) { return t.camSetWhiteLEDMode(k, intArg(a, 0)); })},
+      {"camSetMotionMode:withSwitch:withParam:",
+       ok([](T& t, K k, A a) { return t.camSetMotionMode(k, boolArg(a, 0), arg(a, 1)); })},
+      {"camSetSoundDetMode:withSwitch:withParam:",
+       ok([](T& t, K k, A a) { return t.camSetSoundDetMode(k, boolArg(a, 0), arg(a, 1)); })},
+      {"camSetRepeaterMode:withSwitch:withParam:",
+       ok([](T& t, K k, A a) { return t.camSetRepeaterMode(k, boolArg(a, 0), arg(a, 1)); })},
+      {"camSetRecorder:withSwitch:withParam:",
+       ok([](T& t, K k, A a) { return t.camSetRecorder(k, boolArg(a, 0), arg(a, 1)); })},
+      {"camSetEmail:withSwitch:withParam:", ok([](T& t, K k, A a) { return t.camSetEmail(k, boolArg(a, 0), arg(a, 1)); })},
+      {"camSetThermalDetMode:withSwitch:withParam:",
+       ok([](T& t, K k, A a) { return t.camSetThermalDetMode(k, boolArg(a, 0), arg(a, 1)); })},
+      {"camUpdateName:withName:",
+       ok([](T& t, K k, A a) {
+         auto name = optTextArg(a, 0);
+         return t.camUpdateName(k, name ? std::optional<std::string_view>(*name) : std::nullopt);
+       })},
+      {"camGetWirelessSetting:", ok([](T& t, K k, A) { return t.camGetWirelessSetting(k); })},
+      {"camSetWirelessSetting:enable:apInfo:withPassword:",
+       ok([](T& t, K k, A a) {
+         auto password = optTextArg(a, 2);
+         return t.camSetWirelessSetting(k, boolArg(a, 0), apArg(a, 1),
+                                        password ? std::optional<std::string_view>(*password) : std::nullopt);
+       })},
+      {"camGetApSurveyList:", ok([](T& t, K k, A) { return t.camGetApSurveyList(k); })},
+      {"camCloseAPMode:withSetupIP:", ok([](T& t, K k, A a) { return t.camCloseAPMode(k, textArg(a, 0)); })},
+      {"nvrLogin:withUsername:withPassword:",
+       ok([](T& t, K k, A a) { return t.nvrLogin(k, textArg(a, 0), textArg(a, 1)); })},
+      {"nvrLogout:", ok([](T& t, K k, A) { return t.nvrLogout(k); })},
+      {"camGetSDCardStatus:", ok([](T& t, K k, A) { return t.camGetSDCardStatus(k); })},
+      {"camGetSDCardList:withPath:", ok([](T& t, K k, A a) { return t.camGetSDCardList(k, textArg(a, 0)); })},
+      {"camDelSDCardContent:withType:withPath:withNames:",
+       ok([](T& t, K k, A a) {
+         auto path = optTextArg(a, 1);
+         auto names = namesArg(a, 2);
+         return t.camDelSDCardContent(k, intArg(a, 0), path ? std::optional<std::string_view>(*path) : std::nullopt,
+                                      names ? std::optional<std::string_view>(*names) : std::nullopt);
+       })},
+      {"camGetPrivacyModeWithKey:", ok([](T& t, K k, A) { return t.camGetPrivacyModeWithKey(k); })},
+      {"camSetPrivacyModeWithKey:enable:", ok([](T& t, K k, A a) { return t.camSetPrivacyModeWithKey(k, boolArg(a, 0)); })},
+      {"camGetDevicePassWordByID:",
+       [](T& t, K k, A) {
+         auto pw = t.camGetDevicePassWordByID(k);
+         return pw ? Value(*pw) : Value();
+       }},
+      {"camSetDevicePasswordByID:password:",
+       ok([](T& t, K k, A a) {
+         auto pw = optTextArg(a, 0);
+         return t.camSetDevicePasswordByID(k, pw ? std::optional<std::string_view>(*pw) : std::nullopt);
+       })},
+      {"camUpdateDevicePassWordByID:password:",
+       ok([](T& t, K k, A a) {
+         auto pw = optTextArg(a, 0);
+         return t.camUpdateDevicePassWordByID(k, pw ? std::optional<std::string_view>(*pw) : std::nullopt);
+       })},
+      {"camSetDeviceBrightnessByID:brightness:",
+       ok([](T& t, K k, A a) { return t.camSetDeviceBrightnessByID(k, arg(a, 0)); })},
+      {"camSetLEDStatus:mode:", ok([](T& t, K k, A a) { return t.camSetLEDStatus(k, intArg(a, 0)); })},
+      {"camSetSpeakerStatus:enable:vol:",
+       ok([](T& t, K k, A a) { return t.camSetSpeakerStatus(k, boolArg(a, 0), intArg(a, 1)); })},
+      {"camGetMusicPlayListWithKey:", ok([](T& t, K k, A) { return t.camGetMusicPlayListWithKey(k); })},
+      {"camPlayMusicWithKey:withConfig:",
+       ok([](T& t, K k, A a) { return t.camPlayMusicWithKey(k, LullabyConfig::decode(arg(a, 0))); })},
+      {"camStopPlayMusicWithKey:", ok([](T& t, K k, A) { return t.camStopPlayMusicWithKey(k); })},
+  };
+  return ops;
+}
+
+}  // namespace
+
 Value CameraHandler::command(std::string_view op, const std::string& key, Value args) {
-  if (!command_) return nullptr;
-  return command_(op, key, args);
+  if (command_) return command_(op, key, args);
+  const auto& ops = integratorOps();
+  auto it = ops.find(op);
+  if (it == ops.end() || !tsi_) return nullptr;
+  return it->second(*tsi_, key, args);
 }
 
 bool CameraHandler::commandOk(std::string_view op, const std::string& key, Value args) {

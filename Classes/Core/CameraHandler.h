@@ -45,9 +45,9 @@ class CameraMediaDelegate {
                                 const platform::Value& /*param*/) {}
 };
 
-// Integrator operations the camera road needs that the integrator does not offer yet (recorder
-// live view, the sound-level stream, the phone-side movie). Each answers NO / does nothing while
-// unset, so a screen asking for them gets a plain refusal.
+// Test overrides of the integrator operations the camera road calls for recorder live view, the
+// sound-level stream and the phone-side movie: a member that is set replaces the integrator's own
+// operation; unset members go to the integrator.
 struct CameraRoadSeam {
   std::function<void(std::string_view key, std::weak_ptr<TSIDelegate>)> setNVRDelegate;
   std::function<bool(std::string_view key, int64_t channel)> nvrStartLiveView;
@@ -83,9 +83,8 @@ class CameraHandler : public HubHandler<CameraHandler, CameraHandlerDelegate>,
   bool stopSoundDB(const std::string& key);
 
   // Camera commands: each goes to the integrator operation of the same purpose with the key first;
-  // the answer follows as camera events. The integrator's camera configuration operations arrive
-  // with its configuration facade; until then they go through this one seam, by the integrator
-  // operation's name, its arguments in order, answering NO / none while unset.
+  // the answer follows as camera events. A command seam (tests) takes every command instead, by the
+  // integrator operation's name and its arguments in order; without one they reach the integrator.
   using CommandSeam =
       std::function<platform::Value(std::string_view op, const std::string& key, const platform::Value& args)>;
   void setCommandSeam(CommandSeam seam) { command_ = std::move(seam); }
@@ -139,6 +138,9 @@ class CameraHandler : public HubHandler<CameraHandler, CameraHandlerDelegate>,
 
   void setRoadSeam(CameraRoadSeam seam) { seam_ = std::move(seam); }
   const CameraRoadSeam& roadSeam() const { return seam_; }
+  // The phone-side movie of the live image (the road seam's override, else the integrator's).
+  void startRecordingWithDelegate(std::weak_ptr<TSIVideoRecorderDelegate> delegate);
+  void stopRecording();
 
   // Integrator answers.
   void onTSIIPCam(const std::string& key, int64_t event, const std::string& errCode, int64_t connType,
@@ -162,6 +164,9 @@ class CameraHandler : public HubHandler<CameraHandler, CameraHandlerDelegate>,
   std::weak_ptr<TSIDelegate> self() { return std::weak_ptr<TSIDelegate>(shared_from_this()); }
   platform::Value command(std::string_view op, const std::string& key, platform::Value args = platform::Value::array());
   bool commandOk(std::string_view op, const std::string& key, platform::Value args = platform::Value::array());
+  void setNVRDelegate(const std::string& key, bool registering);
+  bool nvrStartLiveView(const std::string& key, int64_t channel);
+  bool nvrStopLiveView(const std::string& key, int64_t channel);
 
   CameraRoadSeam seam_;
   CommandSeam command_;

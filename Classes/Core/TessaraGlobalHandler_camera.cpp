@@ -112,12 +112,12 @@ void TessaraGlobalHandler::camStopSoundDB(uint64_t type, const std::string& key)
 
 void TessaraGlobalHandler::startLiveViewRecordingWithDelegate(std::weak_ptr<LiveViewRecordingDelegate> delegate) {
   liveViewRecordingDelegate_ = std::move(delegate);
-  if (cameraHandler_ && cameraHandler_->roadSeam().startRecordingWithDelegate)
-    cameraHandler_->roadSeam().startRecordingWithDelegate(std::weak_ptr<TSIVideoRecorderDelegate>(shared_from_this()));
+  if (cameraHandler_)
+    cameraHandler_->startRecordingWithDelegate(std::weak_ptr<TSIVideoRecorderDelegate>(shared_from_this()));
 }
 
 void TessaraGlobalHandler::stopLiveViewRecording() {
-  if (cameraHandler_ && cameraHandler_->roadSeam().stopRecording) cameraHandler_->roadSeam().stopRecording();
+  if (cameraHandler_) cameraHandler_->stopRecording();
 }
 
 // A confirmed rename names the device the event came from (a number: the cloud entry with that

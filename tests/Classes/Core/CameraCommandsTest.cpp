@@ -94,7 +94,7 @@ TEST_F(CameraCommandsTest, EachPassThroughReachesItsIntegratorOperation) {
   EXPECT_TRUE(hub->camPlayLullaby(k, config));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].args, Value::array({config.encode()}));
-  // Without the seam every command is a plain refusal.
+  // Without the seam the commands reach the integrator, which refuses a camera it does not hold.
   hub->cameraHandler()->setCommandSeam(nullptr);
   EXPECT_FALSE(hub->camSetUpdateName(k, "x"));
   EXPECT_TRUE(hub->camGetConfigureInfo(k).is_null());

@@ -165,15 +165,15 @@ TEST_F(CameraRoadTest, RegistrationTableByTypeKeyAndDelegate) {
     uint64_t type;
     std::string key;
     bool withPage;
-    const char* registeredAt;  // "local", "cloud" or "" (nothing)
+    const char* registeredAt;  // "local", "cloud" (the cloud record; a recorder is one too) or "" (nothing)
     bool entry;
   };
   const std::string number = "12345678", mac = "AABBCCDDEEFF";
   const std::vector<Case> cases = {
-      {0, number, true, "", true},      {0, mac, true, "local", true}, {1, mac, true, "local", true},
-      {2, number, true, "cloud", true}, {3, number, true, "", true},   {4, number, true, "cloud", true},
-      {0, number, false, "", false},    {0, mac, false, "", false},    {1, mac, false, "", false},
-      {2, number, false, "", false},    {3, number, false, "", false}, {4, number, false, "", false},
+      {0, number, true, "", true},      {0, mac, true, "local", true},    {1, mac, true, "local", true},
+      {2, number, true, "cloud", true}, {3, number, true, "cloud", true}, {4, number, true, "cloud", true},
+      {0, number, false, "", false},    {0, mac, false, "", false},       {1, mac, false, "", false},
+      {2, number, false, "", false},    {3, number, false, "", false},    {4, number, false, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + c.key + (c.withPage ? " page" : " none"));
