@@ -1,5 +1,6 @@
 // Audio and sound level: the audio configuration of each family, audio blocks with their stream
 // description from the simulated camera, the bounded configuration retry, and sound levels.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -129,7 +130,12 @@ TEST_F(AudioAgainstCamera, KethAudioFollowsTheStreamInformation) {
   c->getAudioStream();
   ASSERT_TRUE(waitFor([&] { return rec->audio().size() >= 5; }));
   EXPECT_EQ(platform::stringValue((*config)["AUDIO"], "Audio_Enable"), "1");
-  EXPECT_EQ(peer.http().lastRequest("/GetStream.cgi")->query, "Audio=0");
+  // The video request goes out on the network thread and may reach the camera after the audio
+  // request even though it was cancelled first: look for the audio request itself.
+  const auto requests = peer.http().requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& r) {
+    return r.path == "/GetStream.cgi" && r.query == "Audio=0";
+  }));
   std::string joined;
   for (const auto& a : rec->audio()) {
     EXPECT_EQ(a.format.mFormatID, media::kAudioFormatULaw);
