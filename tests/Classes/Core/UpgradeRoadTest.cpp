@@ -1,0 +1,177 @@
+// A firmware upgrade started on the hub after a real sign-in against the simulated cloud over HTTPS
+// (test CA, names under "cloud.test" resolved to 127.0.0.1): the cloud receives the upgrade command of
+// that device, the device's open tunnel is closed, the page hears "fwUpgradeStatusChange", and the
+// 60 s poll (virtual clock) asks the cloud again while the upgrade is open.
+#include <filesystem>
+
+#include "Classes/Core/KeychainHelper.h"
+#include "HubFixture.h"
+#include "libs/TessaraServiceIntegrator/CloudFixture.h"
+#include "libs/TessaraServiceIntegrator/FeatureManager.h"
+#include "libs/TessaraServiceIntegrator/SignInFixture.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "libs/TessaraServiceIntegrator/fakes/FakeModules.h"
+#include "peers/camera/CameraPeer.h"
+#include "platform/foundation/SecretStore.h"
+
+namespace {
+
+using platform::Value;
+using tessara::peers::CameraPeer;
+using tessara::peers::CloudRestPeer;
+
+constexpr const char* kMac = "B0:C5:54:00:00:01";
+
+struct Answers : TessaraAccountDelegate {
+  std::vector<uint64_t> events;
+  void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { events.push_back(d.event); }
+};
+
+class UpgradeRoadTest : public HubTestBase {
+ protected:
+  void SetUp() override {
+    savedInfo = {platform::app::infoString("CFBundleName"), platform::app::infoString("CFBundleIdentifier")};
+    platform::app::setInfo("CFBundleName", "Tessara Lite");
+    platform::app::setInfo("CFBundleIdentifier", "com.example.tessaralite");
+    clearAccountState();
+    // The hub's integrator runs on the fake modules: its tunnel worker records the relay it stops.
+    TessaraGlobalHandler::setIntegratorMaker([this] {
+      TSIModuleFactories f = fakes.factories();
+      // The feature file names the camera's model for this edition, so the sign-in registers it.
+      f.featureManager = [](std::shared_ptr<FeatureManagerDelegate> delegate) {
+        auto m = std::make_shared<FeatureManager>(FeatureManager::Token{}, delegate, FeatureManager::Options{});
+        m->setConfigDict(tessara::testing::featureDocument());
+        return m;
+      };
+      return TessaraServiceIntegrator::initService(f);
+    });
+    startHub(false);
+    HubIntegratorSeam::install(nullptr);
+    caFile = ca.writeRoot(std::filesystem::temp_directory_path() /
+                          ("upgraderoad-ca-" + std::to_string(::getpid()) + ".pem"));
+    CloudRestPeer::Options o;
+    o.certificate = ca.issue({"*.cloud.test", "cloud.test"});
+    o.clientId = tessara::testing::liteEdition()["client_id"].get<std::string>();
+    o.clientSecret = tessara::testing::liteEdition()["client_secret"].get<std::string>();
+    o.targetSite = "wwwapi.cloud.test";
+    peer = std::make_unique<CloudRestPeer>(o);
+    OpenAccessAPI::NetOptions n;
+    n.trustedSuffixes = {"cloud.test"};
+    n.timeoutSeconds = 20;
+    n.attempts = 1;
+    n.renewals = 1;
+    n.caFile = caFile.string();
+    for (const char* name : {"api.cloud.test", "eu.cloud.test", "us.cloud.test", "www.cloud.test"})
+      n.resolve.push_back(std::string(name) + ":" + std::to_string(peer->port()) + ":127.0.0.1");
+    hub->tsi()->setCloudNetOptions(n, "api.cloud.test:" + std::to_string(peer->port()));
+  }
+  void TearDown() override {
+    if (hub) hub->stopCheckingDeviceProgressStatus();
+    if (hub && hub->tsi()) hub->tsi()->releaseCloudDevices(false);
+    HubTestBase::TearDown();
+    TessaraGlobalHandler::setIntegratorMaker({});
+    peer.reset();
+    std::filesystem::remove(caFile);
+    clearAccountState();
+    for (const char* k : {"upgrading", "wireless_setting", "device_reboot"})
+      platform::UserDefaults::standard().removeObjectForKey(k);
+    platform::app::setInfo("CFBundleName", savedInfo.first);
+    platform::app::setInfo("CFBundleIdentifier", savedInfo.second);
+  }
+  static void clearAccountState() {
+    auto& d = platform::UserDefaults::standard();
+    for (const char* k :
+         {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region", "oa_usersite",
+          "oa_host", "email_verified", "account_expired", "tos", "keyCountdown", "upgrading"})
+      d.removeObjectForKey(k);
+    d.synchronize();
+    KeychainHelper::removeValueForKey("app_uuid");
+    KeychainHelper::removeValueForKey(TessaraAccountHandler::kPasswordItem);
+    platform::SecretStore::standard().remove(OpenAccessAPI::kTokenService, "current");
+  }
+  bool waitFor(const std::function<bool()>& pred) {
+    return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
+  }
+  void signInToCloud() {
+    peer->script("/me/user/info",
+                 {CloudRestPeer::ReplyKind::Json, 200,
+                  R"({"data": {"email": "user@example.com", "email_verified": 1, "account_expired": 0}})"});
+    peer->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200,
+                                     R"({"data": [{"tessara_id": "T1", "mac": ")" + std::string(kMac) + R"("}]})"});
+    peer->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": [
+        {"tessara_id": "T1", "device_model": "TC-5020", "online": "1", "hw_ver": "A1", "auth_key": "ak-1",
+         "signal_addr": "sig1.cloud.test", "password": "pw1", "device_name": "Hall"}]})"});
+    peer->script("/me/user/services",
+                 {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"services": [{"name": "mpn", "devices": []}]}})"});
+    hub->signInToTessaraByAccount("user@example.com", "secret-pass", answers);
+    ASSERT_TRUE(waitFor([&] { return !answers->events.empty(); }));
+    ASSERT_EQ(answers->events, std::vector<uint64_t>{0x100}) << ::testing::PrintToString(peer->violations());
+  }
+  std::shared_ptr<tessaraDevice> record(const std::string& no) const {
+    for (const auto& d : hub->tsi()->loginResult())
+      if (d->tessara_no == no) return d;
+    return nullptr;
+  }
+  std::vector<tessara::peers::HttpPeerRequest> upgrades() const {
+    std::vector<tessara::peers::HttpPeerRequest> out;
+    for (const auto& r : peer->requests())
+      if (r.path == "/me/device/fw_upgrade") out.push_back(r);
+    return out;
+  }
+
+  std::pair<std::string, std::string> savedInfo;
+  tessara::fakes::FakeModules fakes;
+  tessara::peers::TestCA ca;
+  std::filesystem::path caFile;
+  std::unique_ptr<CloudRestPeer> peer;
+  std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+};
+
+}  // namespace
+
+TEST_F(UpgradeRoadTest, UpgradeReachesTheCloudClosesTheTunnelAndPostsTheStatus) {
+  ASSERT_NO_FATAL_FAILURE(signInToCloud());
+  auto d = record("T1");
+  ASSERT_TRUE(d);
+  // The device's tunnel is open: the worker reported a path to the simulated camera.
+  CameraPeer cam({.family = "TAVRA"});
+  ASSERT_FALSE(fakes.workers.empty());
+  auto& worker = fakes.worker();
+  ASSERT_TRUE(worker.manages("T1"));
+  worker.reportPath("T1", 3, {{"031", cam.http().port()}});
+  ASSERT_TRUE(waitFor([&] { return d->enable_Tunnel; }));
+
+  peer->script("/me/device/fw_upgrade",
+               {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"status": "downloading"}})"});
+  NotificationLog log({"fwUpgradeStatusChange"});
+  worker.clear();
+  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kMac);
+
+  // The tunnel closes at once, by the device's number.
+  ASSERT_EQ(worker.count("stopRelay"), 1u);
+  EXPECT_EQ(worker.callsOf("stopRelay")[0].args, Value::array({"T1"}));
+  EXPECT_FALSE(hub->tsi()->closeTunnel("T1"));  // nothing left open
+  // The page hears of the upgrade, for that device, with no percentage yet.
+  ASSERT_EQ(log.count("fwUpgradeStatusChange"), 1u);
+  auto posted = std::any_cast<FWUpgradeStatus>(log.objects[0]);
+  EXPECT_EQ(posted.mac(), "b0c554000001");
+  EXPECT_EQ(posted.percentage(), -1);
+  EXPECT_TRUE(hub->isDeviceProgressingWithTessaraNo(0, "T1"));
+
+  // The cloud receives the upgrade command of that device.
+  ASSERT_TRUE(waitFor([&] { return upgrades().size() == 1; }));
+  const auto req = upgrades()[0];
+  EXPECT_EQ(req.method, "POST");
+  EXPECT_EQ(Value::parse(req.body), Value::parse(R"({"data": {"mac": "B0:C5:54:00:00:01", "tessara_id": "T1"}})"));
+  EXPECT_TRUE(peer->violations().empty()) << ::testing::PrintToString(peer->violations());
+
+  // While the upgrade is open, the 60 s poll asks the cloud again.
+  ASSERT_TRUE(hub->isCheckingDeviceProgressStatus());
+  hub->setCurrExecuteCommand(TessaraGlobalHandler::kCommandNone);
+  platform::RunLoop::main().advanceSeconds(59);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(upgrades().size(), 1u);
+  platform::RunLoop::main().advanceSeconds(1);
+  ASSERT_TRUE(waitFor([&] { return upgrades().size() == 2; }));
+  EXPECT_EQ(Value::parse(upgrades()[1].body), Value::parse(req.body));
+}
