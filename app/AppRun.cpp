@@ -1,7 +1,6 @@
 #include "AppRun.h"
 
 #include <cstdio>
-#include <set>
 
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/HubPages.h"
@@ -16,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Render.h"
 
@@ -56,20 +56,6 @@ std::shared_ptr<FeatureManager> featureManager(const Value& home, std::shared_pt
 
 }  // namespace
 
-void LoginWatcher::onTSILogin(int64_t event, const std::any& param) {
-  if (ended()) return;
-  // Progress and side events of the road; the first of these ends it.
-  static const std::set<int64_t> finals = {
-      TessaraServiceIntegrator::kEventLoginEmpty,   TessaraServiceIntegrator::kEventLoginDone,
-      TessaraServiceIntegrator::kEventNoDevice,     TessaraServiceIntegrator::kEventAuthFail,
-      TessaraServiceIntegrator::kEventApiError,     TessaraServiceIntegrator::kEventApiError2,
-      TessaraServiceIntegrator::kEventTimerExpired, TessaraServiceIntegrator::kEventTokenExpired,
-      TessaraServiceIntegrator::kEventAccessRefused};
-  if (!finals.contains(event)) return;
-  code = event;
-  if (auto v = std::any_cast<Value>(&param)) message = text(*v, "message");
-}
-
 void CameraWatcher::onTSIIPCam(const std::string&, int64_t event, const std::string& errCode, int64_t type,
                                const std::any&) {
   lastEvent = event;
@@ -100,6 +86,7 @@ AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padI
 }
 
 AppRun::~AppRun() {
+  platform::ui::lifecycle::setDelegate(nullptr);
   if (hub) {
     if (auto& tsi = hub->tsi()) tsi->releaseCloudDevices(false);
     hub->unInit();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Core/ResponseRecords.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/View.h"
@@ -18,15 +19,6 @@
 class TessaraGlobalHandler;
 
 namespace tessara::app {
-
-// Sign-in events as they come (code and parameter).
-class LoginWatcher : public TSILoginDelegate {
- public:
-  void onTSILogin(int64_t event, const std::any& param) override;
-  bool ended() const { return code != 0; }
-  int64_t code = 0;  // the first final event: done or a failure
-  std::string message;
-};
 
 // The camera's events and the latest decoded picture.
 class CameraWatcher : public TSIIPCamDelegate {
@@ -40,6 +32,14 @@ class CameraWatcher : public TSIIPCamDelegate {
   int64_t connType = 0;
   TSIImage frame;
   size_t frames = 0;
+};
+
+// The hub account road's answers, in order.
+class AccountAnswers : public TessaraAccountDelegate {
+ public:
+  void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) override { answers.push_back(data); }
+  bool answered() const { return !answers.empty(); }
+  std::vector<TessaraAccountResponseData> answers;
 };
 
 struct StepOutcome {
@@ -63,14 +63,18 @@ class AppRun {
   std::shared_ptr<platform::ui::Window> window;
   // What the step leaves to render: the window unless the step drew a stand-in.
   std::shared_ptr<platform::ui::View> screen;
-  std::shared_ptr<LoginWatcher> login = std::make_shared<LoginWatcher>();
+  std::shared_ptr<AccountAnswers> account = std::make_shared<AccountAnswers>();
   std::shared_ptr<CameraWatcher> camera = std::make_shared<CameraWatcher>();
   platform::Value devices = platform::Value::array();  // name, group, number of each listed device
+  // What the command line hands to the application's entry points (empty/null: nothing).
+  std::string openURL;
+  platform::Value push;
 };
 
 struct Step {
   std::string name;  // in the PNG's file name
   std::function<StepOutcome(AppRun&)> run;
+  std::function<bool(const AppRun&)> when;  // empty: every run
 };
 
 // The steps of a run, in order.

@@ -5,15 +5,20 @@
 #include <string>
 
 #include "AppRun.h"
+#include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
+#include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "libs/TessaraServiceIntegrator/tessaraDevice.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/media/RGBImage.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -94,6 +99,20 @@ StepOutcome start(AppRun& run) {
   return {true, "start: the phone's tabs, the cloud tab holding the sign-in page"};
 }
 
+// What the hub's account road answered, with its meaning for the run's line.
+std::string answerMeaning(uint64_t event) {
+  switch (event) {
+    case 0x100:
+      return "signed in";
+    case 0x10D:
+      return "signed in, the e-mail address not yet verified";
+    case 0x10E:
+      return "refused or not reached";
+    default:
+      return "unexpected answer";
+  }
+}
+
 StepOutcome signIn(AppRun& run) {
   auto& tsi = run.hub->tsi();
   const std::string account = demoSetting("account");
@@ -101,15 +120,20 @@ StepOutcome signIn(AppRun& run) {
   // The device models come from the feature file the cloud serves: the list is read with it.
   platform::RunLoop::main().runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
                                      kFeatureFileDeadline);
-  tsi->setLoginDelegate(run.login);
-  run.hub->showProgressHUD(true, 0, std::string("Signing in"), nullptr);
-  tsi->loginAccount(account, demoSetting("password"));
-  platform::RunLoop::main().runUntil([&] { return run.login->ended(); }, kSignInDeadline);
-  if (!run.login->ended()) return {false, "sign-in: no answer from the cloud within 30 s"};
-  if (run.login->code != TessaraServiceIntegrator::kEventLoginDone)
-    return {false, "sign-in: answer " + hex(run.login->code) +
-                       (run.login->message.empty() ? std::string() : " (" + run.login->message + ")")};
-  return {true, "sign-in: " + account + " signed in under the progress display, " +
+  // The hub's own account road, as the sign-in page uses it: it shows its progress display, stores
+  // the account (the password in the keychain) and answers once.
+  run.hub->signInToTessaraByAccount(account, demoSetting("password"), run.account);
+  auto alert = [] { return myUIString::sharedInstance()->errorAlert(); };
+  platform::RunLoop::main().runUntil([&] { return run.account->answered() || alert() != nullptr; }, kSignInDeadline);
+  if (!run.account->answered()) {
+    if (auto a = alert()) return {false, "sign-in: " + a->title() + " (" + a->message() + ")"};
+    return {false, "sign-in: no answer from the cloud within 30 s"};
+  }
+  const auto& answer = run.account->answers.front();
+  if (answer.event != 0x100 && answer.event != 0x10D)
+    return {false, "sign-in: answer " + hex(static_cast<int64_t>(answer.event)) + " " + answerMeaning(answer.event) +
+                       (answer.strMessage.empty() ? std::string() : " (" + answer.strMessage + ")")};
+  return {true, "sign-in: " + account + " " + answerMeaning(answer.event) + " through the account road, " +
                     std::to_string(tsi->loginResult().size()) + " devices in the answer"};
 }
 
@@ -195,6 +219,45 @@ StepOutcome liveFrame(AppRun& run) {
                     path + " (" + std::to_string(run.camera->frames) + " frames)"};
 }
 
+// The application delegate takes the entry points from here on (it works on the running hub).
+void installDelegate(AppRun& run) {
+  if (tessaraLiteAppDelegate::sharedAppDelegate()) return;
+  auto d = tessaraLiteAppDelegate::create();
+  d->setWindow(run.window);
+}
+
+// What is on screen after an entry point: the newest alert, or the top page.
+std::string onScreen(AppRun& run) {
+  const auto& alerts = Application::shared().visibleAlerts();
+  if (!alerts.empty())
+    if (auto a = std::dynamic_pointer_cast<AlertView>(alerts.back()))
+      return "the alert \"" + a->title() + (a->message().empty() ? "" : ": " + a->message()) + "\"";
+  return "no alert";
+}
+
+StepOutcome openURLStep(AppRun& run) {
+  installDelegate(run);
+  const bool handled = platform::ui::lifecycle::openURL(run.openURL, "");
+  platform::RunLoop::main().runUntilIdle();
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  const auto& answers = Application::shared().openedURLs();
+  return {true, std::string("open-url: ") + (handled ? "taken" : "refused") + ", " +
+                    (run.hub->isLaunched() ? "a launch is running" : "no launch running") +
+                    (pendingTessaraNo.empty() ? std::string() : ", waiting for device " + pendingTessaraNo) + ", " +
+                    std::to_string(answers.size()) + " answers to the caller, " + onScreen(run)};
+}
+
+StepOutcome pushStep(AppRun& run) {
+  installDelegate(run);
+  platform::ui::lifecycle::deliverRemoteNotification(run.push);
+  platform::RunLoop::main().runUntilIdle();
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return {true, "push: delivered, " + onScreen(run) +
+                    (pendingTessaraNo.empty() ? std::string() : ", device " + pendingTessaraNo + " pending")};
+}
+
 StepOutcome tabletSplit(AppRun& run) {
   run.startHub(true);
   return {true, "tablet: the split view, the local device list column beside the logo page"};
@@ -204,7 +267,13 @@ StepOutcome tabletSplit(AppRun& run) {
 
 const std::vector<Step>& steps() {
   static const std::vector<Step> table = {
-      {"start", start}, {"signin", signIn}, {"list", deviceList}, {"live", liveFrame}, {"tablet", tabletSplit},
+      {"start", start},
+      {"signin", signIn},
+      {"list", deviceList},
+      {"live", liveFrame},
+      {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
+      {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
+      {"tablet", tabletSplit},
   };
   return table;
 }

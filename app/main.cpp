@@ -2,7 +2,9 @@
 // in <TESSARA_HOME>/home.json, goes through the steps of a run and leaves each screen reached as a
 // numbered PNG in TESSARA_HOME, printing one line of what it shows. A step that cannot do its part
 // ends the run with one line and status 1.
-//   tessara [--tablet]
+//   tessara [--tablet] [--open-url <url>] [--push <json payload>]
+// The URL and the push payload go to the application's entry points, as another application or the
+// push service would hand them over, once the account's list is on screen.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,12 +26,22 @@ int fail(const std::string& line) {
 
 int main(int argc, char** argv) {
   bool tablet = false;
+  std::string openURL;
+  platform::Value push;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--tablet") {
       tablet = true;
+    } else if (a == "--open-url" && i + 1 < argc && *argv[i + 1]) {
+      openURL = argv[++i];
+    } else if (a == "--push" && i + 1 < argc) {
+      push = platform::Value::parse(argv[++i], nullptr, false);
+      if (!push.is_object()) {
+        std::fprintf(stderr, "tessara: --push needs a JSON object\n");
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "usage: tessara [--tablet]\n");
+      std::fprintf(stderr, "usage: tessara [--tablet] [--open-url <url>] [--push <json payload>]\n");
       return 2;
     }
   }
@@ -47,8 +59,11 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     tessara::app::AppRun run(folder, description, tablet);
+    run.openURL = openURL;
+    run.push = push;
     int n = 0;
     for (const auto& step : tessara::app::steps()) {
+      if (step.when && !step.when(run)) continue;
       ++n;
       const auto outcome = step.run(run);
       if (!outcome.ok) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs tessara headless against the simulated home network on 127.0.0.1 and leaves the screens it
 # reaches as numbered PNG files in a new run folder (after scripts/setup.sh):
-#   scripts/run.sh [--tablet] [--stop-cloud]
+#   scripts/run.sh [--tablet] [--stop-cloud] [--open-url <url>] [--push <json payload>]
 # --stop-cloud starts the network with the cloud down (the run then ends at the sign-in).
 # Builds the optimised tree "build" if needed (TESSARA_BUILD_DIR names another; TESSARA_NO_BUILD=1
 # skips building); run folders go under runs/ (TESSARA_RUN_ROOT). Whatever it started it stops,
@@ -13,12 +13,17 @@ BUILD=${TESSARA_BUILD_DIR:-build}
 ROOT=${TESSARA_RUN_ROOT:-$PWD/runs}
 APP_ARGS=()
 HOME_ARGS=()
-for a in "$@"; do
-  case "$a" in
-    --tablet) APP_ARGS+=("$a") ;;
-    --stop-cloud) HOME_ARGS+=("$a") ;;
-    *) echo "usage: scripts/run.sh [--tablet] [--stop-cloud]" >&2; exit 2 ;;
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tablet) APP_ARGS+=("$1") ;;
+    --stop-cloud) HOME_ARGS+=("$1") ;;
+    --open-url | --push)
+      [ $# -ge 2 ] || { echo "usage: scripts/run.sh $1 <value>" >&2; exit 2; }
+      APP_ARGS+=("$1" "$2")
+      shift ;;
+    *) echo "usage: scripts/run.sh [--tablet] [--stop-cloud] [--open-url <url>] [--push <json payload>]" >&2; exit 2 ;;
   esac
+  shift
 done
 
 not_built() { echo "tessara: not built${1:+ (see $1)}: run scripts/setup.sh"; exit 1; }

@@ -436,7 +436,8 @@ void OpenAccessAPI::runCommand() {
   if (c.cmdtype <= 5) {
     url = "https://" + (launcher ? launcherServerHost_ : serverHost_) + c.url;
   } else if (launcher) {
-    url = "https://" + launcherServerHost_ + c.url + "?access_token=" + launcherAccessToken_;
+    // The caller's token is outside input: escaped, it stays one query value whatever it holds.
+    url = "https://" + launcherServerHost_ + c.url + "?access_token=" + nsstring::urlEncode(launcherAccessToken_);
   } else {
     url = "https://" + serverHost_ + c.url +
           "?access_token=" + (!accessToken_.empty() ? accessToken_ : c.accesstoken.value_or(""));

@@ -167,7 +167,10 @@ void TessaraServiceIntegrator::subscribeCNVRService(const std::vector<tsiCNVRSer
 void TessaraServiceIntegrator::initLauncherWithSite(const std::string& site, const std::string& accessToken) {
   // Another application names the host: only the cloud's own domains may receive the account's
   // commands (sign-in included), as for a stored "oa_host".
-  if (!cloudhost::isTrustedHost(site, OpenAccessAPI::NetOptions::fromSettings().trustedSuffixes)) {
+  // The cloud domains are those this integrator was given, when it was given any.
+  const auto trusted =
+      cloudOptions_ ? cloudOptions_->trustedSuffixes : OpenAccessAPI::NetOptions::fromSettings().trustedSuffixes;
+  if (!cloudhost::isTrustedHost(site, trusted)) {
     myDebugPrint(kTrace, "%p <> %s ignored a launcher site outside the cloud\n", static_cast<void*>(this), __func__);
     return;
   }

@@ -46,6 +46,16 @@ check "the tablet run starts on the split view" 'echo "$out" | grep -q "^01-star
 check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
+# A URL from another application and a push payload go to the application's entry points once the
+# list is on screen: an unreadable launch is taken and changes nothing, the push names its device.
+out=$(run entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps": {"alert": "Motion"}, "num": "12345678"}'); status=$?
+echo "$out"
+folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
+check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
+check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^05-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
+check "the push leaves its device pending" 'echo "$out" | grep -q "^06-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
+check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
+
 out=$(run down --stop-cloud); status=$?
 echo "$out"
 folder=$(ls -d "$ROOT"/down/run-* 2>/dev/null | head -1)
