@@ -190,6 +190,10 @@ void TessaraGlobalHandler::didSetDeviceInternetTypeFinished(bool success, const 
 }
 
 void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const std::string& message) {
+  if (success && currExecuteCommand_ == 0x103) {
+    bindWithRegistrationInfo();
+    return;
+  }
   answerWCP(success ? 0x10B : 0x10C, message);
   showProgressHUD(false, 1, std::nullopt, nullptr);
 }
