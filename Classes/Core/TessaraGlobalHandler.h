@@ -540,6 +540,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void didDeviceBindingFinished(bool success, const std::string& message) override;
   void didDeviceBindingFailedWithDFPError() override;
   static constexpr double kBindingRefreshDelay = 6.0;
+  // The user has seen this local device: its record in the local container loses its new flag and
+  // the container is archived for later launches.
+  void setDeviceDiscovered(const DeviceWCPInfo& device);
 
  private:
   void init();

@@ -236,3 +236,16 @@ void TessaraGlobalHandler::onDiscoverDeviceByWCP(const std::optional<std::vector
   localDevice_ = std::make_shared<tessaraDevices>(std::move(withPassword));
   answerWCP(0x100, "");
 }
+
+void TessaraGlobalHandler::setDeviceDiscovered(const DeviceWCPInfo& device) {
+  if (!localDevice_ || !localDevice_->allDevicesArray()) return;
+  std::vector<DeviceWCPInfo> archive;
+  for (auto& entry : *localDevice_->allDevicesArray()) {
+    auto* record = std::get_if<DeviceWCPInfo>(&entry);
+    if (!record) continue;
+    // The screens hold copies: the container's own record is the one marked.
+    if (record->mac() == device.mac()) record->setDeviceDiscovered();
+    archive.push_back(*record);
+  }
+  if (wcpHandler_) wcpHandler_->setWCPDeviceToUserDefault(archive);
+}

@@ -303,3 +303,22 @@ TEST_F(PasswordStore, TheLocationRules) {
 }
 
 }  // namespace
+
+TEST_F(DiscoveryRoad, ASeenDeviceLosesItsNewFlagAndTheListIsArchived) {
+  platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kDeviceDefaultsKey);
+  listScan();
+  ASSERT_GE(hub->localDevice()->count(), 1u);
+  const DeviceWCPInfo seen = deviceOf(hub->localDevice(), 0);
+  ASSERT_TRUE(seen.isNew());
+  hub->setDeviceDiscovered(seen);
+  EXPECT_FALSE(deviceOf(hub->localDevice(), 0).isNew());
+  const Value archive = platform::UserDefaults::standard().objectForKey(WCPHandler::kDeviceDefaultsKey);
+  ASSERT_TRUE(archive.is_array());
+  ASSERT_EQ(archive.size(), hub->localDevice()->count());
+  DeviceWCPInfo stored;
+  stored.decode(archive[0]);
+  EXPECT_EQ(stored.mac(), seen.mac());
+  EXPECT_FALSE(stored.isNew());
+  for (size_t i = 1; i < hub->localDevice()->count(); ++i) EXPECT_TRUE(deviceOf(hub->localDevice(), i).isNew());
+  platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kDeviceDefaultsKey);
+}
