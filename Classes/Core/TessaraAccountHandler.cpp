@@ -424,3 +424,13 @@ bool TessaraAccountHandler::createTessaraAccount(const TessaraAccountData& accou
                 {"country", country}};
   return tsi_->createAccount(info, site);
 }
+
+bool TessaraAccountHandler::bindDevice(const tsiTessaraInfo& info, const std::string& password) {
+  if (!tsi_) return false;
+  becomeLoginDelegate();
+  return tsi_->bindDeviceToAcc(Value{{"mac", info.mac()},
+                                     {"model", info.model()},
+                                     {"tessara_id", info.tessaraID()},
+                                     {"session_id", info.deviceToken()},
+                                     {"pw", password}});
+}

@@ -8,6 +8,7 @@
 #include "TessaraAccountData.h"
 #include "TessaraAccountProfileData.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
+#include "libs/TessaraServiceIntegrator/tsiWCPRecords.h"
 #include "platform/foundation/Value.h"
 
 class TessaraAccountHandlerDelegate {
@@ -103,6 +104,10 @@ class TessaraAccountHandler : public HubHandler<TessaraAccountHandler, TessaraAc
   const std::string& strPassword() const { return strPassword_; }
   static constexpr const char* kPasswordItem = "account_password";
   static constexpr const char* kPasswordMarker = "password_saved";
+  // ---- binding ----
+  // Binds the device whose cloud information the discovery road read, with its local password; the
+  // result comes back through the discovery road (a refused DFP through the hub's DFP answer).
+  bool bindDevice(const tsiTessaraInfo& info, const std::string& password);
 
  private:
   void becomeLoginDelegate();

@@ -528,6 +528,21 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // The discovery handler in use (the launch makes one on the hub's integrator; tests bring their own).
   void setWCPHandler(std::shared_ptr<WCPHandler> handler);
   bool hasPasswordChangeAnswerPending() const { return passwordChangeTimer_ && passwordChangeTimer_->isValid(); }
+  // ---- list progress ----
+  // TessaraGlobalHandler_listprogress.cpp: Wi-Fi results of a device array (a list, or the device
+  // information the poll asked for); the flag also runs the device's first-tap check on success.
+  void handleWiFiSettingStatus(const platform::Value& devices, bool checkFirstTap);
+  void didReceiveFWUpgradeInfo(const platform::Value& info) override;
+  // ---- binding ----
+  // TessaraGlobalHandler_binding.cpp: binds a device found on the local network to the account,
+  // signing in again first when signed out; the answer is 0x106 with the new list or 0x107.
+  void bindDevice(const DeviceWCPInfo& device, std::weak_ptr<TessaraAccountDelegate> delegate);
+  void didDeviceBindingFinished(bool success, const std::string& message) override;
+  void didDeviceBindingFailedWithDFPError() override;
+  static constexpr double kBindingRefreshDelay = 6.0;
+  // The user has seen this local device: its record in the local container loses its new flag and
+  // the container is archived for later launches.
+  void setDeviceDiscovered(const DeviceWCPInfo& device);
 
  private:
   void init();
@@ -699,4 +714,16 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void routerErrorAlert(const RouterEventData& event, bool withDelegate, int64_t tag);
   void answerWCP(uint64_t event, const std::string& message, std::any data = {});
   std::shared_ptr<platform::Timer> passwordChangeTimer_, scanStartTimer_;
+  // ---- list progress ----
+  void processListProgress(const platform::Value& list);
+  void handleListFirmwareResults(const platform::Value& list);
+  void expireListReboots(const platform::Value& list);
+  void markCloudDevicesUpToDate(const std::string& number);
+  std::weak_ptr<platform::ui::AlertViewDelegate> progressAlertDelegate();
+  // ---- binding ----
+  bool readBindingInfo(const std::string& model, const std::string& mac, bool renew);
+  std::string setupDeviceHostName() const;
+  void bindWithRegistrationInfo();
+  void failBinding(const std::string& message);
+  std::shared_ptr<platform::Timer> bindingRefreshTimer_;
 };

@@ -114,6 +114,7 @@ void TessaraGlobalHandler::onSignInSucceededWithDeviceArray(const Value& list, c
     for (const auto& item : list) entries.emplace_back(item);
   remoteDevice_ = std::make_shared<tessaraDevices>(std::move(entries));
   currRemoteDeviceIndex_ = findRemoteDeviceIndex(currRemoteDeviceMac_);
+  processListProgress(list);
 
   const bool verified = flag(validation, "isAccountVerified");
   switch (currExecuteCommand_) {
@@ -122,8 +123,8 @@ void TessaraGlobalHandler::onSignInSucceededWithDeviceArray(const Value& list, c
       refreshDeviceLists();
       showProgressHUD(true, 1, std::nullopt, nullptr);
       currExecuteCommand_ = kCmdBind;
-      if (bindingDiscoveryRead_ && currDeviceWCPInfo_)
-        bindingDiscoveryRead_(currDeviceWCPInfo_->model().value_or(""), currDeviceWCPInfo_->mac().value_or(""), false);
+      if (currDeviceWCPInfo_)
+        readBindingInfo(currDeviceWCPInfo_->model().value_or(""), currDeviceWCPInfo_->mac().value_or(""), false);
       currDeviceWCPInfo_.reset();
       break;
     case kCmdBind:
@@ -246,7 +247,7 @@ void TessaraGlobalHandler::createTessaraAccount(const TessaraAccountData& accoun
                                                 std::weak_ptr<TessaraAccountDelegate> delegate) {
   tessaraAccountDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCmdCreate;
-  const std::string site = setupDeviceHostName_ ? setupDeviceHostName_() : std::string();
+  const std::string site = setupDeviceHostName();
   if (tessaraAccountHandler_ && tessaraAccountHandler_->createTessaraAccount(account, site))
     showProgressHUD(true, 1, std::nullopt, nullptr);
   else
@@ -331,6 +332,10 @@ void TessaraGlobalHandler::updateAndReloadFeatureFile() {
 // ---- answers of the management operations ----
 
 void TessaraGlobalHandler::didUpdateDeviceInfo(const Value& list) {
+  if (list.is_array() && !list.empty()) {
+    handleWiFiSettingStatus(list, true);
+    checkDeviceProgressStatusCyclically();
+  }
   if (tessaraAccountDelegate_.lock()) answerAccount(0x118, {}, list);
 }
 

@@ -190,6 +190,10 @@ void TessaraGlobalHandler::didSetDeviceInternetTypeFinished(bool success, const 
 }
 
 void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const std::string& message) {
+  if (success && currExecuteCommand_ == 0x103) {
+    bindWithRegistrationInfo();
+    return;
+  }
   answerWCP(success ? 0x10B : 0x10C, message);
   showProgressHUD(false, 1, std::nullopt, nullptr);
 }
@@ -231,4 +235,17 @@ void TessaraGlobalHandler::onDiscoverDeviceByWCP(const std::optional<std::vector
   if (localDevice_) localDevice_->removeObjects();
   localDevice_ = std::make_shared<tessaraDevices>(std::move(withPassword));
   answerWCP(0x100, "");
+}
+
+void TessaraGlobalHandler::setDeviceDiscovered(const DeviceWCPInfo& device) {
+  if (!localDevice_ || !localDevice_->allDevicesArray()) return;
+  std::vector<DeviceWCPInfo> archive;
+  for (auto& entry : *localDevice_->allDevicesArray()) {
+    auto* record = std::get_if<DeviceWCPInfo>(&entry);
+    if (!record) continue;
+    // The screens hold copies: the container's own record is the one marked.
+    if (record->mac() == device.mac()) record->setDeviceDiscovered();
+    archive.push_back(*record);
+  }
+  if (wcpHandler_) wcpHandler_->setWCPDeviceToUserDefault(archive);
 }

@@ -303,3 +303,53 @@ TEST_F(PasswordStore, TheLocationRules) {
 }
 
 }  // namespace
+
+TEST_F(DiscoveryRoad, ASeenDeviceLosesItsNewFlagAndTheListIsArchived) {
+  platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kDeviceDefaultsKey);
+  listScan();
+  ASSERT_GE(hub->localDevice()->count(), 1u);
+  const DeviceWCPInfo seen = deviceOf(hub->localDevice(), 0);
+  ASSERT_TRUE(seen.isNew());
+  hub->setDeviceDiscovered(seen);
+  EXPECT_FALSE(deviceOf(hub->localDevice(), 0).isNew());
+  const Value archive = platform::UserDefaults::standard().objectForKey(WCPHandler::kDeviceDefaultsKey);
+  ASSERT_TRUE(archive.is_array());
+  ASSERT_EQ(archive.size(), hub->localDevice()->count());
+  DeviceWCPInfo stored;
+  stored.decode(archive[0]);
+  EXPECT_EQ(stored.mac(), seen.mac());
+  EXPECT_FALSE(stored.isNew());
+  for (size_t i = 1; i < hub->localDevice()->count(); ++i) EXPECT_TRUE(deviceOf(hub->localDevice(), i).isNew());
+  platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kDeviceDefaultsKey);
+}
+
+struct BindingAnswers : TessaraAccountDelegate {
+  std::vector<TessaraAccountResponseData> answers;
+  void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { answers.push_back(d); }
+};
+
+TEST_F(DiscoveryRoad, BindingReadsTheCameraOverTheNetworkAndARefusedBindingAnswers107) {
+  platform::UserDefaults::standard().setObject("signin", true);
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, kPassword, 0);
+  auto account = std::make_shared<BindingAnswers>();
+  hub->bindDevice(cam, account);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x103u);
+  // The registration read goes to the camera; its answer continues the binding instead of reaching
+  // the discovery screen. This hub has no cloud session, so the binding cannot go out.
+  ASSERT_TRUE(pump([&] { return !account->answers.empty(); }));
+  ASSERT_TRUE(handler->currWCPDeviceRegistrationInfo());
+  EXPECT_TRUE(screen->answers.empty());
+  EXPECT_EQ(account->answers[0].event, 0x107u);
+  EXPECT_EQ(account->answers[0].strMessage,
+            platform::localizedString("ERR_MSG_DEVICE_SETTING_CHECK_CONNECTIVITY_FAILED"));
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  // A DFP refusal asks the same camera again.
+  const size_t seen = locked->requests().size();
+  hub->didDeviceBindingFailedWithDFPError();
+  EXPECT_TRUE(hub->renewDFP());
+  EXPECT_TRUE(pump([&] { return locked->requests().size() > seen; }));
+  platform::UserDefaults::standard().removeObjectForKey("signin");
+}
