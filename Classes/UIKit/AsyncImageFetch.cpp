@@ -16,18 +16,18 @@ double AsyncImageFetch::timeoutSeconds() {
   return v > 0 ? static_cast<double>(v) : 60.0;
 }
 
-std::shared_ptr<AsyncImageFetch> AsyncImageFetch::start(Spec spec, Done done) {
+std::shared_ptr<AsyncImageFetch> AsyncImageFetch::start(Order order, Done done) {
   auto fetch = std::make_shared<AsyncImageFetch>(Token{}, std::move(done));
   platform::net::UrlRequest request;
-  request.url = AsyncImageSupport::percentEscaped(spec.url);
+  request.url = AsyncImageSupport::percentEscaped(order.url);
   request.method = "GET";
   request.timeoutSeconds = timeoutSeconds();
   request.splitMultipart = false;
-  request.resolve = spec.network.resolve;
-  request.tls = AsyncImageSupport::tlsPolicyForURL(request.url, spec.network.caFile);
-  if (!spec.username.empty() || !spec.password.empty())
-    request.credentials = platform::net::Credentials{spec.username, spec.password};
-  for (const auto& [name, value] : spec.headers) request.headers.set(name, value);
+  request.resolve = order.network.resolve;
+  request.tls = AsyncImageSupport::tlsPolicyForURL(request.url, order.network.caFile);
+  if (!order.username.empty() || !order.password.empty())
+    request.credentials = platform::net::Credentials{order.username, order.password};
+  for (const auto& [name, value] : order.headers) request.headers.set(name, value);
   fetch->url_ = request.url;
   fetch->cap_ = maxBytes();
   fetch->result_.body.reserve(2048);

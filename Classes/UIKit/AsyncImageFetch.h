@@ -24,7 +24,7 @@ class AsyncImageFetch : public platform::net::UrlConnectionDelegate,
     std::string caFile;                // extra trust anchors for hosts that are not devices
   };
 
-  struct Spec {
+  struct Order {
     std::string url;  // as requested (credentials already taken out)
     std::string username;
     std::string password;
@@ -39,7 +39,7 @@ class AsyncImageFetch : public platform::net::UrlConnectionDelegate,
   };
   using Done = std::function<void(Result)>;
 
-  static std::shared_ptr<AsyncImageFetch> start(Spec spec, Done done);
+  static std::shared_ptr<AsyncImageFetch> start(Order order, Done done);
   ~AsyncImageFetch() override;
   void cancel();
 

@@ -75,15 +75,15 @@ void AsyncImageView::loadImageFromURL(const std::string& url, const std::shared_
     return;
   }
 
-  AsyncImageFetch::Spec spec;
-  spec.url = urlStr_;
-  spec.username = target.username;
-  spec.password = target.password;
-  spec.headers = AsyncImageSupport::customerKeyHeaders(decryptKey_);
-  if (!lrCookie_.empty()) spec.headers["Cookie"] = "uid=" + lrCookie_;
-  spec.network = network_;
+  AsyncImageFetch::Order order;
+  order.url = urlStr_;
+  order.username = target.username;
+  order.password = target.password;
+  order.headers = AsyncImageSupport::customerKeyHeaders(decryptKey_);
+  if (!lrCookie_.empty()) order.headers["Cookie"] = "uid=" + lrCookie_;
+  order.network = network_;
   std::weak_ptr<View> weak = weak_from_this();
-  fetch_ = AsyncImageFetch::start(std::move(spec), [weak](AsyncImageFetch::Result r) {
+  fetch_ = AsyncImageFetch::start(std::move(order), [weak](AsyncImageFetch::Result r) {
     if (auto self = std::static_pointer_cast<AsyncImageView>(weak.lock())) self->finished(std::move(r));
   });
   myDebugPrint(kTrace, "%p <> AsyncImageView load %s", static_cast<void*>(this), fetch_->url().c_str());

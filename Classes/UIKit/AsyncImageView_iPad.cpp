@@ -65,14 +65,14 @@ void AsyncImageView_iPad::start(const std::string& url, const std::shared_ptr<Vi
   }
   if (!copy || url.find("://") == std::string::npos) return;  // nothing that can be fetched
 
-  AsyncImageFetch::Spec spec;
+  AsyncImageFetch::Order order;
   const auto target = AsyncImageSupport::stripCredentials(urlStr_);
-  spec.url = target.url;
-  spec.username = target.username;
-  spec.password = target.password;
-  spec.network = network_;
+  order.url = target.url;
+  order.username = target.username;
+  order.password = target.password;
+  order.network = network_;
   std::weak_ptr<View> weak = weak_from_this();
-  fetch_ = AsyncImageFetch::start(std::move(spec), [weak](AsyncImageFetch::Result r) {
+  fetch_ = AsyncImageFetch::start(std::move(order), [weak](AsyncImageFetch::Result r) {
     if (auto self = std::static_pointer_cast<AsyncImageView_iPad>(weak.lock())) self->finished(std::move(r));
   });
   myDebugPrint(kTrace, "%p <> AsyncImageView_iPad load %s", static_cast<void*>(this), fetch_->url().c_str());
