@@ -1,5 +1,6 @@
 #include "TessaraLauncher.h"
 
+#include "libs/myDebugModule/NSStringEncoding.h"
 #include "platform/crypto/Aes.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/Settings.h"
@@ -81,23 +82,10 @@ std::string launchKey() {
   return platform::settingString("launch", "launchKey");
 }
 
+// The platform's URL escaping, which leaves ";" (the field separator) and the other reserved
+// characters as they are.
 std::string percentEscape(std::string_view text) {
-  static constexpr std::string_view kKept = "!$&'()*+,-./:;=?@_~";
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (alnum || (c < 0x80 && kKept.find(ch) != std::string_view::npos)) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0x0f]);
-    }
-  }
-  return out;
+  return nsstring::percentEscape(text, "!$&'()*+,-./:;=?@_~");
 }
 
 std::optional<std::string> percentUnescape(std::string_view text) {
