@@ -8,6 +8,7 @@
 #include "Classes/Core/KeychainHelper.h"
 #include "Classes/Utility/NSStringEncode.h"
 #include "HubFixture.h"
+#include "TestCloud.h"
 #include "libs/TessaraServiceIntegrator/CloudFixture.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/Paths.h"
@@ -55,37 +56,20 @@ class AccountRoadTest : public HubTestBase {
     startHub(false);
     // The integrator's own operations, not the recorder of the hub tests.
     HubIntegratorSeam::install(nullptr);
-    caFile = ca.writeRoot(std::filesystem::temp_directory_path() /
-                          ("accountroad-ca-" + std::to_string(::getpid()) + ".pem"));
-    CloudRestPeer::Options o;
-    o.certificate = ca.issue({"*.cloud.test", "cloud.test"});
-    o.clientId = tessara::testing::liteEdition()["client_id"].get<std::string>();
-    o.clientSecret = tessara::testing::liteEdition()["client_secret"].get<std::string>();
-    o.targetSite = "wwwapi.cloud.test";
-    peer = std::make_unique<CloudRestPeer>(o);
+    cloud = std::make_unique<tessara::testing::TestCloud>("accountroad", "wwwapi.cloud.test");
+    peer = cloud->peer.get();
     connectHub();
   }
   void TearDown() override {
     HubTestBase::TearDown();
-    peer.reset();
-    std::filesystem::remove(caFile);
+    peer = nullptr;
+    cloud.reset();
     clearAccountState();
     platform::app::setInfo("CFBundleName", savedInfo.first);
     platform::app::setInfo("CFBundleIdentifier", savedInfo.second);
   }
-  void connectHub(std::vector<uint16_t> ports = {}) {
-    OpenAccessAPI::NetOptions n;
-    n.trustedSuffixes = {"cloud.test"};
-    n.timeoutSeconds = 20;
-    n.attempts = 1;
-    n.renewals = 1;
-    n.caFile = caFile.string();
-    ports.push_back(peer->port());
-    for (uint16_t port : ports)
-      for (const char* name : {"api.cloud.test", "eu.cloud.test", "us.cloud.test", "www.cloud.test"})
-        n.resolve.push_back(std::string(name) + ":" + std::to_string(port) + ":127.0.0.1");
-    hub->tsi()->setCloudNetOptions(n, "api.cloud.test:" + std::to_string(peer->port()));
-  }
+  void connectHub(std::vector<uint16_t> ports = {}) { cloud->connect(*hub->tsi(), std::move(ports)); }
+
   static void clearAccountState() {
     auto& d = platform::UserDefaults::standard();
     for (const char* k : {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region",
@@ -131,9 +115,8 @@ class AccountRoadTest : public HubTestBase {
   }
 
   std::pair<std::string, std::string> savedInfo;
-  tessara::peers::TestCA ca;
-  std::filesystem::path caFile;
-  std::unique_ptr<CloudRestPeer> peer;
+  std::unique_ptr<tessara::testing::TestCloud> cloud;
+  CloudRestPeer* peer = nullptr;
   std::shared_ptr<AnswerLog> screen = std::make_shared<AnswerLog>();
 };
 

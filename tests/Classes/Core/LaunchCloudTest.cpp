@@ -8,6 +8,7 @@
 #include "AppGlobals.h"
 #include "Classes/Core/KeychainHelper.h"
 #include "HubFixture.h"
+#include "TestCloud.h"
 #include "libs/TessaraServiceIntegrator/CloudFixture.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/SecretStore.h"
@@ -37,28 +38,15 @@ class LaunchAtCloud : public HubTestBase, public ::testing::WithParamInterface<b
     isFirstLaunch = false;
     pendingTessaraNo.clear();
 
-    caFile = ca.writeRoot(std::filesystem::temp_directory_path() /
-                          ("launchcloud-ca-" + std::to_string(::getpid()) + ".pem"));
-    CloudRestPeer::Options o;
-    o.certificate = ca.issue({"*.cloud.test", "cloud.test"});
-    o.clientId = tessara::testing::liteEdition()["client_id"].get<std::string>();
-    o.clientSecret = tessara::testing::liteEdition()["client_secret"].get<std::string>();
-    peer = std::make_unique<CloudRestPeer>(o);
-    OpenAccessAPI::NetOptions n;
-    n.trustedSuffixes = {"cloud.test"};
-    n.timeoutSeconds = 20;
-    n.attempts = 1;
-    n.renewals = 1;
-    n.caFile = caFile.string();
-    for (const char* name : {"api.cloud.test", "eu.cloud.test", "us.cloud.test", "www.cloud.test"})
-      n.resolve.push_back(std::string(name) + ":" + std::to_string(peer->port()) + ":127.0.0.1");
-    hub->tsi()->setCloudNetOptions(n, "api.cloud.test:" + std::to_string(peer->port()));
+    cloud = std::make_unique<tessara::testing::TestCloud>("launchcloud", "");
+    peer = cloud->peer.get();
+    cloud->connect(*hub->tsi());
     platform::RunLoop::main().runUntilIdle();
   }
   void TearDown() override {
     HubTestBase::TearDown();
-    peer.reset();
-    std::filesystem::remove(caFile);
+    peer = nullptr;
+    cloud.reset();
     clearAccountState();
   }
   static void clearAccountState() {
@@ -105,9 +93,8 @@ class LaunchAtCloud : public HubTestBase, public ::testing::WithParamInterface<b
     return out;
   }
 
-  tessara::peers::TestCA ca;
-  std::filesystem::path caFile;
-  std::unique_ptr<CloudRestPeer> peer;
+  std::unique_ptr<tessara::testing::TestCloud> cloud;
+  CloudRestPeer* peer = nullptr;
 };
 
 TEST_P(LaunchAtCloud, LiveViewListsWithTheCallersToken) {

@@ -6,6 +6,7 @@
 
 #include "Classes/Core/KeychainHelper.h"
 #include "HubFixture.h"
+#include "TestCloud.h"
 #include "libs/TessaraServiceIntegrator/CloudFixture.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/SignInFixture.h"
@@ -47,31 +48,17 @@ class UpgradeRoadTest : public HubTestBase {
     });
     startHub(false);
     HubIntegratorSeam::install(nullptr);
-    caFile = ca.writeRoot(std::filesystem::temp_directory_path() /
-                          ("upgraderoad-ca-" + std::to_string(::getpid()) + ".pem"));
-    CloudRestPeer::Options o;
-    o.certificate = ca.issue({"*.cloud.test", "cloud.test"});
-    o.clientId = tessara::testing::liteEdition()["client_id"].get<std::string>();
-    o.clientSecret = tessara::testing::liteEdition()["client_secret"].get<std::string>();
-    o.targetSite = "wwwapi.cloud.test";
-    peer = std::make_unique<CloudRestPeer>(o);
-    OpenAccessAPI::NetOptions n;
-    n.trustedSuffixes = {"cloud.test"};
-    n.timeoutSeconds = 20;
-    n.attempts = 1;
-    n.renewals = 1;
-    n.caFile = caFile.string();
-    for (const char* name : {"api.cloud.test", "eu.cloud.test", "us.cloud.test", "www.cloud.test"})
-      n.resolve.push_back(std::string(name) + ":" + std::to_string(peer->port()) + ":127.0.0.1");
-    hub->tsi()->setCloudNetOptions(n, "api.cloud.test:" + std::to_string(peer->port()));
+    cloud = std::make_unique<tessara::testing::TestCloud>("upgraderoad", "wwwapi.cloud.test");
+    peer = cloud->peer.get();
+    cloud->connect(*hub->tsi());
   }
   void TearDown() override {
     if (hub) hub->stopCheckingDeviceProgressStatus();
     if (hub && hub->tsi()) hub->tsi()->releaseCloudDevices(false);
     HubTestBase::TearDown();
     TessaraGlobalHandler::setIntegratorMaker({});
-    peer.reset();
-    std::filesystem::remove(caFile);
+    peer = nullptr;
+    cloud.reset();
     clearAccountState();
     for (const char* k : {"upgrading", "wireless_setting", "device_reboot"})
       platform::UserDefaults::standard().removeObjectForKey(k);
@@ -121,9 +108,8 @@ class UpgradeRoadTest : public HubTestBase {
 
   std::pair<std::string, std::string> savedInfo;
   tessara::fakes::FakeModules fakes;
-  tessara::peers::TestCA ca;
-  std::filesystem::path caFile;
-  std::unique_ptr<CloudRestPeer> peer;
+  std::unique_ptr<tessara::testing::TestCloud> cloud;
+  CloudRestPeer* peer = nullptr;
   std::shared_ptr<Answers> answers = std::make_shared<Answers>();
 };
 

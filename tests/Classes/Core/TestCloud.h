@@ -1,0 +1,64 @@
+#pragma once
+// The cloud simulator the hub's road tests sign in to: HTTPS with a test CA written to a file,
+// names under "cloud.test" resolved to the peer on 127.0.0.1, and the integrator pointed at it.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libs/TessaraServiceIntegrator/CloudFixture.h"
+#include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "peers/cloud/CloudRestPeer.h"
+#include "peers/cloud/TestCA.h"
+
+namespace tessara::testing {
+
+class TestCloud {
+ public:
+  // tag names the CA file; targetSite is the sign-in redirect's "target_site" (empty: not sent).
+  explicit TestCloud(const std::string& tag, std::string targetSite = "wwwapi.cloud.test") {
+    caFile =
+        ca.writeRoot(std::filesystem::temp_directory_path() / (tag + "-ca-" + std::to_string(::getpid()) + ".pem"));
+    tessara::peers::CloudRestPeer::Options o;
+    o.certificate = ca.issue({"*.cloud.test", "cloud.test"});
+    o.clientId = liteEdition()["client_id"].get<std::string>();
+    o.clientSecret = liteEdition()["client_secret"].get<std::string>();
+    o.targetSite = std::move(targetSite);
+    peer = std::make_unique<tessara::peers::CloudRestPeer>(o);
+  }
+  ~TestCloud() {
+    peer.reset();
+    std::filesystem::remove(caFile);
+  }
+  TestCloud(const TestCloud&) = delete;
+  TestCloud& operator=(const TestCloud&) = delete;
+
+  // Short time-outs, one attempt, the test CA; the cloud's names (and those of extra peers on the
+  // given ports) on 127.0.0.1.
+  OpenAccessAPI::NetOptions netOptions(std::vector<uint16_t> ports = {}) const {
+    OpenAccessAPI::NetOptions n;
+    n.trustedSuffixes = {"cloud.test"};
+    n.timeoutSeconds = 20;
+    n.attempts = 1;
+    n.renewals = 1;
+    n.caFile = caFile.string();
+    ports.push_back(peer->port());
+    for (uint16_t port : ports)
+      for (const char* name : {"api.cloud.test", "eu.cloud.test", "us.cloud.test", "www.cloud.test"})
+        n.resolve.push_back(std::string(name) + ":" + std::to_string(port) + ":127.0.0.1");
+    return n;
+  }
+  void connect(TessaraServiceIntegrator& integrator, std::vector<uint16_t> ports = {}) const {
+    integrator.setCloudNetOptions(netOptions(std::move(ports)), "api.cloud.test:" + std::to_string(peer->port()));
+  }
+
+  tessara::peers::TestCA ca;
+  std::filesystem::path caFile;
+  std::unique_ptr<tessara::peers::CloudRestPeer> peer;
+};
+
+}  // namespace tessara::testing
