@@ -20,11 +20,9 @@ using tessara::peers::CameraPeer;
 using tessara::peers::CameraSettingsPeer;
 using tessara::testing::IntegratorTest;
 
-namespace {
+using tessara::testing::waitFor;
 
-bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
-  return platform::RunLoop::main().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-}
+namespace {
 
 // A camera record of the integrator whose controller talks to the simulated camera.
 class ConfigAgainstCamera : public IntegratorTest {

@@ -16,13 +16,11 @@ using tessara::testing::IntegratorTest;
 using tessara::testing::MediaDelegate;
 namespace cam = tessara::peers::camera;
 
+using tessara::testing::waitFor;
+
 namespace {
 
 constexpr const char* kMac = "B0:C5:54:12:34:56";
-
-bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
-  return platform::RunLoop::main().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-}
 
 std::string mjpegProfiles() {
   return "vprofilenum=2\r\n"

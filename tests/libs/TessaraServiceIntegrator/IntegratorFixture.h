@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,11 @@
 #include "platform/foundation/RunLoop.h"
 
 namespace tessara::testing {
+
+// Runs the main loop until pred holds (real time, at most the given seconds).
+inline bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
+  return platform::RunLoop::main().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
 
 // Answers every device area; records each event with its error text.
 class RecordingDelegate : public TSIIPCamDelegate,

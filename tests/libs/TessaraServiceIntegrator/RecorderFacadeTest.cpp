@@ -15,11 +15,9 @@ using tessara::peers::RecorderPeer;
 using tessara::testing::IntegratorTest;
 namespace fx = tessara::testing::media;
 
-namespace {
+using tessara::testing::waitFor;
 
-bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
-  return platform::RunLoop::main().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-}
+namespace {
 
 std::vector<std::string> framesOf(const fx::H264Stream& s) {
   std::vector<std::string> out;

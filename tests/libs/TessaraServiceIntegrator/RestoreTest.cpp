@@ -17,11 +17,9 @@ using tessara::peers::CameraPeer;
 using tessara::testing::IntegratorTest;
 namespace cam = tessara::peers::camera;
 
-namespace {
+using tessara::testing::waitFor;
 
-bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
-  return platform::RunLoop::main().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-}
+namespace {
 
 class RestoreOnAPath : public IntegratorTest {
  protected:
