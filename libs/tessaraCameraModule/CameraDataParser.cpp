@@ -1,6 +1,6 @@
 // Text answers: key=value lines and the renaming parsers of the device groups.
-#include "platform/foundation/Utf8.h"
 #include "CameraDataParser.h"
+#include "platform/foundation/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +13,6 @@
 using platform::Value;
 
 namespace {
-
 
 std::vector<std::string> split(std::string_view text, std::string_view sep) {
   std::vector<std::string> out;
@@ -112,7 +111,11 @@ Value CameraDataParser::defaultParseData(Body body, const Value& previous) {
 Value CameraDataParser::parsePTZData(Body body, const Value& previous, bool relatively) {
   Value g = startFrom(previous);
   auto stepped = [&g](const std::string& step, const char* cur, const char* max, const char* min) {
-    int64_t v = groupInt(g, cur) + platform::intValueOf(step);
+    // A camera's step can be any number: the sum saturates instead of overflowing.
+    int64_t v = 0;
+    const int64_t delta = platform::intValueOf(step);
+    if (__builtin_add_overflow(groupInt(g, cur), delta, &v))
+      v = delta > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     // Bounds apply only where the camera told us them: an unknown bound must not pull the
     // position to 0.
     if (g.contains(max) && v > groupInt(g, max)) {

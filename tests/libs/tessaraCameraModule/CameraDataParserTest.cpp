@@ -89,6 +89,15 @@ TEST(CameraDataParserGroups, PanTilt) {
           // Without known bounds the step is taken as it is (it used to be pulled to 0).
           {"unknown bounds", "p=7\r\nt=-4\r\n", {{"CurrentX", "3"}}, {{"CurrentX", "10"}, {"CurrentY", "-4"}}},
           {"one bound known", "p=50\r\n", {{"CurrentX", "0"}, {"MinX", "-10"}}, {{"CurrentX", "50"}, {"MinX", "-10"}}},
+          // A step beyond the integer range saturates (it used to overflow), then the bound applies.
+          {"huge step",
+           "p=99999999999999999999999\r\n",
+           {{"CurrentX", "10"}, {"MaxX", "170"}},
+           {{"CurrentX", "170"}, {"MaxX", "170"}}},
+          {"huge step without bounds",
+           "t=-99999999999999999999999\r\n",
+           {{"CurrentY", "-10"}},
+           {{"CurrentY", "-9223372036854775808"}}},
       },
       [](auto b, const Value& p) { return P::parsePTZData(b, p, true); });
 }
