@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
@@ -71,6 +72,16 @@ class AccountFlowPage {
   virtual ~AccountFlowPage() = default;
 };
 
+// Any page opened with a dictionary of arguments (a device's live page, its settings, playback,
+// the recorder's pages...). The opener makes the page by class name and hands the dictionary over
+// before pushing it, so lists, menus and tests reach pages built in other folders the same way.
+class ArgumentsPage {
+ public:
+  virtual ~ArgumentsPage() = default;
+  virtual void setPageArguments(const platform::Value& arguments) = 0;
+  virtual const platform::Value& pageArguments() const = 0;
+};
+
 class HubPages {
  public:
   using Maker = std::function<std::shared_ptr<platform::ui::ViewController>()>;
@@ -117,11 +128,19 @@ class StandIn {
   std::vector<std::string> calls_;
 };
 
-class StandInPage : public platform::ui::ViewController, public StandIn {
+class StandInPage : public platform::ui::ViewController, public StandIn, public ArgumentsPage {
  public:
   explicit StandInPage(const std::string& name) : ViewController(name), StandIn(name) {}
   std::string className() const override { return standInName(); }
   void loadView() override;
+  void setPageArguments(const platform::Value& arguments) override {
+    arguments_ = arguments;
+    record("setPageArguments");
+  }
+  const platform::Value& pageArguments() const override { return arguments_; }
+
+ private:
+  platform::Value arguments_;
 };
 
 class StandInDeviceList : public StandInPage, public DeviceListPage {
