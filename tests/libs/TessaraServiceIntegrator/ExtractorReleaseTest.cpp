@@ -3,6 +3,9 @@
 // thread outlives the release, a sign-out or the service's release.
 #include <dirent.h>
 
+#include <chrono>
+#include <thread>
+
 #include "IntegratorFixture.h"
 
 using platform::Value;
@@ -16,6 +19,17 @@ int threadCount() {
     while (dirent* e = readdir(d))
       if (e->d_name[0] != '.') ++n;
     closedir(d);
+  }
+  return n;
+}
+
+// A joined thread can still be listed for a moment while the kernel reaps it, so a count is read
+// until it reaches what is expected (bounded); what it read last is returned.
+int threadsSettlingAt(int expected) {
+  int n = threadCount();
+  for (int i = 0; i < 400 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    n = threadCount();
   }
   return n;
 }
@@ -48,7 +62,7 @@ TEST_F(ExtractorReleaseTest, TickAtTenStopsTheFirstOnlyTickAtTwentyStopsTheSecon
   EXPECT_TRUE(integrator->releaseTimerRunning());
   advance(3);
   auto b = handOver();
-  EXPECT_EQ(threadCount(), baseThreads + 2);
+  EXPECT_EQ(threadsSettlingAt(baseThreads + 2), baseThreads + 2);
   advance(6.999);
   EXPECT_FALSE(a.expired());
   advance(0.001);  // t + 10: the first tick
@@ -56,12 +70,12 @@ TEST_F(ExtractorReleaseTest, TickAtTenStopsTheFirstOnlyTickAtTwentyStopsTheSecon
   EXPECT_FALSE(b.expired());
   EXPECT_EQ(integrator->releaseQueueSize(), 1u);
   EXPECT_TRUE(integrator->releaseTimerRunning());
-  EXPECT_EQ(threadCount(), baseThreads + 1);
+  EXPECT_EQ(threadsSettlingAt(baseThreads + 1), baseThreads + 1);
   advance(10);  // t + 20
   EXPECT_TRUE(b.expired());
   EXPECT_EQ(integrator->releaseQueueSize(), 0u);
   EXPECT_FALSE(integrator->releaseTimerRunning());
-  EXPECT_EQ(threadCount(), baseThreads);
+  EXPECT_EQ(threadsSettlingAt(baseThreads), baseThreads);
 }
 
 TEST_F(ExtractorReleaseTest, AHandOverStopsWhatIsOldEnoughAndNothingYounger) {
@@ -96,10 +110,10 @@ TEST_F(ExtractorReleaseTest, NoDecodeThreadOutlivesReleaseServiceOrTheIntegrator
     d->h264Object = make();
   }
   auto queued = handOver();
-  EXPECT_EQ(threadCount(), baseThreads + 3);
+  EXPECT_EQ(threadsSettlingAt(baseThreads + 3), baseThreads + 3);
   integrator->releaseService();
   EXPECT_TRUE(queued.expired());
-  EXPECT_EQ(threadCount(), baseThreads);
+  EXPECT_EQ(threadsSettlingAt(baseThreads), baseThreads);
   EXPECT_EQ(integrator->releaseQueueSize(), 0u);
   EXPECT_FALSE(integrator->releaseTimerRunning());
 
@@ -108,7 +122,7 @@ TEST_F(ExtractorReleaseTest, NoDecodeThreadOutlivesReleaseServiceOrTheIntegrator
   handOver();
   d.reset();
   integrator.reset();
-  EXPECT_EQ(threadCount(), baseThreads);
+  EXPECT_EQ(threadsSettlingAt(baseThreads), baseThreads);
   advance(30);  // nothing left to fire into
 }
 
@@ -127,7 +141,7 @@ TEST_F(ExtractorReleaseTest, SignOutTeardownReleasesWithinTwentySeconds) {
   advance(20);
   for (const auto& e : extractors) EXPECT_TRUE(e.expired());
   EXPECT_FALSE(integrator->releaseTimerRunning());
-  EXPECT_EQ(threadCount(), baseThreads);
+  EXPECT_EQ(threadsSettlingAt(baseThreads), baseThreads);
 }
 
 }  // namespace

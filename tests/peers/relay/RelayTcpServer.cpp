@@ -77,6 +77,9 @@ void RelayTcpServer::dropTunnel() {
 }
 
 bool RelayTcpServer::sendRaw(const std::vector<uint8_t>& bytes) {
+  // data() holds sendMu_ while it publishes the descriptor and sends what was pending (so these
+  // bytes follow those) and while it closes it (so they never reach a closed descriptor).
+  std::lock_guard<std::mutex> sending(sendMu_);
   int fd;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -86,9 +89,6 @@ bool RelayTcpServer::sendRaw(const std::vector<uint8_t>& bytes) {
       return true;
     }
   }
-  // data() holds sendMu_ while it publishes the descriptor and sends what was pending, so these
-  // bytes follow those.
-  std::lock_guard<std::mutex> g(sendMu_);
   return writeAll(fd, bytes.data(), bytes.size());
 }
 
@@ -189,9 +189,13 @@ void RelayTcpServer::data(int fd) {
   dopt.features = opt_.deviceFeatures;
   dopt.dynamic = capflag == 1;
   dopt.answerCapCommand = opt_.answerCapCommand;
-  auto dev = std::make_shared<DeviceTunnelEnd>(dopt, [this, fd](const uint8_t* p, size_t n) {
+  // Writers on other threads (tests flooding the tunnel) may still hold the device end when this
+  // connection ends: the descriptor is closed under the send lock and marked so, and a later write
+  // fails instead of landing on a descriptor number the system has handed out again.
+  auto closed = std::make_shared<bool>(false);
+  auto dev = std::make_shared<DeviceTunnelEnd>(dopt, [this, fd, closed](const uint8_t* p, size_t n) {
     std::lock_guard<std::mutex> g(sendMu_);
-    return writeAll(fd, p, n);
+    return !*closed && writeAll(fd, p, n);
   });
   {
     std::lock_guard<std::mutex> sending(sendMu_);
@@ -215,11 +219,13 @@ void RelayTcpServer::data(int fd) {
     long n = readSome(fd, buf, sizeof buf, stop_);
     if (n <= 0 || !dev->feed(buf, static_cast<size_t>(n))) break;
   }
+  dev->stop();
+  std::lock_guard<std::mutex> sending(sendMu_);
   {
     std::lock_guard<std::mutex> g(mu_);
     if (dataFd_ == fd) dataFd_ = -1;
   }
-  dev->stop();
+  *closed = true;
   done();
 }
 
