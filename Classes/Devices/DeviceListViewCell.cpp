@@ -7,6 +7,7 @@
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myGoogleAnalyticsWrapper.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -116,6 +117,21 @@ Layouts::Builder cellBuilder(double width, double height) {
 
 }  // namespace
 
+namespace {
+AsyncImageFetch::NetworkOptions& iconOptions() {
+  static AsyncImageFetch::NetworkOptions o;
+  return o;
+}
+}  // namespace
+
+void DeviceListViewCell::setIconNetworkOptions(AsyncImageFetch::NetworkOptions options) {
+  iconOptions() = std::move(options);
+}
+
+const AsyncImageFetch::NetworkOptions& DeviceListViewCell::iconNetworkOptions() {
+  return iconOptions();
+}
+
 DeviceListViewCell::DeviceListViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : PaddingTableViewCell(style, std::move(reuseIdentifier)) {}
 
@@ -137,6 +153,9 @@ std::shared_ptr<DeviceListViewCell> DeviceListViewCell::loadFromLayout(const std
 }
 
 void DeviceListViewCell::awakeFromNib() {
+  // The outlets live in the content view: it is part of the cell from the start, not from the
+  // first layout on.
+  if (!contentView()->superview()) insertSubview(contentView(), 0);
   layoutSelectionStyle_ = selectionStyle();
   layoutHeight_ = frame().size.height;
 }
@@ -147,6 +166,7 @@ void DeviceListViewCell::setSelected(bool selected, bool animated) {
 
 void DeviceListViewCell::attachView(const std::shared_ptr<View>& view, const std::shared_ptr<View>& into) {
   if (!view) return;
+  if (!contentView()->superview()) insertSubview(contentView(), 0);
   (into ? into : contentView())->addSubview(view);
   added_.push_back(view);
 }
@@ -303,6 +323,7 @@ std::shared_ptr<Button> DeviceListViewCell::getButtonItem(const platform::Value&
   auto icon = make<AsyncImageView>(Rect{28, 8, 50, 50});
   icon->setTag(kAppIconTag);
   icon->setUserInteractionEnabled(false);
+  icon->setNetworkOptions(iconNetworkOptions());
   b->addSubview(icon);
   const std::string image = platform::stringValue(app, "image");
   if (!image.empty()) icon->loadImageFromURL(image, nullptr, true);
@@ -322,8 +343,12 @@ std::optional<std::string> DeviceListViewCell::launchURLForScheme(const std::str
   std::vector<std::string> arg{account ? account->account : std::string(), account ? account->password : std::string(),
                                stringOr(hub->getCurrRemoteDeviceTessaraNo())};
   auto& defaults = platform::UserDefaults::standard();
-  std::vector<std::string> arg2{defaults.stringForKey("oa_host"), defaults.stringForKey("oa_token"), kLaunchId,
-                                "launch", ""};
+  // The token lives with the account road's cloud client (kept in the secret store, not in the
+  // defaults); the defaults' entry only serves an older install.
+  std::string token;
+  if (const auto& tsi = hub->tsi(); tsi && tsi->oaAPI()) token = tsi->oaAPI()->accessToken();
+  if (token.empty()) token = defaults.stringForKey("oa_token");
+  std::vector<std::string> arg2{defaults.stringForKey("oa_host"), token, kLaunchId, "launch", ""};
   auto first = TessaraGlobalHandler::encryptSchemeArguments(arg);
   auto second = TessaraGlobalHandler::encryptSchemeArguments(arg2);
   if (!first || !second) return std::nullopt;

@@ -154,4 +154,10 @@ class DeviceListViewController : public platform::ui::ViewController,
   std::weak_ptr<ContentController> contentController_;
   bool lockRequested_ = false;
   bool observing_ = false;
+
+ private:
+  // Where the table and the bar rest between slides: a slide that starts while another runs moves
+  // from and returns to these, not to the middle of the other one.
+  platform::ui::Rect slideTableHome_, slideBarHome_;
+  int slidesRunning_ = 0;
 };
