@@ -292,6 +292,7 @@ void DeviceListViewCell::updateAppsTableCell(const std::vector<std::string>& app
   if (row < 0) return;
   const auto n = static_cast<int64_t>(apps.size());
   const int64_t count = row < n / kAppsPerRow ? kAppsPerRow : (row == n / kAppsPerRow ? n % kAppsPerRow : 0);
+  if (count == 0) return;
   auto hub = TessaraGlobalHandler::sharedInstance();
   const auto& table = hub->dicAppList();
   for (int64_t i = 0; i < count; ++i) {
@@ -402,6 +403,8 @@ void DeviceListViewCell::updateWithFWUpgradeStatus(const FWUpgradeStatus& status
     auto percent = make<Label>(Rect{0, 0, 40, 20});
     percent->setTextAlignment(TextAlignment::Right);
     percent->setFont(Font::boldSystemFont(18));
+    // "100%" in bold 18 is wider than the 40 points the row leaves it.
+    percent->setAdjustsFontSizeToFitWidth(true);
     percent->setTextColor(Color::rgba(0, 176.0 / 255, 208.0 / 255, 1));
     percent->setText(std::to_string(status.percentage()) + "%");
     percent->setTestId("fwPercentage");
