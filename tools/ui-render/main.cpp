@@ -1,8 +1,6 @@
 // Renders a screen of the shared kit in a known state to a PNG, so a person can look at it:
-//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion,
-//   picture, root,
-//                                                     devicelist-rows, -features, -apps, -empty, -nodevice,
-//                                                     -nodevice-cloud
+//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture, root
+//   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
 //   ui-render --list
 #include <cstdio>
 #include <string>
