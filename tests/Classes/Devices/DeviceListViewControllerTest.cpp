@@ -268,7 +268,16 @@ TEST_P(DeviceListBaseTest, EmptyContentEndsTheDeviceOnlyOnYes) {
 
 TEST_P(DeviceListBaseTest, TabletSlideRunsEachCompletionOnce) {
   auto list = showCloudList();
-  if (!tablet()) GTEST_SKIP() << "the slide is the tablet's";
+  if (!tablet()) {
+    // A phone has no bar to slide; the caller still hears the end once, never inline.
+    EXPECT_FALSE(list->vModeSwitch());
+    int ends = 0;
+    list->refreshViewWithAnimatedAndIsAppeared(false, [&](bool) { ++ends; });
+    EXPECT_EQ(ends, 0);
+    driver->advance(0.1);
+    EXPECT_EQ(ends, 1);
+    return;
+  }
   const Rect tableBefore = list->listtableView()->frame();
   int first = 0, second = 0;
   list->refreshViewWithAnimatedAndIsAppeared(false, [&](bool) { ++first; });
