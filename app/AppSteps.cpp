@@ -358,8 +358,8 @@ const std::vector<Step>& steps() {
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
       {"tablet", tabletSplit},
       // Device lists.
-      {"devices", deviceCells},
-      {"emptylist", emptyListPanel},
+      {"devices", deviceCells, {}},
+      {"emptylist", emptyListPanel, {}},
   };
   return table;
 }
