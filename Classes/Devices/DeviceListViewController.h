@@ -96,11 +96,14 @@ class DeviceListViewController : public platform::ui::ViewController,
   int64_t lastNVRSegmentIndex() const { return lastNVRSegmentIndex_; }
 
   // ---- notification handlers ----
-  // "handleManualRecording": locks or unlocks the page by the object's "lock" ("YES" locks).
+  // "handleManualRecording": locks or unlocks the page by the "lock" of the object (a Value
+  // dictionary; "YES" locks, anything else unlocks).
   void lockAllElements(const platform::Notification& n);
-  // "R_NeedShowEmptyContent": with YES ends the current device and returns the detail pane to its root.
+  // "R_NeedShowEmptyContent": with YES (a bool, or a Value true) ends the current device and
+  // returns the detail pane to its root.
   void onReceiveShowEmptyContentNotification(const platform::Notification& n);
-  // "fwUpgradeStatusChange": hands the status to updateTableViewCellWithFWUpgradeStatus.
+  // "fwUpgradeStatusChange": hands the status (an FWUpgradeStatus, or a shared pointer to one) to
+  // updateTableViewCellWithFWUpgradeStatus.
   void onReceiveFWStatusChangeNotification(const platform::Notification& n);
 
   // ---- actions ----
