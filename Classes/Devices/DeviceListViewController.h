@@ -94,6 +94,18 @@ class DeviceListViewController : public platform::ui::ViewController,
   int64_t lastRouterSegmentIndex() const { return lastRouterSegmentIndex_; }
   int64_t lastIPCamSegmentIndex() const { return lastIPCamSegmentIndex_; }
   int64_t lastNVRSegmentIndex() const { return lastNVRSegmentIndex_; }
+  void setLastRouterSegmentIndex(int64_t i) { lastRouterSegmentIndex_ = i; }
+  void setLastIPCamSegmentIndex(int64_t i) { lastIPCamSegmentIndex_ = i; }
+  void setLastNVRSegmentIndex(int64_t i) { lastNVRSegmentIndex_ = i; }
+  // Relay time (seconds) the multi view hands back, and whether a device is being reopened after it.
+  int64_t backLeftRelayTime() const { return backLeftRelayTime_; }
+  void setBackLeftRelayTime(int64_t seconds) { backLeftRelayTime_ = seconds; }
+  bool isBackFromMulti() const { return isBackFromMulti_; }
+  void setIsBackFromMulti(bool back) { isBackFromMulti_ = back; }
+  // Page-bar item codes of the current device per group.
+  const std::vector<int64_t>& tabs_IPCam() const { return tabs_IPCam_; }
+  const std::vector<int64_t>& tabs_Router() const { return tabs_Router_; }
+  const std::vector<int64_t>& tabs_NVR() const { return tabs_NVR_; }
 
   // ---- notification handlers ----
   // "handleManualRecording": locks or unlocks the page by the "lock" of the object (a Value
