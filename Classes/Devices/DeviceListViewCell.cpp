@@ -158,6 +158,9 @@ void DeviceListViewCell::awakeFromNib() {
   if (!contentView()->superview()) insertSubview(contentView(), 0);
   layoutSelectionStyle_ = selectionStyle();
   layoutHeight_ = frame().size.height;
+  if (primaryLabel) layoutPrimary_ = primaryLabel->frame();
+  if (detailLabel) layoutDetail_ = detailLabel->frame();
+  if (coverImageView) layoutCover_ = coverImageView->frame();
 }
 
 void DeviceListViewCell::setSelected(bool selected, bool animated) {
@@ -199,6 +202,12 @@ void DeviceListViewCell::resetConfiguration() {
 void DeviceListViewCell::prepareForReuse() {
   PaddingTableViewCell::prepareForReuse();
   resetConfiguration();
+  // A row of another kind may have moved the outlets or taken the background away: the next row
+  // starts from the layout, as a new cell would.
+  if (primaryLabel && !layoutPrimary_.isEmpty()) primaryLabel->setFrame(layoutPrimary_);
+  if (detailLabel && !layoutDetail_.isEmpty()) detailLabel->setFrame(layoutDetail_);
+  if (coverImageView && !layoutCover_.isEmpty()) coverImageView->setFrame(layoutCover_);
+  if (backImageView && !backImageView->superview()) contentView()->insertSubview(backImageView, 0);
 }
 
 void DeviceListViewCell::updateLargeTableCellWithDetail(bool withDetail) {
