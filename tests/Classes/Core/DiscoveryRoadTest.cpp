@@ -353,3 +353,73 @@ TEST_F(DiscoveryRoad, BindingReadsTheCameraOverTheNetworkAndARefusedBindingAnswe
   EXPECT_TRUE(pump([&] { return locked->requests().size() > seen; }));
   platform::UserDefaults::standard().removeObjectForKey("signin");
 }
+
+// ---- what each password answer leaves in the two locations ----
+
+struct LocationRow {
+  const char* name;
+  const char* cached;     // the password the hub knows before (location 0, kept in location 1 too)
+  bool change;            // a password change (else a password check)
+  uint64_t answer;        // to the page
+  const char* location0;  // after the device's answer ("" none)
+  const char* location1;
+  const char* onDevice;  // the camera's password after
+};
+
+class PasswordLocations : public DiscoveryRoad, public ::testing::WithParamInterface<LocationRow> {};
+
+TEST_P(PasswordLocations, AfterTheDevicesAnswer) {
+  const auto& row = GetParam();
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, row.cached, 0);
+  hub->saveDevice(cam, "", 1);
+  ASSERT_TRUE(hub->isDevicePasswordSaved(cam));
+  if (row.change) {
+    hub->setDevice(cam, "n3w-pass", "", screen);
+  } else {
+    hub->checkDevicePasswordCorrect(cam, screen);
+  }
+  ASSERT_TRUE(pump([&] { return hub->hasPasswordChangeAnswerPending() || !screen->answers.empty(); }));
+  if (hub->hasPasswordChangeAnswerPending()) platform::RunLoop::main().advanceSeconds(10.1);
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{row.answer});
+  auto text = [](const std::optional<std::string>& p) { return p.value_or(""); };
+  EXPECT_EQ(text(handler->devicePassword(kLockedMac, 0)), row.location0);
+  EXPECT_EQ(text(handler->devicePassword(kLockedMac, 1)), row.location1);
+  EXPECT_EQ(hub->isDevicePasswordSaved(cam), *row.location1 != '\0');
+  EXPECT_EQ(locked->state().password, row.onDevice);
+  // The next launch knows what location 1 holds.
+  auto next = WCPHandler::initWithTSI(integrator);
+  EXPECT_EQ(text(next->getDevicePasswordWithMac(kLockedMac)), row.location1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PasswordLocations,
+                         ::testing::Values(
+                             // 0x602: a wrong password is forgotten everywhere.
+                             LocationRow{"checkWrong", "wrong", false, 0x102, "", "", kPassword},
+                             LocationRow{"checkRight", kPassword, false, 0x101, kPassword, kPassword, kPassword},
+                             // 0x604: the refused new password leaves memory; the kept one stays as it was.
+                             LocationRow{"changeRefused", "wrong", true, 0x104, "", "wrong", kPassword},
+                             // 0x605: the new password is the known one in memory and in the keychain.
+                             LocationRow{"changed", kPassword, true, 0x103, "n3w-pass", "n3w-pass", "n3w-pass"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DiscoveryRoad, ANewDeviceScanThatHearsNothingEndsAfter55Seconds) {
+  for (auto* d : {locked, fresh, router}) d->setSilent(true);
+  auto& loop = platform::RunLoop::main();
+  const auto start = loop.now();
+  hub->scanWCPDeviceByTimeInterval(70, true, 1, screen);
+  ASSERT_EQ(hub->iProgressHUDStackCount(), 1);
+  ASSERT_TRUE(pump([&] { return locked->requests().size() + fresh->requests().size() >= 2; }, 3));
+  loop.advanceSeconds(55 - 0.1 - std::chrono::duration<double>(loop.now() - start).count());
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+  EXPECT_EQ(myUIString::sharedInstance()->errorAlert(), nullptr);
+  loop.advanceSeconds(0.2);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  auto alert = myUIString::sharedInstance()->errorAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->tag(), TessaraGlobalHandler::kTagCommandTimeout);
+  EXPECT_EQ(alert->message(), platform::localizedString("MAINTIMER_EXPIRE"));
+  EXPECT_TRUE(screen->answers.empty());
+}
