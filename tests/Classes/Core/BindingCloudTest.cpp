@@ -229,11 +229,11 @@ TEST_F(BindingCloudTest, SignedInTheCameraIsBoundRegisteredAndListed) {
   scriptList(true);
   hub->bindDevice(cam, answers);
   EXPECT_EQ(hub->currExecuteCommand(), 0x103u);
-  // The camera's registration is read, the cloud binds, the camera registers and restarts.
-  ASSERT_TRUE(pump([&] { return camera->state().registered; })) << requestLog();
+  // The camera's registration is read, the cloud binds, the camera registers and restarts, and
+  // the hub hears of it.
+  ASSERT_TRUE(pump([&] { return camera->state().registered && hub->isNeedReSelect(); })) << requestLog();
   ASSERT_EQ(binds().size(), 1u);
   expectBindBody(binds()[0]);
-  EXPECT_TRUE(hub->isNeedReSelect());
   EXPECT_TRUE(answers->answers.empty());
   // The list is asked for 6 s after the camera registered, not before.
   const size_t listsBefore = peer->requestCount("/me/device/list");
