@@ -5,9 +5,11 @@
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Devices/DevicePages.h"
+#include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
@@ -15,6 +17,7 @@
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Image.h"
@@ -108,25 +111,54 @@ void AppRun::startHub(bool pad) {
     hub.reset();
     TessaraGlobalHandler::resetSharedInstance();
   }
+  // Each start is a launch of the process: no delegate, not running, no registrations.
+  platform::ui::lifecycle::reset();
   auto& app = platform::ui::Application::shared();
   app.reset();
+  myUIString::sharedInstance()->discardQueuedAlerts();
+  myUIString::sharedInstance()->reSetAlert();
   app.setIdiom(pad ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
   if (pad) app.setScreenSize({768, 1024});
   // A run that has seen this version: no what-is-new page over the tabs.
   platform::UserDefaults::standard().setObject("Settings.LastVersionRun", platform::app::version());
   // The device lists' pages in place of the hub's stand-ins.
   registerDevicePages();
+  // The platform launches the application through its delegate, which brings up the hub and the
+  // window and then becomes active.
+  auto delegate = tessaraLiteAppDelegate::create();
+  platform::ui::lifecycle::finishLaunching();
   hub = TessaraGlobalHandler::sharedInstance();
-  hub->Init();
-  window = CoreGallery::installRoots(hub);
+  window = delegate->window();
+  launchAlert = answerLaunchAlert();
   // The tablet's master column shows the local device list, as at launch.
   if (auto root = hub->mainRootController()) {
     if (auto master =
             std::dynamic_pointer_cast<ServiceControllerPage>(root->splitViewController()->serviceNavController()))
       master->switchViewControllerWithServiceMode(1, false);
   }
+  platform::RunLoop::main().runUntilIdle();
   window->layoutIfNeeded();
   screen = window;
+}
+
+std::string AppRun::answerLaunchAlert() {
+  using platform::ui::AlertView;
+  std::string answered;
+  // Becoming active asks about mobile data costs (or says the network is not ready): answered as a
+  // user who wants no more reminders would.
+  for (const auto& shown : platform::ui::Application::shared().visibleAlerts()) {
+    auto alert = std::dynamic_pointer_cast<AlertView>(shown);
+    if (!alert || !alert->isVisible()) continue;
+    if (alert->tag() == tessaraLiteAppDelegate::kTagCostReminder) {
+      alert->tapButtonAtIndex(0);
+      answered = "the cost reminder answered (" + alert->buttonTitleAtIndex(0) + ")";
+    } else if (alert->tag() == tessaraLiteAppDelegate::kTagNoNetwork) {
+      alert->tapButtonAtIndex(0);
+      answered = "the network-not-ready notice closed";
+    }
+  }
+  platform::RunLoop::main().runUntilIdle();
+  return answered;
 }
 
 bool writeScreen(platform::ui::View& view, const std::filesystem::path& file, std::string& size) {

@@ -53,8 +53,12 @@ class AppRun {
   AppRun(std::filesystem::path folder, platform::Value home, bool tablet);
   ~AppRun();
 
-  // Makes the hub in the idiom and puts its roots on a new key window.
+  // Launches the application in the idiom through its delegate (hub, window, becoming active) and
+  // answers the alert becoming active shows.
   void startHub(bool tablet);
+  std::string answerLaunchAlert();
+  // What the launch's alert was and how it was answered ("" when none showed).
+  std::string launchAlert;
 
   const std::filesystem::path folder;
   const platform::Value home;

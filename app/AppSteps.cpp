@@ -96,12 +96,18 @@ std::string joinDevices(const Value& devices) {
   return s;
 }
 
+std::string launched(const AppRun& run) {
+  return "launched through the application delegate" + (run.launchAlert.empty() ? "" : ", " + run.launchAlert);
+}
+
 StepOutcome start(AppRun& run) {
   run.startHub(run.tablet);
-  if (run.tablet) return {true, "start: the tablet's split view, the local device list column beside the logo page"};
+  if (run.tablet)
+    return {true, "start: the tablet's split view, the local device list column beside the logo page (" +
+                      launched(run) + ")"};
   if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
   run.window->layoutIfNeeded();
-  return {true, "start: the phone's tabs, the cloud tab holding the sign-in page"};
+  return {true, "start: the phone's tabs, the cloud tab holding the sign-in page (" + launched(run) + ")"};
 }
 
 // What the hub's account road answered, with its meaning for the run's line.
@@ -265,7 +271,7 @@ StepOutcome pushStep(AppRun& run) {
 
 StepOutcome tabletSplit(AppRun& run) {
   run.startHub(true);
-  return {true, "tablet: the split view, the local device list column beside the logo page"};
+  return {true, "tablet: the split view, the local device list column beside the logo page (" + launched(run) + ")"};
 }
 
 // ---- device lists: the list cell and the empty-list panel ----

@@ -69,8 +69,10 @@ TessaraGlobalHandler::TessaraGlobalHandler() = default;
 
 TessaraGlobalHandler::~TessaraGlobalHandler() {
   platform::cancelPreviousPerformRequests(this);
-  if (timerProgressHUDTimout_) timerProgressHUDTimout_->invalidate();
-  if (countdownTimer_) countdownTimer_->invalidate();
+  // The run loop keeps a scheduled timer alive: none of the hub's may outlive it.
+  for (auto* t : {&timerProgressHUDTimout_, &countdownTimer_, &countdownEndTimer_, &deviceProgressStatusCheckTimer_,
+                  &deviceNameWriteTimer_, &passwordChangeTimer_, &scanStartTimer_, &bindingRefreshTimer_})
+    if (*t) (*t)->invalidate();
   if (observing_) NotificationCenterHandler::sharedInstance().removeObserver(this);
 }
 

@@ -173,9 +173,13 @@ void TessaraGlobalHandler::didGetDeviceInternetConnectivity(bool success, const 
 
 void TessaraGlobalHandler::didGetDeviceInternetInfoFinished(bool success, const std::string& message) {
   if (success && currExecuteCommand_ == kCommandPrepareLiveView) {
-    if (wcpHandler_) wcpHandler_->addLiveViewInfo();
-    answerWCP(0x10D, message);
     currExecuteCommand_ = kCommandNone;
+    // A camera the integrator could not take (no camera model, no family it can speak) has no
+    // live view to open: the page hears the failure instead of a ready answer.
+    if (wcpHandler_ && wcpHandler_->addLiveViewInfo())
+      answerWCP(0x10D, message);
+    else
+      answerWCP(0x108, platform::localizedString("could_not_connect_device_content"));
   } else if (success) {
     answerWCP(0x107, message, wcpHandler_ ? wcpHandler_->currWCPDeviceNetworkInfo() : nullptr);
   } else {

@@ -70,11 +70,15 @@ void TessaraGlobalHandler::sendCheckDeviceProgressStatusCmd() {
   const Value firmware = deviceProgressHandler_->getProgressingDevices(DeviceProgressHandler::kFirmware);
   const Value wireless = deviceProgressHandler_->getProgressingDevices(DeviceProgressHandler::kWireless);
   if (firmware.empty() && wireless.empty()) {
+    // The poll's own code would otherwise stay and colour the next account answer.
+    if (currExecuteCommand_ == kCommandDeviceStatus) currExecuteCommand_ = kCommandNone;
     stopCheckingDeviceProgressStatus();
     return;
   }
   // Another request owns the command code (and its answer's meaning): this tick waits for the next.
-  if (currExecuteCommand_ != kCommandNone) return;
+  // The poll's own code from the last tick is no such request: no answer of the poll clears it, and
+  // waiting for it stopped the poll after its first tick.
+  if (currExecuteCommand_ != kCommandNone && currExecuteCommand_ != kCommandDeviceStatus) return;
   std::vector<std::string> numbers;
   for (const auto& e : wireless) numbers.push_back(platform::stringValue(e, "korvono"));
   currExecuteCommand_ = kCommandDeviceStatus;

@@ -287,6 +287,9 @@ void WCPHandler::onTSIWCP(int64_t event, const std::any& param) {
         delegate->didSetDevicePasswordFinished(false, platform::localizedString("ERR_MSG_DEVICE_PASSWORD_INVALID"));
       return;
     case TSI::kWCPEventPasswordSuccess:
+      // A device whose password the user kept keeps the new one: the old would be refused at the
+      // next launch, when only the keychain knows it.
+      if (isDevicePasswordSaved(currMac)) saveDevicePasswordToLocation("", 1, currMac);
       setCurrentDevice(platform::stringValue(currWCPDeviceInfo_, "WCP_DEVICE_MODEL"), currMac);
       if (delegate) delegate->didSetDevicePasswordFinished(true, "");
       return;

@@ -32,6 +32,7 @@ for png in 01-start 02-signin 03-list 04-live 05-tablet; do
   check "$png.png has real content" 'is_png "$folder/$png.png"'
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
+check "the run starts through the application delegate, its launch alert answered" 'echo "$out" | grep "^01-start" | grep -Eq "launched through the application delegate, the (cost reminder answered|network-not-ready notice closed)"'
 check "the list line names the three devices" 'echo "$out" | grep "^03-list" | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
 for step in devices emptylist; do

@@ -15,6 +15,8 @@
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/TcpEchoPeer.h"
+#include "peers/camera/CameraMedia.h"
+#include "peers/camera/CameraPeer.h"
 #include "peers/discovery/WcpDevicePeer.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/Timer.h"
@@ -47,10 +49,14 @@ struct WCPScreen : WCPDelegate {
 class DiscoveryRoad : public HubTestBase {
  protected:
   void SetUp() override {
-    startHub(false);
     platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kPasswordDefaultsKey);
     platform::SecretStore::standard().removeService(WCPHandler::kPasswordService);
-    locked = &lan.addDevice(config(kLockedMac, "TC-3000", kPassword));
+    // The locked camera's network settings lead to a simulated camera on 127.0.0.1.
+    WcpDeviceConfig lockedConfig = config(kLockedMac, "TC-3000", kPassword);
+    lockedConfig.curIP = "127.0.0.1";
+    lockedConfig.httpPort = camera.http().port();
+    lockedConfig.httpsPort = camera.https().port();
+    locked = &lan.addDevice(lockedConfig);
     fresh = &lan.addDevice(config(kNewMac, "TC-2000", ""));
     router = &lan.addDevice(config(kRouterMac, "TR-100", "router-pw"));
     httpCheck = std::make_unique<HeldPort>(locked->address());
@@ -61,31 +67,36 @@ class DiscoveryRoad : public HubTestBase {
     t.httpCheckPort = httpCheck->port();
     TSIModuleFactories f;
     f.wcpController = makeWCPControllerFactory(t);
-    integrator = TSI::initService(f);
-    FeatureManager::Options o;
-    o.server = "https://127.0.0.1:9";
-    features = std::make_shared<FeatureManager>(FeatureManager::Token{}, nullptr, o);
-    features->setConfigDict(Value::parse(R"({"Device": {
-        "Camera": {"TC-3000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": ["tessara"]}},
-                   "TC-2000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": ["tessara"]}}},
-        "Router": {"TR-100": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": ["tessara"]}}}}})"));
-    TSI::WCPFeatureSource source;
-    source.featureManager = [this] { return features; };
-    integrator->setWCPFeatureSource(source);
-    TSI::FeatureQueries queries;  // what the sign-in road gives the local camera add
-    queries.modelGroup = [this](const std::string& model) { return features->getModelGroup(model); };
-    integrator->setFeatureQueries(queries);
-    handler = WCPHandler::initWithTSI(integrator);
-    hub->setWCPHandler(handler);
+    // The feature file as the application has it: the discovery list, the model's group and the
+    // camera family (304) of a local camera all come from it.
+    f.featureManager = [](std::shared_ptr<FeatureManagerDelegate> delegate) {
+      FeatureManager::Options o;
+      o.server = "https://127.0.0.1:9";
+      auto m = std::make_shared<FeatureManager>(FeatureManager::Token{}, delegate, o);
+      m->setConfigDict(Value::parse(R"({"Device": {
+          "Camera": {"TC-3000": {"Hardware": {"B1": {"Feature": {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara"]}},
+                     "TC-2000": {"Hardware": {"B1": {"Feature": {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara"]}}},
+          "Router": {"TR-100": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": ["tessara"]}}}}})"));
+      return m;
+    };
+    // The hub's own integrator, as the application makes it: the page's camera commands reach the
+    // same integrator that registered the prepared camera.
+    TessaraGlobalHandler::setIntegratorMaker([f] { return TSI::initService(f); });
+    startHub(false);
+    integrator = hub->tsi();
+    handler = hub->wcpHandler();
   }
   void TearDown() override {
     handler.reset();
+    for (const auto& d : integrator->localDevice())
+      if (d->deviceObject) d->deviceObject.disconnect();
     integrator->releaseService();
     integrator.reset();
     platform::RunLoop::main().runUntilIdle();
     platform::SecretStore::standard().removeService(WCPHandler::kPasswordService);
     platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kPasswordDefaultsKey);
     HubTestBase::TearDown();
+    TessaraGlobalHandler::setIntegratorMaker({});
   }
   static WcpDeviceConfig config(const char* mac, const char* model, const char* password) {
     WcpDeviceConfig c;
@@ -114,13 +125,13 @@ class DiscoveryRoad : public HubTestBase {
     return std::get<DeviceWCPInfo>(list->allDevicesArray()->at(i));
   }
 
+  tessara::peers::CameraPeer camera{{.family = "GANTO", .password = kPassword}};
   WcpLan lan;
   WcpDevicePeer* locked = nullptr;
   WcpDevicePeer* fresh = nullptr;
   WcpDevicePeer* router = nullptr;
   std::unique_ptr<HeldPort> httpCheck;
   std::shared_ptr<TSI> integrator;
-  std::shared_ptr<FeatureManager> features;
   std::shared_ptr<WCPHandler> handler;
   std::shared_ptr<WCPScreen> screen = std::make_shared<WCPScreen>();
 };
@@ -256,6 +267,57 @@ TEST_F(DiscoveryRoad, PreparingTheLiveViewAnswers10DAfterTheNetworkRead) {
   EXPECT_EQ(net->curIP(), locked->state().curIP);
 }
 
+// The page of a local camera's live view: its events and frames.
+struct LivePage : CameraDelegate, CameraMediaDelegate {
+  std::vector<uint64_t> events;
+  size_t frames = 0;
+  void onCameraDidReceiveData(const CameraResponseData& d) override { events.push_back(d.event); }
+  void didIPCamVideoImg(const std::string&, const TSIImage& image, int64_t, uint64_t, const Value&) override {
+    if (image) ++frames;
+  }
+};
+
+TEST_F(DiscoveryRoad, ThePreparedCameraOpensItsStreamForTheLivePage) {
+  camera.setStreamInfo(
+      "vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpeg.cgi\r\nvDprofileurl1=/dgvideo.mjpg.cgi\r\n"
+      "vprofileres1=640x360\r\n");
+  camera.setJpegFrames({tessara::peers::camera::makeJpeg(64, 36, 1), tessara::peers::camera::makeJpeg(64, 36, 2)},
+                       /*rounds=*/0);
+  camera.setFrameInterval(std::chrono::milliseconds(15));
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, kPassword, 0);
+  hub->prepareLiveViewInfo(cam, screen);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  ASSERT_EQ(screen->events(), std::vector<uint64_t>{0x10D});
+  // The camera is the integrator's local camera now, at the address its network settings gave.
+  ASSERT_EQ(integrator->localDevice().size(), 1u);
+  EXPECT_EQ(integrator->localDevice()[0]->mac_address, kLockedMac);
+  auto page = std::make_shared<LivePage>();
+  hub->camSetDelegate(1, kLockedMac, page);
+  ASSERT_TRUE(hub->camStartVideo(1, kLockedMac, std::nullopt));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return camera.openStreams() > 0 && page->frames > 0; },
+                                                 std::chrono::seconds(10)));
+  EXPECT_GE(camera.requestCount("/dgvideo.mjpg.cgi"), 1u);
+  hub->camStopVideo(1, kLockedMac);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return camera.openStreams() == 0; }, std::chrono::seconds(10)));
+}
+
+TEST_F(DiscoveryRoad, PreparingADeviceTheIntegratorCannotShowAnswersAFailure) {
+  // The router answers the network read like any device, but is no camera.
+  DeviceWCPInfo other;
+  other.decode(Value{{"model", "TR-100"}, {"mac", kRouterMac}});
+  hub->saveDevice(other, "router-pw", 0);
+  listScan();
+  hub->prepareLiveViewInfo(other, screen);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x108});
+  EXPECT_EQ(screen->answers[0].strMessage, platform::localizedString("could_not_connect_device_content"));
+  EXPECT_TRUE(integrator->localDevice().empty());
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+}
+
 // ---- the password store ----
 
 class PasswordStore : public DiscoveryRoad {};
@@ -352,4 +414,74 @@ TEST_F(DiscoveryRoad, BindingReadsTheCameraOverTheNetworkAndARefusedBindingAnswe
   EXPECT_TRUE(hub->renewDFP());
   EXPECT_TRUE(pump([&] { return locked->requests().size() > seen; }));
   platform::UserDefaults::standard().removeObjectForKey("signin");
+}
+
+// ---- what each password answer leaves in the two locations ----
+
+struct LocationRow {
+  const char* name;
+  const char* cached;     // the password the hub knows before (location 0, kept in location 1 too)
+  bool change;            // a password change (else a password check)
+  uint64_t answer;        // to the page
+  const char* location0;  // after the device's answer ("" none)
+  const char* location1;
+  const char* onDevice;  // the camera's password after
+};
+
+class PasswordLocations : public DiscoveryRoad, public ::testing::WithParamInterface<LocationRow> {};
+
+TEST_P(PasswordLocations, AfterTheDevicesAnswer) {
+  const auto& row = GetParam();
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, row.cached, 0);
+  hub->saveDevice(cam, "", 1);
+  ASSERT_TRUE(hub->isDevicePasswordSaved(cam));
+  if (row.change) {
+    hub->setDevice(cam, "n3w-pass", "", screen);
+  } else {
+    hub->checkDevicePasswordCorrect(cam, screen);
+  }
+  ASSERT_TRUE(pump([&] { return hub->hasPasswordChangeAnswerPending() || !screen->answers.empty(); }));
+  if (hub->hasPasswordChangeAnswerPending()) platform::RunLoop::main().advanceSeconds(10.1);
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{row.answer});
+  auto text = [](const std::optional<std::string>& p) { return p.value_or(""); };
+  EXPECT_EQ(text(handler->devicePassword(kLockedMac, 0)), row.location0);
+  EXPECT_EQ(text(handler->devicePassword(kLockedMac, 1)), row.location1);
+  EXPECT_EQ(hub->isDevicePasswordSaved(cam), *row.location1 != '\0');
+  EXPECT_EQ(locked->state().password, row.onDevice);
+  // The next launch knows what location 1 holds.
+  auto next = WCPHandler::initWithTSI(integrator);
+  EXPECT_EQ(text(next->getDevicePasswordWithMac(kLockedMac)), row.location1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PasswordLocations,
+                         ::testing::Values(
+                             // 0x602: a wrong password is forgotten everywhere.
+                             LocationRow{"checkWrong", "wrong", false, 0x102, "", "", kPassword},
+                             LocationRow{"checkRight", kPassword, false, 0x101, kPassword, kPassword, kPassword},
+                             // 0x604: the refused new password leaves memory; the kept one stays as it was.
+                             LocationRow{"changeRefused", "wrong", true, 0x104, "", "wrong", kPassword},
+                             // 0x605: the new password is the known one in memory and in the keychain.
+                             LocationRow{"changed", kPassword, true, 0x103, "n3w-pass", "n3w-pass", "n3w-pass"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DiscoveryRoad, ANewDeviceScanThatHearsNothingEndsAfter55Seconds) {
+  for (auto* d : {locked, fresh, router}) d->setSilent(true);
+  auto& loop = platform::RunLoop::main();
+  const auto start = loop.now();
+  hub->scanWCPDeviceByTimeInterval(70, true, 1, screen);
+  ASSERT_EQ(hub->iProgressHUDStackCount(), 1);
+  ASSERT_TRUE(pump([&] { return locked->requests().size() + fresh->requests().size() >= 2; }, 3));
+  loop.advanceSeconds(55 - 0.1 - std::chrono::duration<double>(loop.now() - start).count());
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+  EXPECT_EQ(myUIString::sharedInstance()->errorAlert(), nullptr);
+  loop.advanceSeconds(0.2);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  auto alert = myUIString::sharedInstance()->errorAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->tag(), TessaraGlobalHandler::kTagCommandTimeout);
+  EXPECT_EQ(alert->message(), platform::localizedString("MAINTIMER_EXPIRE"));
+  EXPECT_TRUE(screen->answers.empty());
 }

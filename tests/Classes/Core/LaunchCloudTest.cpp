@@ -10,6 +10,9 @@
 #include "HubFixture.h"
 #include "TestCloud.h"
 #include "libs/TessaraServiceIntegrator/CloudFixture.h"
+#include "libs/TessaraServiceIntegrator/FeatureManager.h"
+#include "libs/TessaraServiceIntegrator/SignInFixture.h"
+#include "libs/TessaraServiceIntegrator/TSIRealModules.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/SecretStore.h"
 
@@ -25,6 +28,17 @@ class LaunchAtCloud : public HubTestBase, public ::testing::WithParamInterface<b
   };
   void SetUp() override {
     clearAccountState();
+    // The feature file names the callers' camera model for this application: the hub's list holds
+    // what the integrator hands it, and that is what the feature file lets this application show.
+    TessaraGlobalHandler::setIntegratorMaker([] {
+      TSIModuleFactories f = defaultModuleFactories();
+      f.featureManager = [](std::shared_ptr<FeatureManagerDelegate> delegate) {
+        auto m = std::make_shared<FeatureManager>(FeatureManager::Token{}, delegate, FeatureManager::Options{});
+        m->setConfigDict(tessara::testing::featureDocument());
+        return m;
+      };
+      return TessaraServiceIntegrator::initService(f);
+    });
     startHub(GetParam());
     // The caller is registered in the maker's application list the hub reads at its creation.
     seam->appList = Value{{"Tessara Cam", {{"LID", "tessaracam"}, {"Scheme", "tessaracam://"}}}};
@@ -44,7 +58,9 @@ class LaunchAtCloud : public HubTestBase, public ::testing::WithParamInterface<b
     platform::RunLoop::main().runUntilIdle();
   }
   void TearDown() override {
+    if (hub && hub->tsi()) hub->tsi()->releaseCloudDevices(false);
     HubTestBase::TearDown();
+    TessaraGlobalHandler::setIntegratorMaker({});
     peer = nullptr;
     cloud.reset();
     clearAccountState();
@@ -108,6 +124,12 @@ TEST_P(LaunchAtCloud, LiveViewListsWithTheCallersToken) {
   for (const auto& d : hub->tsi()->loginResult())
     if (d) listed.push_back(d->tessara_no);
   EXPECT_EQ(listed, (std::vector<std::string>{"12345678", "12345679"})) << requestLog();
+  // And the hub's own list (the pages' container) holds the same devices.
+  ASSERT_TRUE(hub->remoteDevice());
+  std::vector<std::string> held;
+  for (size_t i = 0; i < hub->remoteDevice()->count(); ++i)
+    held.push_back(platform::stringValue(*hub->remoteDevice()->dictionaryAt(static_cast<int64_t>(i)), "korvono"));
+  EXPECT_EQ(held, listed);
   const auto asked = meRequests();
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.front().path, "/me/device/list");

@@ -161,3 +161,99 @@ TEST_F(UpgradeRoadTest, UpgradeReachesTheCloudClosesTheTunnelAndPostsTheStatus) 
   ASSERT_TRUE(waitFor([&] { return upgrades().size() == 2; }));
   EXPECT_EQ(Value::parse(upgrades()[1].body), Value::parse(req.body));
 }
+
+// ---- the cloud's upgrade answers to the 60 s poll ----
+
+namespace {
+
+struct PollRow {
+  const char* name;
+  const char* reply;    // the cloud's "data" for the poll's upgrade command
+  const char* title;    // alert title key ("" no alert)
+  const char* message;  // the localised text after the device's name
+  bool upToDate;        // T1 marked "fw_uptodate" "1"
+  bool entryLeft;       // the upgrade still tracked
+};
+
+class UpgradePollAnswer : public UpgradeRoadTest, public ::testing::WithParamInterface<PollRow> {};
+
+TEST_P(UpgradePollAnswer, FollowsTheStatus) {
+  const auto& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(signInToCloud());
+  peer->script("/me/device/fw_upgrade", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"status": "start"}})"});
+  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kMac);
+  ASSERT_TRUE(waitFor([&] { return upgrades().size() == 1; }));
+  platform::RunLoop::main().runUntilIdle();
+  peer->script("/me/device/fw_upgrade",
+               {CloudRestPeer::ReplyKind::Json, 200, std::string(R"({"data": )") + row.reply + "}"});
+  platform::RunLoop::main().advanceSeconds(60);
+  ASSERT_TRUE(waitFor([&] { return upgrades().size() == 2 && peer->scriptedLeft("/me/device/fw_upgrade") == 0; }));
+  const auto alert = [] { return myUIString::sharedInstance()->errorAlert(); };
+  if (*row.title) ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(hub->isDeviceProgressingWithTessaraNo(0, "T1"), row.entryLeft);
+  const Value* t1 = hub->remoteDevice()->dictionaryAt(0);
+  ASSERT_TRUE(t1);
+  EXPECT_EQ(platform::stringValue(*t1, "fw_uptodate") == "1", row.upToDate);
+  if (!*row.title) {
+    EXPECT_FALSE(alert());
+    return;
+  }
+  EXPECT_EQ(alert()->tag(), TessaraGlobalHandler::kTagFirmwareUpgradeFailed);
+  EXPECT_EQ(alert()->title(), platform::localizedString(row.title));
+  EXPECT_EQ(alert()->message(), platform::stringValue(*t1, "name") + "\n\n" + platform::localizedString(row.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UpgradePollAnswer,
+    ::testing::Values(PollRow{"done", R"({"tessara_id": "T1", "status": "done"})", "TITLE_FW_UPGRADE_SUCCESS",
+                              "FW_UPGRADE_SUCCESS", true, false},
+                      PollRow{"failed", R"({"tessara_id": "T1", "status": "fail"})", "TITLE_FW_UPGRADE_FAIL",
+                              "FW_UPGRADE_FAIL", false, false},
+                      PollRow{"running",
+                              R"({"tessara_id": "T1", "status": "upgrading", "progress": "40", "step": "2"})", "", "",
+                              false, true},
+                      // Another device's answer leaves T1's upgrade as it is.
+                      PollRow{"otherDevice", R"({"tessara_id": "T9", "status": "done"})", "", "", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpgradeRoadTest, ThePollAsksEveryMinuteUntilTheUpgradeEnds) {
+  ASSERT_NO_FATAL_FAILURE(signInToCloud());
+  peer->script("/me/device/fw_upgrade", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"status": "start"}})"});
+  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kMac);
+  ASSERT_TRUE(waitFor([&] { return upgrades().size() == 1; }));
+  for (const char* progress : {"20", "60"}) {
+    peer->script("/me/device/fw_upgrade",
+                 {CloudRestPeer::ReplyKind::Json, 200,
+                  std::string(R"({"data": {"tessara_id": "T1", "status": "upgrading", "progress": ")") + progress +
+                      R"(", "step": "1"}})"});
+    const size_t before = upgrades().size();
+    platform::RunLoop::main().advanceSeconds(60);
+    ASSERT_TRUE(waitFor([&] {
+      return upgrades().size() == before + 1 && peer->scriptedLeft("/me/device/fw_upgrade") == 0;
+    })) << "poll "
+        << progress;
+    ASSERT_TRUE(waitFor([&] {
+      return hub->getFWUpgradeStatusWithDevice(Value{{"mac", kMac}}).percentage() == std::stoi(progress);
+    }));
+  }
+  peer->script("/me/device/fw_upgrade",
+               {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"tessara_id": "T1", "status": "done"}})"});
+  platform::RunLoop::main().advanceSeconds(60);
+  ASSERT_TRUE(waitFor([&] { return !hub->isDeviceProgressingWithTessaraNo(0, "T1"); }));
+  // Nothing left to follow: the poll stops and the cloud hears no more.
+  const size_t last = upgrades().size();
+  platform::RunLoop::main().advanceSeconds(120);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(upgrades().size(), last);
+  EXPECT_FALSE(hub->isCheckingDeviceProgressStatus());
+}
+
+// The four texts of the Wi-Fi and firmware result alerts are in the string table.
+TEST(ResultAlertStrings, AreTranslated) {
+  platform::reloadLocalizedStrings();
+  for (const char* key : {"wifi_succeed", "wifi_failed", "successful_title", "failed_title"})
+    EXPECT_NE(platform::localizedString(key), key) << key;
+}
+
+}  // namespace
