@@ -25,12 +25,20 @@ RunLoop::RunLoop() : guard_(asio::make_work_guard(io_)), thread_(std::this_threa
 
 RunLoop::~RunLoop() {
   guard_.reset();
-  std::lock_guard lk(mu_);
-  timers_.clear();
-  byId_.clear();
+  // A pending task may own a timer whose destructor cancels itself here: the maps are taken out
+  // under the lock and destroyed after it is released.
+  std::map<Key, Task> timers;
+  std::map<uint64_t, Key> byId;
+  {
+    std::lock_guard lk(mu_);
+    timers.swap(timers_);
+    byId.swap(byId_);
+  }
 }
 
-void RunLoop::post(Task task) { asio::post(io_, std::move(task)); }
+void RunLoop::post(Task task) {
+  asio::post(io_, std::move(task));
+}
 
 void RunLoop::runSync(const Task& task) {
   if (isLoopThread()) {
@@ -50,9 +58,13 @@ void RunLoop::runSync(const Task& task) {
   fut.get();
 }
 
-bool RunLoop::isLoopThread() const { return thread_.load() == std::this_thread::get_id(); }
+bool RunLoop::isLoopThread() const {
+  return thread_.load() == std::this_thread::get_id();
+}
 
-void RunLoop::bindToCurrentThread() { thread_.store(std::this_thread::get_id()); }
+void RunLoop::bindToCurrentThread() {
+  thread_.store(std::this_thread::get_id());
+}
 
 RunLoop::TimePoint RunLoop::now() const {
   if (virtual_.load()) return TimePoint(Duration(virtualNowNs_.load()));

@@ -77,7 +77,8 @@ TEST_F(VirtualLoop, OneShotTimerBecomesInvalidAfterFiring) {
 TEST_F(VirtualLoop, TimerWhoseOwnerDiedDoesNothing) {
   int fired = 0;
   auto owner = std::make_shared<int>(1);
-  auto t = Timer::scheduled(1.0, true, [&](Timer&) { ++fired; }, owner);
+  auto t = Timer::scheduled(
+      1.0, true, [&](Timer&) { ++fired; }, owner);
   loop().advanceSeconds(1.0);
   EXPECT_EQ(fired, 1);
   owner.reset();
@@ -113,8 +114,10 @@ TEST_F(VirtualLoop, DelayedCallsCancelPerOwnerEvenFromInsideOneOfThem) {
 TEST_F(VirtualLoop, CancelBySelectorLeavesOtherSelectors) {
   int a = 0, b = 0;
   int target;
-  platform::performAfter(&target, 1.0, [&] { ++a; }, "retry");
-  platform::performAfter(&target, 1.0, [&] { ++b; }, "timeout");
+  platform::performAfter(
+      &target, 1.0, [&] { ++a; }, "retry");
+  platform::performAfter(
+      &target, 1.0, [&] { ++b; }, "timeout");
   platform::cancelPreviousPerformRequests(&target, "retry");
   loop().advanceSeconds(1.0);
   EXPECT_EQ(a, 0);
@@ -223,4 +226,24 @@ TEST(RunLoop, EndlessReadyWorkDoesNotStarveTimersOrPredicates) {
   EXPECT_GT(handled, 0);
   stop = true;
   loop.runUntilIdle();
+}
+
+TEST(RunLoop, ALoopEndingWithATimerStillScheduledDoesNotDeadlock) {
+  // The pending task holds the last reference to its timer, whose destructor cancels itself on
+  // the loop that is being destroyed. Run on its own thread so a deadlock shows as a failure.
+  std::atomic<bool> ended{false};
+  std::thread t([&] {
+    auto loop = std::make_unique<RunLoop>();
+    loop->bindToCurrentThread();
+    {
+      auto timer = Timer::scheduledUnowned(
+          60, false, [](Timer&) {}, *loop);
+      loop->scheduleAfter(std::chrono::seconds(60), [timer] {});
+    }
+    loop.reset();
+    ended = true;
+  });
+  for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(ended) << "the loop's destructor hung";
+  t.join();
 }
