@@ -53,8 +53,9 @@ struct x_sock_entry {
   x_sock_cb on_write = nullptr;
   x_sock_event_cb on_event = nullptr;
   void* ctx = nullptr;
-  bool rearm = false;  // look at buffered input again even without new bytes
-  bool again = false;  // the last read callback made progress and input remains
+  bool rearm = false;    // look at buffered input again even without new bytes
+  bool again = false;    // the last read callback made progress and input remains
+  bool flushed = false;  // an owner's write sent queued output early: write-done may be due
   int pollidx = -1;
 };
 
@@ -112,7 +113,7 @@ int init_entry(x_sock_entry& e, int fd, int kind, int family) {
   e.on_write = nullptr;
   e.on_event = nullptr;
   e.ctx = nullptr;
-  e.rearm = e.again = false;
+  e.rearm = e.again = e.flushed = false;
   e.addrlen = 0;
   std::memset(&e.addr, 0, sizeof e.addr);
   int rcv = g_rcvbuf.load(), snd = g_sndbuf.load();
@@ -182,6 +183,18 @@ bool do_send(int sid, x_sock_entry& e) {
   if (!sent) return false;
   e.last_ms = x_now_ms();
   return e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold;
+}
+
+// An owner on the socket thread that finds less than `want` free in an output sends what it holds
+// at once instead of waiting for the next poll cycle: a relay stream moves as fast as the kernel
+// takes it, not one buffer per cycle, and producers are paused only when the socket would block.
+// Other threads only queue; their bytes leave in the socket thread's next cycle. Entry lock held.
+void flush_for(int sid, x_sock_entry& e, size_t want) {
+  if (e.state != X_SOCK_CONNECTED || e.fd < 0 || x_buff_free_len(&e.out) >= want || x_buff_len(&e.out) == 0) return;
+  if (!x_sock_on_socket_thread()) return;
+  const size_t before = x_buff_len(&e.out);
+  do_send(sid, e);
+  if (x_buff_len(&e.out) < before) e.flushed = true;
 }
 
 // Receives into the input until the socket would block, the peer closes or the input has no
@@ -350,8 +363,14 @@ void process_entry(int sid, int64_t now) {
         if (!more || (e.flags & X_SOCK_F_PAUSE) || x_buff_free_len(&e.in) < kRecvRoom) break;
       }
       // Sent whether or not poll reported the socket writable: callbacks of this cycle may have
-      // queued output, and a send that would block costs one system call.
-      if (do_send(sid, e)) {
+      // queued output, and a send that would block costs one system call. Output an owner sent
+      // early (flush_for) counts as sent in this cycle for write-done.
+      bool due = do_send(sid, e);
+      if (e.flushed) {
+        e.flushed = false;
+        due = due || (e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold);
+      }
+      if (due) {
         x_sock_cb cb = e.on_write;
         void* ctx = e.ctx;
         lk.unlock();
@@ -926,6 +945,16 @@ int x_sock_buff_free(int sid, int which) {
   return static_cast<int>(x_buff_free_len(x_sock_get_buff(sid, which)));
 }
 
+int x_sock_out_room(int sid, size_t want) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
+  x_sock_entry& e = E(sid);
+  Guard g(e.lock);
+  if (e.kind.load() != 1) return TSA_ERR_SOCK_BADSOCK;
+  flush_for(sid, e, want);
+  return static_cast<int>(x_buff_free_len(&e.out));
+}
+
 int x_sock_peek(int sid, uint8_t* dst, size_t n) {
   if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
   if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
@@ -960,6 +989,7 @@ int x_sock_write_to_buff(int sid, const uint8_t* bytes, size_t n) {
   {
     Guard g(e.lock);
     if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
+    flush_for(sid, e, n);
     if (x_buff_write(&e.out, bytes, n) != 0) {
       XLOG_I(kTag, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
       return TSA_ERR_BUFF_OUTOFMEM;
@@ -976,6 +1006,7 @@ int x_sock_write_some(int sid, const uint8_t* bytes, size_t n) {
   {
     Guard g(e.lock);
     if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
+    flush_for(sid, e, n);
     r = x_buff_rearrange(&e.out, bytes, n);
   }
   if (r > 0) wake();

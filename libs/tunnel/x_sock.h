@@ -101,6 +101,9 @@ int x_sock_get_flags(int sid);
 x_buff* x_sock_get_buff(int sid, int which);
 int x_sock_buff_len(int sid, int which);
 int x_sock_buff_free(int sid, int which);
+// Free bytes in the output; on the socket thread, when less than `want` is free, what it holds is
+// sent first (as far as the socket takes it without blocking). Writes to the output do the same.
+int x_sock_out_room(int sid, size_t want);
 int x_sock_peek(int sid, uint8_t* dst, size_t n);
 int x_sock_read_from_buff(int sid, uint8_t* dst, size_t n);
 int x_sock_read(int sid, uint8_t* dst, size_t n, int flags);
