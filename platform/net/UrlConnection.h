@@ -113,6 +113,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   UrlResponse top_;
 
   RunLoop::TimePoint lastActivity_{};
+  // Network thread: when bytes last came, on the main loop's clock (its count since the epoch).
+  std::atomic<RunLoop::Duration::rep> netActivity_{0};
   std::shared_ptr<Timer> idleTimer_;
 
   // Network thread: bytes of the current part not handed over yet, that part's announced length
