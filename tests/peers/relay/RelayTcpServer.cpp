@@ -77,6 +77,10 @@ void RelayTcpServer::dropTunnel() {
 }
 
 bool RelayTcpServer::sendRaw(const std::vector<uint8_t>& bytes) {
+  // data() holds sendMu_ while it publishes the descriptor and sends what was pending, so these
+  // bytes follow those; and while it withdraws the descriptor before closing it, so no write here
+  // reaches a closed (or reused) descriptor.
+  std::lock_guard<std::mutex> sending(sendMu_);
   int fd;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -86,9 +90,6 @@ bool RelayTcpServer::sendRaw(const std::vector<uint8_t>& bytes) {
       return true;
     }
   }
-  // data() holds sendMu_ while it publishes the descriptor and sends what was pending, so these
-  // bytes follow those.
-  std::lock_guard<std::mutex> g(sendMu_);
   return writeAll(fd, bytes.data(), bytes.size());
 }
 
@@ -189,9 +190,12 @@ void RelayTcpServer::data(int fd) {
   dopt.features = opt_.deviceFeatures;
   dopt.dynamic = capflag == 1;
   dopt.answerCapCommand = opt_.answerCapCommand;
-  auto dev = std::make_shared<DeviceTunnelEnd>(dopt, [this, fd](const uint8_t* p, size_t n) {
+  // Writers to the device's end (its channel threads, tests) may still be sending when this
+  // connection ends: they stop under sendMu_ before the descriptor is closed.
+  auto open = std::make_shared<bool>(true);
+  auto dev = std::make_shared<DeviceTunnelEnd>(dopt, [this, fd, open](const uint8_t* p, size_t n) {
     std::lock_guard<std::mutex> g(sendMu_);
-    return writeAll(fd, p, n);
+    return *open && writeAll(fd, p, n);
   });
   {
     std::lock_guard<std::mutex> sending(sendMu_);
@@ -215,7 +219,10 @@ void RelayTcpServer::data(int fd) {
     long n = readSome(fd, buf, sizeof buf, stop_);
     if (n <= 0 || !dev->feed(buf, static_cast<size_t>(n))) break;
   }
+  ::shutdown(fd, SHUT_RDWR);  // a write blocked in the sink returns
   {
+    std::lock_guard<std::mutex> sending(sendMu_);
+    *open = false;
     std::lock_guard<std::mutex> g(mu_);
     if (dataFd_ == fd) dataFd_ = -1;
   }
