@@ -2,9 +2,12 @@
 // the same streams in the same run, with 1, 4 and 16 streams at once. Both sides do one thing per
 // stream: receive the multipart body to the end (ours also splits it into parts and hands each to
 // its owner, so the comparison is not in our favour). curl's process start-up is left out: each
-// transfer is timed by curl itself (`time_total`), and 16 streams run in one curl process
-// (`--parallel`), as ours run on one main thread. A warm-up transfer precedes the rounds; rounds
-// are interleaved and the median ratio of throughputs is printed with its range.
+// transfer is timed by curl itself (`time_total`), and the streams of a round run in one curl
+// process (`--parallel`, one thread). Ours receive and split on up to four network threads (at
+// most half the cores; streams are spread over them) and deliver on one main thread, so from two
+// streams on ours may use more cores than curl: the figure is what the application gets. A warm-up
+// transfer precedes the rounds; rounds are interleaved and the median ratio of throughputs is
+// printed with its range.
 // TESSARA_BENCH_QUICK=1 runs short streams, 1 and 4 streams, one round.
 #include <algorithm>
 #include <chrono>

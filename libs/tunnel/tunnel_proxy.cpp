@@ -49,8 +49,10 @@ void pause_all(tunnel_clnt* c) {
   if (c->tunnel_sid >= 0) x_sock_set_params(c->tunnel_sid, &X_PAIR_HALF, nullptr);
 }
 
-int tunnel_room(tunnel_clnt* c) {
-  return x_sock_buff_free(c->tunnel_sid, X_SOCK_OUT);
+// Room in the tunnel's output for a packet of `want` bytes: what it holds is sent first when the
+// packet would not fit, so producers pause only while the relay connection itself is full.
+int tunnel_room(tunnel_clnt* c, int want = TP_FIXED) {
+  return x_sock_out_room(c->tunnel_sid, static_cast<size_t>(want));
 }
 
 // Builds and queues one packet; payload may be none. Fixed lengths pad to 1024 bytes.
@@ -176,7 +178,8 @@ Take handle_channel_msg(tunnel_clnt* c, const uint8_t* pkt, int total) {
         x_sock_set_params(v->local_sid, &X_PAIR_HALF, nullptr);
         return Take::Left;
       }
-      int room = x_sock_buff_free(v->local_sid, X_SOCK_OUT);
+      // Room for the next packet, sending what the local program has not taken yet first.
+      int room = x_sock_out_room(v->local_sid, static_cast<size_t>(max_payload(c)));
       if (dynamic(c) ? room <= TP_DYN_PAYLOAD - 1 : room < TP_FIXED_PAYLOAD) {
         // The local program reads slowly: stop reading the tunnel until it has drained.
         x_sock_set_flag(c->tunnel_sid, 1);
@@ -213,7 +216,7 @@ int local_readcb(int sid, void* ctx) {
   for (;;) {
     int have = x_sock_buff_len(sid, X_SOCK_IN);
     if (have <= 0) return 0;
-    int room = tunnel_room(c);
+    int room = tunnel_room(c, dynamic(c) ? TP_HDR + std::min(have, TP_DYN_PAYLOAD) : TP_FIXED);
     if (room < TP_FIXED) {
       pause_all(c);
       return TSA_ERR_TUNNEL_TUNNELNOTREADY;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ constexpr size_t kRecvRoom = 2048;
 // Receive-and-deliver rounds per socket and poll cycle: bounds what one busy socket takes before
 // the others are served.
 constexpr int kMaxPasses = 64;
+// The epoll key of the wake-up descriptor (entries use their generation and sid).
+constexpr uint64_t kWakeKey = ~uint64_t{0};
 using Guard = std::lock_guard<std::recursive_mutex>;
 using ULock = std::unique_lock<std::recursive_mutex>;
 
@@ -53,9 +56,16 @@ struct x_sock_entry {
   x_sock_cb on_write = nullptr;
   x_sock_event_cb on_event = nullptr;
   void* ctx = nullptr;
-  bool rearm = false;  // look at buffered input again even without new bytes
-  bool again = false;  // the last read callback made progress and input remains
-  int pollidx = -1;
+  bool rearm = false;    // look at buffered input again even without new bytes
+  bool again = false;    // the last read callback made progress and input remains
+  bool flushed = false;  // an owner's write sent queued output early: write-done may be due
+  // Readiness, edge-triggered: set by the socket thread from epoll, cleared when a receive, accept
+  // or send would block. The descriptor is registered once (reg_fd) under a generation number so
+  // that events of an entry's previous descriptor are not taken for the new one's.
+  bool can_read = false;
+  bool can_write = false;
+  int reg_fd = -1;
+  uint32_t gen = 0;
 };
 
 struct Table {
@@ -70,7 +80,9 @@ struct Table {
   std::atomic<std::thread::id> thread_id{};
   std::mutex start_lock;
   std::condition_variable start_cv;
-  std::vector<pollfd> pfds;
+  int epfd = -1;  // the socket thread's; made and closed with it
+  uint32_t next_gen = 0;
+  std::vector<epoll_event> events;
 };
 
 Table& T() {
@@ -112,7 +124,9 @@ int init_entry(x_sock_entry& e, int fd, int kind, int family) {
   e.on_write = nullptr;
   e.on_event = nullptr;
   e.ctx = nullptr;
-  e.rearm = e.again = false;
+  e.rearm = e.again = e.flushed = false;
+  e.can_read = e.can_write = false;
+  e.reg_fd = -1;
   e.addrlen = 0;
   std::memset(&e.addr, 0, sizeof e.addr);
   int rcv = g_rcvbuf.load(), snd = g_sndbuf.load();
@@ -164,7 +178,10 @@ bool do_send(int sid, x_sock_entry& e) {
     ssize_t n = ::send(e.fd, p, len, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        e.can_write = false;  // an edge comes when the kernel has room again
+        break;
+      }
       if (errno == ENOBUFS) {
         XLOG_W(kTag, X_TAG_WARNING " sid[%d]: socket output buffer is full\n", sid);
         break;
@@ -182,6 +199,18 @@ bool do_send(int sid, x_sock_entry& e) {
   if (!sent) return false;
   e.last_ms = x_now_ms();
   return e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold;
+}
+
+// An owner on the socket thread that finds less than `want` free in an output sends what it holds
+// at once instead of waiting for the next poll cycle: a relay stream moves as fast as the kernel
+// takes it, not one buffer per cycle, and producers are paused only when the socket would block.
+// Other threads only queue; their bytes leave in the socket thread's next cycle. Entry lock held.
+void flush_for(int sid, x_sock_entry& e, size_t want) {
+  if (e.state != X_SOCK_CONNECTED || e.fd < 0 || x_buff_free_len(&e.out) >= want || x_buff_len(&e.out) == 0) return;
+  if (!x_sock_on_socket_thread()) return;
+  const size_t before = x_buff_len(&e.out);
+  do_send(sid, e);
+  if (x_buff_len(&e.out) < before) e.flushed = true;
 }
 
 // Receives into the input until the socket would block, the peer closes or the input has no
@@ -203,6 +232,7 @@ bool do_recv(int sid, x_sock_entry& e, int64_t now, bool* got) {
     }
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) e.can_read = false;  // an edge comes with new bytes
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
         XLOG_E(kTag, "sid[%d] recv err: %s, ret: %zd\n", sid, strerror(errno), n);
         e.state = X_SOCK_FAILED;
@@ -259,15 +289,39 @@ bool read_due(const x_sock_entry& e, size_t len, bool got) {
   return e.on_read != nullptr && len > 0 && len >= e.rd.threshold && (got || e.rearm || e.again);
 }
 
+// What the socket thread would read or send on an entry in its state (entry lock held).
+bool wants_read(x_sock_entry& e) {
+  const bool paused = (e.flags & X_SOCK_F_PAUSE) != 0;
+  switch (e.state) {
+    case X_SOCK_CONNECTING:
+      return true;
+    case X_SOCK_LISTENING:
+      return !paused;
+    case X_SOCK_CONNECTED:
+      return !paused && (e.rd.limit == 0 || x_buff_len(&e.in) < e.rd.limit) && x_buff_free_len(&e.in) >= kRecvRoom;
+    default:
+      return false;
+  }
+}
+bool wants_write(x_sock_entry& e) {
+  switch (e.state) {
+    case X_SOCK_CONNECTING:
+      return true;
+    case X_SOCK_CONNECTED:
+    case X_SOCK_CLOSING:
+      return x_buff_len(&e.out) > 0;
+    default:
+      return false;
+  }
+}
+
 void process_entry(int sid, int64_t now) {
   x_sock_entry& e = E(sid);
   if (e.kind.load() != 1) return;
   ULock lk(e.lock);
   if (e.kind.load() != 1) return;
-  short rev = e.pollidx >= 0 ? T().pfds[static_cast<size_t>(e.pollidx)].revents : 0;
-  e.pollidx = -1;
-  bool readable = (rev & (POLLIN | POLLHUP | POLLERR)) != 0;
-  bool writable = (rev & (POLLOUT | POLLERR | POLLHUP)) != 0;
+  bool readable = e.can_read && wants_read(e);
+  bool writable = e.can_write && wants_write(e);
   e.flags = (e.flags & ~(X_SOCK_F_READABLE | X_SOCK_F_WRITABLE)) | (readable ? X_SOCK_F_READABLE : 0) |
             (writable ? X_SOCK_F_WRITABLE : 0);
   bool paused = (e.flags & X_SOCK_F_PAUSE) != 0;
@@ -282,7 +336,10 @@ void process_entry(int sid, int64_t now) {
       for (int i = 0; i < 16; ++i) {
         if (e.kind.load() != 1 || e.state != X_SOCK_LISTENING || (e.flags & X_SOCK_F_PAUSE)) return;
         int nfd = ::accept4(e.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (nfd < 0) return;
+        if (nfd < 0) {
+          if (errno != EINTR && errno != ECONNABORTED) e.can_read = false;
+          return;
+        }
         lk.unlock();
         int nsid = x_sock_add_fd(nfd, 1);
         lk.lock();
@@ -350,8 +407,14 @@ void process_entry(int sid, int64_t now) {
         if (!more || (e.flags & X_SOCK_F_PAUSE) || x_buff_free_len(&e.in) < kRecvRoom) break;
       }
       // Sent whether or not poll reported the socket writable: callbacks of this cycle may have
-      // queued output, and a send that would block costs one system call.
-      if (do_send(sid, e)) {
+      // queued output, and a send that would block costs one system call. Output an owner sent
+      // early (flush_for) counts as sent in this cycle for write-done.
+      bool due = do_send(sid, e);
+      if (e.flushed) {
+        e.flushed = false;
+        due = due || (e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold);
+      }
+      if (due) {
         x_sock_cb cb = e.on_write;
         void* ctx = e.ctx;
         lk.unlock();
@@ -401,15 +464,13 @@ void thread_main() {
   while (t.run.load() == 1) {
     int64_t now = x_now_ms();
     const tsa_config_t& cfg = tsa_config();
-    t.pfds.clear();
-    t.pfds.push_back({t.wake_fd.load(), POLLIN, 0});
     to_release.clear();
+    bool ready = false;  // an entry can move bytes now: look again without waiting
     for (int sid = 0; sid < X_SOCK_MAX; ++sid) {
       x_sock_entry& e = E(sid);
       if (e.kind.load() != 1) continue;
       Guard g(e.lock);
       if (e.kind.load() != 1) continue;
-      e.pollidx = -1;
       int64_t idle = now - e.last_ms;
       if (e.idle_timeout_ms != 0 && idle >= e.idle_timeout_ms) {
         if (e.state == X_SOCK_CLOSING) {
@@ -431,45 +492,43 @@ void thread_main() {
         to_release.push_back(sid);
         continue;
       }
-      short ev = 0;
-      bool paused = (e.flags & X_SOCK_F_PAUSE) != 0;
-      switch (e.state) {
-        case X_SOCK_CONNECTING:
-          ev = POLLIN | POLLOUT;
-          break;
-        case X_SOCK_LISTENING:
-          if (!paused) ev = POLLIN;
-          break;
-        case X_SOCK_CONNECTED: {
-          size_t len = x_buff_len(&e.in);
-          if (!paused && (e.rd.limit == 0 || len < e.rd.limit) && x_buff_free_len(&e.in) >= kRecvRoom) ev |= POLLIN;
-          if (x_buff_len(&e.out) > 0) ev |= POLLOUT;
-          break;
+      // Registered once its socket is in use (a fresh unconnected socket reports itself hung up).
+      if (e.fd >= 0 && e.reg_fd != e.fd && e.state != X_SOCK_RESERVED) {
+        e.gen = ++t.next_gen;
+        e.can_read = e.can_write = false;
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+        ev.data.u64 = (static_cast<uint64_t>(e.gen) << 32) | static_cast<uint32_t>(sid);
+        if (epoll_ctl(t.epfd, EPOLL_CTL_ADD, e.fd, &ev) == 0 ||
+            (errno == EEXIST && epoll_ctl(t.epfd, EPOLL_CTL_MOD, e.fd, &ev) == 0)) {
+          e.reg_fd = e.fd;
+        } else {
+          XLOG_E(kTag, "sid[%d] epoll_ctl: %s\n", sid, strerror(errno));
         }
-        case X_SOCK_CLOSING:
-          if (x_buff_len(&e.out) > 0) ev |= POLLOUT;
-          break;
-        default:
-          break;
       }
-      if (ev != 0 && e.fd >= 0) {
-        e.pollidx = static_cast<int>(t.pfds.size());
-        t.pfds.push_back({e.fd, ev, 0});
-      }
+      if ((e.can_read && wants_read(e)) || (e.can_write && wants_write(e))) ready = true;
     }
     for (int sid : to_release) x_sock_socket_release(sid);
-    int timeout = t.pending.exchange(false) ? 0 : cfg.poll_interval_ms;
-    int r = ::poll(t.pfds.data(), t.pfds.size(), timeout);
-    if (r < 0 && errno != EINTR && errno != EAGAIN) {
-      XLOG_E(kTag, "poll error: %s\n", strerror(errno));
+    int timeout = t.pending.exchange(false) || ready ? 0 : cfg.poll_interval_ms;
+    int r = ::epoll_wait(t.epfd, t.events.data(), static_cast<int>(t.events.size()), timeout);
+    if (r < 0 && errno != EINTR) {
+      XLOG_E(kTag, "epoll error: %s\n", strerror(errno));
     }
-    if (r > 0 && (t.pfds[0].revents & POLLIN)) {
-      uint64_t v;
-      ssize_t rr = ::read(t.wake_fd.load(), &v, sizeof v);
-      (void)rr;
-    }
-    if (r < 0) {
-      for (auto& p : t.pfds) p.revents = 0;
+    for (int i = 0; i < r; ++i) {
+      const epoll_event& ev = t.events[static_cast<size_t>(i)];
+      if (ev.data.u64 == kWakeKey) {
+        uint64_t v;
+        ssize_t rr = ::read(t.wake_fd.load(), &v, sizeof v);
+        (void)rr;
+        continue;
+      }
+      const int sid = static_cast<int>(ev.data.u64 & 0xFFFFFFFFu);
+      if (!valid_sid(sid)) continue;
+      x_sock_entry& e = E(sid);
+      Guard g(e.lock);
+      if (e.kind.load() != 1 || e.gen != static_cast<uint32_t>(ev.data.u64 >> 32) || e.reg_fd != e.fd) continue;
+      if (ev.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) e.can_read = true;
+      if (ev.events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) e.can_write = true;
     }
     now = x_now_ms();
     Guard dg(t.dispatch_lock);
@@ -528,6 +587,17 @@ int x_sock_init() {
   }
   int wfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wfd < 0) return TSA_ERR_SOCK_IMPL;
+  int epfd = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event wev{};
+  wev.events = EPOLLIN;
+  wev.data.u64 = kWakeKey;
+  if (epfd < 0 || epoll_ctl(epfd, EPOLL_CTL_ADD, wfd, &wev) != 0) {
+    if (epfd >= 0) ::close(epfd);
+    ::close(wfd);
+    return TSA_ERR_SOCK_IMPL;
+  }
+  t.epfd = epfd;
+  t.events.resize(X_SOCK_MAX + 1);
   t.wake_fd.store(wfd);
   t.initialised.store(true);
   t.thread = std::thread(thread_main);
@@ -560,6 +630,8 @@ void x_sock_terminate() {
   }
   int wfd = t.wake_fd.exchange(-1);
   if (wfd >= 0) ::close(wfd);
+  if (t.epfd >= 0) ::close(t.epfd);
+  t.epfd = -1;
   t.initialised.store(false);
 }
 
@@ -638,7 +710,8 @@ int x_sock_socket_release(int sid) {
   e.ctx = nullptr;
   e.idle_timeout_ms = 0;
   e.flags = 0;
-  e.pollidx = -1;
+  e.reg_fd = -1;
+  e.can_read = e.can_write = false;
   return 0;
 }
 
@@ -926,6 +999,16 @@ int x_sock_buff_free(int sid, int which) {
   return static_cast<int>(x_buff_free_len(x_sock_get_buff(sid, which)));
 }
 
+int x_sock_out_room(int sid, size_t want) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
+  x_sock_entry& e = E(sid);
+  Guard g(e.lock);
+  if (e.kind.load() != 1) return TSA_ERR_SOCK_BADSOCK;
+  flush_for(sid, e, want);
+  return static_cast<int>(x_buff_free_len(&e.out));
+}
+
 int x_sock_peek(int sid, uint8_t* dst, size_t n) {
   if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
   if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
@@ -960,6 +1043,7 @@ int x_sock_write_to_buff(int sid, const uint8_t* bytes, size_t n) {
   {
     Guard g(e.lock);
     if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
+    flush_for(sid, e, n);
     if (x_buff_write(&e.out, bytes, n) != 0) {
       XLOG_I(kTag, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
       return TSA_ERR_BUFF_OUTOFMEM;
@@ -976,6 +1060,7 @@ int x_sock_write_some(int sid, const uint8_t* bytes, size_t n) {
   {
     Guard g(e.lock);
     if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
+    flush_for(sid, e, n);
     r = x_buff_rearrange(&e.out, bytes, n);
   }
   if (r > 0) wake();

@@ -1,6 +1,7 @@
 #pragma once
 // The relay library's socket layer: a table of 512 entries, each with an input and an output
-// buffer of X_SOCK_BUFF_SIZE, served by one socket thread that polls every descriptor and calls the owners back.
+// buffer of X_SOCK_BUFF_SIZE, served by one socket thread that waits on epoll (edge-triggered)
+// and calls the owners back.
 // Owners never touch descriptors: they queue bytes into an entry's output, take bytes from its
 // input and react to callbacks. Sockets are named by their index in the table (sid, 0 to 511).
 //
@@ -20,9 +21,11 @@
 #include "x_buff.h"
 
 inline constexpr int X_SOCK_MAX = 512;
-// The socket thread refills and drains each buffer many times per poll cycle, so its size bounds
-// only how much one socket holds, not the rate. (Larger buffers were measured slower: the relay
-// then forwards in bursts that stall on the peers' acknowledgements.)
+// The socket thread refills and drains each buffer many times per cycle (an owner that finds an
+// output full sends it at once), so its size bounds only how much one socket holds, not the rate.
+// (Larger buffers were measured much slower on loopback: with the send buffer tsa_init is given
+// (32 KiB), one 64 KiB write is a single segment that waits out the receiver's delayed
+// acknowledgement.)
 inline constexpr size_t X_SOCK_BUFF_SIZE = 16 * 1024;
 
 // Entry states.
@@ -101,6 +104,9 @@ int x_sock_get_flags(int sid);
 x_buff* x_sock_get_buff(int sid, int which);
 int x_sock_buff_len(int sid, int which);
 int x_sock_buff_free(int sid, int which);
+// Free bytes in the output; on the socket thread, when less than `want` is free, what it holds is
+// sent first (as far as the socket takes it without blocking). Writes to the output do the same.
+int x_sock_out_room(int sid, size_t want);
 int x_sock_peek(int sid, uint8_t* dst, size_t n);
 int x_sock_read_from_buff(int sid, uint8_t* dst, size_t n);
 int x_sock_read(int sid, uint8_t* dst, size_t n, int flags);

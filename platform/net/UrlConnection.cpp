@@ -207,13 +207,13 @@ size_t UrlConnection::onBody(char* data, size_t size, size_t n, void* selfPtr) {
   }
   auto keep = self->shared_from_this();
   if (!self->threaded_) return self->takeBody(data, total);
-  // What this read completes goes to the main thread together: one wake-up per read, which is
-  // also how the main loop learns that bytes came.
+  // What this read completes goes to the main thread together: at most one wake-up per read, and
+  // none for a read that completed nothing (the idle clock learns of it through netActivity_).
   self->inRead_ = true;
   const size_t taken = self->takeBody(data, total);
   self->inRead_ = false;
   std::lock_guard lock(self->handMu_);
-  self->wakeHome();
+  if (!self->handQueue_.empty()) self->wakeHome();
   return taken;
 }
 
@@ -406,11 +406,9 @@ void UrlConnection::touch() {
     lastActivity_ = home_.now();
     return;
   }
-  // Bytes arrived on the network thread: the idle time-out is the main loop's, so it learns of
-  // them there, with the next batch handed over.
-  if (inRead_) return;  // woken at the end of the read
-  std::lock_guard lock(handMu_);
-  wakeHome();
+  // Bytes arrived on the network thread: noted on the main loop's clock (which any thread may
+  // read) for the idle time-out there, without waking the main thread for it.
+  netActivity_.store(home_.now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void UrlConnection::armIdleTimer(double seconds) {
@@ -427,6 +425,7 @@ void UrlConnection::armIdleTimer(double seconds) {
 void UrlConnection::idleTimerFired() {
   if (cancelled_) return;
   const double timeout = request_.timeoutSeconds > 0 ? request_.timeoutSeconds : 60.0;
+  lastActivity_ = std::max(lastActivity_, RunLoop::TimePoint(RunLoop::Duration(netActivity_.load())));
   const double idle = std::chrono::duration<double>(home_.now() - lastActivity_).count();
   if (idle + 1e-6 < timeout) {
     // Bytes came since the timer was set: wait for the rest of the interval only.

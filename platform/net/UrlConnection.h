@@ -5,10 +5,11 @@
 // request's account; a second challenge fails the load with UserCancelledAuthentication. The idle
 // time-out runs on the loop's clock and fails the load with TimedOut.
 //
-// A request made with onNetworkThread runs its transfer and multipart splitting on the network
-// thread; what the delegate is told travels to the main run loop in the order it happened there.
-// The network thread stops reading from the socket while too many received bytes wait for the
-// main thread, so a busy main thread slows the stream instead of filling memory.
+// A request made with onNetworkThread runs its transfer and multipart splitting on one of the
+// network threads (CurlDriver::network()); what the delegate is told travels to the main run loop
+// in the order it happened there. The network thread stops reading from the socket while too many
+// received bytes wait for the main thread, so a busy main thread slows the stream instead of
+// filling memory.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -113,6 +114,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   UrlResponse top_;
 
   RunLoop::TimePoint lastActivity_{};
+  // Network thread: when bytes last came, on the main loop's clock (its count since the epoch).
+  std::atomic<RunLoop::Duration::rep> netActivity_{0};
   std::shared_ptr<Timer> idleTimer_;
 
   // Network thread: bytes of the current part not handed over yet, that part's announced length

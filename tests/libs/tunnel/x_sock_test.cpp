@@ -191,4 +191,57 @@ TEST_F(XSockTest, BlockingConnectIsBoundedAndReportsRefusal) {
   x_sock_close(sid2);
 }
 
+// An owner on the socket thread (here a read callback) that writes more than one output holds:
+// what is queued is sent at once, so one callback gets several buffers out, and a write-done
+// callback still follows although the output was emptied by the owner's own writes.
+struct Producer {
+  std::vector<uint8_t> bytes;
+  std::atomic<size_t> written{0};
+  std::atomic<size_t> inFirstCallback{0};
+  std::atomic<int> writeDone{0};
+};
+
+int produce(int sid, void* ctx) {
+  auto* p = static_cast<Producer*>(ctx);
+  uint8_t trigger[16];
+  x_sock_read_from_buff(sid, trigger, sizeof trigger);
+  constexpr size_t kChunk = 4096;
+  while (p->written < p->bytes.size()) {
+    const size_t n = std::min(kChunk, p->bytes.size() - p->written);
+    if (x_sock_out_room(sid, n) < static_cast<int>(n)) break;  // the kernel took all it would
+    if (x_sock_write_to_buff(sid, p->bytes.data() + p->written, n) != 0) break;
+    p->written += n;
+  }
+  if (p->inFirstCallback == 0) p->inFirstCallback = p->written.load();
+  x_sock_out_room(sid, X_SOCK_BUFF_SIZE);  // sends the rest too: nothing left for the cycle's own send
+  return 0;
+}
+
+int producerDrained(int, void* ctx) {
+  static_cast<Producer*>(ctx)->writeDone++;
+  return 0;
+}
+
+TEST_F(XSockTest, AnOwnerOnTheSocketThreadSendsMoreThanItsOutputHoldsInOrder) {
+  int a = -1, b = -1;
+  ASSERT_EQ(x_sock_socketpair(&a, &b), 0);
+  Producer prod;
+  prod.bytes = tunneltest::pattern(3 * X_SOCK_BUFF_SIZE, 5);
+  x_sock_set_callbacks(a, produce, producerDrained, onEvent, &prod);
+  x_sock_set_params(a, &X_PAIR_DRAINED, nullptr);
+  x_sock_set_callbacks(b, onRead, nullptr, onEvent, &rec);
+  const uint8_t go = 1;
+  ASSERT_EQ(x_sock_write_to_buff(b, &go, 1), 0);
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard<std::mutex> g(rec.mu);
+    return rec.data.size() == prod.bytes.size();
+  }));
+  {
+    std::lock_guard<std::mutex> g(rec.mu);
+    EXPECT_EQ(rec.data, prod.bytes);
+  }
+  EXPECT_GT(prod.inFirstCallback.load(), 2 * X_SOCK_BUFF_SIZE);
+  EXPECT_TRUE(waitFor([&] { return prod.writeDone.load() >= 1; }));
+}
+
 }  // namespace

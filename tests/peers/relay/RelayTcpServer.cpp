@@ -77,8 +77,9 @@ void RelayTcpServer::dropTunnel() {
 }
 
 bool RelayTcpServer::sendRaw(const std::vector<uint8_t>& bytes) {
-  // data() holds sendMu_ while it publishes the descriptor and sends what was pending (so these
-  // bytes follow those) and while it closes it (so they never reach a closed descriptor).
+  // data() holds sendMu_ while it publishes the descriptor and sends what was pending, so these
+  // bytes follow those; and while it withdraws the descriptor before closing it, so no write here
+  // reaches a closed (or reused) descriptor.
   std::lock_guard<std::mutex> sending(sendMu_);
   int fd;
   {
@@ -189,13 +190,12 @@ void RelayTcpServer::data(int fd) {
   dopt.features = opt_.deviceFeatures;
   dopt.dynamic = capflag == 1;
   dopt.answerCapCommand = opt_.answerCapCommand;
-  // Writers on other threads (tests flooding the tunnel) may still hold the device end when this
-  // connection ends: the descriptor is closed under the send lock and marked so, and a later write
-  // fails instead of landing on a descriptor number the system has handed out again.
-  auto closed = std::make_shared<bool>(false);
-  auto dev = std::make_shared<DeviceTunnelEnd>(dopt, [this, fd, closed](const uint8_t* p, size_t n) {
+  // Writers to the device's end (its channel threads, tests) may still be sending when this
+  // connection ends: they stop under sendMu_ before the descriptor is closed.
+  auto open = std::make_shared<bool>(true);
+  auto dev = std::make_shared<DeviceTunnelEnd>(dopt, [this, fd, open](const uint8_t* p, size_t n) {
     std::lock_guard<std::mutex> g(sendMu_);
-    return !*closed && writeAll(fd, p, n);
+    return *open && writeAll(fd, p, n);
   });
   {
     std::lock_guard<std::mutex> sending(sendMu_);
@@ -219,13 +219,14 @@ void RelayTcpServer::data(int fd) {
     long n = readSome(fd, buf, sizeof buf, stop_);
     if (n <= 0 || !dev->feed(buf, static_cast<size_t>(n))) break;
   }
-  dev->stop();
-  std::lock_guard<std::mutex> sending(sendMu_);
+  ::shutdown(fd, SHUT_RDWR);  // a write blocked in the sink returns
   {
+    std::lock_guard<std::mutex> sending(sendMu_);
+    *open = false;
     std::lock_guard<std::mutex> g(mu_);
     if (dataFd_ == fd) dataFd_ = -1;
   }
-  *closed = true;
+  dev->stop();
   done();
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +17,8 @@
 #include "platform/net/UrlConnection.h"
 
 using namespace platform::net;
+using tessara::peers::HttpExchange;
+using tessara::peers::HttpFields;
 using tessara::peers::HttpPeer;
 using tessara::peers::MultipartStream;
 using namespace std::chrono_literals;
@@ -168,4 +171,39 @@ TEST(UrlConnectionThreadTest, BusyMainThreadPausesTheStream) {
   ASSERT_EQ(checker->parts.size(), s.parts.size());
   for (size_t p = 0; p < s.parts.size(); ++p) EXPECT_TRUE(checker->parts[p] == s.parts[p]) << "part " << p;
   EXPECT_EQ(conn->undeliveredBytes(), 0u);
+}
+
+// Bytes that complete no part still count as activity for the idle time-out (on the main loop's
+// clock, here the virtual one), although they wake nobody on the main thread: a long picture that
+// trickles in is not timed out while it comes, and is once it stops.
+TEST(UrlConnectionThreadTest, BytesWithinAPartKeepTheIdleTimeOutAway) {
+  HttpPeer peer;
+  std::promise<void> more, end;
+  std::shared_future<void> moreF = more.get_future().share(), endF = end.get_future().share();
+  peer.handle("/trickle", [moreF, endF](HttpExchange& ex) {
+    HttpFields f;
+    f.add("Content-Type", "multipart/x-mixed-replace;boundary=b");
+    if (!ex.writeHead(200, f)) return;
+    if (!ex.write("--b\r\nContent-Type: image/jpeg\r\nContent-Length: 1000\r\n\r\n0123456789")) return;
+    if (moreF.wait_for(10s) != std::future_status::ready || !ex.write("abcdefghij")) return;
+    endF.wait_for(10s);  // the part stays open until the test is done
+  });
+  auto& loop = platform::RunLoop::main();
+  loop.useVirtualClock(true);
+  auto checker = std::make_shared<OrderChecker>();
+  UrlRequest req = threadedGet(peer.url("/trickle"));
+  req.timeoutSeconds = 5;
+  auto conn = UrlConnection::start(req, checker);
+  ASSERT_TRUE(loop.runUntil([&] { return conn->undeliveredBytes() >= 10; }, 10s));
+  loop.advance(4000ms);
+  more.set_value();
+  ASSERT_TRUE(loop.runUntil([&] { return conn->undeliveredBytes() >= 20; }, 10s));
+  loop.advance(4000ms);  // 8 s since the start, 4 s since the last bytes
+  EXPECT_FALSE(checker->failed);
+  loop.advance(1100ms);
+  EXPECT_TRUE(checker->failed);
+  EXPECT_TRUE(checker->faults.empty());
+  conn->cancel();
+  end.set_value();
+  loop.useVirtualClock(false);
 }
