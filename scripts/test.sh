@@ -22,7 +22,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 # The code that runs threads of its own is also checked for data races.
 TSAN_TARGETS=()
-for dir in platform/foundation platform/media libs/tunnel libs/myConnectionModule libs/tessaraCameraModule \
+for dir in platform/foundation platform/media platform/net libs/tunnel libs/myConnectionModule libs/tessaraCameraModule \
            libs/tunnelWorker libs/tessaraWCPModule libs/ble libs/recording libs/TessaraServiceIntegrator; do
   [ -d "tests/$dir" ] && TSAN_TARGETS+=("test_${dir//\//_}")
 done
