@@ -2,12 +2,16 @@
 
 #include <cstdio>
 
+#include "Classes/Account/AccountPages.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Devices/DevicePages.h"
+#include "Classes/LiveView/LiveViewPages.h"
+#include "Classes/Router/RouterPages.h"
+#include "Classes/SDPlayback/SDPlaybackPages.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
@@ -116,6 +120,11 @@ void AppRun::startHub(bool pad) {
   platform::UserDefaults::standard().setObject("Settings.LastVersionRun", platform::app::version());
   // The device lists' pages in place of the hub's stand-ins.
   registerDevicePages();
+  // The pages a device opens into (live view, router, playback, other applications).
+  registerLiveViewPages();
+  registerRouterPages();
+  registerSDPlaybackPages();
+  registerAccountPages();
   hub = TessaraGlobalHandler::sharedInstance();
   hub->Init();
   window = CoreGallery::installRoots(hub);

@@ -220,9 +220,9 @@ void RemoteDeviceListViewController::setNavigationItems(bool ordering) {
   };
   if (ordering) {
     item.setLeftBarButtonItem(UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle(
-        "UI_BTN_CANCEL", this, call(&RemoteDeviceListViewController::cancelClicked)));
+        platform::localizedString("UI_BTN_CANCEL"), this, call(&RemoteDeviceListViewController::cancelClicked)));
     item.setRightBarButtonItem(UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle(
-        "UI_BTN_DONE", this, call(&RemoteDeviceListViewController::doneClicked)));
+        platform::localizedString("UI_BTN_DONE"), this, call(&RemoteDeviceListViewController::doneClicked)));
   } else {
     item.setLeftBarButtonItem(std::make_shared<BarButtonItem>(settingButton_));
     auto refresh = UIBarButtonItem_StyledButton::styledRefreshBarButtonItemWithTarget(this, [weak](Control& sender) {
@@ -925,6 +925,7 @@ std::shared_ptr<View> RemoteDeviceListViewController::pageBar(const std::vector<
   bar->setClipsToBounds(true);
   bar->setTestId("page-bar");
   std::weak_ptr<ViewController> weak = weak_from_this();
+  std::vector<BarButtonItemPtr> items;
   for (size_t i = 0; i < codes.size(); ++i) {
     const uint64_t code = codes[i];
     const std::string stem = barImageStem(code);
@@ -940,8 +941,9 @@ std::shared_ptr<View> RemoteDeviceListViewController::pageBar(const std::vector<
             list->pageBarAction(code);
         },
         TouchUpInside);
-    bar->addSubview(button);
+    items.push_back(std::make_shared<BarButtonItem>(button));
   }
+  bar->setItems(std::move(items));
   return bar;
 }
 

@@ -126,6 +126,8 @@ void LiveStreamPage::relayTick() {
 void LiveStreamPage::didIPCamVideoImg(const std::string&, const TSIImage& image, int64_t, uint64_t, const Value&) {
   if (!image || !streaming_) return;
   ++frames_;
+  frameWidth_ = image->width();
+  frameHeight_ = image->height();
   if (!isViewLoaded()) return;
   picture_->setImage(toImage(*image));
   if (frames_ == 1) showStatus();
@@ -138,6 +140,6 @@ void LiveStreamPage::showStatus() {
                      : lastConnType_ == 3 ? "relay"
                                           : "connecting";
   std::string text = streaming_ ? std::string(path) : std::string("stopped");
-  if (lastConnType_ == 3) text += " · " + std::to_string(leftRelayTime_) + " s";
+  if (lastConnType_ == 3 && initRelayTime_ > 0) text += " · " + std::to_string(leftRelayTime_) + " s left";
   status_->setText(text);
 }

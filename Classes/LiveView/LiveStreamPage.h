@@ -33,6 +33,9 @@ class LiveStreamPage : public platform::ui::ViewController,
   const std::string& deviceKey() const { return key_; }
   int64_t lastConnType() const { return lastConnType_; }
   size_t framesShown() const { return frames_; }
+  // Coded size of the last frame shown (0 x 0 before the first).
+  int frameWidth() const { return frameWidth_; }
+  int frameHeight() const { return frameHeight_; }
   bool isStreaming() const { return streaming_; }
   int64_t leftRelayTime() const { return leftRelayTime_; }
 
@@ -70,6 +73,7 @@ class LiveStreamPage : public platform::ui::ViewController,
   platform::Value param_;
   int64_t lastConnType_ = 0;
   size_t frames_ = 0;
+  int frameWidth_ = 0, frameHeight_ = 0;
   bool streaming_ = false;
   bool heardCamera_ = false;
   std::shared_ptr<platform::Timer> relayTimer_;

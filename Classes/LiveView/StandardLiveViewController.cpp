@@ -1,8 +1,11 @@
 #include "StandardLiveViewController.h"
 
 #include "Classes/Core/HubPages.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 
 using platform::Value;
@@ -17,6 +20,12 @@ void StandardLiveViewController::setPageArguments(const Value& arguments) {
   // A MAC address with ":" is a local device's (the cloud list hands numbers and bare MACs).
   isLocal_ = platform::stringValue(device_, "mac").find(':') != std::string::npos;
   if (arguments_.contains("isLocalDevice")) isLocal_ = platform::boolValue(arguments_.at("isLocalDevice"));
+  // The relay budget of a live view, as the sign-in stored it.
+  initRelayTime_ = platform::UserDefaults::standard().integerForKey("keyCountdown");
+  if (initRelayTime_ <= 0)
+    if (auto hub = TessaraGlobalHandler::sharedInstance())
+      initRelayTime_ = static_cast<int64_t>(hub->uiRelayCountdown());
+  leftRelayTime_ = initRelayTime_;
   chooseCamera();
 }
 
@@ -43,7 +52,7 @@ void StandardLiveViewController::viewDidLoad() {
   LiveStreamPage::viewDidLoad();
   std::weak_ptr<ViewController> weak = weak_from_this();
   menuButton_ = UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle(
-      "UI_BTN_MENU", this, [weak](platform::ui::Control&) {
+      platform::localizedString("UI_BTN_MENU"), this, [weak](platform::ui::Control&) {
         if (auto page = std::dynamic_pointer_cast<StandardLiveViewController>(weak.lock())) page->onMenuButtonClick();
       });
   navigationItem().setRightBarButtonItem(menuButton_);

@@ -238,6 +238,15 @@ class Fixture : public ::testing::TestWithParam<bool> {
     advance(0.5);
   }
 
+  // A long press on the first row, as a user starts ordering.
+  void longPress() {
+    ASSERT_EQ(list->longPressRecognizerCount(), 1u);
+    const platform::ui::Point at{table()->bounds().width() / 2, table()->bounds().y() + 30};
+    ASSERT_TRUE(driver().longPress(table(), 1.0, at)) << driver().lastError();
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(list->isOrdering()) << driver().dump(table());
+  }
+
   struct Answers : TessaraAccountDelegate {
     std::vector<uint64_t> events;
     void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { events.push_back(d.event); }

@@ -35,14 +35,6 @@ class CloudListTest : public Fixture {
     list->reloadData(hub->remoteDevice());
     window->layoutIfNeeded();
   }
-  void longPress() {
-    ASSERT_EQ(list->longPressRecognizerCount(), 1u);
-    const Point at{table()->bounds().width() / 2, table()->bounds().y() + 30};
-    auto hit = window->hitTest(table()->toWindow({at.x - table()->bounds().x(), at.y - table()->bounds().y()}));
-    ASSERT_TRUE(driver().longPress(table(), 1.0, at)) << driver().lastError();
-    platform::RunLoop::main().runUntilIdle();
-    ASSERT_TRUE(list->isOrdering()) << (hit ? hit->className() : "nothing") << "\n" << driver().dump(table());
-  }
   BarButtonItemPtr barItem(bool left) const {
     auto owner = list->vcForNavBarSettings();
     auto& item = owner->navigationItem();
