@@ -7,6 +7,7 @@
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myGoogleAnalyticsWrapper.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -116,6 +117,21 @@ Layouts::Builder cellBuilder(double width, double height) {
 
 }  // namespace
 
+namespace {
+AsyncImageFetch::NetworkOptions& iconOptions() {
+  static AsyncImageFetch::NetworkOptions o;
+  return o;
+}
+}  // namespace
+
+void DeviceListViewCell::setIconNetworkOptions(AsyncImageFetch::NetworkOptions options) {
+  iconOptions() = std::move(options);
+}
+
+const AsyncImageFetch::NetworkOptions& DeviceListViewCell::iconNetworkOptions() {
+  return iconOptions();
+}
+
 DeviceListViewCell::DeviceListViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : PaddingTableViewCell(style, std::move(reuseIdentifier)) {}
 
@@ -137,8 +153,14 @@ std::shared_ptr<DeviceListViewCell> DeviceListViewCell::loadFromLayout(const std
 }
 
 void DeviceListViewCell::awakeFromNib() {
+  // The outlets live in the content view: it is part of the cell from the start, not from the
+  // first layout on.
+  if (!contentView()->superview()) insertSubview(contentView(), 0);
   layoutSelectionStyle_ = selectionStyle();
   layoutHeight_ = frame().size.height;
+  if (primaryLabel) layoutPrimary_ = primaryLabel->frame();
+  if (detailLabel) layoutDetail_ = detailLabel->frame();
+  if (coverImageView) layoutCover_ = coverImageView->frame();
 }
 
 void DeviceListViewCell::setSelected(bool selected, bool animated) {
@@ -147,6 +169,7 @@ void DeviceListViewCell::setSelected(bool selected, bool animated) {
 
 void DeviceListViewCell::attachView(const std::shared_ptr<View>& view, const std::shared_ptr<View>& into) {
   if (!view) return;
+  if (!contentView()->superview()) insertSubview(contentView(), 0);
   (into ? into : contentView())->addSubview(view);
   added_.push_back(view);
 }
@@ -179,6 +202,12 @@ void DeviceListViewCell::resetConfiguration() {
 void DeviceListViewCell::prepareForReuse() {
   PaddingTableViewCell::prepareForReuse();
   resetConfiguration();
+  // A row of another kind may have moved the outlets or taken the background away: the next row
+  // starts from the layout, as a new cell would.
+  if (primaryLabel && !layoutPrimary_.isEmpty()) primaryLabel->setFrame(layoutPrimary_);
+  if (detailLabel && !layoutDetail_.isEmpty()) detailLabel->setFrame(layoutDetail_);
+  if (coverImageView && !layoutCover_.isEmpty()) coverImageView->setFrame(layoutCover_);
+  if (backImageView && !backImageView->superview()) contentView()->insertSubview(backImageView, 0);
 }
 
 void DeviceListViewCell::updateLargeTableCellWithDetail(bool withDetail) {
@@ -272,6 +301,7 @@ void DeviceListViewCell::updateAppsTableCell(const std::vector<std::string>& app
   if (row < 0) return;
   const auto n = static_cast<int64_t>(apps.size());
   const int64_t count = row < n / kAppsPerRow ? kAppsPerRow : (row == n / kAppsPerRow ? n % kAppsPerRow : 0);
+  if (count == 0) return;
   auto hub = TessaraGlobalHandler::sharedInstance();
   const auto& table = hub->dicAppList();
   for (int64_t i = 0; i < count; ++i) {
@@ -303,6 +333,7 @@ std::shared_ptr<Button> DeviceListViewCell::getButtonItem(const platform::Value&
   auto icon = make<AsyncImageView>(Rect{28, 8, 50, 50});
   icon->setTag(kAppIconTag);
   icon->setUserInteractionEnabled(false);
+  icon->setNetworkOptions(iconNetworkOptions());
   b->addSubview(icon);
   const std::string image = platform::stringValue(app, "image");
   if (!image.empty()) icon->loadImageFromURL(image, nullptr, true);
@@ -322,8 +353,12 @@ std::optional<std::string> DeviceListViewCell::launchURLForScheme(const std::str
   std::vector<std::string> arg{account ? account->account : std::string(), account ? account->password : std::string(),
                                stringOr(hub->getCurrRemoteDeviceTessaraNo())};
   auto& defaults = platform::UserDefaults::standard();
-  std::vector<std::string> arg2{defaults.stringForKey("oa_host"), defaults.stringForKey("oa_token"), kLaunchId,
-                                "launch", ""};
+  // The token lives with the account road's cloud client (kept in the secret store, not in the
+  // defaults); the defaults' entry only serves an older install.
+  std::string token;
+  if (const auto& tsi = hub->tsi(); tsi && tsi->oaAPI()) token = tsi->oaAPI()->accessToken();
+  if (token.empty()) token = defaults.stringForKey("oa_token");
+  std::vector<std::string> arg2{defaults.stringForKey("oa_host"), token, kLaunchId, "launch", ""};
   auto first = TessaraGlobalHandler::encryptSchemeArguments(arg);
   auto second = TessaraGlobalHandler::encryptSchemeArguments(arg2);
   if (!first || !second) return std::nullopt;
@@ -377,6 +412,8 @@ void DeviceListViewCell::updateWithFWUpgradeStatus(const FWUpgradeStatus& status
     auto percent = make<Label>(Rect{0, 0, 40, 20});
     percent->setTextAlignment(TextAlignment::Right);
     percent->setFont(Font::boldSystemFont(18));
+    // "100%" in bold 18 is wider than the 40 points the row leaves it.
+    percent->setAdjustsFontSizeToFitWidth(true);
     percent->setTextColor(Color::rgba(0, 176.0 / 255, 208.0 / 255, 1));
     percent->setText(std::to_string(status.percentage()) + "%");
     percent->setTestId("fwPercentage");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Classes/Core/FWUpgradeStatus.h"
+#include "Classes/UIKit/AsyncImageFetch.h"
 #include "Classes/UIKit/PaddingTableViewCell.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Button.h"
@@ -103,6 +104,11 @@ class DeviceListViewCell : public PaddingTableViewCell {
   // arguments cannot be enciphered. Never written to a log: it carries the account's secrets.
   static std::optional<std::string> launchURLForScheme(const std::string& scheme);
 
+  // Where the application icons are fetched from (the run's content server and its CA); the
+  // platform's defaults when never set.
+  static void setIconNetworkOptions(AsyncImageFetch::NetworkOptions options);
+  static const AsyncImageFetch::NetworkOptions& iconNetworkOptions();
+
   // Called by the layout builder once the outlets are connected.
   void awakeFromNib() override;
 
@@ -115,4 +121,6 @@ class DeviceListViewCell : public PaddingTableViewCell {
   std::vector<std::weak_ptr<platform::ui::View>> added_;
   platform::ui::TableViewCellSelectionStyle layoutSelectionStyle_ = platform::ui::TableViewCellSelectionStyle::Blue;
   double layoutHeight_ = 0;
+  // Where the layout put the outlets, for a cell the table hands to another row.
+  platform::ui::Rect layoutPrimary_, layoutDetail_, layoutCover_;
 };

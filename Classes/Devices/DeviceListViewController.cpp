@@ -307,21 +307,29 @@ bool DeviceListViewController::check_couldBePlayback() {
 
 void DeviceListViewController::refreshViewWithAnimatedAndIsAppeared(bool appeared,
                                                                     std::function<void(bool finished)> completion) {
+  // Kept as the last slide's block; each slide still runs the completion it was given, once.
   onCompletionBlock_ = completion;
   if (!vModeSwitch_ || !listtableView_) {
     // Nothing to slide (a phone): the caller still hears the end, once.
-    if (completion) {
-      std::function<void(bool)> once = std::move(completion);
+    if (completion)
       View::animate(
-          0, [] {}, [once](bool finished) { once(finished); });
-    }
+          0, [] {}, [completion](bool finished) { completion(finished); });
     return;
+  }
+  if (slidesRunning_ == 0) {
+    slideTableHome_ = listtableView_->frame();
+    slideBarHome_ = vModeSwitch_->frame();
   }
   const auto vb = view()->bounds();
   const double longer = std::max(vb.width(), vb.height());
-  auto barFrame = vModeSwitch_->frame();
+  auto barFrame = slideBarHome_;
   barFrame.origin.y = longer - kSwitchBarHeight;
+  slideBarHome_ = barFrame;
+  const auto tableFrame = slideTableHome_;
+  listtableView_->setFrame(tableFrame);
   vModeSwitch_->setFrame(barFrame);
+  std::weak_ptr<DeviceListViewController> weak = sharedSelf();
+  ++slidesRunning_;
   if (appeared) {
     auto below = barFrame;
     below.origin.y += kSwitchBarHeight;
@@ -329,17 +337,15 @@ void DeviceListViewController::refreshViewWithAnimatedAndIsAppeared(bool appeare
     auto bar = vModeSwitch_;
     View::animate(
         kSlideDuration, [bar, barFrame] { bar->setFrame(barFrame); },
-        [completion](bool finished) {
+        [weak, completion](bool finished) {
+          if (auto self = weak.lock()) --self->slidesRunning_;
           if (completion) completion(finished);
         });
     return;
   }
-  const auto tableFrame = listtableView_->frame();
   auto table = listtableView_;
   auto bar = vModeSwitch_;
   const double shift = tableFrame.height();
-  // Each slide carries its own completion: a second slide within the animation must not make the
-  // first one run the later block.
   View::animate(
       kSlideDuration,
       [table, bar, tableFrame, barFrame, shift] {
@@ -350,10 +356,15 @@ void DeviceListViewController::refreshViewWithAnimatedAndIsAppeared(bool appeare
         b.origin.y -= shift;
         bar->setFrame(b);
       },
-      [table, bar, tableFrame, barFrame, completion](bool finished) {
+      [weak, table, bar, completion](bool finished) {
+        auto self = weak.lock();
+        if (self) --self->slidesRunning_;
         if (completion) completion(finished);
-        table->setFrame(tableFrame);
-        bar->setFrame(barFrame);
+        // Back to where the list rests (the newest slide's resting place when several ran).
+        if (self && self->slidesRunning_ == 0) {
+          table->setFrame(self->slideTableHome_);
+          bar->setFrame(self->slideBarHome_);
+        }
       });
 }
 
@@ -391,8 +402,12 @@ void DeviceListViewController::applyLock() {
 }
 
 void DeviceListViewController::onReceiveShowEmptyContentNotification(const platform::Notification& n) {
+  // YES as a boolean, or as the boolean or number value of a dictionary post.
   bool yes = false;
-  if (const auto* b = std::any_cast<bool>(&n.object)) yes = *b;
+  if (const auto* b = std::any_cast<bool>(&n.object))
+    yes = *b;
+  else if (const auto* v = std::any_cast<platform::Value>(&n.object))
+    yes = (v->is_boolean() && v->get<bool>()) || (v->is_number_integer() && v->get<int64_t>() == 1);
   if (!yes) return;
   clearSelection();
   if (auto content = contentController()) content->popToRootVC();
