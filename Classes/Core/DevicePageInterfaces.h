@@ -23,9 +23,9 @@ class PageCTLDelegate {
  public:
   virtual ~PageCTLDelegate() = default;
   // Shows the device group's bar of the page code in the calling page's navigation bar.
-  virtual void setSegmentEnable(bool enable, uint64_t page, platform::ui::ViewController& caller) = 0;
+  virtual void setSegmentEnable(bool enable, int64_t page, platform::ui::ViewController& caller) = 0;
   // Marks the page code chosen in the calling page's segmented bar.
-  virtual void jumpToPage(uint64_t page, bool enable, platform::ui::ViewController& caller) = 0;
+  virtual void jumpToPage(int64_t page, bool enable, platform::ui::ViewController& caller) = 0;
 };
 
 // A device page that asks a list for its page bar. The page does not own the list (the list lives

@@ -947,8 +947,9 @@ std::shared_ptr<View> RemoteDeviceListViewController::pageBar(const std::vector<
   return bar;
 }
 
-void RemoteDeviceListViewController::setSegmentEnable(bool enable, uint64_t page, ViewController& caller) {
-  if (page > 13 || page == kPageMultiView) return;
+void RemoteDeviceListViewController::setSegmentEnable(bool enable, int64_t code, ViewController& caller) {
+  if (code < 0 || code > 13 || code == kPageMultiView) return;
+  const auto page = static_cast<uint64_t>(code);
   auto h = hub();
   if (isCameraCode(page)) {
     const Value device = currentDevice();
@@ -994,8 +995,9 @@ void RemoteDeviceListViewController::setSegmentEnable(bool enable, uint64_t page
   }
 }
 
-void RemoteDeviceListViewController::jumpToPage(uint64_t page, bool, ViewController& caller) {
-  if (page > 12) return;
+void RemoteDeviceListViewController::jumpToPage(int64_t code, bool, ViewController& caller) {
+  if (code < 0 || code > 12) return;
+  const auto page = static_cast<uint64_t>(code);
   const std::vector<uint64_t>* codes = nullptr;
   if (isCameraCode(page) && page != kPagePlayback && !ipcamTabs_.empty()) codes = &ipcamTabs_;
   if (isRouterCode(page) && !routerTabs_.empty()) codes = &routerTabs_;

@@ -130,8 +130,8 @@ class RemoteDeviceListViewController : public DeviceListViewController,
   void openCurrentDevice();
 
   // ---- tablet page bar ----
-  void setSegmentEnable(bool enable, uint64_t page, platform::ui::ViewController& caller) override;
-  void jumpToPage(uint64_t page, bool enable, platform::ui::ViewController& caller) override;
+  void setSegmentEnable(bool enable, int64_t page, platform::ui::ViewController& caller) override;
+  void jumpToPage(int64_t page, bool enable, platform::ui::ViewController& caller) override;
   void liveViewButtonClick();
   void playBackButtonClick();
   void settingButtonClick();

@@ -6,7 +6,7 @@
 
 class RouterNewSettingVC : public platform::ui::ViewController, public ArgumentsPage, public PageBarClient {
  public:
-  static constexpr uint64_t kPageCode = 12;
+  static constexpr int64_t kPageCode = 12;
   RouterNewSettingVC() : ViewController("RouterNewSettingVC_iPad") {}
   std::string className() const override { return "RouterNewSettingVC"; }
 

@@ -14,7 +14,7 @@ class RouterStatusVC : public platform::ui::ViewController,
                        public platform::ui::AlertViewDelegate {
  public:
   static constexpr int64_t kTagReboot = 2310;
-  static constexpr uint64_t kPageCode = 10;
+  static constexpr int64_t kPageCode = 10;
 
   RouterStatusVC() : ViewController("RouterStatusVC_iPad") {}
   ~RouterStatusVC() override;

@@ -8,7 +8,7 @@
 
 class SDPlayback_FirstLevelVC : public platform::ui::ViewController, public ArgumentsPage, public PageBarClient {
  public:
-  static constexpr uint64_t kPageCode = 1;
+  static constexpr int64_t kPageCode = 1;
   SDPlayback_FirstLevelVC() : ViewController("SDPlayback_FirstLevelVC_Normal_iPad") {}
   std::string className() const override { return "SDPlayback_FirstLevelVC"; }
 

@@ -24,10 +24,10 @@ struct RecordingList : PageCTLDelegate, IPCamMultiViewVCDelegate {
   std::vector<std::string> calls;
   std::string backNumber;
   int64_t backSeconds = -1;
-  void setSegmentEnable(bool enable, uint64_t page, ViewController&) override {
+  void setSegmentEnable(bool enable, int64_t page, ViewController&) override {
     calls.push_back("setSegmentEnable:" + std::to_string(enable) + "," + std::to_string(page));
   }
-  void jumpToPage(uint64_t page, bool, ViewController&) override {
+  void jumpToPage(int64_t page, bool, ViewController&) override {
     calls.push_back("jumpToPage:" + std::to_string(page));
   }
   void onBackFromMultiView(ViewController&, const std::string& number, int64_t seconds) override {
