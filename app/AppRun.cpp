@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Classes/Account/AccountPages.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -9,6 +10,9 @@
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Devices/DevicePages.h"
+#include "Classes/LiveView/LiveViewPages.h"
+#include "Classes/Router/RouterPages.h"
+#include "Classes/SDPlayback/SDPlaybackPages.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
@@ -123,6 +127,11 @@ void AppRun::startHub(bool pad) {
   platform::UserDefaults::standard().setObject("Settings.LastVersionRun", platform::app::version());
   // The device lists' pages in place of the hub's stand-ins.
   registerDevicePages();
+  // The pages a device opens into (live view, router, playback, other applications).
+  registerLiveViewPages();
+  registerRouterPages();
+  registerSDPlaybackPages();
+  registerAccountPages();
   // The platform launches the application through its delegate, which brings up the hub and the
   // window and then becomes active.
   auto delegate = tessaraLiteAppDelegate::create();

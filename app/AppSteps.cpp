@@ -1,16 +1,21 @@
 // The table of steps of a run. Each later screen replaces its stand-in here (the sign-in page once
-// it takes typed input, the cloud list, the live page) or adds a step of its own.
+// it takes typed input) or adds a step of its own.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "AppRun.h"
 #include "Classes/Core/AppGlobals.h"
+#include "Classes/Core/ContentController.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
+#include "Classes/Core/tessaraPadRootViewController.h"
+#include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/Devices/AddLocalCameraView.h"
 #include "Classes/Devices/DeviceListViewCell.h"
+#include "Classes/Devices/RemoteDeviceListViewController.h"
+#include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
@@ -26,7 +31,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Pictures.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
 
@@ -51,21 +58,6 @@ std::string hex(int64_t code) {
   return b;
 }
 
-const char* groupName(uint64_t type) {
-  switch (type) {
-    case tessaraDevice::kTypeCamera:
-      return "camera";
-    case tessaraDevice::kTypeRouter:
-      return "router";
-    case tessaraDevice::kTypeStorage:
-      return "storage";
-    case tessaraDevice::kTypeRecorder:
-      return "recorder";
-    default:
-      return "other";
-  }
-}
-
 std::shared_ptr<Label> label(Rect frame, std::string text, double size, bool bold = false) {
   auto l = std::make_shared<Label>(frame);
   l->setText(std::move(text));
@@ -74,7 +66,7 @@ std::shared_ptr<Label> label(Rect frame, std::string text, double size, bool bol
   return l;
 }
 
-// A page over the window's content, as the later screens will be.
+// A page over the window's content, for steps that draw parts of screens on their own.
 std::shared_ptr<View> page(AppRun& run, const std::string& title) {
   const Rect bounds = run.window->bounds();
   auto p = std::make_shared<View>(Rect{{0, 0}, bounds.size});
@@ -148,86 +140,104 @@ StepOutcome signIn(AppRun& run) {
                     std::to_string(tsi->loginResult().size()) + " devices in the answer"};
 }
 
+// The group of a cloud dictionary as the run's lines name it.
+std::string groupWord(const std::string& group) {
+  if (group == "CAMERA") return "camera";
+  if (group == "ROUTER") return "router";
+  if (group == "NVR") return "recorder";
+  return group.empty() ? "other" : group;
+}
+
+std::shared_ptr<RemoteDeviceListViewController> cloudList(AppRun& run) {
+  if (run.tablet) {
+    auto root = run.hub->mainRootController();
+    auto master = root ? root->splitViewController()->serviceNavController() : nullptr;
+    return std::dynamic_pointer_cast<RemoteDeviceListViewController>(master ? master->topViewController() : nullptr);
+  }
+  auto tabs = run.hub->mainTabBarController();
+  return std::dynamic_pointer_cast<RemoteDeviceListViewController>(tabs ? tabs->remoteDeviceListVC() : nullptr);
+}
+
+// The signed-in user's first page: the cloud list with the account's devices, as the sign-in page
+// leaves it (the cloud tab on phones, the cloud list in the master column on tablets).
 StepOutcome deviceList(AppRun& run) {
   run.hub->forceCloseProgressHUD();
-  for (const auto& d : run.hub->tsi()->loginResult()) {
-    if (!d) continue;
-    std::string name =
-        d->device_nickname.empty() ? platform::stringValue(d->device_info, "device_name") : d->device_nickname;
-    if (name.empty()) name = d->tessara_no;
-    run.devices.push_back(
-        Value{{"name", name}, {"group", groupName(d->device_type)}, {"no", d->tessara_no}, {"model", d->model_name}});
+  if (run.tablet) {
+    auto master = std::dynamic_pointer_cast<ServiceControllerPage>(
+        run.hub->mainRootController()->splitViewController()->serviceNavController());
+    if (master) master->switchViewControllerWithServiceMode(2, true);
+  } else if (auto tabs = run.hub->mainTabBarController()) {
+    tabs->switchViewControllerWithNewData(true, true);
+    tabs->setSelectedIndex(1);
   }
-  if (run.devices.empty()) return {false, "list: the account's device list is empty"};
-  auto p = page(run, "Cloud devices");
-  double y = 80;
-  const double w = run.window->bounds().size.width;
-  for (const auto& d : run.devices) {
-    auto row = std::make_shared<View>(Rect{{0, y}, {w, 56}});
-    row->setBackgroundColor(Color::white());
-    row->addSubview(label({{16, 6}, {w - 32, 24}}, platform::stringValue(d, "name"), 17, true));
-    auto sub = label({{16, 30}, {w - 32, 20}},
-                     platform::stringValue(d, "group") + " · " + platform::stringValue(d, "model") + " · " +
-                         platform::stringValue(d, "no"),
-                     13);
-    sub->setTextColor(Color::darkGray());
-    row->addSubview(sub);
-    auto line = std::make_shared<View>(Rect{{16, 55}, {w - 16, 1}});
-    line->setBackgroundColor(Color::lightGray());
-    row->addSubview(line);
-    p->addSubview(row);
-    y += 56;
-  }
+  auto list = cloudList(run);
+  if (!list) return {false, "list: the cloud device list is not on screen"};
+  list->view();
+  list->reloadData(run.hub->remoteDevice());
+  platform::RunLoop::main().runUntilIdle();
   run.window->layoutIfNeeded();
-  return {true, "list: " + std::to_string(run.devices.size()) + " devices: " + joinDevices(run.devices)};
-}
-
-std::shared_ptr<Image> toImage(const platform::media::RGBImage& frame) {
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(frame.width()) * frame.height() * 3);
-  for (int y = 0; y < frame.height(); ++y) {
-    auto row = frame.row(y);
-    rgb.insert(rgb.end(), row.begin(), row.end());
+  const auto container = list->devicesArray();
+  if (!container || container->count() == 0) return {false, "list: the account's device list is empty"};
+  for (size_t i = 0; i < container->count(); ++i) {
+    const Value* d = container->dictionaryAt(static_cast<int64_t>(i));
+    if (!d) continue;
+    run.devices.push_back(Value{{"name", platform::stringValue(*d, "name")},
+                                {"group", groupWord(platform::stringValue(*d, "group"))},
+                                {"no", platform::stringValue(*d, "korvono")},
+                                {"model", platform::stringValue(*d, "model")},
+                                {"online", platform::stringValue(*d, "online")},
+                                {"row", i}});
   }
-  return Image::fromRGB24(frame.width(), frame.height(), rgb);
+  return {true, "list: the cloud device list with " + std::to_string(run.devices.size()) +
+                    " devices: " + joinDevices(run.devices)};
 }
 
+std::shared_ptr<LiveStreamPage> livePage(AppRun& run) {
+  std::shared_ptr<platform::ui::ViewController> top;
+  if (run.tablet) {
+    top = run.hub->mainRootController()->splitViewController()->contentNavController()->topViewController();
+  } else if (auto nav = run.hub->mainNavigationController()) {
+    top = nav->topViewController();
+  }
+  return std::dynamic_pointer_cast<LiveStreamPage>(top);
+}
+
+// A tap on the online camera's row: the account check at the cloud, then its live page, which
+// streams through the hub's camera road.
 StepOutcome liveFrame(AppRun& run) {
   Value camera;
   for (const auto& d : run.devices)
-    if (platform::stringValue(d, "group") == "camera") camera = d;
-  if (camera.is_null()) return {false, "live: no camera in the device list"};
-  const std::string no = platform::stringValue(camera, "no");
-  auto& tsi = run.hub->tsi();
-  auto device = tsi->findDevice(no, false);
-  if (!device) return {false, "live: the camera " + no + " is not registered"};
-  device->delegate = run.camera;
-  if (!tsi->camStartVideo(no, std::string("480P"))) return {false, "live: the camera " + no + " refused the video"};
-  platform::RunLoop::main().runUntil([&] { return run.camera->frames > 0; }, kFrameDeadline);
-  if (!run.camera->frame) {
-    tsi->camStopVideo(no);
-    return {false, "live: no frame from " + platform::stringValue(camera, "name") + " within 40 s (last camera event " +
-                       (run.camera->lastEvent < 0 ? std::string("none") : hex(run.camera->lastEvent)) +
-                       (run.camera->lastError.empty() ? std::string() : ", " + run.camera->lastError) + ")"};
+    if (platform::stringValue(d, "group") == "camera" && platform::stringValue(d, "online") == "1") {
+      camera = d;
+      break;
+    }
+  if (camera.is_null()) return {false, "live: no online camera in the device list"};
+  auto list = cloudList(run);
+  if (!list) return {false, "live: the cloud device list is not on screen"};
+  platform::ui::testing::Driver driver(run.window);
+  const auto row = platform::ui::IndexPath::forRow(platform::intValue(camera["row"]), 0);
+  driver.selectRow(list->listtableView(), row);
+  std::shared_ptr<LiveStreamPage> page;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        page = livePage(run);
+        return page && page->framesShown() > 0;
+      },
+      kFrameDeadline);
+  const std::string name = platform::stringValue(camera, "name");
+  if (!page) {
+    if (auto a = myUIString::sharedInstance()->errorAlert())
+      return {false, "live: the tap on " + name + " ended in \"" + a->title() + ": " + a->message() + "\""};
+    return {false, "live: the tap on " + name + " opened no live page within 40 s"};
   }
-  const auto frame = run.camera->frame;
-  const std::string size = std::to_string(frame->width()) + "x" + std::to_string(frame->height());
-  auto p = page(run, platform::stringValue(camera, "name") + " · live");
-  // The frame as large as fits under the bar with room for its caption, centred.
-  const Size area = run.window->bounds().size;
-  const double scale = std::min(area.width / frame->width(), (area.height - 80 - 48) / frame->height());
-  const double w = frame->width() * scale, h = frame->height() * scale;
-  auto view = std::make_shared<ImageView>(Rect{{(area.width - w) / 2, 80}, {w, h}});
-  view->setImage(toImage(*frame));
-  p->addSubview(view);
-  const char* path = run.camera->connType == 3   ? "relay tunnel"
-                     : run.camera->connType == 1 ? "local network"
-                                                 : "tunnel";
-  p->addSubview(label({{16, 90 + h}, {area.width - 32, 24}}, size + " · " + path, 15));
+  if (page->framesShown() == 0)
+    return {false, "live: " + page->className() + " of " + name + " showed no frame within 40 s"};
   run.window->layoutIfNeeded();
-  tsi->camStopVideo(no);
-  return {true, "live: a decoded " + size + " frame from " + platform::stringValue(camera, "name") + " through the " +
-                    path + " (" + std::to_string(run.camera->frames) + " frames)"};
+  const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
+  const int64_t connType = page->lastConnType();
+  const char* path = connType == 3 ? "relay tunnel" : connType == 1 ? "local network" : "tunnel";
+  return {true, "live: a tap on " + name + " opened " + page->className() + ", a decoded " + size +
+                    " frame through the " + path + " (" + std::to_string(page->framesShown()) + " frames)"};
 }
 
 // The application delegate takes the entry points from here on (it works on the running hub).

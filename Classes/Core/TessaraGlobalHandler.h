@@ -683,6 +683,13 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // The recording engine's entry for "cloud_nvr_time" and "cloud_nvr_event": passed on as
   // "DuduvEDIDataStatusNotification" with the same user information.
   void onReceiveRecordingUpdateNotification(const platform::Notification& n);
+  // ---- cloud device list ----
+  // The account check before a cloud device opens (TessaraGlobalHandler_devicelist.cpp): on a
+  // tablet a device still rebooting shows its count-down to the delegate instead; otherwise the
+  // delegate is kept, the check goes out and the display shows while it runs. The answer is 0x10C
+  // (confirmed) or the hub's authentication alert (2321).
+  // The count-down's delegate is the account delegate when it is also a CountdownProgressDelegate.
+  void checkAccountAuthentication(const platform::Value& device, std::weak_ptr<TessaraAccountDelegate> delegate);
 
  private:
   void goLiveView();

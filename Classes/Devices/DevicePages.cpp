@@ -8,6 +8,7 @@
 #include "DeviceListViewCell.h"
 #include "DeviceListViewController.h"
 #include "JoinHintView.h"
+#include "RemoteDeviceListViewController.h"
 #include "WithoutDeviceHintViewController.h"
 
 void registerDeviceLayouts() {
@@ -30,4 +31,6 @@ void registerDevicePages() {
   HubPages::registerPage("DeviceListSortingHintViewController",
                          [] { return std::make_shared<DeviceListSortingHintViewController>(); });
   // The cloud list, the local list and the other pages of this folder register below.
+  HubPages::registerPage("RemoteDeviceListViewController",
+                         [] { return std::make_shared<RemoteDeviceListViewController>(); });
 }

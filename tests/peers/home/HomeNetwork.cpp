@@ -151,7 +151,10 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
   Value doc = Value::parse(shipped, nullptr, false);
   if (!doc.is_object()) doc = Value::object();
   if (!doc.contains("Device") || !doc["Device"].is_object()) doc["Device"] = Value::object();
-  const Value apps = member(platform::settings("signin"), "tunnel_apps");
+  // The demo models open in this application too (its bundle name), besides the family's others.
+  Value apps = member(platform::settings("signin"), "tunnel_apps");
+  if (!apps.is_array()) apps = Value::array();
+  apps.push_back(platform::app::infoString("CFBundleName"));
   for (const char* kind : kDeviceKinds) {
     const Value d = member(demo(), kind);
     const std::string group = text(d, "group"), model = text(d, "model"), hw = text(d, "hw_ver");

@@ -1,0 +1,145 @@
+#include "LiveStreamPage.h"
+
+#include <vector>
+
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "platform/foundation/Localization.h"
+#include "platform/media/RGBImage.h"
+#include "platform/ui/Image.h"
+
+using platform::Value;
+using namespace platform::ui;
+
+namespace {
+
+std::shared_ptr<Image> toImage(const platform::media::RGBImage& frame) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(frame.width()) * frame.height() * 3);
+  for (int y = 0; y < frame.height(); ++y) {
+    auto row = frame.row(y);
+    rgb.insert(rgb.end(), row.begin(), row.end());
+  }
+  return Image::fromRGB24(frame.width(), frame.height(), rgb);
+}
+
+}  // namespace
+
+LiveStreamPage::~LiveStreamPage() {
+  if (relayTimer_) relayTimer_->invalidate();
+}
+
+void LiveStreamPage::takeDevice(const Value& device) {
+  device_ = device.is_object() ? device : Value::object();
+  const std::string number = platform::stringValue(device_, "korvono");
+  if (!number.empty())
+    setCamera(2, number);
+  else
+    setCamera(1, platform::stringValue(device_, "mac"));
+}
+
+void LiveStreamPage::setCamera(uint64_t type, std::string key, Value param) {
+  cameraType_ = type;
+  key_ = std::move(key);
+  param_ = std::move(param);
+}
+
+void LiveStreamPage::loadView() {
+  const Rect b = Application::shared().screenBounds();
+  auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
+  v->setBackgroundColor(Color::black());
+  v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  picture_ = std::make_shared<ImageView>(Rect{0, 64, b.width(), b.width() * 9 / 16});
+  picture_->setContentMode(ContentMode::ScaleAspectFit);
+  picture_->setBackgroundColor(Color::rgba(0.1, 0.1, 0.12, 1));
+  picture_->setAutoresizingMask(FlexibleWidth);
+  picture_->setTestId("live-picture");
+  v->addSubview(picture_);
+  status_ = std::make_shared<Label>(Rect{12, 64 + b.width() * 9 / 16 + 8, b.width() - 24, 22});
+  status_->setTextColor(Color::white());
+  status_->setFont(Font::systemFont(14));
+  status_->setAutoresizingMask(FlexibleWidth);
+  status_->setTestId("live-status");
+  v->addSubview(status_);
+  setView(v);
+  showStatus();
+}
+
+void LiveStreamPage::viewDidLoad() {
+  // Frames of a live page count toward the rating prompt.
+  if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->setIsCountForRatting(true);
+}
+
+void LiveStreamPage::viewDidAppear(bool) {
+  if (startStreamFlag_) startStream();
+}
+
+void LiveStreamPage::viewWillDisappear(bool) {
+  stopStreaming();
+}
+
+void LiveStreamPage::startStream() {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (!hub || key_.empty()) return;
+  auto self = std::dynamic_pointer_cast<CameraDelegate>(shared_from_this());
+  hub->camSetDelegate(cameraType_, key_, self, param_);
+  startStreamFlag_ = false;
+  streaming_ = true;
+  // The hub sends the request even for a camera in privacy mode (it answers NO then).
+  hub->camStartVideo(cameraType_, key_, std::nullopt);
+  showStatus();
+}
+
+void LiveStreamPage::stopStreaming() {
+  if (relayTimer_) relayTimer_->invalidate();
+  relayTimer_.reset();
+  if (!streaming_) return;
+  streaming_ = false;
+  if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camStopVideo(cameraType_, key_, param_);
+  showStatus();
+}
+
+void LiveStreamPage::onCameraDidReceiveData(const CameraResponseData& data) {
+  if (data.connType != 0) lastConnType_ = data.connType;
+  if (!heardCamera_) {
+    heardCamera_ = true;
+    onFirstCameraAnswer();
+  }
+  // A relay path spends the relay budget: one second per second while video runs.
+  if (lastConnType_ == 3 && streaming_ && !relayTimer_ && leftRelayTime_ > 0) {
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    relayTimer_ = platform::Timer::scheduled(
+        1.0, true,
+        [weak](platform::Timer&) {
+          if (auto page = std::dynamic_pointer_cast<LiveStreamPage>(weak.lock())) page->relayTick();
+        },
+        weak_from_this());
+  }
+  showStatus();
+}
+
+void LiveStreamPage::relayTick() {
+  if (leftRelayTime_ > 0) --leftRelayTime_;
+  if (leftRelayTime_ <= 0) stopStreaming();
+  showStatus();
+}
+
+void LiveStreamPage::didIPCamVideoImg(const std::string&, const TSIImage& image, int64_t, uint64_t, const Value&) {
+  if (!image || !streaming_) return;
+  ++frames_;
+  frameWidth_ = image->width();
+  frameHeight_ = image->height();
+  if (!isViewLoaded()) return;
+  picture_->setImage(toImage(*image));
+  if (frames_ == 1) showStatus();
+}
+
+void LiveStreamPage::showStatus() {
+  if (!status_) return;
+  const char* path = lastConnType_ == 1   ? "local network"
+                     : lastConnType_ == 2 ? "remote address"
+                     : lastConnType_ == 3 ? "relay"
+                                          : "connecting";
+  std::string text = streaming_ ? std::string(path) : std::string("stopped");
+  if (lastConnType_ == 3 && initRelayTime_ > 0) text += " · " + std::to_string(leftRelayTime_) + " s left";
+  status_->setText(text);
+}

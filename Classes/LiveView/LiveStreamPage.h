@@ -1,0 +1,82 @@
+#pragma once
+// What the live pages share: a device's picture on screen from the hub's camera road. The page
+// registers for its device key, starts video when it comes on screen (while its start flag is
+// set), shows each decoded frame, counts the relay budget down on a relay connection (video stops
+// at zero) and stops video when it leaves the screen; the tunnel stays open.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Classes/Core/CameraHandler.h"
+#include "Classes/Core/HubPages.h"
+#include "Classes/Core/ResponseRecords.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+
+class LiveStreamPage : public platform::ui::ViewController,
+                       public ArgumentsPage,
+                       public CameraDelegate,
+                       public CameraMediaDelegate {
+ public:
+  explicit LiveStreamPage(std::string nibName) : ViewController(std::move(nibName)) {}
+  ~LiveStreamPage() override;
+
+  const platform::Value& pageArguments() const override { return arguments_; }
+  const platform::Value& device() const { return device_; }
+  // Camera type of the hub's camera road (1 local by MAC, 2 cloud by number, 3 recorder channel)
+  // and the key the page registered under.
+  uint64_t cameraType() const { return cameraType_; }
+  const std::string& deviceKey() const { return key_; }
+  int64_t lastConnType() const { return lastConnType_; }
+  size_t framesShown() const { return frames_; }
+  // Coded size of the last frame shown (0 x 0 before the first).
+  int frameWidth() const { return frameWidth_; }
+  int frameHeight() const { return frameHeight_; }
+  bool isStreaming() const { return streaming_; }
+  int64_t leftRelayTime() const { return leftRelayTime_; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  void onCameraDidReceiveData(const CameraResponseData& data) override;
+  void didIPCamVideoImg(const std::string& key, const TSIImage& image, int64_t format, uint64_t originByte,
+                        const platform::Value& param) override;
+
+ protected:
+  // Keeps a copy of the device and chooses the camera type and key (subclasses set the type first
+  // when they know better: a recorder channel).
+  void takeDevice(const platform::Value& device);
+  void setCamera(uint64_t type, std::string key, platform::Value param = nullptr);
+  void startStream();
+  void stopStreaming();
+  // The first camera answer after registration (the event road to the device is set up).
+  virtual void onFirstCameraAnswer() {}
+
+  platform::Value arguments_ = platform::Value::object();
+  platform::Value device_ = platform::Value::object();
+  bool startStreamFlag_ = true;
+  int64_t initRelayTime_ = 0;
+  int64_t leftRelayTime_ = 0;
+
+ private:
+  void relayTick();
+  void showStatus();
+
+  uint64_t cameraType_ = 2;
+  std::string key_;
+  platform::Value param_;
+  int64_t lastConnType_ = 0;
+  size_t frames_ = 0;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  bool streaming_ = false;
+  bool heardCamera_ = false;
+  std::shared_ptr<platform::Timer> relayTimer_;
+  std::shared_ptr<platform::ui::ImageView> picture_;
+  std::shared_ptr<platform::ui::Label> status_;
+};

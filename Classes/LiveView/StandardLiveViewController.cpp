@@ -1,0 +1,90 @@
+#include "StandardLiveViewController.h"
+
+#include "Classes/Core/HubPages.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
+#include "Classes/Utility/NotificationCenterHandler.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+
+using platform::Value;
+
+StandardLiveViewController::~StandardLiveViewController() {
+  NotificationCenterHandler::sharedInstance().removeObserver(this);
+}
+
+void StandardLiveViewController::setPageArguments(const Value& arguments) {
+  arguments_ = arguments.is_object() ? arguments : Value::object();
+  takeDevice(arguments_.value("tessaraDevice", Value::object()));
+  // A MAC address with ":" is a local device's (the cloud list hands numbers and bare MACs).
+  isLocal_ = platform::stringValue(device_, "mac").find(':') != std::string::npos;
+  if (arguments_.contains("isLocalDevice")) isLocal_ = platform::boolValue(arguments_.at("isLocalDevice"));
+  // The relay budget of a live view, as the sign-in stored it.
+  initRelayTime_ = platform::UserDefaults::standard().integerForKey("keyCountdown");
+  if (initRelayTime_ <= 0)
+    if (auto hub = TessaraGlobalHandler::sharedInstance())
+      initRelayTime_ = static_cast<int64_t>(hub->uiRelayCountdown());
+  leftRelayTime_ = initRelayTime_;
+  chooseCamera();
+}
+
+void StandardLiveViewController::setIsLocalDevice(bool local) {
+  isLocal_ = local;
+  chooseCamera();
+}
+
+void StandardLiveViewController::chooseCamera() {
+  if (platform::stringValue(device_, "group") == "NVR") {
+    const Value channel = device_.value("nvrCamIndex", Value(0));
+    setCamera(3, platform::stringValue(device_, "korvono"), Value{{"Camera-ID", platform::intValue(channel)}});
+    setTitle(platform::stringValue(device_, "CameraName"));
+    return;
+  }
+  if (isLocal_)
+    setCamera(1, platform::stringValue(device_, "mac"));
+  else
+    setCamera(2, platform::stringValue(device_, "korvono"));
+  setTitle(platform::stringValue(device_, "name"));
+}
+
+void StandardLiveViewController::viewDidLoad() {
+  LiveStreamPage::viewDidLoad();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  menuButton_ = UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle(
+      platform::localizedString("UI_BTN_MENU"), this, [weak](platform::ui::Control&) {
+        if (auto page = std::dynamic_pointer_cast<StandardLiveViewController>(weak.lock())) page->onMenuButtonClick();
+      });
+  navigationItem().setRightBarButtonItem(menuButton_);
+}
+
+void StandardLiveViewController::viewWillAppear(bool) {
+  if (observing_) return;
+  observing_ = true;
+  auto self = std::static_pointer_cast<StandardLiveViewController>(shared_from_this());
+  NotificationCenterHandler::sharedInstance().addObserver(self, &StandardLiveViewController::onJumpToList,
+                                                          "jumpToList");
+}
+
+void StandardLiveViewController::viewWillDisappear(bool animated) {
+  LiveStreamPage::viewWillDisappear(animated);
+  NotificationCenterHandler::sharedInstance().removeObserver(this, "jumpToList");
+  observing_ = false;
+}
+
+void StandardLiveViewController::onJumpToList(const platform::Notification&) {
+  auto keep = shared_from_this();
+  if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void StandardLiveViewController::onMenuButtonClick() {
+  auto nav = navigationController();
+  if (!nav) return;
+  auto menu = HubPages::make("DeviceMenuViewController");
+  if (auto args = std::dynamic_pointer_cast<ArgumentsPage>(menu))
+    args->setPageArguments(Value{{"nibName", "DeviceMenuViewController"},
+                                 {"tessaraDevice", device_},
+                                 {"isLocalDevice", isLocal_},
+                                 {"connectType", lastConnType()}});
+  nav->pushViewController(menu, true);
+}
