@@ -6,6 +6,7 @@
 
 #include "AppRun.h"
 #include "Classes/Core/AppGlobals.h"
+#include "Classes/Core/HubPages.h"
 #include "Classes/Core/ContentController.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
@@ -136,6 +137,15 @@ StepOutcome signIn(AppRun& run) {
   if (answer.event != 0x100 && answer.event != 0x10D)
     return {false, "sign-in: answer " + hex(static_cast<int64_t>(answer.event)) + " " + answerMeaning(answer.event) +
                        (answer.strMessage.empty() ? std::string() : " (" + answer.strMessage + ")")};
+  // On a tablet the launch presented the sign-in flow over the split view; its page ends it after a
+  // sign-in, which brings the split view back on screen.
+  if (auto root = run.tablet ? run.hub->mainRootController() : nullptr) {
+    auto split = root->splitViewController();
+    if (auto flow = std::dynamic_pointer_cast<StandInAccountFlow>(split ? split->presentedViewController() : nullptr)) {
+      flow->finish(1);
+      platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, kSignInDeadline);
+    }
+  }
   return {true, "sign-in: " + account + " " + answerMeaning(answer.event) + " through the account road, " +
                     std::to_string(tsi->loginResult().size()) + " devices in the answer"};
 }
