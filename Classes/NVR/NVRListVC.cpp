@@ -14,7 +14,8 @@ NVRListVC::NVRListVC(std::shared_ptr<NavigationController> rootNavi, std::string
     : ViewController("NVRListVC_iPad"),
       rootNaviController_(rootNavi),
       tessaraID_(std::move(tessaraID)),
-      listArray_(devArray.is_array() ? devArray : Value::array()) {}
+      listArray_(devArray.is_array() ? devArray : Value::array()),
+      hub_(TessaraGlobalHandler::sharedInstance()) {}
 
 NVRListVC::~NVRListVC() {
   signOut();
@@ -23,7 +24,7 @@ NVRListVC::~NVRListVC() {
 void NVRListVC::signOut() {
   if (signedOut_) return;
   signedOut_ = true;
-  if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camNVRLogout(tessaraID_);
+  if (auto hub = hub_.lock()) hub->camNVRLogout(tessaraID_);
 }
 
 void NVRListVC::loadView() {

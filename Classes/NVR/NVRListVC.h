@@ -9,6 +9,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
+class TessaraGlobalHandler;
+
 class NVRListVC : public platform::ui::ViewController,
                   public platform::ui::TableViewDataSource,
                   public platform::ui::TableViewDelegate {
@@ -41,4 +43,5 @@ class NVRListVC : public platform::ui::ViewController,
   platform::Value listArray_;
   std::shared_ptr<platform::ui::TableView> infoTable_;
   bool signedOut_ = false;
+  std::weak_ptr<TessaraGlobalHandler> hub_;
 };

@@ -25,7 +25,7 @@ std::shared_ptr<TessaraGlobalHandler> hub() {
 }  // namespace
 
 NVRRootVC::NVRRootVC(const Value& device, std::shared_ptr<NavigationController> rootNavi)
-    : ViewController("NVRRootVC_iPad"), rootNaviController_(rootNavi) {
+    : ViewController("NVRRootVC_iPad"), rootNaviController_(rootNavi), hub_(TessaraGlobalHandler::sharedInstance()) {
   tfUserName_ = makeField(1);
   tfPassWord_ = makeField(2);
   // The user name starts as "admin" once, when the field is made; what the user or the automatic
@@ -41,8 +41,9 @@ NVRRootVC::NVRRootVC(const Value& device, std::shared_ptr<NavigationController> 
 
 NVRRootVC::~NVRRootVC() {
   cancelTimeout();
+  // The hub this page worked with, if it is still there (a page may outlive it).
   if (!closed_ && !tessaraID_.empty())
-    if (auto h = hub()) h->camClose(kRecorderType, tessaraID_, true);
+    if (auto h = hub_.lock()) h->camClose(kRecorderType, tessaraID_, true);
 }
 
 std::shared_ptr<TextField> NVRRootVC::makeField(int64_t tag) {
@@ -220,7 +221,9 @@ void NVRRootVC::onCameraDidReceiveData(const CameraResponseData& data) {
     }
     case 0x20A:
     case 0x51C:
-      break;
+      // The tunnel is ready (or the device reported in) on the way to the recorder's answer: the
+      // sign-in is still under way, so the wait and its time-out go on.
+      return;
     default: {
       const Value err = dict.contains("TSI Error Code") ? dict.at("TSI Error Code") : Value("");
       myUIString::sharedInstance()->tsiErrorAlert(static_cast<int64_t>(data.event), err, {}, true, kFailedTag);

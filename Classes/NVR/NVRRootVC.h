@@ -18,6 +18,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
+class TessaraGlobalHandler;
+
 class NVRRootVC : public platform::ui::ViewController,
                   public ArgumentsPage,
                   public CameraDelegate,
@@ -95,4 +97,5 @@ class NVRRootVC : public platform::ui::ViewController,
   bool everAutoLogin_ = false;
   bool closed_ = false;
   uint64_t timeoutId_ = 0;
+  std::weak_ptr<TessaraGlobalHandler> hub_;
 };

@@ -18,6 +18,7 @@
 #include "peers/recorder/RecorderPeer.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SecretStore.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Render.h"
 
 namespace nvrtest {
@@ -85,12 +86,15 @@ class RecorderPagesTest : public HubTestBase {
     fakes.worker().addDevice(kRecorder, "key-nvr", "sig-nvr.test");
   }
   void TearDown() override {
+    // Transitions still under way finish first (each holds its navigation controller until then).
+    advance(1);
     if (hub && hub->tsi()) {
       for (const auto& d : hub->tsi()->loginResult())
         if (d->deviceObject) d->deviceObject.disconnect();
       hub->tsi()->releaseCloudDevices(false);
     }
     device.reset();
+    platform::ui::lifecycle::setDelegate(nullptr);
     HubTestBase::TearDown();
     TessaraGlobalHandler::setIntegratorMaker({});
     recorder.reset();
