@@ -1,10 +1,10 @@
-#include "DevicePages.h"
+#include "DeviceMenuPages.h"
 
 #include "Classes/Core/HubPages.h"
 #include "FirmwareInfoViewController.h"
 #include "RemoveDeviceViewController.h"
 
-void registerDevicePages() {
+void registerDeviceMenuPages() {
   HubPages::registerPage("FirmwareInfoViewController", [] { return std::make_shared<FirmwareInfoViewController>(); });
   HubPages::registerPage("RemoveDeviceViewController", [] { return std::make_shared<RemoveDeviceViewController>(); });
 }
