@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
@@ -16,6 +17,9 @@
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Pictures.h"
+#include "platform/ui/Render.h"
 
 namespace tessara::peers {
 
@@ -90,7 +94,9 @@ void HomeNetwork::startCloud() {
   // own so that the application fetches it.
   content_ = std::make_unique<ContentPeer>(certificate);
   const std::string folder = platform::settingString("featurefile", "folder", "/384/");
-  const std::string document = featureDocument().dump();
+  const std::string document =
+      featureDocument("https://content." + domain + ":" + std::to_string(content_->port())).dump();
+  serveAppIcons();
   const auto sum = platform::crypto::md5(document);
   std::string crc = "home-";
   for (uint8_t b : sum) {
@@ -102,7 +108,44 @@ void HomeNetwork::startCloud() {
   content_->setFile(folder + "cfg_devices.json", document);
 }
 
-Value HomeNetwork::featureDocument() {
+// The maker's other applications of the demo ("other_apps" of the peers settings) as the feature
+// file lists them: name -> {"URL_scheme", "LID", "image", "IntroPage"}.
+static Value otherApps(const std::string& contentBase) {
+  Value list = Value::object();
+  const Value apps = member(demo(), "other_apps");
+  if (!apps.is_array()) return list;
+  for (const auto& a : apps) {
+    const std::string name = text(a, "name"), scheme = text(a, "URL_scheme");
+    if (name.empty() || scheme.empty()) continue;
+    list[name] = Value{{"URL_scheme", scheme},
+                       {"LID", text(a, "LID")},
+                       {"image", contentBase + "/icons/" + scheme + ".png"},
+                       {"IntroPage", "https://apps.example.com/" + scheme}};
+  }
+  return list;
+}
+
+void HomeNetwork::serveAppIcons() {
+  const Value apps = member(demo(), "other_apps");
+  if (!apps.is_array()) return;
+  for (const auto& a : apps) {
+    const std::string scheme = text(a, "URL_scheme");
+    if (scheme.empty()) continue;
+    platform::ui::PictureEntry e;
+    e.glyph = text(a, "glyph");
+    e.codepoint = static_cast<char32_t>(std::strtoul(text(a, "codepoint").c_str(), nullptr, 16));
+    e.size = {50, 50};
+    e.color = platform::ui::Color::white();
+    e.background = platform::ui::Color::rgba(0, 0.69, 0.816, 1);
+    e.radius = 10;
+    auto image = platform::ui::Pictures::shared().draw(scheme, e);
+    if (!image) continue;
+    const auto png = platform::ui::render::encodePNG(*image);
+    content_->setFile("/icons/" + scheme + ".png", std::string(png.begin(), png.end()));
+  }
+}
+
+Value HomeNetwork::featureDocument(const std::string& contentBase) {
   std::string shipped;
   platform::paths::readFile(platform::paths::resourcesDirectory() / "featurefile" / "cfg_devices.json", shipped);
   Value doc = Value::parse(shipped, nullptr, false);
@@ -125,6 +168,15 @@ Value HomeNetwork::featureDocument() {
                                         {"Config",
                                          {{"iPhone_app", apps.is_array() ? apps : Value::array()},
                                           {"iPad_app", apps.is_array() ? apps : Value::array()}}}};
+  }
+  const Value others = otherApps(contentBase);
+  if (!others.empty()) {
+    if (!doc.contains("3RDApp") || !doc["3RDApp"].is_object()) doc["3RDApp"] = Value::object();
+    for (const char* session : {"iPhone_app", "iPad_app"}) {
+      if (!doc["3RDApp"].contains(session) || !doc["3RDApp"][session].is_object())
+        doc["3RDApp"][session] = Value::object();
+      for (auto it = others.begin(); it != others.end(); ++it) doc["3RDApp"][session][it.key()] = it.value();
+    }
   }
   return doc;
 }

@@ -53,8 +53,11 @@ class HomeNetwork {
   void startCloud();
   void startDevices();
   void startTunnels();
-  // The shipped feature document with the demo devices' models added (opening in the tunnel apps).
-  static platform::Value featureDocument();
+  // The shipped feature document with the demo devices' models added (opening in the tunnel apps)
+  // and the maker's other applications, whose icons the content server at contentBase serves.
+  static platform::Value featureDocument(const std::string& contentBase);
+  // The icons of the other applications, as PNG files on the content server.
+  void serveAppIcons();
 
   std::filesystem::path caFile_;
   std::unique_ptr<TestCA> ca_;
