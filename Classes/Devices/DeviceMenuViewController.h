@@ -10,7 +10,7 @@
 
 #include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/ResponseRecords.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/TableView.h"
 #include "tessaraDeviceBaseViewController.h"
 
@@ -27,10 +27,12 @@ class DeviceMenuViewController : public tessaraDeviceBaseViewController,
   static constexpr double kStopDelaySeconds = 0.1;
   static constexpr double kRowHeight = 107;
 
-  // The local flag follows the dictionary's "mac" (a ":" marks a device found on the local network).
+  // The local flag: a ":" in the dictionary's "mac" and no "korvono" mark a device found on the
+  // local network.
   DeviceMenuViewController(std::string nibName, const platform::Value& device);
-  ~DeviceMenuViewController() override;
   std::string className() const override { return "DeviceMenuViewController"; }
+  // {"device", "isLocalDevice", "connectType"}: without a flag the dictionary's "mac" decides.
+  void setPageArguments(const platform::Value& arguments) override;
 
   std::vector<std::string> createFeatureArray() const;
   std::vector<std::string> createAppArray() const;
@@ -39,8 +41,10 @@ class DeviceMenuViewController : public tessaraDeviceBaseViewController,
   const std::shared_ptr<platform::ui::TableView>& mainTable() const { return mainTable_; }
   const std::shared_ptr<DeviceListViewCell>& cell() const { return cell_; }
 
-  // A feature button of a cell: answered only when the cell is one of this menu's own.
-  void featureButtonClick(const platform::Notification& n);
+  // A feature button of one of this menu's own cells. The cells also post the application-wide
+  // "featureButtonClick"; the menu does not answer that, so with two menus alive (a menu opened
+  // from a live page reached from another menu) one tap opens one page.
+  void featureButtonClick(platform::ui::Control& sender);
   // Opens what a code asks for (codes outside 0-7 do nothing).
   void openFeature(int64_t code);
   void stopVideo();
@@ -75,11 +79,11 @@ class DeviceMenuViewController : public tessaraDeviceBaseViewController,
   void push(const std::string& pageName, const platform::Value& arguments);
   void refreshName();
   void computeRows();
-  bool isOwnCell(const void* cell) const;
+  // Makes the menu the answer of the feature buttons under the view.
+  void answerOwnButtons(platform::ui::View& root);
 
   std::shared_ptr<platform::ui::TableView> mainTable_;
   std::shared_ptr<DeviceListViewCell> cell_;
-  std::vector<std::weak_ptr<DeviceListViewCell>> cells_;
   int64_t featureRows_ = 0, appRows_ = 0;
   bool bStopVideo_ = false, bStopAudio_ = false;
   bool shown_ = false;

@@ -18,6 +18,7 @@ bool tessaraDeviceBaseViewController::updateDeviceStatus(const Value& configurat
   const auto& cloud = hub ? hub->remoteDevice() : nullptr;
   if (!cloud || !cloud->allDevicesArray()) return false;
   const std::string number = platform::stringValue(dicDevice_, "korvono");
+  if (number.empty()) return false;  // a local device is not in the cloud list
   for (const auto& entry : *cloud->allDevicesArray()) {
     const auto* d = std::get_if<Value>(&entry);
     if (!d || platform::stringValue(*d, "korvono") != number) continue;
