@@ -60,6 +60,7 @@ void DeviceDetailPage::viewDidLoad() {
 
 void DeviceDetailPage::viewWillAppear(bool animated) {
   BaseTableViewController::viewWillAppear(animated);
+  if (!isPad()) return;  // phones have no page bar
   if (auto bar = pageCTLDelegate_.lock()) bar->setSegmentEnable(true, pageCode(), *this);
 }
 
