@@ -96,7 +96,9 @@ TEST_P(FirmwarePage, CurrentFirmwareShowsTheVersionOnly) {
   currentDeviceTitle = "Front door";
   auto page = openFirmware(camera("1", "1"));
   EXPECT_EQ(page->panel(), nullptr);
-  if (GetParam()) EXPECT_EQ(page->titleLabel()->text(), "Front door");
+  if (GetParam()) {
+    EXPECT_EQ(page->titleLabel()->text(), "Front door");
+  }
   render("firmware_current");
   currentDeviceTitle.clear();
 }

@@ -78,7 +78,9 @@ TEST_P(RemovePage, ConfirmedRemovalReturnsToAListWithoutTheDevice) {
   const auto before = nav()->viewControllers();
   const size_t asked = cloudRequests("/me/device/del").size();  // the suite's cloud serves every test
   auto page = openRemove(router);
-  if (GetParam()) EXPECT_EQ(bar->calls, std::vector<std::string>{"enable 7 on"});
+  if (GetParam()) {
+    EXPECT_EQ(bar->calls, std::vector<std::string>{"enable 7 on"});
+  }
   render("removal");
   home()->cloud().script("/me/device/del", {CloudRestPeer::ReplyKind::Json, 200,
                                             Value{{"data", Value::array({Value{{"tessara_id", no}}})}}.dump()});
