@@ -8,6 +8,7 @@
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Devices/DevicePages.h"
+#include "Classes/NVR/NVRPages.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
@@ -116,6 +117,7 @@ void AppRun::startHub(bool pad) {
   platform::UserDefaults::standard().setObject("Settings.LastVersionRun", platform::app::version());
   // The device lists' pages in place of the hub's stand-ins.
   registerDevicePages();
+  registerNVRPages();
   hub = TessaraGlobalHandler::sharedInstance();
   hub->Init();
   window = CoreGallery::installRoots(hub);
