@@ -65,6 +65,11 @@ void DeviceDetailPage::viewWillAppear(bool animated) {
 }
 
 void DeviceDetailPage::viewDidLayoutSubviews() {
+  // The footer's height follows the text wrapped to the table's width: measure again when it changed.
+  if (auto tv = tableView(); tv && tv->bounds().width() != laidOutWidth_) {
+    laidOutWidth_ = tv->bounds().width();
+    tv->reloadData();
+  }
   // One panel for the page's life: a later layout pass keeps the one shown.
   if (panel_ || panelKey().empty()) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
@@ -77,7 +82,8 @@ void DeviceDetailPage::viewDidLayoutSubviews() {
 std::shared_ptr<TableViewCell> DeviceDetailPage::cellForRowAtIndexPath(TableView& tv, const IndexPath&) {
   auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier("Cell"));
   if (!cell) {
-    cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Value1, "Cell");
+    // The label spans the row, so the name, number and model each take their own line.
+    cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Default, "Cell");
     cell->setPadding(isPad() ? 50 : 0);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     cell->setBackgroundColor(Color::white());
@@ -119,6 +125,7 @@ std::shared_ptr<Label> DeviceDetailPage::footerLabel(double width) const {
   l->setNumberOfLines(0);
   l->setTextAlignment(isPad() ? TextAlignment::Left : TextAlignment::Center);
   l->setText(text);
+  l->setAutoresizingMask(FlexibleWidth);
   return l;
 }
 

@@ -65,4 +65,5 @@ class DeviceDetailPage : public BaseTableViewController, public ArgumentsPage, p
   platform::Value arguments_;
   std::shared_ptr<platform::ui::Label> m_title_;
   std::shared_ptr<ControlPanel> panel_;
+  double laidOutWidth_ = -1;
 };

@@ -151,15 +151,13 @@ TEST_F(MenuOnPhone, RecorderButtonOpensTheSignInWithTheRecorder) {
   const Value nvr = cloudDevice("NVR");
   ASSERT_FALSE(nvr.empty());
   auto menu = openMenu(nvr);
+  render("menu_recorder");
   ASSERT_TRUE(driver->tap(button(*menu, 4)));
   settle();
   auto top = std::dynamic_pointer_cast<ArgumentsPage>(nav()->topViewController());
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(nav()->topViewController()->className(), "NVRLoginViewController");
   EXPECT_EQ(top->pageArguments()["device"]["korvono"], nvr["korvono"]);
-  nav()->popToRootViewControllerAnimated(false);
-  settle();
-  render("menu_recorder");
 }
 
 TEST_F(MenuOnPhone, TwoMenusOneTapOnePage) {
@@ -177,7 +175,8 @@ TEST_F(MenuOnPhone, TwoMenusOneTapOnePage) {
 }
 
 TEST_F(MenuOnPhone, AStreamLeftRunningStopsOnceShortlyAfterTheMenuShows) {
-  const Value camera = cloudDevice("CAMERA");
+  Value camera = cloudDevice("CAMERA");
+  camera["device_feature"] = Value::array({"SDCARD"});  // with an SD card: the playback button too
   const std::string no = platform::stringValue(camera, "korvono");
   auto& cam = home()->camera();
   // What the live page leaves behind: registered for the camera, its video and audio running.
