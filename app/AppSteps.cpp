@@ -278,7 +278,8 @@ std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const
 StepOutcome menuStep(AppRun& run) {
   const Value camera = cloudEntry(run, "CAMERA");
   if (camera.is_null()) return {false, "menu: no camera in the hub's cloud list"};
-  auto menu = openDevicePage<DeviceMenuViewController>(run, "DeviceMenuViewController", Value{{"device", camera}});
+  auto menu =
+      openDevicePage<DeviceMenuViewController>(run, "DeviceMenuViewController", Value{{"tessaraDevice", camera}});
   if (!menu) return {false, "menu: the device menu is not registered"};
   std::string line = "menu: " + menu->title() + ":";
   for (const auto& [key, rows] : menu->sections())
@@ -289,7 +290,7 @@ StepOutcome menuStep(AppRun& run) {
 StepOutcome firmwareStep(AppRun& run) {
   const Value camera = cloudEntry(run, "CAMERA");
   auto page = openDevicePage<FirmwareInfoViewController>(run, "FirmwareInfoViewController",
-                                                         Value{{"device", camera}, {"isLocalDevice", false}});
+                                                         Value{{"tessaraDevice", camera}, {"isLocalDevice", false}});
   if (!page) return {false, "firmware: the firmware page is not registered"};
   return {true, "firmware: " + platform::stringValue(camera, "name") + ", version \"" +
                     platform::stringValue(camera, "fw_ver") + "\", " +
@@ -298,7 +299,8 @@ StepOutcome firmwareStep(AppRun& run) {
 
 StepOutcome removalStep(AppRun& run) {
   const Value router = cloudEntry(run, "ROUTER");
-  auto page = openDevicePage<RemoveDeviceViewController>(run, "RemoveDeviceViewController", Value{{"device", router}});
+  auto page =
+      openDevicePage<RemoveDeviceViewController>(run, "RemoveDeviceViewController", Value{{"tessaraDevice", router}});
   if (!page) return {false, "removal: the removal page is not registered"};
   return {true, "removal: " + platform::stringValue(router, "name") + " (" + platform::stringValue(router, "korvono") +
                     "), the removal offered (not confirmed)"};
@@ -308,7 +310,7 @@ StepOutcome removalStep(AppRun& run) {
 StepOutcome recorderSignInStep(AppRun& run) {
   const Value recorder = cloudEntry(run, "NVR");
   if (recorder.is_null()) return {false, "recorder: no recorder in the hub's cloud list"};
-  const Value args = Value{{"device", recorder}};
+  const Value args = Value{{"tessaraDevice", recorder}, {"InfoDict", recorder}};
   const std::string password = platform::stringValue(platform::settings("peers")["demo"]["recorder"], "password");
   testing::Driver driver(run.window);
   if (run.tablet) {

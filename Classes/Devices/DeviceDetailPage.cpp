@@ -11,6 +11,7 @@
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/NavigationController.h"
+#include "tessaraDeviceBaseViewController.h"
 
 using namespace platform::ui;
 using platform::Value;
@@ -34,7 +35,7 @@ void DeviceDetailPage::setDevice(const Value& device) {
 
 void DeviceDetailPage::setPageArguments(const Value& arguments) {
   arguments_ = arguments;
-  setDevice(arguments.is_object() && arguments.contains("device") ? arguments.at("device") : arguments);
+  setDevice(deviceArgument(arguments));
 }
 
 void DeviceDetailPage::viewDidLoad() {

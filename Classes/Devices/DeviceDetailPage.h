@@ -7,22 +7,25 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/UIKit/BaseTableViewController.h"
 #include "Classes/UIKit/ControlPanel.h"
-#include "PageCTLDelegate.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 
-class DeviceDetailPage : public BaseTableViewController, public ArgumentsPage, public platform::ui::AlertViewDelegate {
+class DeviceDetailPage : public BaseTableViewController,
+                         public ArgumentsPage,
+                         public PageBarClient,
+                         public platform::ui::AlertViewDelegate {
  public:
   DeviceDetailPage();
 
   const platform::Value& device() const { return device_; }
   void setDevice(const platform::Value& device);
-  void setPageCTLDelegate(std::weak_ptr<PageCTLDelegate> d) { pageCTLDelegate_ = std::move(d); }
-  // {"device": dictionary, ...} or a bare device dictionary.
+  void setPageCTLDelegate(std::weak_ptr<PageCTLDelegate> d) override { pageCTLDelegate_ = std::move(d); }
+  // {"tessaraDevice": dictionary, ...}.
   void setPageArguments(const platform::Value& arguments) override;
   const platform::Value& pageArguments() const override { return arguments_; }
 
@@ -54,7 +57,7 @@ class DeviceDetailPage : public BaseTableViewController, public ArgumentsPage, p
   // The panel's button title key, or empty for no panel.
   virtual std::string panelKey() const = 0;
   virtual void panelClicked() = 0;
-  virtual int64_t pageCode() const = 0;
+  virtual uint64_t pageCode() const = 0;
   virtual void deviceDidChange() {}
 
   platform::Value device_ = platform::Value::object();

@@ -257,22 +257,22 @@ void DeviceMenuViewController::openFeature(int64_t code) {
       if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
       return;
     case kSetting:
-      push("IPCamSetting", Value{{"nibName", "IPCamSetting"}, {"device", dicDevice_}});
+      push("IPCamSetting", Value{{"nibName", "IPCamSetting"}, {"infoDict", dicDevice_}});
       return;
     case kSDCard:
-      push("PlayBackTableViewController",
-           Value{
-               {"nibName", "PlayBackTableViewController"}, {"device", dicDevice_}, {"isLocalDevice", isLocalDevice()}});
+      push("PlayBackTableViewController", Value{{"nibName", "PlayBackTableViewController"},
+                                                {"tessaraDevice", dicDevice_},
+                                                {"isLocalDevice", isLocalDevice()}});
       return;
     case kRecorder:
-      push("NVRLoginViewController", Value{{"device", dicDevice_}});
+      push("NVRLoginViewController", Value{{"tessaraDevice", dicDevice_}});
       return;
     case kFWUpgrade:
     case kFWVersion:
-      push("FirmwareInfoViewController", Value{{"device", dicDevice_}, {"isLocalDevice", false}});
+      push("FirmwareInfoViewController", Value{{"tessaraDevice", dicDevice_}, {"isLocalDevice", false}});
       return;
     case kRemove:
-      push("RemoveDeviceViewController", Value{{"device", dicDevice_}});
+      push("RemoveDeviceViewController", Value{{"tessaraDevice", dicDevice_}});
       return;
     default:
       return;

@@ -25,7 +25,7 @@ class FirmwareInfoViewController : public DeviceDetailPage {
   std::vector<std::string> rowPieces() const override;
   std::string panelKey() const override { return showUpgrade_ ? "UPGRADE_NOW" : std::string(); }
   void panelClicked() override { clickUpgradeNowButton(); }
-  int64_t pageCode() const override { return showUpgrade_ ? 5 : 6; }
+  uint64_t pageCode() const override { return showUpgrade_ ? 5 : 6; }
 
  private:
   bool isLocalDevice_ = false;

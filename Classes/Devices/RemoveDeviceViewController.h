@@ -20,5 +20,5 @@ class RemoveDeviceViewController : public DeviceDetailPage, public TessaraAccoun
   std::vector<std::string> rowPieces() const override;
   std::string panelKey() const override { return "REMOVE_DEVICE"; }
   void panelClicked() override { clickRemoveDeviceButton(); }
-  int64_t pageCode() const override { return 7; }
+  uint64_t pageCode() const override { return 7; }
 };

@@ -29,13 +29,19 @@ bool tessaraDeviceBaseViewController::updateDeviceStatus(const Value& configurat
   return false;
 }
 
+Value deviceArgument(const Value& arguments) {
+  if (!arguments.is_object()) return Value::object();
+  for (const char* key : {"tessaraDevice", "InfoDict", "infoDict", "device"})
+    if (arguments.contains(key) && arguments.at(key).is_object()) return arguments.at(key);
+  return arguments;
+}
+
 void tessaraDeviceBaseViewController::setPageArguments(const Value& arguments) {
   arguments_ = arguments;
-  const bool wrapped = arguments.is_object() && arguments.contains("device");
-  dicDevice_ = wrapped ? arguments.at("device") : arguments;
-  if (!dicDevice_.is_object()) dicDevice_ = Value::object();
-  if (wrapped && arguments.contains("isLocalDevice"))
+  dicDevice_ = deviceArgument(arguments);
+  if (arguments.is_object() && arguments.contains("isLocalDevice"))
     setIsLocalDevice(platform::boolValue(arguments.at("isLocalDevice")));
-  if (wrapped && arguments.contains("connectType")) connectType_ = platform::intValue(arguments.at("connectType"));
+  if (arguments.is_object() && arguments.contains("connectType"))
+    connectType_ = platform::intValue(arguments.at("connectType"));
   deviceDidChange();
 }

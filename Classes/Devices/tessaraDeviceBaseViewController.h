@@ -10,6 +10,10 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 
+// The device dictionary among a page's arguments: under the initialiser's name ("tessaraDevice",
+// "InfoDict", "infoDict") or "device"; a dictionary without any of them is the device itself.
+platform::Value deviceArgument(const platform::Value& arguments);
+
 class tessaraDeviceBaseViewController : public platform::ui::ViewController, public ArgumentsPage {
  public:
   tessaraDeviceBaseViewController(std::string nibName, const platform::Value& device);
@@ -25,8 +29,7 @@ class tessaraDeviceBaseViewController : public platform::ui::ViewController, pub
   // device is a camera of the cloud list. YES when a name was set.
   bool updateDeviceStatus(const platform::Value& configuration);
 
-  // Opened by name: {"device": dictionary, "isLocalDevice": bool, "connectType": number}; a bare
-  // dictionary is taken as the device.
+  // Opened by name: {"tessaraDevice": dictionary, "isLocalDevice": bool, "connectType": number}.
   void setPageArguments(const platform::Value& arguments) override;
   const platform::Value& pageArguments() const override { return arguments_; }
 

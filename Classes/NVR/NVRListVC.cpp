@@ -91,13 +91,13 @@ void NVRListVC::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   auto page = HubPages::make("IPCamLiveVC");
   if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(page))
     a->setPageArguments(Value{{"nibName", "IPCamLiveVC_Standard_iPad"},
-                              {"device", channel},
-                              {"mode", 4},
-                              {"connType", 0},
-                              {"startStream", true},
-                              {"initRelayTime", relay},
-                              {"leftRelayTime", relay},
-                              {"hd", false}});
+                              {"InfoDict", channel},
+                              {"Mode", 4},
+                              {"ConnType", 0},
+                              {"StartStreamFlag", true},
+                              {"InitRelayTime", relay},
+                              {"LeftRelayTime", relay},
+                              {"HDFlag", false}});
   if (auto nav = navigationController()) nav->pushViewController(page, true);
   tv.deselectRowAtIndexPath(ip, true);
 }

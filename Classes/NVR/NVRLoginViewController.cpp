@@ -4,6 +4,7 @@
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/Utility/myUIString.h"
+#include "NVRArguments.h"
 #include "NVRCredentials.h"
 #include "NVRTableViewController.h"
 #include "platform/foundation/Localization.h"
@@ -39,7 +40,7 @@ void NVRLoginViewController::setDevice(const Value& device) {
 
 void NVRLoginViewController::setPageArguments(const Value& arguments) {
   arguments_ = arguments;
-  setDevice(arguments.is_object() && arguments.contains("device") ? arguments.at("device") : arguments);
+  setDevice(recorderArgument(arguments));
 }
 
 void NVRLoginViewController::loadView() {

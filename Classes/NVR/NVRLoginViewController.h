@@ -33,7 +33,7 @@ class NVRLoginViewController : public platform::ui::ViewController,
   explicit NVRLoginViewController(const platform::Value& device = platform::Value::object());
   ~NVRLoginViewController() override;
   std::string className() const override { return "NVRLoginViewController"; }
-  // {"device": recorder dictionary} (or the bare dictionary).
+  // {"tessaraDevice": recorder dictionary}.
   void setPageArguments(const platform::Value& arguments) override;
   const platform::Value& pageArguments() const override { return arguments_; }
 

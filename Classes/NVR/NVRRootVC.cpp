@@ -6,6 +6,7 @@
 #include "Classes/UIKit/PaddingTableViewCell.h"
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/myUIString.h"
+#include "NVRArguments.h"
 #include "NVRCredentials.h"
 #include "NVRListVC.h"
 #include "platform/foundation/AppInfo.h"
@@ -63,7 +64,7 @@ void NVRRootVC::setDevice(const Value& device) {
 
 void NVRRootVC::setPageArguments(const Value& arguments) {
   arguments_ = arguments;
-  setDevice(arguments.is_object() && arguments.contains("device") ? arguments.at("device") : arguments);
+  setDevice(recorderArgument(arguments));
 }
 
 void NVRRootVC::loadView() {
@@ -105,7 +106,7 @@ void NVRRootVC::viewWillAppear(bool animated) {
   initTitle();
   auto h = hub();
   if (h) h->camSetDelegate(kRecorderType, tessaraID_, std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()));
-  if (pageCTLDelegate_) pageCTLDelegate_->setSegmentEnable(!isLoginNow_, kPage, *this);
+  if (auto bar = pageCTLDelegate_.lock()) bar->setSegmentEnable(!isLoginNow_, kPage, *this);
   infoTable_->reloadData();
   auto app = tessaraLiteAppDelegate::sharedAppDelegate();
   if (platform::stringValue(infoDict_, "fw_uptodate") == "0" && app && app->checkDeviceFirstTap(tessaraID_, false)) {
@@ -156,7 +157,7 @@ void NVRRootVC::startLogin(const std::string& user, const std::string& password)
   if (!h || !h->camNVRLogin(tessaraID_, user, password)) return;
   // Marked only once a request is out: an answer (or the time-out) always clears it again.
   isLoginNow_ = true;
-  if (pageCTLDelegate_) pageCTLDelegate_->setSegmentEnable(false, kPage, *this);
+  if (auto bar = pageCTLDelegate_.lock()) bar->setSegmentEnable(false, kPage, *this);
   showOverlay("");
   cancelTimeout();
   std::weak_ptr<ViewController> weak = weak_from_this();
@@ -192,7 +193,7 @@ void NVRRootVC::cancelTimeout() {
 void NVRRootVC::loginEnded() {
   cancelTimeout();
   if (loadingIndicatorView_) loadingIndicatorView_->stopAnimating();
-  if (pageCTLDelegate_) pageCTLDelegate_->setSegmentEnable(true, kPage, *this);
+  if (auto bar = pageCTLDelegate_.lock()) bar->setSegmentEnable(true, kPage, *this);
   isLoginNow_ = false;
 }
 

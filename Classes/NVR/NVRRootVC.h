@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/ResponseRecords.h"
-#include "Classes/Devices/PageCTLDelegate.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
@@ -22,6 +22,7 @@ class TessaraGlobalHandler;
 
 class NVRRootVC : public platform::ui::ViewController,
                   public ArgumentsPage,
+                  public PageBarClient,
                   public CameraDelegate,
                   public platform::ui::TableViewDataSource,
                   public platform::ui::TableViewDelegate,
@@ -38,10 +39,11 @@ class NVRRootVC : public platform::ui::ViewController,
                      std::shared_ptr<platform::ui::NavigationController> rootNavi = nullptr);
   ~NVRRootVC() override;
   std::string className() const override { return "NVRRootVC"; }
-  // {"device": recorder dictionary} (or the bare dictionary).
+  // {"nibName", "InfoDict": recorder dictionary}.
   void setPageArguments(const platform::Value& arguments) override;
   const platform::Value& pageArguments() const override { return arguments_; }
-  void set_pageCTLDelegate(std::shared_ptr<PageCTLDelegate> d) { pageCTLDelegate_ = std::move(d); }
+  // The cloud list's page bar (the list outlives the page).
+  void setPageCTLDelegate(std::weak_ptr<PageCTLDelegate> d) override { pageCTLDelegate_ = std::move(d); }
 
   const std::shared_ptr<platform::ui::TextField>& userNameField() const { return tfUserName_; }
   const std::shared_ptr<platform::ui::TextField>& passwordField() const { return tfPassWord_; }
@@ -84,7 +86,7 @@ class NVRRootVC : public platform::ui::ViewController,
   void showOverlay(const std::string& text);
 
   platform::Value arguments_;
-  std::shared_ptr<PageCTLDelegate> pageCTLDelegate_;
+  std::weak_ptr<PageCTLDelegate> pageCTLDelegate_;
   std::weak_ptr<platform::ui::NavigationController> rootNaviController_;
   platform::Value infoDict_ = platform::Value::object();
   std::string tessaraID_;

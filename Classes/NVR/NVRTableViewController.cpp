@@ -118,6 +118,6 @@ void NVRTableViewController::didSelectRowAtIndexPath(TableView& tv, const IndexP
   deviceDictionary_ = d;
   auto page = HubPages::make("StandardLiveViewController");
   if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(page))
-    a->setPageArguments(Value{{"nibName", Value()}, {"device", deviceDictionary_}, {"isLocalDevice", false}});
+    a->setPageArguments(Value{{"nibName", Value()}, {"tessaraDevice", deviceDictionary_}, {"isLocalDevice", false}});
   if (auto nav = navigationController()) nav->pushViewController(page, true);
 }

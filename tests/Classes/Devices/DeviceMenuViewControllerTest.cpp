@@ -75,7 +75,10 @@ class MenuTest : public DevicePagesHome {
   virtual bool signInFirst() const { return true; }
   static constexpr const char* kOwnName = "tessara Lite";
   std::shared_ptr<DeviceMenuViewController> openMenu(const Value& d) {
-    return open<DeviceMenuViewController>("DeviceMenuViewController", Value{{"device", d}});
+    return open<DeviceMenuViewController>("DeviceMenuViewController", Value{{"nibName", "DeviceMenuViewController"},
+                                                                            {"tessaraDevice", d},
+                                                                            {"connectType", 0},
+                                                                            {"isLocalDevice", false}});
   }
   // The menu's buttons by code, as laid out in its table.
   std::vector<std::shared_ptr<platform::ui::Button>> buttons(DeviceMenuViewController& menu) {
@@ -114,11 +117,11 @@ TEST_F(MenuOnPhone, EachButtonOpensItsPageWithItsArguments) {
   const Value dev = camera;
   const std::vector<Row> rows = {
       {0, "", Value()},
-      {2, "IPCamSetting", Value{{"nibName", "IPCamSetting"}, {"device", dev}}},
+      {2, "IPCamSetting", Value{{"nibName", "IPCamSetting"}, {"infoDict", dev}}},
       {3, "PlayBackTableViewController",
-       Value{{"nibName", "PlayBackTableViewController"}, {"device", dev}, {"isLocalDevice", false}}},
-      {5, "FirmwareInfoViewController", Value{{"device", dev}, {"isLocalDevice", false}}},
-      {7, "RemoveDeviceViewController", Value{{"device", dev}}},
+       Value{{"nibName", "PlayBackTableViewController"}, {"tessaraDevice", dev}, {"isLocalDevice", false}}},
+      {5, "FirmwareInfoViewController", Value{{"tessaraDevice", dev}, {"isLocalDevice", false}}},
+      {7, "RemoveDeviceViewController", Value{{"tessaraDevice", dev}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.code);
@@ -138,7 +141,7 @@ TEST_F(MenuOnPhone, EachButtonOpensItsPageWithItsArguments) {
     auto args = std::dynamic_pointer_cast<ArgumentsPage>(top);
     ASSERT_NE(args, nullptr);
     if (row.code == 5) {
-      EXPECT_EQ(args->pageArguments()["device"]["korvono"], dev["korvono"]);
+      EXPECT_EQ(args->pageArguments()["tessaraDevice"]["korvono"], dev["korvono"]);
     } else {
       EXPECT_EQ(args->pageArguments(), row.args);
     }
@@ -157,7 +160,7 @@ TEST_F(MenuOnPhone, RecorderButtonOpensTheSignInWithTheRecorder) {
   auto top = std::dynamic_pointer_cast<ArgumentsPage>(nav()->topViewController());
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(nav()->topViewController()->className(), "NVRLoginViewController");
-  EXPECT_EQ(top->pageArguments()["device"]["korvono"], nvr["korvono"]);
+  EXPECT_EQ(top->pageArguments()["tessaraDevice"]["korvono"], nvr["korvono"]);
 }
 
 TEST_F(MenuOnPhone, TwoMenusOneTapOnePage) {

@@ -34,7 +34,7 @@ class FirmwarePage : public DevicePagesHome, public ::testing::WithParamInterfac
   std::shared_ptr<FirmwareInfoViewController> openFirmware(const Value& d) {
     auto page = std::dynamic_pointer_cast<FirmwareInfoViewController>(HubPages::make("FirmwareInfoViewController"));
     EXPECT_NE(page, nullptr);
-    page->setPageArguments(Value{{"device", d}, {"isLocalDevice", false}});
+    page->setPageArguments(Value{{"tessaraDevice", d}, {"isLocalDevice", false}});
     page->setPageCTLDelegate(bar);
     nav()->pushViewController(page, false);
     settle();

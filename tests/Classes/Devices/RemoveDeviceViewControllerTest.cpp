@@ -50,7 +50,7 @@ class RemovePage : public DevicePagesHome, public ::testing::WithParamInterface<
   std::shared_ptr<RemoveDeviceViewController> openRemove(const Value& d) {
     auto page = std::dynamic_pointer_cast<RemoveDeviceViewController>(HubPages::make("RemoveDeviceViewController"));
     EXPECT_NE(page, nullptr);
-    page->setPageArguments(Value{{"device", d}});
+    page->setPageArguments(Value{{"tessaraDevice", d}});
     page->setPageCTLDelegate(bar);
     nav()->pushViewController(page, false);
     settle();

@@ -64,18 +64,18 @@ TEST_F(PhoneRecorderTest, AChannelOpensThePhoneLivePageWithItsDictionary) {
   EXPECT_EQ(live->standInName(), "StandardLiveViewController");
   const Value& args = live->pageArguments();
   EXPECT_EQ(args["isLocalDevice"], false);
-  EXPECT_EQ(args["device"]["korvono"], kRecorder);
-  EXPECT_EQ(args["device"]["Camera-ID"], 2);
-  EXPECT_EQ(args["device"]["CameraName"], "Garage");
-  EXPECT_EQ(args["device"]["Camera-PTZs"], "0");
+  EXPECT_EQ(args["tessaraDevice"]["korvono"], kRecorder);
+  EXPECT_EQ(args["tessaraDevice"]["Camera-ID"], 2);
+  EXPECT_EQ(args["tessaraDevice"]["CameraName"], "Garage");
+  EXPECT_EQ(args["tessaraDevice"]["Camera-PTZs"], "0");
   // Back on the list and a tap on the unnamed channel: its live page gets no name.
   nav()->popViewControllerAnimated(false);
   ASSERT_TRUE(driver().selectRow(list->mainTable(), {0, 1}));
   platform::RunLoop::main().runUntilIdle();
   live = std::dynamic_pointer_cast<StandInPage>(nav()->topViewController());
   ASSERT_NE(live, nullptr);
-  EXPECT_EQ(live->pageArguments()["device"]["Camera-ID"], 1);
-  EXPECT_EQ(live->pageArguments()["device"].value("CameraName", ""), "");
+  EXPECT_EQ(live->pageArguments()["tessaraDevice"]["Camera-ID"], 1);
+  EXPECT_EQ(live->pageArguments()["tessaraDevice"].value("CameraName", ""), "");
 }
 
 TEST_F(PhoneRecorderTest, StoredPasswordSignsInByItselfAfterMovingOutOfTheOldDefaults) {
@@ -199,21 +199,16 @@ TEST_F(PhoneRecorderTest, LeavingTheChannelListSignsOutAndClosesTheTunnel) {
   EXPECT_GE(fakes.worker().count("stopRelay") + fakes.worker().count("delDevice"), 1u);
 }
 
-TEST(NVRTableViewControllerAlone, AnEmptyListShowsOneRowThatDoesNothing) {
-  platform::RunLoop::main().useVirtualClock(true);
-  platform::reloadLocalizedStrings();
+TEST_F(PhoneRecorderTest, AnEmptyChannelListShowsOneRowThatDoesNothing) {
   auto list =
       std::make_shared<NVRTableViewController>("rec", Value::array(), kRecorder, 3, Value{{"korvono", kRecorder}});
-  auto navi = std::make_shared<platform::ui::NavigationController>(list);
-  auto window = std::make_shared<platform::ui::Window>(platform::ui::Application::shared().screenBounds());
-  window->setRootViewController(navi);
-  window->makeKeyAndVisible();
+  nav()->pushViewController(list, false);
   window->layoutIfNeeded();
   auto table = list->mainTable();
   ASSERT_EQ(table->numberOfRowsInSection(0), 1);
-  platform::ui::testing::Driver d(window);
-  EXPECT_FALSE(d.selectRow(table, {0, 0}));
-  EXPECT_EQ(navi->topViewController(), list);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->textLabel()->text(), "");
+  EXPECT_FALSE(driver().selectRow(table, {0, 0}));
+  EXPECT_EQ(nav()->topViewController(), list);
 }
 
 }  // namespace

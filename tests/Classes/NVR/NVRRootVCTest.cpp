@@ -16,8 +16,8 @@ class TabletRecorderTest : public RecorderPagesTest {
     auto page = std::dynamic_pointer_cast<NVRRootVC>(HubPages::make("NVRRootVC"));
     EXPECT_NE(page, nullptr);
     if (!page) return nullptr;
-    page->setPageArguments(Value{{"device", recorderDictionary(fw)}});
-    page->set_pageCTLDelegate(bar);
+    page->setPageArguments(Value{{"nibName", "NVRRootVC_iPad"}, {"InfoDict", recorderDictionary(fw)}});
+    page->setPageCTLDelegate(bar);
     nav()->pushViewController(page, false);
     window->layoutIfNeeded();
     platform::RunLoop::main().runUntilIdle();
@@ -49,15 +49,15 @@ TEST_F(TabletRecorderTest, StoredPairSignsInByItselfAndAChannelOpensTheLivePageI
   ASSERT_NE(live, nullptr);
   EXPECT_EQ(live->standInName(), "IPCamLiveVC");
   const Value& a = live->pageArguments();
-  EXPECT_EQ(a["mode"], 4);
-  EXPECT_EQ(a["connType"], 0);
-  EXPECT_EQ(a["initRelayTime"], 60);  // "keyCountdown" reads 0
-  EXPECT_EQ(a["leftRelayTime"], 60);
-  EXPECT_EQ(a["startStream"], true);
-  EXPECT_EQ(a["device"]["korvono"], kRecorder);
-  EXPECT_EQ(a["device"]["nvrCamIndex"], "2");
-  EXPECT_EQ(a["device"]["model"], "Garage");
-  EXPECT_EQ(a["device"]["feature"], Value::array());
+  EXPECT_EQ(a["Mode"], 4);
+  EXPECT_EQ(a["ConnType"], 0);
+  EXPECT_EQ(a["InitRelayTime"], 60);  // "keyCountdown" reads 0
+  EXPECT_EQ(a["LeftRelayTime"], 60);
+  EXPECT_EQ(a["StartStreamFlag"], true);
+  EXPECT_EQ(a["InfoDict"]["korvono"], kRecorder);
+  EXPECT_EQ(a["InfoDict"]["nvrCamIndex"], "2");
+  EXPECT_EQ(a["InfoDict"]["model"], "Garage");
+  EXPECT_EQ(a["InfoDict"]["feature"], Value::array());
 }
 
 TEST_F(TabletRecorderTest, NothingStoredSendsNothingAndLeavesTheBarEnabled) {

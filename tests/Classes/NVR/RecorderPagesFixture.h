@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Core/tessaraSplitViewController.h"
-#include "Classes/Devices/PageCTLDelegate.h"
 #include "Classes/NVR/NVRCredentials.h"
 #include "Classes/NVR/NVRPages.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_nvr.h"
@@ -32,10 +32,10 @@ inline constexpr const char* kPassword = "nvr-secret";
 // A page bar that notes what it was told.
 struct PageBar : PageCTLDelegate {
   std::vector<std::string> calls;
-  void setSegmentEnable(bool enabled, int64_t page, platform::ui::ViewController&) override {
+  void setSegmentEnable(bool enabled, uint64_t page, platform::ui::ViewController&) override {
     calls.push_back("enable " + std::to_string(page) + (enabled ? " on" : " off"));
   }
-  void jumpToPage(int64_t page, bool enabled, platform::ui::ViewController&) override {
+  void jumpToPage(uint64_t page, bool enabled, platform::ui::ViewController&) override {
     calls.push_back("jump " + std::to_string(page) + (enabled ? " on" : " off"));
   }
 };
@@ -114,7 +114,7 @@ class RecorderPagesTest : public HubTestBase {
     auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
     EXPECT_NE(page, nullptr);
     if (!page) return nullptr;
-    page->setPageArguments(Value{{"device", device}});
+    page->setPageArguments(Value{{"tessaraDevice", device}});
     nav()->pushViewController(page, false);
     window->layoutIfNeeded();
     platform::RunLoop::main().runUntilIdle();
