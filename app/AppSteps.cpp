@@ -11,6 +11,8 @@
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
+#include "Classes/Devices/AddLocalCameraView.h"
+#include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/FirmwareInfoViewController.h"
 #include "Classes/Devices/RemoveDeviceViewController.h"
@@ -19,6 +21,7 @@
 #include "Classes/NVR/NVRLoginViewController.h"
 #include "Classes/NVR/NVRRootVC.h"
 #include "Classes/NVR/NVRTableViewController.h"
+#include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -33,6 +36,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Pictures.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
@@ -421,6 +425,84 @@ StepOutcome tabletSplit(AppRun& run) {
   return {true, "tablet: the split view, the local device list column beside the logo page"};
 }
 
+// ---- device lists: the list cell and the empty-list panel ----
+// The account's devices as the lists draw them (one cell each), then the maker's other
+// applications of the feature file the cloud served, their icons fetched from the content server.
+StepOutcome deviceCells(AppRun& run) {
+  const Value& home = run.home;
+  const std::string content = "content." + platform::stringValue(home, "domain");
+  DeviceListViewCell::setIconNetworkOptions(
+      {{content + ":" + std::to_string(platform::intValue(home.value("content_port", Value(0)))) + ":" +
+        platform::stringValue(home, "address")},
+       platform::stringValue(home, "ca_file")});
+  auto p = page(run, platform::localizedString("REMOTE_DEVICES_LIST_TITLE_ROW"));
+  const double w = std::min(run.window->bounds().size.width, 3 * DeviceListViewCell::kButtonSide);
+  const double h = isPad() ? 87 : 76;
+  double y = 64;
+  for (const auto& d : run.devices) {
+    auto cell = DeviceListViewCell::loadFromLayout();
+    cell->setFrame({0, y, w, h});
+    cell->primaryLabel->setText(platform::stringValue(d, "name"));
+    cell->detailLabel->setText(platform::stringValue(d, "model") + " · " + platform::stringValue(d, "no"));
+    const std::string group = platform::stringValue(d, "group");
+    cell->coverImageView->setImage(deviceGroupImage(group == "recorder" ? "NVR"
+                                                    : group == "router" ? "ROUTER"
+                                                                        : "CAMERA"));
+    cell->statusIamgeView->setImage(Image::named("remote_icon"));
+    p->addSubview(cell);
+    y += h;
+  }
+  // The feature file is read again by each new hub: wait for its application list, bounded.
+  platform::RunLoop::main().runUntil(
+      [&] { return run.hub->dicAppList().is_object() && !run.hub->dicAppList().empty(); }, kFeatureFileDeadline);
+  std::vector<std::string> names;
+  if (run.hub->dicAppList().is_object())
+    for (auto it = run.hub->dicAppList().begin(); it != run.hub->dicAppList().end(); ++it) names.push_back(it.key());
+  std::vector<std::shared_ptr<AsyncImageView>> icons;
+  for (int64_t row = 0; row * DeviceListViewCell::kAppsPerRow < static_cast<int64_t>(names.size()); ++row) {
+    auto cell = DeviceListViewCell::loadFromLayout();
+    cell->setFrame({0, y, w, DeviceListViewCell::kButtonSide});
+    cell->setClipsToBounds(true);
+    cell->updateAppsTableCell(names, row);
+    for (auto& v : cell->contentView()->subviews())
+      if (auto icon = std::dynamic_pointer_cast<AsyncImageView>(v->viewWithTag(DeviceListViewCell::kAppIconTag)))
+        icons.push_back(icon);
+    p->addSubview(cell);
+    y += DeviceListViewCell::kButtonSide;
+  }
+  const bool drawn = platform::RunLoop::main().runUntil(
+      [&] {
+        for (auto& i : icons)
+          if (i->isLoading()) return false;
+        return true;
+      },
+      std::chrono::seconds(20));
+  size_t loaded = 0;
+  for (auto& i : icons) loaded += i->subviews().empty() ? 0 : 1;
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return {true, "devices: " + std::to_string(run.devices.size()) + " device rows, " + std::to_string(names.size()) +
+                    " other applications (" + std::to_string(loaded) + " icons from the content server" +
+                    (drawn ? "" : ", some still loading") + "), none installed: each opens its introduction page"};
+}
+
+StepOutcome emptyListPanel(AppRun& run) {
+  auto p = page(run, platform::localizedString("LOCAL_CAMERAS_LIST_TITLE_ROW"));
+  auto panel = AddLocalCameraView::initWithOnAddCameraClickHandler({});
+  const double w = std::min(run.window->bounds().size.width, 320.0);
+  auto f = panel->frame();
+  f.origin = {(w - f.width()) / 2, 104};
+  panel->setFrame(f);
+  panel->updateToNoDevice(true);
+  // The run's machine has no Wi-Fi: the panel asks for it.
+  panel->showSwitchToWifiPrompt(true);
+  p->addSubview(panel);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return {true, "empty local list: the no-device text, the Wi-Fi prompt and the add-camera button"};
+}
+// ---- end of device lists ----
+
 }  // namespace
 
 const std::vector<Step>& steps() {
@@ -438,6 +520,9 @@ const std::vector<Step>& steps() {
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
       {"tablet", tabletSplit},
+      // Device lists.
+      {"devices", deviceCells, {}},
+      {"emptylist", emptyListPanel, {}},
   };
   return table;
 }

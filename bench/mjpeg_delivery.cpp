@@ -104,7 +104,8 @@ int main() {
   platform::RunLoop::main().bindToCurrentThread();
   const bool quick = benchreport::quick();
   const int rounds = quick ? 1 : 5;
-  const std::vector<size_t> streamCounts = quick ? std::vector<size_t>{1, 4} : std::vector<size_t>{1, 4, 16};
+  std::vector<size_t> streamCounts = quick ? std::vector<size_t>{1, 4} : std::vector<size_t>{1, 4, 16};
+  if (const char* s = std::getenv("P34_S")) streamCounts = {static_cast<size_t>(std::atoi(s))};
   // About the same number of bytes per round whatever the number of streams.
   const size_t totalParts = quick ? 400 : 3200;
 

@@ -183,7 +183,10 @@ int main() {
       std::printf("path %s not available\n", kNames[k]);
       ++failures;
     }
-  for (int channels : {1, 8, 32}) {
+  std::vector<int> chList{1, 8, 32};
+  if (const char* ch = std::getenv("P34_CH")) chList = {std::atoi(ch)};
+  const char* only = std::getenv("P34_ONLY");
+  for (int channels : chList) {
     const size_t perChannel = total / static_cast<size_t>(channels);
     std::vector<std::vector<std::unique_ptr<Client>>> conns(kPathCount);
     for (int k = 0; k < kPathCount; ++k) {
@@ -199,6 +202,7 @@ int main() {
       // Interleaved: every round runs every path once, in a rotated order.
       for (int j = 0; j < kPathCount; ++j) {
         int k = (j + r) % kPathCount;
+        if (only && k != kSocat && k != std::atoi(only)) { figures[k].push_back(1); continue; }
         double rate = conns[k].size() == static_cast<size_t>(channels) ? transfer(conns[k], perChannel) : -1;
         if (rate < 0) ++failures;
         figures[k].push_back(rate > 0 ? rate / 1e6 : 0);
@@ -215,7 +219,7 @@ int main() {
       cmp.print();
     }
   }
-  {
+  if (!only) {
     // One connection per path, warmed up; rounds interleaved as above. Shown for information: no
     // goal was set for it.
     const int trips = quick ? 100 : 2000;

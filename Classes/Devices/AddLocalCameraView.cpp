@@ -28,10 +28,11 @@ void AddLocalCameraView::registerLayouts() {
       v->lbNoCameraPrompt->setAutoresizingMask(FlexibleWidth);
       v->lbNoCameraPrompt->setTestId("lbNoCameraPrompt");
       v->addSubview(v->lbNoCameraPrompt);
-      v->lbSwitchToWifiPrompt = make<Label>(Rect{20, 156, 280, 30});
+      v->lbSwitchToWifiPrompt = make<Label>(Rect{20, 154, 280, 36});
       v->lbSwitchToWifiPrompt->setFont(Font::fontWithName("HelveticaNeue", 14));
       v->lbSwitchToWifiPrompt->setTextColor(Color::rgba(0.85, 0.33, 0.1, 1));
       v->lbSwitchToWifiPrompt->setTextAlignment(TextAlignment::Center);
+      v->lbSwitchToWifiPrompt->setNumberOfLines(2);
       v->lbSwitchToWifiPrompt->setAutoresizingMask(FlexibleWidth);
       v->lbSwitchToWifiPrompt->setHidden(true);
       v->lbSwitchToWifiPrompt->setTestId("lbSwitchToWifiPrompt");

@@ -158,6 +158,9 @@ void DeviceListViewCell::awakeFromNib() {
   if (!contentView()->superview()) insertSubview(contentView(), 0);
   layoutSelectionStyle_ = selectionStyle();
   layoutHeight_ = frame().size.height;
+  if (primaryLabel) layoutPrimary_ = primaryLabel->frame();
+  if (detailLabel) layoutDetail_ = detailLabel->frame();
+  if (coverImageView) layoutCover_ = coverImageView->frame();
 }
 
 void DeviceListViewCell::setSelected(bool selected, bool animated) {
@@ -199,6 +202,12 @@ void DeviceListViewCell::resetConfiguration() {
 void DeviceListViewCell::prepareForReuse() {
   PaddingTableViewCell::prepareForReuse();
   resetConfiguration();
+  // A row of another kind may have moved the outlets or taken the background away: the next row
+  // starts from the layout, as a new cell would.
+  if (primaryLabel && !layoutPrimary_.isEmpty()) primaryLabel->setFrame(layoutPrimary_);
+  if (detailLabel && !layoutDetail_.isEmpty()) detailLabel->setFrame(layoutDetail_);
+  if (coverImageView && !layoutCover_.isEmpty()) coverImageView->setFrame(layoutCover_);
+  if (backImageView && !backImageView->superview()) contentView()->insertSubview(backImageView, 0);
 }
 
 void DeviceListViewCell::updateLargeTableCellWithDetail(bool withDetail) {
@@ -292,6 +301,7 @@ void DeviceListViewCell::updateAppsTableCell(const std::vector<std::string>& app
   if (row < 0) return;
   const auto n = static_cast<int64_t>(apps.size());
   const int64_t count = row < n / kAppsPerRow ? kAppsPerRow : (row == n / kAppsPerRow ? n % kAppsPerRow : 0);
+  if (count == 0) return;
   auto hub = TessaraGlobalHandler::sharedInstance();
   const auto& table = hub->dicAppList();
   for (int64_t i = 0; i < count; ++i) {
@@ -402,6 +412,8 @@ void DeviceListViewCell::updateWithFWUpgradeStatus(const FWUpgradeStatus& status
     auto percent = make<Label>(Rect{0, 0, 40, 20});
     percent->setTextAlignment(TextAlignment::Right);
     percent->setFont(Font::boldSystemFont(18));
+    // "100%" in bold 18 is wider than the 40 points the row leaves it.
+    percent->setAdjustsFontSizeToFitWidth(true);
     percent->setTextColor(Color::rgba(0, 176.0 / 255, 208.0 / 255, 1));
     percent->setText(std::to_string(status.percentage()) + "%");
     percent->setTestId("fwPercentage");

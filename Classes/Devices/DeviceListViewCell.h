@@ -121,4 +121,6 @@ class DeviceListViewCell : public PaddingTableViewCell {
   std::vector<std::weak_ptr<platform::ui::View>> added_;
   platform::ui::TableViewCellSelectionStyle layoutSelectionStyle_ = platform::ui::TableViewCellSelectionStyle::Blue;
   double layoutHeight_ = 0;
+  // Where the layout put the outlets, for a cell the table hands to another row.
+  platform::ui::Rect layoutPrimary_, layoutDetail_, layoutCover_;
 };

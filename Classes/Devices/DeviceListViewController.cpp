@@ -402,8 +402,12 @@ void DeviceListViewController::applyLock() {
 }
 
 void DeviceListViewController::onReceiveShowEmptyContentNotification(const platform::Notification& n) {
+  // YES as a boolean, or as the boolean or number value of a dictionary post.
   bool yes = false;
-  if (const auto* b = std::any_cast<bool>(&n.object)) yes = *b;
+  if (const auto* b = std::any_cast<bool>(&n.object))
+    yes = *b;
+  else if (const auto* v = std::any_cast<platform::Value>(&n.object))
+    yes = (v->is_boolean() && v->get<bool>()) || (v->is_number_integer() && v->get<int64_t>() == 1);
   if (!yes) return;
   clearSelection();
   if (auto content = contentController()) content->popToRootVC();

@@ -94,13 +94,28 @@ class DeviceListViewController : public platform::ui::ViewController,
   int64_t lastRouterSegmentIndex() const { return lastRouterSegmentIndex_; }
   int64_t lastIPCamSegmentIndex() const { return lastIPCamSegmentIndex_; }
   int64_t lastNVRSegmentIndex() const { return lastNVRSegmentIndex_; }
+  void setLastRouterSegmentIndex(int64_t i) { lastRouterSegmentIndex_ = i; }
+  void setLastIPCamSegmentIndex(int64_t i) { lastIPCamSegmentIndex_ = i; }
+  void setLastNVRSegmentIndex(int64_t i) { lastNVRSegmentIndex_ = i; }
+  // Relay time (seconds) the multi view hands back, and whether a device is being reopened after it.
+  int64_t backLeftRelayTime() const { return backLeftRelayTime_; }
+  void setBackLeftRelayTime(int64_t seconds) { backLeftRelayTime_ = seconds; }
+  bool isBackFromMulti() const { return isBackFromMulti_; }
+  void setIsBackFromMulti(bool back) { isBackFromMulti_ = back; }
+  // Page-bar item codes of the current device per group.
+  const std::vector<int64_t>& tabs_IPCam() const { return tabs_IPCam_; }
+  const std::vector<int64_t>& tabs_Router() const { return tabs_Router_; }
+  const std::vector<int64_t>& tabs_NVR() const { return tabs_NVR_; }
 
   // ---- notification handlers ----
-  // "handleManualRecording": locks or unlocks the page by the object's "lock" ("YES" locks).
+  // "handleManualRecording": locks or unlocks the page by the "lock" of the object (a Value
+  // dictionary; "YES" locks, anything else unlocks).
   void lockAllElements(const platform::Notification& n);
-  // "R_NeedShowEmptyContent": with YES ends the current device and returns the detail pane to its root.
+  // "R_NeedShowEmptyContent": with YES (a bool, or a Value true) ends the current device and
+  // returns the detail pane to its root.
   void onReceiveShowEmptyContentNotification(const platform::Notification& n);
-  // "fwUpgradeStatusChange": hands the status to updateTableViewCellWithFWUpgradeStatus.
+  // "fwUpgradeStatusChange": hands the status (an FWUpgradeStatus, or a shared pointer to one) to
+  // updateTableViewCellWithFWUpgradeStatus.
   void onReceiveFWStatusChangeNotification(const platform::Notification& n);
 
   // ---- actions ----

@@ -52,9 +52,19 @@ class NetworkThread {
 
 }  // namespace
 
+// Loads on the network threads are spread over a few of them in turn: one thread receiving and
+// splitting every stream saturates long before the machine does (a wall of camera pictures), while
+// each stream stays on one thread, so what its delegate is told keeps its order. Up to four
+// threads, at most half the cores, made on first use and joined at exit.
 CurlDriver& CurlDriver::network() {
-  static NetworkThread thread;
-  return thread.driver();
+  static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  static std::vector<std::unique_ptr<NetworkThread>> threads = [] {
+    std::vector<std::unique_ptr<NetworkThread>> v;
+    for (size_t i = 0; i < count; ++i) v.push_back(std::make_unique<NetworkThread>());
+    return v;
+  }();
+  static std::atomic<size_t> next{0};
+  return threads[next.fetch_add(1, std::memory_order_relaxed) % count]->driver();
 }
 
 CurlDriver::CurlDriver(RunLoop& loop) : loop_(loop), timer_(loop.context()) {

@@ -20,7 +20,8 @@ class CurlDriver {
  public:
   // The driver of RunLoop::main().
   static CurlDriver& main();
-  // The driver of the URL loading's network thread (started on first use, joined at exit).
+  // The driver of one of the URL loading's network threads, each call the next in turn (started on
+  // first use, joined at exit). A load keeps the driver it was given for its whole life.
   static CurlDriver& network();
   explicit CurlDriver(RunLoop& loop);
   ~CurlDriver();

@@ -34,6 +34,11 @@ for png in 01-start 02-signin 03-list 04-live 05-menu 06-firmware 07-removal 08-
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
 check "the list line names the three devices" 'echo "$out" | grep "^03-list" | grep -q "(camera).*(router).*(recorder)"'
+# The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
+for step in devices emptylist; do
+  check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
+done
+check "the device cells show the other applications with their icons" 'echo "$out" | grep -- "-devices.png" | grep -Eq "other applications \([1-9][0-9]* icons"'
 check "the live line names the frame size" 'echo "$out" | grep "^04-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
 check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^09-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
 check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl --exclude-dir=Keychain nvr-demo-2026 "$folder")" ]'

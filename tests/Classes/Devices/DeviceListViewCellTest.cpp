@@ -344,3 +344,54 @@ TEST_F(DeviceListViewCellTest, PasswordAndTokenReachNoLogOrAnalyticsLabel) {
 
 }  // namespace
 }  // namespace devicetests
+
+namespace devicetests {
+namespace {
+
+// A table hands the cell of a feature row to a device row on the next reload: the device row
+// starts from the layout (outlets in place, background back, no buttons).
+class OneRowSource : public platform::ui::TableViewDataSource {
+ public:
+  bool features = true;
+  int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override { return 1; }
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView& tv,
+                                                                     const platform::ui::IndexPath&) override {
+    auto cell = std::dynamic_pointer_cast<DeviceListViewCell>(
+        tv.dequeueReusableCellWithIdentifier(DeviceListViewCell::kReuseIdentifier));
+    if (!cell) cell = DeviceListViewCell::loadFromLayout();
+    if (features) {
+      cell->updateFeatureTableCell({"_camera", "_remove"});
+    } else {
+      cell->primaryLabel->setText("Front door");
+    }
+    return cell;
+  }
+};
+
+TEST(DeviceListViewCellReuse, TableReuseStartsFromTheLayout) {
+  platform::RunLoop::main().useVirtualClock(true);
+  platform::ui::Application::shared().reset();
+  registerDeviceLayouts();
+  auto fresh = DeviceListViewCell::loadFromLayout();
+  auto source = std::make_shared<OneRowSource>();
+  auto table = std::make_shared<platform::ui::TableView>(platform::ui::Rect{0, 0, 320, 480});
+  table->setDataSource(source);
+  table->reloadData();
+  auto first = std::dynamic_pointer_cast<DeviceListViewCell>(table->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->backImageView->superview());
+  source->features = false;
+  table->reloadData();
+  auto second = std::dynamic_pointer_cast<DeviceListViewCell>(table->cellForRowAtIndexPath({0, 0}));
+  ASSERT_EQ(second, first) << "the table reuses the cell";
+  for (const auto& v : second->contentView()->subviews())
+    EXPECT_FALSE(std::dynamic_pointer_cast<platform::ui::Button>(v)) << "a feature button stayed";
+  EXPECT_EQ(second->primaryLabel->frame(), fresh->primaryLabel->frame());
+  EXPECT_EQ(second->detailLabel->frame(), fresh->detailLabel->frame());
+  EXPECT_TRUE(second->backImageView->superview());
+  EXPECT_EQ(second->selectionStyle(), fresh->selectionStyle());
+  platform::ui::Application::shared().reset();
+}
+
+}  // namespace
+}  // namespace devicetests

@@ -200,12 +200,19 @@ TEST_P(DeviceListBaseTest, ClearSelectionOnTheLocalListClosesByMac) {
   auto container = std::make_shared<tessaraDevices>(tessaraDevices::Entries{record});
   hub->setLocalDevice(container);
   local->reloadData(container);
+  // The integrator's local camera of that MAC, as a local live page registers it (type 1).
+  auto camera = std::make_shared<tessaraDevice>();
+  camera->mac_address = "B0:C5:54:0D:E0:01";
+  hub->tsi()->localDevice().push_back(camera);
   auto page = std::make_shared<Page>();
   hub->camSetDelegate(1, "B0:C5:54:0D:E0:01", page);
+  ASSERT_EQ(camera->connectionStatus, 3u);
   hub->setCurrLocalDeviceMac("B0:C5:54:0D:E0:01");
   ASSERT_EQ(hub->currLocalDeviceIndex(), 0);
   local->clearSelection();
   EXPECT_FALSE(hub->getExistedCamDelegate("B0:C5:54:0D:E0:01"));
+  EXPECT_EQ(camera->connectionStatus, 0u) << "closed as a local camera, by its MAC";
+  EXPECT_FALSE(camera->hasDelegate());
   EXPECT_EQ(hub->currLocalDeviceIndex(), DeviceListViewController::kNoDevice);
 }
 
@@ -268,7 +275,16 @@ TEST_P(DeviceListBaseTest, EmptyContentEndsTheDeviceOnlyOnYes) {
 
 TEST_P(DeviceListBaseTest, TabletSlideRunsEachCompletionOnce) {
   auto list = showCloudList();
-  if (!tablet()) GTEST_SKIP() << "the slide is the tablet's";
+  if (!tablet()) {
+    // A phone has no bar to slide; the caller still hears the end once, never inline.
+    EXPECT_FALSE(list->vModeSwitch());
+    int ends = 0;
+    list->refreshViewWithAnimatedAndIsAppeared(false, [&](bool) { ++ends; });
+    EXPECT_EQ(ends, 0);
+    driver->advance(0.1);
+    EXPECT_EQ(ends, 1);
+    return;
+  }
   const Rect tableBefore = list->listtableView()->frame();
   int first = 0, second = 0;
   list->refreshViewWithAnimatedAndIsAppeared(false, [&](bool) { ++first; });
