@@ -7,6 +7,7 @@
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Devices/DevicePages.h"
 #include "Classes/NVR/NVRPages.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
@@ -118,6 +119,7 @@ void AppRun::startHub(bool pad) {
   // The device lists' pages in place of the hub's stand-ins.
   registerDevicePages();
   registerNVRPages();
+  registerCameraSettingsPages();
   hub = TessaraGlobalHandler::sharedInstance();
   hub->Init();
   window = CoreGallery::installRoots(hub);
