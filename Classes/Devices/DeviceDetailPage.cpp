@@ -18,6 +18,7 @@ using platform::Value;
 
 namespace {
 const Color kGrey = Color::rgba(146 / 255.0, 146 / 255.0, 146 / 255.0);
+constexpr int64_t kRowLineTag = 4711;
 double sideMargin() {
   return isPad() ? 50 : 10;
 }
@@ -80,7 +81,7 @@ void DeviceDetailPage::viewDidLayoutSubviews() {
   panel_->fadeIn(view(), false);
 }
 
-std::shared_ptr<TableViewCell> DeviceDetailPage::cellForRowAtIndexPath(TableView& tv, const IndexPath&) {
+std::shared_ptr<TableViewCell> DeviceDetailPage::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier("Cell"));
   if (!cell) {
     // The label spans the row, so the name, number and model each take their own line.
@@ -90,14 +91,35 @@ std::shared_ptr<TableViewCell> DeviceDetailPage::cellForRowAtIndexPath(TableView
     cell->setBackgroundColor(Color::white());
   }
   const Font font = Font::systemFont(isPad() ? 20 : 15);
-  std::vector<TextRun> runs;
+  // The pieces alternate black and grey; a piece ending in a line break ends its line. Each line is
+  // a label of its own (a label draws its runs on one line); the cell's text label keeps the whole
+  // text for what reads it and stays hidden.
+  std::vector<std::vector<TextRun>> lines(1);
+  std::string all;
   bool grey = false;
   for (const auto& piece : rowPieces()) {
-    runs.push_back({piece, font, grey ? kGrey : Color::black()});
+    all += piece;
+    const bool breaks = !piece.empty() && piece.back() == '\n';
+    lines.back().push_back({breaks ? piece.substr(0, piece.size() - 1) : piece, font, grey ? kGrey : Color::black()});
+    if (breaks) lines.emplace_back();
     grey = !grey;
   }
-  cell->textLabel()->setNumberOfLines(0);
-  cell->textLabel()->setAttributedText(std::move(runs));
+  cell->textLabel()->setText(all);
+  cell->textLabel()->setHidden(true);
+  const auto previous = cell->contentView()->subviews();  // a copy: removing changes the list
+  for (const auto& v : previous)
+    if (v->tag() == kRowLineTag) v->removeFromSuperview();
+  const double lineHeight = font.lineHeight() + 2;
+  const double top = (heightForRowAtIndexPath(tv, ip) - lineHeight * static_cast<double>(lines.size())) / 2;
+  double y = std::max(0.0, top);
+  for (auto& line : lines) {
+    auto l = std::make_shared<Label>(Rect{15, y, cell->contentView()->bounds().width() - 30, lineHeight});
+    l->setAutoresizingMask(FlexibleWidth);
+    l->setTag(kRowLineTag);
+    l->setAttributedText(std::move(line));
+    cell->contentView()->addSubview(l);
+    y += lineHeight;
+  }
   return cell;
 }
 
