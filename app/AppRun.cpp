@@ -9,11 +9,13 @@
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Devices/DevicePages.h"
 #include "Classes/LiveView/LiveViewPages.h"
 #include "Classes/Router/RouterPages.h"
 #include "Classes/SDPlayback/SDPlaybackPages.h"
 #include "Classes/Utility/myUIString.h"
+#include "Classes/NVR/NVRPages.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
@@ -132,6 +134,8 @@ void AppRun::startHub(bool pad) {
   registerRouterPages();
   registerSDPlaybackPages();
   registerAccountPages();
+  registerNVRPages();
+  registerCameraSettingsPages();
   // The platform launches the application through its delegate, which brings up the hub and the
   // window and then becomes active.
   auto delegate = tessaraLiteAppDelegate::create();

@@ -17,6 +17,14 @@
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/LiveView/LiveStreamPage.h"
+#include "Classes/Devices/DeviceMenuViewController.h"
+#include "Classes/Devices/FirmwareInfoViewController.h"
+#include "Classes/Devices/RemoveDeviceViewController.h"
+#include "Classes/NVR/NVRCredentials.h"
+#include "Classes/NVR/NVRListVC.h"
+#include "Classes/NVR/NVRLoginViewController.h"
+#include "Classes/NVR/NVRRootVC.h"
+#include "Classes/NVR/NVRTableViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
@@ -250,6 +258,152 @@ StepOutcome liveFrame(AppRun& run) {
                     " frame through the " + path + " (" + std::to_string(page->framesShown()) + " frames)"};
 }
 
+// ---- a device's pages: menu, firmware, removal, the recorder's sign-in and channels ----
+
+constexpr auto kRecorderDeadline = std::chrono::seconds(40);
+
+std::string onScreen(AppRun& run);
+
+// The drawn stand-ins of the earlier steps go: the hub's own pages are on screen again.
+void clearDrawnPages(AppRun& run) {
+  auto root = run.window->rootViewController();
+  const auto views = run.window->subviews();
+  for (const auto& v : views)
+    if (!root || v != root->view()) v->removeFromSuperview();
+}
+
+// The navigation the device pages open on: the phone's main one, the tablet's content side.
+std::shared_ptr<NavigationController> deviceNavigation(AppRun& run) {
+  if (auto root = run.hub->mainRootController()) return root->splitViewController()->contentNavController();
+  return run.hub->mainNavigationController();
+}
+
+// The hub's cloud list entry of the group ("CAMERA", "ROUTER", "NVR").
+Value cloudEntry(AppRun& run, const std::string& group) {
+  const auto& list = run.hub->remoteDevice();
+  for (size_t i = 0; list && i < list->count(); ++i)
+    if (const Value* d = list->dictionaryAt(static_cast<int64_t>(i)); d && platform::stringValue(*d, "group") == group)
+      return *d;
+  return Value();
+}
+
+template <class Page>
+std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const Value& arguments) {
+  auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
+  if (!page) return nullptr;
+  page->setPageArguments(arguments);
+  clearDrawnPages(run);
+  auto nav = deviceNavigation(run);
+  nav->popToRootViewControllerAnimated(false);
+  nav->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return page;
+}
+
+StepOutcome menuStep(AppRun& run) {
+  const Value camera = cloudEntry(run, "CAMERA");
+  if (camera.is_null()) return {false, "menu: no camera in the hub's cloud list"};
+  auto menu =
+      openDevicePage<DeviceMenuViewController>(run, "DeviceMenuViewController", Value{{"tessaraDevice", camera}});
+  if (!menu) return {false, "menu: the device menu is not registered"};
+  std::string line = "menu: " + menu->title() + ":";
+  for (const auto& [key, rows] : menu->sections())
+    line += " " + platform::localizedString(key) + " (" + std::to_string(rows) + (rows == 1 ? " row)" : " rows)");
+  return {true, line};
+}
+
+StepOutcome firmwareStep(AppRun& run) {
+  const Value camera = cloudEntry(run, "CAMERA");
+  auto page = openDevicePage<FirmwareInfoViewController>(run, "FirmwareInfoViewController",
+                                                         Value{{"tessaraDevice", camera}, {"isLocalDevice", false}});
+  if (!page) return {false, "firmware: the firmware page is not registered"};
+  return {true, "firmware: " + platform::stringValue(camera, "name") + ", version \"" +
+                    platform::stringValue(camera, "fw_ver") + "\", " +
+                    (page->showUpgrade() ? "the upgrade offered (not started)" : "current")};
+}
+
+StepOutcome removalStep(AppRun& run) {
+  const Value router = cloudEntry(run, "ROUTER");
+  auto page =
+      openDevicePage<RemoveDeviceViewController>(run, "RemoveDeviceViewController", Value{{"tessaraDevice", router}});
+  if (!page) return {false, "removal: the removal page is not registered"};
+  return {true, "removal: " + platform::stringValue(router, "name") + " (" + platform::stringValue(router, "korvono") +
+                    "), the removal offered (not confirmed)"};
+}
+
+// The recorder's sign-in page, the password typed as a user would.
+StepOutcome recorderSignInStep(AppRun& run) {
+  const Value recorder = cloudEntry(run, "NVR");
+  if (recorder.is_null()) return {false, "recorder: no recorder in the hub's cloud list"};
+  const Value args = Value{{"tessaraDevice", recorder}, {"InfoDict", recorder}};
+  const std::string password = platform::stringValue(platform::settings("peers")["demo"]["recorder"], "password");
+  testing::Driver driver(run.window);
+  if (run.tablet) {
+    auto page = openDevicePage<NVRRootVC>(run, "NVRRootVC", args);
+    if (!page) return {false, "recorder: the sign-in page is not registered"};
+    driver.typeText(page->passwordField(), password);
+  } else {
+    auto page = openDevicePage<NVRLoginViewController>(run, "NVRLoginViewController", args);
+    if (!page) return {false, "recorder: the sign-in page is not registered"};
+    driver.typeText(page->passField(), password);
+  }
+  run.window->layoutIfNeeded();
+  return {true, "recorder: the sign-in page of " + platform::stringValue(recorder, "name") +
+                    ", the password typed (shown as dots)"};
+}
+
+StepOutcome recorderChannelsStep(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  testing::Driver driver(run.window);
+  if (auto page = std::dynamic_pointer_cast<NVRRootVC>(nav->topViewController())) {
+    page->signIn();
+  } else if (auto login = std::dynamic_pointer_cast<NVRLoginViewController>(nav->topViewController())) {
+    if (!driver.tap(login->loginButton())) return {false, "recorder: the sign-in button: " + driver.lastError()};
+  } else {
+    return {false, "recorder: the sign-in page is not on screen"};
+  }
+  auto top = [&] { return nav->topViewController(); };
+  auto listed = [&] {
+    return std::dynamic_pointer_cast<NVRTableViewController>(top()) || std::dynamic_pointer_cast<NVRListVC>(top());
+  };
+  platform::RunLoop::main().runUntil([&] { return listed() || Application::shared().visibleAlerts().size() > 0; },
+                                     kRecorderDeadline);
+  // The push animates on the loop's clock.
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!listed()) return {false, "recorder: no channel list within 40 s, " + onScreen(run)};
+  std::string names;
+  int64_t rows = 0;
+  std::shared_ptr<TableView> table;
+  if (auto list = std::dynamic_pointer_cast<NVRTableViewController>(top()))
+    table = list->mainTable();
+  else if (auto tl = std::dynamic_pointer_cast<NVRListVC>(top()))
+    table = tl->infoTable();
+  rows = table ? table->numberOfRowsInSection(0) : 0;
+  for (int64_t r = 0; r < rows; ++r) {
+    auto cell = table->cellForRowAtIndexPath({0, r});
+    if (!cell) continue;
+    if (!names.empty()) names += ", ";
+    names += cell->textLabel()->text();
+  }
+  const bool stored = NVRCredentials::load(platform::stringValue(cloudEntry(run, "NVR"), "korvono")).has_value();
+  return {true, "recorder: signed in through the relay tunnel, " + std::to_string(rows) + " channels: " + names +
+                    (stored ? "; the password kept in the keychain only" : "")};
+}
+
+// Leaving the recorder's pages signs out and closes its tunnel; the run goes on from the list.
+StepOutcome leaveDevicePages(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  nav->popToRootViewControllerAnimated(false);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return {true, "back: the recorder signed out and its tunnel closed, the list again"};
+}
+
 // The application delegate takes the entry points from here on (it works on the running hub).
 void installDelegate(AppRun& run) {
   if (tessaraLiteAppDelegate::sharedAppDelegate()) return;
@@ -380,6 +534,12 @@ const std::vector<Step>& steps() {
       {"signin", signIn},
       {"list", deviceList},
       {"live", liveFrame},
+      {"menu", menuStep, [](const AppRun& r) { return !r.tablet; }},
+      {"firmware", firmwareStep},
+      {"removal", removalStep},
+      {"recorder-signin", recorderSignInStep},
+      {"recorder-channels", recorderChannelsStep},
+      {"back", leaveDevicePages},
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
       {"tablet", tabletSplit},

@@ -543,6 +543,11 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // The user has seen this local device: its record in the local container loses its new flag and
   // the container is archived for later launches.
   void setDeviceDiscovered(const DeviceWCPInfo& device);
+  // ---- device pages ----
+  // A page that leaves gives up its own registration for the key only: when another page holds
+  // the key by now (or nothing does), the table, the hub's current camera screen and the key's
+  // registration with the integrator stay as they are.
+  void camRemoveDelegate(uint64_t type, const std::string& key, const CameraDelegate* page);
 
  private:
   void init();

@@ -240,3 +240,13 @@ void TessaraGlobalHandler::onTSIVideoRecorder(int64_t event, const std::any&) {
     if (auto d = self->liveViewRecordingDelegate()) d->onLiveViewRecordingDidReceiveData(r);
   });
 }
+
+void TessaraGlobalHandler::camRemoveDelegate(uint64_t type, const std::string& key, const CameraDelegate* page) {
+  if (!page || !dictCamerDelegate_) return;
+  auto it = dictCamerDelegate_->find(key);
+  if (it == dictCamerDelegate_->end()) return;
+  if (it->second.lock().get() != page) return;
+  dictCamerDelegate_->erase(it);
+  if (cameraDelegate_.lock().get() == page) cameraDelegate_.reset();
+  if (cameraHandler_) cameraHandler_->setIPCamDelegate(type, key, {}, nullptr);
+}

@@ -7,6 +7,7 @@
 #include "DeviceListSortingHintViewController.h"
 #include "DeviceListViewCell.h"
 #include "DeviceListViewController.h"
+#include "DeviceMenuPages.h"
 #include "JoinHintView.h"
 #include "RemoteDeviceListViewController.h"
 #include "WithoutDeviceHintViewController.h"
@@ -33,4 +34,5 @@ void registerDevicePages() {
   // The cloud list, the local list and the other pages of this folder register below.
   HubPages::registerPage("RemoteDeviceListViewController",
                          [] { return std::make_shared<RemoteDeviceListViewController>(); });
+  registerDeviceMenuPages();
 }

@@ -28,7 +28,8 @@ echo "$out"
 folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
 check "the run ends with status 0" '[ "$status" -eq 0 ]'
 check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
-for png in 01-start 02-signin 03-list 04-live 05-tablet; do
+for png in 01-start 02-signin 03-list 04-live 05-menu 06-firmware 07-removal 08-recorder-signin \
+  09-recorder-channels 10-back 11-tablet; do
   check "$png.png has real content" 'is_png "$folder/$png.png"'
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
@@ -40,6 +41,8 @@ for step in devices emptylist; do
 done
 check "the device cells show the other applications with their icons" 'echo "$out" | grep -- "-devices.png" | grep -Eq "other applications \([1-9][0-9]* icons"'
 check "the live line names the frame size" 'echo "$out" | grep "^04-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
+check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^09-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
+check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl --exclude-dir=Keychain nvr-demo-2026 "$folder")" ]'
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
 check "no password or token is printed" '! echo "$out" | grep -Eiq "demo-home-2026|cam-demo-2026|router-demo-2026|nvr-demo-2026|access_token"'
@@ -50,6 +53,7 @@ folder=$(ls -d "$ROOT"/tablet/run-* 2>/dev/null | head -1)
 check "the tablet run ends with status 0" '[ "$status" -eq 0 ]'
 check "the tablet run starts on the split view" 'echo "$out" | grep -q "^01-start.png 1024x768: start: the tablet"'
 check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
+check "the tablet run signs in to the recorder" 'is_png "$folder/08-recorder-channels.png"'
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
 # A URL from another application and a push payload go to the application's entry points once the
@@ -58,8 +62,8 @@ out=$(run entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps"
 echo "$out"
 folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
-check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^05-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
-check "the push leaves its device pending" 'echo "$out" | grep -q "^06-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
+check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^11-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
+check "the push leaves its device pending" 'echo "$out" | grep -q "^12-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
 out=$(run down --stop-cloud); status=$?

@@ -205,6 +205,9 @@ void HomeNetwork::startDevices() {
   RecorderPeer::Options no;
   no.user = text(member(demo(), "recorder"), "user");
   no.password = text(member(demo(), "recorder"), "password");
+  // Its camera channels (one without a name), as the recorder reports them at sign-in.
+  for (const auto& c : member(member(demo(), "recorder"), "channels"))
+    no.cameras.push_back({.id = text(c, "id"), .name = text(c, "name")});
   recorder_ = std::make_unique<RecorderPeer>(no);
 }
 

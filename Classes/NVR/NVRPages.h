@@ -1,0 +1,3 @@
+#pragma once
+// Registers the recorder pages with the hub's page maker ("NVRLoginViewController", "NVRRootVC").
+void registerNVRPages();
