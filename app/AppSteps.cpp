@@ -412,7 +412,7 @@ void installDelegate(AppRun& run) {
 }
 
 // What is on screen after an entry point: the newest alert, or the top page.
-std::string onScreen(AppRun& run) {
+std::string onScreen(AppRun&) {
   const auto& alerts = Application::shared().visibleAlerts();
   if (!alerts.empty())
     if (auto a = std::dynamic_pointer_cast<AlertView>(alerts.back()))
@@ -530,19 +530,19 @@ StepOutcome emptyListPanel(AppRun& run) {
 
 const std::vector<Step>& steps() {
   static const std::vector<Step> table = {
-      {"start", start},
-      {"signin", signIn},
-      {"list", deviceList},
-      {"live", liveFrame},
+      {"start", start, {}},
+      {"signin", signIn, {}},
+      {"list", deviceList, {}},
+      {"live", liveFrame, {}},
       {"menu", menuStep, [](const AppRun& r) { return !r.tablet; }},
-      {"firmware", firmwareStep},
-      {"removal", removalStep},
-      {"recorder-signin", recorderSignInStep},
-      {"recorder-channels", recorderChannelsStep},
-      {"back", leaveDevicePages},
+      {"firmware", firmwareStep, {}},
+      {"removal", removalStep, {}},
+      {"recorder-signin", recorderSignInStep, {}},
+      {"recorder-channels", recorderChannelsStep, {}},
+      {"back", leaveDevicePages, {}},
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
-      {"tablet", tabletSplit},
+      {"tablet", tabletSplit, {}},
       // Device lists.
       {"devices", deviceCells, {}},
       {"emptylist", emptyListPanel, {}},

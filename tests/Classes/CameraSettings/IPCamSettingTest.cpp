@@ -9,9 +9,9 @@ namespace {
 using platform::Value;
 
 struct Bar : PageCTLDelegate {
-  std::vector<uint64_t> pages;
-  void setSegmentEnable(bool, uint64_t page, platform::ui::ViewController&) override { pages.push_back(page); }
-  void jumpToPage(uint64_t, bool, platform::ui::ViewController&) override {}
+  std::vector<int64_t> pages;
+  void setSegmentEnable(bool, int64_t page, platform::ui::ViewController&) override { pages.push_back(page); }
+  void jumpToPage(int64_t, bool, platform::ui::ViewController&) override {}
 };
 
 class IPCamSettingTest : public HubOnIdiom {};
@@ -34,7 +34,7 @@ TEST_P(IPCamSettingTest, KeepsItsOwnDeviceAndAddressesTheCamera) {
   nav->pushViewController(page, false);
   platform::RunLoop::main().runUntilIdle();
   EXPECT_EQ(page->title(), "Hall");
-  EXPECT_EQ(bar->pages, tablet() ? std::vector<uint64_t>{3} : std::vector<uint64_t>{});
+  EXPECT_EQ(bar->pages, tablet() ? std::vector<int64_t>{3} : std::vector<int64_t>{});
 
   IPCamSetting local;
   local.setPageArguments(Value{{"infoDict", {{"mac", "B0:C5:54:00:00:02"}, {"password", "pw"}}}});

@@ -16,10 +16,10 @@ namespace devicetests {
 // A page bar that notes what it was told.
 struct PageBarLog : PageCTLDelegate {
   std::vector<std::string> calls;
-  void setSegmentEnable(bool enabled, uint64_t page, platform::ui::ViewController&) override {
+  void setSegmentEnable(bool enabled, int64_t page, platform::ui::ViewController&) override {
     calls.push_back("enable " + std::to_string(page) + (enabled ? " on" : " off"));
   }
-  void jumpToPage(uint64_t page, bool enabled, platform::ui::ViewController&) override {
+  void jumpToPage(int64_t page, bool enabled, platform::ui::ViewController&) override {
     calls.push_back("jump " + std::to_string(page) + (enabled ? " on" : " off"));
   }
 };
