@@ -7,6 +7,7 @@
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/Devices/DevicePages.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
@@ -113,6 +114,8 @@ void AppRun::startHub(bool pad) {
   if (pad) app.setScreenSize({768, 1024});
   // A run that has seen this version: no what-is-new page over the tabs.
   platform::UserDefaults::standard().setObject("Settings.LastVersionRun", platform::app::version());
+  // The device lists' pages in place of the hub's stand-ins.
+  registerDevicePages();
   hub = TessaraGlobalHandler::sharedInstance();
   hub->Init();
   window = CoreGallery::installRoots(hub);
