@@ -1,16 +1,38 @@
 #include "ServiceController.h"
 
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "DeviceListViewController.h"
 
 using namespace platform::ui;
+
+namespace {
+
+// The slide of a list page: the list base's own, or the interface's; false when the page has none.
+bool slide(const std::shared_ptr<ViewController>& page, bool appeared, std::function<void(bool)> completion) {
+  if (auto list = std::dynamic_pointer_cast<DeviceListViewController>(page)) {
+    list->refreshViewWithAnimatedAndIsAppeared(appeared, std::move(completion));
+    return true;
+  }
+  if (auto other = std::dynamic_pointer_cast<MasterListPage>(page)) {
+    other->refreshViewWithAnimatedAndIsAppeared(appeared, std::move(completion));
+    return true;
+  }
+  return false;
+}
+
+bool canSlide(const std::shared_ptr<ViewController>& page) {
+  return std::dynamic_pointer_cast<DeviceListViewController>(page) || std::dynamic_pointer_cast<MasterListPage>(page);
+}
+
+}  // namespace
 
 std::shared_ptr<ServiceController> ServiceController::initWithRootViewController(
     std::shared_ptr<ViewController> root, std::shared_ptr<ContentController> content) {
   auto local = HubPages::make("LocalDeviceListViewController");
   auto remote = HubPages::make("RemoteDeviceListViewController");
-  auto master = std::make_shared<ServiceController>(std::move(root), std::move(content), local, remote);
-  master->initLayout();
-  return master;
+  // The bar is styled when the view loads: loading it now would load the lists' pages while the
+  // hub that makes this controller is still being made.
+  return std::make_shared<ServiceController>(std::move(root), std::move(content), local, remote);
 }
 
 void ServiceController::registerWithHub() {
@@ -28,8 +50,13 @@ ServiceController::ServiceController(std::shared_ptr<ViewController> root, std::
       contentNaviController_(std::move(content)),
       localDeviceListVC_(std::move(localList)),
       remoteDeviceListVC_(std::move(remoteList)) {
-  for (const auto& list : {localDeviceListVC_, remoteDeviceListVC_})
-    if (auto page = std::dynamic_pointer_cast<MasterListPage>(list)) page->setContentController(contentNaviController_);
+  for (const auto& list : {localDeviceListVC_, remoteDeviceListVC_}) {
+    if (auto base = std::dynamic_pointer_cast<DeviceListViewController>(list)) {
+      base->setContentController(contentNaviController_);
+    } else if (auto page = std::dynamic_pointer_cast<MasterListPage>(list)) {
+      page->setContentController(contentNaviController_);
+    }
+  }
 }
 
 void ServiceController::reloadLists(bool isNewData) {
@@ -38,6 +65,11 @@ void ServiceController::reloadLists(bool isNewData) {
     local->reloadData(isNewData ? hub->localDevice() : nullptr);
   if (auto remote = std::dynamic_pointer_cast<DeviceListPage>(remoteDeviceListVC_))
     remote->reloadData(isNewData ? hub->remoteDevice() : nullptr);
+}
+
+void ServiceController::viewDidLoad() {
+  tessaraBaseNavigationController::viewDidLoad();
+  initLayout();
 }
 
 bool ServiceController::clearCurrentState() {
@@ -85,8 +117,7 @@ void ServiceController::showList(uint64_t mode, bool animated, bool isNewData) {
   }
   auto shown = cloud ? remoteDeviceListVC_ : localDeviceListVC_;
   auto hidden = cloud ? localDeviceListVC_ : remoteDeviceListVC_;
-  auto slider = std::dynamic_pointer_cast<MasterListPage>(hidden);
-  if (!animated || !slider) {
+  if (!animated || !canSlide(hidden)) {
     setViewControllers({shown}, false);
     if (contentNaviController_) contentNaviController_->popToRootVC();
     reloadLists(isNewData);
@@ -94,9 +125,9 @@ void ServiceController::showList(uint64_t mode, bool animated, bool isNewData) {
   }
   // The block keeps this controller and the hub until it has run.
   auto self = std::static_pointer_cast<ServiceController>(shared_from_this());
-  slider->refreshViewWithAnimatedAndIsAppeared(false, [self, hub, shown, isNewData](bool) {
+  slide(hidden, false, [self, hub, shown, isNewData](bool) {
     self->setViewControllers({shown}, false);
-    if (auto in = std::dynamic_pointer_cast<MasterListPage>(shown)) in->refreshViewWithAnimatedAndIsAppeared(true, {});
+    slide(shown, true, {});
     if (self->contentNaviController_) self->contentNaviController_->popToRootVC();
     self->reloadLists(isNewData);
   });

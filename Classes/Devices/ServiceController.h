@@ -44,6 +44,7 @@ class ServiceController : public tessaraBaseNavigationController, public Service
                     std::shared_ptr<platform::ui::ViewController> remoteList);
   std::string className() const override { return "ServiceController"; }
 
+  void viewDidLoad() override;
   void switchViewControllerWithServiceMode(uint64_t mode, bool isNewData) override;
   void switchToAddNewCameraFlow(uint64_t source) override;
   // The cloud list's request to add a camera: the same as above.

@@ -19,6 +19,7 @@
 #include "peers/TcpEchoPeer.h"
 #include "peers/discovery/WcpDevicePeer.h"
 #include "platform/foundation/SecretStore.h"
+#include "platform/net/NetworkReachability.h"
 
 namespace devicetest {
 
@@ -58,8 +59,7 @@ class LocalNetworkHub : public HubTestBase {
       f.wcpController = makeWCPControllerFactory(t);
       return TessaraServiceIntegrator::initService(f);
     });
-    startHub(tablet);
-    registerLocalDevicePages();
+    startAppHub(tablet);
     auto tsi = hub->tsi();
     TessaraServiceIntegrator::WCPFeatureSource source;
     source.featureManager = [f = features] { return f; };
@@ -68,7 +68,38 @@ class LocalNetworkHub : public HubTestBase {
     queries.modelGroup = [f = features](const std::string& model) { return f->getModelGroup(model); };
     tsi->setFeatureQueries(queries);
   }
+  // The hub as the application starts it, with this folder's real pages (the tab bar's and the
+  // split view's local list, the tablet master).
+  void startAppHub(bool tablet) {
+    auto& loop = platform::RunLoop::main();
+    loop.useVirtualClock(true);
+    platform::reloadLocalizedStrings();
+    auto& app = platform::ui::Application::shared();
+    app.reset();
+    app.setIdiom(tablet ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
+    if (tablet) app.setScreenSize({768, 1024});
+    auto& d = platform::UserDefaults::standard();
+    for (const char* k :
+         {"signin", "rating_existed", "rating_count", "AppleLanguages", "status_indicator", "firsttap", "full_duplex",
+          "username", "password", "oa_usersite", "email_verified", "account_expired", "keyCountdown", "mute"})
+      d.removeObjectForKey(k);
+    d.setObject("Settings.LastVersionRun", platform::app::version());
+    seam = std::make_shared<RecordingSeam>();
+    // The maker's page for devices no application opens yet.
+    seam->mobilePages = platform::Value{{"ComingSoon_Portrait", "https://www.cloud.test/soon"},
+                                        {"ComingSoon_Landscape", "https://www.cloud.test/soon"}};
+    HubIntegratorSeam::install(seam);
+    HubPages::resetRegistrations();
+    registerLocalDevicePages();
+    resetPresenter();
+    TessaraGlobalHandler::resetSharedInstance();
+    hub = TessaraGlobalHandler::sharedInstance();
+    hub->Init();
+    window = CoreGallery::installRoots(hub);
+    loop.runUntilIdle();
+  }
   void TearDown() override {
+    platform::net::setFlagsProvider(nullptr);
     if (hub && hub->tsi()) hub->tsi()->releaseService();
     platform::RunLoop::main().runUntilIdle();
     HubTestBase::TearDown();

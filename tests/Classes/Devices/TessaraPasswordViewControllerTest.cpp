@@ -30,7 +30,13 @@ class PasswordPageBase : public devicetest::LocalNetworkHub {
     tablet_ = pad;
     cam = &lan.addDevice(device(kMac, "Porch", kPassword, true));
     startOnLan(pad);
+    // The local list's first scan checks the device's password once; requests are counted after it.
+    pump([&] { return passwordChecks(*cam) >= 1 && hub->currExecuteCommand() == TessaraGlobalHandler::kCommandNone; });
+    pump([] { return false; }, 1);
+    baseline = passwordChecks(*cam);
   }
+  size_t checksSinceStart() const { return passwordChecks(*cam) - baseline; }
+  size_t baseline = 0;
   bool tablet() const { return tablet_; }
   // The controller learns the device's address from a scan, as the list's first scan does.
   void scan() {
@@ -130,7 +136,7 @@ TEST_P(PasswordLayouts, BarsTitleRowAndFooterFollowTheLayout) {
     EXPECT_TRUE(f->isSecureTextEntry());
     EXPECT_EQ(f->placeholder(), platform::localizedString("PROMPT_DEVICE_PASSWORD_LIMITATION"));
     EXPECT_EQ(f->returnKeyType(), ReturnKeyType::Done);
-    EXPECT_TRUE(driver.findByText("PROMPT_ENTER_PASSWORD_IN_PROMOTION"));
+    EXPECT_TRUE(driver.findByText(platform::localizedString("PROMPT_ENTER_PASSWORD_IN_PROMOTION")));
   }
   EXPECT_EQ(page->supportedInterfaceOrientations(), row.tablet ? unsigned(MaskLandscape) : unsigned(MaskPortrait));
   EXPECT_EQ(page->shouldAutorotate(), row.tablet);
@@ -174,7 +180,7 @@ TEST_P(PasswordPage, TypingTakesOnlyThirtyPrintableCharactersOneAtATime) {
   EXPECT_EQ(page->strPassword(), "");
   EXPECT_FALSE(done->isEnabled());
   EXPECT_FALSE(driver.tapBarButton(done));
-  EXPECT_EQ(devicetest::LocalNetworkHub::passwordChecks(*cam), 0u);
+  EXPECT_EQ(checksSinceStart(), 0u);
 }
 
 TEST_P(PasswordPage, BeginningToEditEmptiesTheFieldButKeepsTheTextUntilTheNextEdit) {
@@ -195,7 +201,7 @@ TEST_P(PasswordPage, PromotionFinishesWithOneWithoutAnyDeviceRequest) {
   auto page = open(TessaraPasswordViewController::kLayoutPromotion);
   EXPECT_TRUE(driver.tapBarButton(page->navigationItem().rightBarButtonItem()));
   EXPECT_EQ(results, std::vector<uint64_t>{1});
-  EXPECT_EQ(devicetest::LocalNetworkHub::passwordChecks(*cam), 0u);
+  EXPECT_EQ(checksSinceStart(), 0u);
   EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
   // Later (tablets) or back (phones) after the end changes nothing for the opener.
   driver.tapBarButton(page->navigationItem().leftBarButtonItem());
