@@ -32,6 +32,9 @@ for png in 01-start 02-signin 03-list 04-live 05-tablet; do
   check "$png.png has real content" 'is_png "$folder/$png.png"'
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
+check "06-local.png has real content" 'is_png "$folder/06-local.png"'
+check "the local list shows the network's cameras without an account" 'echo "$out" | grep "^06-local" | grep -q "cameras on this network without an account: .*(registered).*(can be joined)\|cameras on this network without an account: .*(can be joined).*(registered)"'
+check "a join reaches the sign-in flow" 'echo "$out" | grep "^07-join" | grep -q "sign-in flow"'
 check "the list line names the three devices" 'echo "$out" | grep "^03-list" | grep -q "(camera).*(router).*(recorder)"'
 check "the live line names the frame size" 'echo "$out" | grep "^04-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
