@@ -87,7 +87,8 @@ class LocalList : public devicetest::LocalNetworkHub, public ::testing::WithPara
   // Waits for the first scan's answer; the list then also holds a camera no application opens (a
   // scan never lists one for this application: it comes from an older archive).
   void scanned() {
-    ASSERT_TRUE(pump([&] { return list->acceptsTaps(); }));
+    // Replies come in real time, one device after the other: wait for both cameras.
+    ASSERT_TRUE(pump([&] { return list->acceptsTaps() && hub->localDevice() && hub->localDevice()->count() >= 2; }));
     addNoAppRecord(*hub);
     list->updateDeviceList();
     window->layoutIfNeeded();
@@ -192,7 +193,7 @@ TEST_P(LocalList, EnteringSetupEndsTheRefreshStateAtOnce) {
 
 TEST_P(LocalList, ThePanelsWifiPromptFollowsTheNetworkKind) {
   ASSERT_NO_FATAL_FAILURE(start(false));
-  ASSERT_NO_FATAL_FAILURE(scanned());
+  ASSERT_TRUE(pump([&] { return list->acceptsTaps(); }));
   auto panel = list->addLocalCameraView();
   wifi(false);
   table()->reloadData();
@@ -284,7 +285,7 @@ TEST_P(Taps, ReachTheDeviceAndOpenThePage) {
   }
   ASSERT_TRUE(list);
   showList(*hub, window);
-  ASSERT_TRUE(pump([&] { return list->acceptsTaps(); }));
+  ASSERT_TRUE(pump([&] { return list->acceptsTaps() && hub->localDevice() && hub->localDevice()->count() >= 2; }));
   addNoAppRecord(*hub);
   list->updateDeviceList();
   window->layoutIfNeeded();

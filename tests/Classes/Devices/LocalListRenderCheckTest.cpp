@@ -67,8 +67,8 @@ TEST_P(LocalListRenders, RowsPasswordPagesAlertAndMaster) {
   ASSERT_NO_FATAL_FAILURE(start(true));
   auto l = list();
   ASSERT_TRUE(l);
-  ASSERT_TRUE(pump([&] { return l->acceptsTaps(); }));
-  ASSERT_EQ(l->listtableView()->numberOfRowsInSection(0), 3);
+  // Replies come in real time, one device after the other: wait for both cameras.
+  ASSERT_TRUE(pump([&] { return l->acceptsTaps() && l->listtableView()->numberOfRowsInSection(0) == 3; }));
   platform::ui::testing::Driver driver(window);
   ASSERT_TRUE(driver.findByTestId("join-button", l->listtableView()));
   ASSERT_TRUE(driver.findByTestId("online_camera_not_signin", l->listtableView()));
