@@ -16,8 +16,11 @@
 #include "Classes/SDPlayback/SDPlaybackPages.h"
 #include "Classes/Utility/myUIString.h"
 #include "Classes/NVR/NVRPages.h"
+#include "Classes/Devices/LocalDevicePages.h"
+#include "Classes/Setup/QRCodeViewController.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
+#include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/AppInfo.h"
@@ -87,7 +90,21 @@ AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padI
     f.featureManager = [description](std::shared_ptr<FeatureManagerDelegate> d) {
       return featureManager(description, std::move(d));
     };
+    // Local discovery speaks only to the home network's cameras on loopback.
+    tessaraWCPTransport wcp;
+    wcp.bindAddress = text(description, "address");
+    wcp.broadcastAddress = text(description, "wcp_address");
+    wcp.broadcastPort = static_cast<uint16_t>(platform::intValue(description.value("wcp_port", Value(0))));
+    f.wcpController = makeWCPControllerFactory(wcp);
     auto tsi = TessaraServiceIntegrator::initService(std::move(f));
+    // Discovered models are shown by what the feature file lets this application open.
+    std::weak_ptr<TessaraServiceIntegrator> weak = tsi;
+    TessaraServiceIntegrator::WCPFeatureSource source;
+    source.featureManager = [weak] {
+      auto t = weak.lock();
+      return t ? t->featureManager() : nullptr;
+    };
+    tsi->setWCPFeatureSource(source);
     tsi->setCloudNetOptions(cloudOptions(description),
                             "api." + text(description, "domain") + ":" + port(description, "cloud_port"));
     if (!tsi->theWorker()) tsi->renewTunnelWorker();
@@ -136,6 +153,8 @@ void AppRun::startHub(bool pad) {
   registerAccountPages();
   registerNVRPages();
   registerCameraSettingsPages();
+  registerLocalDevicePages();
+  registerSetupPages();
   // The platform launches the application through its delegate, which brings up the hub and the
   // window and then becomes active.
   auto delegate = tessaraLiteAppDelegate::create();

@@ -26,6 +26,8 @@
 #include "Classes/NVR/NVRRootVC.h"
 #include "Classes/NVR/NVRTableViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
+#include "Classes/Devices/LocalDeviceListViewController.h"
+#include "Classes/Devices/TessaraPasswordViewController.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -443,6 +445,84 @@ StepOutcome pushStep(AppRun& run) {
                     (pendingTessaraNo.empty() ? std::string() : ", device " + pendingTessaraNo + " pending")};
 }
 
+// ---- local device list (a new user, no account yet) ----
+
+constexpr auto kScanDeadline = std::chrono::seconds(30);
+constexpr auto kJoinDeadline = std::chrono::seconds(30);
+
+std::string demoCameraPassword() {
+  const Value& peers = platform::settings("peers");
+  if (!peers.is_object() || !peers.contains("demo") || !peers.at("demo").contains("camera")) return {};
+  return platform::stringValue(peers.at("demo").at("camera"), "password");
+}
+
+std::shared_ptr<LocalDeviceListViewController> localList(AppRun& run) {
+  auto tabs = run.hub->mainTabBarController();
+  if (!tabs || tabs->viewControllers().empty()) return nullptr;
+  return std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front());
+}
+
+StepOutcome localCameras(AppRun& run) {
+  // A phone as a new user has it: no account stored.
+  run.startHub(false);
+  run.hub->signOutWithClearAccount(true);
+  auto list = localList(run);
+  if (!list) return {false, "local: the local device list is not the first tab"};
+  run.hub->mainTabBarController()->setSelectedIndex(0);
+  run.window->layoutIfNeeded();
+  // The models shown come from the feature file the cloud serves: scan again once it is read.
+  auto& tsi = run.hub->tsi();
+  platform::RunLoop::main().runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
+                                     kFeatureFileDeadline);
+  platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
+  list->onClickedRefreshButton(nullptr);
+  platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
+  if (!list->acceptsTaps()) return {false, "local: the scan of the home network did not answer within 30 s"};
+  run.window->layoutIfNeeded();
+  auto devices = run.hub->localDevice();
+  if (!devices || devices->count() == 0) return {false, "local: no camera found on the home network"};
+  std::string names;
+  for (int64_t i = 0; i < static_cast<int64_t>(devices->count()); ++i) {
+    const auto* r = devices->recordAt(i);
+    if (!names.empty()) names += ", ";
+    names += r->name().value_or("?") + (r->reg() ? " (registered)" : " (can be joined)");
+  }
+  return {true, "local: " + std::to_string(devices->count()) + " cameras on this network without an account: " + names};
+}
+
+StepOutcome joinFromList(AppRun& run) {
+  auto list = localList(run);
+  if (!list) return {false, "join: no local device list"};
+  platform::ui::testing::Driver driver(run.window);
+  auto join = driver.findByTestId("join-button", list->listtableView());
+  if (!join || !driver.tap(join)) return {false, "join: no join button in the list (" + driver.lastError() + ")"};
+  auto nav = run.hub->mainNavigationController();
+  std::shared_ptr<TessaraPasswordViewController> page;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        return (page = std::dynamic_pointer_cast<TessaraPasswordViewController>(nav->topViewController())) != nullptr;
+      },
+      std::chrono::seconds(5));
+  if (!page) return {false, "join: the password page did not open"};
+  run.window->layoutIfNeeded();
+  driver.typeText(page->passwordField(), demoCameraPassword());
+  if (!driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
+    return {false, "join: the join button stayed off (" + driver.lastError() + ")"};
+  platform::RunLoop::main().runUntil([&] { return nav->presentedViewController() != nullptr || driver.hasAlert(); },
+                                     kJoinDeadline);
+  run.window->layoutIfNeeded();
+  if (driver.hasAlert()) return {false, "join: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
+  auto flow = nav->presentedViewController();
+  if (!flow) return {false, "join: the camera did not answer the password check within 30 s"};
+  const std::string name = flow->className();
+  // The flow is left as the user would cancel it: the list again on top.
+  nav->dismissViewControllerAnimated(false);
+  // The page transitions end (their pending steps hold the pages).
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  return {true, "join: the camera took its password, the sign-in flow (" + name + ") opened"};
+}
+
 StepOutcome tabletSplit(AppRun& run) {
   run.startHub(true);
   return {true, "tablet: the split view, the local device list column beside the logo page (" + launched(run) + ")"};
@@ -546,6 +626,8 @@ const std::vector<Step>& steps() {
       // Device lists.
       {"devices", deviceCells, {}},
       {"emptylist", emptyListPanel, {}},
+      {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
+      {"join", joinFromList, [](const AppRun& r) { return !r.tablet; }},
   };
   return table;
 }

@@ -21,7 +21,9 @@ class ServiceControllerPage {
   virtual ~ServiceControllerPage() = default;
   // mode 0/2 the cloud list, 1 the local list, 3 the application menu.
   virtual void switchViewControllerWithServiceMode(uint64_t mode, bool isNewData) = 0;
-  virtual void switchToAddNewCameraFlow(bool animated) = 0;
+  // Starts the setup wizard from the local list; the code says where the request came from (0 the
+  // sign-in flow, 1 the local list, 2 the cloud list).
+  virtual void switchToAddNewCameraFlow(uint64_t source) = 0;
 };
 
 // "LocalDeviceListViewController", "RemoteDeviceListViewController" (and their base page).
@@ -203,8 +205,8 @@ class StandInServiceController : public platform::ui::NavigationController,
   explicit StandInServiceController(std::shared_ptr<platform::ui::NavigationController> content);
   std::string className() const override { return "ServiceController"; }
   void switchViewControllerWithServiceMode(uint64_t mode, bool isNewData) override;
-  void switchToAddNewCameraFlow(bool animated) override {
-    record(std::string("switchToAddNewCameraFlow:") + (animated ? "1" : "0"));
+  void switchToAddNewCameraFlow(uint64_t source) override {
+    record("switchToAddNewCameraFlow:" + std::to_string(source));
   }
   // The two lists it shows on top, made on first use.
   std::shared_ptr<platform::ui::ViewController> localList();

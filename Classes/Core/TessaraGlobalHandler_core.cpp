@@ -258,7 +258,7 @@ void TessaraGlobalHandler::onReceiveNotification(const platform::Notification& n
           auto s = weakSplit.lock();
           if (!s) return;
           if (auto mm = std::dynamic_pointer_cast<ServiceControllerPage>(s->serviceNavController()))
-            mm->switchToAddNewCameraFlow(false);
+            mm->switchToAddNewCameraFlow(0);
         });
       } else {
         sp->dismissViewControllerAnimated(true);

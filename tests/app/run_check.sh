@@ -34,6 +34,9 @@ for png in 01-start 02-signin 03-list 04-live 05-menu 06-firmware 07-removal 08-
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
 check "the run starts through the application delegate, its launch alert answered" 'echo "$out" | grep "^01-start" | grep -Eq "launched through the application delegate, the (cost reminder answered|network-not-ready notice closed)"'
+check "the local list screen has real content" 'is_png "$(ls "$folder"/*-local.png 2>/dev/null | head -1)"'
+check "the local list shows the network's cameras without an account" 'echo "$out" | grep -- "-local.png" | grep -q "cameras on this network without an account: .*(registered).*(can be joined)\|cameras on this network without an account: .*(can be joined).*(registered)"'
+check "a join reaches the sign-in flow" 'echo "$out" | grep -- "-join.png" | grep -q "sign-in flow"'
 check "the list line names the three devices" 'echo "$out" | grep "^03-list" | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
 for step in devices emptylist; do

@@ -9,6 +9,7 @@
 #include "peers/cloud/CloudRestPeer.h"
 #include "peers/cloud/ContentPeer.h"
 #include "peers/cloud/TestCA.h"
+#include "peers/discovery/WcpDevicePeer.h"
 #include "peers/recorder/RecorderPeer.h"
 #include "peers/relay/RelayTcpServer.h"
 #include "peers/router/RouterPeer.h"
@@ -64,6 +65,7 @@ HomeNetwork::HomeNetwork(const std::filesystem::path& runFolder) : caFile_(runFo
 HomeNetwork::~HomeNetwork() {
   // Tunnels first: their device ends reach into the devices.
   relays_.clear();
+  lan_.reset();
   signalling_.reset();
   camera_.reset();
   router_.reset();
@@ -151,10 +153,11 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
   Value doc = Value::parse(shipped, nullptr, false);
   if (!doc.is_object()) doc = Value::object();
   if (!doc.contains("Device") || !doc["Device"].is_object()) doc["Device"] = Value::object();
-  // The demo models open in this application too (its bundle name), besides the family's others.
   Value apps = member(platform::settings("signin"), "tunnel_apps");
   if (!apps.is_array()) apps = Value::array();
-  apps.push_back(platform::app::infoString("CFBundleName"));
+  // The application itself opens the demo devices too (its local list shows the cameras it may open).
+  const std::string self = platform::app::infoString("CFBundleName");
+  if (!self.empty() && std::find(apps.begin(), apps.end(), Value(self)) == apps.end()) apps.push_back(self);
   for (const char* kind : kDeviceKinds) {
     const Value d = member(demo(), kind);
     const std::string group = text(d, "group"), model = text(d, "model"), hw = text(d, "hw_ver");
@@ -184,7 +187,28 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
   return doc;
 }
 
+void HomeNetwork::startLan() {
+  // The cameras the local discovery finds on loopback: the account's camera, and one out of its box
+  // that nobody has registered yet (it can be joined to an account).
+  const Value cam = member(demo(), "camera");
+  lan_ = std::make_unique<WcpLan>("127.0.0.1");
+  WcpDeviceConfig own;
+  own.mac = text(cam, "mac");
+  own.model = text(cam, "model");
+  own.name = text(cam, "name");
+  own.hwVer = text(cam, "hw_ver");
+  own.password = text(cam, "password");
+  own.registered = true;
+  lan_->addDevice(own);
+  WcpDeviceConfig fresh = own;
+  fresh.mac = "B0:C5:54:0D:E0:04";
+  fresh.name = "Garden";
+  fresh.registered = false;
+  lan_->addDevice(fresh);
+}
+
 void HomeNetwork::startDevices() {
+  startLan();
   const Value cam = member(demo(), "camera");
   CameraPeer::Options co;
   co.password = text(cam, "password");
@@ -284,6 +308,8 @@ Value HomeNetwork::describe() const {
                {"cloud_port", cloud_ ? cloud_->port() : cloudPort_},
                {"content_port", content_->port()},
                {"signalling", signalling_->address()},
+               {"wcp_address", lan_ ? lan_->broadcastAddress() : std::string()},
+               {"wcp_port", lan_ ? lan_->port() : 0},
                {"devices", devices}};
 }
 

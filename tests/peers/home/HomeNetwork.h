@@ -25,6 +25,7 @@ class RecorderPeer;
 class RouterPeer;
 class SignallingPeer;
 class TestCA;
+class WcpLan;
 
 class HomeNetwork {
  public:
@@ -52,6 +53,7 @@ class HomeNetwork {
  private:
   void startCloud();
   void startDevices();
+  void startLan();
   void startTunnels();
   // The shipped feature document with the demo devices' models added (opening in the tunnel apps)
   // and the maker's other applications, whose icons the content server at contentBase serves.
@@ -69,6 +71,7 @@ class HomeNetwork {
   std::unique_ptr<RouterPeer> router_;
   std::unique_ptr<RecorderPeer> recorder_;
   std::vector<std::unique_ptr<relaypeer::RelayTcpServer>> relays_;
+  std::unique_ptr<WcpLan> lan_;  // the local discovery's broadcast domain and its cameras
 };
 
 }  // namespace tessara::peers
