@@ -1,6 +1,6 @@
 #include "LocalDeviceListViewController.h"
 
-#include <regex>
+#include <algorithm>
 
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/ContentController.h"
@@ -56,8 +56,8 @@ bool hasApps(const DeviceWCPInfo& record) {
 
 // 6 to 30 printable ASCII characters, no space.
 bool isValidDevicePassword(const std::string& password) {
-  static const std::regex pattern("^[!-~]{6,30}$");
-  return std::regex_match(password, pattern);
+  if (password.size() < 6 || password.size() > 30) return false;
+  return std::all_of(password.begin(), password.end(), [](char c) { return c >= '!' && c <= '~'; });
 }
 
 std::shared_ptr<TessaraGlobalHandler> hub() {

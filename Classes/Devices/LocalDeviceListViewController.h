@@ -16,7 +16,7 @@
 #include "AddLocalCameraView.h"
 #include "Classes/Core/ResponseRecords.h"
 #include "DeviceListViewController.h"
-#include "PageCTLDelegate.h"
+#include "Classes/Core/DevicePageInterfaces.h"
 #include "ServiceController.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
