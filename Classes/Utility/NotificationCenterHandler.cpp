@@ -1,8 +1,10 @@
 #include "NotificationCenterHandler.h"
 
 NotificationCenterHandler& NotificationCenterHandler::sharedInstance() {
-  static NotificationCenterHandler instance;  // run-once by the language's static initialisation
-  return instance;
+  // Run-once by the language's static initialisation, and never destroyed, like the centre it
+  // forwards to: pages released at exit still stop observing through it.
+  static NotificationCenterHandler* const instance = new NotificationCenterHandler;
+  return *instance;
 }
 
 const void* NotificationCenterHandler::objectIdentity(const std::any& object) {

@@ -5,8 +5,10 @@
 namespace platform {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  // Never destroyed: pages still queued on the main loop at exit (an unfinished transition) stop
+  // observing from their destructors after every other static has gone.
+  static NotificationCenter* const center = new NotificationCenter;
+  return *center;
 }
 
 uint64_t NotificationCenter::addObserver(const void* observer, const std::string& name, Handler handler) {

@@ -50,23 +50,26 @@ class LocalNetworkHub : public HubTestBase {
     t.broadcastAddress = lan.broadcastAddress();
     t.broadcastPort = lan.port();
     t.httpCheckPort = httpCheck->port();
+    // The feature file as the application has it: the discovery list, the model's group and the
+    // camera family (304), which lets the integrator make a prepared camera's controller.
+    static const char* kDocument = R"({"Device": {"Camera": {
+        "TC-3000": {"Hardware": {"B1": {"Feature": {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara"]}},
+        "TC-0000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": []}}}}})";
     features = std::make_shared<FeatureManager>(FeatureManager::Token{}, nullptr, FeatureManager::Options{});
-    features->setConfigDict(platform::Value::parse(R"({"Device": {"Camera": {
-        "TC-3000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": ["tessara"]}},
-        "TC-0000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": []}}}}})"));
+    features->setConfigDict(platform::Value::parse(kDocument));
     TessaraGlobalHandler::setIntegratorMaker([t] {
       TSIModuleFactories f;
       f.wcpController = makeWCPControllerFactory(t);
+      f.featureManager = [](std::shared_ptr<FeatureManagerDelegate> delegate) {
+        FeatureManager::Options o;
+        o.server = "https://127.0.0.1:9";
+        auto m = std::make_shared<FeatureManager>(FeatureManager::Token{}, delegate, o);
+        m->setConfigDict(platform::Value::parse(kDocument));
+        return m;
+      };
       return TessaraServiceIntegrator::initService(f);
     });
     startAppHub(tablet);
-    auto tsi = hub->tsi();
-    TessaraServiceIntegrator::WCPFeatureSource source;
-    source.featureManager = [f = features] { return f; };
-    tsi->setWCPFeatureSource(source);
-    TessaraServiceIntegrator::FeatureQueries queries;
-    queries.modelGroup = [f = features](const std::string& model) { return f->getModelGroup(model); };
-    tsi->setFeatureQueries(queries);
   }
   // The hub as the application starts it, with this folder's real pages (the tab bar's and the
   // split view's local list, the tablet master).
