@@ -190,6 +190,8 @@ StepOutcome deviceList(AppRun& run) {
     tabs->switchViewControllerWithNewData(true, true);
     tabs->setSelectedIndex(1);
   }
+  // The tablet's master slides the lists over each other: the cloud list is on top once it ends.
+  platform::RunLoop::main().runUntil([&] { return cloudList(run) != nullptr; }, std::chrono::seconds(5));
   auto list = cloudList(run);
   if (!list) return {false, "list: the cloud device list is not on screen"};
   list->view();
