@@ -94,16 +94,22 @@ struct NotificationLog {
   size_t count(const std::string& n) const { return static_cast<size_t>(std::count(names.begin(), names.end(), n)); }
 };
 
+// A fresh phone or tablet on the virtual clock, the strings reloaded: where every hub test starts.
+inline platform::RunLoop& freshIdiom(bool tablet) {
+  auto& loop = platform::RunLoop::main();
+  loop.useVirtualClock(true);
+  platform::reloadLocalizedStrings();
+  auto& app = platform::ui::Application::shared();
+  app.reset();
+  app.setIdiom(tablet ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
+  if (tablet) app.setScreenSize({768, 1024});
+  return loop;
+}
+
 class HubTestBase : public ::testing::Test {
  protected:
   void startHub(bool tablet) {
-    auto& loop = platform::RunLoop::main();
-    loop.useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-    auto& app = platform::ui::Application::shared();
-    app.reset();
-    app.setIdiom(tablet ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
-    if (tablet) app.setScreenSize({768, 1024});
+    auto& loop = freshIdiom(tablet);
     auto& d = platform::UserDefaults::standard();
     for (const char* k : {"signin", "rating_existed", "rating_count", "AppleLanguages", "status_indicator", "firsttap",
                           "full_duplex", "username", "password", "oa_usersite"})

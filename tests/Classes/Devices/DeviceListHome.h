@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Classes/Core/CoreGallery.h"
+#include "Classes/Core/HubFixture.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
@@ -137,13 +138,7 @@ class DeviceListHome : public ::testing::Test {
 
   // A hub on the idiom with the test lists in its roots; signed in when asked.
   void startHub(bool tablet, bool signIn = true) {
-    auto& loop = platform::RunLoop::main();
-    loop.useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-    auto& app = platform::ui::Application::shared();
-    app.reset();
-    app.setIdiom(tablet ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
-    if (tablet) app.setScreenSize({768, 1024});
+    auto& loop = freshIdiom(tablet);
     auto& d = platform::UserDefaults::standard();
     for (const char* k : {"signin", "username", "password", "oa_token", "oa_host", "oa_usersite"})
       d.removeObjectForKey(k);

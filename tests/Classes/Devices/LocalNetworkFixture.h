@@ -74,13 +74,7 @@ class LocalNetworkHub : public HubTestBase {
   // The hub as the application starts it, with this folder's real pages (the tab bar's and the
   // split view's local list, the tablet master).
   void startAppHub(bool tablet) {
-    auto& loop = platform::RunLoop::main();
-    loop.useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-    auto& app = platform::ui::Application::shared();
-    app.reset();
-    app.setIdiom(tablet ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
-    if (tablet) app.setScreenSize({768, 1024});
+    auto& loop = freshIdiom(tablet);
     auto& d = platform::UserDefaults::standard();
     for (const char* k :
          {"signin", "rating_existed", "rating_count", "AppleLanguages", "status_indicator", "firsttap", "full_duplex",
