@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Classes/Core/CoreGallery.h"
+#include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/HubIntegratorSeam.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -18,9 +19,11 @@
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/testing/Driver.h"
 
 class RecordingSeam : public HubIntegratorSeam {
@@ -173,4 +176,34 @@ class HubOnIdiom : public HubTestBase, public ::testing::WithParamInterface<bool
 
 inline std::string idiomName(const ::testing::TestParamInfo<bool>& info) {
   return info.param ? "tablet" : "phone";
+}
+
+// A page bar that notes what it was told.
+struct PageBarLog : PageCTLDelegate {
+  std::vector<std::string> calls;
+  void setSegmentEnable(bool enabled, int64_t page, platform::ui::ViewController&) override {
+    calls.push_back("enable " + std::to_string(page) + (enabled ? " on" : " off"));
+  }
+  void jumpToPage(int64_t page, bool enabled, platform::ui::ViewController&) override {
+    calls.push_back("jump " + std::to_string(page) + (enabled ? " on" : " off"));
+  }
+};
+
+// Draws a window into the temporary folder as <stem>.png: the screen's size, real content, and
+// the PNG reads back the same.
+inline void checkWindowRender(platform::ui::Window& window, const std::string& stem) {
+  window.layoutIfNeeded();
+  auto img = platform::ui::render::renderView(window);
+  ASSERT_TRUE(img);
+  const auto size = window.bounds().size;
+  EXPECT_EQ(img->pixelWidth(), static_cast<int>(size.width)) << stem;
+  EXPECT_EQ(img->pixelHeight(), static_cast<int>(size.height)) << stem;
+  const auto st = platform::ui::render::statsOf(*img);
+  EXPECT_GT(st.distinctColors, 10u) << stem << ": a blank or flat picture";
+  EXPECT_GT(st.nonBackgroundFraction, 0.01) << stem;
+  const auto file = platform::paths::temporaryDirectory() / (stem + ".png");
+  ASSERT_TRUE(platform::ui::render::writePNG(*img, file.string()));
+  auto back = platform::ui::Image::fromPNGFile(file.string());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(platform::ui::render::meanAbsoluteDifference(*img, *back), 0) << stem;
 }

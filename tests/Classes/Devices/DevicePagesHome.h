@@ -13,17 +13,6 @@
 
 namespace devicetests {
 
-// A page bar that notes what it was told.
-struct PageBarLog : PageCTLDelegate {
-  std::vector<std::string> calls;
-  void setSegmentEnable(bool enabled, int64_t page, platform::ui::ViewController&) override {
-    calls.push_back("enable " + std::to_string(page) + (enabled ? " on" : " off"));
-  }
-  void jumpToPage(int64_t page, bool enabled, platform::ui::ViewController&) override {
-    calls.push_back("jump " + std::to_string(page) + (enabled ? " on" : " off"));
-  }
-};
-
 class DevicePagesHome : public DeviceListHome {
  protected:
   void start(bool tablet, bool signIn = true) {
@@ -64,22 +53,7 @@ class DevicePagesHome : public DeviceListHome {
     return out;
   }
   // Draws the window: the screen's size, real content, and the PNG reads back the same.
-  void render(const std::string& name) {
-    window->layoutIfNeeded();
-    auto img = platform::ui::render::renderView(*window);
-    ASSERT_TRUE(img);
-    const auto size = window->bounds().size;
-    EXPECT_EQ(img->pixelWidth(), static_cast<int>(size.width)) << name;
-    EXPECT_EQ(img->pixelHeight(), static_cast<int>(size.height)) << name;
-    const auto st = platform::ui::render::statsOf(*img);
-    EXPECT_GT(st.distinctColors, 10u) << name << ": a blank or flat picture";
-    EXPECT_GT(st.nonBackgroundFraction, 0.01) << name;
-    const auto file = platform::paths::temporaryDirectory() / (name + (tablet() ? "_iPad" : "") + ".png");
-    ASSERT_TRUE(platform::ui::render::writePNG(*img, file.string()));
-    auto back = platform::ui::Image::fromPNGFile(file.string());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(platform::ui::render::meanAbsoluteDifference(*img, *back), 0) << name;
-  }
+  void render(const std::string& name) { checkWindowRender(*window, name + (tablet() ? "_iPad" : "")); }
 };
 
 }  // namespace devicetests

@@ -23,7 +23,7 @@ class TabletRecorderTest : public RecorderPagesTest {
     platform::RunLoop::main().runUntilIdle();
     return page;
   }
-  std::shared_ptr<PageBar> bar = std::make_shared<PageBar>();
+  std::shared_ptr<PageBarLog> bar = std::make_shared<PageBarLog>();
 };
 
 TEST_F(TabletRecorderTest, StoredPairSignsInByItselfAndAChannelOpensTheLivePageInRecorderMode) {
