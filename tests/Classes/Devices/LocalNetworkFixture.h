@@ -55,8 +55,6 @@ class LocalNetworkHub : public HubTestBase {
     static const char* kDocument = R"({"Device": {"Camera": {
         "TC-3000": {"Hardware": {"B1": {"Feature": {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara"]}},
         "TC-0000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": []}}}}})";
-    features = std::make_shared<FeatureManager>(FeatureManager::Token{}, nullptr, FeatureManager::Options{});
-    features->setConfigDict(platform::Value::parse(kDocument));
     TessaraGlobalHandler::setIntegratorMaker([t] {
       TSIModuleFactories f;
       f.wcpController = makeWCPControllerFactory(t);
@@ -133,7 +131,6 @@ class LocalNetworkHub : public HubTestBase {
 
   tessara::peers::WcpLan lan;
   std::unique_ptr<tessara::peers::HeldPort> httpCheck;
-  std::shared_ptr<FeatureManager> features;
 };
 
 }  // namespace devicetest
