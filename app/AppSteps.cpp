@@ -517,9 +517,7 @@ StepOutcome joinFromList(AppRun& run) {
   auto flow = nav->presentedViewController();
   if (!flow) return {false, "join: the camera did not answer the password check within 30 s"};
   const std::string name = flow->className();
-  // The flow is left as the user would cancel it: the list again on top.
-  nav->dismissViewControllerAnimated(false);
-  // The page transitions end (their pending steps hold the pages).
+  // The page transitions end (their pending steps hold the pages); the flow stays on screen.
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
   run.window->layoutIfNeeded();
   return {true, "join: the camera took its password, the sign-in flow (" + name + ") opened"};

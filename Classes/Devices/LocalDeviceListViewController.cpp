@@ -263,7 +263,6 @@ std::shared_ptr<TableViewCell> LocalDeviceListViewController::cellForRowAtIndexP
   if (!cell) cell = DeviceListViewCell::loadFromLayout();
   // Whatever an earlier row put into a reused cell goes first.
   cell->resetConfiguration();
-  cell->updateLargeTableCellWithDetail(true);
   cell->setTag(ip.row);
   if (cell->statusIamgeView) cell->statusIamgeView->setHidden(true);
   const int64_t n = list ? static_cast<int64_t>(list->count()) : 0;
