@@ -6,8 +6,8 @@
 
 #include "AppRun.h"
 #include "Classes/Core/AppGlobals.h"
-#include "Classes/Core/HubPages.h"
 #include "Classes/Core/ContentController.h"
+#include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
@@ -15,19 +15,19 @@
 #include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/Devices/AddLocalCameraView.h"
 #include "Classes/Devices/DeviceListViewCell.h"
-#include "Classes/Devices/RemoteDeviceListViewController.h"
-#include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/FirmwareInfoViewController.h"
+#include "Classes/Devices/LocalDeviceListViewController.h"
+#include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/Devices/RemoveDeviceViewController.h"
+#include "Classes/Devices/TessaraPasswordViewController.h"
+#include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/NVR/NVRCredentials.h"
 #include "Classes/NVR/NVRListVC.h"
 #include "Classes/NVR/NVRLoginViewController.h"
 #include "Classes/NVR/NVRRootVC.h"
 #include "Classes/NVR/NVRTableViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
-#include "Classes/Devices/LocalDeviceListViewController.h"
-#include "Classes/Devices/TessaraPasswordViewController.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -103,11 +103,26 @@ std::string launched(const AppRun& run) {
   return "launched through the application delegate" + (run.launchAlert.empty() ? "" : ", " + run.launchAlert);
 }
 
+// A page presented over the screen (a tablet presents the sign-in flow at launch) hides what
+// lies under it, so the step's line names it.
+std::shared_ptr<platform::ui::ViewController> presentedPage(const std::shared_ptr<platform::ui::ViewController>& vc) {
+  if (!vc) return nullptr;
+  if (auto shown = vc->presentedViewController()) return shown;
+  for (const auto& child : vc->childViewControllers())
+    if (auto shown = presentedPage(child)) return shown;
+  return nullptr;
+}
+
+std::string presentedOver(const AppRun& run) {
+  auto shown = presentedPage(run.window->rootViewController());
+  return shown ? ", under the presented " + shown->className() : "";
+}
+
 StepOutcome start(AppRun& run) {
   run.startHub(run.tablet);
   if (run.tablet)
-    return {true, "start: the tablet's split view, the local device list column beside the logo page (" +
-                      launched(run) + ")"};
+    return {true, "start: the tablet's split view, the local device list column beside the logo page" +
+                      presentedOver(run) + " (" + launched(run) + ")"};
   if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
   run.window->layoutIfNeeded();
   return {true, "start: the phone's tabs, the cloud tab holding the sign-in page (" + launched(run) + ")"};
@@ -525,7 +540,8 @@ StepOutcome joinFromList(AppRun& run) {
 
 StepOutcome tabletSplit(AppRun& run) {
   run.startHub(true);
-  return {true, "tablet: the split view, the local device list column beside the logo page (" + launched(run) + ")"};
+  return {true, "tablet: the split view, the local device list column beside the logo page" + presentedOver(run) +
+                    " (" + launched(run) + ")"};
 }
 
 // ---- device lists: the list cell and the empty-list panel ----
