@@ -10,6 +10,7 @@
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
+#include "Classes/UIKit/UINavigationController_Extend.h"
 #include "Classes/Utility/DevicePasswordAlertView.h"
 #include "Classes/Utility/NSStringCategories.h"
 #include "Classes/Utility/NSStringEncode.h"
@@ -766,22 +767,21 @@ void LocalDeviceListViewController::openLivePage() {
     defaults.setObject("g_runtimeViewMode", "0");
     defaults.setObject("g_fwSupportTwoWayAudio", true);
     defaults.synchronize();
-    newIPCamVC_ = HubPages::make("IPCamLiveVC");
-    if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(newIPCamVC_))
-      a->setPageArguments(Value{{"nibName", "IPCamLiveVC_Standard_iPad"},
-                                {"device", device},
-                                {"mode", 1},
-                                {"connType", 0},
-                                {"startStream", true},
-                                {"initRelayTime", budget},
-                                {"leftRelayTime", left},
-                                {"hd", false}});
+    newIPCamVC_ = makeBarPage("IPCamLiveVC", Value{{"nibName", "IPCamLiveVC_Standard_iPad"},
+                                                   {"InfoDict", device},
+                                                   {"Mode", 1},
+                                                   {"ConnType", 0},
+                                                   {"StartStreamFlag", true},
+                                                   {"InitRelayTime", budget},
+                                                   {"LeftRelayTime", left},
+                                                   {"HDFlag", false}});
     showDetail(newIPCamVC_);
     return;
   }
   auto live = HubPages::make("StandardLiveViewController");
   if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(live))
-    a->setPageArguments(Value{{"device", device}, {"isLocalDevice", true}, {"isJoinHintShown", !record->reg()}});
+    a->setPageArguments(Value{
+        {"nibName", nullptr}, {"tessaraDevice", device}, {"isLocalDevice", true}, {"isJoinHintShown", !record->reg()}});
   if (auto nav = listNavigation()) nav->pushViewController(live, true);
 }
 
@@ -865,6 +865,8 @@ void LocalDeviceListViewController::reInitSegmentCTLForIPCam(int64_t page, bool 
   pageBar_->setClipsToBounds(true);
   pageBar_->setTestId("page-bar");
   std::weak_ptr<LocalDeviceListViewController> weak = self();
+  // The buttons are the toolbar's items: a toolbar lays out its items and drops any other view.
+  std::vector<BarButtonItemPtr> buttons;
   double x = 0;
   for (int64_t code : tabs_IPCam_) {
     std::string normal, focus;
@@ -901,13 +903,14 @@ void LocalDeviceListViewController::reInitSegmentCTLForIPCam(int64_t page, bool 
           if (auto s = weak.lock()) action(*s);
         },
         TouchUpInside);
-    pageBar_->addSubview(b);
+    auto item = std::make_shared<BarButtonItem>(b);
+    item->setEnabled(enabled);
+    buttons.push_back(std::move(item));
     x += 60;
   }
+  pageBar_->setItems(std::move(buttons));
   auto item = std::make_shared<BarButtonItem>(pageBar_);
   item->setEnabled(enabled);
-  for (const auto& sub : pageBar_->subviews())
-    if (auto c = std::dynamic_pointer_cast<Control>(sub)) c->setEnabled(enabled);
   caller.navigationItem().setRightBarButtonItem(item);
 }
 
@@ -921,69 +924,68 @@ void LocalDeviceListViewController::jumpToPage(int64_t page, bool, ViewControlle
     if (tabs_IPCam_[i] == page) segments->setSelectedSegmentIndex(static_cast<int64_t>(i));
 }
 
+std::shared_ptr<ViewController> LocalDeviceListViewController::makeBarPage(const std::string& className,
+                                                                           const Value& arguments) {
+  auto page = HubPages::make(className);
+  if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(page)) a->setPageArguments(arguments);
+  // The page asks this list for its bar and moves between pages through it.
+  if (auto client = std::dynamic_pointer_cast<PageBarClient>(page))
+    client->setPageCTLDelegate(std::static_pointer_cast<PageCTLDelegate>(self()));
+  return page;
+}
+
+bool LocalDeviceListViewController::isDetailPageShown(const std::string& className) const {
+  auto content = contentController();
+  if (!content || content->viewControllers().size() < 3) return false;
+  auto top = content->topViewController();
+  return top && top->className() == className;
+}
+
 void LocalDeviceListViewController::pushDetailPage(const std::shared_ptr<ViewController>& page) {
   auto content = contentController();
   if (!content) return;
-  auto stack = content->viewControllers();
-  if (stack.size() > 2) content->popToViewController(stack[1], false);
+  UINavigationController_Extend::popToViewControllerAtIndex(*content, 1, false);
   content->pushViewController(page, false);
 }
 
 void LocalDeviceListViewController::liveViewButtonClick() {
-  if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(newIPCamVC_)) {
-    Value args = a->pageArguments();
-    if (args.is_object()) {
-      args["startStream"] = true;
-      a->setPageArguments(args);
-    }
-  }
-  auto content = contentController();
-  if (!content) return;
-  auto stack = content->viewControllers();
-  if (stack.size() > 2) content->popToViewController(stack[1], false);
+  // The live page streams again when it comes back on screen; its relay time left stays.
+  if (auto live = std::dynamic_pointer_cast<LivePageControl>(newIPCamVC_)) live->setStartStreamFlag(true);
+  if (auto content = contentController()) UINavigationController_Extend::popToViewControllerAtIndex(*content, 1, false);
 }
 
 void LocalDeviceListViewController::playBackButtonClick() {
   auto record = currentRecord();
-  if (!record) return;
+  if (!record || isDetailPageShown("SDPlayback_FirstLevelVC")) return;
   const std::string mac = text(record->mac());
-  auto page = HubPages::make("SDPlayback_FirstLevelVC");
-  if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(page))
-    a->setPageArguments(
-        Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"},
-              {"device", Value{{"korvono", mac}, {"password", hub()->getDevicePasswordWithMac(mac).value_or("")}}}});
-  pushDetailPage(page);
+  Value device{{"korvono", mac}, {"password", hub()->getDevicePasswordWithMac(mac).value_or("")}};
+  pushDetailPage(makeBarPage("SDPlayback_FirstLevelVC",
+                             Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", device}}));
 }
 
 void LocalDeviceListViewController::settingButtonClick() {
   auto record = currentRecord();
-  if (!record) return;
+  if (!record || isDetailPageShown("IPCamSetting")) return;
   const std::string mac = text(record->mac());
-  auto page = HubPages::make("IPCamSetting");
-  if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(page))
-    a->setPageArguments(Value{{"nibName", "IPCamSetting_iPad"},
-                              {"device", Value{{"korvono", mac},
-                                               {"mac", mac},
-                                               {"name", text(record->name())},
-                                               {"device_feature", texts(record->deviceFeature())},
-                                               {"feature", texts(record->feature())},
-                                               {"image", text(record->image())},
-                                               {"password", hub()->getDevicePasswordWithMac(mac).value_or("")}}}});
-  pushDetailPage(page);
+  Value device{{"korvono", mac},
+               {"mac", mac},
+               {"name", text(record->name())},
+               {"device_feature", texts(record->deviceFeature())},
+               {"feature", texts(record->feature())},
+               {"image", text(record->image())},
+               {"password", hub()->getDevicePasswordWithMac(mac).value_or("")}};
+  pushDetailPage(makeBarPage("IPCamSetting", Value{{"nibName", "IPCamSetting_iPad"}, {"infoDict", device}}));
 }
 
 void LocalDeviceListViewController::appsButtonClick() {
   auto record = currentRecord();
-  if (!record) return;
-  auto page = HubPages::make("MyAppsVC");
-  if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(page))
-    a->setPageArguments(Value{{"nibName", "MyApps_iPad"},
-                              {"useDefaultTitle", false},
-                              {"titleAlignment", 2},
-                              {"title", currentDeviceTitle},
-                              {"apps", texts(record->apps())},
-                              {"page", kPageApps}});
-  pushDetailPage(page);
+  if (!record || isDetailPageShown("MyAppsVC")) return;
+  pushDetailPage(makeBarPage("MyAppsVC", Value{{"nibName", "MyApps_iPad"},
+                                               {"useDefaltTitle", false},
+                                               {"titleAlignment", 2},
+                                               {"myAppsVCTitle", currentDeviceTitle},
+                                               {"myAppsKeys", texts(record->apps())},
+                                               {"m_page", kPageApps}}));
 }
 
 void registerLocalDeviceListPage() {

@@ -335,14 +335,14 @@ TEST_P(Taps, ReachTheDeviceAndOpenThePage) {
     EXPECT_EQ(top->className(), opened);
     if (auto live = std::dynamic_pointer_cast<ArgumentsPage>(top); live && opened != "TessaraPasswordViewController") {
       const Value& args = live->pageArguments();
-      const Value& dev = args.at("device");
+      const Value& dev = args.at(row.tablet ? "InfoDict" : "tessaraDevice");
       EXPECT_EQ(dev.at("mac"), row.mac);
       EXPECT_EQ(dev.at("group"), "CAMERA");
       EXPECT_EQ(dev.at("model"), "TC-3000");
       if (row.tablet) {
         EXPECT_EQ(args.at("nibName"), "IPCamLiveVC_Standard_iPad");
-        EXPECT_EQ(args.at("mode"), 1);
-        EXPECT_EQ(args.at("startStream"), true);
+        EXPECT_EQ(args.at("Mode"), 1);
+        EXPECT_EQ(args.at("StartStreamFlag"), true);
       } else {
         EXPECT_EQ(args.at("isLocalDevice"), true);
         EXPECT_EQ(args.at("isJoinHintShown"), std::string(row.mac) == kJoinMac);
