@@ -507,7 +507,71 @@ StepOutcome localCameras(AppRun& run) {
   return {true, "local: " + std::to_string(devices->count()) + " cameras on this network without an account: " + names};
 }
 
+// A tap on the registered camera of the local list: its password in the list's alert, checked by
+// the camera over the discovery protocol, then its live page streaming straight from the camera's
+// address on this network. The list is on top again afterwards.
+StepOutcome localLive(AppRun& run) {
+  auto list = localList(run);
+  if (!list) return {false, "local live: no local device list"};
+  auto devices = run.hub->localDevice();
+  int64_t row = -1;
+  for (int64_t i = 0; devices && i < static_cast<int64_t>(devices->count()); ++i)
+    if (devices->recordAt(i)->reg()) row = i;
+  if (row < 0) return {false, "local live: no registered camera in the local list"};
+  const std::string name = devices->recordAt(row)->name().value_or("?");
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(list->listtableView(), platform::ui::IndexPath::forRow(row, 0)))
+    return {false, "local live: the row of " + name + " took no tap (" + driver.lastError() + ")"};
+  std::shared_ptr<LiveStreamPage> page;
+  bool prompted = false;
+  std::string failed;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        if (driver.hasAlert()) {
+          std::shared_ptr<platform::ui::TextField> field;
+          if (auto c = driver.topAlertController(); c && !c->textFields().empty()) field = c->textFields()[0];
+          if (auto a = driver.topAlertView(); a && !field) field = a->textFieldAtIndex(0);
+          if (field && !prompted) {
+            // Its password is not kept on this phone: the list asks for it.
+            prompted = true;
+            driver.typeText(field, demoCameraPassword());
+            if (!driver.answerAlert("UI_BTN_DONE")) failed = driver.lastError();
+          } else if (driver.alertTag() == LocalDeviceListViewController::kTagRememberPassword) {
+            // Keeping the password is asked once it was right; the run keeps nothing.
+            driver.answerAlert("UI_BTN_NO");
+          } else {
+            failed = "\"" + driver.alertTitle() + ": " + driver.alertMessage() + "\"";
+          }
+        }
+        page = livePage(run);
+        return (page && page->framesShown() > 0) || !failed.empty();
+      },
+      kFrameDeadline);
+  if (!failed.empty()) return {false, "local live: " + name + " answered " + failed};
+  if (!page || page->framesShown() == 0) return {false, "local live: no frame of " + name + " within 40 s"};
+  run.window->layoutIfNeeded();
+  const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
+  const int64_t connType = page->lastConnType();
+  return {true, "local live: the password of " + name + (prompted ? " typed and" : " kept on the phone,") +
+                    " checked by the camera, " + page->className() + " with a decoded " + size + " frame " +
+                    (connType == 1 ? "straight from the camera on this network" : "through a tunnel") + " (" +
+                    std::to_string(page->framesShown()) + " frames)"};
+}
+
+// The local list again, its live page closed as the back button would.
+void backToLocalList(AppRun& run) {
+  auto nav = run.hub->mainNavigationController();
+  if (!nav || !std::dynamic_pointer_cast<LiveStreamPage>(nav->topViewController())) return;
+  const size_t depth = nav->viewControllers().size();
+  nav->popViewControllerAnimated(false);
+  platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; }, std::chrono::seconds(5));
+  // The page's own transition steps end.
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+}
+
 StepOutcome joinFromList(AppRun& run) {
+  backToLocalList(run);
   auto list = localList(run);
   if (!list) return {false, "join: no local device list"};
   platform::ui::testing::Driver driver(run.window);
@@ -643,6 +707,7 @@ const std::vector<Step>& steps() {
       {"devices", deviceCells, {}},
       {"emptylist", emptyListPanel, {}},
       {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
+      {"locallive", localLive, [](const AppRun& r) { return !r.tablet; }},
       {"join", joinFromList, [](const AppRun& r) { return !r.tablet; }},
   };
   return table;

@@ -36,6 +36,7 @@ done
 check "the run starts through the application delegate, its launch alert answered" 'echo "$out" | grep "^01-start" | grep -Eq "launched through the application delegate, the (cost reminder answered|network-not-ready notice closed)"'
 check "the local list screen has real content" 'is_png "$(ls "$folder"/*-local.png 2>/dev/null | head -1)"'
 check "the local list shows the network's cameras without an account" 'echo "$out" | grep -- "-local.png" | grep -q "cameras on this network without an account: .*(registered).*(can be joined)\|cameras on this network without an account: .*(can be joined).*(registered)"'
+check "a local camera streams straight from this network after its password" 'echo "$out" | grep -- "-locallive.png" | grep -q "frame straight from the camera on this network"'
 check "a join reaches the sign-in flow" 'echo "$out" | grep -- "-join.png" | grep -q "sign-in flow"'
 check "the list line names the three devices" 'echo "$out" | grep "^03-list" | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).

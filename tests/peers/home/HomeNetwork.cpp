@@ -199,6 +199,9 @@ void HomeNetwork::startLan() {
   own.hwVer = text(cam, "hw_ver");
   own.password = text(cam, "password");
   own.registered = true;
+  own.curIP = "127.0.0.1";
+  own.httpPort = camera_->http().port();
+  own.httpsPort = camera_->https().port();
   lan_->addDevice(own);
   WcpDeviceConfig fresh = own;
   fresh.mac = "B0:C5:54:0D:E0:04";
@@ -208,7 +211,6 @@ void HomeNetwork::startLan() {
 }
 
 void HomeNetwork::startDevices() {
-  startLan();
   const Value cam = member(demo(), "camera");
   CameraPeer::Options co;
   co.password = text(cam, "password");
@@ -221,6 +223,9 @@ void HomeNetwork::startDevices() {
   for (int i = 0; i < 8; ++i) frames.push_back(camera::makeJpeg(w, h, i));
   camera_->setJpegFrames(frames, 0);
   camera_->setFrameInterval(std::chrono::milliseconds(40));
+  // The LAN's cameras report this camera's loopback address and port as their own, so a page
+  // opened from the local list streams from it.
+  startLan();
 
   RouterPeer::Options ro;
   ro.password = text(member(demo(), "router"), "password");
