@@ -380,7 +380,7 @@ int ht_ok_answer(int sid, void* p) {
     return TSA_ERR_TO_CLOSE;
   }
   int a = -1, b = -1;
-  if (x_sock_socketpair(&a, &b) != 0) {
+  if (x_sock_localpair(&a, &b) != 0) {
     fail(s, TSA_ERR_SOCK_IMPL);
     return TSA_ERR_TO_CLOSE;
   }
