@@ -1,7 +1,8 @@
 // HTTP relay service: a tunnel over plain HTTP/1.0 requests. One long GET (download) brings the
 // peer's bytes as a multipart stream; successive POSTs (uploads), each with a fixed byte budget,
-// carry ours. Towards the tunnel proxy it is one byte stream: a local socket pair whose end A is
-// the tunnel socket and whose end B this service pumps to and from the HTTP connections.
+// carry ours. Towards the tunnel proxy it is one byte stream: an in-process pair (x_sock_localpair,
+// no descriptors) whose end A is the tunnel socket and whose end B this service pumps to and from
+// the HTTP connections.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
