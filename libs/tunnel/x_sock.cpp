@@ -99,6 +99,9 @@ struct Table {
   int epfd = -1;  // the socket thread's; made and closed with it
   uint32_t next_gen = 0;
   std::vector<epoll_event> events;
+  // One past the highest sid taken since the start: the socket thread looks no further (entries
+  // are taken lowest first, so a few busy sockets cost a few entries per cycle, not the table).
+  std::atomic<int> high{0};
 };
 
 Table& T() {
@@ -177,6 +180,7 @@ int take_entry(int fd, int kind, int family) {
     Guard eg(e.lock);
     if (e.state != X_SOCK_FREE) continue;
     if (init_entry(e, fd, kind, family) != 0) return TSA_ERR_BUFF_ALLOC_FAILED;
+    if (T().high.load() <= sid) T().high.store(sid + 1);
     return sid;
   }
   return -1;
@@ -444,8 +448,7 @@ bool wants_write(x_sock_entry& e) {
   }
 }
 
-void process_entry(int sid, int64_t now) {
-  x_sock_entry& e = E(sid);
+void process_entry(int sid, x_sock_entry& e, int64_t now) {
   if (e.kind.load() != 1) return;
   ULock lk(e.lock);
   if (e.kind.load() != 1) return;
@@ -609,8 +612,8 @@ void thread_main() {
     const tsa_config_t& cfg = tsa_config();
     to_release.clear();
     bool ready = false;  // an entry can move bytes now: look again without waiting
-    for (int sid = 0; sid < X_SOCK_MAX; ++sid) {
-      x_sock_entry& e = E(sid);
+    for (int sid = 0, high = t.high.load(); sid < high; ++sid) {
+      x_sock_entry& e = t.entries[static_cast<size_t>(sid)];
       if (e.kind.load() != 1) continue;
       Guard g(e.lock);
       if (e.kind.load() != 1) continue;
@@ -667,7 +670,7 @@ void thread_main() {
       }
       const int sid = static_cast<int>(ev.data.u64 & 0xFFFFFFFFu);
       if (!valid_sid(sid)) continue;
-      x_sock_entry& e = E(sid);
+      x_sock_entry& e = t.entries[static_cast<size_t>(sid)];
       Guard g(e.lock);
       if (e.kind.load() != 1 || e.gen != static_cast<uint32_t>(ev.data.u64 >> 32) || e.reg_fd != e.fd) continue;
       if (ev.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) e.can_read = true;
@@ -675,7 +678,8 @@ void thread_main() {
     }
     now = x_now_ms();
     Guard dg(t.dispatch_lock);
-    for (int sid = 0; sid < X_SOCK_MAX; ++sid) process_entry(sid, now);
+    for (int sid = 0, high = t.high.load(); sid < high; ++sid)
+      process_entry(sid, t.entries[static_cast<size_t>(sid)], now);
   }
   XLOG_W(kTag, X_TAG_WARNING " socket thread finished\n");
 }
@@ -727,6 +731,7 @@ int x_sock_init() {
       e.state = X_SOCK_FREE;
       e.partner = -1;
     }
+    t.high.store(0);
   }
   int wfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wfd < 0) return TSA_ERR_SOCK_IMPL;
