@@ -1233,6 +1233,23 @@ int x_sock_write_to_buff(int sid, const uint8_t* bytes, size_t n) {
   return 0;
 }
 
+int x_sock_write2_to_buff(int sid, const uint8_t* head, size_t head_n, const uint8_t* body, size_t body_n) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
+    flush_for(sid, e, head_n + body_n);
+    if (x_buff_free_len(&e.out) < head_n + body_n || x_buff_write(&e.out, head, head_n) != 0 ||
+        x_buff_write(&e.out, body, body_n) != 0) {
+      XLOG_I(kTag, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+      return TSA_ERR_BUFF_OUTOFMEM;
+    }
+  }
+  wake();
+  return 0;
+}
+
 int x_sock_write_some(int sid, const uint8_t* bytes, size_t n) {
   if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
   x_sock_entry& e = E(sid);

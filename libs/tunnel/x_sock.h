@@ -118,5 +118,7 @@ int x_sock_read_from_buff(int sid, uint8_t* dst, size_t n);
 int x_sock_read(int sid, uint8_t* dst, size_t n, int flags);
 int x_sock_write_to_buff(int sid, const uint8_t* bytes, size_t n);
 int x_sock_write_some(int sid, const uint8_t* bytes, size_t n);
+// Appends a header and a body as one piece: both, or neither when the output cannot hold them.
+int x_sock_write2_to_buff(int sid, const uint8_t* head, size_t head_n, const uint8_t* body, size_t body_n);
 // Entries in use (tests check that a released tunnel leaves none).
 int x_sock_count_in_use();
