@@ -145,6 +145,27 @@ TEST_F(XSockTest, OutputTakesExactlyItsSizeUntilSomethingIsSent) {
   x_sock_socket_release(sid);
 }
 
+// A packet's header and payload go into the output together or not at all: half a packet would
+// shift the framing of every packet after it.
+TEST_F(XSockTest, HeaderAndBodyGoInTogetherOrNotAtAll) {
+  int sid = x_sock_socket(1, nullptr);  // not connected: nothing leaves the output
+  ASSERT_GE(sid, 0);
+  const uint8_t head[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::vector<uint8_t> body = tunneltest::pattern(X_SOCK_BUFF_SIZE - sizeof head - 10, 6);
+  const uint8_t ten[10] = {};
+  ASSERT_EQ(x_sock_write_to_buff(sid, ten, sizeof ten), 0);
+  EXPECT_EQ(x_sock_write2_to_buff(sid, head, sizeof head, body.data(), body.size() + 1), TSA_ERR_BUFF_OUTOFMEM);
+  EXPECT_EQ(x_sock_buff_len(sid, X_SOCK_OUT), static_cast<int>(sizeof ten));
+  ASSERT_EQ(x_sock_write2_to_buff(sid, head, sizeof head, body.data(), body.size()), 0);
+  ASSERT_EQ(x_sock_buff_len(sid, X_SOCK_OUT), static_cast<int>(X_SOCK_BUFF_SIZE));
+  const uint8_t* out = x_buff_peek(x_sock_get_buff(sid, X_SOCK_OUT), X_SOCK_BUFF_SIZE);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(out + sizeof ten, out + sizeof ten + sizeof head),
+            std::vector<uint8_t>(head, head + sizeof head));
+  EXPECT_EQ(std::vector<uint8_t>(out + sizeof ten + sizeof head, out + X_SOCK_BUFF_SIZE), body);
+  x_sock_socket_release(sid);
+}
+
 TEST_F(XSockTest, SidsOutsideTheTableAreRefused) {
   EXPECT_LT(x_sock_write_to_buff(-1, nullptr, 0), 0);
   EXPECT_LT(x_sock_write_to_buff(512, nullptr, 0), 0);
