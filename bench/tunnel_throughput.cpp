@@ -20,6 +20,7 @@
 
 #include "bench/BenchReport.h"
 #include "libs/tunnel/tsa.h"
+#include "libs/tunnel/x_log.h"
 #include "peers/relay/EchoPeer.h"
 #include "peers/relay/RelayHttpServer.h"
 #include "peers/relay/RelayTcpServer.h"
@@ -76,7 +77,9 @@ struct Env {
     http = std::make_unique<relaypeer::RelayHttpServer>(ho);
     cfg.http_relay_port = http->port();
     tsa_set_config(cfg);
-    tsa_init(4, 32768, 262144);
+    // Errors only: the library's warnings (each channel it opens, each service it ends) would bury
+    // the RESULT lines.
+    tsa_init(X_LOG_ERROR, 32768, 262144);
     relaypeer::RelayTcpServer::Options to;
     to.peerId = "BENCHDEVICE";
     to.targetPort = echo->port();
@@ -202,7 +205,10 @@ int main() {
       // Interleaved: every round runs every path once, in a rotated order.
       for (int j = 0; j < kPathCount; ++j) {
         int k = (j + r) % kPathCount;
-        if (only && k != kSocat && k != std::atoi(only)) { figures[k].push_back(1); continue; }
+        if (only && k != kSocat && k != std::atoi(only)) {
+          figures[k].push_back(1);
+          continue;
+        }
         double rate = conns[k].size() == static_cast<size_t>(channels) ? transfer(conns[k], perChannel) : -1;
         if (rate < 0) ++failures;
         figures[k].push_back(rate > 0 ? rate / 1e6 : 0);

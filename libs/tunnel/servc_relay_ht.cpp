@@ -1,7 +1,8 @@
 // HTTP relay service: a tunnel over plain HTTP/1.0 requests. One long GET (download) brings the
 // peer's bytes as a multipart stream; successive POSTs (uploads), each with a fixed byte budget,
-// carry ours. Towards the tunnel proxy it is one byte stream: a local socket pair whose end A is
-// the tunnel socket and whose end B this service pumps to and from the HTTP connections.
+// carry ours. Towards the tunnel proxy it is one byte stream: an in-process pair (x_sock_localpair,
+// no descriptors) whose end A is the tunnel socket and whose end B this service pumps to and from
+// the HTTP connections.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@ enum : int {
   F_WAIT_POST = 0x40,
   F_WAIT_DL_ANSWER = 0x80,
   F_PART_HEADER = 0x100,
-  F_UPLOAD_CONNECTING = 0x200  // the next upload's connection is not made yet
+  F_UPLOAD_CONNECTING = 0x200,  // the next upload's connection is not made yet
+  F_SPARE_CONNECTED = 0x400     // the spare connection (spare_sid) is made
 };
 
 struct ht_ctx : servc_ctx_base {
@@ -51,6 +53,10 @@ struct ht_ctx : servc_ctx_base {
   int pair_a = -1;
   int pair_b = -1;
   int upload_sid = -1;
+  // The next upload's connection, opened while the current upload waits for its answer (its
+  // request needs the nonce of that answer). It has sent nothing; it saves the connect and the
+  // server's accept on every upload.
+  int spare_sid = -1;
   std::mt19937 rng{std::random_device{}()};
 };
 
@@ -146,6 +152,7 @@ int send_text(int sid, const std::string& text) {
 int ht_relay_receive(int sid, void* p);
 int ht_upload_drained(int sid, void* p);
 int ht_upload_connected(int sid, void* p);
+void open_spare(servc_common* s);
 
 void resume_b(ht_ctx* c) {
   if (c->pair_b < 0) return;
@@ -165,12 +172,21 @@ void pause_b(ht_ctx* c) {
 // end B stays paused until then (ht_upload_connected resumes it, ht_eventcb fails the service).
 int proc_upload_reqeust(servc_common* s) {
   ht_ctx* c = ctx_of(s);
-  int sid = servc_open_socket(s, s->data_port, ht_upload_connected, ht_eventcb);
-  if (sid < 0) {
-    XLOG_E(kTag, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, sid, s->host, s->data_port);
-    return TSA_ERR_SOCK_NOCONN;
+  int sid = c->spare_sid;
+  const bool spare = sid >= 0, made = spare && (c->flags & F_SPARE_CONNECTED);
+  c->spare_sid = -1;
+  c->flags &= ~F_SPARE_CONNECTED;
+  if (spare) {
+    // A spare still connecting finishes in ht_upload_connected like a fresh one.
+    x_sock_set_callbacks(sid, ht_upload_connected, nullptr, ht_eventcb, s);
+  } else {
+    sid = servc_open_socket(s, s->data_port, ht_upload_connected, ht_eventcb);
+    if (sid < 0) {
+      XLOG_E(kTag, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, sid, s->host, s->data_port);
+      return TSA_ERR_SOCK_NOCONN;
+    }
+    x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().connect_wait_ms);
   }
-  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().connect_wait_ms);
   set_auth_key(c);
   char req[1024];
   std::snprintf(req, sizeof req,
@@ -187,7 +203,35 @@ int proc_upload_reqeust(servc_common* s) {
   c->flags |= F_UPLOAD_CONNECTING;
   x_sock_set_params(sid, &X_PAIR_NEVER, nullptr);
   s->serv_sid = sid;
+  if (made) ht_upload_connected(sid, s);
   return 0;
+}
+
+// A spare connection made (or bytes on it before it carries a request: left for later).
+int ht_spare_connected(int sid, void* p) {
+  auto* s = static_cast<servc_common*>(p);
+  Guard g(s->lock);
+  if (failed(s) || sid != ctx_of(s)->spare_sid) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_of(s);
+  if (!(c->flags & F_SPARE_CONNECTED)) {
+    c->flags |= F_SPARE_CONNECTED;
+    x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
+  }
+  return TSA_ERR_TUNNEL_RECVLATER;
+}
+
+// Opens the next upload's connection while the current one waits for its answer. A spare that
+// cannot be opened or fails is only dropped: the next upload then connects as usual and reports
+// what goes wrong there.
+void open_spare(servc_common* s) {
+  ht_ctx* c = ctx_of(s);
+  if (c->spare_sid >= 0) return;
+  int sid = servc_open_socket(s, s->data_port, ht_spare_connected, ht_eventcb);
+  if (sid < 0) return;
+  x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().connect_wait_ms);
+  x_sock_set_params(sid, &X_PAIR_NEVER, nullptr);
+  c->spare_sid = sid;
+  c->flags &= ~F_SPARE_CONNECTED;
 }
 
 int ht_upload_connected(int sid, void* p) {
@@ -291,6 +335,7 @@ int ht_pair_read(int sid, void* p) {
     // The POST is complete: its answer comes before the next upload may start.
     c->flags |= F_WAIT_POST;
     pause_b(c);
+    open_spare(s);
     return 0;
   }
   if (w < n) {
@@ -380,7 +425,7 @@ int ht_ok_answer(int sid, void* p) {
     return TSA_ERR_TO_CLOSE;
   }
   int a = -1, b = -1;
-  if (x_sock_socketpair(&a, &b) != 0) {
+  if (x_sock_localpair(&a, &b) != 0) {
     fail(s, TSA_ERR_SOCK_IMPL);
     return TSA_ERR_TO_CLOSE;
   }
@@ -599,6 +644,12 @@ int ht_eventcb(int sid, void* p, int err) {
   // event and the connection closed by us then, so an event on the current upload means it was
   // never made, or lost before its answer. Nothing would open the next upload or resume end B:
   // the tunnel ends instead of stalling.
+  if (sid == c->spare_sid) {
+    XLOG_W(kTag, "sid[%d] spare upload connection dropped: %s\n", sid, tsa_strerror(err));
+    c->spare_sid = -1;
+    c->flags &= ~F_SPARE_CONNECTED;
+    return 0;
+  }
   if (sid == c->upload_sid) {
     bool connecting = (c->flags & F_UPLOAD_CONNECTING) != 0;
     if (connecting)
@@ -653,7 +704,8 @@ int svrc_relay_ht_stop(servc_common* s) {
   if (c != nullptr) {
     if (c->pair_a >= 0) x_sock_close(c->pair_a);
     if (c->pair_b >= 0) x_sock_close(c->pair_b);
-    c->pair_a = c->pair_b = -1;
+    if (c->spare_sid >= 0) x_sock_close(c->spare_sid);
+    c->pair_a = c->pair_b = c->spare_sid = -1;
     c->upload_sid = -1;
     c->flags |= F_FAILED;
   }

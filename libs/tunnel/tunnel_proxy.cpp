@@ -55,17 +55,20 @@ int tunnel_room(tunnel_clnt* c, int want = TP_FIXED) {
   return x_sock_out_room(c->tunnel_sid, static_cast<size_t>(want));
 }
 
-// Builds and queues one packet; payload may be none. Fixed lengths pad to 1024 bytes.
+// Builds and queues one packet; payload may be none. Fixed lengths pad to 1024 bytes; a dynamic
+// packet's payload goes into the output straight from where it is, behind its header.
 int send_packet(tunnel_clnt* c, uint32_t f0, uint32_t id, uint32_t state, const uint8_t* payload, int n) {
-  uint8_t pkt[TP_HDR + TP_DYN_PAYLOAD];
-  int total = dynamic(c) ? TP_HDR + n : TP_FIXED;
+  uint8_t pkt[TP_FIXED];
   if (!dynamic(c)) std::memset(pkt, 0, TP_FIXED);
   tp_set_field(pkt, 0, f0);
   tp_set_field(pkt, 1, id);
   tp_set_field(pkt, 2, state);
   tp_set_field(pkt, 3, static_cast<uint32_t>(n));
+  if (dynamic(c)) {
+    return x_sock_write2_to_buff(c->tunnel_sid, pkt, TP_HDR, payload, payload != nullptr ? static_cast<size_t>(n) : 0);
+  }
   if (n > 0 && payload != nullptr) std::memcpy(pkt + TP_HDR, payload, static_cast<size_t>(n));
-  return x_sock_write_to_buff(c->tunnel_sid, pkt, static_cast<size_t>(total));
+  return x_sock_write_to_buff(c->tunnel_sid, pkt, TP_FIXED);
 }
 
 void resume_tunnel(tunnel_clnt* c);
@@ -212,7 +215,7 @@ int local_readcb(int sid, void* ctx) {
     return TSA_ERR_TO_CLOSE;
   }
   if (v->state != VC_OPEN || v->local_sid != sid) return TSA_ERR_TUNNEL_INVALIDPARAM;
-  uint8_t payload[TP_DYN_PAYLOAD];
+  uint8_t payload[TP_FIXED_PAYLOAD];
   for (;;) {
     int have = x_sock_buff_len(sid, X_SOCK_IN);
     if (have <= 0) return 0;
@@ -231,7 +234,14 @@ int local_readcb(int sid, void* ctx) {
       pause_all(c);
       return TSA_ERR_TUNNEL_TUNNELNOTREADY;
     }
-    x_sock_peek(sid, payload, static_cast<size_t>(n));
+    // Dynamic packets take the payload from the input as it lies (nothing writes to this input
+    // before it is read below); fixed ones copy it, as the login check reads it.
+    const uint8_t* data = payload;
+    if (dynamic(c))
+      data = x_buff_peek(x_sock_get_buff(sid, X_SOCK_IN), static_cast<size_t>(n));
+    else
+      x_sock_peek(sid, payload, static_cast<size_t>(n));
+    if (data == nullptr) return TSA_ERR_TUNNEL_RECVLATER;
     if (!dynamic(c) && (c->capability & TSA_CAP_HELD_LOGIN) &&
         x_strcasestr_n(reinterpret_cast<const char*>(payload), "/goform/form_login", static_cast<size_t>(n))) {
       // The router's login form never crosses the tunnel. The whole local connection is aborted:
@@ -241,7 +251,7 @@ int local_readcb(int sid, void* ctx) {
       exit_channel(c, v);
       return 0;
     }
-    int r = send_packet(c, tsa_config().channel_marker, v->id, TP_STATE_DATA, payload, n);
+    int r = send_packet(c, tsa_config().channel_marker, v->id, TP_STATE_DATA, data, n);
     if (r != 0) {
       pause_all(c);
       return TSA_ERR_TUNNEL_TUNNELNOTREADY;
@@ -386,7 +396,7 @@ int tunnel_readcb(int sid, void* ctx) {
   auto* c = static_cast<tunnel_clnt*>(ctx);
   Guard g(c->lock);
   if (c->tunnel_sid != sid) return TSA_ERR_TUNNEL_INVALIDPARAM;
-  uint8_t pkt[TP_FIXED > TP_HDR + TP_DYN_PAYLOAD ? TP_FIXED : TP_HDR + TP_DYN_PAYLOAD];
+  uint8_t hdr[TP_HDR];
   for (;;) {
     uint16_t st = c->status.load();
     if (st != TUNNEL_STATUS_READY && st != TUNNEL_STATUS_WAIT_CAPS) {
@@ -396,18 +406,20 @@ int tunnel_readcb(int sid, void* ctx) {
     }
     int total = TP_FIXED;
     if (dynamic(c)) {
-      if (x_sock_peek(sid, pkt, TP_HDR) < 0) return TSA_ERR_TUNNEL_RECVLATER;
-      long size = rp_packet_size(pkt, TP_HDR, true, tsa_session_code(TSA_SC_CAPCMD));
+      if (x_sock_peek(sid, hdr, TP_HDR) < 0) return TSA_ERR_TUNNEL_RECVLATER;
+      long size = rp_packet_size(hdr, TP_HDR, true, tsa_session_code(TSA_SC_CAPCMD));
       if (size < 0) {
         // With dynamic lengths the length field frames the stream: past the largest packet nothing
         // after it can be found again.
-        XLOG_E(kTag, X_TAG_ERROR " packet length %u is over range[%d]\n", tp_field(pkt, 3), TP_DYN_PAYLOAD);
+        XLOG_E(kTag, X_TAG_ERROR " packet length %u is over range[%d]\n", tp_field(hdr, 3), TP_DYN_PAYLOAD);
         tunnel_clnt_close(c);
         return TSA_ERR_TO_CLOSE;
       }
       total = static_cast<int>(size);
     }
-    if (x_sock_peek(sid, pkt, static_cast<size_t>(total)) < 0) return TSA_ERR_TUNNEL_RECVLATER;
+    // The packet is read where it lies in the input: handling it writes to other sockets only.
+    const uint8_t* pkt = x_buff_peek(x_sock_get_buff(sid, X_SOCK_IN), static_cast<size_t>(total));
+    if (pkt == nullptr) return TSA_ERR_TUNNEL_RECVLATER;
     uint32_t f0 = tp_field(pkt, 0);
     if (is_code_or_swapped(f0, TSA_SC_KEEPALIVE)) {
       x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(total));

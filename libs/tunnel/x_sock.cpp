@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,19 @@ constexpr int kMaxPasses = 64;
 constexpr uint64_t kWakeKey = ~uint64_t{0};
 using Guard = std::lock_guard<std::recursive_mutex>;
 using ULock = std::unique_lock<std::recursive_mutex>;
+
+// The shared state of an in-process pair (x_sock_localpair): each end's output goes straight into
+// the other's input on the socket thread, with no descriptor and no kernel copy in between.
+// Its lock comes after the entry locks and before the buffer locks; a thread holds at most one
+// entry lock while it moves bytes, so the two ends signal each other through atomics.
+struct x_sock_link {
+  std::mutex lock;
+  int sid[2] = {-1, -1};
+  bool open[2] = {true, true};           // cleared when that end is released
+  std::atomic<bool> paused[2] = {};      // that end's X_SOCK_F_PAUSE, for the other end's sends
+  std::atomic<bool> fed[2] = {};         // bytes reached that end's input since it last looked
+  std::atomic<bool> taken_from[2] = {};  // the other end took bytes from this end's output
+};
 
 struct x_sock_entry {
   std::recursive_mutex lock;
@@ -66,6 +80,8 @@ struct x_sock_entry {
   bool can_write = false;
   int reg_fd = -1;
   uint32_t gen = 0;
+  std::shared_ptr<x_sock_link> link;  // set for an end of an in-process pair (fd is -1)
+  int side = 0;                       // which end of the link
 };
 
 struct Table {
@@ -83,6 +99,9 @@ struct Table {
   int epfd = -1;  // the socket thread's; made and closed with it
   uint32_t next_gen = 0;
   std::vector<epoll_event> events;
+  // One past the highest sid taken since the start: the socket thread looks no further (entries
+  // are taken lowest first, so a few busy sockets cost a few entries per cycle, not the table).
+  std::atomic<int> high{0};
 };
 
 Table& T() {
@@ -129,12 +148,14 @@ int init_entry(x_sock_entry& e, int fd, int kind, int family) {
   e.reg_fd = -1;
   e.addrlen = 0;
   std::memset(&e.addr, 0, sizeof e.addr);
+  e.link.reset();
+  e.side = 0;
   int rcv = g_rcvbuf.load(), snd = g_sndbuf.load();
-  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv) != 0)
+  if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv) != 0)
     XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt SO_RCVBUF failed: %s\n", fd, strerror(errno));
-  if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd) != 0)
+  if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd) != 0)
     XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt SO_SNDBUF failed: %s\n", fd, strerror(errno));
-  if (family == AF_INET || family == AF_INET6) {
+  if (fd >= 0 && (family == AF_INET || family == AF_INET6)) {
     int one = 1;
     if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
       XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt TCP_NODELAY failed: %s\n", fd, strerror(errno));
@@ -159,6 +180,7 @@ int take_entry(int fd, int kind, int family) {
     Guard eg(e.lock);
     if (e.state != X_SOCK_FREE) continue;
     if (init_entry(e, fd, kind, family) != 0) return TSA_ERR_BUFF_ALLOC_FAILED;
+    if (T().high.load() <= sid) T().high.store(sid + 1);
     return sid;
   }
   return -1;
@@ -201,15 +223,126 @@ bool do_send(int sid, x_sock_entry& e) {
   return e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold;
 }
 
+bool wants_read(x_sock_entry& e);
+
+// In-process pair ends. An end takes bytes when a receive on a descriptor would: not paused and
+// at least kRecvRoom free in its input. Both directions are moved under the link's lock, with the
+// calling end's entry lock held (never the other end's).
+bool pair_takes(const x_sock_link& l, int side, x_sock_entry& p) {
+  return l.open[side] && !l.paused[side].load() && x_buff_free_len(&p.in) >= kRecvRoom;
+}
+
+// Moves as much of src (an output) into dst (an input) as dst has room for; the count.
+size_t pair_move(x_buff* src, x_buff* dst) {
+  std::lock_guard<std::recursive_mutex> sg(src->lock);
+  size_t n = std::min(x_buff_len(src), x_buff_free_len(dst));
+  if (n == 0) return 0;
+  const uint8_t* p = x_buff_peek(src, n);
+  if (p == nullptr || x_buff_write(dst, p, n) != 0) return 0;
+  x_buff_read_data(src, nullptr, n);
+  return n;
+}
+
+// The partner is gone: like a receive of 0 bytes, what is buffered is delivered, then the event.
+void pair_peer_closed(int sid, x_sock_entry& e) {
+  XLOG_I(kTag, "sid[%d] pair partner is closing\n", sid);
+  e.state = X_SOCK_PEER_CLOSED;
+  e.error = TSA_ERR_SOCK_UNCONN;
+  e.again = true;
+  T().pending.store(true);
+}
+
+// Sends an end's output into its partner's input (do_send of a pair end). True when write-done is
+// due; a partner that is gone leaves the output where it is for the close to notice.
+bool pair_send(x_sock_entry& e) {
+  x_sock_link& l = *e.link;
+  const int o = 1 - e.side;
+  size_t n = 0;
+  {
+    std::lock_guard<std::mutex> lg(l.lock);
+    x_sock_entry& p = T().entries[static_cast<size_t>(l.sid[o])];
+    if (x_buff_len(&e.out) == 0 || !pair_takes(l, o, p)) return false;
+    n = pair_move(&e.out, &p.in);
+  }
+  if (n == 0) return false;
+  l.fed[o].store(true);
+  T().pending.store(true);
+  e.last_ms = x_now_ms();
+  return e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold;
+}
+
+// Receives into an end's input from its partner's output (do_recv of a pair end): bytes the
+// partner sent since the end last looked count as received too. Same result as do_recv.
+bool pair_recv(int sid, x_sock_entry& e, int64_t now, bool* got) {
+  x_sock_link& l = *e.link;
+  const int o = 1 - e.side;
+  if (l.fed[e.side].exchange(false)) *got = true;
+  size_t n = 0;
+  {
+    std::lock_guard<std::mutex> lg(l.lock);
+    if (!l.open[o]) {
+      pair_peer_closed(sid, e);
+      return false;
+    }
+    if (x_buff_free_len(&e.in) >= kRecvRoom) n = pair_move(&T().entries[static_cast<size_t>(l.sid[o])].out, &e.in);
+  }
+  if (n > 0) {
+    *got = true;
+    l.taken_from[o].store(true);
+    T().pending.store(true);
+  }
+  if (*got) e.last_ms = now;
+  return n > 0 && x_buff_free_len(&e.in) < kRecvRoom;
+}
+
+// Whether a pair end has anything to do now (the socket thread's look before it waits). As with
+// a descriptor, an end that would not read (paused, or its input full) notices nothing of its
+// partner until it would.
+bool pair_ready(x_sock_entry& e) {
+  x_sock_link& l = *e.link;
+  const int s = e.side, o = 1 - s;
+  const bool looking = e.state == X_SOCK_CONNECTED && !(e.flags & X_SOCK_F_PAUSE);
+  const bool receiving = looking && wants_read(e);
+  const bool sending = e.state == X_SOCK_CONNECTED || e.state == X_SOCK_CLOSING;
+  if ((looking && l.fed[s].load()) || (sending && l.taken_from[s].load())) return true;
+  std::lock_guard<std::mutex> lg(l.lock);
+  if (!l.open[o]) return receiving || e.state == X_SOCK_CLOSING;
+  x_sock_entry& p = T().entries[static_cast<size_t>(l.sid[o])];
+  if (sending && x_buff_len(&e.out) > 0 && pair_takes(l, o, p)) return true;
+  return receiving && x_buff_len(&p.out) > 0;
+}
+
+bool pair_partner_open(x_sock_entry& e) {
+  std::lock_guard<std::mutex> lg(e.link->lock);
+  return e.link->open[1 - e.side];
+}
+
+// Ends the link's hold on a released end: its partner sees it close.
+void pair_unlink(x_sock_entry& e) {
+  if (!e.link) return;
+  {
+    std::lock_guard<std::mutex> lg(e.link->lock);
+    e.link->open[e.side] = false;
+    e.link->fed[1 - e.side].store(true);
+  }
+  e.link.reset();
+  wake();
+}
+
 // An owner on the socket thread that finds less than `want` free in an output sends what it holds
 // at once instead of waiting for the next poll cycle: a relay stream moves as fast as the kernel
 // takes it, not one buffer per cycle, and producers are paused only when the socket would block.
 // Other threads only queue; their bytes leave in the socket thread's next cycle. Entry lock held.
 void flush_for(int sid, x_sock_entry& e, size_t want) {
-  if (e.state != X_SOCK_CONNECTED || e.fd < 0 || x_buff_free_len(&e.out) >= want || x_buff_len(&e.out) == 0) return;
+  if (e.state != X_SOCK_CONNECTED || (e.fd < 0 && !e.link) || x_buff_free_len(&e.out) >= want ||
+      x_buff_len(&e.out) == 0)
+    return;
   if (!x_sock_on_socket_thread()) return;
   const size_t before = x_buff_len(&e.out);
-  do_send(sid, e);
+  if (e.link)
+    pair_send(e);
+  else
+    do_send(sid, e);
   if (x_buff_len(&e.out) < before) e.flushed = true;
 }
 
@@ -315,13 +448,13 @@ bool wants_write(x_sock_entry& e) {
   }
 }
 
-void process_entry(int sid, int64_t now) {
-  x_sock_entry& e = E(sid);
+void process_entry(int sid, x_sock_entry& e, int64_t now) {
   if (e.kind.load() != 1) return;
   ULock lk(e.lock);
   if (e.kind.load() != 1) return;
-  bool readable = e.can_read && wants_read(e);
-  bool writable = e.can_write && wants_write(e);
+  // A pair end has no readiness to wait for: it looks whenever it would read or send.
+  bool readable = (e.can_read || e.link) && wants_read(e);
+  bool writable = (e.can_write || e.link) && wants_write(e);
   e.flags = (e.flags & ~(X_SOCK_F_READABLE | X_SOCK_F_WRITABLE)) | (readable ? X_SOCK_F_READABLE : 0) |
             (writable ? X_SOCK_F_WRITABLE : 0);
   bool paused = (e.flags & X_SOCK_F_PAUSE) != 0;
@@ -394,7 +527,11 @@ void process_entry(int sid, int64_t now) {
       bool more = readable;
       for (int pass = 0; pass < kMaxPasses; ++pass) {
         bool got = false;
-        if (more && !(e.flags & X_SOCK_F_PAUSE)) more = do_recv(sid, e, now, &got);
+        if (more && !(e.flags & X_SOCK_F_PAUSE)) {
+          more = e.link ? pair_recv(sid, e, now, &got) : do_recv(sid, e, now, &got);
+        } else if (e.link && !(e.flags & X_SOCK_F_PAUSE) && e.link->fed[e.side].exchange(false)) {
+          got = true;  // the partner filled the input while it had room: the owner has not seen it
+        }
         if (e.state != X_SOCK_CONNECTED) return;  // closed or failed: handled in the next cycle
         if (!read_due(e, x_buff_len(&e.in), got)) {
           e.rearm = false;
@@ -409,7 +546,9 @@ void process_entry(int sid, int64_t now) {
       // Sent whether or not poll reported the socket writable: callbacks of this cycle may have
       // queued output, and a send that would block costs one system call. Output an owner sent
       // early (flush_for) counts as sent in this cycle for write-done.
-      bool due = do_send(sid, e);
+      bool due = e.link ? pair_send(e) : do_send(sid, e);
+      // Bytes the partner took from the output count as sent.
+      if (e.link && e.link->taken_from[e.side].exchange(false)) e.flushed = true;
       if (e.flushed) {
         e.flushed = false;
         due = due || (e.on_write != nullptr && x_buff_free_len(&e.out) >= e.wr.threshold);
@@ -435,8 +574,15 @@ void process_entry(int sid, int64_t now) {
       return;
     }
     case X_SOCK_CLOSING: {
-      if (writable) do_send(sid, e);
-      if (e.state == X_SOCK_FAILED || x_buff_len(&e.out) == 0 || e.fd < 0) {
+      bool gone = false;
+      if (e.link) {
+        e.link->taken_from[e.side].store(false);
+        pair_send(e);
+        gone = !pair_partner_open(e);
+      } else if (writable) {
+        do_send(sid, e);
+      }
+      if (e.state == X_SOCK_FAILED || x_buff_len(&e.out) == 0 || (e.fd < 0 && !e.link) || gone) {
         e.state = X_SOCK_CLOSING;
         e.on_event = nullptr;
         handle_event(sid, e, lk);
@@ -466,8 +612,8 @@ void thread_main() {
     const tsa_config_t& cfg = tsa_config();
     to_release.clear();
     bool ready = false;  // an entry can move bytes now: look again without waiting
-    for (int sid = 0; sid < X_SOCK_MAX; ++sid) {
-      x_sock_entry& e = E(sid);
+    for (int sid = 0, high = t.high.load(); sid < high; ++sid) {
+      x_sock_entry& e = t.entries[static_cast<size_t>(sid)];
       if (e.kind.load() != 1) continue;
       Guard g(e.lock);
       if (e.kind.load() != 1) continue;
@@ -506,7 +652,7 @@ void thread_main() {
           XLOG_E(kTag, "sid[%d] epoll_ctl: %s\n", sid, strerror(errno));
         }
       }
-      if ((e.can_read && wants_read(e)) || (e.can_write && wants_write(e))) ready = true;
+      if ((e.can_read && wants_read(e)) || (e.can_write && wants_write(e)) || (e.link && pair_ready(e))) ready = true;
     }
     for (int sid : to_release) x_sock_socket_release(sid);
     int timeout = t.pending.exchange(false) || ready ? 0 : cfg.poll_interval_ms;
@@ -524,7 +670,7 @@ void thread_main() {
       }
       const int sid = static_cast<int>(ev.data.u64 & 0xFFFFFFFFu);
       if (!valid_sid(sid)) continue;
-      x_sock_entry& e = E(sid);
+      x_sock_entry& e = t.entries[static_cast<size_t>(sid)];
       Guard g(e.lock);
       if (e.kind.load() != 1 || e.gen != static_cast<uint32_t>(ev.data.u64 >> 32) || e.reg_fd != e.fd) continue;
       if (ev.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) e.can_read = true;
@@ -532,7 +678,8 @@ void thread_main() {
     }
     now = x_now_ms();
     Guard dg(t.dispatch_lock);
-    for (int sid = 0; sid < X_SOCK_MAX; ++sid) process_entry(sid, now);
+    for (int sid = 0, high = t.high.load(); sid < high; ++sid)
+      process_entry(sid, t.entries[static_cast<size_t>(sid)], now);
   }
   XLOG_W(kTag, X_TAG_WARNING " socket thread finished\n");
 }
@@ -584,6 +731,7 @@ int x_sock_init() {
       e.state = X_SOCK_FREE;
       e.partner = -1;
     }
+    t.high.store(0);
   }
   int wfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wfd < 0) return TSA_ERR_SOCK_IMPL;
@@ -698,6 +846,7 @@ int x_sock_socket_release(int sid) {
     XLOG_I(kTag, "close(sid:%d, fd: %d)\n", sid, e.fd);
     ::close(e.fd);
   }
+  pair_unlink(e);  // before the buffers go: the partner moves bytes under the link's lock
   x_buff_free(&e.in);
   x_buff_free(&e.out);
   e.fd = -1;
@@ -766,6 +915,35 @@ int x_sock_socketpair(int* sid_a, int* sid_b) {
   }
   *sid_a = a;
   *sid_b = b;
+  return 0;
+}
+
+int x_sock_localpair(int* sid_a, int* sid_b) {
+  if (sid_a == nullptr || sid_b == nullptr) return TSA_ERR_SOCK_INVAL;
+  if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
+  int a = take_entry(-1, 1, AF_UNIX);
+  int b = valid_sid(a) ? take_entry(-1, 1, AF_UNIX) : -1;
+  if (!valid_sid(a) || !valid_sid(b)) {
+    XLOG_E(kTag, "failed: a: %d, b: %d\n", a, b);
+    if (valid_sid(a)) x_sock_socket_release(a);
+    return TSA_ERR_SOCK_BADSOCK;
+  }
+  auto link = std::make_shared<x_sock_link>();
+  link->sid[0] = a;
+  link->sid[1] = b;
+  const int sids[2] = {a, b};
+  for (int side = 0; side < 2; ++side) {
+    x_sock_entry& e = E(sids[side]);
+    Guard g(e.lock);
+    e.link = link;
+    e.side = side;
+    e.partner = sids[1 - side];
+    e.state = X_SOCK_CONNECTED;
+    e.last_ms = x_now_ms();
+  }
+  *sid_a = a;
+  *sid_b = b;
+  wake();
   return 0;
 }
 
@@ -931,6 +1109,7 @@ int x_sock_set_flag(int sid, int flag) {
   x_sock_entry& e = E(sid);
   Guard g(e.lock);
   e.flags |= bit;
+  if (e.link && bit == X_SOCK_F_PAUSE) e.link->paused[e.side].store(true);
   return 0;
 }
 
@@ -943,6 +1122,7 @@ int x_sock_clear_flag(int sid, int flag) {
     Guard g(e.lock);
     e.flags &= ~bit;
     e.rearm = true;
+    if (e.link && bit == X_SOCK_F_PAUSE) e.link->paused[e.side].store(false);
   }
   wake();
   return 0;
@@ -1045,6 +1225,23 @@ int x_sock_write_to_buff(int sid, const uint8_t* bytes, size_t n) {
     if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
     flush_for(sid, e, n);
     if (x_buff_write(&e.out, bytes, n) != 0) {
+      XLOG_I(kTag, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+      return TSA_ERR_BUFF_OUTOFMEM;
+    }
+  }
+  wake();
+  return 0;
+}
+
+int x_sock_write2_to_buff(int sid, const uint8_t* head, size_t head_n, const uint8_t* body, size_t body_n) {
+  if (!valid_sid(sid)) return TSA_ERR_SOCK_BADSOCK;
+  x_sock_entry& e = E(sid);
+  {
+    Guard g(e.lock);
+    if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
+    flush_for(sid, e, head_n + body_n);
+    if (x_buff_free_len(&e.out) < head_n + body_n || x_buff_write(&e.out, head, head_n) != 0 ||
+        x_buff_write(&e.out, body, body_n) != 0) {
       XLOG_I(kTag, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
       return TSA_ERR_BUFF_OUTOFMEM;
     }

@@ -88,6 +88,12 @@ int x_sock_add_fd(int fd, int kind);
 int x_sock_socket_release(int sid);
 int x_sock_close(int sid);
 int x_sock_socketpair(int* sid_a, int* sid_b);
+// Two connected entries without descriptors: what one end's output holds goes into the other's
+// input on the socket thread (one copy, no system call), with the callbacks, thresholds, pauses
+// and close events of a socket pair. Closing an end hands over what its output still holds, then
+// the other end sees the close. An owner must not keep a pointer into its input (x_buff_peek)
+// while writing to the partner end: that write may move bytes into the input it points into.
+int x_sock_localpair(int* sid_a, int* sid_b);
 int x_sock_connect(int sid, const sockaddr* addr, socklen_t len);
 int connect_timeout(int sid, const sockaddr* addr, socklen_t len);
 int x_sock_listen(const sockaddr_in* addr);
@@ -112,5 +118,7 @@ int x_sock_read_from_buff(int sid, uint8_t* dst, size_t n);
 int x_sock_read(int sid, uint8_t* dst, size_t n, int flags);
 int x_sock_write_to_buff(int sid, const uint8_t* bytes, size_t n);
 int x_sock_write_some(int sid, const uint8_t* bytes, size_t n);
+// Appends a header and a body as one piece: both, or neither when the output cannot hold them.
+int x_sock_write2_to_buff(int sid, const uint8_t* head, size_t head_n, const uint8_t* body, size_t body_n);
 // Entries in use (tests check that a released tunnel leaves none).
 int x_sock_count_in_use();

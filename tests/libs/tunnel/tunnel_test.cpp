@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "libs/tunnel/tsa.h"
+#include "libs/tunnel/x_log.h"
 #include "libs/tunnel/x_sock.h"
 #include "peers/TcpEchoPeer.h"
 #include "peers/relay/EchoPeer.h"
@@ -608,6 +610,39 @@ TEST_F(TunnelTest, HttpRelayWithoutABudgetUsesHalfAMegabyte) {
   roundTrip(lport, 5000, 19);
   EXPECT_EQ(http_->uploads(), 1);
   EXPECT_EQ(http_->badUploadSizes(), 0);
+}
+
+std::atomic<int> g_spareDrops{0};
+void countSpareDrops(const char* line) {
+  if (std::strstr(line, "spare upload connection dropped") != nullptr) g_spareDrops++;
+}
+
+// While an upload waits for its answer the next upload's connection is opened ahead. A relay that
+// closes it before it carried a request costs nothing: the next upload connects as before, and
+// every byte arrives.
+TEST_F(TunnelTest, UploadConnectionOpenedAheadAndClosedByTheRelayLosesNothing) {
+  auto o = httpOptions(0);
+  o.pl = 8192;
+  int lport = openTunnel(Relay::Http, 0, nullptr, &o);
+  g_spareDrops = 0;
+  x_log_set_sink(countSpareDrops);
+  http_->holdAnswers(true);
+  Client c(lport);
+  ASSERT_TRUE(c.ok());
+  auto d = pattern(4 * 8192, 22);
+  ASSERT_TRUE(c.send(d.data(), d.size()));
+  // The first upload's budget is spent and its answer held: one connection waits, silent.
+  ASSERT_TRUE(waitFor([&] { return http_->silentConnections() == 1; }));
+  EXPECT_EQ(http_->dropSilent(), 1);
+  ASSERT_TRUE(waitFor([] { return g_spareDrops.load() == 1; }));
+  http_->holdAnswers(false);
+  std::vector<uint8_t> back(d.size());
+  EXPECT_TRUE(c.recvExact(back.data(), back.size(), 10000));
+  EXPECT_EQ(back, d);
+  EXPECT_EQ(statusOf(), TUNNEL_STATUS_READY);
+  EXPECT_GE(http_->uploads(), 4);
+  EXPECT_EQ(http_->badUploadSizes(), 0);
+  x_log_set_sink(nullptr);
 }
 
 TEST_F(TunnelTest, LostDownloadEndsTheHttpTunnel) {

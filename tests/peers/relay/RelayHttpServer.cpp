@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "libs/tunnel/tsa_settings.h"
 
@@ -109,9 +111,28 @@ bool RelayHttpServer::sendPart(const uint8_t* p, size_t n) {
   return writeAll(fd, head, static_cast<size_t>(hl)) && writeAll(fd, p, n);
 }
 
+int RelayHttpServer::silentConnections() {
+  std::lock_guard<std::mutex> g(mu_);
+  return static_cast<int>(silent_.size());
+}
+
+int RelayHttpServer::dropSilent() {
+  std::lock_guard<std::mutex> g(mu_);
+  for (int fd : silent_) ::shutdown(fd, SHUT_RDWR);  // still open: serve() leaves the set first
+  return static_cast<int>(silent_.size());
+}
+
 void RelayHttpServer::serve(int fd) {
   auto done = [&] { fds_.remove(fd); };
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    silent_.insert(fd);
+  }
   std::string h = readHttpHeader(fd, stop_);
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    silent_.erase(fd);
+  }
   if (h.empty()) return done();
   std::string act = headerValue(h, "Act");
   auto reply = [&](const std::string& status, const std::string& extra, const std::string& body) {
@@ -274,6 +295,7 @@ void RelayHttpServer::serve(int fd) {
       if (dev && off < static_cast<size_t>(n)) dev->feed(buf.data() + off, static_cast<size_t>(n) - off);
     }
     if (opt_.fault == Fault::CloseUpload && upload == 2) return done();
+    while (holdAnswers_.load() && !stop_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::string nonce = nextNonce();
     {
       std::lock_guard<std::mutex> g(mu_);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ class RelayHttpServer {
   // follow the next download's answer. False when a write failed.
   bool sendRawDownload(const std::string& bytes);
   int downloadsAnswered() const { return downloads_.load(); }
+  // Uploads are still read whole, but answered only once released (a slow relay).
+  void holdAnswers(bool hold) { holdAnswers_ = hold; }
+  // Connections that have not sent their request yet (one a client opened ahead).
+  int silentConnections();
+  // Shuts those down, as a relay closing idle connections does; how many.
+  int dropSilent();
 
  private:
   void serve(int fd);
@@ -71,6 +78,8 @@ class RelayHttpServer {
   std::atomic<bool> stop_{false};
   std::atomic<int> uploads_{0}, authFailures_{0}, badUploads_{0}, downloads_{0};
   std::atomic<bool> holdAccept_{false};
+  std::atomic<bool> holdAnswers_{false};
+  std::set<int> silent_;      // under mu_
   std::vector<int> fillers_;  // connections that keep a held listen queue full
   bool dropNext_ = false;
   std::string pendingRaw_;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -129,12 +130,28 @@ bool readExact(int fd, void* dst, size_t n, const std::atomic<bool>& stop) {
 }
 
 std::string readHttpHeader(int fd, const std::atomic<bool>& stop) {
+  // Looks at what has arrived and takes only up to the blank line, so the body stays for the
+  // caller: a few system calls per header, as a real server reads it, not one per byte.
   std::string h;
-  char c;
-  while (h.size() < 8192) {
-    if (!readExact(fd, &c, 1, stop)) return {};
-    h.push_back(c);
-    if (h.size() >= 4 && h.compare(h.size() - 4, 4, "\r\n\r\n") == 0) return h;
+  char buf[8192];
+  while (h.size() < sizeof buf) {
+    long k = -1;
+    while (!stop.load()) {
+      k = ::recv(fd, buf, sizeof buf - h.size(), MSG_PEEK | MSG_DONTWAIT);
+      if (k >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) < 0 && errno != EINTR) return {};
+    }
+    if (k <= 0) return {};
+    // The blank line may start in what was taken before.
+    const size_t back = std::min<size_t>(h.size(), 3);
+    std::string look = h.substr(h.size() - back) + std::string(buf, static_cast<size_t>(k));
+    size_t end = look.find("\r\n\r\n");
+    size_t take = end == std::string::npos ? static_cast<size_t>(k) : end + 4 - back;
+    size_t at = h.size();
+    h.resize(at + take);
+    if (!readExact(fd, h.data() + at, take, stop)) return {};
+    if (end != std::string::npos) return h;
   }
   return {};
 }
