@@ -220,7 +220,9 @@ class JoinHub : public devicetest::LocalNetworkHub {
     ASSERT_TRUE(pump([&] { return d.hasAlert() || presentedFlow(); })) << "neither the binding alert nor sign-in";
     EXPECT_EQ(passwordChecks(*camera), checks + 1);
     advance(1);  // the phone's pop
-    EXPECT_FALSE(std::dynamic_pointer_cast<TessaraPasswordViewController>(openedPage()) && !tablet_);
+    if (!tablet_) {
+      EXPECT_FALSE(std::dynamic_pointer_cast<TessaraPasswordViewController>(openedPage())) << "not popped";
+    }
   }
 
   std::vector<HttpPeerRequest> requestsTo(const std::string& path) const {

@@ -3,6 +3,7 @@
 // phone and tablet: the binding alert and the bind that reaches the cloud and refreshes the rows;
 // the unverified account whose resend goes out before the bind; the sign-in flow of a signed-out
 // user and what each of its results leads to; the bind the cloud or the camera refuses.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ struct UnverifiedCase {
   const char* button;  // of the not-verified alert
   bool resent;
 };
+void PrintTo(const UnverifiedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LocalJoinUnverified : public JoinHub, public ::testing::WithParamInterface<UnverifiedCase> {};
 
@@ -164,6 +168,9 @@ struct FlowCase {
   bool clearsCurrent;
   bool opensWizard;
 };
+void PrintTo(const FlowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LocalJoinSignInFlowResults : public JoinHub, public ::testing::WithParamInterface<FlowCase> {};
 
@@ -248,6 +255,9 @@ struct RefusalCase {
   const char* fault;  // "cloud": an error answer; "dfp": the device token refused twice; "device": no registration read
   const char* messageKey;  // localised text of the alert ("" : the cloud's own message)
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LocalJoinRefusedBinding : public JoinHub, public ::testing::WithParamInterface<RefusalCase> {};
 
