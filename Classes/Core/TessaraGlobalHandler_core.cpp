@@ -335,9 +335,10 @@ std::optional<std::string> TessaraGlobalHandler::getCurrRemoteDeviceMac() const 
 bool TessaraGlobalHandler::isDeviceBindedToCurrentSignInAccount(const DeviceWCPInfo& info) const {
   if (!isSignIn() || !info.mac() || !remoteDevice_ || !remoteDevice_->allDevicesArray()) return false;
   std::string key = nsstring::filteredMAC(*info.mac());
+  // The cloud's list may give the MAC with separators or without: both sides are compared filtered.
   for (const auto& e : *remoteDevice_->allDevicesArray()) {
     auto dict = std::get_if<Value>(&e);
-    if (dict && lower(platform::stringValue(*dict, "mac")) == key) return true;
+    if (dict && nsstring::filteredMAC(platform::stringValue(*dict, "mac")) == key) return true;
   }
   return false;
 }
@@ -347,7 +348,7 @@ void TessaraGlobalHandler::saveRemoteDevicePasswordIntoCache(const DeviceWCPInfo
   std::string key = nsstring::filteredMAC(*info.mac());
   for (const auto& e : *remoteDevice_->allDevicesArray()) {
     auto dict = std::get_if<Value>(&e);
-    if (dict && lower(platform::stringValue(*dict, "mac")) == key) {
+    if (dict && nsstring::filteredMAC(platform::stringValue(*dict, "mac")) == key) {
       wcpHandler_->saveDevicePassword(*info.mac(), platform::stringValue(*dict, "password"), 0);
       return;
     }

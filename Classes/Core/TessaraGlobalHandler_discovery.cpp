@@ -194,8 +194,15 @@ void TessaraGlobalHandler::didSetDeviceInternetTypeFinished(bool success, const 
 }
 
 void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const std::string& message) {
-  if (success && currExecuteCommand_ == 0x103) {
-    bindWithRegistrationInfo();
+  if (currExecuteCommand_ == 0x103) {
+    if (success) {
+      bindWithRegistrationInfo();
+    } else {
+      // The binding asked for the read: it fails as a binding, to the screen that asked to bind
+      // (the discovery screen may have left long ago), and the binding's command and ring end.
+      failBinding(message.empty() ? platform::localizedString("ERR_MSG_DEVICE_SETTING_CHECK_CONNECTIVITY_FAILED")
+                                  : message);
+    }
     return;
   }
   answerWCP(success ? 0x10B : 0x10C, message);
@@ -203,7 +210,11 @@ void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const s
 }
 
 void TessaraGlobalHandler::onDiscoverDeviceByWCP(const std::optional<std::vector<DeviceWCPInfo>>& devices) {
-  const uint64_t command = std::exchange(currExecuteCommand_, kCommandNone);
+  // A scan's answer ends only a scan: a binding, password check or live-view preparation started
+  // while the list's scan still runs keeps its code (a cleared binding code turned the bound list's
+  // answer into a plain sign-in answer, so the screen bound the device again).
+  const uint64_t command = currExecuteCommand_;
+  if (command == kCommandScanNewDevices || command == kCommandScanSetupDevice) currExecuteCommand_ = kCommandNone;
   const std::vector<DeviceWCPInfo> found = devices.value_or(std::vector<DeviceWCPInfo>{});
   if (command == kCommandScanNewDevices) {
     std::vector<DeviceWCPInfo> fresh;

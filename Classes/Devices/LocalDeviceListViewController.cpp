@@ -615,6 +615,8 @@ void LocalDeviceListViewController::joinOrSignIn() {
 void LocalDeviceListViewController::bindCurrentDevice() {
   auto record = currentRecord();
   if (!record) return;
+  // One join, one binding: a later sign-in answer heard by the list must not bind the device again.
+  isJoin_ = false;
   hub()->bindDevice(*record, std::weak_ptr<TessaraAccountDelegate>(self()));
 }
 

@@ -114,6 +114,11 @@ void CloudRestPeer::expireTokens() {
   validTokens_.clear();
 }
 
+void CloudRestPeer::setEmailVerified(bool verified) {
+  std::lock_guard lk(mu_);
+  emailVerified_ = verified;
+}
+
 std::vector<std::string> CloudRestPeer::issuedTokens() const {
   std::lock_guard lk(mu_);
   return issued_;
@@ -265,7 +270,12 @@ void CloudRestPeer::serve(HttpExchange& ex) {
           site.replace(at, 6, std::to_string(http_.port()));
         location += "&api_site=" + site;
       }
-      location += "&email_verified=1&account_expired=0&tos=1";
+      bool verified = true;
+      {
+        std::lock_guard lk(mu_);
+        verified = emailVerified_;
+      }
+      location += std::string("&email_verified=") + (verified ? "1" : "0") + "&account_expired=0&tos=1";
     } else {
       location += "?error=access_denied";
     }
@@ -305,8 +315,16 @@ void CloudRestPeer::serve(HttpExchange& ex) {
     return;
   }
   if (req.path == "/me/user/info") {
-    ex.respond(200, R"({"data": {"email": "user@example.com", "account_expired": 0, "email_verified": 1}})",
-               "application/json");
+    bool verified = true;
+    {
+      std::lock_guard lk(mu_);
+      verified = emailVerified_;
+    }
+    ex.respond(
+        200,
+        Json{{"data", {{"email", "user@example.com"}, {"account_expired", 0}, {"email_verified", verified ? 1 : 0}}}}
+            .dump(),
+        "application/json");
     return;
   }
   if (req.path == "/me/user/add") {

@@ -67,6 +67,9 @@ class CloudRestPeer {
   int64_t serverNow() const;
   // Every token issued so far stops being accepted (the next "/me/" request gets code 14).
   void expireTokens();
+  // The account's e-mail address as confirmed or not: the sign-in redirect's and the account
+  // information's "email_verified" (1 until a test says otherwise).
+  void setEmailVerified(bool verified);
   std::vector<std::string> issuedTokens() const;
   std::vector<std::string> violations() const;
   // Request log of the underlying server.
@@ -91,6 +94,7 @@ class CloudRestPeer {
   std::vector<std::string> violations_;
   int64_t skew_ = 0;
   int tokenSerial_ = 0;
+  bool emailVerified_ = true;
   HttpPeer http_;
 };
 
