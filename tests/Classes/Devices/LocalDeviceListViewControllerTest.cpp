@@ -215,7 +215,9 @@ TEST_P(LocalList, RowsShowTheirStateIconOrAJoinButton) {
     if (!c || !c->statusIamgeView) return std::string("no cell or icon view");
     return c->statusIamgeView->image() ? c->statusIamgeView->testId() : std::string();
   };
-  if (!tablet()) EXPECT_EQ(icon(kRegMac), "online_camera_not_signin");
+  if (!tablet()) {
+    EXPECT_EQ(icon(kRegMac), "online_camera_not_signin");
+  }
   EXPECT_EQ(icon(kNoAppMac), "devices_error_icon");
   EXPECT_EQ(icon(kJoinMac), "");
   auto joinButton = d.findByTestId("join-button", cell(rowOf(kJoinMac)));
@@ -226,7 +228,9 @@ TEST_P(LocalList, RowsShowTheirStateIconOrAJoinButton) {
   // Bound to the signed-in account.
   signedInWithCloudList({"001a2b3c4d21"});
   table()->reloadData();
-  if (!tablet()) EXPECT_EQ(icon(kRegMac), "online_camera_signin");
+  if (!tablet()) {
+    EXPECT_EQ(icon(kRegMac), "online_camera_signin");
+  }
   // A device whose firmware is being upgraded shows its progress instead of an icon.
   hub->setDeviceIsProgressing(0, true, "", kRegMac, Value::object());
   table()->reloadData();
@@ -247,7 +251,9 @@ TEST_P(LocalList, AReusedCellKeepsNoJoinButtonOfItsEarlierRow) {
   auto joinCell = cell(rowOf(kJoinMac));
   ASSERT_TRUE(d.findByTestId("join-button", joinCell));
   auto again = list->cellForRowAtIndexPath(*table(), {0, rowOf(kRegMac)});
-  if (again == joinCell) EXPECT_FALSE(d.findByTestId("join-button", joinCell));
+  if (again == joinCell) {
+    EXPECT_FALSE(d.findByTestId("join-button", joinCell));
+  }
   // A stale button whose row is past the list joins nothing.
   Button stale;
   stale.setTag(99);
@@ -348,8 +354,9 @@ TEST_P(Taps, ReachTheDeviceAndOpenThePage) {
         EXPECT_EQ(args.at("isJoinHintShown"), std::string(row.mac) == kJoinMac);
       }
     }
-    if (auto page = std::dynamic_pointer_cast<TessaraPasswordViewController>(top))
+    if (auto page = std::dynamic_pointer_cast<TessaraPasswordViewController>(top)) {
       EXPECT_EQ(page->layoutType(), TessaraPasswordViewController::kLayoutView);
+    }
   }
 }
 

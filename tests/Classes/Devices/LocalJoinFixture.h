@@ -57,7 +57,9 @@ class JoinHub : public devicetest::LocalNetworkHub {
     auto c = devicetest::device(kJoinMac, "Yard", kPassword, false);
     c.cloudNumber = kJoinNumber;
     camera = &lan.addDevice(c);
-    startLiteOnLan(tablet);
+    // The edition the cloud simulator serves: its feature file lets this edition open the camera.
+    startOnLan(tablet, R"({"Device": {"Camera": {"TC-3000": {"Hardware": {"B1": {"Feature":
+        {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara Lite"]}}}}})");
     HubIntegratorSeam::install(nullptr);
     cloud = std::make_unique<tessara::testing::TestCloud>("localjoin", "wwwapi.cloud.test");
     peer = cloud->peer.get();
@@ -72,34 +74,6 @@ class JoinHub : public devicetest::LocalNetworkHub {
     window->layoutIfNeeded();
     ASSERT_TRUE(pump([&] { return list->acceptsTaps() && hub->localDevice() && hub->localDevice()->count() == 1; }));
     window->layoutIfNeeded();
-  }
-  // As the local list's fixture starts the hub, for the edition the cloud simulator serves: its
-  // feature file lets this edition open the camera's model.
-  void startLiteOnLan(bool tablet) {
-    platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kPasswordDefaultsKey);
-    platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kDeviceDefaultsKey);
-    platform::SecretStore::standard().removeService(WCPHandler::kPasswordService);
-    httpCheck = std::make_unique<tessara::peers::HeldPort>("127.0.0.1");
-    tessaraWCPTransport t;
-    t.bindAddress = "127.0.0.1";
-    t.broadcastAddress = lan.broadcastAddress();
-    t.broadcastPort = lan.port();
-    t.httpCheckPort = httpCheck->port();
-    static const char* kDocument = R"({"Device": {"Camera": {"TC-3000": {"Hardware": {"B1": {"Feature":
-        {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara Lite"]}}}}})";
-    TessaraGlobalHandler::setIntegratorMaker([t] {
-      TSIModuleFactories f;
-      f.wcpController = makeWCPControllerFactory(t);
-      f.featureManager = [](std::shared_ptr<FeatureManagerDelegate> delegate) {
-        FeatureManager::Options o;
-        o.server = "https://127.0.0.1:9";
-        auto m = std::make_shared<FeatureManager>(FeatureManager::Token{}, delegate, o);
-        m->setConfigDict(platform::Value::parse(kDocument));
-        return m;
-      };
-      return TessaraServiceIntegrator::initService(f);
-    });
-    startAppHub(tablet);
   }
   void TearDown() override {
     advance(1);  // transitions a test left running end before the pages go

@@ -39,8 +39,14 @@ inline tessara::peers::WcpDeviceConfig device(const std::string& mac, const std:
 
 class LocalNetworkHub : public HubTestBase {
  protected:
+  // The feature file as the application has it: the discovery list, the model's group and the
+  // camera family (304), which lets the integrator make a prepared camera's controller.
+  static constexpr const char* kFeatureDocument = R"({"Device": {"Camera": {
+        "TC-3000": {"Hardware": {"B1": {"Feature": {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara"]}},
+        "TC-0000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": []}}}}})";
+
   // Devices join the LAN before the hub starts; the hub's own discovery handler speaks to them.
-  void startOnLan(bool tablet) {
+  void startOnLan(bool tablet, const char* featureDocument = kFeatureDocument) {
     platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kPasswordDefaultsKey);
     platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kDeviceDefaultsKey);
     platform::SecretStore::standard().removeService(WCPHandler::kPasswordService);
@@ -50,19 +56,15 @@ class LocalNetworkHub : public HubTestBase {
     t.broadcastAddress = lan.broadcastAddress();
     t.broadcastPort = lan.port();
     t.httpCheckPort = httpCheck->port();
-    // The feature file as the application has it: the discovery list, the model's group and the
-    // camera family (304), which lets the integrator make a prepared camera's controller.
-    static const char* kDocument = R"({"Device": {"Camera": {
-        "TC-3000": {"Hardware": {"B1": {"Feature": {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara"]}},
-        "TC-0000": {"Hardware": {"B1": {"Feature": {"default": [1]}}}, "Config": {"iPhone_app": []}}}}})";
-    TessaraGlobalHandler::setIntegratorMaker([t] {
+    const std::string document = featureDocument;
+    TessaraGlobalHandler::setIntegratorMaker([t, document] {
       TSIModuleFactories f;
       f.wcpController = makeWCPControllerFactory(t);
-      f.featureManager = [](std::shared_ptr<FeatureManagerDelegate> delegate) {
+      f.featureManager = [document](std::shared_ptr<FeatureManagerDelegate> delegate) {
         FeatureManager::Options o;
         o.server = "https://127.0.0.1:9";
         auto m = std::make_shared<FeatureManager>(FeatureManager::Token{}, delegate, o);
-        m->setConfigDict(platform::Value::parse(kDocument));
+        m->setConfigDict(platform::Value::parse(document));
         return m;
       };
       return TessaraServiceIntegrator::initService(f);

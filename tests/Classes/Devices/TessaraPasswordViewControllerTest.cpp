@@ -130,7 +130,9 @@ TEST_P(PasswordLayouts, BarsTitleRowAndFooterFollowTheLayout) {
   platform::ui::testing::Driver driver(window);
   auto picture = driver.findByTestId("remote_access_promotion_ad");
   EXPECT_EQ(static_cast<bool>(picture), row.promotionPicture);
-  if (picture) EXPECT_DOUBLE_EQ(picture->frame().width(), row.tablet ? 550 : 320);
+  if (picture) {
+    EXPECT_DOUBLE_EQ(picture->frame().width(), row.tablet ? 550 : 320);
+  }
   if (row.field) {
     auto f = page->passwordField();
     EXPECT_TRUE(f->isSecureTextEntry());
