@@ -208,13 +208,19 @@ size_t UrlConnection::onBody(char* data, size_t size, size_t n, void* selfPtr) {
   }
   auto keep = self->shared_from_this();
   if (!self->threaded_) return self->takeBody(data, total);
-  // What this read completes goes to the main thread together: one lock and at most one wake-up
-  // per read, and none for a read that completed nothing (the idle clock learns of it through
-  // netActivity_).
+  // libcurl hands a read over in pieces of 16 KiB, so what one read of the socket completes (often
+  // several pictures) goes to the main thread together when libcurl is done with the socket: one
+  // lock and at most one wake-up per read, none for a read that completed nothing (the idle clock
+  // learns of it through netActivity_). A long run of reads flushes on its way.
   self->inRead_ = true;
   const size_t taken = self->takeBody(data, total);
   self->inRead_ = false;
-  self->flushOutbox();
+  if (self->outboxBytes_ >= kFlushBytes) {
+    self->flushOutbox();
+  } else if (!self->outbox_.empty() && !self->flushDeferred_) {
+    self->flushDeferred_ = true;
+    self->driver_.deferFlush(self->shared_from_this());
+  }
   return taken;
 }
 
@@ -294,11 +300,14 @@ void UrlConnection::callDataInPlace(std::span<uint8_t> bytes) {
 }
 
 void UrlConnection::handOver(HandOver step) {
+  outboxBytes_ += step.bytes.size();
   outbox_.push_back(std::move(step));
   if (!inRead_) flushOutbox();  // within a read: at its end
 }
 
 void UrlConnection::flushOutbox() {
+  flushDeferred_ = false;
+  outboxBytes_ = 0;
   if (outbox_.empty()) return;
   std::lock_guard lock(handMu_);
   if (handQueue_.empty()) {
@@ -410,7 +419,8 @@ void UrlConnection::handedOver(size_t bytes) {
 void UrlConnection::resumeReading() {
   if (!paused_ || !easy_ || cancelled_) return;
   paused_ = false;
-  curl_easy_pause(easy_->handle(), CURLPAUSE_CONT);
+  curl_easy_pause(easy_->handle(), CURLPAUSE_CONT);  // may hand over what libcurl kept, at once
+  flushOutbox();
 }
 
 void UrlConnection::completed(CURLcode result) {

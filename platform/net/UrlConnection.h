@@ -65,6 +65,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   // Part buffers kept for reuse, in bytes of capacity: enough for every part in flight while the
   // main thread keeps up, bounded for a wall of many streams.
   static constexpr size_t kSpareBytes = 2 * 1024 * 1024;
+  // Part bytes a network thread hands over together at most, when libcurl reads on without a pause.
+  static constexpr size_t kFlushBytes = 256 * 1024;
 
   struct Token {};  // construction goes through start()
   UrlConnection(Token, UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate);
@@ -90,7 +92,7 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
     UrlError error;                               // Failure
   };
   void handOver(HandOver step);
-  void flushOutbox();
+  void flushOutbox();  // also called by the driver after libcurl's work on a socket
   void drainHandOvers();
   void runHandOver(HandOver& step);
   void handOverData();
@@ -147,6 +149,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   // Network thread: steps not yet queued for the main loop (those of the current read) and part
   // buffers to fill next.
   std::vector<HandOver> outbox_;
+  size_t outboxBytes_ = 0;
+  bool flushDeferred_ = false;  // the driver flushes the outbox when libcurl is done with the socket
   std::vector<std::vector<uint8_t>> netSpares_;
   bool inRead_ = false;  // inside libcurl's body callback
   // Steps for the main loop, taken there in batches by one posted task at a time, and part

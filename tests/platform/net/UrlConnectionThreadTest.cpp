@@ -229,6 +229,34 @@ TEST(UrlConnectionThreadTest, BusyMainThreadPausesTheStream) {
   EXPECT_EQ(conn->undeliveredBytes(), 0u);
 }
 
+// A picture the camera sent whole reaches the delegate while the camera waits before the next one:
+// nothing of it stays behind on the network thread until more bytes come.
+TEST(UrlConnectionThreadTest, APartIsDeliveredWhileTheStreamWaitsForTheNext) {
+  HttpPeer peer;
+  const std::string picture(100000, 'p');
+  std::promise<void> seen;
+  std::shared_future<void> seenF = seen.get_future().share();
+  peer.handle("/one", [picture, seenF](HttpExchange& ex) {
+    HttpFields f;
+    f.add("Content-Type", "multipart/x-mixed-replace;boundary=b");
+    if (!ex.writeHead(200, f)) return;
+    const std::string head = "--b\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(picture.size());
+    if (!ex.write(head + "\r\n\r\n" + picture + "\r\n")) return;
+    seenF.wait_for(10s);  // the next picture only once the client has this one
+    ex.write("--b--\r\n");
+  });
+  auto checker = std::make_shared<OrderChecker>();
+  auto conn = UrlConnection::start(threadedGet(peer.url("/one")), checker);
+  const bool whole = platform::RunLoop::main().runUntil(
+      [&] { return checker->parts.size() == 1 && checker->parts[0].size() == picture.size(); }, 5s);
+  seen.set_value();
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(checker->parts[0] == picture);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return checker->finished || checker->failed; }, 10s));
+  EXPECT_TRUE(checker->finished);
+  EXPECT_TRUE(checker->faults.empty());
+}
+
 // Bytes that complete no part still count as activity for the idle time-out (on the main loop's
 // clock, here the virtual one), although they wake nobody on the main thread: a long picture that
 // trickles in is not timed out while it comes, and is once it stops.
