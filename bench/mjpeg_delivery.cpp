@@ -1,13 +1,14 @@
 // MJPEG stream delivery through myConnectionModule from the loopback HTTP peer, against curl reading
 // the same streams in the same run, with 1, 4 and 16 streams at once. Both sides do one thing per
 // stream: receive the multipart body to the end (ours also splits it into parts and hands each to
-// its owner, so the comparison is not in our favour). curl's process start-up is left out: each
+// its owner, so the comparison is not in our favour); neither side reads the picture bytes (curl
+// writes them to /dev/null, our owner only counts each part). curl's process start-up is left out: each
 // transfer is timed by curl itself (`time_total`), and the streams of a round run in one curl
 // process (`--parallel`, one thread). Ours receive and split on up to four network threads (at
 // most half the cores; streams are spread over them) and deliver on one main thread, so from two
 // streams on ours may use more cores than curl: the figure is what the application gets. A warm-up
-// transfer precedes the rounds; rounds are interleaved and the median ratio of throughputs is
-// printed with its range.
+// transfer precedes the rounds; rounds are interleaved (each side first in every other round) and
+// the median ratio of throughputs is printed with its range.
 // TESSARA_BENCH_QUICK=1 runs short streams, 1 and 4 streams, one round.
 #include <algorithm>
 #include <chrono>
@@ -106,9 +107,14 @@ double runCurl(const std::string& url, size_t streams) {
 int main() {
   platform::RunLoop::main().bindToCurrentThread();
   const bool quick = benchreport::quick();
-  const int rounds = quick ? 1 : 5;
+  // A round of one stream takes a tenth of a second, so a few more rounds than five cost little and
+  // steady the median on a machine shared with other work.
+  int rounds = quick ? 1 : 9;
   std::vector<size_t> streamCounts = quick ? std::vector<size_t>{1, 4} : std::vector<size_t>{1, 4, 16};
-  if (const char* s = std::getenv("P34_S")) streamCounts = {static_cast<size_t>(std::atoi(s))};
+  // For profiling one case: TESSARA_BENCH_STREAMS=<n>, TESSARA_BENCH_ROUNDS=<n>.
+  if (const char* r = std::getenv("TESSARA_BENCH_ROUNDS")) rounds = std::max(1, std::atoi(r));
+  if (const char* s = std::getenv("TESSARA_BENCH_STREAMS"))
+    streamCounts = {static_cast<size_t>(std::max(1, std::atoi(s)))};
   // About the same number of bytes per round whatever the number of streams.
   const size_t totalParts = quick ? 400 : 3200;
 
@@ -136,8 +142,16 @@ int main() {
     runModule(url, 1, parts);
     runCurl(url, 1);
     for (int r = 0; r < rounds; ++r) {
-      const double curl = runCurl(url, streams);
-      const double ours = runModule(url, streams, parts);
+      // Each side goes first in every other round, so neither always finds the machine as the
+      // other left it.
+      double curl = 0, ours = 0;
+      if (r % 2 == 0) {
+        curl = runCurl(url, streams);
+        ours = runModule(url, streams, parts);
+      } else {
+        ours = runModule(url, streams, parts);
+        curl = runCurl(url, streams);
+      }
       if (curl <= 0 || ours <= 0) {
         ++failures;
         continue;

@@ -24,6 +24,13 @@ myBuffer::myBuffer(uint64_t capacity)
                "initWithCapacity", static_cast<void*>(data_), 0u, 0u, static_cast<unsigned>(capacity_));
 }
 
+myBuffer myBuffer::over(std::span<uint8_t> bytes) {
+  return myBuffer(View{}, bytes);
+}
+
+myBuffer::myBuffer(View, std::span<uint8_t> bytes)
+    : data_(bytes.data()), capacity_(bytes.size()), writeIndex_(bytes.size()) {}
+
 uint64_t myBuffer::length() const {
   assert(writeIndex_ >= readIndex_ && "writeIndex >= readIndex");
   return writeIndex_ - readIndex_;

@@ -15,6 +15,9 @@ class myBuffer {
   // Returns none when the storage cannot be obtained.
   static std::shared_ptr<myBuffer> initWithCapacity(uint64_t capacity);
   explicit myBuffer(uint64_t capacity);  // check data() != nullptr; prefer initWithCapacity
+  // A full buffer over bytes it does not own (they must outlive it): its capacity is their length,
+  // so nothing can be appended; reading, trimming and packing work in place.
+  static myBuffer over(std::span<uint8_t> bytes);
 
   uint64_t length() const;
   uint64_t spaceLeft() const;
@@ -39,6 +42,9 @@ class myBuffer {
   void setData(uint8_t* data) { data_ = data; }
 
  private:
+  struct View {};
+  myBuffer(View, std::span<uint8_t> bytes);
+
   struct FreeDeleter {
     void operator()(uint8_t* p) const;
   };

@@ -233,15 +233,44 @@ void myHTTPconnection::didReceiveResponse(platform::net::UrlConnection& conn, co
   if (!previousPartDelivered) deliver();
 }
 
+void myHTTPconnection::overflowed() {
+  connTimerMgr(kTimerStop);
+  if (connection_) connection_->cancel();
+  readStreamBuffer_.reset();
+  responseCode_ = platform::net::UrlErrorCode::DataLengthExceedsMaximum;
+  report(kEventFailed);
+}
+
+void myHTTPconnection::didReceiveDataInPlace(platform::net::UrlConnection& conn, std::span<uint8_t> bytes) {
+  // A whole part with a length, with nothing left over before it: the owner reads it where the
+  // network thread put it, instead of a copy of every picture on the main thread.
+  const bool wholePart = &conn == connection_.get() && !getIncrementalData_ && isMultiPart_ && partExpected_ >= 0 &&
+                         !partDelivered_ && partReceived_ == 0 &&
+                         bytes.size() == static_cast<uint64_t>(partExpected_) && bytes.size() <= maxBodySize_ &&
+                         readStreamBuffer_ && readStreamBuffer_->length() == 0;
+  if (!wholePart) {
+    didReceiveData(conn, bytes);
+    return;
+  }
+  auto keep = shared_from_this();
+  partReceived_ = bytes.size();
+  partDelivered_ = true;
+  deliverInPlace(bytes);
+}
+
+void myHTTPconnection::deliverInPlace(std::span<uint8_t> part) {
+  myBuffer view = myBuffer::over(part);
+  if (auto d = delegate_.lock()) d->onHTTPConnection(*this, view);
+  // What the owner left unread waits in the receive buffer for the next delivery, as it would
+  // have had the part been copied there.
+  if (view.length() > 0 && readStreamBuffer_ && !append(view.unread())) overflowed();
+}
+
 void myHTTPconnection::didReceiveData(platform::net::UrlConnection& conn, std::span<const uint8_t> bytes) {
   if (&conn != connection_.get()) return;
   auto keep = shared_from_this();
   if (!append(bytes)) {
-    connTimerMgr(kTimerStop);
-    connection_->cancel();
-    readStreamBuffer_.reset();
-    responseCode_ = platform::net::UrlErrorCode::DataLengthExceedsMaximum;
-    report(kEventFailed);
+    overflowed();
     return;
   }
   if (getIncrementalData_) {

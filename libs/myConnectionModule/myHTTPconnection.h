@@ -22,7 +22,8 @@ class myHTTPconnectionDelegate {
   // Events: 0 a status-200 answer or part; 1 moved to the fallback URL after a tunnel time-out;
   // -1 another status, a fourth failure or an over-long body; -2 the watchdog or a load time-out.
   virtual void onHTTPConnection(myHTTPconnection&, int64_t /*event*/) {}
-  // The unread bytes of the buffer are the delivery; consume by advancing its read index.
+  // The unread bytes of the buffer are the delivery; consume by advancing its read index. The buffer
+  // is valid during the call only (a picture may be handed over where it was received).
   virtual void onHTTPConnection(myHTTPconnection&, myBuffer& /*data*/) {}
 };
 
@@ -79,10 +80,13 @@ class myHTTPconnection : public platform::net::UrlConnectionDelegate,
   void connectionTimedOut();
   void report(int64_t event);
   void deliver(bool evenIfEmpty = false);
+  void deliverInPlace(std::span<uint8_t> part);
   bool append(std::span<const uint8_t> bytes);
+  void overflowed();
 
   void didReceiveResponse(platform::net::UrlConnection&, const platform::net::UrlResponse&) override;
   void didReceiveData(platform::net::UrlConnection&, std::span<const uint8_t>) override;
+  void didReceiveDataInPlace(platform::net::UrlConnection&, std::span<uint8_t>) override;
   void didFinishLoading(platform::net::UrlConnection&) override;
   void didFailWithError(platform::net::UrlConnection&, const platform::net::UrlError&) override;
 

@@ -171,7 +171,19 @@ void CurlDriver::action(curl_socket_t s, int mask) {
   afterAction();
 }
 
+void CurlDriver::deferFlush(std::shared_ptr<UrlConnection> conn) {
+  if (depth_ == 0) {
+    conn->flushOutbox();
+    return;
+  }
+  pendingFlushes_.push_back(std::move(conn));
+}
+
 void CurlDriver::afterAction() {
+  // What libcurl's reads completed goes to the main thread before anything else happens here.
+  auto flushes = std::move(pendingFlushes_);
+  pendingFlushes_.clear();
+  for (auto& conn : flushes) conn->flushOutbox();
   // Removals asked for inside callbacks first: their transfers must not report completion.
   while (!pendingRemoves_.empty() || !pendingAdds_.empty()) {
     auto removes = std::move(pendingRemoves_);

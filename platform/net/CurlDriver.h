@@ -31,6 +31,9 @@ class CurlDriver {
   // Starts or stops a transfer; safe from inside libcurl callbacks (then done right after).
   void add(const std::shared_ptr<UrlConnection>& conn, CURL* easy);
   void remove(CURL* easy);
+  // Network thread: the connection's outbox is flushed once libcurl returns from the current
+  // socket action (at once when called outside one).
+  void deferFlush(std::shared_ptr<UrlConnection> conn);
   size_t running() const { return transfers_.size(); }
   RunLoop& loop() { return loop_; }
 
@@ -50,6 +53,7 @@ class CurlDriver {
   int depth_ = 0;  // > 0 while libcurl is running our callbacks
   std::vector<std::pair<std::shared_ptr<UrlConnection>, CURL*>> pendingAdds_;
   std::vector<CURL*> pendingRemoves_;
+  std::vector<std::shared_ptr<UrlConnection>> pendingFlushes_;
 };
 
 }  // namespace platform::net

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/net/CurlDriver.h"
 
@@ -207,13 +208,19 @@ size_t UrlConnection::onBody(char* data, size_t size, size_t n, void* selfPtr) {
   }
   auto keep = self->shared_from_this();
   if (!self->threaded_) return self->takeBody(data, total);
-  // What this read completes goes to the main thread together: at most one wake-up per read, and
-  // none for a read that completed nothing (the idle clock learns of it through netActivity_).
+  // libcurl hands a read over in pieces of 16 KiB, so what one read of the socket completes (often
+  // several pictures) goes to the main thread together when libcurl is done with the socket: one
+  // lock and at most one wake-up per read, none for a read that completed nothing (the idle clock
+  // learns of it through netActivity_). A long run of reads flushes on its way.
   self->inRead_ = true;
   const size_t taken = self->takeBody(data, total);
   self->inRead_ = false;
-  std::lock_guard lock(self->handMu_);
-  if (!self->handQueue_.empty()) self->wakeHome();
+  if (self->outboxBytes_ >= kFlushBytes) {
+    self->flushOutbox();
+  } else if (!self->outbox_.empty() && !self->flushDeferred_) {
+    self->flushDeferred_ = true;
+    self->driver_.deferFlush(self->shared_from_this());
+  }
   return taken;
 }
 
@@ -245,7 +252,10 @@ void UrlConnection::deliverResponse(const UrlResponse& r) {
   partExpected_ = inPart_ ? r.expectedContentLength : -1;
   partReceived_ = 0;
   if (partExpected_ > 0) pending_.reserve(std::min<size_t>(static_cast<size_t>(partExpected_), kHandOverPiece));
-  handOver([r](UrlConnection& self) { self.callResponse(r); });
+  HandOver step;
+  step.kind = HandOver::Kind::Response;
+  step.response = std::make_shared<const UrlResponse>(r);
+  handOver(std::move(step));
 }
 
 void UrlConnection::deliverData(std::span<const uint8_t> bytes) {
@@ -279,13 +289,33 @@ void UrlConnection::callData(std::span<const uint8_t> bytes) {
   }
 }
 
-void UrlConnection::handOver(std::function<void(UrlConnection&)> step) {
-  std::lock_guard lock(handMu_);
-  handQueue_.push_back(std::move(step));
-  if (!inRead_) wakeHome();  // within a read: woken once at its end
+void UrlConnection::callDataInPlace(std::span<uint8_t> bytes) {
+  if (cancelled_ || bytes.empty()) return;
+  auto keep = shared_from_this();
+  if (auto d = delegate_.lock()) {
+    d->didReceiveDataInPlace(*this, bytes);
+  } else {
+    cancel();
+  }
 }
 
-void UrlConnection::wakeHome() {
+void UrlConnection::handOver(HandOver step) {
+  outboxBytes_ += step.bytes.size();
+  outbox_.push_back(std::move(step));
+  if (!inRead_) flushOutbox();  // within a read: at its end
+}
+
+void UrlConnection::flushOutbox() {
+  flushDeferred_ = false;
+  outboxBytes_ = 0;
+  if (outbox_.empty()) return;
+  std::lock_guard lock(handMu_);
+  if (handQueue_.empty()) {
+    handQueue_.swap(outbox_);  // the emptied queue comes back as the next outbox
+  } else {
+    std::move(outbox_.begin(), outbox_.end(), std::back_inserter(handQueue_));
+  }
+  outbox_.clear();
   // One task on the main loop at a time takes everything queued by then: a wake-up of the main
   // thread per batch, not per step, however far behind it is.
   if (drainPosted_) return;
@@ -295,7 +325,7 @@ void UrlConnection::wakeHome() {
 }
 
 void UrlConnection::drainHandOvers() {
-  std::vector<std::function<void(UrlConnection&)>> steps;
+  std::vector<HandOver> steps;
   {
     std::lock_guard lock(handMu_);
     steps.swap(handQueue_);
@@ -303,42 +333,78 @@ void UrlConnection::drainHandOvers() {
   }
   if (cancelled_) return;
   lastActivity_ = home_.now();  // bytes came on the network thread
+  std::vector<std::vector<uint8_t>> emptied;
   for (auto& step : steps) {
     if (cancelled_) return;
-    step(*this);
+    runHandOver(step);
+    if (step.kind == HandOver::Kind::Data) emptied.push_back(std::move(step.bytes));
+  }
+  // The part buffers go back to the network thread, and the emptied queue with them, so that
+  // neither is made again for the next batch; one lock for the whole batch.
+  steps.clear();
+  std::lock_guard lock(handMu_);
+  for (auto& v : emptied) giveSpare(std::move(v));
+  if (handQueue_.empty() && handQueue_.capacity() < steps.capacity()) handQueue_.swap(steps);
+}
+
+void UrlConnection::runHandOver(HandOver& step) {
+  switch (step.kind) {
+    case HandOver::Kind::Response:
+      callResponse(*step.response);
+      break;
+    case HandOver::Kind::Data:
+      handedOver(step.bytes.size());
+      // The part is the delegate's to read where it lies: no copy on the main thread.
+      callDataInPlace(step.bytes);
+      break;
+    case HandOver::Kind::Finish:
+      finished();
+      break;
+    case HandOver::Kind::Failure:
+      fail(step.error);
+      break;
   }
 }
 
 void UrlConnection::handOverData() {
   if (pending_.empty()) return;
-  auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(pending_));
+  HandOver step;
+  step.kind = HandOver::Kind::Data;
+  step.bytes = std::move(pending_);
   pending_ = takeSpare();
-  handOver([bytes](UrlConnection& self) {
-    self.handedOver(bytes->size());
-    self.callData(*bytes);
-    self.giveSpare(std::move(*bytes));
-  });
+  handOver(std::move(step));
 }
 
 std::vector<uint8_t> UrlConnection::takeSpare() {
-  std::lock_guard lock(handMu_);
-  if (spares_.empty()) return {};
-  std::vector<uint8_t> v = std::move(spares_.back());
-  spares_.pop_back();
+  if (netSpares_.empty()) {
+    std::lock_guard lock(handMu_);
+    netSpares_.swap(spares_);
+  }
+  if (netSpares_.empty()) return {};
+  // The buffer given back last is taken first: the one most likely still in cache.
+  std::vector<uint8_t> v = std::move(netSpares_.back());
+  netSpares_.pop_back();
+  spareBytes_.fetch_sub(v.capacity(), std::memory_order_relaxed);
   return v;
 }
 
 void UrlConnection::giveSpare(std::vector<uint8_t> v) {
-  // Buffers go back to the network thread for the next parts: no allocation (nor fresh pages)
-  // per picture, and none freed on another thread than the one that made it.
+  // Main thread, under handMu_. Part buffers go back to the network thread for the next parts:
+  // no allocation per picture, and no fresh pages to fault in (a large one would be mapped anew
+  // each time).
   v.clear();
-  std::lock_guard lock(handMu_);
-  if (spares_.size() < 4) spares_.push_back(std::move(v));
+  const size_t held = spareBytes_.load(std::memory_order_relaxed);
+  if (v.capacity() == 0 || held + v.capacity() > kSpareBytes) return;
+  spareBytes_.fetch_add(v.capacity(), std::memory_order_relaxed);
+  spares_.push_back(std::move(v));
 }
 
 void UrlConnection::handOverFailure(const UrlError& error) {
   handOverData();
-  handOver([error](UrlConnection& self) { self.fail(error); });
+  HandOver step;
+  step.kind = HandOver::Kind::Failure;
+  step.error = error;
+  handOver(std::move(step));
 }
 
 void UrlConnection::handedOver(size_t bytes) {
@@ -353,7 +419,8 @@ void UrlConnection::handedOver(size_t bytes) {
 void UrlConnection::resumeReading() {
   if (!paused_ || !easy_ || cancelled_) return;
   paused_ = false;
-  curl_easy_pause(easy_->handle(), CURLPAUSE_CONT);
+  curl_easy_pause(easy_->handle(), CURLPAUSE_CONT);  // may hand over what libcurl kept, at once
+  flushOutbox();
 }
 
 void UrlConnection::completed(CURLcode result) {
@@ -379,7 +446,9 @@ void UrlConnection::completed(CURLcode result) {
   if (cancelled_) return;
   if (threaded_) {
     handOverData();
-    handOver([](UrlConnection& self) { self.finished(); });
+    HandOver step;
+    step.kind = HandOver::Kind::Finish;
+    handOver(std::move(step));
     return;
   }
   finished();

@@ -7,9 +7,11 @@
 //
 // A request made with onNetworkThread runs its transfer and multipart splitting on one of the
 // network threads (CurlDriver::network()); what the delegate is told travels to the main run loop
-// in the order it happened there. The network thread stops reading from the socket while too many
-// received bytes wait for the main thread, so a busy main thread slows the stream instead of
-// filling memory.
+// in the order it happened there. Part bytes are copied once, out of libcurl's receive buffer into
+// a part buffer, which the delegate gets in place (didReceiveDataInPlace) and which then goes back
+// to the network thread for a later part. The network thread stops reading from the socket while
+// too many received bytes wait for the main thread, so a busy main thread slows the stream instead
+// of filling memory.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -36,6 +38,10 @@ class UrlConnectionDelegate {
   virtual ~UrlConnectionDelegate() = default;
   virtual void didReceiveResponse(UrlConnection&, const UrlResponse&) {}
   virtual void didReceiveData(UrlConnection&, std::span<const uint8_t>) {}
+  // The same bytes when they lie in the connection's own buffer (a load on the network thread):
+  // the delegate may use them in place, rearrange them or keep reading them until it returns,
+  // instead of copying them first. By default they go to didReceiveData.
+  virtual void didReceiveDataInPlace(UrlConnection& c, std::span<uint8_t> bytes) { didReceiveData(c, bytes); }
   virtual void didFinishLoading(UrlConnection&) {}
   virtual void didFailWithError(UrlConnection&, const UrlError&) {}
 };
@@ -56,6 +62,11 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   // transfer pauses once this reaches kMaxUndelivered (passed by at most one read of libcurl).
   size_t undeliveredBytes() const { return undelivered_.load(); }
   static constexpr size_t kMaxUndelivered = 4 * 1024 * 1024;
+  // Part buffers kept for reuse, in bytes of capacity: enough for every part in flight while the
+  // main thread keeps up, bounded for a wall of many streams.
+  static constexpr size_t kSpareBytes = 2 * 1024 * 1024;
+  // Part bytes a network thread hands over together at most, when libcurl reads on without a pause.
+  static constexpr size_t kFlushBytes = 256 * 1024;
 
   struct Token {};  // construction goes through start()
   UrlConnection(Token, UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate);
@@ -73,9 +84,17 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   void finished();
   void fail(UrlError error);
   // Network thread: what the delegate is to be told, handed to the main run loop in order.
-  void handOver(std::function<void(UrlConnection&)> step);
-  void wakeHome();
+  struct HandOver {
+    enum class Kind : uint8_t { Response, Data, Finish, Failure };
+    Kind kind = Kind::Data;
+    std::shared_ptr<const UrlResponse> response;  // Response
+    std::vector<uint8_t> bytes;                   // Data: a part buffer, back to the spares after delivery
+    UrlError error;                               // Failure
+  };
+  void handOver(HandOver step);
+  void flushOutbox();  // also called by the driver after libcurl's work on a socket
   void drainHandOvers();
+  void runHandOver(HandOver& step);
   void handOverData();
   std::vector<uint8_t> takeSpare();
   void giveSpare(std::vector<uint8_t> v);
@@ -85,6 +104,7 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   void stopTransfer();
   void callResponse(const UrlResponse& r);
   void callData(std::span<const uint8_t> bytes);
+  void callDataInPlace(std::span<uint8_t> bytes);
   void touch();
   void armIdleTimer(double seconds);
   void idleTimerFired();
@@ -126,12 +146,20 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   bool inPart_ = false;
   bool paused_ = false;
   std::atomic<size_t> undelivered_{0};
-  // Steps for the main loop, taken there in batches by one posted task at a time.
+  // Network thread: steps not yet queued for the main loop (those of the current read) and part
+  // buffers to fill next.
+  std::vector<HandOver> outbox_;
+  size_t outboxBytes_ = 0;
+  bool flushDeferred_ = false;  // the driver flushes the outbox when libcurl is done with the socket
+  std::vector<std::vector<uint8_t>> netSpares_;
+  bool inRead_ = false;  // inside libcurl's body callback
+  // Steps for the main loop, taken there in batches by one posted task at a time, and part
+  // buffers back from the main thread after delivery (the last one given back on top).
   std::mutex handMu_;
-  std::vector<std::function<void(UrlConnection&)>> handQueue_;
+  std::vector<HandOver> handQueue_;
   bool drainPosted_ = false;
-  std::vector<std::vector<uint8_t>> spares_;  // emptied buffers back from the main thread
-  bool inRead_ = false;                       // network thread: inside libcurl's body callback
+  std::vector<std::vector<uint8_t>> spares_;
+  std::atomic<size_t> spareBytes_{0};  // capacity of the spare buffers on both sides, ≤ kSpareBytes
 };
 
 }  // namespace platform::net

@@ -174,6 +174,72 @@ TEST_F(ModuleTest, PartialFrameLeftInBufferIsKeptForNextDelivery) {
   module->disconnect();
 }
 
+// A picture stream's parts are read where the network thread put them; whatever the owner does with
+// a delivery (leave bytes, pack, trim, disconnect), the next one is what it would be had each part
+// been copied into the connection's buffer first.
+TEST_F(ModuleTest, WhatTheOwnerLeavesOfAPartComesFirstInTheNext) {
+  struct Case {
+    const char* name;
+    std::function<void(myBuffer&, size_t delivery)> take;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"four bytes, then pack as a stream parser does",
+       [](myBuffer& b, size_t) {
+         b.setReadIndex(b.readIndex() + 4);
+         b.pack();
+       },
+       {"AAAABBBB", "BBBBCCCC", "CCCCDDDDDD"}},
+      {"nothing of the first",
+       [](myBuffer& b, size_t i) {
+         if (i > 0) b.setReadIndex(b.writeIndex());
+       },
+       {"AAAABBBB", "AAAABBBBCCCC", "DDDDDD"}},
+      {"trims the end, then takes the rest",
+       [](myBuffer& b, size_t) {
+         b.setWriteIndex(b.writeIndex() - 2);
+         b.setReadIndex(b.writeIndex());
+       },
+       {"AAAABBBB", "CCCC", "DDDDDD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpPeer peer;
+    MultipartStream s;
+    s.parts = {"AAAABBBB", "CCCC", "DDDDDD"};
+    peer.serveMultipart("/mjpg", s);
+    std::vector<std::string> seen;
+    owner->onBuffer = [&](myBuffer& b) {
+      seen.emplace_back(reinterpret_cast<const char*>(b.getBytesPtrAtReadIndex()), b.length());
+      c.take(b, seen.size() - 1);
+    };
+    get(peer.url("/mjpg"), 1);
+    ASSERT_TRUE(waitFor([&] { return seen.size() == c.expected.size(); }));
+    EXPECT_EQ(seen, c.expected);
+    module->disconnect();
+  }
+}
+
+// The owner ends the stream from inside a delivery it has not read to the end: nothing follows.
+TEST_F(ModuleTest, DisconnectInsideAPartDeliveryEndsTheStream) {
+  HttpPeer peer;
+  MultipartStream s;
+  s.parts = {std::string(200000, 'a'), std::string(100, 'b')};
+  s.rounds = 0;  // until the client goes
+  peer.serveMultipart("/mjpg", s);
+  size_t deliveries = 0;
+  owner->onBuffer = [&](myBuffer& b) {
+    ++deliveries;
+    b.setReadIndex(b.readIndex() + 10);
+    module->disconnect();
+  };
+  get(peer.url("/mjpg"), 1);
+  ASSERT_TRUE(waitFor([&] { return deliveries > 0; }));
+  ASSERT_TRUE(waitFor([&] { return peer.openConnections() == 0; }));
+  loop().runUntilIdle();
+  EXPECT_EQ(deliveries, 1u);
+}
+
 TEST_F(ModuleTest, StreamToBodyOnlyOwnerEndsAfterFirstDelivery) {
   HttpPeer peer;
   MultipartStream s;

@@ -26,13 +26,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // Checks each call as it comes: on the main thread, parts in order, data only inside a part,
-// nothing after the end.
+// nothing after the end. Bytes handed over in place are overwritten once read, as a delegate may
+// do: a buffer still in use by the network thread, or handed over twice, shows as wrong bytes.
 struct OrderChecker : UrlConnectionDelegate {
   std::thread::id mainThread = std::this_thread::get_id();
   std::vector<std::string> parts;
+  std::vector<size_t> piecesPerPart;
   std::vector<std::string> faults;
   bool finished = false;
   bool failed = false;
+  size_t inPlace = 0;
 
   void fault(const std::string& what) { faults.push_back(what); }
   void common() {
@@ -44,6 +47,7 @@ struct OrderChecker : UrlConnectionDelegate {
     if (r.partIndex != static_cast<int64_t>(parts.size()))
       fault("part " + std::to_string(r.partIndex) + " after " + std::to_string(parts.size()) + " parts");
     parts.emplace_back();
+    piecesPerPart.push_back(0);
   }
   void didReceiveData(UrlConnection&, std::span<const uint8_t> b) override {
     common();
@@ -52,6 +56,12 @@ struct OrderChecker : UrlConnectionDelegate {
       return;
     }
     parts.back().append(reinterpret_cast<const char*>(b.data()), b.size());
+    ++piecesPerPart.back();
+  }
+  void didReceiveDataInPlace(UrlConnection& c, std::span<uint8_t> b) override {
+    ++inPlace;
+    didReceiveData(c, b);
+    std::fill(b.begin(), b.end(), uint8_t{0xEE});
   }
   void didFinishLoading(UrlConnection&) override {
     common();
@@ -116,7 +126,53 @@ TEST(UrlConnectionThreadTest, ManyStreamsKeepOrderAndBytesOnTheMainThread) {
     EXPECT_TRUE(c.faults.empty()) << c.faults.front();
     ASSERT_EQ(c.parts.size(), expected[i].size());
     for (size_t p = 0; p < c.parts.size(); ++p) EXPECT_TRUE(c.parts[p] == expected[i][p]) << "part " << p;
+    EXPECT_GT(c.inPlace, 0u);
     EXPECT_FALSE(conns[i]->isRunning());
+  }
+}
+
+// A part that fits one hand-over reaches the delegate whole, in one call, whatever libcurl's reads
+// cut it into (with a length, as soon as its last byte came; without, once the next part began):
+// the owner can read it where it lies. Longer parts come in a few pieces, each byte once.
+TEST(UrlConnectionThreadTest, PartsUpToOneHandOverArriveWholeInOneCall) {
+  HttpPeer peer;
+  constexpr size_t kPiece = 1024 * 1024;  // what the network thread hands over at most at once
+  struct Case {
+    bool withLength;
+    std::vector<size_t> sizes;
+  };
+  const std::vector<Case> cases = {
+      {true, {1, 300, 65536, 262145, 700000, kPiece, 5}},
+      {true, {kPiece + 1, 3 * kPiece + 17, 2}},
+      {false, {1, 300, 262145, 700000, 3 * kPiece + 17, 5}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE("case " + std::to_string(k));
+    MultipartStream s;
+    for (size_t i = 0; i < cases[k].sizes.size(); ++i) {
+      std::string p(cases[k].sizes[i], '\0');
+      for (size_t b = 0; b < p.size(); ++b) p[b] = static_cast<char>((b * 31 + i * 7 + k) % 251);
+      s.parts.push_back(std::move(p));
+    }
+    s.rounds = 3;  // the buffers of the first round are used again
+    s.withContentLength = cases[k].withLength;
+    const std::string path = "/m" + std::to_string(k);
+    peer.serveMultipart(path, s);
+    auto checker = std::make_shared<OrderChecker>();
+    auto conn = UrlConnection::start(threadedGet(peer.url(path)), checker);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return checker->finished || checker->failed; }, 60s));
+    EXPECT_TRUE(checker->finished);
+    EXPECT_TRUE(checker->faults.empty()) << checker->faults.front();
+    ASSERT_EQ(checker->parts.size(), 3 * s.parts.size());
+    for (size_t p = 0; p < checker->parts.size(); ++p) {
+      const std::string& want = s.parts[p % s.parts.size()];
+      EXPECT_TRUE(checker->parts[p] == want) << "part " << p;
+      const size_t pieces = checker->piecesPerPart[p];
+      if (want.size() <= kPiece) {
+        EXPECT_EQ(pieces, 1u) << "part " << p;
+      }
+      EXPECT_LE(pieces, want.size() / kPiece + 2) << "part " << p;
+    }
   }
 }
 
@@ -171,6 +227,34 @@ TEST(UrlConnectionThreadTest, BusyMainThreadPausesTheStream) {
   ASSERT_EQ(checker->parts.size(), s.parts.size());
   for (size_t p = 0; p < s.parts.size(); ++p) EXPECT_TRUE(checker->parts[p] == s.parts[p]) << "part " << p;
   EXPECT_EQ(conn->undeliveredBytes(), 0u);
+}
+
+// A picture the camera sent whole reaches the delegate while the camera waits before the next one:
+// nothing of it stays behind on the network thread until more bytes come.
+TEST(UrlConnectionThreadTest, APartIsDeliveredWhileTheStreamWaitsForTheNext) {
+  HttpPeer peer;
+  const std::string picture(100000, 'p');
+  std::promise<void> seen;
+  std::shared_future<void> seenF = seen.get_future().share();
+  peer.handle("/one", [picture, seenF](HttpExchange& ex) {
+    HttpFields f;
+    f.add("Content-Type", "multipart/x-mixed-replace;boundary=b");
+    if (!ex.writeHead(200, f)) return;
+    const std::string head = "--b\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(picture.size());
+    if (!ex.write(head + "\r\n\r\n" + picture + "\r\n")) return;
+    seenF.wait_for(10s);  // the next picture only once the client has this one
+    ex.write("--b--\r\n");
+  });
+  auto checker = std::make_shared<OrderChecker>();
+  auto conn = UrlConnection::start(threadedGet(peer.url("/one")), checker);
+  const bool whole = platform::RunLoop::main().runUntil(
+      [&] { return checker->parts.size() == 1 && checker->parts[0].size() == picture.size(); }, 5s);
+  seen.set_value();
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(checker->parts[0] == picture);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return checker->finished || checker->failed; }, 10s));
+  EXPECT_TRUE(checker->finished);
+  EXPECT_TRUE(checker->faults.empty());
 }
 
 // Bytes that complete no part still count as activity for the idle time-out (on the main loop's
