@@ -70,16 +70,7 @@ class AccountRoadTest : public HubTestBase {
   }
   void connectHub(std::vector<uint16_t> ports = {}) { cloud->connect(*hub->tsi(), std::move(ports)); }
 
-  static void clearAccountState() {
-    auto& d = platform::UserDefaults::standard();
-    for (const char* k : {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region",
-                          "oa_usersite", "oa_host", "email_verified", "account_expired", "tos", "keyCountdown"})
-      d.removeObjectForKey(k);
-    d.synchronize();
-    KeychainHelper::removeValueForKey("app_uuid");
-    KeychainHelper::removeValueForKey(TessaraAccountHandler::kPasswordItem);
-    platform::SecretStore::standard().remove(OpenAccessAPI::kTokenService, "current");
-  }
+  static void clearAccountState() { tessara::testing::clearStoredAccount(); }
   bool waitFor(const std::function<bool()>& pred) {
     return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
   }

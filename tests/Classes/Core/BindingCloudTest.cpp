@@ -104,15 +104,7 @@ class BindingCloudTest : public HubTestBase {
     platform::app::setInfo("CFBundleIdentifier", savedInfo.second);
   }
   static void clearAccountState() {
-    auto& d = platform::UserDefaults::standard();
-    for (const char* k :
-         {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region", "oa_usersite",
-          "oa_host", "email_verified", "account_expired", "tos", "keyCountdown", WCPHandler::kPasswordDefaultsKey})
-      d.removeObjectForKey(k);
-    d.synchronize();
-    KeychainHelper::removeValueForKey("app_uuid");
-    KeychainHelper::removeValueForKey(TessaraAccountHandler::kPasswordItem);
-    platform::SecretStore::standard().remove(OpenAccessAPI::kTokenService, "current");
+    tessara::testing::clearStoredAccount({WCPHandler::kPasswordDefaultsKey});
     platform::SecretStore::standard().removeService(WCPHandler::kPasswordService);
   }
   // Datagrams and HTTPS travel in real time; the virtual clock moves on in 0.1 s steps while the

@@ -65,16 +65,7 @@ class LaunchAtCloud : public HubTestBase, public ::testing::WithParamInterface<b
     cloud.reset();
     clearAccountState();
   }
-  static void clearAccountState() {
-    auto& d = platform::UserDefaults::standard();
-    for (const char* k : {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region",
-                          "oa_usersite", "oa_host", "email_verified", "account_expired", "tos", "keyCountdown"})
-      d.removeObjectForKey(k);
-    d.synchronize();
-    KeychainHelper::removeValueForKey("app_uuid");
-    KeychainHelper::removeValueForKey(TessaraAccountHandler::kPasswordItem);
-    platform::SecretStore::standard().remove(OpenAccessAPI::kTokenService, "current");
-  }
+  static void clearAccountState() { tessara::testing::clearStoredAccount(); }
   std::string site() const { return "api.cloud.test:" + std::to_string(peer->port()); }
   std::string launchURL(const std::string& siteName, const std::string& token) const {
     const auto arg = *launchargs::encrypt({"caller@example.com", "caller pw", "12345678"}, launchargs::launchKey());

@@ -5,15 +5,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Classes/Core/KeychainHelper.h"
+#include "Classes/Core/TessaraAccountHandler.h"
 #include "libs/TessaraServiceIntegrator/CloudFixture.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "peers/cloud/TestCA.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace tessara::testing {
 
@@ -60,5 +65,19 @@ class TestCloud {
   std::filesystem::path caFile;
   std::unique_ptr<tessara::peers::CloudRestPeer> peer;
 };
+
+// What a sign-in leaves on the phone (account defaults, the account password, the app's UUID, the
+// cloud token), so the next test starts as a phone that never signed in; plus a test's own keys.
+inline void clearStoredAccount(std::initializer_list<const char*> moreKeys = {}) {
+  auto& d = platform::UserDefaults::standard();
+  for (const char* k : {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region",
+                        "oa_usersite", "oa_host", "email_verified", "account_expired", "tos", "keyCountdown"})
+    d.removeObjectForKey(k);
+  for (const char* k : moreKeys) d.removeObjectForKey(k);
+  d.synchronize();
+  KeychainHelper::removeValueForKey("app_uuid");
+  KeychainHelper::removeValueForKey(TessaraAccountHandler::kPasswordItem);
+  platform::SecretStore::standard().remove(OpenAccessAPI::kTokenService, "current");
+}
 
 }  // namespace tessara::testing

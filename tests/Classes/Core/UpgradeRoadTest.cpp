@@ -65,17 +65,7 @@ class UpgradeRoadTest : public HubTestBase {
     platform::app::setInfo("CFBundleName", savedInfo.first);
     platform::app::setInfo("CFBundleIdentifier", savedInfo.second);
   }
-  static void clearAccountState() {
-    auto& d = platform::UserDefaults::standard();
-    for (const char* k :
-         {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region", "oa_usersite",
-          "oa_host", "email_verified", "account_expired", "tos", "keyCountdown", "upgrading"})
-      d.removeObjectForKey(k);
-    d.synchronize();
-    KeychainHelper::removeValueForKey("app_uuid");
-    KeychainHelper::removeValueForKey(TessaraAccountHandler::kPasswordItem);
-    platform::SecretStore::standard().remove(OpenAccessAPI::kTokenService, "current");
-  }
+  static void clearAccountState() { tessara::testing::clearStoredAccount({"upgrading"}); }
   bool waitFor(const std::function<bool()>& pred) {
     return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
   }
@@ -189,7 +179,9 @@ TEST_P(UpgradePollAnswer, FollowsTheStatus) {
   platform::RunLoop::main().advanceSeconds(60);
   ASSERT_TRUE(waitFor([&] { return upgrades().size() == 2 && peer->scriptedLeft("/me/device/fw_upgrade") == 0; }));
   const auto alert = [] { return myUIString::sharedInstance()->errorAlert(); };
-  if (*row.title) ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+  if (*row.title) {
+    ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+  }
   platform::RunLoop::main().runUntilIdle();
   EXPECT_EQ(hub->isDeviceProgressingWithTessaraNo(0, "T1"), row.entryLeft);
   const Value* t1 = hub->remoteDevice()->dictionaryAt(0);

@@ -93,15 +93,8 @@ class Fixture : public ::testing::TestWithParam<bool> {
   }
 
   static void clearAccountState() {
-    auto& d = platform::UserDefaults::standard();
-    for (const char* k : {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region",
-                          "oa_usersite", "oa_host", "email_verified", "account_expired", "tos", "keyCountdown", "mute",
-                          "g_runtimeViewMode", "rating_existed", "rating_count", "status_indicator", "firsttap"})
-      d.removeObjectForKey(k);
-    d.synchronize();
-    KeychainHelper::removeValueForKey("app_uuid");
-    KeychainHelper::removeValueForKey(TessaraAccountHandler::kPasswordItem);
-    platform::SecretStore::standard().remove(OpenAccessAPI::kTokenService, "current");
+    tessara::testing::clearStoredAccount(
+        {"mute", "g_runtimeViewMode", "rating_existed", "rating_count", "status_indicator", "firsttap"});
   }
 
   // The cloud's list and details answers for the devices.

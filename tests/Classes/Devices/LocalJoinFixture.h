@@ -84,16 +84,7 @@ class JoinHub : public devicetest::LocalNetworkHub {
     clearAccountState();
     if (savedBundleName_) platform::app::setInfo("CFBundleName", *savedBundleName_);
   }
-  static void clearAccountState() {
-    auto& d = platform::UserDefaults::standard();
-    for (const char* k : {"username", "password", "password_saved", "signin", "app_uuid", "oa_token", "oa_region",
-                          "oa_usersite", "oa_host", "email_verified", "account_expired", "tos", "keyCountdown"})
-      d.removeObjectForKey(k);
-    d.synchronize();
-    KeychainHelper::removeValueForKey("app_uuid");
-    KeychainHelper::removeValueForKey(TessaraAccountHandler::kPasswordItem);
-    platform::SecretStore::standard().remove(OpenAccessAPI::kTokenService, "current");
-  }
+  static void clearAccountState() { tessara::testing::clearStoredAccount(); }
 
   // The account's list as the cloud answers it: empty, or the joined camera once bound.
   void scriptAccountList(bool withCamera) {
