@@ -22,10 +22,9 @@ void IPCamLiveVC::viewWillAppear(bool) {
   std::string title = platform::stringValue(device_, "model");
   if (title.empty()) title = deviceKey();
   currentDeviceTitle = title;
-  if (mode_ == kModeRecorderChannel)
-    askForPageBar(true);
-  else
-    askForPageBar(false);
+  // Back from another page of the bar, the camera's event road is already set up: the bar comes
+  // back enabled instead of waiting for a first answer that was heard long ago.
+  askForPageBar(mode_ == kModeRecorderChannel || heardCamera());
 }
 
 void IPCamLiveVC::onFirstCameraAnswer() {

@@ -57,6 +57,7 @@ class LiveStreamPage : public platform::ui::ViewController,
   void stopStreaming();
   // The first camera answer after registration (the event road to the device is set up).
   virtual void onFirstCameraAnswer() {}
+  bool heardCamera() const { return heardCamera_; }
 
   platform::Value arguments_ = platform::Value::object();
   platform::Value device_ = platform::Value::object();

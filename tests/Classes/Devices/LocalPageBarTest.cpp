@@ -351,6 +351,8 @@ TEST_F(LocalPageBar, OpenedPagesAskTheLocalListForTheirBarAndItsButtonsOpenTheir
   EXPECT_EQ(live->getLeftRelayTime(), leftRelay);
   EXPECT_EQ(live->deviceKey(), kCamMac);
   EXPECT_EQ(focusedCode(*barOf(*live)), 0);
+  // Its camera answered long ago: the bar comes back enabled.
+  EXPECT_TRUE(live->navigationItem().rightBarButtonItem()->isEnabled());
 
   // Other applications (no button of its own in this bar): titled as the live page named the
   // device, the device's applications, page 2.
