@@ -6,10 +6,13 @@
 
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/LocalDeviceListViewController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
 #include "LocalNetworkFixture.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Render.h"
 
 using namespace platform::ui;
@@ -70,8 +73,26 @@ TEST_P(LocalListRenders, RowsPasswordPagesAlertAndMaster) {
   // Replies come in real time, one device after the other: wait for both cameras.
   ASSERT_TRUE(pump([&] { return l->acceptsTaps() && l->listtableView()->numberOfRowsInSection(0) == 3; }));
   platform::ui::testing::Driver driver(window);
-  ASSERT_TRUE(driver.findByTestId("join-button", l->listtableView()));
-  ASSERT_TRUE(driver.findByTestId("online_camera_not_signin", l->listtableView()));
+  auto join = std::dynamic_pointer_cast<Button>(driver.findByTestId("join-button", l->listtableView()));
+  ASSERT_TRUE(join);
+  auto icon = std::dynamic_pointer_cast<ImageView>(driver.findByTestId("online_camera_not_signin", l->listtableView()));
+  ASSERT_TRUE(icon);
+  // Real pictures (a name without one draws a neutral frame), the join picture inside its button.
+  ASSERT_TRUE(icon->image());
+  EXPECT_FALSE(icon->image()->isPlaceholder());
+  auto joinPicture = join->imageForState(StateNormal);
+  ASSERT_TRUE(joinPicture);
+  EXPECT_FALSE(joinPicture->isPlaceholder());
+  EXPECT_LE(joinPicture->size().width, join->bounds().width());
+  EXPECT_LE(joinPicture->size().height, join->bounds().height());
+  // The name and model sit beside the device picture, not over it.
+  for (int64_t row : {0, 1}) {
+    auto cell = std::dynamic_pointer_cast<DeviceListViewCell>(l->listtableView()->cellForRowAtIndexPath({0, row}));
+    ASSERT_TRUE(cell);
+    const Rect picture = cell->coverImageView->frame();
+    EXPECT_FALSE(cell->primaryLabel->frame().intersects(picture)) << row;
+    EXPECT_FALSE(cell->detailLabel->frame().intersects(picture)) << row;
+  }
   check("rows");
   std::shared_ptr<NavigationController> nav;
   if (auto root = hub->mainRootController()) {
