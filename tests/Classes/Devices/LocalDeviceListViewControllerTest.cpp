@@ -48,15 +48,6 @@ void addNoAppRecord(TessaraGlobalHandler& hub) {
   hub.setLocalDevice(std::make_shared<tessaraDevices>(std::move(entries)));
 }
 
-// Phones: the local tab chosen, so the list is on screen as after a tap on its tab.
-void showList(TessaraGlobalHandler& hub, const std::shared_ptr<Window>& window) {
-  if (auto tabs = hub.mainTabBarController()) {
-    tabs->setSelectedIndex(1);
-    tabs->setSelectedIndex(0);
-  }
-  window->layoutIfNeeded();
-}
-
 class LocalList : public devicetest::LocalNetworkHub, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {}
@@ -68,18 +59,10 @@ class LocalList : public devicetest::LocalNetworkHub, public ::testing::WithPara
       join = &lan.addDevice(device(kJoinMac, "Yard", kPassword, false));
     }
     startOnLan(tablet());
-    list = findList();
+    list = localList();
     ASSERT_TRUE(list);
-    showList(*hub, window);
+    showLocalList();
     ASSERT_TRUE(refreshButton());
-  }
-  std::shared_ptr<LocalDeviceListViewController> findList() const {
-    if (auto root = hub->mainRootController()) {
-      auto master = std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController());
-      return master ? std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC()) : nullptr;
-    }
-    auto tabs = hub->mainTabBarController();
-    return tabs ? std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front()) : nullptr;
   }
   platform::ui::testing::Driver driver() const { return platform::ui::testing::Driver(window); }
   BarButtonItemPtr refreshButton() const { return list->vcForNavBarSettings()->navigationItem().rightBarButtonItem(); }
@@ -282,15 +265,9 @@ TEST_P(Taps, ReachTheDeviceAndOpenThePage) {
   auto* regPeer = &lan.addDevice(device(kRegMac, "Hall", kPassword, true));
   auto* joinPeer = &lan.addDevice(device(kJoinMac, "Yard", kPassword, false));
   startOnLan(row.tablet);
-  std::shared_ptr<LocalDeviceListViewController> list;
-  if (auto root = hub->mainRootController()) {
-    auto master = std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController());
-    list = std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC());
-  } else {
-    list = std::dynamic_pointer_cast<LocalDeviceListViewController>(hub->mainTabBarController()->viewControllers()[0]);
-  }
+  auto list = localList();
   ASSERT_TRUE(list);
-  showList(*hub, window);
+  showLocalList();
   ASSERT_TRUE(pump([&] { return list->acceptsTaps() && hub->localDevice() && hub->localDevice()->count() >= 2; }));
   addNoAppRecord(*hub);
   list->updateDeviceList();

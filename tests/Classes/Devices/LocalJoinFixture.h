@@ -65,13 +65,9 @@ class JoinHub : public devicetest::LocalNetworkHub {
     peer = cloud->peer.get();
     peer->setEmailVerified(verifiedAccount);
     cloud->connect(*hub->tsi());
-    list = findList();
+    list = localList();
     ASSERT_TRUE(list);
-    if (auto tabs = hub->mainTabBarController()) {
-      tabs->setSelectedIndex(1);
-      tabs->setSelectedIndex(0);
-    }
-    window->layoutIfNeeded();
+    showLocalList();
     ASSERT_TRUE(pump([&] { return list->acceptsTaps() && hub->localDevice() && hub->localDevice()->count() == 1; }));
     window->layoutIfNeeded();
   }
@@ -124,14 +120,6 @@ class JoinHub : public devicetest::LocalNetworkHub {
     platform::RunLoop::main().runUntilIdle();
   }
 
-  std::shared_ptr<LocalDeviceListViewController> findList() const {
-    if (auto root = hub->mainRootController()) {
-      auto master = std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController());
-      return master ? std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC()) : nullptr;
-    }
-    auto tabs = hub->mainTabBarController();
-    return tabs ? std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front()) : nullptr;
-  }
   platform::ui::testing::Driver driver() const { return platform::ui::testing::Driver(window); }
   std::shared_ptr<platform::ui::TableView> table() const { return list->listtableView(); }
   std::shared_ptr<DeviceListViewCell> joinCell() const {

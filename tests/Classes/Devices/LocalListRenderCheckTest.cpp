@@ -30,18 +30,7 @@ class LocalListRenders : public devicetest::LocalNetworkHub, public ::testing::W
       lan.addDevice(devicetest::device("00:1A:2B:3C:4D:32", "Yard", "admin123", false));
     }
     startOnLan(GetParam());
-    if (auto tabs = hub->mainTabBarController()) {
-      tabs->setSelectedIndex(1);
-      tabs->setSelectedIndex(0);
-    }
-    window->layoutIfNeeded();
-  }
-  std::shared_ptr<LocalDeviceListViewController> list() const {
-    if (auto root = hub->mainRootController()) {
-      auto master = std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController());
-      return std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC());
-    }
-    return std::dynamic_pointer_cast<LocalDeviceListViewController>(hub->mainTabBarController()->viewControllers()[0]);
+    showLocalList();
   }
   // Draws the window; checks size and content; keeps the PNG.
   void check(const std::string& state) {
@@ -68,7 +57,7 @@ TEST_P(LocalListRenders, ScanningPanel) {
 
 TEST_P(LocalListRenders, RowsPasswordPagesAlertAndMaster) {
   ASSERT_NO_FATAL_FAILURE(start(true));
-  auto l = list();
+  auto l = localList();
   ASSERT_TRUE(l);
   // Replies come in real time, one device after the other: wait for both cameras.
   ASSERT_TRUE(pump([&] { return l->acceptsTaps() && l->listtableView()->numberOfRowsInSection(0) == 3; }));

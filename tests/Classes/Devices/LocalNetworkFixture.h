@@ -12,7 +12,11 @@
 
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/WCPHandler.h"
+#include "Classes/Core/tessaraPadRootViewController.h"
+#include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/Devices/LocalDeviceListViewController.h"
 #include "Classes/Devices/LocalDevicePages.h"
+#include "Classes/Devices/ServiceController.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -104,6 +108,23 @@ class LocalNetworkHub : public HubTestBase {
     platform::SecretStore::standard().removeService(WCPHandler::kPasswordService);
     platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kPasswordDefaultsKey);
     platform::UserDefaults::standard().removeObjectForKey(WCPHandler::kDeviceDefaultsKey);
+  }
+  // The local list the application made: the tablet master's, or the phone's first tab.
+  std::shared_ptr<LocalDeviceListViewController> localList() const {
+    if (auto root = hub->mainRootController()) {
+      auto master = std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController());
+      return master ? std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC()) : nullptr;
+    }
+    auto tabs = hub->mainTabBarController();
+    return tabs ? std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front()) : nullptr;
+  }
+  // Phones: the local tab chosen, so the list is on screen as after a tap on its tab.
+  void showLocalList() {
+    if (auto tabs = hub->mainTabBarController()) {
+      tabs->setSelectedIndex(1);
+      tabs->setSelectedIndex(0);
+    }
+    window->layoutIfNeeded();
   }
   // Datagrams travel in real time; the virtual clock moves on in 0.1 s steps while the condition
   // is not met. Bounded in virtual and in real time.

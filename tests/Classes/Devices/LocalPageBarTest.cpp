@@ -84,13 +84,9 @@ class LocalPageBar : public devicetest::LocalNetworkHub {
     registerSDPlaybackPages();
     registerCameraSettingsPages();
     registerAccountPages();
-    list = findList();
+    list = localList();
     ASSERT_TRUE(list);
-    if (auto tabs = hub->mainTabBarController()) {
-      tabs->setSelectedIndex(1);
-      tabs->setSelectedIndex(0);
-    }
-    window->layoutIfNeeded();
+    showLocalList();
     ASSERT_TRUE(pump([&] { return list->acceptsTaps() && hub->localDevice() && hub->localDevice()->count() == 1; }));
     const DeviceWCPInfo record = *hub->localDevice()->recordAt(0);
     hub->saveDevice(record, kPassword, 0);
@@ -105,14 +101,6 @@ class LocalPageBar : public devicetest::LocalNetworkHub {
     record.decode(v);
     hub->setLocalDevice(std::make_shared<tessaraDevices>(tessaraDevices::Entries{record}));
     list->updateDeviceList();
-  }
-  std::shared_ptr<LocalDeviceListViewController> findList() const {
-    if (auto root = hub->mainRootController()) {
-      auto master = std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController());
-      return master ? std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC()) : nullptr;
-    }
-    auto tabs = hub->mainTabBarController();
-    return tabs ? std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front()) : nullptr;
   }
   std::shared_ptr<NavigationController> content() const {
     return hub->mainRootController()->splitViewController()->contentNavController();
