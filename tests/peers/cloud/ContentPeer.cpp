@@ -17,6 +17,10 @@ ContentPeer::ContentPeer(std::shared_ptr<const TlsCert> certificate) : http_(tls
   http_.setFallback([this](HttpExchange& ex) { serve(ex); });
 }
 
+ContentPeer::~ContentPeer() {
+  http_.stop();
+}
+
 void ContentPeer::setFile(const std::string& path, std::string body) {
   std::lock_guard<std::mutex> g(mu_);
   files_[path] = std::move(body);

@@ -25,6 +25,10 @@ class ContentPeer {
   };
 
   explicit ContentPeer(std::shared_ptr<const TlsCert> certificate);
+  // Stops serving before the files and replies go: a connection still being served reads them.
+  ~ContentPeer();
+  ContentPeer(const ContentPeer&) = delete;
+  ContentPeer& operator=(const ContentPeer&) = delete;
 
   uint16_t port() const { return http_.port(); }
   HttpPeer& http() { return http_; }
