@@ -3,6 +3,7 @@
 // where, the install identifier, the answer table by command, and the account operations.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "Classes/Core/KeychainHelper.h"
@@ -49,9 +50,7 @@ std::string everythingStored() {
 class AccountRoadTest : public HubTestBase {
  protected:
   void SetUp() override {
-    savedInfo = {platform::app::infoString("CFBundleName"), platform::app::infoString("CFBundleIdentifier")};
-    platform::app::setInfo("CFBundleName", "Tessara Lite");
-    platform::app::setInfo("CFBundleIdentifier", "com.example.tessaralite");
+    edition.emplace();
     clearAccountState();
     startHub(false);
     // The integrator's own operations, not the recorder of the hub tests.
@@ -65,8 +64,7 @@ class AccountRoadTest : public HubTestBase {
     peer = nullptr;
     cloud.reset();
     clearAccountState();
-    platform::app::setInfo("CFBundleName", savedInfo.first);
-    platform::app::setInfo("CFBundleIdentifier", savedInfo.second);
+    edition.reset();
   }
   void connectHub(std::vector<uint16_t> ports = {}) { cloud->connect(*hub->tsi(), std::move(ports)); }
 
@@ -105,7 +103,7 @@ class AccountRoadTest : public HubTestBase {
     return s ? s->account : std::string("<none>");
   }
 
-  std::pair<std::string, std::string> savedInfo;
+  std::optional<tessara::testing::LiteEditionScope> edition;
   std::unique_ptr<tessara::testing::TestCloud> cloud;
   CloudRestPeer* peer = nullptr;
   std::shared_ptr<AnswerLog> screen = std::make_shared<AnswerLog>();

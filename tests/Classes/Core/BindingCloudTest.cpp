@@ -5,6 +5,7 @@
 // virtual clock. Signed in and signed out (the stored account signs in first), and the cloud's DFP
 // refusal with its one retry.
 #include <filesystem>
+#include <optional>
 
 #include "Classes/Core/KeychainHelper.h"
 #include "Classes/Core/WCPHandler.h"
@@ -52,9 +53,7 @@ struct ListScreen : WCPDelegate {
 class BindingCloudTest : public HubTestBase {
  protected:
   void SetUp() override {
-    savedInfo = {platform::app::infoString("CFBundleName"), platform::app::infoString("CFBundleIdentifier")};
-    platform::app::setInfo("CFBundleName", "Tessara Lite");
-    platform::app::setInfo("CFBundleIdentifier", "com.example.tessaralite");
+    edition.emplace();
     clearAccountState();
     WcpDeviceConfig c;
     c.mac = kMac;
@@ -100,8 +99,7 @@ class BindingCloudTest : public HubTestBase {
     peer = nullptr;
     cloud.reset();
     clearAccountState();
-    platform::app::setInfo("CFBundleName", savedInfo.first);
-    platform::app::setInfo("CFBundleIdentifier", savedInfo.second);
+    edition.reset();
   }
   static void clearAccountState() {
     tessara::testing::clearStoredAccount({WCPHandler::kPasswordDefaultsKey});
@@ -204,7 +202,7 @@ class BindingCloudTest : public HubTestBase {
     EXPECT_EQ(r.body.find(kPassword), std::string::npos);
   }
 
-  std::pair<std::string, std::string> savedInfo;
+  std::optional<tessara::testing::LiteEditionScope> edition;
   tessara::fakes::FakeModules fakes;
   WcpLan lan;
   WcpDevicePeer* camera = nullptr;

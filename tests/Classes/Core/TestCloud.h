@@ -17,6 +17,7 @@
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "peers/cloud/TestCA.h"
+#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -64,6 +65,26 @@ class TestCloud {
   tessara::peers::TestCA ca;
   std::filesystem::path caFile;
   std::unique_ptr<tessara::peers::CloudRestPeer> peer;
+};
+
+// The application as the edition whose client the cloud simulator knows, for the life of the
+// scope; the bundle's name and identifier are put back at its end.
+class LiteEditionScope {
+ public:
+  LiteEditionScope()
+      : name_(platform::app::infoString("CFBundleName")), identifier_(platform::app::infoString("CFBundleIdentifier")) {
+    platform::app::setInfo("CFBundleName", "Tessara Lite");
+    platform::app::setInfo("CFBundleIdentifier", "com.example.tessaralite");
+  }
+  ~LiteEditionScope() {
+    platform::app::setInfo("CFBundleName", name_);
+    platform::app::setInfo("CFBundleIdentifier", identifier_);
+  }
+  LiteEditionScope(const LiteEditionScope&) = delete;
+  LiteEditionScope& operator=(const LiteEditionScope&) = delete;
+
+ private:
+  std::string name_, identifier_;
 };
 
 // What a sign-in leaves on the phone (account defaults, the account password, the app's UUID, the

@@ -3,6 +3,7 @@
 // that device, the device's open tunnel is closed, the page hears "fwUpgradeStatusChange", and the
 // 60 s poll (virtual clock) asks the cloud again while the upgrade is open.
 #include <filesystem>
+#include <optional>
 
 #include "Classes/Core/KeychainHelper.h"
 #include "HubFixture.h"
@@ -31,9 +32,7 @@ struct Answers : TessaraAccountDelegate {
 class UpgradeRoadTest : public HubTestBase {
  protected:
   void SetUp() override {
-    savedInfo = {platform::app::infoString("CFBundleName"), platform::app::infoString("CFBundleIdentifier")};
-    platform::app::setInfo("CFBundleName", "Tessara Lite");
-    platform::app::setInfo("CFBundleIdentifier", "com.example.tessaralite");
+    edition.emplace();
     clearAccountState();
     // The hub's integrator runs on the fake modules: its tunnel worker records the relay it stops.
     TessaraGlobalHandler::setIntegratorMaker([this] {
@@ -62,8 +61,7 @@ class UpgradeRoadTest : public HubTestBase {
     clearAccountState();
     for (const char* k : {"upgrading", "wireless_setting", "device_reboot"})
       platform::UserDefaults::standard().removeObjectForKey(k);
-    platform::app::setInfo("CFBundleName", savedInfo.first);
-    platform::app::setInfo("CFBundleIdentifier", savedInfo.second);
+    edition.reset();
   }
   static void clearAccountState() { tessara::testing::clearStoredAccount({"upgrading"}); }
   bool waitFor(const std::function<bool()>& pred) {
@@ -96,7 +94,7 @@ class UpgradeRoadTest : public HubTestBase {
     return out;
   }
 
-  std::pair<std::string, std::string> savedInfo;
+  std::optional<tessara::testing::LiteEditionScope> edition;
   tessara::fakes::FakeModules fakes;
   std::unique_ptr<tessara::testing::TestCloud> cloud;
   CloudRestPeer* peer = nullptr;

@@ -48,9 +48,7 @@ class JoinHub : public devicetest::LocalNetworkHub {
   void startJoin(bool tablet, bool verifiedAccount = true) {
     tablet_ = tablet;
     clearAccountState();
-    // The edition whose client the cloud simulator knows.
-    savedBundleName_ = platform::app::infoString("CFBundleName");
-    platform::app::setInfo("CFBundleName", "tessara Lite");
+    edition_.emplace();
     platform::net::setFlagsProvider([](const platform::net::ReachabilityTarget&) {
       return std::optional<uint32_t>(uint32_t{platform::net::kReachabilityReachable});
     });
@@ -59,7 +57,7 @@ class JoinHub : public devicetest::LocalNetworkHub {
     camera = &lan.addDevice(c);
     // The edition the cloud simulator serves: its feature file lets this edition open the camera.
     startOnLan(tablet, R"({"Device": {"Camera": {"TC-3000": {"Hardware": {"B1": {"Feature":
-        {"default": [1, 304]}}}, "Config": {"iPhone_app": ["tessara Lite"]}}}}})");
+        {"default": [1, 304]}}}, "Config": {"iPhone_app": ["Tessara Lite"]}}}}})");
     HubIntegratorSeam::install(nullptr);
     cloud = std::make_unique<tessara::testing::TestCloud>("localjoin", "wwwapi.cloud.test");
     peer = cloud->peer.get();
@@ -78,7 +76,7 @@ class JoinHub : public devicetest::LocalNetworkHub {
     peer = nullptr;
     cloud.reset();
     clearAccountState();
-    if (savedBundleName_) platform::app::setInfo("CFBundleName", *savedBundleName_);
+    edition_.reset();
   }
   static void clearAccountState() { tessara::testing::clearStoredAccount(); }
 
@@ -214,7 +212,7 @@ class JoinHub : public devicetest::LocalNetworkHub {
   }
 
   bool tablet_ = false;
-  std::optional<std::string> savedBundleName_;
+  std::optional<tessara::testing::LiteEditionScope> edition_;
   tessara::peers::WcpDevicePeer* camera = nullptr;
   std::unique_ptr<tessara::testing::TestCloud> cloud;
   CloudRestPeer* peer = nullptr;

@@ -235,8 +235,12 @@ void HomeNetwork::startDevices() {
   no.user = text(member(demo(), "recorder"), "user");
   no.password = text(member(demo(), "recorder"), "password");
   // Its camera channels (one without a name), as the recorder reports them at sign-in.
-  for (const auto& c : member(member(demo(), "recorder"), "channels"))
-    no.cameras.push_back({.id = text(c, "id"), .name = text(c, "name")});
+  for (const auto& c : member(member(demo(), "recorder"), "channels")) {
+    RecorderPeer::Camera camera;
+    camera.id = text(c, "id");
+    camera.name = text(c, "name");
+    no.cameras.push_back(std::move(camera));
+  }
   recorder_ = std::make_unique<RecorderPeer>(no);
 }
 
