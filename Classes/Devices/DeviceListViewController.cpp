@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Classes/Core/ContentController.h"
+#include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
@@ -93,6 +94,15 @@ std::shared_ptr<DeviceListViewController> DeviceListViewController::sharedSelf()
 
 double DeviceListViewController::rowHeight() {
   return isPad() ? kTabletRowHeight : kPhoneRowHeight;
+}
+
+std::shared_ptr<ViewController> DeviceListViewController::makeDevicePage(const std::string& className,
+                                                                         const platform::Value& arguments) {
+  auto page = HubPages::make(className);
+  if (auto args = std::dynamic_pointer_cast<ArgumentsPage>(page)) args->setPageArguments(arguments);
+  if (auto client = std::dynamic_pointer_cast<PageBarClient>(page))
+    if (auto bar = std::dynamic_pointer_cast<PageCTLDelegate>(shared_from_this())) client->setPageCTLDelegate(bar);
+  return page;
 }
 
 std::shared_ptr<ViewController> DeviceListViewController::vcForNavBarSettings() const {

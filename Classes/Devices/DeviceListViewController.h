@@ -152,6 +152,10 @@ class DeviceListViewController : public platform::ui::ViewController,
   // Applies the kept lock state to the dimming view, the view and the bar items.
   void applyLock();
   std::shared_ptr<DeviceListViewController> sharedSelf();
+  // A device page by class name with its arguments; a list that serves the page bar becomes the
+  // page's page-bar delegate.
+  std::shared_ptr<platform::ui::ViewController> makeDevicePage(const std::string& className,
+                                                               const platform::Value& arguments);
 
   std::weak_ptr<platform::ui::ViewController> vcForNavBarSettings_;
   std::shared_ptr<platform::ui::Button> settingButton_;

@@ -769,14 +769,14 @@ void LocalDeviceListViewController::openLivePage() {
     defaults.setObject("g_runtimeViewMode", "0");
     defaults.setObject("g_fwSupportTwoWayAudio", true);
     defaults.synchronize();
-    newIPCamVC_ = makeBarPage("IPCamLiveVC", Value{{"nibName", "IPCamLiveVC_Standard_iPad"},
-                                                   {"InfoDict", device},
-                                                   {"Mode", 1},
-                                                   {"ConnType", 0},
-                                                   {"StartStreamFlag", true},
-                                                   {"InitRelayTime", budget},
-                                                   {"LeftRelayTime", left},
-                                                   {"HDFlag", false}});
+    newIPCamVC_ = makeDevicePage("IPCamLiveVC", Value{{"nibName", "IPCamLiveVC_Standard_iPad"},
+                                                      {"InfoDict", device},
+                                                      {"Mode", 1},
+                                                      {"ConnType", 0},
+                                                      {"StartStreamFlag", true},
+                                                      {"InitRelayTime", budget},
+                                                      {"LeftRelayTime", left},
+                                                      {"HDFlag", false}});
     showDetail(newIPCamVC_);
     return;
   }
@@ -926,16 +926,6 @@ void LocalDeviceListViewController::jumpToPage(int64_t page, bool, ViewControlle
     if (tabs_IPCam_[i] == page) segments->setSelectedSegmentIndex(static_cast<int64_t>(i));
 }
 
-std::shared_ptr<ViewController> LocalDeviceListViewController::makeBarPage(const std::string& className,
-                                                                           const Value& arguments) {
-  auto page = HubPages::make(className);
-  if (auto a = std::dynamic_pointer_cast<ArgumentsPage>(page)) a->setPageArguments(arguments);
-  // The page asks this list for its bar and moves between pages through it.
-  if (auto client = std::dynamic_pointer_cast<PageBarClient>(page))
-    client->setPageCTLDelegate(std::static_pointer_cast<PageCTLDelegate>(self()));
-  return page;
-}
-
 bool LocalDeviceListViewController::isDetailPageShown(const std::string& className) const {
   auto content = contentController();
   if (!content || content->viewControllers().size() < 3) return false;
@@ -961,8 +951,8 @@ void LocalDeviceListViewController::playBackButtonClick() {
   if (!record || isDetailPageShown("SDPlayback_FirstLevelVC")) return;
   const std::string mac = text(record->mac());
   Value device{{"korvono", mac}, {"password", hub()->getDevicePasswordWithMac(mac).value_or("")}};
-  pushDetailPage(makeBarPage("SDPlayback_FirstLevelVC",
-                             Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", device}}));
+  pushDetailPage(makeDevicePage("SDPlayback_FirstLevelVC",
+                                Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", device}}));
 }
 
 void LocalDeviceListViewController::settingButtonClick() {
@@ -976,18 +966,18 @@ void LocalDeviceListViewController::settingButtonClick() {
                {"feature", texts(record->feature())},
                {"image", text(record->image())},
                {"password", hub()->getDevicePasswordWithMac(mac).value_or("")}};
-  pushDetailPage(makeBarPage("IPCamSetting", Value{{"nibName", "IPCamSetting_iPad"}, {"infoDict", device}}));
+  pushDetailPage(makeDevicePage("IPCamSetting", Value{{"nibName", "IPCamSetting_iPad"}, {"infoDict", device}}));
 }
 
 void LocalDeviceListViewController::appsButtonClick() {
   auto record = currentRecord();
   if (!record || isDetailPageShown("MyAppsVC")) return;
-  pushDetailPage(makeBarPage("MyAppsVC", Value{{"nibName", "MyApps_iPad"},
-                                               {"useDefaltTitle", false},
-                                               {"titleAlignment", 2},
-                                               {"myAppsVCTitle", currentDeviceTitle},
-                                               {"myAppsKeys", texts(record->apps())},
-                                               {"m_page", kPageApps}}));
+  pushDetailPage(makeDevicePage("MyAppsVC", Value{{"nibName", "MyApps_iPad"},
+                                                  {"useDefaltTitle", false},
+                                                  {"titleAlignment", 2},
+                                                  {"myAppsVCTitle", currentDeviceTitle},
+                                                  {"myAppsKeys", texts(record->apps())},
+                                                  {"m_page", kPageApps}}));
 }
 
 void registerLocalDeviceListPage() {

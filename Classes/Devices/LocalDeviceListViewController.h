@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "AddLocalCameraView.h"
+#include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/ResponseRecords.h"
 #include "DeviceListViewController.h"
-#include "Classes/Core/DevicePageInterfaces.h"
 #include "ServiceController.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
@@ -136,9 +136,6 @@ class LocalDeviceListViewController : public DeviceListViewController,
   std::shared_ptr<platform::ui::NavigationController> listNavigation() const;
   // Back to index 1 of the detail pane, then pushes the page (tablet page bar).
   void pushDetailPage(const std::shared_ptr<platform::ui::ViewController>& page);
-  // A tablet device page by class name with its arguments, this list as its page-bar delegate.
-  std::shared_ptr<platform::ui::ViewController> makeBarPage(const std::string& className,
-                                                            const platform::Value& arguments);
   // The page of that class already sits above the device's first page in the detail pane.
   bool isDetailPageShown(const std::string& className) const;
 

@@ -676,8 +676,8 @@ std::optional<IndexPath> RemoteDeviceListViewController::willSelectRowAtIndexPat
     currentIndex_ = ip.row;
     currentNumber_ = text(device, "korvono");
     selectCellAtCurrentIndex();
-    auto page = makePage("FirmwareInfoViewController",
-                         Value{{"device", device}, {"tessaraDevice", device}, {"isLocalDevice", false}});
+    auto page = makeDevicePage("FirmwareInfoViewController",
+                               Value{{"device", device}, {"tessaraDevice", device}, {"isLocalDevice", false}});
     if (auto c = content()) {
       c->popToRootVC();
       c->pushViewController(page, false);
@@ -685,10 +685,10 @@ std::optional<IndexPath> RemoteDeviceListViewController::willSelectRowAtIndexPat
     return std::nullopt;
   }
   h->setCurrRemoteDeviceMac(text(device, "mac"));
-  pushOnList(makePage("DeviceMenuViewController", Value{{"nibName", "DeviceMenuViewController"},
-                                                        {"tessaraDevice", device},
-                                                        {"connectType", 0},
-                                                        {"isLocalDevice", false}}),
+  pushOnList(makeDevicePage("DeviceMenuViewController", Value{{"nibName", "DeviceMenuViewController"},
+                                                              {"tessaraDevice", device},
+                                                              {"connectType", 0},
+                                                              {"isLocalDevice", false}}),
              true);
   return std::nullopt;
 }
@@ -744,15 +744,6 @@ Value RemoteDeviceListViewController::currentDevice() const {
   return e ? *e : Value();
 }
 
-std::shared_ptr<ViewController> RemoteDeviceListViewController::makePage(const std::string& className,
-                                                                         const Value& arguments) {
-  auto page = HubPages::make(className);
-  if (auto args = std::dynamic_pointer_cast<ArgumentsPage>(page)) args->setPageArguments(arguments);
-  if (auto client = std::dynamic_pointer_cast<PageBarClient>(page))
-    client->setPageCTLDelegate(std::dynamic_pointer_cast<PageCTLDelegate>(shared_from_this()));
-  return page;
-}
-
 void RemoteDeviceListViewController::pushOnList(const std::shared_ptr<ViewController>& page, bool animated) {
   if (auto nav = listNavigation()) nav->pushViewController(page, animated);
 }
@@ -787,8 +778,8 @@ void RemoteDeviceListViewController::openCurrentDevice() {
   const bool ours = holdsText(apps, platform::app::infoString("CFBundleName"));
   if (ours && group == "CAMERA") {
     if (!pad) {
-      pushOnList(makePage("StandardLiveViewController",
-                          Value{{"nibName", nullptr}, {"tessaraDevice", device}, {"isLocalDevice", false}}),
+      pushOnList(makeDevicePage("StandardLiveViewController",
+                                Value{{"nibName", nullptr}, {"tessaraDevice", device}, {"isLocalDevice", false}}),
                  true);
       return;
     }
@@ -805,14 +796,14 @@ void RemoteDeviceListViewController::openCurrentDevice() {
     }
     defaults.setObject("g_runtimeViewMode", "0");
     defaults.synchronize();
-    newIPCamVC_ = makePage("IPCamLiveVC", Value{{"nibName", "IPCamLiveVC_Standard_iPad"},
-                                                {"InfoDict", device},
-                                                {"Mode", 1},
-                                                {"ConnType", 0},
-                                                {"StartStreamFlag", true},
-                                                {"InitRelayTime", initRelay},
-                                                {"LeftRelayTime", leftRelay},
-                                                {"HDFlag", false}});
+    newIPCamVC_ = makeDevicePage("IPCamLiveVC", Value{{"nibName", "IPCamLiveVC_Standard_iPad"},
+                                                      {"InfoDict", device},
+                                                      {"Mode", 1},
+                                                      {"ConnType", 0},
+                                                      {"StartStreamFlag", true},
+                                                      {"InitRelayTime", initRelay},
+                                                      {"LeftRelayTime", leftRelay},
+                                                      {"HDFlag", false}});
     std::weak_ptr<ViewController> page = newIPCamVC_;
     std::weak_ptr<ViewController> weak = weak_from_this();
     if (auto c = content())
@@ -827,13 +818,13 @@ void RemoteDeviceListViewController::openCurrentDevice() {
         "Router_Setting", "Enter_Router_Setting",
         "Enter_Router_Setting, " + text(device, "model") + ", " + text(device, "hw_ver"), 1);
     if (!pad) {
-      pushOnList(
-          makePage("CloudGateViewController", Value{{"nibName", "CloudGateViewController"}, {"routerData", device}}),
-          true);
+      pushOnList(makeDevicePage("CloudGateViewController",
+                                Value{{"nibName", "CloudGateViewController"}, {"routerData", device}}),
+                 true);
       return;
     }
     selectCellAtCurrentIndex();
-    newRouterVC_ = makePage("RouterStatusVC", Value{{"nibName", "RouterStatusVC_iPad"}, {"InfoDict", device}});
+    newRouterVC_ = makeDevicePage("RouterStatusVC", Value{{"nibName", "RouterStatusVC_iPad"}, {"InfoDict", device}});
     if (auto c = content()) {
       c->popToRootVC();
       c->pushViewController(newRouterVC_, false);
@@ -842,11 +833,11 @@ void RemoteDeviceListViewController::openCurrentDevice() {
   }
   if (ours && group == "NVR") {
     if (!pad) {
-      pushOnList(makePage("NVRLoginViewController", Value{{"tessaraDevice", device}}), true);
+      pushOnList(makeDevicePage("NVRLoginViewController", Value{{"tessaraDevice", device}}), true);
       return;
     }
     selectCellAtCurrentIndex();
-    auto page = makePage("NVRRootVC", Value{{"nibName", "NVRRootVC_iPad"}, {"InfoDict", device}});
+    auto page = makeDevicePage("NVRRootVC", Value{{"nibName", "NVRRootVC_iPad"}, {"InfoDict", device}});
     currentRecorderName = text(device, "model");
     if (auto c = content()) {
       c->popToRootVC();
@@ -856,18 +847,18 @@ void RemoteDeviceListViewController::openCurrentDevice() {
   }
   // Named for other applications only, or a group this application has no page for.
   if (!pad) {
-    pushOnList(makePage("DeviceMenuViewController", Value{{"nibName", "DeviceMenuViewController"},
-                                                          {"tessaraDevice", device},
-                                                          {"connectType", 0},
-                                                          {"isLocalDevice", false}}),
+    pushOnList(makeDevicePage("DeviceMenuViewController", Value{{"nibName", "DeviceMenuViewController"},
+                                                                {"tessaraDevice", device},
+                                                                {"connectType", 0},
+                                                                {"isLocalDevice", false}}),
                true);
     return;
   }
-  auto page = makePage("MyAppsVC", Value{{"nibName", "MyApps_iPad"},
-                                         {"useDefaltTitle", false},
-                                         {"titleAlignment", 1},
-                                         {"myAppsVCTitle", text(device, "model")},
-                                         {"myAppsKeys", apps}});
+  auto page = makeDevicePage("MyAppsVC", Value{{"nibName", "MyApps_iPad"},
+                                               {"useDefaltTitle", false},
+                                               {"titleAlignment", 1},
+                                               {"myAppsVCTitle", text(device, "model")},
+                                               {"myAppsKeys", apps}});
   if (auto c = content()) {
     c->popToRootVC();
     c->pushViewController(page, true);
@@ -1054,15 +1045,15 @@ void RemoteDeviceListViewController::liveViewButtonClick() {
 
 void RemoteDeviceListViewController::playBackButtonClick() {
   if (noCurrentDevice()) return;
-  auto page = makePage("SDPlayback_FirstLevelVC",
-                       Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", currentDevice()}});
+  auto page = makeDevicePage("SDPlayback_FirstLevelVC",
+                             Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", currentDevice()}});
   backToFirstPage(false);
   pushIntoContent(page, false);
 }
 
 void RemoteDeviceListViewController::settingButtonClick() {
   if (noCurrentDevice()) return;
-  auto page = makePage("IPCamSetting", Value{{"nibName", "IPCamSetting_iPad"}, {"infoDict", currentDevice()}});
+  auto page = makeDevicePage("IPCamSetting", Value{{"nibName", "IPCamSetting_iPad"}, {"infoDict", currentDevice()}});
   backToFirstPage(false);
   pushIntoContent(page, false);
 }
@@ -1070,8 +1061,8 @@ void RemoteDeviceListViewController::settingButtonClick() {
 void RemoteDeviceListViewController::firmwareUpgradeButtonClick() {
   if (noCurrentDevice()) return;
   const Value device = currentDevice();
-  auto page = makePage("FirmwareInfoViewController",
-                       Value{{"device", device}, {"tessaraDevice", device}, {"isLocalDevice", false}});
+  auto page = makeDevicePage("FirmwareInfoViewController",
+                             Value{{"device", device}, {"tessaraDevice", device}, {"isLocalDevice", false}});
   backToFirstPage(false);
   pushIntoContent(page, false);
 }
@@ -1079,7 +1070,7 @@ void RemoteDeviceListViewController::firmwareUpgradeButtonClick() {
 void RemoteDeviceListViewController::removeDeviceButtonClick() {
   if (noCurrentDevice()) return;
   const Value device = currentDevice();
-  auto page = makePage("RemoveDeviceViewController", Value{{"device", device}, {"tessaraDevice", device}});
+  auto page = makeDevicePage("RemoveDeviceViewController", Value{{"device", device}, {"tessaraDevice", device}});
   backToFirstPage(false);
   pushIntoContent(page, false);
 }
@@ -1091,8 +1082,8 @@ void RemoteDeviceListViewController::routerButtonClick() {
 
 void RemoteDeviceListViewController::routerSettingButtonClick() {
   if (noCurrentDevice()) return;
-  auto page =
-      makePage("RouterNewSettingVC", Value{{"nibName", "RouterNewSettingVC_iPad"}, {"InfoDict", currentDevice()}});
+  auto page = makeDevicePage("RouterNewSettingVC",
+                             Value{{"nibName", "RouterNewSettingVC_iPad"}, {"InfoDict", currentDevice()}});
   backToFirstPage(false);
   pushIntoContent(page, false);
 }
@@ -1131,11 +1122,11 @@ void RemoteDeviceListViewController::multiButtonClick() {
   for (size_t i = 0; i < entryCount(); ++i)
     if (auto* e = entryAt(static_cast<int64_t>(i))) all.push_back(*e);
   const std::string start = text(currentDevice(), "korvono");
-  multiVC_ = makePage("IPCamMultiViewVC", Value{{"nibName", "IPCamMultiViewVC_iPad"},
-                                                {"withArray", all},
-                                                {"startID", start.empty() ? Value() : Value(start)},
-                                                {"InitRelayTime", initRelay},
-                                                {"LeftRelayTime", leftRelay}});
+  multiVC_ = makeDevicePage("IPCamMultiViewVC", Value{{"nibName", "IPCamMultiViewVC_iPad"},
+                                                      {"withArray", all},
+                                                      {"startID", start.empty() ? Value() : Value(start)},
+                                                      {"InitRelayTime", initRelay},
+                                                      {"LeftRelayTime", leftRelay}});
   if (auto multi = std::dynamic_pointer_cast<MultiViewControl>(multiVC_))
     multi->setMultiViewDelegate(std::dynamic_pointer_cast<IPCamMultiViewVCDelegate>(shared_from_this()));
   clearSelection();

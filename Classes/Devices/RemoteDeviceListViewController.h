@@ -175,9 +175,7 @@ class RemoteDeviceListViewController : public DeviceListViewController,
   void checkDeviceAt(int64_t row);
   void openPendingAfterList();
   void delaySelect(const std::string& tessaraNo);
-  // Opening helpers: a page made by class name with its arguments.
-  std::shared_ptr<platform::ui::ViewController> makePage(const std::string& className,
-                                                         const platform::Value& arguments);
+  // Opening helpers.
   void pushOnList(const std::shared_ptr<platform::ui::ViewController>& page, bool animated);
   void pushIntoContent(const std::shared_ptr<platform::ui::ViewController>& page, bool animated);
   void backToFirstPage(bool animated);
