@@ -12,7 +12,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libturbojpeg0-dev libcairo2-dev fonts-dejavu-core fonts-material-design-icons-iconfont
   libcpp-httplib-dev libopenal-dev libzbar-dev
-  clang libclang-rt-14-dev curl openssl iproute2 socat jq
+  clang libclang-rt-14-dev lld curl openssl iproute2 socat jq
 )
 
 missing=()
@@ -26,6 +26,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The checking trees, the fuzz tree and the optimised tree together outgrow ccache's default 5 GB,
+# and every miss is a full compile.
+if command -v ccache >/dev/null; then ccache --max-size=25G >/dev/null; fi
 
 if [ "${SETUP_NO_BUILD:-0}" != "1" ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

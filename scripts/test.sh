@@ -13,7 +13,7 @@ stage() { echo "== $1 ($(date +%T))"; }
 
 stage "build with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build build-asan -j"$JOBS"
 stage "tests and one short run of each benchmark"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1 \
@@ -28,7 +28,8 @@ for dir in platform/foundation platform/media platform/net libs/tunnel libs/myCo
 done
 if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   stage "tests under ThreadSanitizer: ${TSAN_TARGETS[*]}"
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF >/dev/null
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_TSAN=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1" -DTESSARA_BENCH=OFF >/dev/null
   cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
   labels=$(IFS='|'; echo "^(${TSAN_TARGETS[*]})\$")
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
