@@ -6,15 +6,59 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+RUN_START=$(date +%s)
+# Each stage's wall time and the CPU time of its processes (children of this shell, from `times`),
+# printed as a table at the end so a slow-down shows the day it lands.
+STAGE_ROWS=()
+STAGE_NAME=""
+TIMES_FILE=$(mktemp); trap 'rm -f "$TIMES_FILE"' EXIT
+cpu_seconds() {  # user + system seconds of finished children; `times` must run in this shell itself
+  times > "$TIMES_FILE"
+  CPU_NOW=$(tail -1 "$TIMES_FILE" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] } printf "%.0f", t }')
+}
+stage_end() {
+  [ -n "$STAGE_NAME" ] || return 0
+  local now cpu
+  now=$(date +%s); cpu_seconds; cpu=$CPU_NOW
+  STAGE_ROWS+=("$(printf '%-58s %7ss %8ss' "$STAGE_NAME" $((now - STAGE_WALL0)) $((cpu - STAGE_CPU0)))")
+  STAGE_NAME=""
+}
+stage() {
+  stage_end
+  echo "== $1 ($(date +%T))"
+  STAGE_NAME="$1"; STAGE_WALL0=$(date +%s); cpu_seconds; STAGE_CPU0=$CPU_NOW
+}
+# What ninja itself recorded for the steps a build ran: their count, summed and longest duration.
+ninja_mark() { NINJA_LINES=$(cat "$1/.ninja_log" 2>/dev/null | wc -l); }
+ninja_note() {
+  local note
+  note=$(tail -n +$((NINJA_LINES + 1)) "$1/.ninja_log" 2>/dev/null | awk -F'\t' '!/^#/ { n++; d = ($2 - $1) / 1000; s += d; if (d > m) { m = d; f = $4 } }
+    END { if (n) printf "%d steps, %.0f s summed, longest %.0f s (%s)", n, s, m, f; else printf "nothing to build" }')
+  STAGE_ROWS+=("  ninja: $note")
+}
+stage_table() {
+  stage_end
+  local total=$(( $(date +%s) - RUN_START ))
+  echo "== stage times on $(nproc) cores (wall, CPU of the stage's processes)"
+  printf '%s\n' "${STAGE_ROWS[@]}"
+  printf '%-58s %7ss\n' "total" "$total"
+  # CI stops a run at 90 minutes; warn well before a landing is refused for time.
+  if [ "$total" -gt 2700 ]; then
+    echo "WARNING: the test run took $((total / 60)) minutes, past the 45-minute mark (CI's limit is 90)"
+  fi
+}
+
+stage "set-up (packages)"
 SETUP_NO_BUILD=1 bash scripts/setup.sh
 JOBS=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
-stage() { echo "== $1 ($(date +%T))"; }
 
 stage "build with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+ninja_mark build-asan
 cmake --build build-asan -j"$JOBS"
+stage_end; ninja_note build-asan
 stage "tests and one short run of each benchmark"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -27,11 +71,15 @@ for dir in platform/foundation platform/media platform/net libs/tunnel libs/myCo
   [ -d "tests/$dir" ] && TSAN_TARGETS+=("test_${dir//\//_}")
 done
 if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
-  stage "tests under ThreadSanitizer: ${TSAN_TARGETS[*]}"
+  echo "== ThreadSanitizer targets: ${TSAN_TARGETS[*]}"
+  stage "build with ThreadSanitizer"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_TSAN=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1" -DTESSARA_BENCH=OFF >/dev/null
+  ninja_mark build-tsan
   cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
+  stage_end; ninja_note build-tsan
   labels=$(IFS='|'; echo "^(${TSAN_TARGETS[*]})\$")
+  stage "tests under ThreadSanitizer"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
     ctest --test-dir build-tsan -j"$JOBS" --timeout 600 -L "$labels"
 fi
@@ -40,4 +88,5 @@ if [ -x fuzz/run.sh ]; then
   stage "bounded fuzz runs"
   bash fuzz/run.sh 15
 fi
-stage "all test stages passed"
+stage_table
+echo "== all test stages passed"
