@@ -192,7 +192,4 @@ void TessaraGlobalHandler::switchToLoginView() {
   mainTabBarController_->switchViewControllerWithNewData(false, false);
 }
 
-void TessaraGlobalHandler::onReceiveRecordingUpdateNotification(const platform::Notification& n) {
-  if (n.name != kCloudNvrTimeNotification && n.name != kCloudNvrEventNotification) return;
-  platform::NotificationCenter::defaultCenter().post(kDuduvEDIDataStatusNotification, {}, n.userInfo);
-}
+
