@@ -83,6 +83,9 @@ void TessaraServiceIntegrator::stopLocalRecording() {
 
 std::shared_ptr<OpenAccessAPI> TessaraServiceIntegrator::recordingCloudClient() {
   if (recordingCloud_.current) return recordingCloud_.current();
+  // The signed-in account's client carries plan changes and device refreshes; a launcher's own
+  // client only stands in while there is none.
+  if (_oaAPI) return _oaAPI;
   return ownCloudClient_;
 }
 
@@ -212,7 +215,8 @@ void TessaraServiceIntegrator::initLauncherWithSite(const std::string& site, con
     myDebugPrint(kTrace, "%p <> %s ignored a launcher site outside the cloud\n", static_cast<void*>(this), __func__);
     return;
   }
-  std::shared_ptr<OpenAccessAPI> client = recordingCloudClient();
+  // The launcher's site and token go to its own client, never to the signed-in account's.
+  std::shared_ptr<OpenAccessAPI> client = recordingCloud_.current ? recordingCloud_.current() : ownCloudClient_;
   if (!client) {
     if (recordingCloud_.forLauncher) {
       client = recordingCloud_.forLauncher(site);
