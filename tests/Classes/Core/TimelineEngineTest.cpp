@@ -3,7 +3,11 @@
 // history by calendar day, and clip and picture addresses that reach the one who asked.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include "RecordingFixture.h"
+#include "peers/HlsMedia.h"
+#include "peers/camera/CameraMedia.h"
 
 namespace {
 
@@ -17,6 +21,29 @@ std::string hm(double t) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
   return buf;
+}
+
+// A plain GET of what a player or picture view would load (status, body).
+std::pair<long, std::string> fetch(const std::string& url, const std::string& cookie = {}) {
+  std::string body;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 10L);
+  if (!cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t n, size_t m, void* out) {
+    static_cast<std::string*>(out)->append(p, n * m);
+    return n * m;
+  });
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+  long status = 0;
+  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(c);
+  return {status, body};
+}
+
+bool isJpeg(const std::string& bytes) {
+  int w = 0, h = 0;
+  return tessara::peers::camera::decodeJpeg(bytes, w, h) && w == 160 && h == 90;
 }
 
 // ---- intervals ----
@@ -406,6 +433,40 @@ TEST_F(TimelineEngine, InterleavedLocalAddressesReachTheirAskers) {
   hub->getURLFromTime(t, t, lrtest::kCam1, 0, 1, view);
   ASSERT_TRUE(waitFor([&] { return view->answers.size() == 2; }));
   EXPECT_EQ(view->value(), Value::object());
+}
+
+TEST_F(CloudTimeline, CloudClipsAndPicturesPlayFromTheSimulator) {
+  const double t = now - 100;
+  hub->getURLFromTime(t, t + 5, "TC000007", 2, 0, screen);
+  hub->getURLFromTime(t, t + 5, "TC000007", 0, 0, screen);
+  ASSERT_EQ(answered(2), 2u);
+  const std::string playlist = screen->value(0)["TimeLineURL"];
+  const auto [status, m3u8] = fetch(playlist);
+  ASSERT_EQ(status, 200) << playlist;
+  ASSERT_NE(m3u8.find("segment-0.ts?session=sess-TC000007"), std::string::npos) << m3u8;
+  const std::string base = playlist.substr(0, playlist.rfind('/') + 1);
+  const auto segment = fetch(base + "segment-0.ts?session=sess-TC000007");
+  EXPECT_EQ(segment.first, 200);
+  EXPECT_TRUE(tessara::peers::looksLikeMpegTs(segment.second)) << segment.second.size();
+  const std::string picture = screen->value(1)["TimeLineURL"];
+  EXPECT_EQ(picture.rfind("http://" + cloud.site(false) + "/", 0), 0u) << picture;
+  EXPECT_TRUE(isJpeg(fetch(picture).second)) << picture;
+}
+
+TEST_F(TimelineEngine, RecorderClipsAndPicturesPlayFromTheSimulator) {
+  openLocal();
+  hub->getURLFromTime(now - 50, now - 50, lrtest::kCam1, 0, 1, screen);
+  ASSERT_EQ(answered(2), 2u);
+  const std::string picture = screen->value(1)["TimeLineURL"];
+  const std::string cookie = screen->value(1)["TimeLineURLCookie"];
+  EXPECT_TRUE(isJpeg(fetch(picture, "uid=" + cookie).second)) << picture;
+  EXPECT_EQ(fetch(picture).first, 401);
+  const std::string base = "http://127.0.0.1:" + router1.httpPort() + "/localrecording/";
+  const auto m3u8 = fetch(base + "getplaylist.m3u8?no=TC000001&trigger=0&target=1000&access_token=" + cookie);
+  ASSERT_EQ(m3u8.first, 200);
+  ASSERT_NE(m3u8.second.find("getsegment0.ts?access_token=" + cookie), std::string::npos) << m3u8.second;
+  EXPECT_TRUE(tessara::peers::looksLikeMpegTs(fetch(base + "getsegment0.ts?access_token=" + cookie).second));
+  EXPECT_EQ(fetch(base + "getplaylist.m3u8?no=TC000001&access_token=stale").first, 401);
 }
 
 }  // namespace
