@@ -58,8 +58,8 @@ class Window;
 // The recording engine's bookkeeping types.
 using RecordingKey = std::pair<std::string, uint64_t>;  // device number, recording type
 struct RecordingCacheEntry {
-  std::vector<tsiEventInfo> events;        // ascending time
-  std::vector<tsiTimelineInfo> segments;   // as the service listed them
+  std::vector<tsiEventInfo> events;       // ascending time
+  std::vector<tsiTimelineInfo> segments;  // as the service listed them
 };
 struct TimelineRange {
   double initial = 0;   // upper end of the open timeline, seconds
@@ -784,8 +784,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
 
   // ---- queries ----
   // Up to 30 events before the moment, newest first (from the cache).
-  std::vector<tsiEventInfo> getEventListDataWithKorvoNo(const std::string& no, uint64_t recordingType,
-                                                        int64_t planType, double timestamp) const;
+  std::vector<tsiEventInfo> getEventListDataWithKorvoNo(const std::string& no, uint64_t recordingType, int64_t planType,
+                                                        double timestamp) const;
   // Answer 261 with `days` calendar days ending with the day of endDate, newest first.
   void getEventHistoryWithKorvoNo(const std::string& no, double endDate, uint64_t days, uint64_t recordingType,
                                   int64_t planType, RecordingAnswerTarget d);
@@ -812,12 +812,12 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void recordUpdate(const std::string& no, const char* name, bool hasNewData);
   void answerTimelineRows(const std::string& no, double timestamp, uint64_t intervalType, uint64_t recordingType,
                           int64_t planType, uint64_t dataType, const RecordingAnswerTarget& d);
-  platform::Value timelineRow(double start, double end, uint64_t intervalType, int64_t planType,
-                              uint64_t recordingType, const std::string& no) const;
+  platform::Value timelineRow(double start, double end, uint64_t intervalType, int64_t planType, uint64_t recordingType,
+                              const std::string& no) const;
   platform::Value eventMarks(double start, double end, uint64_t intervalType, uint64_t recordingType,
                              const std::string& no, int64_t planType) const;
-  void fetchLocalRecordingRows(const std::string& no, double spanStart, double spanEnd,
-                               const RecordingAnswerTarget& d, uint64_t recordingType);
+  void fetchLocalRecordingRows(const std::string& no, double spanStart, double spanEnd, const RecordingAnswerTarget& d,
+                               uint64_t recordingType);
   void answerEventHistory(const std::string& no, double spanStart, double spanEnd, uint64_t days,
                           uint64_t recordingType, int64_t planType, const RecordingAnswerTarget& d);
   void handleVolumes(const platform::Value& p);

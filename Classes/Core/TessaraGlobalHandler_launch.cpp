@@ -191,5 +191,3 @@ void TessaraGlobalHandler::switchToLoginView() {
   mainTabBarController_->setSelectedIndex(1);
   mainTabBarController_->switchViewControllerWithNewData(false, false);
 }
-
-

@@ -21,7 +21,8 @@ const Value& field(const Value& dict, const char* key) {
 
 bool holdsWord(const Value& list, const std::string& word) {
   if (!list.is_array()) return false;
-  return std::any_of(list.begin(), list.end(), [&](const Value& v) { return v.is_string() && v.get<std::string>() == word; });
+  return std::any_of(list.begin(), list.end(),
+                     [&](const Value& v) { return v.is_string() && v.get<std::string>() == word; });
 }
 
 // The first pairing target of a device: {"tessara_id" of the recorder, "vol_id"}.
@@ -117,8 +118,8 @@ std::vector<std::shared_ptr<DeviceObject>> TessaraGlobalHandler::getCameraByReco
     const Value* d = cloudDeviceByNumber(platform::stringValue(entry, "tessara_no"));
     // A camera the controller lists but the account no longer holds has nothing to show.
     if (!d) continue;
-    const bool upgrade = type == 2 && platform::stringValue(*d, "fw_uptodate") == "0" &&
-                         !holdsWord(field(*d, "device_feature"), "LR-S");
+    const bool upgrade =
+        type == 2 && platform::stringValue(*d, "fw_uptodate") == "0" && !holdsWord(field(*d, "device_feature"), "LR-S");
     out.push_back(std::make_shared<LocalRecordingDevObject>(
         platform::stringValue(*d, "name"), platform::stringValue(*d, "korvono"),
         platform::stringValue(firstTarget(*d), "tessara_id"), platform::stringValue(*d, "model"),
@@ -360,8 +361,8 @@ void TessaraGlobalHandler::getLocalRecordingAllConfigWithKorvoNo(const std::stri
   initLocalRecordingDeviceWithKorvoNumber(no, true, [weak, no](bool ok) {
     auto self = weak.lock();
     if (!self || !ok || !self->cameraHandler_) return;
-    self->cameraHandler_->setIPCamDelegate(CameraHandler::kTypeCloud, no,
-                                           std::weak_ptr<CameraHandlerDelegate>(self), nullptr);
+    self->cameraHandler_->setIPCamDelegate(CameraHandler::kTypeCloud, no, std::weak_ptr<CameraHandlerDelegate>(self),
+                                           nullptr);
     if (self->cameraHandler_->getFeatureConfigureInfo(no)) self->showProgressHUD(true, 1, std::nullopt, nullptr);
   });
 }
@@ -431,8 +432,7 @@ void TessaraGlobalHandler::setRecordingService(const std::vector<std::shared_ptr
     if (config->isEnable()) {
       const auto& volume = config->getVolume();
       accepted = self->tsi_->lrSetCamConfig(volume->getVolumeID(), config->getRecorderKorvoNo(),
-                                            static_cast<int32_t>(config->getPolicy()), volume->fullPolicy() == 0,
-                                            true);
+                                            static_cast<int32_t>(config->getPolicy()), volume->fullPolicy() == 0, true);
     } else {
       // The volume of the camera's pairing as the account lists it (the last entry of that number).
       std::string volumeId;

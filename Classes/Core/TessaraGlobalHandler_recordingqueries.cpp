@@ -97,26 +97,25 @@ void TessaraGlobalHandler::getEventHistoryWithKorvoNo(const std::string& no, dou
   std::weak_ptr<TessaraGlobalHandler> weak = weak_from_this();
   if (recordingType == 0) {
     loadCloudRecordingData(no, planType, [weak, no, spanStart, spanEnd, days, recordingType, planType, d] {
-      if (auto self = weak.lock())
-        self->answerEventHistory(no, spanStart, spanEnd, days, recordingType, planType, d);
+      if (auto self = weak.lock()) self->answerEventHistory(no, spanStart, spanEnd, days, recordingType, planType, d);
     });
     return;
   }
   const std::string recorder = currDeviceObject_ && currDeviceObject_->streamerTessaraNumber == no
                                    ? currDeviceObject_->recorderTessaraNumber
                                    : recorderNumberOf(no);
-  initLocalRecordingDeviceWithKorvoNumber(recorder, false, [weak, no, spanStart, spanEnd, days, recordingType,
-                                                            planType, d](bool ok) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (!ok) return self->answerRecording(d, 0x101, {}, recordingType);
-    const bool asked = self->queryLocalRecordingEventDataWithKorvoNumber(
-        no, spanStart, spanEnd, [weak, no, spanStart, spanEnd, days, recordingType, planType, d](bool) {
-          // A failed fetch left an empty list: the days show no events rather than old ones.
-          if (auto s = weak.lock()) s->answerEventHistory(no, spanStart, spanEnd, days, recordingType, planType, d);
-        });
-    if (!asked) self->answerRecording(d, 0x101, {}, recordingType);
-  });
+  initLocalRecordingDeviceWithKorvoNumber(
+      recorder, false, [weak, no, spanStart, spanEnd, days, recordingType, planType, d](bool ok) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!ok) return self->answerRecording(d, 0x101, {}, recordingType);
+        const bool asked = self->queryLocalRecordingEventDataWithKorvoNumber(
+            no, spanStart, spanEnd, [weak, no, spanStart, spanEnd, days, recordingType, planType, d](bool) {
+              // A failed fetch left an empty list: the days show no events rather than old ones.
+              if (auto s = weak.lock()) s->answerEventHistory(no, spanStart, spanEnd, days, recordingType, planType, d);
+            });
+        if (!asked) self->answerRecording(d, 0x101, {}, recordingType);
+      });
 }
 
 void TessaraGlobalHandler::answerEventHistory(const std::string& no, double spanStart, double spanEnd, uint64_t days,
@@ -127,7 +126,8 @@ void TessaraGlobalHandler::answerEventHistory(const std::string& no, double span
   for (uint64_t i = 0; i < days; ++i) {
     const double next = dayStart;
     dayStart = startOfDay(next - 1);
-    history.days.push_back({dayStart, getEventListFromDBDataWithStartTime(dayStart, next, no, recordingType, planType)});
+    history.days.push_back(
+        {dayStart, getEventListFromDBDataWithStartTime(dayStart, next, no, recordingType, planType)});
   }
   const double earliest = getRecordingOldestTimestampByKorvoNo(no, recordingType);
   const RecordingCacheEntry* cache = cacheOf(dicEventData_.get(), no, recordingType);
@@ -135,13 +135,13 @@ void TessaraGlobalHandler::answerEventHistory(const std::string& no, double span
     history.isBottom = spanStart < earliest;
   } else {
     // No recorded range known: the oldest event the service holds is the bottom.
-    history.isBottom = !cache || cache->events.empty() || spanStart <= recordingMoment(cache->events.front(), recordingType);
+    history.isBottom =
+        !cache || cache->events.empty() || spanStart <= recordingMoment(cache->events.front(), recordingType);
   }
   answerRecording(d, 0x105, std::any(std::move(history)), recordingType);
 }
 
-bool TessaraGlobalHandler::queryLocalRecordingEventDataWithKorvoNumber(const std::string& no, double start,
-                                                                       double end,
+bool TessaraGlobalHandler::queryLocalRecordingEventDataWithKorvoNumber(const std::string& no, double start, double end,
                                                                        std::function<void(bool)> completion) {
   if (!tsi_) return false;
   onRecordingEventQueryCompletionBlock_.push_back({no, 1, std::move(completion)});
@@ -170,19 +170,18 @@ void TessaraGlobalHandler::getURLFromTime(double from, double to, const std::str
   const std::string recorder = currDeviceObject_ && currDeviceObject_->streamerTessaraNumber == no
                                    ? currDeviceObject_->recorderTessaraNumber
                                    : recorderNumberOf(no);
-  initLocalRecordingDeviceWithKorvoNumber(recorder, false,
-                                          [weak, no, from, to, urlType, recordingType, answer](bool ok) {
-                                            auto self = weak.lock();
-                                            if (!self) return;
-                                            if (!ok) return answer(false, Value::object());
-                                            self->queryLocalRecordingURLWithKorvoNumber(no, from, to, urlType,
-                                                                                        recordingType, answer);
-                                          });
+  initLocalRecordingDeviceWithKorvoNumber(
+      recorder, false, [weak, no, from, to, urlType, recordingType, answer](bool ok) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!ok) return answer(false, Value::object());
+        self->queryLocalRecordingURLWithKorvoNumber(no, from, to, urlType, recordingType, answer);
+      });
 }
 
-void TessaraGlobalHandler::queryLocalRecordingURLWithKorvoNumber(
-    const std::string& no, double from, double to, uint64_t urlType, uint64_t recordingType,
-    std::function<void(bool, const Value&)> completion) {
+void TessaraGlobalHandler::queryLocalRecordingURLWithKorvoNumber(const std::string& no, double from, double to,
+                                                                 uint64_t urlType, uint64_t recordingType,
+                                                                 std::function<void(bool, const Value&)> completion) {
   auto none = [&completion] {
     if (completion) completion(false, Value::object());
   };
@@ -192,8 +191,7 @@ void TessaraGlobalHandler::queryLocalRecordingURLWithKorvoNumber(
     if (recordingType == 0) {
       // Moments in seconds, the cloud's windows in milliseconds.
       tsi_->getDuduvEDIPreviewImageWithTessaraId(
-          no, std::floor(from * 1000), std::floor(to * 1000), true,
-          [completion](std::optional<Value> list) {
+          no, std::floor(from * 1000), std::floor(to * 1000), true, [completion](std::optional<Value> list) {
             if (!completion) return;
             if (!list || !list->is_array() || list->empty() || !(*list)[0].is_string())
               return completion(false, Value::object());
@@ -211,8 +209,7 @@ void TessaraGlobalHandler::queryLocalRecordingURLWithKorvoNumber(
   if (recordingType == 0) {
     const double fromMs = std::floor(from * 1000);
     const double nowMs = std::floor(recordingNow() * 1000);
-    tsi_->getDuduvEDIPlaylistWithTessaraId(no, fromMs - kCloudClipBeforeMs,
-                                           std::min(fromMs + kCloudClipAfterMs, nowMs),
+    tsi_->getDuduvEDIPlaylistWithTessaraId(no, fromMs - kCloudClipBeforeMs, std::min(fromMs + kCloudClipAfterMs, nowMs),
                                            [completion](std::optional<std::string> address) {
                                              if (!completion) return;
                                              if (!address || address->empty())

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "TessaraGlobalHandler.h"
@@ -248,24 +248,24 @@ void TessaraGlobalHandler::initTimeLineWithDevObject(const std::shared_ptr<Devic
       const TimelineRange r = self->timelineRanges_[{no, 1}];
       self->answerRecording(d, 0x109, rangeAnswer(r.earliest, r.initial), 1);
     };
-    initLocalRecordingDeviceWithKorvoNumber(camera->recorderTessaraNumber, false, [weak, no, d, failed,
-                                                                                     rangeAnswer](bool ok) {
-      auto self = weak.lock();
-      if (!self) return;
-      if (!ok || !self->tsi_) return failed();
-      self->rangeQueries_.push_back({no, 1, [weak, no, d, rangeAnswer](bool) {
-                                       auto s = weak.lock();
-                                       if (!s) return;
-                                       const TimelineRange r = s->timelineRanges_[{no, 1}];
-                                       s->answerRecording(d, 0x108, rangeAnswer(r.earliest, r.initial), 1);
-                                     }});
-      if (self->tsi_->lrGetRecordRangeWithTessaraId(no)) {
-        self->showProgressHUD(true, 1, std::nullopt, nullptr);
-        return;
-      }
-      self->rangeQueries_.pop_back();
-      failed();
-    });
+    initLocalRecordingDeviceWithKorvoNumber(
+        camera->recorderTessaraNumber, false, [weak, no, d, failed, rangeAnswer](bool ok) {
+          auto self = weak.lock();
+          if (!self) return;
+          if (!ok || !self->tsi_) return failed();
+          self->rangeQueries_.push_back({no, 1, [weak, no, d, rangeAnswer](bool) {
+                                           auto s = weak.lock();
+                                           if (!s) return;
+                                           const TimelineRange r = s->timelineRanges_[{no, 1}];
+                                           s->answerRecording(d, 0x108, rangeAnswer(r.earliest, r.initial), 1);
+                                         }});
+          if (self->tsi_->lrGetRecordRangeWithTessaraId(no)) {
+            self->showProgressHUD(true, 1, std::nullopt, nullptr);
+            return;
+          }
+          self->rangeQueries_.pop_back();
+          failed();
+        });
     return;
   }
   loadCloudRecordingData(no, planType, [weak, no, d, rangeAnswer, recordingType] {
@@ -318,8 +318,7 @@ std::vector<tsiEventInfo> TessaraGlobalHandler::getEventListFromDBDataWithStartT
   for (auto it = cache->events.rbegin(); it != cache->events.rend(); ++it) {
     const double t = recordingMoment(*it, recordingType);
     if (t < start || t >= end) continue;
-    if (recordingType == 0 && it->uid != "256" && it->uid != "512" && it->uid != "1542" && it->uid != "1543")
-      continue;
+    if (recordingType == 0 && it->uid != "256" && it->uid != "512" && it->uid != "1542" && it->uid != "1543") continue;
     out.push_back(*it);
   }
   return out;
@@ -472,33 +471,33 @@ void TessaraGlobalHandler::fetchLocalRecordingRows(const std::string& no, double
     self->recordUpdate(no, kCloudNvrEventNotification, false);
     self->answerRecording(d, 0x10B, {}, recordingType);
   };
-  initLocalRecordingDeviceWithKorvoNumber(recorder, false, [weak, no, spanStart, spanEnd, d, recordingType,
-                                                            gaveUp](bool ok) {
-    auto self = weak.lock();
-    if (!self || !ok) return;
-    const bool asked = self->queryLocalRecordingTimelineDataWithKorvoNumber(
-        no, spanStart, spanEnd, [weak, no, spanStart, spanEnd, d, recordingType, gaveUp](bool segmentsOk) {
-          auto s = weak.lock();
-          if (!s) return;
-          if (!segmentsOk || !s->tsi_) return gaveUp(false);
-          s->onRecordingEventQueryCompletionBlock_.push_back(
-              {no, 1, [weak, no, d, recordingType](bool eventsOk) {
-                 auto t = weak.lock();
-                 if (!t) return;
-                 t->recordUpdate(no, kCloudNvrEventNotification, eventsOk);
-                 t->answerRecording(d, 0x10B, {}, recordingType);
-               }});
-          if (s->tsi_->lrGetEventListWithTessaraId(no, spanStart, spanEnd)) {
-            s->showProgressHUD(true, 1, std::nullopt, nullptr);
-            return;
-          }
-          s->onRecordingEventQueryCompletionBlock_.pop_back();
-          gaveUp(false);
-        });
-    if (asked) {
-      self->showProgressHUD(true, 1, std::nullopt, nullptr);
-      return;
-    }
-    gaveUp(true);
-  });
+  initLocalRecordingDeviceWithKorvoNumber(
+      recorder, false, [weak, no, spanStart, spanEnd, d, recordingType, gaveUp](bool ok) {
+        auto self = weak.lock();
+        if (!self || !ok) return;
+        const bool asked = self->queryLocalRecordingTimelineDataWithKorvoNumber(
+            no, spanStart, spanEnd, [weak, no, spanStart, spanEnd, d, recordingType, gaveUp](bool segmentsOk) {
+              auto s = weak.lock();
+              if (!s) return;
+              if (!segmentsOk || !s->tsi_) return gaveUp(false);
+              s->onRecordingEventQueryCompletionBlock_.push_back({no, 1, [weak, no, d, recordingType](bool eventsOk) {
+                                                                    auto t = weak.lock();
+                                                                    if (!t) return;
+                                                                    t->recordUpdate(no, kCloudNvrEventNotification,
+                                                                                    eventsOk);
+                                                                    t->answerRecording(d, 0x10B, {}, recordingType);
+                                                                  }});
+              if (s->tsi_->lrGetEventListWithTessaraId(no, spanStart, spanEnd)) {
+                s->showProgressHUD(true, 1, std::nullopt, nullptr);
+                return;
+              }
+              s->onRecordingEventQueryCompletionBlock_.pop_back();
+              gaveUp(false);
+            });
+        if (asked) {
+          self->showProgressHUD(true, 1, std::nullopt, nullptr);
+          return;
+        }
+        gaveUp(true);
+      });
 }

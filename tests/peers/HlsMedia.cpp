@@ -78,8 +78,7 @@ std::string mpegTsSegment(int width, int height, int frames) {
 
 std::string hlsPlaylist(const std::string& segmentBase, int count, const std::string& query) {
   std::string m3u8 = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
-  for (int i = 0; i < count; ++i)
-    m3u8 += "#EXTINF:0.6,\n" + segmentBase + std::to_string(i) + ".ts" + query + "\n";
+  for (int i = 0; i < count; ++i) m3u8 += "#EXTINF:0.6,\n" + segmentBase + std::to_string(i) + ".ts" + query + "\n";
   m3u8 += "#EXT-X-ENDLIST\n";
   return m3u8;
 }

@@ -91,7 +91,8 @@ inline Value cloudDevice(const std::string& no, const std::string& group, Value 
 }
 
 inline Value pairedWith(const std::string& recorder, const std::string& volume, bool enabled = true) {
-  return Value{{"streamer", {{"enabled", enabled}, {"target", Value::array({{{"tessara_id", recorder}, {"vol_id", volume}}})}}}};
+  return Value{
+      {"streamer", {{"enabled", enabled}, {"target", Value::array({{{"tessara_id", recorder}, {"vol_id", volume}}})}}}};
 }
 
 // The account: TC000001 paired with TR000001 and subscribed to the cloud, TC000002 not paired and
@@ -105,7 +106,9 @@ inline std::vector<Value> standardCloudList() {
                    {"cnvr_service", {{"cnvr_state", 1}}},
                    {"lvr_info", pairedWith(lrtest::kRouter1, "vol-1")}}),
       cloudDevice(lrtest::kCam2, "CAMERA",
-                  {{"device_feature", Value::array({"CNVR"})}, {"feature", Value::array()}, {"fw_uptodate", "0"},
+                  {{"device_feature", Value::array({"CNVR"})},
+                   {"feature", Value::array()},
+                   {"fw_uptodate", "0"},
                    {"cnvr_service", {{"cnvr_state", 0}}}}),
       cloudDevice("TC000007", "CAMERA",
                   {{"device_feature", Value::array({"CNVR"})},

@@ -31,9 +31,9 @@ class RecordingRealWorker : public HubTestBase {
     trigger.encoded = true;
     signalling->setStanding("/tssmw.php", lrtest::kRouter1, trigger);
     // Nothing answers on the local address it names: the relay is the only path.
-    signalling->setStanding("/tssmi.php", lrtest::kRouter1,
-                            {.body = "mac=B0C554000001&caps=0&intip=" + workertest::address(5) + "&lhttp=9",
-                             .encoded = true});
+    signalling->setStanding(
+        "/tssmi.php", lrtest::kRouter1,
+        {.body = "mac=B0C554000001&caps=0&intip=" + workertest::address(5) + "&lhttp=9", .encoded = true});
   }
   void TearDown() override {
     TessaraGlobalHandler::setRecordingClock(nullptr);
@@ -54,8 +54,8 @@ TEST_F(RecordingRealWorker, TimelineOfACameraThroughARelayTunnel) {
                                                      {{"event-begin", t0 - 600}, {"event-end", t0 + 500}}}));
   router.addSpan(lrtest::kCam1, {t0 - 100, t0 + 100});
   router.addEvent(lrtest::kCam1, {t0 + 10, "256"});
-  Value recorder = lrtest::lrDevice(lrtest::kRouter1, Value::array({1100, 1102}), "ROUTER", lrtest::sources(1),
-                                    lrtest::kRouterPw);
+  Value recorder =
+      lrtest::lrDevice(lrtest::kRouter1, Value::array({1100, 1102}), "ROUTER", lrtest::sources(1), lrtest::kRouterPw);
   recorder["auk_key"] = key;
   recorder["signal_address"] = signalling->address();
   Value list = Value::array(
@@ -67,8 +67,8 @@ TEST_F(RecordingRealWorker, TimelineOfACameraThroughARelayTunnel) {
   hub->setRemoteDevice(std::make_shared<tessaraDevices>(std::move(cloud)));
 
   auto screen = std::make_shared<RecordingScreen>();
-  auto camera = std::make_shared<LocalRecordingDevObject>("cam", lrtest::kCam1, lrtest::kRouter1, "TC-5020", "", "",
-                                                          false, 1);
+  auto camera =
+      std::make_shared<LocalRecordingDevObject>("cam", lrtest::kCam1, lrtest::kRouter1, "TC-5020", "", "", false, 1);
   // The worker first learns the recorder's information; the timeline waits for its log-in.
   ASSERT_TRUE(workertest::pump(
       [&] {
@@ -80,8 +80,8 @@ TEST_F(RecordingRealWorker, TimelineOfACameraThroughARelayTunnel) {
   hub->initTimeLineWithDevObject(camera, 1, 999, screen);
   ASSERT_TRUE(workertest::pump([&] { return !screen->answers.empty(); }, 30));
   ASSERT_EQ(screen->events(), std::vector<uint64_t>{0x108});
-  EXPECT_EQ(screen->value(), (Value{{"RecordingStartTime", std::to_string(t0 - 3600)},
-                                    {"RecordingEndTime", std::to_string(t0 + 500)}}));
+  EXPECT_EQ(screen->value(),
+            (Value{{"RecordingStartTime", std::to_string(t0 - 3600)}, {"RecordingEndTime", std::to_string(t0 + 500)}}));
   EXPECT_GE(relay->tunnels(), 1);
 
   hub->getTimeLineDataWithKorvoNo(lrtest::kCam1, static_cast<double>(t0 + 10), 3, 1, 999, 1, screen);

@@ -68,9 +68,9 @@ TEST_F(RecordingServices, QuestionsOverTheCloudList) {
     const char* no;
     bool available;
   };
-  for (const Row& row : {Row{1, lrtest::kCam1, true}, Row{1, lrtest::kCam2, false}, Row{1, "TX000000", false},
-                         Row{0, lrtest::kCam1, true}, Row{0, "TC000008", false}, Row{0, lrtest::kCam2, false},
-                         Row{0, "TC000007", true}})
+  for (const Row& row :
+       {Row{1, lrtest::kCam1, true}, Row{1, lrtest::kCam2, false}, Row{1, "TX000000", false},
+        Row{0, lrtest::kCam1, true}, Row{0, "TC000008", false}, Row{0, lrtest::kCam2, false}, Row{0, "TC000007", true}})
     EXPECT_EQ(hub->isDeviceAvailableForShowingRecordingData(row.type, row.no), row.available)
         << row.type << " " << row.no;
 
@@ -103,7 +103,8 @@ TEST_F(RecordingServices, UpdateBookkeeping) {
   };
   for (const Row& row : rows)
     for (const Step& s : row.steps)
-      EXPECT_EQ(hub->isRecordingUpdateFinished("TC000001", s.name, s.hasNewData), s.result) << row.title << " " << s.name;
+      EXPECT_EQ(hub->isRecordingUpdateFinished("TC000001", s.name, s.hasNewData), s.result)
+          << row.title << " " << s.name;
   EXPECT_FALSE(hub->isDeviceUpdatingRecodingData(0, "TC000001"));
 
   // The notifications: a device with no plan ends at once, with nothing new.
@@ -115,7 +116,8 @@ TEST_F(RecordingServices, UpdateBookkeeping) {
   // Through the notification centre, as the cloud client posts them.
   platform::Value info;
   auto& center = platform::NotificationCenter::defaultCenter();
-  center.addObserver(this, kDuduvEDIDataStatusNotification, [&](const platform::Notification& n) { info = n.userInfo; });
+  center.addObserver(this, kDuduvEDIDataStatusNotification,
+                     [&](const platform::Notification& n) { info = n.userInfo; });
   Value object{{"ID", "TC000007"}, {"isUpdated", true}, {"hasNewData", 1}};
   hub->onReceiveRecordingUpdateNotification({kCloudNvrTimeNotification, std::any(object), {}});
   EXPECT_TRUE(hub->isDeviceUpdatingRecodingData(0, "TC000007"));
@@ -211,39 +213,55 @@ TEST_P(RecordingAnswers, ByCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, RecordingAnswers,
-    ::testing::Values(
-        CodeRow{"volumesOk", 0x850, R"({"result":"success","data":[{"no":"TR000001","UID":"v","total":9,"free":1}]})",
-                {0x106}, false},
-        CodeRow{"volumesFailed", 0x850, R"({"result":"fail"})", {0x106}, false},
-        CodeRow{"volumesNoData", 0x850, R"({"result":"success"})", {0x106}, false},
-        CodeRow{"logout", 0x853, R"({})", {}, true},
-        CodeRow{"pairingWritten", 0x854, R"({"result":"Success"})", {0x100}, false},
-        CodeRow{"pairingWrittenUpper", 0x854, R"({"result":"SUCCESS"})", {0x100}, false},
-        CodeRow{"pairingFailed", 0x854, R"({"result":"fail"})", {0x101}, false},
-        CodeRow{"pairingNoResult", 0x854, R"({})", {0x101}, false},
-        CodeRow{"configRead", 0x855, R"({"result":"success","streamer":"TC000001","no":"TR000001","policy":"2",
+    ::testing::Values(CodeRow{"volumesOk",
+                              0x850,
+                              R"({"result":"success","data":[{"no":"TR000001","UID":"v","total":9,"free":1}]})",
+                              {0x106},
+                              false},
+                      CodeRow{"volumesFailed", 0x850, R"({"result":"fail"})", {0x106}, false},
+                      CodeRow{"volumesNoData", 0x850, R"({"result":"success"})", {0x106}, false},
+                      CodeRow{"logout", 0x853, R"({})", {}, true},
+                      CodeRow{"pairingWritten", 0x854, R"({"result":"Success"})", {0x100}, false},
+                      CodeRow{"pairingWrittenUpper", 0x854, R"({"result":"SUCCESS"})", {0x100}, false},
+                      CodeRow{"pairingFailed", 0x854, R"({"result":"fail"})", {0x101}, false},
+                      CodeRow{"pairingNoResult", 0x854, R"({})", {0x101}, false},
+                      CodeRow{"configRead",
+                              0x855,
+                              R"({"result":"success","streamer":"TC000001","no":"TR000001","policy":"2",
                  "enable":"1","UID":"vol-1","overwrite":"1"})",
-                {0x102}, false},
-        CodeRow{"configFailed", 0x855, R"({"result":"fail"})", {0x103}, false},
-        CodeRow{"unbindFailed", 0x85A, R"({"result":"fail"})", {0x101}, false},
-        CodeRow{"unbindOk", 0x85A, R"({"result":"success"})", {}, true},
-        CodeRow{"unbound", 0x85B, R"({"result":"success","unmapping_list":[{"no":"TC000002","router_no":"TR000001",
+                              {0x102},
+                              false},
+                      CodeRow{"configFailed", 0x855, R"({"result":"fail"})", {0x103}, false},
+                      CodeRow{"unbindFailed", 0x85A, R"({"result":"fail"})", {0x101}, false},
+                      CodeRow{"unbindOk", 0x85A, R"({"result":"success"})", {}, true},
+                      CodeRow{"unbound",
+                              0x85B,
+                              R"({"result":"success","unmapping_list":[{"no":"TC000002","router_no":"TR000001",
                  "UID":"v2"},{"no":"TX000000","router_no":"TR000001","UID":"v3"}]})",
-                {0x107}, false},
-        CodeRow{"unboundFailed", 0x85B, R"({"result":"fail"})", {0x107}, false},
-        CodeRow{"range", 0x85C, R"({"result":"Success","data":[{"clip-begin":100,"clip-end":900},
+                              {0x107},
+                              false},
+                      CodeRow{"unboundFailed", 0x85B, R"({"result":"fail"})", {0x107}, false},
+                      CodeRow{"range",
+                              0x85C,
+                              R"({"result":"Success","data":[{"clip-begin":100,"clip-end":900},
                  {"event-begin":0,"event-end":800}]})",
-                {0x108}, false},
-        CodeRow{"diskUsage", 0x85D, R"({"result":"success"})", {}, false},
-        CodeRow{"tunnelFailed", 0x85E, R"({"result":"fail","statusCode":"-1001"})", {}, true},
-        CodeRow{"unknown", 0x851, R"({})", {}, false}),
+                              {0x108},
+                              false},
+                      CodeRow{"diskUsage", 0x85D, R"({"result":"success"})", {}, false},
+                      CodeRow{"tunnelFailed", 0x85E, R"({"result":"fail","statusCode":"-1001"})", {}, true},
+                      CodeRow{"unknown", 0x851, R"({})", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingServices, AnswerDataOfTheConfigurationCodes) {
   hub->setRecordingDelegate(screen);
   hub->onTSILR(0x855,
-               std::any(Value{{"result", "success"}, {"streamer", "TC000001"}, {"no", "TR000001"}, {"policy", "2"},
-                              {"enable", "1"}, {"UID", "vol-1"}, {"overwrite", "1"}}),
+               std::any(Value{{"result", "success"},
+                              {"streamer", "TC000001"},
+                              {"no", "TR000001"},
+                              {"policy", "2"},
+                              {"enable", "1"},
+                              {"UID", "vol-1"},
+                              {"overwrite", "1"}}),
                lrtest::kCam1);
   auto config = std::any_cast<std::shared_ptr<LocalRecordingConfig>>(screen->answers.back().data);
   EXPECT_EQ(config->getStreamerKorvoNo(), "TC000001");
@@ -255,9 +273,9 @@ TEST_F(RecordingServices, AnswerDataOfTheConfigurationCodes) {
   EXPECT_EQ(screen->answers.back().recordingType, 1u);
 
   hub->onTSILR(0x85B,
-               std::any(Value{{"result", "success"},
-                              {"unmapping_list", Value::array({{{"no", "TC000002"}, {"router_no", "TR000001"},
-                                                                {"UID", "v2"}}})}}),
+               std::any(Value{
+                   {"result", "success"},
+                   {"unmapping_list", Value::array({{{"no", "TC000002"}, {"router_no", "TR000001"}, {"UID", "v2"}}})}}),
                lrtest::kRouter1);
   auto cams = std::any_cast<std::vector<std::shared_ptr<LocalRecordingDevObject>>>(screen->answers.back().data);
   ASSERT_EQ(cams.size(), 1u);
@@ -391,8 +409,9 @@ class CloudServiceChange : public RecordingHubTest {
     edition.reset();
   }
   void scriptAccount() {
-    peer->script("/me/user/info", {tessara::peers::CloudRestPeer::ReplyKind::Json, 200,
-                                   R"({"data": {"email": "user@example.com", "email_verified": 1, "account_expired": 0}})"});
+    peer->script("/me/user/info",
+                 {tessara::peers::CloudRestPeer::ReplyKind::Json, 200,
+                  R"({"data": {"email": "user@example.com", "email_verified": 1, "account_expired": 0}})"});
     peer->script("/me/device/list", {tessara::peers::CloudRestPeer::ReplyKind::Json, 200,
                                      R"({"data": [{"tessara_id": "T1", "mac": "B0:C5:54:00:00:01"}]})"});
     peer->script("/me/device/info", {tessara::peers::CloudRestPeer::ReplyKind::Json, 200, R"({"data": [

@@ -30,10 +30,11 @@ std::pair<long, std::string> fetch(const std::string& url, const std::string& co
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 10L);
   if (!cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t n, size_t m, void* out) {
-    static_cast<std::string*>(out)->append(p, n * m);
-    return n * m;
-  });
+  curl_easy_setopt(
+      c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t n, size_t m, void* out) {
+        static_cast<std::string*>(out)->append(p, n * m);
+        return n * m;
+      });
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   long status = 0;
   if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -58,11 +59,11 @@ struct IntervalRow {
 
 TEST(TimelineIntervals, AroundAMomentInBerlinAndKolkata) {
   const IntervalRow rows[] = {
-      {10, 5, 20, 0, 2, "10:05:15", "10:08:15"}, {10, 5, 10, 0, 2, "10:02:15", "10:05:15"},
-      {10, 3, 40, 0, 2, "10:02:15", "10:05:15"}, {10, 4, 59, 0, 2, "10:02:15", "10:05:15"},
-      {10, 2, 14, 0, 2, "09:59:15", "10:02:15"}, {10, 2, 15, 0, 2, "10:02:15", "10:05:15"},
+      {10, 5, 20, 0, 2, "10:05:15", "10:08:15"},  {10, 5, 10, 0, 2, "10:02:15", "10:05:15"},
+      {10, 3, 40, 0, 2, "10:02:15", "10:05:15"},  {10, 4, 59, 0, 2, "10:02:15", "10:05:15"},
+      {10, 2, 14, 0, 2, "09:59:15", "10:02:15"},  {10, 2, 15, 0, 2, "10:02:15", "10:05:15"},
       {10, 45, 30, 0, 1, "09:45:00", "10:45:00"}, {10, 46, 0, 0, 1, "10:45:00", "11:45:00"},
-      {10, 0, 0, 0, 1, "09:45:00", "10:45:00"},  {10, 44, 59, 0, 1, "09:45:00", "10:45:00"},
+      {10, 0, 0, 0, 1, "09:45:00", "10:45:00"},   {10, 44, 59, 0, 1, "09:45:00", "10:45:00"},
       {12, 0, 0, 0.7, 3, "12:00:00", "12:00:01"},
   };
   for (const char* zone : {kBerlin, kKolkata}) {
@@ -114,8 +115,8 @@ class TimelineEngine : public RecordingHubTest {
     zone.emplace(kBerlin);
     now = localTime(2024, 6, 12, 12, 0, 0);
     RecordingHubTest::SetUp();
-    camera = std::make_shared<LocalRecordingDevObject>("cam", lrtest::kCam1, lrtest::kRouter1, "TC-5020", "", "",
-                                                       false, 1);
+    camera =
+        std::make_shared<LocalRecordingDevObject>("cam", lrtest::kCam1, lrtest::kRouter1, "TC-5020", "", "", false, 1);
   }
   void TearDown() override {
     RecordingHubTest::TearDown();
@@ -140,17 +141,17 @@ TEST_F(TimelineEngine, LocalTimelineRowsFromTheRecorder) {
   const auto s = [&](double offset) { return static_cast<int64_t>(t0 + offset); };
   router1.setRecordRange(lrtest::kCam1, Value::array({{{"clip-begin", s(-1800)}, {"clip-end", s(3600)}},
                                                       {{"event-begin", s(-600)}, {"event-end", s(3000)}}}));
-  router1.addSpan(lrtest::kCam1, {s(-3600), s(100)});   // starts before the earliest moment
+  router1.addSpan(lrtest::kCam1, {s(-3600), s(100)});  // starts before the earliest moment
   router1.addSpan(lrtest::kCam1, {s(200), s(260)});
-  router1.addSpan(lrtest::kCam1, {s(280), s(280)});     // no length: no bar
+  router1.addSpan(lrtest::kCam1, {s(280), s(280)});  // no length: no bar
   router1.addEvent(lrtest::kCam1, {s(210), "256"});
   router1.addEvent(lrtest::kCam1, {s(220), "256"});
   router1.addEvent(lrtest::kCam1, {s(300), "512"});
   openLocal();
   EXPECT_EQ(screen->answers.back().event, 0x108u);
   EXPECT_EQ(screen->answers.back().recordingType, 1u);
-  EXPECT_EQ(screen->value(), (Value{{"RecordingStartTime", std::to_string(s(-1800))},
-                                    {"RecordingEndTime", std::to_string(s(3000))}}));
+  EXPECT_EQ(screen->value(),
+            (Value{{"RecordingStartTime", std::to_string(s(-1800))}, {"RecordingEndTime", std::to_string(s(3000))}}));
 
   // Data type 1: fetched from the recorder, then ask again.
   hub->getTimeLineDataWithKorvoNo(lrtest::kCam1, t0 + 200, 2, 1, 999, 1, screen);
@@ -187,9 +188,8 @@ TEST_F(TimelineEngine, LocalTimelineRowsFromTheRecorder) {
   ASSERT_TRUE(row);
   EXPECT_EQ((*row)["TimeLineRecording"],
             Value::array({{{"TimeLineRecordingEndTime", std::to_string(s(260))}, {"TimeLineRecordingLength", 60}}}));
-  EXPECT_EQ((*row)["TimeLineEvent"],
-            Value::array({{{"TimeLineEventType", 1}, {"TimeLineEventTime", s(300)}},
-                          {{"TimeLineEventType", 2}, {"TimeLineEventTime", s(220)}}}));
+  EXPECT_EQ((*row)["TimeLineEvent"], Value::array({{{"TimeLineEventType", 1}, {"TimeLineEventTime", s(300)}},
+                                                   {{"TimeLineEventType", 2}, {"TimeLineEventTime", s(220)}}}));
 
   // Data type 0: the same rows without data, the range as numbers.
   hub->getTimeLineDataWithKorvoNo(lrtest::kCam1, t0 + 200, 2, 1, 999, 0, screen);
@@ -206,8 +206,9 @@ TEST_F(TimelineEngine, LocalTimelineRowsFromTheRecorder) {
   ASSERT_FALSE(oldest["TimeLineRecording"].empty());
   // A bar of a segment begun before the earliest moment starts at the earliest moment.
   const Value& bar = oldest["TimeLineRecording"][0];
-  EXPECT_EQ(std::stod(bar["TimeLineRecordingEndTime"].get<std::string>()) - bar["TimeLineRecordingLength"].get<int64_t>(),
-            static_cast<double>(s(-1800)));
+  EXPECT_EQ(
+      std::stod(bar["TimeLineRecordingEndTime"].get<std::string>()) - bar["TimeLineRecordingLength"].get<int64_t>(),
+      static_cast<double>(s(-1800)));
 }
 
 TEST_F(TimelineEngine, ASegmentCoveringTheRowEndsTheWalk) {
@@ -274,8 +275,8 @@ TEST_F(CloudTimeline, OpensWhenBothListsAreInAndKeepsItsOwnRange) {
   EXPECT_EQ(screen->answers.size(), 1u);  // waits for both lists
   ASSERT_EQ(answered(2), 2u);
   EXPECT_EQ(screen->answers[1].event, 0x108u);
-  EXPECT_EQ(screen->value(1), (Value{{"RecordingStartTime", "0"},
-                                     {"RecordingEndTime", std::to_string(static_cast<int64_t>(t0 + 170))}}));
+  EXPECT_EQ(screen->value(1),
+            (Value{{"RecordingStartTime", "0"}, {"RecordingEndTime", std::to_string(static_cast<int64_t>(t0 + 170))}}));
   // The whole history was asked for, in milliseconds.
   for (const char* path : {"/me/device/events", "/me/nvr/info/timeline"}) {
     const auto w = cloud.windows(path);
@@ -295,8 +296,7 @@ TEST_F(CloudTimeline, OpensWhenBothListsAreInAndKeepsItsOwnRange) {
                            {"TimeLineRecordingLength", 180}}}));
   // The lower half holds a motion and a sound event (the other one is no recording event): one
   // group mark of the newest, the sound.
-  EXPECT_EQ((*row)["TimeLineEvent"],
-            Value::array({{{"TimeLineEventType", 3}, {"TimeLineEventTime", t0 + 160}}}));
+  EXPECT_EQ((*row)["TimeLineEvent"], Value::array({{{"TimeLineEventType", 3}, {"TimeLineEventTime", t0 + 160}}}));
   // Nothing fetched twice.
   EXPECT_EQ(cloud.windows("/me/device/events").size(), 1u);
 }
@@ -342,8 +342,8 @@ TEST_F(CloudTimeline, HistoryByCalendarDayWithMidnightEvents) {
   const double d27 = localTime(2024, 10, 27, 0, 0, 0);  // 25 hours long
   const double d28 = localTime(2024, 10, 28, 0, 0, 0);
   const double d26 = localTime(2024, 10, 26, 0, 0, 0);
-  cloud.addEvent("TC000007", {256, ms(d28)});            // exactly midnight: day 28
-  cloud.addEvent("TC000007", {512, ms(d28 - 1)});        // last second of the 27th
+  cloud.addEvent("TC000007", {256, ms(d28)});                // exactly midnight: day 28
+  cloud.addEvent("TC000007", {512, ms(d28 - 1)});            // last second of the 27th
   cloud.addEvent("TC000007", {256, ms(d27 + 24.5 * 3600)});  // the 25th hour of the 27th
   cloud.addEvent("TC000007", {256, ms(d26)});
   hub->getEventHistoryWithKorvoNo("TC000007", d28 + 3600, 3, 0, 2, screen);
@@ -413,7 +413,7 @@ TEST_F(TimelineEngine, InterleavedLocalAddressesReachTheirAskers) {
   openLocal();
   auto view = std::make_shared<RecordingScreen>();
   const double t = now - 1000;
-  hub->getURLFromTime(t, t, lrtest::kCam1, 0, 1, view);      // the timeline view's picture
+  hub->getURLFromTime(t, t, lrtest::kCam1, 0, 1, view);         // the timeline view's picture
   hub->getURLFromTime(t, t + 60, lrtest::kCam1, 2, 1, screen);  // the page's clip
   ASSERT_TRUE(waitFor([&] { return !view->answers.empty() && screen->answers.size() >= 2; }));
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
