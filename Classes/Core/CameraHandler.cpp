@@ -312,6 +312,7 @@ const std::map<std::string_view, Op>& integratorOps() {
                                       names ? std::optional<std::string_view>(*names) : std::nullopt);
        })},
       {"camGetPrivacyModeWithKey:", ok([](T& t, K k, A) { return t.camGetPrivacyModeWithKey(k); })},
+      {"camGetFeatureConfigure:", ok([](T& t, K k, A) { return t.camGetFeatureConfigure(k); })},
       {"camSetPrivacyModeWithKey:enable:", ok([](T& t, K k, A a) { return t.camSetPrivacyModeWithKey(k, boolArg(a, 0)); })},
       {"camGetDevicePassWordByID:",
        [](T& t, K k, A) {
@@ -461,6 +462,9 @@ bool CameraHandler::delSDCardContent(const std::string& key, int64_t type, const
 }
 bool CameraHandler::getPrivacyMode(const std::string& key) {
   return commandOk("camGetPrivacyModeWithKey:", key);
+}
+bool CameraHandler::getFeatureConfigureInfo(const std::string& key) {
+  return commandOk("camGetFeatureConfigure:", key);
 }
 bool CameraHandler::setPrivacyMode(const std::string& key, bool enable) {
   return commandOk("camSetPrivacyModeWithKey:enable:", key, {enable});

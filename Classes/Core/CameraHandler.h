@@ -123,6 +123,9 @@ class CameraHandler : public HubHandler<CameraHandler, CameraHandlerDelegate>,
   bool getSDCardList(const std::string& key, const std::string& path);
   bool delSDCardContent(const std::string& key, int64_t type, const std::string& path, const platform::Value& names);
   bool getPrivacyMode(const std::string& key);
+  // The camera's whole feature configuration (the recording pages' pairing settings among it);
+  // YES when the camera took the request, the groups follow as camera events.
+  bool getFeatureConfigureInfo(const std::string& key);
   bool setPrivacyMode(const std::string& key, bool enable);
   bool getBootUPMusicState(const std::string& key);
   bool setBootUPMusicState(const std::string& key, bool enable);

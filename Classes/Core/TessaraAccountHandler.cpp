@@ -345,6 +345,12 @@ bool TessaraAccountHandler::setDeviceInfo(const Value& info) {
 bool TessaraAccountHandler::getDeviceInfo(const Value& numbers) {
   return tsi_ && tsi_->getDevicesInfo(numbers);
 }
+bool TessaraAccountHandler::setDuduvEDIService(const std::vector<tsiCNVRService>& services) {
+  if (!tsi_) return false;
+  // The change ends with the cloud's answer (0x753) or its refusal, both on the sign-in road.
+  becomeLoginDelegate();
+  return tsi_->subscribeCNVRService(services);
+}
 bool TessaraAccountHandler::setDeviceOrder(const Value& orders) {
   return tsi_ && tsi_->setDeviceOrder(orders);
 }

@@ -8,6 +8,7 @@
 #include "TessaraAccountData.h"
 #include "TessaraAccountProfileData.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
+#include "libs/TessaraServiceIntegrator/tsiCNVRService.h"
 #include "libs/TessaraServiceIntegrator/tsiWCPRecords.h"
 #include "platform/foundation/Value.h"
 
@@ -90,6 +91,8 @@ class TessaraAccountHandler : public HubHandler<TessaraAccountHandler, TessaraAc
   bool setDeviceInfo(const platform::Value& info);
   bool getDeviceInfo(const platform::Value& numbers);
   bool setDeviceOrder(const platform::Value& orders);
+  // Sends the cameras' cloud recording plans; the end reaches didDuduvEDIServiceSetFinished.
+  bool setDuduvEDIService(const std::vector<tsiCNVRService>& services);
   bool unbindDevice(const std::string& tessaraNo);
   bool setDeviceServiceStatus(const platform::Value& numbers, const platform::Value& services);
   bool changeAccountEmail(const std::string& email, const std::string& password);

@@ -28,6 +28,7 @@
 #include "DeviceWCPInfo.h"
 #include "FWUpgradeStatus.h"
 #include "NVRHandler.h"
+#include "RecordingRecords.h"
 #include "ResponseRecords.h"
 #include "RouterHanlder.h"
 #include "TessaraAccountHandler.h"
@@ -35,6 +36,9 @@
 #include "WCPHandler.h"
 #include "libs/TessaraServiceIntegrator/LullabyConfig.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
+#include "libs/TessaraServiceIntegrator/tsiCNVRService.h"
+#include "libs/TessaraServiceIntegrator/tsiEventInfo.h"
+#include "libs/TessaraServiceIntegrator/tsiTimelineInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
@@ -50,6 +54,35 @@ namespace platform::ui {
 class ViewController;
 class Window;
 }  // namespace platform::ui
+
+// The recording engine's bookkeeping types.
+using RecordingKey = std::pair<std::string, uint64_t>;  // device number, recording type
+struct RecordingCacheEntry {
+  std::vector<tsiEventInfo> events;       // ascending time
+  std::vector<tsiTimelineInfo> segments;  // as the service listed them
+};
+struct TimelineRange {
+  double initial = 0;   // upper end of the open timeline, seconds
+  double earliest = 0;  // earliest recorded moment known, seconds (0: none)
+};
+struct PendingLRQuery {
+  std::string camera;  // the camera the recorder was asked about
+  uint64_t recordingType = 1;
+  std::function<void(bool)> completion;
+};
+struct CloudFetch {
+  bool events = false, segments = false;  // arrived
+  std::vector<std::function<void()>> waiting;
+};
+// Answer 261: the days of an event history, newest first, each with its events newest first.
+struct RecordingHistoryDay {
+  double dayStart = 0;  // local midnight, seconds
+  std::vector<tsiEventInfo> events;
+};
+struct RecordingEventHistory {
+  std::vector<RecordingHistoryDay> days;
+  bool isBottom = false;
+};
 
 class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
                              public CameraHandlerDelegate,
@@ -226,6 +259,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   bool renewDFP() const { return renewDFP_; }
   bool isLRNeedInitial() const { return isLRNeedInitial_; }
   bool hasRecordingCaches() const { return dicEventData_ && dicRecordData_ && dicRecordingUpdateStatus_; }
+  bool isLRConnecting() const { return lrLoggingIn_; }
   size_t cameraDelegateCount() const { return dictCamerDelegate_ ? dictCamerDelegate_->size() : 0; }
   bool hasProgressTimeoutTimer() const { return timerProgressHUDTimout_ && timerProgressHUDTimout_->isValid(); }
   bool hasCountdownTimer() const {
@@ -607,16 +641,31 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   bool preLogin_ = false;
   // Recording engine state: made and released here, used by the recording engine.
   std::optional<std::string> volumeFilterKorvoNumber_, currLRConnectedKorvoNumber_;
-  std::any currDeviceObject_;
-  double timelineInitialTimestamp_ = 0, timelineEarliestDataTimestamp_ = 0;
-  std::unique_ptr<platform::Value> dicEventData_, dicRecordData_;
+  std::shared_ptr<DeviceObject> currDeviceObject_;
+  // Cached events and segments per camera and recording type (the two services never share one).
+  std::unique_ptr<std::map<RecordingKey, RecordingCacheEntry>> dicEventData_, dicRecordData_;
   std::unique_ptr<std::mutex> dicRecordingUpdateStatusLock_;
+  // Under the lock: device number -> {notification name -> "hasNewData"}.
   std::unique_ptr<platform::Value> dicRecordingUpdateStatus_;
-  std::unique_ptr<std::vector<platform::Value>> arUnbindedCameras_;
+  // Under the lock: which update made a device's entry, so its time-out ends only that one.
+  std::map<std::string, uint64_t> updateGenerations_;
+  uint64_t updateGeneration_ = 0;
+  std::unique_ptr<std::vector<std::shared_ptr<LocalRecordingDevObject>>> arUnbindedCameras_;
   bool isLRNeedInitial_ = false;
-  std::function<void()> onLocalRecordingDeviceInitCompletionBlock_, onRecordingTimelineQueryCompletionBlock_,
-      onRecordingEventQueryCompletionBlock_, onRecordingURLQueryCompletionBlock_;
-  double timelineTrimAnchorStart_ = 0, timelineTrimAnchorEnd_ = 0;
+  // Recorded range of each timeline opened, by camera and recording type.
+  std::map<RecordingKey, TimelineRange> timelineRanges_;
+  // The connection being opened and everyone waiting for it.
+  bool lrLoggingIn_ = false;
+  std::vector<std::function<void(bool)>> onLocalRecordingDeviceInitCompletionBlock_;
+  // Pending local recording requests, answered in the order they were asked.
+  std::deque<PendingLRQuery> onRecordingTimelineQueryCompletionBlock_, onRecordingEventQueryCompletionBlock_,
+      rangeQueries_;
+  std::deque<std::function<void(bool, const platform::Value&)>> playlistQueries_, previewQueries_;
+  std::vector<std::shared_ptr<Recorder>> recorders_;
+  std::string recordingServiceMessage_;
+  // Cloud lists being fetched per camera, with what waits for both of them.
+  std::map<std::string, CloudFetch> cloudFetches_;
+  std::shared_ptr<platform::Timer> recordingUpdateTimer_;
   std::weak_ptr<LiveViewRecordingDelegate> liveViewRecordingDelegate_;
   bool isNeedRefresh_ = false, isNeedReSelect_ = false, isNeedShowModifyPrompt_ = false;
   bool isNeedCheckAccountInfo_ = false;
@@ -653,6 +702,130 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   bool rootTransitionRunning_ = false;
   bool observing_ = false;
 
+  // ---- recording engine ----
+ public:
+  // TessaraGlobalHandler_recording.cpp: cameras by recording service, service changes, the local
+  // recording connection and the bookkeeping of cloud data updates. _timeline.cpp: timeline rows.
+  // _recordingqueries.cpp: event pages, history, addresses and the local recording answers.
+  // Recording types: 0 cloud recording, 1 local recording. Moments are seconds since 1970; cloud
+  // records carry milliseconds, which only recordingMoment() and its kin turn into seconds.
+  using RecordingAnswerTarget = std::weak_ptr<RecordingDelegate>;
+  static constexpr uint64_t kCommandRecordingService = 0x116;  // a service change runs (130 s)
+  static constexpr uint64_t kCommandUnbindedCameras = 0x117;   // the unbound-camera list (180 s)
+  // Service types: 0 cloud cameras that could subscribe, 1 subscribed cloud cameras, 2 local
+  // recording cameras not yet paired, 3 paired ones.
+  std::vector<std::shared_ptr<DeviceObject>> getCameraByRecordingServiceType(uint64_t type);
+  // The application menu offers no recording entry yet.
+  bool isSupportRecordingService(uint64_t /*type*/) const { return false; }
+  bool isDeviceSubscribedRecordingService(uint64_t type, const std::string& mac) const;
+  bool isRecordingSubscribed(uint64_t type) const;
+  bool isAnyRecordingDeviceReadyToUse(uint64_t type);
+  // Cloud: a subscribed camera that is online. Local: a paired camera whose recorder is online.
+  bool isDeviceAvailableForShowingRecordingData(uint64_t type, const std::string& no) const;
+  bool isDeviceUpdatingRecodingData(uint64_t type, const std::string& no) const;
+  bool updateRecordingDataWithDevices(const std::vector<std::string>& numbers, uint64_t type);
+  // Cloud plans (type 0): answers one 256 once the reloaded device list is in, 257 with the cloud's
+  // message when the change is refused.
+  void setRecordingService(const std::vector<tsiCNVRService>& services, uint64_t type, RecordingAnswerTarget d);
+  // Local recording (type 1): the first configuration is written (enabled) or unbound (disabled).
+  void setRecordingService(const std::vector<std::shared_ptr<LocalRecordingConfig>>& configs, uint64_t type,
+                           RecordingAnswerTarget d);
+  void getAvailableVolumesWithKorvoNo(const std::string& no, bool isPairing, RecordingAnswerTarget d);
+  void getPairingConfigWithKorvoNo(const std::string& no, RecordingAnswerTarget d);
+  void getLocalRecordingAllConfigWithKorvoNo(const std::string& no);
+  void getUnbindedCameraByIsCache(bool fromCache, RecordingAnswerTarget d);
+  void logoutLocalRecordingService(const std::string& no);
+  // Runs the completion with YES once the connection to the device is open (at once when it is).
+  void initLocalRecordingDeviceWithKorvoNumber(const std::string& no, bool isSetting,
+                                               std::function<void(bool)> completion);
+  // 0 finished without new data, 1 finished with new data, 2 still waiting for the other name.
+  int isRecordingUpdateFinished(const std::string& no, const std::string& name, int64_t hasNewData);
+  void didTriggerAccountDevices() override;
+  const std::vector<std::shared_ptr<Recorder>>& recorders() const { return recorders_; }
+  const std::shared_ptr<DeviceObject>& currDeviceObject() const { return currDeviceObject_; }
+  const std::optional<std::string>& currLRConnectedKorvoNumber() const { return currLRConnectedKorvoNumber_; }
+
+  // ---- timeline ----
+  // Interval types: 1 an hour, 2 three minutes, 3 one second (0: a day, for completeness).
+  void initTimeLineWithDevObject(const std::shared_ptr<DeviceObject>& camera, uint64_t recordingType, int64_t planType,
+                                 RecordingAnswerTarget d);
+  void getTimeLineDataWithKorvoNo(const std::string& no, double timestamp, uint64_t intervalType,
+                                  uint64_t recordingType, int64_t planType, uint64_t dataType, RecordingAnswerTarget d);
+  bool clearTimeLineDataWithKorvoNo(const std::string& no, uint64_t recordingType);
+  // The cached lists (the cloud's arrive through loadCloudRecordingData).
+  std::vector<tsiEventInfo> getEventDataWithKorvoNo(const std::string& no, uint64_t recordingType,
+                                                    int64_t planType) const;
+  std::vector<tsiTimelineInfo> getRecordDataWithKorvoNo(const std::string& no, uint64_t recordingType) const;
+  // Events with start <= moment < end, newest first.
+  std::vector<tsiEventInfo> getEventListFromDBDataWithStartTime(double start, double end, const std::string& no,
+                                                                uint64_t recordingType, int64_t planType) const;
+  std::vector<tsiTimelineInfo> getRecordListFromDBDataWithStartTime(double start, double end, uint64_t recordingType,
+                                                                    const std::string& no) const;
+  double getRecordingOldestTimestampByKorvoNo(const std::string& no, uint64_t recordingType) const;
+  double getTimelineInitialTimestamp(const std::string& no, uint64_t recordingType) const;
+  bool queryLocalRecordingTimelineDataWithKorvoNumber(const std::string& no, double start, double end,
+                                                      std::function<void(bool)> completion);
+  // Fetches the camera's cloud events and segments unless cached; done runs once both are in.
+  void loadCloudRecordingData(const std::string& no, int64_t planType, std::function<void()> done);
+  // {end, start} of the interval holding the moment, in the phone's time zone.
+  static std::pair<double, double> intervalOfMoment(double moment, uint64_t intervalType);
+  static double intervalStep(uint64_t intervalType);
+  // An event's or a segment's moments in seconds, by the recording type of the record.
+  static double recordingMoment(const std::string& value, uint64_t recordingType);
+  static double recordingMoment(const tsiEventInfo& e, uint64_t recordingType) {
+    return recordingMoment(e.timestamp, recordingType);
+  }
+  // Local midnight of the day holding the moment, and of the day after it.
+  static double startOfDay(double moment);
+  static double startOfNextDay(double dayStart);
+  // The phone's clock in seconds since 1970 (tests set their own; none: the system clock).
+  static double recordingNow();
+  static void setRecordingClock(std::function<double()> clock);
+
+  // ---- queries ----
+  // Up to 30 events before the moment, newest first (from the cache).
+  std::vector<tsiEventInfo> getEventListDataWithKorvoNo(const std::string& no, uint64_t recordingType, int64_t planType,
+                                                        double timestamp) const;
+  // Answer 261 with `days` calendar days ending with the day of endDate, newest first.
+  void getEventHistoryWithKorvoNo(const std::string& no, double endDate, uint64_t days, uint64_t recordingType,
+                                  int64_t planType, RecordingAnswerTarget d);
+  // Address types: 0 a preview picture, 2 and 3 a playlist. Answer 260.
+  void getURLFromTime(double from, double to, const std::string& no, uint64_t urlType, uint64_t recordingType,
+                      RecordingAnswerTarget d);
+  void queryLocalRecordingURLWithKorvoNumber(const std::string& no, double from, double to, uint64_t urlType,
+                                             uint64_t recordingType,
+                                             std::function<void(bool, const platform::Value&)> completion);
+  bool queryLocalRecordingEventDataWithKorvoNumber(const std::string& no, double start, double end,
+                                                   std::function<void(bool)> completion);
+  void onTSILR(int64_t code, const std::any& param) override;
+  void onTSILR(int64_t code, const std::any& param, const std::string& korvoNo) override;
+
+ private:
+  void answerRecording(const RecordingAnswerTarget& target, uint64_t event, std::any data, uint64_t recordingType,
+                       std::string message = {});
+  void answerRecordingSlot(uint64_t event, std::any data, uint64_t recordingType, std::string message = {});
+  const platform::Value* cloudDeviceByNumber(const std::string& no) const;
+  std::string recorderNumberOf(const std::string& cameraNo) const;
+  void finishLRConnection(bool success);
+  void endUpdateEntry(const std::string& no, bool hasNewData);
+  void postRecordingUpdateStatus(const std::string& no, int result);
+  void recordUpdate(const std::string& no, const char* name, bool hasNewData);
+  void answerTimelineRows(const std::string& no, double timestamp, uint64_t intervalType, uint64_t recordingType,
+                          int64_t planType, uint64_t dataType, const RecordingAnswerTarget& d);
+  platform::Value timelineRow(double start, double end, uint64_t intervalType, int64_t planType, uint64_t recordingType,
+                              const std::string& no) const;
+  platform::Value eventMarks(double start, double end, uint64_t intervalType, uint64_t recordingType,
+                             const std::string& no, int64_t planType) const;
+  void fetchLocalRecordingRows(const std::string& no, double spanStart, double spanEnd, const RecordingAnswerTarget& d,
+                               uint64_t recordingType);
+  void answerEventHistory(const std::string& no, double spanStart, double spanEnd, uint64_t days,
+                          uint64_t recordingType, int64_t planType, const RecordingAnswerTarget& d);
+  void handleVolumes(const platform::Value& p);
+  void handleUnbindedCameras(const platform::Value& p, bool success);
+  void handleRecordRange(const platform::Value& p, const std::string& no);
+  void serviceChangeAnswerLater(bool success);
+  const RecordingCacheEntry* cacheOf(const std::map<RecordingKey, RecordingCacheEntry>* map, const std::string& no,
+                                     uint64_t type) const;
   // ---- launch ----
   // Launch by another application of the maker (TessaraGlobalHandler_launch.cpp).
  public:

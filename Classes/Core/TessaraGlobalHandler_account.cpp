@@ -153,13 +153,11 @@ void TessaraGlobalHandler::onSignInSucceededWithDeviceArray(const Value& list, c
       answerAccount(0x116);
       break;
     case kCmdRecording:
+      // A recording service change ends here, once, with the plans or pairings as now listed.
       refreshDeviceLists();
       currExecuteCommand_ = kCommandNone;
-      if (auto r = recordingDelegate_.lock()) {
-        RecordingResponseData data;
-        data.event = 0x100;
-        r->onRecordingDidReceiveData(data);
-      }
+      answerRecordingSlot(0x100, {}, 0, recordingServiceMessage_);
+      recordingServiceMessage_.clear();
       break;
     default:
       currExecuteCommand_ = kCommandNone;
@@ -182,6 +180,12 @@ void TessaraGlobalHandler::onSignInFailedWithMessage(const std::string&) {
 }
 
 void TessaraGlobalHandler::didReceiveErrorWithMessage(const std::string& message) {
+  if (currExecuteCommand_ == kCmdRecording) {
+    // A refused service change: the page hears the cloud's reason at once, not after the time-out.
+    recordingServiceMessage_ = message;
+    serviceChangeAnswerLater(false);
+    return;
+  }
   uint64_t event = 0x10E;
   switch (currExecuteCommand_) {
     case kCmdBind:
@@ -413,15 +417,6 @@ void TessaraGlobalHandler::didUnbindDeviceFinished(bool ok, const std::optional<
 
 void TessaraGlobalHandler::didGetCurrentTessaraSite(const Value& site) {
   answerAccount(0x11C, {}, site);
-}
-
-void TessaraGlobalHandler::didDuduvEDIServiceSetFinished(bool, const std::string& message) {
-  auto r = recordingDelegate_.lock();
-  if (!r) return;
-  RecordingResponseData data;
-  data.event = 0x100;
-  data.strMessage = message;
-  r->onRecordingDidReceiveData(data);
 }
 
 void TessaraGlobalHandler::didGetTessaraSiteMaintenanceCode(const Value&) {

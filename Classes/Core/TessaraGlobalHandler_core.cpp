@@ -120,8 +120,8 @@ void TessaraGlobalHandler::init() {
   strExecutingTimeoutMessage_.clear();
   currDeviceObject_.reset();
   currLRConnectedKorvoNumber_.reset();
-  dicEventData_ = std::make_unique<Value>(Value::object());
-  dicRecordData_ = std::make_unique<Value>(Value::object());
+  dicEventData_ = std::make_unique<std::map<RecordingKey, RecordingCacheEntry>>();
+  dicRecordData_ = std::make_unique<std::map<RecordingKey, RecordingCacheEntry>>();
   dicRecordingUpdateStatusLock_ = std::make_unique<std::mutex>();
   dicRecordingUpdateStatus_ = std::make_unique<Value>(Value::object());
   isLRNeedInitial_ = true;
@@ -181,6 +181,18 @@ void TessaraGlobalHandler::unInit() {
   dicRecordingUpdateStatus_.reset();
   if (arUnbindedCameras_) arUnbindedCameras_->clear();
   arUnbindedCameras_.reset();
+  onLocalRecordingDeviceInitCompletionBlock_.clear();
+  onRecordingTimelineQueryCompletionBlock_.clear();
+  onRecordingEventQueryCompletionBlock_.clear();
+  rangeQueries_.clear();
+  playlistQueries_.clear();
+  previewQueries_.clear();
+  cloudFetches_.clear();
+  timelineRanges_.clear();
+  recorders_.clear();
+  lrLoggingIn_ = false;
+  if (recordingUpdateTimer_) recordingUpdateTimer_->invalidate();
+  recordingUpdateTimer_.reset();
 }
 
 void TessaraGlobalHandler::cleanDelegate() {

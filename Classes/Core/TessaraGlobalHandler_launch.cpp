@@ -191,8 +191,3 @@ void TessaraGlobalHandler::switchToLoginView() {
   mainTabBarController_->setSelectedIndex(1);
   mainTabBarController_->switchViewControllerWithNewData(false, false);
 }
-
-void TessaraGlobalHandler::onReceiveRecordingUpdateNotification(const platform::Notification& n) {
-  if (n.name != kCloudNvrTimeNotification && n.name != kCloudNvrEventNotification) return;
-  platform::NotificationCenter::defaultCenter().post(kDuduvEDIDataStatusNotification, {}, n.userInfo);
-}

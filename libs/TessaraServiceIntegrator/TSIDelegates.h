@@ -83,6 +83,9 @@ class TSIWCPDelegate : public virtual TSIDelegate {
 class TSILRDelegate : public virtual TSIDelegate {
  public:
   virtual void onTSILR(int64_t /*event*/, const std::any& /*param*/) {}
+  // The same answer with the number of the device it came from (a camera, or the storage device
+  // that answered for a camera); by default the answer alone.
+  virtual void onTSILR(int64_t event, const std::any& param, const std::string& /*korvoNo*/) { onTSILR(event, param); }
 };
 
 // Phone-side movie recording events 0x950-0x953 (these arrive on the recording's own queue). The hub.

@@ -382,8 +382,18 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   void getDuduvEDITimelineListWithTessaraId(const std::string& no, double startTime, double endTime,
                                             TimelineListDone done);
   void getDuduvEDIEventListWithTessaraId(const std::string& no, double startTime, double endTime, EventListDone done);
-  void startDuduvEDIUpdate(const std::vector<std::string>& tessaraNos);
-  void subscribeCNVRService(const std::vector<tsiCNVRService>& services);
+  // Playlist and preview addresses through the same queue, delivered on the main loop: the
+  // requests block for as long as the cloud takes, which the main thread must not.
+  using PlaylistDone = std::function<void(std::optional<std::string>)>;
+  using PreviewDone = std::function<void(std::optional<platform::Value>)>;
+  void getDuduvEDIPlaylistWithTessaraId(const std::string& no, double startTime, double endTime, PlaylistDone done);
+  void getDuduvEDIPreviewImageWithTessaraId(const std::string& no, double startTime, double endTime, bool asc,
+                                            PreviewDone done);
+  // Starts the cloud recording client on the devices' plans; answers the numbers it will announce
+  // (those with a plan the client can walk), so a caller can stop waiting for the others.
+  std::vector<std::string> startDuduvEDIUpdate(const std::vector<std::string>& tessaraNos);
+  // Sends the plan change; NO without a cloud client (nothing will answer).
+  bool subscribeCNVRService(const std::vector<tsiCNVRService>& services);
   const std::vector<tsiCNVRService>& tmpCNVRServiceDevices() const {
     static const std::vector<tsiCNVRService> none;
     return _tmpCNVRServiceDevices ? *_tmpCNVRServiceDevices : none;

@@ -1,6 +1,8 @@
 // Recording facades: the cloud recording module (queries, paging, the update start, plan
 // subscription, a launcher's site and token) and the local recording controller, whose answers go
 // on to TSILRDelegate as the codes 0x850-0x85E.
+#include <algorithm>
+
 #include "CloudHostRules.h"
 #include "TessaraServiceIntegrator.h"
 #include "libs/myDebugModule/myDebugPrint.h"
@@ -81,6 +83,9 @@ void TessaraServiceIntegrator::stopLocalRecording() {
 
 std::shared_ptr<OpenAccessAPI> TessaraServiceIntegrator::recordingCloudClient() {
   if (recordingCloud_.current) return recordingCloud_.current();
+  // The signed-in account's client carries plan changes and device refreshes; a launcher's own
+  // client only stands in while there is none.
+  if (_oaAPI) return _oaAPI;
   return ownCloudClient_;
 }
 
@@ -96,6 +101,32 @@ std::optional<Value> TessaraServiceIntegrator::getDuduvEDIPreviewImageWithTessar
 
 Value TessaraServiceIntegrator::getDuduvEDISnapshotWithTessaraId(const std::string& no, double timestamp) {
   return duduvEDIModule()->getDuduvEDISnapshotWithTessaraId(no, timestamp);
+}
+
+void TessaraServiceIntegrator::getDuduvEDIPlaylistWithTessaraId(const std::string& no, double start, double end,
+                                                                PlaylistDone done) {
+  if (!recordingQueue_) recordingQueue_ = std::make_unique<platform::DispatchQueue>("TSI_RECORDINGQUEUE");
+  std::shared_ptr<tessaraDuduvEDIModule> module = duduvEDIModule();
+  std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
+  recordingQueue_->async([module, weak, no, start, end, done = std::move(done)] {
+    auto address = module->getDuduvEDIPlaylistWithTessaraId(no, start, end);
+    platform::RunLoop::main().post([weak, done, address = std::move(address)]() mutable {
+      if (weak.lock() && done) done(std::move(address));
+    });
+  });
+}
+
+void TessaraServiceIntegrator::getDuduvEDIPreviewImageWithTessaraId(const std::string& no, double start, double end,
+                                                                    bool asc, PreviewDone done) {
+  if (!recordingQueue_) recordingQueue_ = std::make_unique<platform::DispatchQueue>("TSI_RECORDINGQUEUE");
+  std::shared_ptr<tessaraDuduvEDIModule> module = duduvEDIModule();
+  std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
+  recordingQueue_->async([module, weak, no, start, end, asc, done = std::move(done)] {
+    auto list = module->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
+    platform::RunLoop::main().post([weak, done, list = std::move(list)]() mutable {
+      if (weak.lock() && done) done(std::move(list));
+    });
+  });
 }
 
 void TessaraServiceIntegrator::getDuduvEDITimelineListWithTessaraId(const std::string& no, double start, double end,
@@ -142,26 +173,36 @@ void TessaraServiceIntegrator::getDuduvEDIEventListWithTessaraId(const std::stri
   });
 }
 
-void TessaraServiceIntegrator::startDuduvEDIUpdate(const std::vector<std::string>& tessaraNos) {
+std::vector<std::string> TessaraServiceIntegrator::startDuduvEDIUpdate(const std::vector<std::string>& tessaraNos) {
   Value list = Value::array();
+  std::vector<std::string> started;
   for (const auto& no : tessaraNos)
     for (const auto& d : _loginResult) {
       if (platform::stringValue(d->device_info, "tessara_no") != no) continue;
       auto it = d->device_info.find("cnvr_service");
-      if (it != d->device_info.end() && !it->is_null()) list.push_back(*it);
+      if (it == d->device_info.end() || it->is_null()) continue;
+      list.push_back(*it);
+      // The client walks only records that name their device; the others are never announced.
+      if (it->is_object() && it->contains("cnvr_tessara_id") &&
+          std::find(started.begin(), started.end(), no) == started.end())
+        started.push_back(no);
     }
-  if (list.empty()) return;
+  if (list.empty()) return {};
   auto& defaults = platform::UserDefaults::standard();
   // The token lives with the REST client (in the secret store), not in the defaults.
   std::string token;
   if (auto client = recordingCloudClient()) token = client->accessToken();
   if (token.empty()) token = defaults.stringForKey("oa_token");
   duduvEDIModule()->start(token, defaults.stringForKey("oa_host"), list);
+  return started;
 }
 
-void TessaraServiceIntegrator::subscribeCNVRService(const std::vector<tsiCNVRService>& services) {
+bool TessaraServiceIntegrator::subscribeCNVRService(const std::vector<tsiCNVRService>& services) {
   _tmpCNVRServiceDevices = services;
-  if (auto client = recordingCloudClient()) client->oaAPI(32);
+  auto client = recordingCloudClient();
+  if (!client) return false;
+  client->oaAPI(32);
+  return true;
 }
 
 void TessaraServiceIntegrator::initLauncherWithSite(const std::string& site, const std::string& accessToken) {
@@ -174,7 +215,8 @@ void TessaraServiceIntegrator::initLauncherWithSite(const std::string& site, con
     myDebugPrint(kTrace, "%p <> %s ignored a launcher site outside the cloud\n", static_cast<void*>(this), __func__);
     return;
   }
-  std::shared_ptr<OpenAccessAPI> client = recordingCloudClient();
+  // The launcher's site and token go to its own client, never to the signed-in account's.
+  std::shared_ptr<OpenAccessAPI> client = recordingCloud_.current ? recordingCloud_.current() : ownCloudClient_;
   if (!client) {
     if (recordingCloud_.forLauncher) {
       client = recordingCloud_.forLauncher(site);
@@ -231,7 +273,7 @@ int64_t TessaraServiceIntegrator::lrEventCode(uint64_t cmdType) {
 void TessaraServiceIntegrator::onLRResponse(const Value& response, uint64_t cmdType, const std::string& no) {
   myDebugPrint(kTrace, "%p <> %s type=%llu no=%s\n", static_cast<void*>(this), __func__,
                static_cast<unsigned long long>(cmdType), no.c_str());
-  if (auto d = _lrDelegate.lock()) d->onTSILR(lrEventCode(cmdType), std::any(response));
+  if (auto d = _lrDelegate.lock()) d->onTSILR(lrEventCode(cmdType), std::any(response), no);
 }
 
 bool TessaraServiceIntegrator::lrInitDeviceWithTessaraId(const std::string& no, bool isSetting) {

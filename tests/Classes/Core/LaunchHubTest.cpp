@@ -272,10 +272,13 @@ TEST_P(LaunchOnIdiom, SwitchToLoginView) {
 }
 
 TEST_P(LaunchOnIdiom, RecordingUpdatesBecomeDataStatus) {
+  // A device's update is over once both of its announcements have come.
   NotificationLog log({kDuduvEDIDataStatusNotification});
-  Value info{{"DuduvEDIDataStatus", 1}};
-  hub->onReceiveRecordingUpdateNotification({kCloudNvrTimeNotification, {}, info});
-  hub->onReceiveRecordingUpdateNotification({"other", {}, info});
+  Value object{{"ID", "TC000001"}, {"isUpdated", true}, {"hasNewData", 1}};
+  hub->onReceiveRecordingUpdateNotification({kCloudNvrTimeNotification, std::any(object), {}});
+  hub->onReceiveRecordingUpdateNotification({"other", std::any(object), {}});
+  EXPECT_EQ(log.count(kDuduvEDIDataStatusNotification), 0u);
+  hub->onReceiveRecordingUpdateNotification({kCloudNvrEventNotification, std::any(object), {}});
   EXPECT_EQ(log.count(kDuduvEDIDataStatusNotification), 1u);
 }
 

@@ -384,8 +384,36 @@ TEST_F(CloudRecordingFacadeTest, AForeignLaunchHostChangesNothing) {
   EXPECT_EQ(current->serverHost(), "api.tessaracloud.com");
 }
 
+TEST_F(CloudRecordingFacadeTest, PlaylistAndPreviewArriveOnTheLoopWithoutBlockingIt) {
+  std::optional<std::optional<std::string>> playlist;
+  std::optional<std::optional<Value>> preview;
+  bool onLoop = true;
+  integrator->getDuduvEDIPlaylistWithTessaraId("TC000001", 1000, 2000, [&](std::optional<std::string> a) {
+    onLoop = onLoop && platform::RunLoop::main().isLoopThread();
+    playlist = std::move(a);
+  });
+  integrator->getDuduvEDIPreviewImageWithTessaraId("TC000001", 1000, 2000, true, [&](std::optional<Value> l) {
+    onLoop = onLoop && platform::RunLoop::main().isLoopThread();
+    preview = std::move(l);
+  });
+  EXPECT_FALSE(playlist.has_value());
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return playlist && preview; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(onLoop);
+  ASSERT_TRUE(*playlist);
+  EXPECT_NE((*playlist)->find("video.m3u8?session=sess-TC000001"), std::string::npos) << **playlist;
+  ASSERT_TRUE(*preview);
+  EXPECT_EQ((**preview).size(), 1u);
+  // A failing cloud: none, still delivered.
+  cloud.setRecordingFault("", tessara::peers::CloudPeer::RecordingFault::Status500);
+  playlist.reset();
+  integrator->getDuduvEDIPlaylistWithTessaraId("TC000001", 1000, 2000,
+                                               [&](std::optional<std::string> a) { playlist = std::move(a); });
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return playlist.has_value(); }, std::chrono::seconds(20)));
+  EXPECT_FALSE(*playlist);
+}
+
 TEST_F(CloudRecordingFacadeTest, TheUpdateStartsOnlyForDevicesWithAPlan) {
-  integrator->startDuduvEDIUpdate({"TC000001"});
+  EXPECT_TRUE(integrator->startDuduvEDIUpdate({"TC000001"}).empty());
   EXPECT_FALSE(integrator->duduvEDIModule()->isUpdateRunning());
   EXPECT_TRUE(integrator->duduvEDIModule()->timelineDeviceList().empty());
 }

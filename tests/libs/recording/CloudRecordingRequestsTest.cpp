@@ -91,7 +91,8 @@ TEST_F(CloudRecordingRequests, RequestFieldsAndEnvelope) {
   cloud.addSegment("CAM00001", {1000, 2000});
   auto list = module->getDuduvEDIPreviewImageWithTessaraId("CAM00001", 1000.9, 2000.2, false);
   ASSERT_TRUE(list);
-  EXPECT_EQ(*list, Value::array({"https://img.example/CAM00001/1.jpg"}));
+  // The simulator names pictures of its own, on the port that was asked.
+  EXPECT_EQ(*list, Value::array({"https://" + cloud.site(true) + "/me/nvr/picture/CAM00001/1000.jpg"}));
   auto req = cloud.https().lastRequest("/me/nvr/info/preview");
   ASSERT_TRUE(req);
   EXPECT_TRUE(req->tls);

@@ -25,6 +25,7 @@ CloudPeer::CloudPeer(Options options) : options_(std::move(options)) {
   secure.certificate = cert_;
   https_ = std::make_unique<HttpPeer>(secure);
   addRecordingRoutes();
+  addMediaRoutes();
 }
 
 CloudPeer::~CloudPeer() {

@@ -88,6 +88,9 @@ class CloudPeer {
 
  private:
   void addRecordingRoutes();
+  // Preview pictures ("/me/nvr/picture/..."), "/me/nvr/list/video.m3u8?session=" and its MPEG-TS
+  // segments (CloudPeerMedia.cpp).
+  void addMediaRoutes();
   using Route = std::function<void(HttpExchange&)>;
   void route(const std::string& path, Route handler);
   bool checkToken(HttpExchange& ex);

@@ -133,7 +133,10 @@ void CloudPeer::addRecordingRoutes() {
       if (req.path == kInitiate) {
         answer = {{"data", {{"session_id", "sess-" + id}}}};
       } else if (req.path == kPreview) {
-        answer = {{"data", Value::object()}, {"List", {"https://img.example/" + id + "/1.jpg"}}};
+        // Pictures of its own, on the port that was asked.
+        answer = {{"data", Value::object()},
+                  {"List", Value::array({std::string(req.tls ? "https://" : "http://") + site(req.tls) +
+                                         "/me/nvr/picture/" + id + "/" + std::to_string(start) + ".jpg"})}};
       } else if (req.path == kTimeline) {
         Value info = Value::array();
         size_t matched = 0;

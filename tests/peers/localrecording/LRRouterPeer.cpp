@@ -1,5 +1,8 @@
 #include "peers/localrecording/LRRouterPeer.h"
 
+#include "peers/HlsMedia.h"
+#include "peers/camera/CameraMedia.h"
+
 #include <charconv>
 
 namespace tessara::peers {
@@ -34,6 +37,7 @@ LRRouterPeer::LRRouterPeer(std::string password, Options options)
     json(ex, Value{{"result", "success"}, {"data", it != cameraRanges_.end() ? it->second : recordRange_}});
   });
   route("querytimerange", session, [this](HttpExchange& ex) { timeRange(ex); });
+  addPlaybackRoutes();
   route("queryevent", session, [this](HttpExchange& ex) { events(ex); });
   route("getunbindmapping", session, [this](HttpExchange& ex) {
     std::lock_guard lk(mu_);
@@ -165,6 +169,40 @@ void LRRouterPeer::events(HttpExchange& ex) {
       if (e.time >= *from && e.time <= *to) data.push_back(Value{{std::to_string(e.time), e.uid}});
   }
   json(ex, Value{{"result", "success"}, {"data", data}});
+}
+
+bool LRRouterPeer::liveSession(const std::string& session) const {
+  std::lock_guard lk(mu_);
+  return !session.empty() && sessions_.count(session) > 0;
+}
+
+void LRRouterPeer::addPlaybackRoutes() {
+  // A player names the session in the address; a picture viewer sends it as its cookie.
+  route("getplaylist.m3u8", nullptr, [this](HttpExchange& ex) {
+    const std::string token = ex.request().param("access_token").value_or("");
+    if (!liveSession(token) || ex.request().param("no").value_or("").empty()) {
+      ex.respond(401, "Unauthorized", "text/plain");
+      return;
+    }
+    ex.respond(200, hlsPlaylist("getsegment", 2, "?access_token=" + token), "application/vnd.apple.mpegurl");
+  });
+  auto segment = [this](HttpExchange& ex) {
+    if (!liveSession(ex.request().param("access_token").value_or(""))) {
+      ex.respond(401, "Unauthorized", "text/plain");
+      return;
+    }
+    ex.respond(200, mpegTsSegment(), "video/MP2T");
+  };
+  for (int i = 0; i < 2; ++i) route("getsegment" + std::to_string(i) + ".ts", nullptr, segment);
+  route("preimage", nullptr, [this](HttpExchange& ex) {
+    const std::string cookie = ex.request().header("Cookie");
+    if (cookie.rfind("uid=", 0) != 0 || !liveSession(cookie.substr(4))) {
+      ex.respond(401, "Unauthorized", "text/plain");
+      return;
+    }
+    const int seed = static_cast<int>(platform::intValueOf(ex.request().param("time").value_or("0")) % 97);
+    ex.respond(200, camera::makeJpeg(160, 90, seed), "image/jpeg");
+  });
 }
 
 }  // namespace tessara::peers

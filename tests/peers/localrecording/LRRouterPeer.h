@@ -48,6 +48,10 @@ class LRRouterPeer : public LRDevicePeer {
 
  private:
   bool checkSession(HttpExchange& ex);
+  bool liveSession(const std::string& session) const;
+  // "getplaylist.m3u8" (session as "access_token"), its MPEG-TS segments and "preimage" (session as
+  // the cookie "uid=").
+  void addPlaybackRoutes();
   void login(HttpExchange& ex);
   void timeRange(HttpExchange& ex);
   void events(HttpExchange& ex);
