@@ -61,6 +61,15 @@ int32_t int32(const Value* group, const char* key) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// The camera reports its high and low temperature detection as "on" / "off", the form it is
+// written in; the text-to-boolean rule alone would read "on" as no, so a page would show detection
+// off and its next apply would switch it off.
+bool detectFlag(const Value* group, const char* key) {
+  const Value* v = entry(group, key);
+  if (v && v->is_string() && sameName(v->get_ref<const std::string&>(), "on")) return true;
+  return flag(group, key);
+}
+
 const char* bit(bool on) {
   return on ? "1" : "0";
 }
@@ -211,8 +220,8 @@ void IPCamSettingData::setParameterwithType(std::string_view type, const Value& 
     const Value* g = groupOf(config, "Thermal_Detect_Config");
     const Value* enable = entry(g, "enable");
     thermal_enable = enable && enable->is_string() && enable->get_ref<const std::string&>() == "yes";
-    thermal_HighDetect = flag(g, "high_detect");
-    thermal_LowDetect = flag(g, "low_detect");
+    thermal_HighDetect = detectFlag(g, "high_detect");
+    thermal_LowDetect = detectFlag(g, "low_detect");
     thermal_HighThreshold = int32(g, "high_threshold");
     thermal_LowThreshold = int32(g, "low_threshold");
     thermal_unit = text(g, "unit");

@@ -79,6 +79,7 @@ void RebootFormVC::rebootDeviceAnswered(int64_t connType) {
   m_lastConnType = connType;
   m_rebootLimitationTime = m_RETRY_REBOOT_LIMITATION;
   m_isRebooting = false;
+  firstExpiry_ = true;
 }
 
 void RebootFormVC::startRebootWithTarget(std::weak_ptr<const void> target, std::function<void()> action) {
@@ -86,6 +87,7 @@ void RebootFormVC::startRebootWithTarget(std::weak_ptr<const void> target, std::
   // A wait started before the device ever answered would otherwise start with no budget and give
   // up at its first expiry, without a single retry.
   m_rebootLimitationTime = m_RETRY_REBOOT_LIMITATION;
+  firstExpiry_ = true;
   m_retryTarget = std::move(target);
   m_retryMethod = std::move(action);
   scheduleRebootTimer();
@@ -122,11 +124,10 @@ void RebootFormVC::onRebootTimer(platform::Timer& /*timer*/) {
   auto keep = shared_from_this();
   stopRebootTimer();
   // The first expiry since the device last answered spends the connection's wait, every later one
-  // the retry wait.
-  if (m_rebootLimitationTime == m_RETRY_REBOOT_LIMITATION)
-    m_rebootLimitationTime -= rebootWaitTime(m_lastConnType);
-  else
-    m_rebootLimitationTime -= m_RETRY_REBOOT_WAIT_TIME;
+  // the retry wait. (A budget still at its full value does not mean "first": with a connection
+  // wait of 0 it never moves, and a silent device would be retried for ever.)
+  m_rebootLimitationTime -= firstExpiry_ ? rebootWaitTime(m_lastConnType) : m_RETRY_REBOOT_WAIT_TIME;
+  firstExpiry_ = false;
   if (m_rebootLimitationTime >= 0) {
     if (auto target = m_retryTarget.lock(); target && m_retryMethod) {
       auto retry = m_retryMethod;  // the retry may start another wait and replace it

@@ -119,6 +119,9 @@ class RebootFormVC : public platform::ui::ViewController, public platform::ui::A
  private:
   void scheduleRebootTimer();
   void stopRebootTimer();
+  // The next expiry is the first since the device answered or the wait started: it spends the
+  // connection's wait. Kept as a flag: with a connection wait of 0 the budget alone cannot tell.
+  bool firstExpiry_ = true;
   // Lets the panel's handler (made before the page is shared) reach the page only while it lives.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

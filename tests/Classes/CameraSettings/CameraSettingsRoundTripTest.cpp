@@ -21,6 +21,20 @@ namespace {
 
 constexpr const char* kMac = "B0:C5:54:AA:BB:CD";
 
+// The group's request dictionary, to show what differs.
+Value requestOf(const IPCamSettingData& d, const std::string& type) {
+  if (type == "MD") return d.getMDDictionary();
+  if (type == "SD") return d.getSDDictionary();
+  if (type == "RECORDER") {
+    Value r = d.getRecorderDictionary();
+    r["MotionDetection_RecordingStatus"] = d.MD_recordingStatus ? "1" : "0";
+    return r;
+  }
+  if (type == "EMAIL") return d.getEMAILDictionary();
+  if (type == "REPEATER") return d.getRepeaterDictionary();
+  return d.getThermalDictionary();
+}
+
 struct Page : CameraDelegate {
   void onCameraDidReceiveData(const CameraResponseData&) override {}
 };
@@ -60,7 +74,10 @@ class CameraSettingsRoundTrip : public HubTestBase, public ::testing::WithParamI
   // The read-all a camera connection makes when it opens, to its end.
   void readAll() {
     controller().getConfigures();
-    ASSERT_TRUE(waitFor([&] { return rec->has(35) || rec->has(36) || rec->has(37); }));
+    // The completion counts some reads only: the time, the status light and the temperature
+    // detection may answer after it.
+    ASSERT_TRUE(waitFor(
+        [&] { return (rec->has(35) || rec->has(36) || rec->has(37)) && rec->has(6) && rec->has(38) && rec->has(40); }));
   }
   IPCamSettingData fromHub() {
     IPCamSettingData d;
@@ -122,7 +139,6 @@ TEST_P(CameraSettingsRoundTrip, TheConfigurationReadAtConnectionParsesAsTheCamer
 
 TEST_P(CameraSettingsRoundTrip, EachGroupSentThroughTheHubReadsBackEqual) {
   readAll();
-  const IPCamSettingData received = fromHub();
   struct Step {
     const char* type;
     std::function<void(IPCamSettingData&)> edit;
@@ -134,6 +150,9 @@ TEST_P(CameraSettingsRoundTrip, EachGroupSentThroughTheHubReadsBackEqual) {
       {"MD",
        [](IPCamSettingData& d) {
          d.MD_status = true;
+         // A mask with blocks: switching on with an empty one makes the camera watch everything.
+         d.MD_mask = std::string(d.MD_mask.value_or("000000").size(), '0');
+         d.MD_mask->back() = 'F';
          d.MD_sensitivity = "70";
        },
        [&](const IPCamSettingData& d) { return hub->camSetMotionMode(key, d.MD_status, d.getMDDictionary()); },
@@ -145,9 +164,21 @@ TEST_P(CameraSettingsRoundTrip, EachGroupSentThroughTheHubReadsBackEqual) {
        },
        [&](const IPCamSettingData& d) { return hub->camSetSoundDetMode(key, d.SD_status, d.getSDDictionary()); },
        [&] { controller().getSoundDetectionStatus(); }, 15},
+      // Recording off: nothing records on motion any more either.
+      {"RECORDER",
+       [](IPCamSettingData& d) {
+         d.recorder_enable = false;
+         d.setMDRecordingStatus(false);
+       },
+       [&](const IPCamSettingData& d) {
+         return hub->camSetRecorderMode(key, d.recorder_enable, d.getRecorderDictionary());
+       },
+       [&] { controller().getRecorderConf(); }, 10},
+      // Then on by a week schedule.
       {"RECORDER",
        [](IPCamSettingData& d) {
          d.recorder_enable = true;
+         d.setContinueRecord(false);
          d.recorder_scheduleDay = "62";
          d.recorder_scheduleTimeStart = "07:15:00";
          d.recorder_scheduleTimeStop = "19:45:00";
@@ -189,7 +220,8 @@ TEST_P(CameraSettingsRoundTrip, EachGroupSentThroughTheHubReadsBackEqual) {
                        d.EMAIL_smtpServer1 = "smtp.x.org";
                        d.EMAIL_smtpPort1 = "587";
                        d.EMAIL_smtpUser1 = "user";
-                       d.EMAIL_smtpPass1 = "p&ss=<w>";
+                       // No "=": the ORVEL text answer ends a value at its next one.
+                       d.EMAIL_smtpPass1 = "p&ss <w>#1";
                      },
                      [&](const IPCamSettingData& d) {
                        return hub->camSetEmailMode(key, d.EMAIL_smtpEnable1, d.getEMAILDictionary());
@@ -197,6 +229,8 @@ TEST_P(CameraSettingsRoundTrip, EachGroupSentThroughTheHubReadsBackEqual) {
                      [&] { controller().getSnapshotConf(); }, 11});
   for (const auto& s : steps) {
     SCOPED_TRACE(s.type);
+    // Each page starts from what the hub holds now.
+    const IPCamSettingData received = fromHub();
     IPCamSettingData edited = received;
     s.edit(edited);
     ASSERT_FALSE(edited.isEqualtoObj(received, s.type)) << "the edit is a change of the group";
@@ -208,7 +242,8 @@ TEST_P(CameraSettingsRoundTrip, EachGroupSentThroughTheHubReadsBackEqual) {
     ASSERT_TRUE(waitFor([&] { return rec->count(s.readEvent) > reads; }));
     IPCamSettingData back = received;
     back.setParameterwithType(s.type, hub->camGetConfigureInfo(key));
-    EXPECT_TRUE(back.isEqualtoObj(edited, s.type));
+    EXPECT_TRUE(back.isEqualtoObj(edited, s.type))
+        << "sent " << requestOf(edited, s.type).dump() << "\nread " << requestOf(back, s.type).dump();
   }
 }
 

@@ -453,6 +453,19 @@ TEST(IPCamSettingData, ThermalEnableIsOnlyTheExactYes) {
   }
 }
 
+TEST(IPCamSettingData, TemperatureDetectionReadsTheCamerasOnOff) {
+  for (const auto& [v, yes] : std::vector<std::pair<Value, bool>>{
+           {"on", true}, {"ON", true}, {"off", false}, {"1", true}, {"0", false}, {"only", false}, {nullptr, false}}) {
+    SCOPED_TRACE(v.dump());
+    IPCamSettingData d;
+    d.parseAllData(Value{{"Thermal_Detect_Config", {{"high_detect", v}, {"low_detect", v}}}});
+    EXPECT_EQ(d.thermal_HighDetect, yes);
+    EXPECT_EQ(d.thermal_LowDetect, yes);
+    // Sent back in the form the hub checks.
+    EXPECT_EQ(d.getThermalDictionary()["high_detect"], yes ? "1" : "0");
+  }
+}
+
 TEST(IPCamSettingData, OddValuesReadAsAbsentOrTheirText) {
   IPCamSettingData d;
   d.parseAllData(Value{{"MD", {{"MotionDetection_Mask", 15}, {"MotionDetection_Sensitivity", Value::object()}}},

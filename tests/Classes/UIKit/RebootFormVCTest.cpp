@@ -208,7 +208,7 @@ TEST_F(RebootFormVCTest, OneAlertOfThePagesOwnAtATime) {
   EXPECT_EQ(driver->alertMessage(), "first");
 
   ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
-  platform::RunLoop::main().runUntilIdle();
+  platform::RunLoop::main().advanceSeconds(AlertView::kDismissDuration);
   EXPECT_FALSE(page->m_alertShowing);
   page->showMessage("third", "", false);
   ASSERT_TRUE(driver->hasAlert());
