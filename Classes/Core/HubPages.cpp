@@ -31,6 +31,7 @@ std::shared_ptr<ViewController> makeStandIn(const std::string& name) {
   if (name == "SettingTableViewController") return std::make_shared<StandInMenu>();
   if (name == "NewFeatureVC") return std::make_shared<StandInNewFeature>();
   if (name == "WithoutDeviceHintViewController") return std::make_shared<StandInNoDeviceHint>();
+  if (StandInCameraSettingGroup::isGroupPageName(name)) return std::make_shared<StandInCameraSettingGroup>(name);
   return std::make_shared<StandInPage>(name);
 }
 
@@ -117,6 +118,15 @@ std::shared_ptr<View> StandIn::placeholderView(const std::string& name) {
 
 void StandInPage::loadView() {
   setView(placeholderView(standInName()));
+}
+
+bool StandInCameraSettingGroup::isGroupPageName(const std::string& name) {
+  static const char* const kNames[] = {
+      "IPCamSetting_MDRootVC", "IPCamSetting_SDRootVC",       "IPCamSetting_TDRootVC", "IPCamSetting_RepeaterVC",
+      "IPCamSetting_EmailVC",  "IPCamSetting_ScheduleRecord", "TimeZoneViewController"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
 }
 
 void StandInDeviceList::reloadData(const std::shared_ptr<tessaraDevices>& devices) {

@@ -84,6 +84,27 @@ class ArgumentsPage {
   virtual const platform::Value& pageArguments() const = 0;
 };
 
+// A camera settings group page ("IPCamSetting_MDRootVC", "IPCamSetting_SDRootVC",
+// "IPCamSetting_TDRootVC", "IPCamSetting_RepeaterVC", "IPCamSetting_EmailVC",
+// "IPCamSetting_ScheduleRecord", "TimeZoneViewController"), opened with the device dictionary as
+// its arguments. The opener then hands it the settings record it edits, of which the page takes
+// its own copies (the opener's is never changed), and the settings root also itself as the page's
+// delegate for the confirmed configuration. The core only passes these along: it knows the record
+// and the delegate by name.
+class IPCamSettingData;
+class IPCamSettingDelegate;
+namespace platform::ui {
+class Image;
+}
+class CameraSettingGroupPage {
+ public:
+  virtual ~CameraSettingGroupPage() = default;
+  virtual void setSettingData(const std::shared_ptr<const IPCamSettingData>& data) = 0;
+  virtual void setSettingDelegate(std::weak_ptr<IPCamSettingDelegate> delegate) = 0;
+  // The camera's picture behind the motion page's grid; other pages ignore it by default.
+  virtual void setSnapshotImage(std::shared_ptr<platform::ui::Image> /*image*/) {}
+};
+
 class HubPages {
  public:
   using Maker = std::function<std::shared_ptr<platform::ui::ViewController>()>;
@@ -230,4 +251,31 @@ class StandInAccountFlow : public platform::ui::NavigationController, public Acc
  private:
   bool onlySignIn_, skip_;
   HubPages::AccountFinish finish_;
+};
+
+// A camera settings group page until its folder registers it: keeps what the opener handed over.
+class StandInCameraSettingGroup : public StandInPage, public CameraSettingGroupPage {
+ public:
+  explicit StandInCameraSettingGroup(const std::string& name) : StandInPage(name) {}
+  // The class names made as this stand-in.
+  static bool isGroupPageName(const std::string& name);
+  void setSettingData(const std::shared_ptr<const IPCamSettingData>& data) override {
+    settingData_ = data;
+    record("setSettingData");
+  }
+  void setSettingDelegate(std::weak_ptr<IPCamSettingDelegate> delegate) override {
+    settingDelegate_ = std::move(delegate);
+    record(settingDelegate_.expired() ? "setSettingDelegate:none" : "setSettingDelegate");
+  }
+  void setSnapshotImage(std::shared_ptr<platform::ui::Image> image) override {
+    snapshot_ = std::move(image);
+    record(snapshot_ ? "setSnapshotImage" : "setSnapshotImage:none");
+  }
+  const std::shared_ptr<const IPCamSettingData>& settingData() const { return settingData_; }
+  const std::weak_ptr<IPCamSettingDelegate>& settingDelegate() const { return settingDelegate_; }
+
+ private:
+  std::shared_ptr<const IPCamSettingData> settingData_;
+  std::weak_ptr<IPCamSettingDelegate> settingDelegate_;
+  std::shared_ptr<platform::ui::Image> snapshot_;
 };

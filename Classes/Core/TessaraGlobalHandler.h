@@ -378,6 +378,11 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   bool camSetMotionMode(const std::string& key, bool on, const platform::Value& param);
   bool camSetSoundDetMode(const std::string& key, bool on, const platform::Value& param);
   bool camSetRepeaterMode(const std::string& key, bool on, const platform::Value& param);
+  // The repeater key rule camSetRepeaterMode checks with, for the settings pages: the request key
+  // that carries the key of an access-point security mode (none: the mode takes no key), and
+  // whether a key suits a mode that takes one (NO for a mode without a key).
+  static std::optional<std::string> repeaterKeyField(int64_t mode);
+  static bool repeaterKeyFits(int64_t mode, std::string_view key);
   bool camSetRecorderMode(const std::string& key, bool on, const platform::Value& param);
   bool camSetEmailMode(const std::string& key, bool on, const platform::Value& param);
   bool camSetThermalDetMode(const std::string& key, bool on, const platform::Value& param);

@@ -6,6 +6,7 @@
 
 #include "NSStringCategories.h"
 #include "TessaraGlobalHandler.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 
 using platform::Value;
 
@@ -100,6 +101,14 @@ bool TessaraGlobalHandler::camSetSoundDetMode(const std::string& key, bool on, c
 }
 bool TessaraGlobalHandler::camSetRepeaterMode(const std::string& key, bool on, const Value& param) {
   return cameraHandler_ && cameraHandler_->setRepeaterMode(key, on, param);
+}
+std::optional<std::string> TessaraGlobalHandler::repeaterKeyField(int64_t mode) {
+  const auto rule = TessaraServiceIntegrator::repeaterKeyRule(mode);
+  return rule ? std::optional<std::string>(rule->field) : std::nullopt;
+}
+bool TessaraGlobalHandler::repeaterKeyFits(int64_t mode, std::string_view key) {
+  const auto rule = TessaraServiceIntegrator::repeaterKeyRule(mode);
+  return rule && rule->fits(key);
 }
 bool TessaraGlobalHandler::camSetRecorderMode(const std::string& key, bool on, const Value& param) {
   return cameraHandler_ && cameraHandler_->setRecorderMode(key, on, param);

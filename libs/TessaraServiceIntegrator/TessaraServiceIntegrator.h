@@ -722,6 +722,16 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   bool camSetSoundDetMode(std::string_view key, bool on, const platform::Value& param);
   bool camGetRepeaterMode(std::string_view key);
   bool camSetRepeaterMode(std::string_view key, bool on, const platform::Value& param);
+  // The repeater's one key rule, shared with the settings pages through the hub: the key field of
+  // an access-point security mode and its allowed lengths in characters (UTF-16 units); none when
+  // the mode takes no key (2 WEP 64-bit: 5 or 10; 3 WEP 128-bit: 13 or 26; 4 WPA: 8 to 63).
+  struct RepeaterKeyRule {
+    const char* field;
+    size_t a, b;
+    bool range;  // a..b instead of exactly a or b
+    bool fits(std::string_view key) const;
+  };
+  static std::optional<RepeaterKeyRule> repeaterKeyRule(int64_t mode);
   bool camGetFishEyeMode(std::string_view key);
   bool camSetFishEyeMode(std::string_view key, int64_t mode);
   bool camGetWhiteLEDMode(std::string_view key);

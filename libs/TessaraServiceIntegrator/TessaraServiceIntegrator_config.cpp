@@ -55,15 +55,12 @@ bool boolAt(const Value& dict, const char* key) {
   return present(dict, key) && platform::boolValue(dict.at(key));
 }
 
-// The repeater key of an authentication mode, with its allowed lengths; none when the mode takes
-// no key.
-struct RepeaterKeyRule {
-  const char* field;
-  size_t a, b;
-  bool range;  // a..b instead of exactly a or b
-};
-std::optional<RepeaterKeyRule> repeaterKeyRule(int64_t auth) {
-  switch (auth) {
+}  // namespace
+
+// ---- repeater key rule ----
+
+std::optional<TessaraServiceIntegrator::RepeaterKeyRule> TessaraServiceIntegrator::repeaterKeyRule(int64_t mode) {
+  switch (mode) {
     case 2:
       return RepeaterKeyRule{"Repeater_APKey1", 5, 10, false};
     case 3:
@@ -75,7 +72,10 @@ std::optional<RepeaterKeyRule> repeaterKeyRule(int64_t auth) {
   }
 }
 
-}  // namespace
+bool TessaraServiceIntegrator::RepeaterKeyRule::fits(std::string_view key) const {
+  const size_t n = utf16Length(key);
+  return range ? (n >= a && n <= b) : (n == a || n == b);
+}
 
 // ---- common form ----
 
@@ -261,9 +261,7 @@ bool TessaraServiceIntegrator::camSetRepeaterMode(std::string_view key, bool on,
     if (const auto rule = repeaterKeyRule(auth)) {
       if (!present(param, rule->field)) return false;
       repeaterKey = platform::stringValue(param, rule->field);
-      const size_t n = utf16Length(repeaterKey);
-      const bool fits = rule->range ? (n >= rule->a && n <= rule->b) : (n == rule->a || n == rule->b);
-      if (!fits) return false;
+      if (!rule->fits(repeaterKey)) return false;
     }
   }
   return withCameraController(
