@@ -174,7 +174,9 @@ TEST_F(AudioManTest, MuteSilencesDropSilencesAndTheNextPacketMakesANewPlayer) {
   expectTone(std::span<const int16_t>(playAndRender(next())).subspan(16, 480), "first packet");
   auto first = sharedAudioMan;
   isAudioMuted = true;
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(silent(playAndRender(next()))) << "muted " << i;
+  // (The device's first few samples are the end of what it mixed before.)
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(silent(std::span<const int16_t>(playAndRender(next())).subspan(16))) << "muted " << i;
   EXPECT_EQ(sharedAudioMan, first) << "muting pauses, it does not drop";
   isAudioMuted = false;
   std::vector<int16_t> back;
@@ -185,7 +187,8 @@ TEST_F(AudioManTest, MuteSilencesDropSilencesAndTheNextPacketMakesANewPlayer) {
   expectTone(std::span(back).subspan(600, 800), "unmuted");
   AudioMan::stopLiveAudio(true);
   EXPECT_FALSE(sharedAudioMan);
-  EXPECT_TRUE(silent(static_cast<TestOutput&>(first->output()).render(1000))) << "dropped: silence";
+  EXPECT_TRUE(silent(std::span<const int16_t>(static_cast<TestOutput&>(first->output()).render(1000)).subspan(16)))
+      << "dropped: silence";
   first.reset();
   expectTone(std::span<const int16_t>(playAndRender(next())).subspan(16, 480), "after the drop");
   EXPECT_NE(sharedAudioMan.get(), nullptr);
@@ -201,7 +204,7 @@ TEST_F(AudioManTest, StoppedPlayerIgnoresPacketsAndFallsSilent) {
   const size_t loads = output().loads.size();
   player->fillAudio(ulawTone(800));
   EXPECT_EQ(output().loads.size(), loads);
-  EXPECT_TRUE(silent(output().render(1600)));
+  EXPECT_TRUE(silent(std::span<const int16_t>(output().render(1600)).subspan(16)));
   player->clearAll();
   EXPECT_EQ(player->queuedBuffers(), 0);
   player->clearAll();  // nothing queued: nothing happens
