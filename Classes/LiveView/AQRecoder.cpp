@@ -31,7 +31,8 @@ std::unique_ptr<AQRecoder> AQRecoder::initWithBufferSize(int64_t size, const med
   format.bufferCount = kBufferCount;
   format.bufferBytes = r->bufferBytes_;
   AQRecoder* self = r.get();
-  r->m_queue = std::make_unique<media::AudioInputQueue>(format, [self](std::span<const uint8_t> b) { self->onBuffer(b); });
+  r->m_queue =
+      std::make_unique<media::AudioInputQueue>(format, [self](std::span<const uint8_t> b) { self->onBuffer(b); });
   r->m_queue->setLevelMetering(true);
   return r;
 }

@@ -4,9 +4,9 @@
 
 #include "AudioMan.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "platform/media/RecordPermission.h"
 #include "platform/foundation/Localization.h"
 #include "platform/media/RGBImage.h"
+#include "platform/media/RecordPermission.h"
 #include "platform/ui/Image.h"
 
 using platform::Value;

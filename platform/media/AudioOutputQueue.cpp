@@ -169,8 +169,7 @@ std::unique_ptr<AudioOutputSink> makeOpenALStreamingSink() {
   return std::make_unique<OpenALStreamingSink>(std::move(out));
 }
 
-std::unique_ptr<AudioOutputSink> makeClockedSink(std::function<void(std::span<const uint8_t>)> played,
-                                                 double speed) {
+std::unique_ptr<AudioOutputSink> makeClockedSink(std::function<void(std::span<const uint8_t>)> played, double speed) {
   return std::make_unique<ClockedSink>(std::move(played), speed);
 }
 

@@ -36,8 +36,8 @@ OpenALOutput::OpenALOutput(Kind kind, int loopbackRate) : kind_(kind) {
     device_ = open(nullptr);
     if (!device_) return;
     renderSamples_ = reinterpret_cast<void*>(render);
-    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                            ALC_FREQUENCY,            loopbackRate,  0};
+    const ALCint attrs[] = {
+        ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, ALC_FREQUENCY, loopbackRate, 0};
     context_ = alcCreateContext(dev(device_), attrs);
   }
   if (!context_) {

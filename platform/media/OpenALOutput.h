@@ -66,8 +66,8 @@ class OpenALOutput {
   bool ok();
 
   Kind kind_;
-  void* device_ = nullptr;   // ALCdevice (kept opaque so callers need no OpenAL headers)
-  void* context_ = nullptr;  // ALCcontext
+  void* device_ = nullptr;         // ALCdevice (kept opaque so callers need no OpenAL headers)
+  void* context_ = nullptr;        // ALCcontext
   void* renderSamples_ = nullptr;  // alcRenderSamplesSOFT of the loopback device
 };
 

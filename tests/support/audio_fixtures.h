@@ -21,8 +21,8 @@ struct AudioFileContent {
   std::string codec;       // "pcm_s16le", "pcm_s16be", "pcm_mulaw"
   int sampleRate = 0;
   int channels = 0;
-  int64_t firstPts = -1;          // of the first packet, in the stream's time base
-  std::vector<uint8_t> bytes;     // every packet's data, in order
+  int64_t firstPts = -1;       // of the first packet, in the stream's time base
+  std::vector<uint8_t> bytes;  // every packet's data, in order
 };
 AudioFileContent readAudioFile(const std::filesystem::path& file);
 

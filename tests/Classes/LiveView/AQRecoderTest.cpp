@@ -30,10 +30,10 @@ media::AudioStreamBasicDescription format(uint32_t id, bool bigEndian = false) {
   d.mFormatID = id;
   d.mChannelsPerFrame = 1;
   d.mBitsPerChannel = id == media::kAudioFormatULaw ? 8 : 16;
-  d.mFormatFlags = id == media::kAudioFormatULaw ? 0
-                                                 : media::kAudioFormatFlagIsSignedInteger |
-                                                       media::kAudioFormatFlagIsPacked |
-                                                       (bigEndian ? media::kAudioFormatFlagIsBigEndian : 0u);
+  d.mFormatFlags = id == media::kAudioFormatULaw
+                       ? 0
+                       : media::kAudioFormatFlagIsSignedInteger | media::kAudioFormatFlagIsPacked |
+                             (bigEndian ? media::kAudioFormatFlagIsBigEndian : 0u);
   d.mBytesPerFrame = d.mBytesPerPacket = d.mBitsPerChannel / 8;
   d.mFramesPerPacket = 1;
   return d;

@@ -215,7 +215,7 @@ TEST_F(AudioManTest, FormatsItPlaysAndFormatsItRefuses) {
   struct Case {
     const char* name;
     media::AudioStreamBasicDescription d;
-    int format;       // 0: refused
+    int format;  // 0: refused
     size_t inBytes;
     size_t outBytes;  // loaded into the buffer
   };

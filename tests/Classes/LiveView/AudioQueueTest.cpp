@@ -17,8 +17,8 @@ class AudioQueueTest : public ::testing::Test {
   void SetUp() override {
     platform::RunLoop::main().useVirtualClock(true);
     media::setOutputSinkFactory([this] {
-      return media::makeClockedSink([this](std::span<const uint8_t> b) { heard.insert(heard.end(), b.begin(), b.end()); },
-                                    speed);
+      return media::makeClockedSink(
+          [this](std::span<const uint8_t> b) { heard.insert(heard.end(), b.begin(), b.end()); }, speed);
     });
   }
   void TearDown() override {
@@ -46,9 +46,8 @@ TEST_F(AudioQueueTest, BufferSizeFollowsTheBitRateInKbitPerSecond) {
     int64_t kbps;
     int64_t bytes;
   };
-  for (const auto& c : {Case{0, 2048}, Case{7, 2048}, Case{-7, 2048}, Case{15, 2048}, Case{64, 16384},
-                        Case{-64, 2048}, Case{512, 131072}, Case{64000, 131072},
-                        Case{std::numeric_limits<int64_t>::max(), 131072}}) {
+  for (const auto& c : {Case{0, 2048}, Case{7, 2048}, Case{-7, 2048}, Case{15, 2048}, Case{64, 16384}, Case{-64, 2048},
+                        Case{512, 131072}, Case{64000, 131072}, Case{std::numeric_limits<int64_t>::max(), 131072}}) {
     EXPECT_EQ(AudioQueue::bufferSizeForBitRate(c.kbps), c.bytes) << c.kbps;
   }
   auto q = muLawQueue(64);

@@ -104,9 +104,8 @@ TEST_F(LiveAudioPagesTest, TalkBackWaitsForTheMicrophoneAndHalfDuplexDropsThePla
   ASSERT_TRUE(waitFor([&] { return sharedAudioMan != nullptr; }));
 
   std::thread answering;
-  media::setRecordPermissionResponder([&](media::RecordPermissionCallback answer) {
-    answering = std::thread([answer] { answer(false); });
-  });
+  media::setRecordPermissionResponder(
+      [&](media::RecordPermissionCallback answer) { answering = std::thread([answer] { answer(false); }); });
   page->startTalkBack(false);
   answering.join();
   ASSERT_TRUE(waitFor([&] { return page->microphoneRefused(); }));

@@ -41,8 +41,8 @@ AudioStreamBasicDescription pcm16(double rate, uint32_t channels, bool bigEndian
   AudioStreamBasicDescription d;
   d.mSampleRate = rate;
   d.mFormatID = kAudioFormatLinearPCM;
-  d.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked |
-                   (bigEndian ? kAudioFormatFlagIsBigEndian : 0u);
+  d.mFormatFlags =
+      kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked | (bigEndian ? kAudioFormatFlagIsBigEndian : 0u);
   d.mChannelsPerFrame = channels;
   d.mBitsPerChannel = 16;
   d.mBytesPerFrame = d.mBytesPerPacket = 2 * channels;
