@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "AudioMan.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "platform/foundation/Localization.h"
 #include "platform/media/RGBImage.h"
+#include "platform/media/RecordPermission.h"
 #include "platform/ui/Image.h"
 
 using platform::Value;
@@ -93,6 +95,8 @@ void LiveStreamPage::stopStreaming() {
   if (relayTimer_) relayTimer_->invalidate();
   relayTimer_.reset();
   if (!streaming_) return;
+  stopAudio();
+  if (talking_) stopTalkBack();
   streaming_ = false;
   if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camStopVideo(cameraType_, key_, param_);
   showStatus();
@@ -100,6 +104,8 @@ void LiveStreamPage::stopStreaming() {
 
 void LiveStreamPage::onCameraDidReceiveData(const CameraResponseData& data) {
   if (data.connType != 0) lastConnType_ = data.connType;
+  // 0x503: the camera's video is connected.
+  if (data.event == 0x503 && !startsAudioOnFirstFrame() && streaming_) startAudio();
   if (!heardCamera_) {
     heardCamera_ = true;
     onFirstCameraAnswer();
@@ -128,9 +134,55 @@ void LiveStreamPage::didIPCamVideoImg(const std::string&, const TSIImage& image,
   ++frames_;
   frameWidth_ = image->width();
   frameHeight_ = image->height();
+  if (frames_ == 1 && startsAudioOnFirstFrame()) startAudio();
   if (!isViewLoaded()) return;
   picture_->setImage(toImage(*image));
   if (frames_ == 1) showStatus();
+}
+
+void LiveStreamPage::didIPCamAudioData(const std::string&, std::span<const uint8_t> audio,
+                                       platform::media::AudioStreamBasicDescription format, const Value&) {
+  if (!streaming_ || !audioOn_ || (talking_ && !fullDuplex_)) return;
+  ++audioPackets_;
+  AudioMan::playLiveAudio(audio, format);
+}
+
+void LiveStreamPage::startAudio() {
+  if (audioOn_) return;
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (!hub || key_.empty()) return;
+  audioOn_ = true;
+  hub->camStartAudio(cameraType_, key_);
+}
+
+void LiveStreamPage::stopAudio() {
+  if (!audioOn_) return;
+  audioOn_ = false;
+  AudioMan::stopLiveAudio(true);
+  if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camStopAudio(cameraType_, key_);
+}
+
+void LiveStreamPage::startTalkBack(bool fullDuplex) {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  platform::media::requestRecordPermission([weak, fullDuplex](bool granted) {
+    auto page = std::dynamic_pointer_cast<LiveStreamPage>(weak.lock());
+    if (!page || !page->streaming_) return;
+    page->microphoneRefused_ = !granted;
+    if (!granted || page->talking_) return;
+    auto hub = TessaraGlobalHandler::sharedInstance();
+    if (!hub) return;
+    page->talking_ = true;
+    page->fullDuplex_ = fullDuplex;
+    // Half duplex: the speaker and the microphone take turns, so the camera's sound stops.
+    if (!fullDuplex) AudioMan::stopLiveAudio(true);
+    hub->camStart2WayAudio(page->key_, fullDuplex);
+  });
+}
+
+void LiveStreamPage::stopTalkBack() {
+  if (!talking_) return;
+  talking_ = false;
+  if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camStop2WayAudio(key_);
 }
 
 void LiveStreamPage::showStatus() {

@@ -3,6 +3,9 @@
 // registers for its device key, starts video when it comes on screen (while its start flag is
 // set), shows each decoded frame, counts the relay budget down on a relay connection (video stops
 // at zero) and stops video when it leaves the screen; the tunnel stays open.
+// Sound: audio starts with the first frame (phones: when the camera reports the video connected),
+// every audio packet goes to the process's one live player (AudioMan) and stopping the stream
+// drops that player. Talk-back asks for the microphone first; a half-duplex talk drops the player.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +41,14 @@ class LiveStreamPage : public platform::ui::ViewController,
   int frameHeight() const { return frameHeight_; }
   bool isStreaming() const { return streaming_; }
   int64_t leftRelayTime() const { return leftRelayTime_; }
+  bool isAudioOn() const { return audioOn_; }
+  size_t audioPacketsHeard() const { return audioPackets_; }
+  // Talk-back to the camera's speaker, once the microphone is allowed (the answer comes on the
+  // main loop); half duplex silences the camera's sound while the user talks.
+  void startTalkBack(bool fullDuplex);
+  void stopTalkBack();
+  bool isTalking() const { return talking_; }
+  bool microphoneRefused() const { return microphoneRefused_; }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -47,6 +58,8 @@ class LiveStreamPage : public platform::ui::ViewController,
   void onCameraDidReceiveData(const CameraResponseData& data) override;
   void didIPCamVideoImg(const std::string& key, const TSIImage& image, int64_t format, uint64_t originByte,
                         const platform::Value& param) override;
+  void didIPCamAudioData(const std::string& key, std::span<const uint8_t> audio,
+                         platform::media::AudioStreamBasicDescription format, const platform::Value& param) override;
 
  protected:
   // Keeps a copy of the device and chooses the camera type and key (subclasses set the type first
@@ -57,6 +70,10 @@ class LiveStreamPage : public platform::ui::ViewController,
   void stopStreaming();
   // The first camera answer after registration (the event road to the device is set up).
   virtual void onFirstCameraAnswer() {}
+  // Tablets start audio with the first frame; phones when the camera reports the video connected.
+  virtual bool startsAudioOnFirstFrame() const { return true; }
+  void startAudio();
+  void stopAudio();
   bool heardCamera() const { return heardCamera_; }
 
   platform::Value arguments_ = platform::Value::object();
@@ -77,6 +94,11 @@ class LiveStreamPage : public platform::ui::ViewController,
   int frameWidth_ = 0, frameHeight_ = 0;
   bool streaming_ = false;
   bool heardCamera_ = false;
+  bool audioOn_ = false;
+  size_t audioPackets_ = 0;
+  bool talking_ = false;
+  bool fullDuplex_ = false;
+  bool microphoneRefused_ = false;
   std::shared_ptr<platform::Timer> relayTimer_;
   std::shared_ptr<platform::ui::ImageView> picture_;
   std::shared_ptr<platform::ui::Label> status_;

@@ -24,6 +24,7 @@ class StandardLiveViewController : public LiveStreamPage {
   const platform::ui::BarButtonItemPtr& menuButton() const { return menuButton_; }
 
  private:
+  bool startsAudioOnFirstFrame() const override { return false; }
   void onJumpToList(const platform::Notification& n);
   void chooseCamera();
   bool isLocal_ = false;

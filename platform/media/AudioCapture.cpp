@@ -120,6 +120,22 @@ class OpenALCaptureSource : public AudioCaptureSource {
 std::mutex g_factoryMu;
 CaptureSourceFactory g_factory;
 
+float decibels(double fraction) {
+  if (fraction <= 0) return AudioInputQueue::kSilenceDb;
+  return std::max(AudioInputQueue::kSilenceDb, static_cast<float>(20.0 * std::log10(fraction)));
+}
+
+AudioInputQueue::Level measure(std::span<const int16_t> pcm) {
+  if (pcm.empty()) return {};
+  double sumSquares = 0;
+  int peak = 0;
+  for (int16_t s : pcm) {
+    sumSquares += static_cast<double>(s) * s;
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+  }
+  return {decibels(std::sqrt(sumSquares / static_cast<double>(pcm.size())) / 32768.0), decibels(peak / 32768.0)};
+}
+
 }  // namespace
 
 std::unique_ptr<AudioCaptureSource> makeOpenALCaptureSource() {
@@ -152,10 +168,12 @@ int AudioInputQueue::start(std::unique_ptr<AudioCaptureSource> source) {
   stop();
   if (!source || !source->start(format_.sampleRate)) return -1;
   source_ = std::move(source);
-  buffers_.assign(kBufferCount, std::vector<uint8_t>(kBufferBytes));
-  next_ = 0;
   const size_t bytesPerSample = format_.encoding == Encoding::MuLaw ? 1 : 2;
-  const double bufferSeconds = static_cast<double>(kBufferBytes / bytesPerSample) / format_.sampleRate;
+  const size_t bytes = std::max(format_.bufferBytes / bytesPerSample, size_t{1}) * bytesPerSample;
+  buffers_.assign(static_cast<size_t>(std::max(format_.bufferCount, 1)), std::vector<uint8_t>(bytes));
+  next_ = 0;
+  level_ = {};
+  const double bufferSeconds = static_cast<double>(bytes / bytesPerSample) / format_.sampleRate;
   // Looked at twice per buffer's worth of sound, so a full buffer waits at most half its length.
   timer_ = Timer::scheduled(
       bufferSeconds / 2, true, [this](Timer&) { pump(); }, alive_);
@@ -172,12 +190,14 @@ void AudioInputQueue::stop() {
 
 void AudioInputQueue::pump() {
   const bool mu = format_.encoding == Encoding::MuLaw;
-  const size_t samplesPerBuffer = mu ? kBufferBytes : kBufferBytes / 2;
+  if (buffers_.empty()) return;
+  const size_t samplesPerBuffer = mu ? buffers_[0].size() : buffers_[0].size() / 2;
   std::vector<int16_t> pcm(samplesPerBuffer);
   // The owner may stop the queue from inside the callback.
   auto alive = std::weak_ptr<int>(alive_);
   while (source_ && source_->available() >= samplesPerBuffer) {
     source_->read(pcm);
+    if (metering_) level_ = measure(pcm);
     auto& buf = buffers_[next_];
     next_ = (next_ + 1) % buffers_.size();
     if (mu) {

@@ -43,14 +43,23 @@ std::unique_ptr<AudioCaptureSource> makeCaptureSource();
 class AudioInputQueue {
  public:
   enum class Encoding { LinearPCM16, MuLaw };
+  // Talk-back's ring: 20 buffers of 1024 bytes. Other owners size their own ring per queue.
+  static constexpr int kBufferCount = 20;
+  static constexpr size_t kBufferBytes = 1024;
   struct Format {
     uint32_t sampleRate = 8000;
     Encoding encoding = Encoding::LinearPCM16;
+    int bufferCount = kBufferCount;
+    size_t bufferBytes = kBufferBytes;  // bytes per buffer; a 16-bit buffer holds half as many samples
   };
+  // Input level of the last filled buffer, in decibels of full scale (kSilenceDb for silence).
+  struct Level {
+    float averageDb = kSilenceDb;  // root mean square
+    float peakDb = kSilenceDb;
+  };
+  static constexpr float kSilenceDb = -160.0f;
   // One filled buffer (valid during the call).
   using Callback = std::function<void(std::span<const uint8_t>)>;
-  static constexpr int kBufferCount = 20;
-  static constexpr size_t kBufferBytes = 1024;
 
   AudioInputQueue(Format format, Callback callback);
   ~AudioInputQueue();
@@ -61,6 +70,11 @@ class AudioInputQueue {
   int start(std::unique_ptr<AudioCaptureSource> source);
   void stop();
   bool running() const { return source_ != nullptr; }
+  const Format& format() const { return format_; }
+  // Level metering costs a pass over every buffer, so it is off until an owner asks for it.
+  void setLevelMetering(bool on) { metering_ = on; }
+  bool levelMetering() const { return metering_; }
+  Level currentLevel() const { return level_; }
 
  private:
   void pump();
@@ -70,6 +84,8 @@ class AudioInputQueue {
   std::shared_ptr<Timer> timer_;
   std::vector<std::vector<uint8_t>> buffers_;
   size_t next_ = 0;
+  bool metering_ = false;
+  Level level_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

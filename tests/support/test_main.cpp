@@ -14,6 +14,9 @@
 int main(int argc, char** argv) {
   // A peer that closes mid-write must give an error code, not kill the test program.
   std::signal(SIGPIPE, SIG_IGN);
+  // No test opens a real sound device: OpenAL Soft uses its null output (tests that listen render
+  // through the loopback device, which needs none).
+  setenv("ALSOFT_DRIVERS", "null", 0);
   testing::InitGoogleMock(&argc, argv);
   tessara::testing::TestHome home;
   platform::RunLoop::main().bindToCurrentThread();
