@@ -289,7 +289,8 @@ void HomeNetwork::scriptAccount(int signIns) {
                          {"password", member(d, "password")},
                          {"device_name", member(d, "name")},
                          {"features", member(d, "features").is_array() ? member(d, "features") : Value::array()},
-                         {"agent_ver", "1.0.0"}});
+                         {"agent_ver", "1.0.0"},
+                         {"fw_ver", member(d, "fw_ver").is_string() ? member(d, "fw_ver") : Value("1.0.0")}});
   }
   const std::string listBody = Value{{"data", list}}.dump();
   const std::string infoBody = Value{{"data", info}}.dump();
