@@ -40,6 +40,40 @@ bool failed(GError* error) {
   return true;
 }
 
+constexpr const char* kServiceName = "org.freedesktop.secrets";
+constexpr int kBusTimeoutMs = 2000;
+
+GVariant* callBus(GDBusConnection* bus, const char* method, GVariant* args) {
+  GError* error = nullptr;
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                                  args, nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
+  if (failed(error)) return nullptr;
+  return reply;
+}
+
+// Whether a Secret Service owns its name on the bus, or the bus can start one.
+bool serviceOnBus(GDBusConnection* bus) {
+  bool found = false;
+  if (GVariant* r = callBus(bus, "NameHasOwner", g_variant_new("(s)", kServiceName))) {
+    gboolean owned = FALSE;
+    g_variant_get(r, "(b)", &owned);
+    found = owned;
+    g_variant_unref(r);
+  }
+  if (found) return true;
+  if (GVariant* r = callBus(bus, "ListActivatableNames", nullptr)) {
+    GVariantIter* names = nullptr;
+    g_variant_get(r, "(as)", &names);
+    const gchar* name = nullptr;
+    while (names && g_variant_iter_loop(names, "&s", &name))
+      if (g_strcmp0(name, kServiceName) == 0) found = true;
+    if (names) g_variant_iter_free(names);
+    g_variant_unref(r);
+  }
+  return found;
+}
+
 }  // namespace
 
 std::unique_ptr<SecretServiceItems> SecretServiceItems::connect(const std::string& dataDirectory) {
@@ -54,6 +88,9 @@ std::unique_ptr<SecretServiceItems> SecretServiceItems::connect(const std::strin
     return c;
   }();
   if (!bus) return nullptr;
+  // Ask the bus first: libsecret keeps the first connection it makes to the service, and one made
+  // before any service was there would stay unusable.
+  if (!serviceOnBus(bus)) return nullptr;
   // A look-up of an item nobody stores answers only when a Secret Service is on the bus.
   GError* error = nullptr;
   gchar* none = secret_password_lookup_sync(schema(), nullptr, &error, "service", "", "account", "", "home",

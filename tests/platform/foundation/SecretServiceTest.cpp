@@ -77,8 +77,9 @@ class SecretServiceSession : public ::testing::Test {
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                              "<busconfig><type>session</type><listen>unix:dir="
                           << (folder_ / "runtime").string()
-                          << "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-                             "<allow own=\"*\"/></policy></busconfig>\n";
+                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                             "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
     int in = -1, out = -1;
     bus_ = spawn({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile", "--print-address=1"},
                  in, out);
@@ -173,9 +174,9 @@ TEST_F(SecretServiceSession, KeepsItemsInTheServiceScopedToTheDataDirectory) {
   EXPECT_TRUE(store_->removeService("nvr"));
   EXPECT_FALSE(store_->get("nvr", "11111111").has_value());
   EXPECT_EQ(store_->get("oa", "demo@cloud.test").value_or(""), "token-at-rest");
-}
 
-TEST_F(SecretServiceSession, TheStandardStoreUsesTheServiceUnlessTheFileIsAskedFor) {
+  // The standard store takes the service, unless the file is asked for. (One test: a process keeps
+  // its first session bus, and this one's goes with the test.)
   platform::SecretStore::resetStandard();
   EXPECT_EQ(platform::SecretStore::standard().kind(), platform::SecretStore::Kind::SecretService);
   setenv("TESSARA_KEYCHAIN", "file", 1);
