@@ -11,6 +11,7 @@
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Devices/DevicePages.h"
+#include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/LiveView/LiveViewPages.h"
 #include "Classes/Router/RouterPages.h"
 #include "Classes/SDPlayback/SDPlaybackPages.h"
@@ -156,6 +157,10 @@ void AppRun::startHub(bool pad) {
   registerCameraSettingsPages();
   registerLocalDevicePages();
   registerSetupPages();
+  // The other applications' icons come from the home network's content server.
+  const std::string content = "content." + text(home, "domain");
+  DeviceListViewCell::setIconNetworkOptions(
+      {{content + ":" + port(home, "content_port") + ":" + text(home, "address")}, text(home, "ca_file")});
   // The platform launches the application through its delegate, which brings up the hub and the
   // window and then becomes active.
   auto delegate = tessaraLiteAppDelegate::create();

@@ -80,8 +80,9 @@ std::shared_ptr<Label> label(Rect frame, std::string text, double size, bool bol
 }
 
 // A page over the window's content, for steps that draw parts of screens on their own.
-std::shared_ptr<View> page(AppRun& run, const std::string& title) {
-  const Rect bounds = run.window->bounds();
+std::shared_ptr<View> page(AppRun& run, const std::string& title, double width = 0) {
+  Rect bounds = run.window->bounds();
+  if (width > 0) bounds.size.width = std::min(bounds.size.width, width);
   auto p = std::make_shared<View>(Rect{{0, 0}, bounds.size});
   p->setBackgroundColor(Color::white());
   auto bar = std::make_shared<View>(Rect{{0, 0}, {bounds.size.width, 64}});
@@ -390,6 +391,19 @@ StepOutcome menuStep(AppRun& run) {
   auto menu =
       openDevicePage<DeviceMenuViewController>(run, "DeviceMenuViewController", Value{{"tessaraDevice", camera}});
   if (!menu) return {false, "menu: the device menu is not registered"};
+  // The other applications' icons load from the content server (bounded).
+  auto loading = [&] {
+    std::vector<std::shared_ptr<View>> stack{run.window};
+    while (!stack.empty()) {
+      auto v = stack.back();
+      stack.pop_back();
+      if (auto icon = std::dynamic_pointer_cast<AsyncImageView>(v); icon && icon->isLoading()) return true;
+      for (const auto& s : v->subviews()) stack.push_back(s);
+    }
+    return false;
+  };
+  platform::RunLoop::main().runUntil([&] { return !loading(); }, std::chrono::seconds(20));
+  run.window->layoutIfNeeded();
   std::string line = "menu: " + menu->title() + ":";
   std::vector<std::string> texts;
   for (const auto& [key, rows] : menu->sections()) {
@@ -727,8 +741,8 @@ StepOutcome deviceCells(AppRun& run) {
       {{content + ":" + std::to_string(platform::intValue(home.value("content_port", Value(0)))) + ":" +
         platform::stringValue(home, "address")},
        platform::stringValue(home, "ca_file")});
-  auto p = page(run, platform::localizedString("REMOTE_DEVICES_LIST_TITLE_ROW"));
   const double w = std::min(run.window->bounds().size.width, 3 * DeviceListViewCell::kButtonSide);
+  auto p = page(run, platform::localizedString("REMOTE_DEVICES_LIST_TITLE_ROW"), w);
   const double h = isPad() ? 87 : 76;
   double y = 64;
   for (const auto& d : run.devices) {
@@ -771,15 +785,21 @@ StepOutcome deviceCells(AppRun& run) {
       std::chrono::seconds(20));
   size_t loaded = 0;
   for (auto& i : icons) loaded += i->subviews().empty() ? 0 : 1;
+  // The screen is the cells' column, as tall as they are.
+  p->setFrame({0, 0, w, y});
   run.window->layoutIfNeeded();
-  run.screen = run.window;
-  return {true, "devices: " + std::to_string(run.devices.size()) + " device rows, " + std::to_string(names.size()) +
-                    " other applications (" + std::to_string(loaded) + " icons from the content server" +
-                    (drawn ? "" : ", some still loading") + "), none installed: each opens its introduction page"};
+  run.screen = p;
+  std::vector<std::string> texts;
+  for (const auto& d : run.devices) texts.push_back(platform::stringValue(d, "name"));
+  for (const auto& n : names) texts.push_back(n);
+  return shows("devices: " + std::to_string(run.devices.size()) + " device rows, " + std::to_string(names.size()) +
+                   " other applications (" + std::to_string(loaded) + " icons from the content server" +
+                   (drawn ? "" : ", some still loading") + "), none installed: each opens its introduction page",
+               {}, texts);
 }
 
 StepOutcome emptyListPanel(AppRun& run) {
-  auto p = page(run, platform::localizedString("LOCAL_CAMERAS_LIST_TITLE_ROW"));
+  auto p = page(run, platform::localizedString("LOCAL_CAMERAS_LIST_TITLE_ROW"), 320);
   auto panel = AddLocalCameraView::initWithOnAddCameraClickHandler({});
   const double w = std::min(run.window->bounds().size.width, 320.0);
   auto f = panel->frame();
@@ -789,9 +809,12 @@ StepOutcome emptyListPanel(AppRun& run) {
   // The run's machine has no Wi-Fi: the panel asks for it.
   panel->showSwitchToWifiPrompt(true);
   p->addSubview(panel);
+  // The screen is the list's column.
+  p->setFrame({0, 0, w, std::min(run.window->bounds().size.height, 568.0)});
   run.window->layoutIfNeeded();
-  run.screen = run.window;
-  return {true, "empty local list: the no-device text, the Wi-Fi prompt and the add-camera button"};
+  run.screen = p;
+  return shows("empty local list: the no-device text, the Wi-Fi prompt and the add-camera button", {},
+               {platform::localizedString("LOCAL_CAMERAS_LIST_TITLE_ROW")});
 }
 // ---- end of device lists ----
 

@@ -179,9 +179,8 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
   if (!others.empty()) {
     if (!doc.contains("3RDApp") || !doc["3RDApp"].is_object()) doc["3RDApp"] = Value::object();
     for (const char* session : {"iPhone_app", "iPad_app"}) {
-      if (!doc["3RDApp"].contains(session) || !doc["3RDApp"][session].is_object())
-        doc["3RDApp"][session] = Value::object();
-      for (auto it = others.begin(); it != others.end(); ++it) doc["3RDApp"][session][it.key()] = it.value();
+      // The shipped file's own entries have no icon this network serves: the demo's list replaces them.
+      doc["3RDApp"][session] = others;
     }
   }
   return doc;
