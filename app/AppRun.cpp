@@ -11,6 +11,7 @@
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Devices/DevicePages.h"
+#include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/LiveView/LiveViewPages.h"
 #include "Classes/Router/RouterPages.h"
 #include "Classes/SDPlayback/SDPlaybackPages.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Render.h"
 
 namespace tessara::app {
@@ -155,6 +157,10 @@ void AppRun::startHub(bool pad) {
   registerCameraSettingsPages();
   registerLocalDevicePages();
   registerSetupPages();
+  // The other applications' icons come from the home network's content server.
+  const std::string content = "content." + text(home, "domain");
+  DeviceListViewCell::setIconNetworkOptions(
+      {{content + ":" + port(home, "content_port") + ":" + text(home, "address")}, text(home, "ca_file")});
   // The platform launches the application through its delegate, which brings up the hub and the
   // window and then becomes active.
   auto delegate = tessaraLiteAppDelegate::create();
@@ -191,6 +197,29 @@ std::string AppRun::answerLaunchAlert() {
   }
   platform::RunLoop::main().runUntilIdle();
   return answered;
+}
+
+StepOutcome shows(std::string line, std::vector<std::string> pages, std::vector<std::string> texts,
+                  std::vector<std::string> pictures) {
+  StepOutcome o;
+  o.line = std::move(line);
+  o.pages = std::move(pages);
+  o.texts = std::move(texts);
+  o.pictures = std::move(pictures);
+  return o;
+}
+
+std::string missingFromScreen(platform::ui::View& screen, const StepOutcome& outcome) {
+  const auto shown = platform::ui::layout::shownOn(screen);
+  std::string missing;
+  auto add = [&](const std::string& what) { missing += (missing.empty() ? "" : ", ") + what; };
+  for (const auto& p : outcome.pages)
+    if (!shown.hasPage(p)) add("the page " + p);
+  for (const auto& t : outcome.texts)
+    if (!shown.hasText(t)) add("the text \"" + t + "\"");
+  for (const auto& p : outcome.pictures)
+    if (!shown.hasPicture(p)) add("the picture " + p);
+  return missing;
 }
 
 bool writeScreen(platform::ui::View& view, const std::filesystem::path& file, std::string& size) {

@@ -43,9 +43,23 @@ class AccountAnswers : public TessaraAccountDelegate {
 };
 
 struct StepOutcome {
+  StepOutcome() = default;
+  StepOutcome(bool done, std::string text) : ok(done), line(std::move(text)) {}
   bool ok = true;
   std::string line;  // what the screen shows, or why the run ends
+  // What the drawn screen must show for the line to be true, checked before the line is printed:
+  // classes of pages on screen, texts (or parts of texts) and picture names that show.
+  std::vector<std::string> pages;
+  std::vector<std::string> texts;
+  std::vector<std::string> pictures;
+  // The line says the screen is the one of the step before (otherwise the same picture twice in a
+  // row ends the run).
+  bool unchanged = false;
 };
+
+// A step's line with what the screen must show for it.
+StepOutcome shows(std::string line, std::vector<std::string> pages, std::vector<std::string> texts = {},
+                  std::vector<std::string> pictures = {});
 
 class AppRun {
  public:
@@ -86,5 +100,8 @@ const std::vector<Step>& steps();
 
 // Renders the view to the file and reads it back: false when it is not there or holds one colour.
 bool writeScreen(platform::ui::View& view, const std::filesystem::path& file, std::string& size);
+
+// What the outcome says the screen shows and the drawn screen does not ("" when it shows all).
+std::string missingFromScreen(platform::ui::View& screen, const StepOutcome& outcome);
 
 }  // namespace tessara::app

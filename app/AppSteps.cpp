@@ -42,8 +42,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pictures.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
@@ -78,8 +80,9 @@ std::shared_ptr<Label> label(Rect frame, std::string text, double size, bool bol
 }
 
 // A page over the window's content, for steps that draw parts of screens on their own.
-std::shared_ptr<View> page(AppRun& run, const std::string& title) {
-  const Rect bounds = run.window->bounds();
+std::shared_ptr<View> page(AppRun& run, const std::string& title, double width = 0) {
+  Rect bounds = run.window->bounds();
+  if (width > 0) bounds.size.width = std::min(bounds.size.width, width);
   auto p = std::make_shared<View>(Rect{{0, 0}, bounds.size});
   p->setBackgroundColor(Color::white());
   auto bar = std::make_shared<View>(Rect{{0, 0}, {bounds.size.width, 64}});
@@ -120,12 +123,25 @@ std::string presentedOver(const AppRun& run) {
 
 StepOutcome start(AppRun& run) {
   run.startHub(run.tablet);
-  if (run.tablet)
-    return {true, "start: the tablet's split view, the local device list column beside the logo page" +
-                      presentedOver(run) + " (" + launched(run) + ")"};
-  if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
+  if (run.tablet) {
+    // The launch presents the sign-in flow over the split view when no account is signed in.
+    auto shown = presentedPage(run.window->rootViewController());
+    if (shown)
+      return shows("start: the tablet's sign-in flow (" + shown->className() +
+                       ") presented full screen over the split view (" + launched(run) + ")",
+                   {shown->className()});
+    return shows("start: the tablet's split view, the local device list column beside the logo page (" +
+                     launched(run) + ")",
+                 {"LocalDeviceListViewController"});
+  }
+  auto tabs = run.hub->mainTabBarController();
+  if (!tabs) return {false, "start: the phone's tabs are not on screen"};
   run.window->layoutIfNeeded();
-  return {true, "start: the phone's tabs, the cloud tab holding the sign-in page (" + launched(run) + ")"};
+  auto first = tabs->selectedViewController();
+  const std::string page = first ? first->className() : "?";
+  return shows("start: the phone's tabs, the " + std::string(tabs->selectedIndex() == 0 ? "local" : "cloud") +
+                   " tab selected showing " + page + " (" + launched(run) + ")",
+               {page});
 }
 
 // What the hub's account road answered, with its meaning for the run's line.
@@ -149,8 +165,12 @@ StepOutcome signIn(AppRun& run) {
   // The device models come from the feature file the cloud serves: the list is read with it.
   platform::RunLoop::main().runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
                                      kFeatureFileDeadline);
-  // The hub's own account road, as the sign-in page uses it: it shows its progress display, stores
-  // the account (the password in the keychain) and answers once.
+  // The cloud tab holds the sign-in page; the hub's own account road, as that page uses it, shows
+  // its progress display, stores the account (the password in the keychain) and answers once.
+  if (auto tabs = run.tablet ? nullptr : run.hub->mainTabBarController()) {
+    tabs->setSelectedIndex(1);
+    run.window->layoutIfNeeded();
+  }
   run.hub->signInToTessaraByAccount(account, demoSetting("password"), run.account);
   auto alert = [] { return myUIString::sharedInstance()->errorAlert(); };
   platform::RunLoop::main().runUntil([&] { return run.account->answered() || alert() != nullptr; }, kSignInDeadline);
@@ -171,8 +191,24 @@ StepOutcome signIn(AppRun& run) {
       platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, kSignInDeadline);
     }
   }
-  return {true, "sign-in: " + account + " " + answerMeaning(answer.event) + " through the account road, " +
-                    std::to_string(tsi->loginResult().size()) + " devices in the answer"};
+  run.window->layoutIfNeeded();
+  const std::string answered = account + " " + answerMeaning(answer.event) + " through the account road, " +
+                               std::to_string(tsi->loginResult().size()) + " devices in the answer";
+  if (run.tablet) {
+    auto shown = presentedPage(run.window->rootViewController());
+    if (shown) return shows("sign-in: " + answered + ", the sign-in flow still on screen", {shown->className()});
+    return shows("sign-in: " + answered + ", the sign-in flow closed over the split view", {"tessaraSplitViewController"});
+  }
+  // The sign-in page hands over to the cloud list once signed in, as it does for a user.
+  auto tabs = run.hub->mainTabBarController();
+  if (!tabs) return {false, "sign-in: the phone's tabs are not on screen"};
+  tabs->switchViewControllerWithNewData(true, true);
+  tabs->setSelectedIndex(1);
+  platform::RunLoop::main().runUntilIdle();
+  run.window->layoutIfNeeded();
+  auto page = tabs->selectedViewController();
+  const std::string name = page ? page->className() : "?";
+  return shows("sign-in: " + answered + ", the cloud tab showing " + name, {name});
 }
 
 // The group of a cloud dictionary as the run's lines name it.
@@ -195,7 +231,14 @@ std::shared_ptr<RemoteDeviceListViewController> cloudList(AppRun& run) {
 
 // The signed-in user's first page: the cloud list with the account's devices, as the sign-in page
 // leaves it (the cloud tab on phones, the cloud list in the master column on tablets).
+// The window as drawn now, to tell whether a step changed what a person sees.
+std::vector<uint32_t> drawnNow(AppRun& run) {
+  auto img = render::renderView(*run.window);
+  return img ? img->pixels() : std::vector<uint32_t>();
+}
+
 StepOutcome deviceList(AppRun& run) {
+  const auto before = drawnNow(run);
   run.hub->forceCloseProgressHUD();
   if (run.tablet) {
     auto master = std::dynamic_pointer_cast<ServiceControllerPage>(
@@ -225,8 +268,14 @@ StepOutcome deviceList(AppRun& run) {
                                 {"online", platform::stringValue(*d, "online")},
                                 {"row", i}});
   }
-  return {true, "list: the cloud device list with " + std::to_string(run.devices.size()) +
-                    " devices: " + joinDevices(run.devices)};
+  std::vector<std::string> names;
+  for (const auto& d : run.devices) names.push_back(platform::stringValue(d, "name"));
+  auto o = shows("list: the cloud device list with " + std::to_string(run.devices.size()) +
+                     " devices: " + joinDevices(run.devices),
+                 {"RemoteDeviceListViewController"}, names);
+  // The sign-in page may have left the list on screen already.
+  if ((o.unchanged = drawnNow(run) == before)) o.line += " (the screen unchanged: the sign-in left it there)";
+  return o;
 }
 
 std::shared_ptr<LiveStreamPage> livePage(AppRun& run) {
@@ -273,8 +322,9 @@ StepOutcome liveFrame(AppRun& run) {
   const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
   const int64_t connType = page->lastConnType();
   const char* path = connType == 3 ? "relay tunnel" : connType == 1 ? "local network" : "tunnel";
-  return {true, "live: a tap on " + name + " opened " + page->className() + ", a decoded " + size +
-                    " frame through the " + path + " (" + std::to_string(page->framesShown()) + " frames)"};
+  return shows("live: a tap on " + name + " opened " + page->className() + ", a decoded " + size +
+                   " frame through the " + path + " (" + std::to_string(page->framesShown()) + " frames)",
+               {page->className()}, {name});
 }
 
 // ---- a device's pages: menu, firmware, removal, the recorder's sign-in and channels ----
@@ -306,6 +356,20 @@ Value cloudEntry(AppRun& run, const std::string& group) {
   return Value();
 }
 
+// Back to where the device pages open from: the phone's tabs (the list), the tablet's logo page.
+void popToList(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  if (!run.tablet)
+    if (auto tabs = run.hub->mainTabBarController()) {
+      const auto stack = nav->viewControllers();
+      if (std::find(stack.begin(), stack.end(), tabs) != stack.end()) {
+        nav->popToViewController(tabs, false);
+        return;
+      }
+    }
+  nav->popToRootViewControllerAnimated(false);
+}
+
 template <class Page>
 std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const Value& arguments) {
   auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
@@ -313,7 +377,7 @@ std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const
   page->setPageArguments(arguments);
   clearDrawnPages(run);
   auto nav = deviceNavigation(run);
-  nav->popToRootViewControllerAnimated(false);
+  popToList(run);
   nav->pushViewController(page, false);
   platform::RunLoop::main().runUntilIdle();
   run.window->layoutIfNeeded();
@@ -327,10 +391,26 @@ StepOutcome menuStep(AppRun& run) {
   auto menu =
       openDevicePage<DeviceMenuViewController>(run, "DeviceMenuViewController", Value{{"tessaraDevice", camera}});
   if (!menu) return {false, "menu: the device menu is not registered"};
+  // The other applications' icons load from the content server (bounded).
+  auto loading = [&] {
+    std::vector<std::shared_ptr<View>> stack{run.window};
+    while (!stack.empty()) {
+      auto v = stack.back();
+      stack.pop_back();
+      if (auto icon = std::dynamic_pointer_cast<AsyncImageView>(v); icon && icon->isLoading()) return true;
+      for (const auto& s : v->subviews()) stack.push_back(s);
+    }
+    return false;
+  };
+  platform::RunLoop::main().runUntil([&] { return !loading(); }, std::chrono::seconds(20));
+  run.window->layoutIfNeeded();
   std::string line = "menu: " + menu->title() + ":";
-  for (const auto& [key, rows] : menu->sections())
+  std::vector<std::string> texts;
+  for (const auto& [key, rows] : menu->sections()) {
     line += " " + platform::localizedString(key) + " (" + std::to_string(rows) + (rows == 1 ? " row)" : " rows)");
-  return {true, line};
+    texts.push_back(platform::localizedString(key));
+  }
+  return shows(line, {"DeviceMenuViewController"}, texts);
 }
 
 StepOutcome firmwareStep(AppRun& run) {
@@ -338,9 +418,10 @@ StepOutcome firmwareStep(AppRun& run) {
   auto page = openDevicePage<FirmwareInfoViewController>(run, "FirmwareInfoViewController",
                                                          Value{{"tessaraDevice", camera}, {"isLocalDevice", false}});
   if (!page) return {false, "firmware: the firmware page is not registered"};
-  return {true, "firmware: " + platform::stringValue(camera, "name") + ", version \"" +
-                    platform::stringValue(camera, "fw_ver") + "\", " +
-                    (page->showUpgrade() ? "the upgrade offered (not started)" : "current")};
+  const std::string version = platform::stringValue(camera, "fw_ver");
+  return shows("firmware: " + platform::stringValue(camera, "name") + ", version \"" + version + "\", " +
+                   (page->showUpgrade() ? "the upgrade offered (not started)" : "no upgrade offered"),
+               {"FirmwareInfoViewController"}, {version.empty() ? std::string() : "v" + version});
 }
 
 StepOutcome removalStep(AppRun& run) {
@@ -348,8 +429,9 @@ StepOutcome removalStep(AppRun& run) {
   auto page =
       openDevicePage<RemoveDeviceViewController>(run, "RemoveDeviceViewController", Value{{"tessaraDevice", router}});
   if (!page) return {false, "removal: the removal page is not registered"};
-  return {true, "removal: " + platform::stringValue(router, "name") + " (" + platform::stringValue(router, "korvono") +
-                    "), the removal offered (not confirmed)"};
+  return shows("removal: " + platform::stringValue(router, "name") + " (" + platform::stringValue(router, "korvono") +
+                   "), the removal offered (not confirmed)",
+               {"RemoveDeviceViewController"}, {platform::stringValue(router, "name")});
 }
 
 // The recorder's sign-in page, the password typed as a user would.
@@ -369,8 +451,9 @@ StepOutcome recorderSignInStep(AppRun& run) {
     driver.typeText(page->passField(), password);
   }
   run.window->layoutIfNeeded();
-  return {true, "recorder: the sign-in page of " + platform::stringValue(recorder, "name") +
-                    ", the password typed (shown as dots)"};
+  return shows("recorder: the sign-in page of " + platform::stringValue(recorder, "name") +
+                   ", the password typed (shown as dots)",
+               {run.tablet ? "NVRRootVC" : "NVRLoginViewController"});
 }
 
 StepOutcome recorderChannelsStep(AppRun& run) {
@@ -395,6 +478,7 @@ StepOutcome recorderChannelsStep(AppRun& run) {
   run.screen = run.window;
   if (!listed()) return {false, "recorder: no channel list within 40 s, " + onScreen(run)};
   std::string names;
+  std::vector<std::string> texts;
   int64_t rows = 0;
   std::shared_ptr<TableView> table;
   if (auto list = std::dynamic_pointer_cast<NVRTableViewController>(top()))
@@ -407,20 +491,22 @@ StepOutcome recorderChannelsStep(AppRun& run) {
     if (!cell) continue;
     if (!names.empty()) names += ", ";
     names += cell->textLabel()->text();
+    if (!cell->textLabel()->text().empty()) texts.push_back(cell->textLabel()->text());
   }
   const bool stored = NVRCredentials::load(platform::stringValue(cloudEntry(run, "NVR"), "korvono")).has_value();
-  return {true, "recorder: signed in through the relay tunnel, " + std::to_string(rows) + " channels: " + names +
-                    (stored ? "; the password kept in the keychain only" : "")};
+  return shows("recorder: signed in through the relay tunnel, " + std::to_string(rows) + " channels: " + names +
+                   (stored ? "; the password kept in the keychain only" : ""),
+               {top()->className()}, texts);
 }
 
 // Leaving the recorder's pages signs out and closes its tunnel; the run goes on from the list.
 StepOutcome leaveDevicePages(AppRun& run) {
-  auto nav = deviceNavigation(run);
-  nav->popToRootViewControllerAnimated(false);
+  popToList(run);
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  return {true, "back: the recorder signed out and its tunnel closed, the list again"};
+  return shows("back: the recorder signed out and its tunnel closed, the cloud device list again",
+               {"RemoteDeviceListViewController"});
 }
 
 // The application delegate takes the entry points from here on (it works on the running hub).
@@ -435,21 +521,34 @@ std::string onScreen(AppRun&) {
   const auto& alerts = Application::shared().visibleAlerts();
   if (!alerts.empty())
     if (auto a = std::dynamic_pointer_cast<AlertView>(alerts.back()))
-      return "the alert \"" + a->title() + (a->message().empty() ? "" : ": " + a->message()) + "\"";
+      return "the alert \"" + a->title() + (a->title().empty() || a->message().empty() ? "" : ": ") + a->message() +
+             "\"";
   return "no alert";
+}
+
+// What a person would notice changing: the pages on screen and the alerts.
+std::string screenState(AppRun& run) {
+  std::string state;
+  for (const auto& p : platform::ui::layout::shownOn(*run.window).pages) state += p + " ";
+  return state + std::to_string(Application::shared().visibleAlerts().size());
 }
 
 StepOutcome openURLStep(AppRun& run) {
   installDelegate(run);
+  const std::string before = screenState(run);
   const bool handled = platform::ui::lifecycle::openURL(run.openURL, "");
   platform::RunLoop::main().runUntilIdle();
   run.window->layoutIfNeeded();
   run.screen = run.window;
   const auto& answers = Application::shared().openedURLs();
-  return {true, std::string("open-url: ") + (handled ? "taken" : "refused") + ", " +
-                    (run.hub->isLaunched() ? "a launch is running" : "no launch running") +
-                    (pendingTessaraNo.empty() ? std::string() : ", waiting for device " + pendingTessaraNo) + ", " +
-                    std::to_string(answers.size()) + " answers to the caller, " + onScreen(run)};
+  StepOutcome o;
+  o.unchanged = screenState(run) == before;
+  o.line = std::string("open-url: ") + (handled ? "taken" : "refused") + ", " +
+           (run.hub->isLaunched() ? "a launch is running" : "no launch running") +
+           (pendingTessaraNo.empty() ? std::string() : ", waiting for device " + pendingTessaraNo) + ", " +
+           std::to_string(answers.size()) + " answers to the caller, " + onScreen(run) +
+           (o.unchanged ? ", the screen unchanged" : "");
+  return o;
 }
 
 StepOutcome pushStep(AppRun& run) {
@@ -458,8 +557,14 @@ StepOutcome pushStep(AppRun& run) {
   platform::RunLoop::main().runUntilIdle();
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  return {true, "push: delivered, " + onScreen(run) +
-                    (pendingTessaraNo.empty() ? std::string() : ", device " + pendingTessaraNo + " pending")};
+  std::vector<std::string> texts;
+  const auto& alerts = Application::shared().visibleAlerts();
+  if (!alerts.empty())
+    if (auto a = std::dynamic_pointer_cast<AlertView>(alerts.back()); a && !a->message().empty())
+      texts.push_back(a->message());
+  return shows("push: delivered, " + onScreen(run) +
+                   (pendingTessaraNo.empty() ? std::string() : ", device " + pendingTessaraNo + " pending"),
+               {}, texts);
 }
 
 // ---- local device list (a new user, no account yet) ----
@@ -504,7 +609,11 @@ StepOutcome localCameras(AppRun& run) {
     if (!names.empty()) names += ", ";
     names += r->name().value_or("?") + (r->reg() ? " (registered)" : " (can be joined)");
   }
-  return {true, "local: " + std::to_string(devices->count()) + " cameras on this network without an account: " + names};
+  std::vector<std::string> texts;
+  for (int64_t i = 0; i < static_cast<int64_t>(devices->count()); ++i)
+    texts.push_back(devices->recordAt(i)->name().value_or("?"));
+  return shows("local: " + std::to_string(devices->count()) + " cameras on this network without an account: " + names,
+               {"LocalDeviceListViewController"}, texts);
 }
 
 // A tap on the registered camera of the local list: its password in the list's alert, checked by
@@ -552,10 +661,11 @@ StepOutcome localLive(AppRun& run) {
   run.window->layoutIfNeeded();
   const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
   const int64_t connType = page->lastConnType();
-  return {true, "local live: the password of " + name + (prompted ? " typed and" : " kept on the phone,") +
-                    " checked by the camera, " + page->className() + " with a decoded " + size + " frame " +
-                    (connType == 1 ? "straight from the camera on this network" : "through a tunnel") + " (" +
-                    std::to_string(page->framesShown()) + " frames)"};
+  return shows("local live: the password of " + name + (prompted ? " typed and" : " kept on the phone,") +
+                   " checked by the camera, " + page->className() + " with a decoded " + size + " frame " +
+                   (connType == 1 ? "straight from the camera on this network" : "through a tunnel") + " (" +
+                   std::to_string(page->framesShown()) + " frames)",
+               {page->className()});
 }
 
 // The local list again, its live page closed as the back button would.
@@ -599,13 +709,26 @@ StepOutcome joinFromList(AppRun& run) {
   // The page transitions end (their pending steps hold the pages); the flow stays on screen.
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
   run.window->layoutIfNeeded();
-  return {true, "join: the camera took its password, the sign-in flow (" + name + ") opened"};
+  return shows("join: the camera took its password, the sign-in flow (" + name + ") opened", {name});
 }
 
 StepOutcome tabletSplit(AppRun& run) {
   run.startHub(true);
-  return {true, "tablet: the split view, the local device list column beside the logo page" + presentedOver(run) +
-                    " (" + launched(run) + ")"};
+  // The launch presents the sign-in flow; a user who only wants this network's cameras closes it.
+  std::string closed;
+  if (auto root = run.hub->mainRootController()) {
+    auto split = root->splitViewController();
+    if (auto flow = std::dynamic_pointer_cast<StandInAccountFlow>(split ? split->presentedViewController() : nullptr)) {
+      flow->finish(0);
+      platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
+      closed = ", its sign-in flow closed";
+    }
+  }
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return shows("tablet: the split view, the local device list column beside the logo page" + presentedOver(run) +
+                   " (" + launched(run) + closed + ")",
+               {"LocalDeviceListViewController"});
 }
 
 // ---- device lists: the list cell and the empty-list panel ----
@@ -618,8 +741,8 @@ StepOutcome deviceCells(AppRun& run) {
       {{content + ":" + std::to_string(platform::intValue(home.value("content_port", Value(0)))) + ":" +
         platform::stringValue(home, "address")},
        platform::stringValue(home, "ca_file")});
-  auto p = page(run, platform::localizedString("REMOTE_DEVICES_LIST_TITLE_ROW"));
   const double w = std::min(run.window->bounds().size.width, 3 * DeviceListViewCell::kButtonSide);
+  auto p = page(run, platform::localizedString("REMOTE_DEVICES_LIST_TITLE_ROW"), w);
   const double h = isPad() ? 87 : 76;
   double y = 64;
   for (const auto& d : run.devices) {
@@ -662,15 +785,21 @@ StepOutcome deviceCells(AppRun& run) {
       std::chrono::seconds(20));
   size_t loaded = 0;
   for (auto& i : icons) loaded += i->subviews().empty() ? 0 : 1;
+  // The screen is the cells' column, as tall as they are.
+  p->setFrame({0, 0, w, y});
   run.window->layoutIfNeeded();
-  run.screen = run.window;
-  return {true, "devices: " + std::to_string(run.devices.size()) + " device rows, " + std::to_string(names.size()) +
-                    " other applications (" + std::to_string(loaded) + " icons from the content server" +
-                    (drawn ? "" : ", some still loading") + "), none installed: each opens its introduction page"};
+  run.screen = p;
+  std::vector<std::string> texts;
+  for (const auto& d : run.devices) texts.push_back(platform::stringValue(d, "name"));
+  for (const auto& n : names) texts.push_back(n);
+  return shows("devices: " + std::to_string(run.devices.size()) + " device rows, " + std::to_string(names.size()) +
+                   " other applications (" + std::to_string(loaded) + " icons from the content server" +
+                   (drawn ? "" : ", some still loading") + "), none installed: each opens its introduction page",
+               {}, texts);
 }
 
 StepOutcome emptyListPanel(AppRun& run) {
-  auto p = page(run, platform::localizedString("LOCAL_CAMERAS_LIST_TITLE_ROW"));
+  auto p = page(run, platform::localizedString("LOCAL_CAMERAS_LIST_TITLE_ROW"), 320);
   auto panel = AddLocalCameraView::initWithOnAddCameraClickHandler({});
   const double w = std::min(run.window->bounds().size.width, 320.0);
   auto f = panel->frame();
@@ -680,9 +809,12 @@ StepOutcome emptyListPanel(AppRun& run) {
   // The run's machine has no Wi-Fi: the panel asks for it.
   panel->showSwitchToWifiPrompt(true);
   p->addSubview(panel);
+  // The screen is the list's column.
+  p->setFrame({0, 0, w, std::min(run.window->bounds().size.height, 568.0)});
   run.window->layoutIfNeeded();
-  run.screen = run.window;
-  return {true, "empty local list: the no-device text, the Wi-Fi prompt and the add-camera button"};
+  run.screen = p;
+  return shows("empty local list: the no-device text, the Wi-Fi prompt and the add-camera button", {},
+               {platform::localizedString("LOCAL_CAMERAS_LIST_TITLE_ROW")});
 }
 // ---- end of device lists ----
 

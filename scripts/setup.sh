@@ -13,6 +13,7 @@ PACKAGES=(
   libturbojpeg0-dev libcairo2-dev fonts-dejavu-core fonts-material-design-icons-iconfont
   libcpp-httplib-dev libopenal-dev libzbar-dev
   clang libclang-rt-14-dev lld curl openssl iproute2 socat jq
+  libsecret-1-dev gnome-keyring dbus-daemon
 )
 
 missing=()

@@ -64,6 +64,15 @@ std::shared_ptr<Button> squareButton(double x) {
   return b;
 }
 
+// An empty square where a row of the grid has no more buttons, so the row reads as one grid and
+// not as buttons beside a blank block.
+std::shared_ptr<View> emptySlot(double x) {
+  auto slot = make<ImageView>(Rect{x, 0, DeviceListViewCell::kButtonSide, DeviceListViewCell::kButtonSide});
+  slot->setImage(Image::named("my_apps_app_button_normal"));
+  slot->setTestId("emptySlot");
+  return slot;
+}
+
 std::string stringOr(const std::optional<std::string>& s) {
   return s.value_or(std::string());
 }
@@ -268,7 +277,8 @@ void DeviceListViewCell::updateFeatureTableCell(const std::vector<std::string>& 
     auto b = squareButton(kButtonSide * static_cast<double>(i));
     b->setTag(feature->tag);
     b->setTestId(std::string("feature") + feature->name);
-    auto icon = make<ImageView>(Rect{0, 0, kButtonSide, kButtonSide});
+    // The icon in the square's upper part, clear of the title under it.
+    auto icon = make<ImageView>(Rect{0, 8, kButtonSide, 56});
     icon->setImage(Image::named(feature->image));
     icon->setContentMode(ContentMode::Center);
     b->addSubview(icon);
@@ -282,6 +292,7 @@ void DeviceListViewCell::updateFeatureTableCell(const std::vector<std::string>& 
         TouchUpInside, "featureButtonClicked:");
     attachView(b);
   }
+  for (size_t i = features.size(); i % kAppsPerRow != 0; ++i) attachView(emptySlot(kButtonSide * static_cast<double>(i)));
 }
 
 void DeviceListViewCell::featureButtonClicked(Control& sender) {
@@ -313,6 +324,7 @@ void DeviceListViewCell::updateAppsTableCell(const std::vector<std::string>& app
     }
     attachView(getButtonItem(entry, i, row, name));
   }
+  for (int64_t i = count; i < kAppsPerRow; ++i) attachView(emptySlot(kButtonSide * static_cast<double>(i)));
 }
 
 std::shared_ptr<Button> DeviceListViewCell::getButtonItem(const platform::Value& app, int64_t position, int64_t row,
@@ -320,7 +332,6 @@ std::shared_ptr<Button> DeviceListViewCell::getButtonItem(const platform::Value&
   auto b = squareButton(kButtonSide * static_cast<double>(position));
   b->setTag(position + kAppsPerRow * row);
   b->setTestId("app" + std::to_string(b->tag()));
-  b->setBackgroundColor(Color::red());
   std::weak_ptr<DeviceListViewCell> weak = std::static_pointer_cast<DeviceListViewCell>(shared_from_this());
   b->addTarget(
       this,
@@ -339,8 +350,10 @@ std::shared_ptr<Button> DeviceListViewCell::getButtonItem(const platform::Value&
   if (!image.empty()) icon->loadImageFromURL(image, nullptr, true);
   const std::string scheme = platform::stringValue(app, "URL_scheme");
   if (!Application::shared().canOpenURL(launchargs::percentEscape(scheme + "://"))) {
-    auto overlay = make<ImageView>(Rect{0, 0, kButtonSide, kButtonSide});
+    // A small download badge on the icon's corner: the icon and the name stay readable.
+    auto overlay = make<ImageView>(Rect{66, 14, 24, 24});
     overlay->setImage(Image::named("my_apps_ready_for_install"));
+    overlay->setContentMode(ContentMode::ScaleAspectFit);
     overlay->setTestId("readyForInstall");
     b->addSubview(overlay);
   }

@@ -19,14 +19,17 @@ void FirmwareInfoViewController::setPageArguments(const Value& arguments) {
 }
 
 void FirmwareInfoViewController::viewDidLoad() {
-  // An absent "fw_uptodate" reads as not current: an online device is offered the upgrade.
-  showUpgrade_ = flag(device_, "online") && !flag(device_, "fw_uptodate");
+  // An absent "fw_uptodate" reads as not current: an online device is offered the upgrade, but only
+  // when its version is known (without it there is nothing to upgrade from).
+  showUpgrade_ = flag(device_, "online") && !flag(device_, "fw_uptodate") &&
+                 !platform::stringValue(device_, "fw_ver").empty();
   DeviceDetailPage::viewDidLoad();
 }
 
 std::vector<std::string> FirmwareInfoViewController::rowPieces() const {
+  const std::string version = platform::stringValue(device_, "fw_ver");
   return {platform::localizedString("CURRENT_FIRMWARE_VERSION") + ":\n",
-          "v" + platform::stringValue(device_, "fw_ver")};
+          version.empty() ? std::string("-") : "v" + version};
 }
 
 void FirmwareInfoViewController::clickUpgradeNowButton() {

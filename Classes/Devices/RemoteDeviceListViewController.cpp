@@ -29,6 +29,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Pictures.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -393,8 +394,11 @@ void RemoteDeviceListViewController::fillDeviceCell(TableViewCell& base, const V
     picture->loadImageFromURL(address, nullptr, true);
     cell.attachView(picture, cover);
   } else {
-    auto none = std::make_shared<ImageView>(Image::named("a_d_no_icon"));
+    // No picture of the model: its group's picture (a router is not drawn as a camera).
+    const std::string group = text(entry, "group");
+    auto none = std::make_shared<ImageView>(group.empty() ? Image::named("a_d_no_icon") : deviceGroupImage(group));
     none->setFrame({0, 0, 60, 60});
+    none->setContentMode(ContentMode::ScaleAspectFit);
     none->setTag(999);
     cell.attachView(none, cover);
   }

@@ -303,7 +303,7 @@ int relay_eventcb(int sid, void* p, int err) {
 
 int close_relay(servc_common* s) {
   relay_ctx* ctx = ctx_of(s);
-  XLOG_W(kTag, X_TAG_WARNING " stop@ stage: %d\n", s->stage);
+  XLOG_I(kTag, "stop@ stage: %d\n", s->stage);
   if (s->serv_sid >= 0) {
     uint8_t pkt[34] = {};
     pkt[0] = 0x01;
@@ -337,7 +337,7 @@ int close_relay(servc_common* s) {
   }
   if (ctx->restart_sid >= 0) x_sock_close(ctx->restart_sid);
   ctx->restart_sid = -2;
-  XLOG_W(kTag, X_TAG_WARNING " going to stop: %s\n", ctx->myid);
+  XLOG_I(kTag, "going to stop: %s\n", ctx->myid);
   return 0;
 }
 
@@ -382,7 +382,10 @@ int svrc_relay_start(servc_common* s, int role, const char* myid, const char* pe
   s->ctx = std::move(ctx);
   s->stage = ST_STARTING;
   int r = start_relay(s);
-  XLOG_W(kTag, X_TAG_WARNING " end of relay thread: %s\n", tsa_strerror(r));
+  if (r == 0)
+    XLOG_I(kTag, "end of relay thread: %s\n", tsa_strerror(r));
+  else
+    XLOG_W(kTag, "end of relay thread: %s\n", tsa_strerror(r));
   return r;
 }
 

@@ -696,11 +696,11 @@ int svrc_relay_ht_start(servc_common* s, int role, const char* myid, const char*
 int svrc_relay_ht_stop(servc_common* s) {
   Guard g(s->lock);
   ht_ctx* c = ctx_of(s);
-  XLOG_W(kTag, X_TAG_WARNING " stop@ stage: %d\n", s->stage);
+  XLOG_I(kTag, "stop@ stage: %d\n", s->stage);
   if (s->serv_sid >= 0) x_sock_close(s->serv_sid);
   if (s->data_sid >= 0) x_sock_close(s->data_sid);
   s->serv_sid = s->data_sid = -1;
-  XLOG_W(kTag, X_TAG_WARNING " going to stop %s\n", c ? c->myid : "");
+  XLOG_I(kTag, "going to stop %s\n", c ? c->myid : "");
   if (c != nullptr) {
     if (c->pair_a >= 0) x_sock_close(c->pair_a);
     if (c->pair_b >= 0) x_sock_close(c->pair_b);

@@ -207,13 +207,13 @@ int tunnel_clnt_start(tunnel_clnt* c, int type) {
 void tunnel_clnt_close(tunnel_clnt* c) {
   Guard g(c->lock);
   if (c->status.load() == TUNNEL_STATUS_OFF) {
-    XLOG_W(kTag, X_TAG_WARNING " clnt_obj->status == TUNNEL_STATUS_OFF\n");
+    XLOG_I(kTag, "clnt_obj->status == TUNNEL_STATUS_OFF\n");
     return;
   }
   c->status = TUNNEL_STATUS_OFF;
   for (auto& s : c->servc)
     if (s) s->status = SERVC_STATUS_STOPPING;
-  XLOG_W(kTag, X_TAG_WARNING " close tunnel of %s\n", c->my_id);
+  XLOG_I(kTag, "close tunnel of %s\n", c->my_id);
   for (auto& v : c->channels) {
     if (v.state != VC_FREE && v.local_sid >= 0) x_sock_close(v.local_sid);
     v = vc_entry{};

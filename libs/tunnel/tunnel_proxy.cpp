@@ -114,7 +114,7 @@ int tfc_tsa_cmd_feature(tunnel_clnt* c, const uint8_t* pkt) {
          tp_field(pkt, 1), tp_field(pkt, 4));
   uint32_t caps = 0;
   if (!rp_capcmd_features(pkt, TP_FIXED, &caps)) return TSA_ERR_TUNNEL_INVALIDPARAM;
-  XLOG_W(kCmdTag, X_TAG_WARNING " \x1b[0;33mcmd_feature_caps %u \x1b[0m\n", caps);
+  XLOG_I(kCmdTag, "cmd_feature_caps %u\n", caps);
   Guard g(c->lock);
   if (caps & TFC_DYNAMIC_LEN) {
     c->features |= TFC_DYNAMIC_LEN;
@@ -364,7 +364,7 @@ int proc_accept_clntcb(int lsid, void* p) {
     v->owner = c;
     x_sock_set_callbacks(nsid, local_readcb, local_drainedcb, local_eventcb, v);
     x_sock_set_params(nsid, &X_PAIR_NEVER, &X_PAIR_DEFAULT);
-    XLOG_W(kTag, X_TAG_WARNING " \x1b[0;33mCreate virtual channel dst_port : %d\x1b[0m\n", dport);
+    XLOG_I(kTag, "Create virtual channel dst_port : %d\n", dport);
     if (tunnel_room(c) < TP_FIXED) pause_all(c);
   } while (false);
   if (r == TSA_ERR_TUNNEL_TUNNELNOTREADY && c->tunnel_sid >= 0) pause_all(c);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 enum { kModeStderr = 0, kModeFile = 1 };
@@ -33,6 +35,24 @@ std::atomic<bool> g_ready{false};
 
 const char* const kLabels[] = {"EMERGENCY", "ALERT", "CRITICAL", "ERROR", "WARNING", "NOTICE", "INFO", "DEBUG"};
 
+// Terminal colour sequences ("\x1b[...m") are for a person at a terminal: a file, or standard
+// error led into a file, gets the plain text.
+void strip_colours(char* line) {
+  char* out = line;
+  for (const char* in = line; *in;) {
+    if (in[0] == '\x1b' && in[1] == '[') {
+      const char* end = in + 2;
+      while (*end && ((*end >= '0' && *end <= '9') || *end == ';')) ++end;
+      if (*end == 'm') {
+        in = end + 1;
+        continue;
+      }
+    }
+    *out++ = *in++;
+  }
+  *out = '\0';
+}
+
 void write_line(int label, const char* tag, const char* func, const char* fmt, va_list ap) {
   LogState& s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
@@ -48,6 +68,7 @@ void write_line(int label, const char* tag, const char* func, const char* fmt, v
   std::snprintf(line, sizeof line, "[%.4d-%.2d-%.2d %.2d:%.2d:%.2d]-[%-12s][%-12s][%-6s] %s", tmv.tm_year + 1900,
                 tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, tag, func, kLabels[label], msg);
   if (x_log_sink_fn sink = g_sink.load()) sink(line);
+  if (s.mode == kModeFile || !isatty(fileno(stderr))) strip_colours(line);
   if (s.mode == kModeFile) {
     if (s.file == nullptr) {
       std::string path = s.dir + s.name + stamp + ".log";

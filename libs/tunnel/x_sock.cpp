@@ -605,7 +605,7 @@ void thread_main() {
     t.run.store(1);
   }
   t.start_cv.notify_all();
-  XLOG_W(kTag, X_TAG_WARNING " start socket thread..\n");
+  XLOG_I(kTag, "start socket thread..\n");
   std::vector<int> to_release;
   while (t.run.load() == 1) {
     int64_t now = x_now_ms();
@@ -681,7 +681,7 @@ void thread_main() {
     for (int sid = 0, high = t.high.load(); sid < high; ++sid)
       process_entry(sid, t.entries[static_cast<size_t>(sid)], now);
   }
-  XLOG_W(kTag, X_TAG_WARNING " socket thread finished\n");
+  XLOG_I(kTag, "socket thread finished\n");
 }
 
 }  // namespace
@@ -765,7 +765,7 @@ void x_sock_terminate() {
     x_msleep(5);
   }
   if (t.run.load() == 1) {
-    XLOG_W(kTag, "waiting for socket thread stopping\n");
+    XLOG_I(kTag, "waiting for socket thread stopping\n");
     t.run.store(2);
     wake();
   }

@@ -1,8 +1,11 @@
 #include "platform/foundation/SecretStore.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SecretServiceItems.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -26,8 +29,32 @@ std::string itemKey(const std::string& service, const std::string& account) {
 
 SecretStore& SecretStore::standard() {
   std::lock_guard lk(g_standardMu);
-  if (!g_standard) g_standard = std::make_unique<SecretStore>(paths::dataDirectory() / "Keychain" / "items.json");
+  if (!g_standard) {
+    // TESSARA_KEYCHAIN=file keeps the items in the file even where a Secret Service answers.
+    const char* choice = std::getenv("TESSARA_KEYCHAIN");
+    if (!choice || std::string(choice) != "file") g_standard = secretService(paths::dataDirectory());
+    if (!g_standard) g_standard = std::make_unique<SecretStore>(paths::dataDirectory() / "Keychain" / "items.json");
+    static bool said = false;
+    if (!said) {
+      said = true;
+      std::fprintf(stderr, "keychain: items kept in %s\n", g_standard->describe().c_str());
+    }
+  }
   return *g_standard;
+}
+
+std::unique_ptr<SecretStore> SecretStore::secretService(const std::filesystem::path& dataDirectory) {
+  auto items = SecretServiceItems::connect(dataDirectory.string());
+  if (!items) return nullptr;
+  std::unique_ptr<SecretStore> store(new SecretStore());
+  store->items_ = std::move(items);
+  return store;
+}
+
+SecretStore::~SecretStore() = default;
+
+std::string SecretStore::describe() const {
+  return items_ ? "the Secret Service of the session bus" : "the file " + file_.string();
 }
 
 void SecretStore::resetStandard() {
@@ -39,6 +66,7 @@ SecretStore::SecretStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::optional<std::string> SecretStore::get(const std::string& service, const std::string& account) const {
   std::lock_guard lk(mu_);
+  if (items_) return items_->get(service, account);
   Value v = load(file_);
   auto it = v.find(itemKey(service, account));
   if (it == v.end() || !it->is_string()) return std::nullopt;
@@ -47,6 +75,7 @@ std::optional<std::string> SecretStore::get(const std::string& service, const st
 
 bool SecretStore::set(const std::string& service, const std::string& account, const std::string& secret) {
   std::lock_guard lk(mu_);
+  if (items_) return items_->set(service, account, secret);
   Value v = load(file_);
   v[itemKey(service, account)] = secret;
   return paths::writeFileAtomically(file_, v.dump(), 0600);
@@ -54,6 +83,7 @@ bool SecretStore::set(const std::string& service, const std::string& account, co
 
 bool SecretStore::remove(const std::string& service, const std::string& account) {
   std::lock_guard lk(mu_);
+  if (items_) return items_->remove(service, account);
   Value v = load(file_);
   if (v.erase(itemKey(service, account)) == 0) return false;
   return paths::writeFileAtomically(file_, v.dump(), 0600);
@@ -61,6 +91,7 @@ bool SecretStore::remove(const std::string& service, const std::string& account)
 
 bool SecretStore::removeService(const std::string& service) {
   std::lock_guard lk(mu_);
+  if (items_) return items_->removeService(service);
   Value v = load(file_);
   const std::string prefix = service + '\x1f';
   size_t removed = 0;

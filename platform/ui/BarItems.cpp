@@ -1,5 +1,7 @@
 #include "platform/ui/BarItems.h"
 
+#include <cmath>
+
 #include "platform/ui/Canvas.h"
 
 namespace platform::ui {
@@ -133,18 +135,55 @@ void Toolbar::layoutSubviews() {
   }
 }
 
+namespace {
+
+double relativeLuminance(Color c) {
+  auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
+}
+
+double contrast(Color a, Color b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
 void NavigationBar::show(NavigationItem* item, std::optional<std::string> backTitle, std::function<void()> onBack) {
   for (auto& v : std::vector(subviews())) v->removeFromSuperview();
   back_.reset();
   double w = bounds().width(), h = bounds().height();
   double left = 8, right = w - 8;
   if (!item) return;
+  for (auto& it : item->rightBarButtonItems()) {
+    auto v = it ? it->barView() : nullptr;
+    if (!v) continue;
+    Rect f = v->frame();
+    right -= f.width();
+    v->setFrame({right, (h - f.height()) / 2, f.width(), f.height()});
+    addSubview(v);
+    right -= 4;
+  }
   bool hasLeft = !item->leftBarButtonItems().empty();
   if (backTitle && !hasLeft && !item->hidesBackButton()) {
     back_ = std::make_shared<Button>(Rect{0, 0, 80, h}, ButtonType::System);
-    back_->setTitle("< " + *backTitle);
     back_->titleLabel()->setFont(Font::systemFont(17));
-    back_->setFrame({left, 0, std::min(120.0, back_->sizeThatFits({}).width + 8), h});
+    // The back text in the bar's tint where it reads on the bar, else black or white.
+    Color ink = Color::systemBlue();
+    if (contrast(ink, tint_) < 4.5) ink = contrast(Color::black(), tint_) >= contrast(Color::white(), tint_)
+                                              ? Color::black()
+                                              : Color::white();
+    back_->setTitleColor(ink);
+    // The page's title keeps its room: a back title that would cut it shortens to "Back", then to
+    // the arrow alone, as the platform's bar does.
+    const double titleWidth =
+        item->titleView() ? item->titleView()->frame().width() : Font::boldSystemFont(17).widthOfText(item->title());
+    for (const std::string& candidate : {"< " + *backTitle, std::string("< Back"), std::string("<")}) {
+      back_->setTitle(candidate);
+      back_->setFrame({left, 0, std::max(44.0, std::min(120.0, back_->sizeThatFits({}).width + 8)), h});
+      const double side = std::max(back_->frame().maxX() + 4, w - right);
+      if (w - 2 * side >= titleWidth + 4) break;
+    }
     back_->setTestId("back");
     back_->addTarget(
         this,
@@ -163,15 +202,6 @@ void NavigationBar::show(NavigationItem* item, std::optional<std::string> backTi
     addSubview(v);
     left += f.width() + 4;
   }
-  for (auto& it : item->rightBarButtonItems()) {
-    auto v = it ? it->barView() : nullptr;
-    if (!v) continue;
-    Rect f = v->frame();
-    right -= f.width();
-    v->setFrame({right, (h - f.height()) / 2, f.width(), f.height()});
-    addSubview(v);
-    right -= 4;
-  }
   double side = std::max(left, w - right);
   if (auto tv = item->titleView()) {
     Rect f = tv->frame();
@@ -183,6 +213,7 @@ void NavigationBar::show(NavigationItem* item, std::optional<std::string> backTi
     title_->setText(item->title());
     title_->setFont(Font::boldSystemFont(17));
     title_->setTextAlignment(TextAlignment::Center);
+    if (contrast(Color::black(), tint_) < contrast(Color::white(), tint_)) title_->setTextColor(Color::white());
     addSubview(title_);
   }
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/LayoutCheck.h"
 
 namespace platform::ui::render {
 
@@ -77,6 +78,7 @@ std::shared_ptr<Image> renderView(View& view, double scale) {
   cairo_destroy(cr);
   cairo_surface_flush(s);
   cairo_surface_destroy(s);
+  if (const auto& observe = layout::renderObserver()) observe(view, *img, scale);
   return img;
 }
 

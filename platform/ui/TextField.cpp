@@ -101,7 +101,14 @@ void TextField::draw(Canvas& c) {
   if (text_.empty()) {
     c.drawText(placeholder_, tr, font_, Color::rgba(0.7, 0.7, 0.72, 1), align_, 1);
   } else {
-    std::string shown = secure_ ? std::string(text_.size(), '*') : text_;
+    // A secure entry shows one dot (U+2022) per character typed, as the platform draws it.
+    std::string shown;
+    if (secure_) {
+      for (unsigned char ch : text_)
+        if ((ch & 0xC0) != 0x80) shown += "\u2022";
+    } else {
+      shown = text_;
+    }
     c.drawText(shown, tr, font_, color_, align_, 1);
   }
 }

@@ -20,6 +20,25 @@ survivors() {
   echo "$n"
 }
 
+# Two PNGs in a row that are the same picture fail unless the later one's line says the screen is
+# unchanged; every screen passes the layout check (layout.txt lists what the allow list does not hold).
+same_in_a_row() {
+  local folder="$1" out="$2" previous="" png name
+  for png in $(ls "$folder"/[0-9][0-9]-*.png 2>/dev/null | sort); do
+    name=$(basename "$png")
+    if [ -n "$previous" ] && cmp -s "$previous" "$png" &&
+      ! echo "$out" | grep "^$name " | grep -q "the screen unchanged"; then
+      echo "$name repeats $(basename "$previous")"
+    fi
+    previous="$png"
+  done
+}
+screens_checked() {
+  local folder="$1" out="$2"
+  check "no two PNGs in a row are the same picture ($(same_in_a_row "$folder" "$out" | tr '\n' ' '))" '[ -z "$(same_in_a_row "$folder" "$out")" ]'
+  check "every screen passes the layout check ($(cat "$folder/layout.txt" 2>/dev/null | head -20))" '[ -f "$folder/layout.txt" ] && [ ! -s "$folder/layout.txt" ]'
+}
+
 # A PNG: the signature, and more than a flat page compresses to.
 is_png() { [ -f "$1" ] && [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] && [ "$(stat -c %s "$1")" -gt 4000 ]; }
 
@@ -50,6 +69,10 @@ check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl -
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
 check "no password or token is printed" '! echo "$out" | grep -Eiq "demo-home-2026|cam-demo-2026|router-demo-2026|nvr-demo-2026|access_token"'
+screens_checked "$folder" "$out"
+check "the run says once where the keychain items are" '[ "$(grep -c "^keychain: items kept in " "$folder/tessara.log")" -eq 1 ]'
+check "the run's log holds no terminal colour codes" '! grep -qP "\\x1b\\[" "$folder/tessara.log"'
+check "a step's screen is not the one before it unless its line says so" 'echo "$out" | grep "^03-list" | grep -q "the screen unchanged" || ! cmp -s "$folder/02-signin.png" "$folder/03-list.png"'
 
 out=$(run tablet --tablet); status=$?
 echo "$out"
@@ -59,6 +82,8 @@ check "the tablet run starts on the split view" 'echo "$out" | grep -q "^01-star
 check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
 check "the tablet run signs in to the recorder" 'is_png "$folder/08-recorder-channels.png"'
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
+check "the tablet's first screen names the sign-in flow it shows" 'echo "$out" | grep "^01-start" | grep -q "sign-in flow (TessaraAccountNavigationController) presented"'
+screens_checked "$folder" "$out"
 
 # A URL from another application and a push payload go to the application's entry points once the
 # list is on screen: an unreadable launch is taken and changes nothing, the push names its device.
@@ -68,6 +93,9 @@ folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
 check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^11-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
 check "the push leaves its device pending" 'echo "$out" | grep -q "^12-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
+check "the push alert quotes the message alone" 'echo "$out" | grep -q "^12-push.png .*the alert \"Motion\""'
+check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^11-openurl" | grep -q "the screen unchanged"'
+screens_checked "$folder" "$out"
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
 out=$(run down --stop-cloud); status=$?

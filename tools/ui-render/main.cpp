@@ -2,18 +2,48 @@
 //   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture, root
 //   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
 //   ui-render --list
+//   ui-render <screen> [--tablet] --check    also checks the screen's layout (platform/ui/LayoutCheck)
+//     and ends with status 1 on a finding the allow list (resources/layout-allow.json) does not hold
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Devices/DevicesGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Render.h"
+
+namespace {
+
+// A screen's hub reads and writes preferences and the keychain: without TESSARA_HOME they go to a
+// folder of this run, removed at the end, never to the user's own data folder.
+struct ScratchHome {
+  std::filesystem::path folder;
+  ScratchHome() {
+    const char* home = std::getenv("TESSARA_HOME");
+    if (home && *home) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "ui-render-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    folder = pattern;
+    setenv("TESSARA_HOME", pattern.c_str(), 1);
+  }
+  ~ScratchHome() {
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string screen, out;
   bool tablet = false;
+  bool checkLayout = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--list") {
@@ -24,6 +54,8 @@ int main(int argc, char** argv) {
     }
     if (a == "--tablet") {
       tablet = true;
+    } else if (a == "--check") {
+      checkLayout = true;
     } else if ((a == "-o" || a == "--output") && i + 1 < argc) {
       out = argv[++i];
     } else if (screen.empty()) {
@@ -38,9 +70,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (out.empty()) out = screen + (tablet ? "_iPad" : "") + ".png";
+  ScratchHome scratch;
   auto& loop = platform::RunLoop::main();
   loop.bindToCurrentThread();
   loop.useVirtualClock(true);
+  // Every tree drawn for the screen is checked as it is drawn (a gallery may draw more than one).
+  std::vector<std::string> findings;
+  const auto allow = platform::ui::layout::AllowList::standard();
+  const std::string checked = std::string(tablet ? "tablet/" : "phone/") + screen;
+  if (checkLayout)
+    platform::ui::layout::setRenderObserver([&](platform::ui::View& v, const platform::ui::Image& drawn, double s) {
+      for (const auto& f : allow.filter(checked, platform::ui::layout::check(v, &drawn, s)))
+        findings.push_back(f.line());
+    });
   auto img = UIKitGallery::render(screen, tablet);
   if (!img) img = CoreGallery::render(screen, tablet);
   if (!img) img = DevicesGallery::render(screen, tablet);
@@ -52,6 +94,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", out.c_str());
     return 1;
   }
+  platform::ui::layout::setRenderObserver({});
   std::printf("%s %dx%d\n", out.c_str(), img->pixelWidth(), img->pixelHeight());
-  return 0;
+  for (const auto& f : findings) std::printf("%s: %s\n", checked.c_str(), f.c_str());
+  return findings.empty() ? 0 : 1;
 }

@@ -79,6 +79,17 @@ TEST_P(FirmwarePage, OffersAnUpgradeOnlyToAnOnlineDeviceNotKnownToBeCurrent) {
   }
 }
 
+TEST_P(FirmwarePage, WithoutAKnownVersionShowsNoneAndOffersNoUpgrade) {
+  Value d = camera("1", "0");
+  d.erase("fw_ver");
+  auto page = openFirmware(d);
+  EXPECT_FALSE(page->showUpgrade());
+  EXPECT_EQ(page->panel(), nullptr);
+  auto cell = page->tableView()->cellForRowAtIndexPath({0, 0});
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->textLabel()->text().find("\nv"), std::string::npos) << cell->textLabel()->text();
+}
+
 TEST_P(FirmwarePage, KeepsOnePanelAcrossLayoutPasses) {
   auto page = openFirmware(camera("1", "0"));
   for (int i = 0; i < 4; ++i) {

@@ -78,12 +78,18 @@ std::string kethSystemHeader() {
 std::string makeJpeg(int width, int height, int seed, int quality) {
   std::unique_ptr<void, TjFree> tj(tjInitCompress());
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  // Ramps that span the whole frame once (a ramp that wraps repeats an edge, which a person takes
+  // for a decoder fault) and a light square that moves with the seed, so frames differ.
+  const int sq = std::max(4, std::min(width, height) / 5);
+  const int sx = (seed * 7) % std::max(1, width - sq);
+  const int sy = (seed * 3) % std::max(1, height - sq);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      p[0] = static_cast<uint8_t>((x + seed * 7) & 0xFF);
-      p[1] = static_cast<uint8_t>((y + seed * 13) & 0xFF);
-      p[2] = static_cast<uint8_t>((x ^ y) + seed);
+      const bool square = x >= sx && x < sx + sq && y >= sy && y < sy + sq;
+      p[0] = square ? 250 : static_cast<uint8_t>(x * 255 / std::max(1, width - 1));
+      p[1] = square ? 250 : static_cast<uint8_t>(y * 255 / std::max(1, height - 1));
+      p[2] = square ? 250 : static_cast<uint8_t>((96 + seed * 13) & 0xFF);
     }
   unsigned char* out = nullptr;
   unsigned long size = 0;

@@ -179,9 +179,8 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
   if (!others.empty()) {
     if (!doc.contains("3RDApp") || !doc["3RDApp"].is_object()) doc["3RDApp"] = Value::object();
     for (const char* session : {"iPhone_app", "iPad_app"}) {
-      if (!doc["3RDApp"].contains(session) || !doc["3RDApp"][session].is_object())
-        doc["3RDApp"][session] = Value::object();
-      for (auto it = others.begin(); it != others.end(); ++it) doc["3RDApp"][session][it.key()] = it.value();
+      // The shipped file's own entries have no icon this network serves: the demo's list replaces them.
+      doc["3RDApp"][session] = others;
     }
   }
   return doc;
@@ -289,7 +288,8 @@ void HomeNetwork::scriptAccount(int signIns) {
                          {"password", member(d, "password")},
                          {"device_name", member(d, "name")},
                          {"features", member(d, "features").is_array() ? member(d, "features") : Value::array()},
-                         {"agent_ver", "1.0.0"}});
+                         {"agent_ver", "1.0.0"},
+                         {"fw_ver", member(d, "fw_ver").is_string() ? member(d, "fw_ver") : Value("1.0.0")}});
   }
   const std::string listBody = Value{{"data", list}}.dump();
   const std::string infoBody = Value{{"data", info}}.dump();
