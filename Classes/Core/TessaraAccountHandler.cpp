@@ -222,6 +222,8 @@ void TessaraAccountHandler::onTSILogin(int64_t event, const std::any& raw) {
     case 0x10A:
     case 0x117:
     case 0x119:
+    case 0x11B:  // a cloud answer that could not be read: the operation is not confirmed
+    case 0x11C:  // the session could not be renewed: told once, the user signs in again
       if (h) h->didReceiveErrorWithMessage(text(p, "message"));
       return;
     case 0x103:

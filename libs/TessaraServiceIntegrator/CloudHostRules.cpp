@@ -68,7 +68,10 @@ std::string trim(std::string_view text) {
 std::optional<std::string> hostAfterSlashes(std::string_view text) {
   const size_t at = text.find("//");
   if (at == std::string_view::npos) return std::nullopt;
-  return trim(text.substr(at + 2));
+  std::string host = trim(text.substr(at + 2));
+  // "https://host/" names the host all the same; a path after it still makes it no host.
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  return host;
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {

@@ -16,7 +16,8 @@ namespace cloudhost {
 // refused: such a host would receive the account's token.
 bool isTrustedHost(std::string_view hostAndPort, const std::vector<std::string>& suffixes);
 
-// The text after the first "//", trimmed of blanks and line ends; none when there is no "//".
+// The text after the first "//", trimmed of blanks, line ends and trailing "/"; none when there is
+// no "//".
 std::optional<std::string> hostAfterSlashes(std::string_view text);
 std::string trim(std::string_view text);
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);

@@ -202,7 +202,7 @@ void FeatureManager::onFinishDownload(urlDownloader& downloader, const std::opti
     return;
   }
   Value parsed = Value::parse(received, nullptr, false);
-  if (!parsed.is_discarded() && parsed.is_object()) {
+  if (!parsed.is_discarded() && parsed.is_object() && hasDeviceSection(parsed)) {
     std::error_code ec;
     if (platform::paths::writeFileAtomically(documentsFile(".json"), received)) {
       std::filesystem::remove(documentsFile(".crc"), ec);
@@ -210,6 +210,15 @@ void FeatureManager::onFinishDownload(urlDownloader& downloader, const std::opti
     }
   }
   refreshDone(1);
+}
+
+bool FeatureManager::hasDeviceSection(const Value& doc) {
+  // Every model query starts from "Device": a document without model groups there would make
+  // every known model unknown, so it is refused like one that does not parse.
+  const auto devices = doc.find("Device");
+  if (devices == doc.end() || !devices->is_object()) return false;
+  return std::any_of(devices->begin(), devices->end(),
+                     [](const Value& group) { return group.is_object() && !group.empty(); });
 }
 
 void FeatureManager::refreshDone(int64_t status) {

@@ -43,6 +43,9 @@ class FeatureManager : public urlDownloaderDelegate, public std::enable_shared_f
   void setDelegate(std::shared_ptr<FeatureManagerDelegate> delegate) { delegate_ = std::move(delegate); }
   void refreshFeatureFile();
   bool loadFeatureFromFile();
+  // Whether a document holds at least one model group under "Device" (what a download must hold
+  // to replace the working document).
+  static bool hasDeviceSection(const platform::Value& doc);
 
   // Queries (none is std::nullopt or a null Value).
   std::optional<std::string> getModelGroup(const std::string& model);

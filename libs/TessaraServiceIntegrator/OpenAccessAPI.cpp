@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "CloudAnswer.h"
 #include "CloudHostRules.h"
 #include "libs/myDebugModule/NSStringEncoding.h"
 #include "libs/myDebugModule/myDebug.h"
@@ -70,6 +71,7 @@ OpenAccessAPI::NetOptions OpenAccessAPI::NetOptions::fromSettings() {
   o.timeoutSeconds = static_cast<double>(platform::settingInt("cloud", "request_timeout_s", 20));
   o.attempts = static_cast<int>(platform::settingInt("cloud", "attempts", 3));
   o.renewals = static_cast<int>(platform::settingInt("cloud", "token_renewals", 2));
+  o.renewalBackoffSeconds = static_cast<double>(platform::settingInt("cloud", "token_renewal_backoff_s", 2));
   return o;
 }
 
@@ -149,6 +151,12 @@ void OpenAccessAPI::setUserInfoWithAccount(const std::string& account, const std
   }
   loginAccount_ = account;
   loginPassword_ = password;
+}
+
+void OpenAccessAPI::forgetAccessToken() {
+  accessToken_.clear();
+  tokenAccount_.clear();
+  forgetStoredToken();
 }
 
 std::string OpenAccessAPI::appUuid() {
@@ -396,7 +404,17 @@ void OpenAccessAPI::cancel() {
   queueCommand_.clear();
   inFlight_.reset();
   runScheduled_ = false;
+  backingOff_ = false;
   platform::cancelPreviousPerformRequests(this, kRunSelector);
+}
+
+void OpenAccessAPI::stopQueue() {
+  queueCommand_.clear();
+  runScheduled_ = false;
+  backingOff_ = false;
+  platform::cancelPreviousPerformRequests(this, kRunSelector);
+  // The next command the user starts may renew again, within the same bound.
+  renewalCount_ = 0;
 }
 
 std::vector<int64_t> OpenAccessAPI::queuedCommands() const {
@@ -407,13 +425,21 @@ std::vector<int64_t> OpenAccessAPI::queuedCommands() const {
 }
 
 void OpenAccessAPI::scheduleRun() {
+  // A run waiting out a renewal's back-off stays in place: nothing may go before that sign-in.
   if (runScheduled_) return;
+  scheduleRunAfter(0);
+}
+
+void OpenAccessAPI::scheduleRunAfter(double seconds) {
+  platform::cancelPreviousPerformRequests(this, kRunSelector);
   runScheduled_ = true;
+  backingOff_ = seconds > 0;
   std::weak_ptr<const void> owner = weak_from_this();
   platform::performAfter(
-      owner, 0,
+      owner, std::max(0.0, seconds),
       [this] {
         runScheduled_ = false;
+        backingOff_ = false;
         runCommand();
       },
       kRunSelector);
@@ -576,7 +602,8 @@ void OpenAccessAPI::handleReply() {
   }
   if ((text.empty() && status != 302) || status == 500) {
     const bool isGet = cmd.type == "GET";
-    failedAttempt(std::move(cmd), status, isGet, true);
+    // An empty "200" is no answer to read: it must not reach the caller as a success.
+    failedAttempt(std::move(cmd), status == 200 ? kCodeUnreadableAnswer : status, isGet);
     return;
   }
   logLine(text, myDebug::kLogTypeResult);
@@ -591,21 +618,28 @@ void OpenAccessAPI::handleReply() {
       handle400(std::move(cmd), text);
       return;
     case 503: {
-      renewalCount_ = 0;
       const Value v = parseJson(text);
-      report(v.is_object() && v.contains("data") ? std::any(v["data"]) : std::any(), n, 503);
-      scheduleRun();
+      reportFailure(v.is_object() && v.contains("data") ? std::any(v["data"]) : std::any(), n, 503);
       return;
     }
     default:
-      renewalCount_ = 0;
-      report(std::any(), n, status);
-      scheduleRun();
+      reportFailure(std::any(), n, status);
       return;
   }
 }
 
-void OpenAccessAPI::failedAttempt(Command cmd, int64_t code, bool mayResend, bool emptyQueueForSignIn) {
+void OpenAccessAPI::reportFailure(const std::any& result, int64_t n, int64_t code) {
+  if (n == 1 || n == 2) {
+    // What waited for this token cannot go: its one report is this one.
+    stopQueue();
+    report(result, n, code);
+    return;
+  }
+  report(result, n, code);
+  scheduleRun();
+}
+
+void OpenAccessAPI::failedAttempt(Command cmd, int64_t code, bool mayResend) {
   ++cmd.failures;
   const int64_t n = cmd.cmdtype;
   if (mayResend && cmd.failures < options_.attempts) {
@@ -613,10 +647,7 @@ void OpenAccessAPI::failedAttempt(Command cmd, int64_t code, bool mayResend, boo
     scheduleRun();
     return;
   }
-  // A sign-in that failed every attempt leaves nothing the waiting commands could be sent with.
-  if (emptyQueueForSignIn && (n == 1 || n == 2)) queueCommand_.clear();
-  report(std::any(), n, code);
-  scheduleRun();
+  reportFailure(std::any(), n, code);
 }
 
 void OpenAccessAPI::handleTransportFailure(const net::UrlError& error) {
@@ -628,15 +659,25 @@ void OpenAccessAPI::handleTransportFailure(const net::UrlError& error) {
   const int64_t code = error.code == net::UrlErrorCode::TimedOut ? 408 : 500;
   // A POST that may have reached the server is not sent twice (a second add, delete or change).
   const bool mayResend = cmd.type == "GET" || neverReachedServer(error.code);
-  failedAttempt(std::move(cmd), code, mayResend, false);
+  failedAttempt(std::move(cmd), code, mayResend);
 }
 
 void OpenAccessAPI::handle200(Command cmd, const std::string& text, int64_t code) {
   const int64_t n = cmd.cmdtype;
-  const Value v = parseJson(text);
-  if (v.is_discarded()) {
+  const std::optional<Value> read = cloudanswer::readAnswer(n, text);
+  if (!read) {
     const bool isGet = cmd.type == "GET";
-    failedAttempt(std::move(cmd), code, isGet, true);
+    failedAttempt(std::move(cmd), code == 200 ? kCodeUnreadableAnswer : code, isGet);
+    return;
+  }
+  const Value& v = *read;
+  if (n == 2) {
+    // A sign-in succeeds only by its redirect with a token; any other answer leaves no token.
+    reportFailure(std::any(), n, code == 200 ? kCodeUnreadableAnswer : code);
+    return;
+  }
+  if (code != 200) {  // a refusal without an error object: nothing of it is stored
+    reportFailure(std::any(v), n, code);
     return;
   }
   renewalCount_ = 0;
@@ -675,13 +716,16 @@ void OpenAccessAPI::handle302(Command cmd) {
     scheduleRun();  // signed in: the commands waiting for the token go now
     return;
   }
-  // The renewal row is not broken here: a refused renewal must still count towards its bound.
   forgetStoredToken();
   removeStoredSiteValues();
   defaults().synchronize();
-  // A refused sign-in is reported by the caller's own sign-in timer; any other command hears it.
-  if (n != 2) report(std::any(), n, 302);
-  scheduleRun();
+  if (n == 2) {
+    // The password was refused: nothing may go on with the token of an earlier sign-in, and the
+    // commands waiting for this one fail with it (one report, no renewal loop).
+    accessToken_.clear();
+    tokenAccount_.clear();
+  }
+  reportFailure(std::any(), n, 302);
 }
 
 void OpenAccessAPI::handle400(Command cmd, const std::string& text) {
@@ -692,17 +736,13 @@ void OpenAccessAPI::handle400(Command cmd, const std::string& text) {
     return;
   }
   const Value error = v["error"];
-  const int64_t code = 400 + platform::intValue(error.value("code", Value(0)));
-  if (code == 414 && renewalCount_ < options_.renewals) {
-    // An expired token: sign in again in front of the command, which then goes with the new token.
-    ++renewalCount_;
-    queueCommand_.push_front(cmd);
-    if (oaAPI(2) == 0) return;
-    queueCommand_.pop_front();  // no sign-in name to renew with
-  }
-  renewalCount_ = 0;
-  if (error.contains("timestamp")) {
-    serverDiffTime_ = platform::intValue(error["timestamp"]) - now();
+  const int64_t code = 400 + std::clamp<int64_t>(platform::intValue(error.value("code", Value(0))), -400, 1000000);
+  // The clock first, whatever else the answer says: a renewal signed with a wrong clock would only
+  // be refused in turn.
+  constexpr int64_t kLatestTime = int64_t{1} << 40;  // seconds; anything beyond is no clock
+  const int64_t serverTime = error.contains("timestamp") ? platform::intValue(error["timestamp"]) : -1;
+  if (serverTime >= 0 && serverTime < kLatestTime) {
+    serverDiffTime_ = serverTime - now();
     if (!cmd.clockCorrected) {
       // The same request once more, its timestamp and signature made with the corrected clock.
       Command again = cmd;
@@ -721,8 +761,30 @@ void OpenAccessAPI::handle400(Command cmd, const std::string& text) {
       return;
     }
   }
-  report(std::any(error), n, code);
-  scheduleRun();
+  if (code == 414 && !isSignedCommand(n) && n != 3) {
+    // An expired token. Renewals are bounded for the whole row (only a success ends it): past the
+    // bound the queue stops and the caller hears it once, instead of the password going out again.
+    if (renewalCount_ >= options_.renewals && !loginAccount_.empty() && !loginPassword_.empty()) {
+      stopQueue();
+      report(std::any(error), n, kCodeRenewalExhausted);
+      return;
+    }
+    if (queueRenewal(cmd)) return;
+  }
+  reportFailure(std::any(error), n, code);
+}
+
+bool OpenAccessAPI::queueRenewal(const Command& failed) {
+  Command signIn;
+  if (buildCommand(2, Value(), signIn) != Build::Ok) return false;  // no sign-in name to renew with
+  ++renewalCount_;
+  // The sign-in goes in front of the command, which then goes again with the new token; each
+  // further renewal of the row waits twice as long as the one before.
+  queueCommand_.push_front(failed);
+  queueCommand_.push_front(std::move(signIn));
+  const int64_t step = std::min<int64_t>(renewalCount_ - 1, 10);
+  scheduleRunAfter(options_.renewalBackoffSeconds * static_cast<double>(int64_t{1} << step));
+  return true;
 }
 
 void OpenAccessAPI::report(const std::any& result, int64_t command, int64_t code) {

@@ -34,12 +34,22 @@ class OpenAccessAPIDelegate {
 
 class OpenAccessAPI : public platform::net::UrlConnectionDelegate, public std::enable_shared_from_this<OpenAccessAPI> {
  public:
+  // Response codes of this client beyond the HTTP statuses, and what a delegate does with them.
+  // An answer arrived but does not hold what that command's answer must hold (not JSON, empty, an
+  // array, or an object without its fields): nothing was stored from it; show it as a failure of
+  // the command, never as done.
+  static constexpr int64_t kCodeUnreadableAnswer = 600;
+  // The token kept expiring and every renewal allowed has been spent: the queue has stopped; tell
+  // the user once (the account needs a new sign-in). The result is the server's last error object.
+  static constexpr int64_t kCodeRenewalExhausted = 601;
+
   // Where requests go and what they trust; read from the "cloud" settings, replaced by tests.
   struct NetOptions {
     std::vector<std::string> trustedSuffixes;
     double timeoutSeconds = 20;
     int attempts = 3;
     int renewals = 2;
+    double renewalBackoffSeconds = 2;  // wait before the first renewal, doubled for each further one
     std::string caFile;                // extra trust anchors (tests: their own CA)
     std::vector<std::string> resolve;  // "host:port:address" entries (tests: names to loopback)
     std::function<int64_t()> clock;    // local time, seconds since 1970
@@ -60,6 +70,9 @@ class OpenAccessAPI : public platform::net::UrlConnectionDelegate, public std::e
   void setAccessToken(const std::string& token);
   // The sign-in name and plain password. A token kept for another sign-in name is forgotten first.
   void setUserInfoWithAccount(const std::string& account, const std::string& password);
+  // Drops the token held and stored (no revoke), keeping the sign-in name and password: the next
+  // command proves the password with a new sign-in.
+  void forgetAccessToken();
   void setAppUUID(const std::string& uuid) { appUuid_ = uuid; }
   // The "app_uuid" default, made from a new identifier when missing.
   std::string appUuid();
@@ -113,6 +126,11 @@ class OpenAccessAPI : public platform::net::UrlConnectionDelegate, public std::e
   std::string signedQuery(const std::string& pathAndQuery) const;
   int64_t now() const;
   void scheduleRun();
+  void scheduleRunAfter(double seconds);
+  // Reports a failure of a command; a failed sign-in or token request also fails what waited for it.
+  void reportFailure(const std::any& result, int64_t command, int64_t code);
+  void stopQueue();
+  bool queueRenewal(const Command& failed);
   void runCommand();
   void startPortalLookup(const std::string& portalHost);
 
@@ -125,7 +143,7 @@ class OpenAccessAPI : public platform::net::UrlConnectionDelegate, public std::e
   void lookupFinished(bool failed);
   void handleReply();
   void handleTransportFailure(const platform::net::UrlError& error);
-  void failedAttempt(Command cmd, int64_t code, bool mayResend, bool emptyQueueForSignIn);
+  void failedAttempt(Command cmd, int64_t code, bool mayResend);
   void handle200(Command cmd, const std::string& text, int64_t code);
   void handle302(Command cmd);
   void handle400(Command cmd, const std::string& text);
@@ -157,5 +175,6 @@ class OpenAccessAPI : public platform::net::UrlConnectionDelegate, public std::e
   std::string deviceName_;
   bool isSetupLoggingActivate_ = false;
   bool runScheduled_ = false;
+  bool backingOff_ = false;        // a renewal waits for its back-off: nothing goes before it
   bool signInTokenTaken_ = false;  // the answer being read completed a sign-in
 };

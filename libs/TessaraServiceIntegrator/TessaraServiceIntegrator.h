@@ -35,9 +35,9 @@
 #include <utility>
 #include <vector>
 
-#include "TSIDelegates.h"
 #include "FeatureManager.h"
 #include "OpenAccessAPI.h"
+#include "TSIDelegates.h"
 #include "TSIModuleInterfaces.h"
 #include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
 #include "libs/tessaraCameraModule/tessaraCameraController.h"
@@ -453,6 +453,12 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
     kEventAccessRefused = 0x117,
     kEventApiError416 = 0x119,
     kEventApiError513 = 0x11A,
+    // A cloud answer that could not be read (not the shape its command answers with): the
+    // operation failed and nothing was stored; shown as an error with the parameter's "message".
+    kEventAnswerUnreadable = 0x11B,
+    // The session's token kept expiring and could not be renewed: the cloud's queue has stopped;
+    // told once, the user signs in again.
+    kEventRenewalExhausted = 0x11C,
     kEventCNVRSubscribed = 0x753,
     kEventLRAnnounced = 0x851,
     kEventAccountDeleted = 0x1000,
@@ -492,7 +498,16 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   // One row of the failure table: which response codes (and commands; none = any) give which
   // event, message and type. Rows are tried in order; the 503 notice and the last row are rules of
   // their own (see the dispatch source).
-  enum class FailureMessage { ApiError, AuthFail, TimerExpired, ServerText, ServerTextTagged, Notice };
+  enum class FailureMessage {
+    ApiError,
+    AuthFail,
+    TimerExpired,
+    ServerText,
+    ServerTextTagged,
+    Notice,
+    Unreadable,
+    RenewalFailed
+  };
   struct FailureRow {
     std::vector<std::pair<int64_t, int64_t>> codes;  // inclusive ranges
     std::vector<int64_t> commands;

@@ -56,6 +56,18 @@ const std::vector<TessaraServiceIntegrator::FailureRow>& TessaraServiceIntegrato
       {{{417, 417}, {419, 419}}, {}, kEventApiError2, Msg::ServerText, "1"},
       {{{503, 503}}, {}, kEventTimerExpired, Msg::Notice, "1"},
       {{{513, 513}}, {}, kEventApiError513, Msg::ApiError, "1"},
+      // A refused sign-in (its redirect carries no token): the password did not prove itself.
+      {{{302, 302}}, {2}, kEventAuthFail, Msg::AuthFail, "2"},
+      {{{OpenAccessAPI::kCodeUnreadableAnswer, OpenAccessAPI::kCodeUnreadableAnswer}},
+       {},
+       kEventAnswerUnreadable,
+       Msg::Unreadable,
+       "1"},
+      {{{OpenAccessAPI::kCodeRenewalExhausted, OpenAccessAPI::kCodeRenewalExhausted}},
+       {},
+       kEventRenewalExhausted,
+       Msg::RenewalFailed,
+       "2"},
   };
   return rows;
 }
@@ -133,6 +145,11 @@ void TessaraServiceIntegrator::routeSuccess(const Value& result, int64_t command
       const Value data = result.is_object() ? result.value("data", Value()) : Value();
       if (!updateDevInfo && data.is_array() && !data.empty()) {
         onSignInDetailsAnswer(data);
+      } else if (!updateDevInfo && _tmpResult.is_array() && !_tmpResult.empty()) {
+        // The road asked for the details of listed devices and got none: devices without names
+        // or passwords must not be built from it.
+        _tmpResult = Value::array();
+        reportFailure(kEventAnswerUnreadable, platform::localizedString("TSI_EVENT_ANSWER_UNREADABLE"), "1");
       } else {
         onDeviceDetailsAnswer(result);
       }
@@ -174,6 +191,12 @@ void TessaraServiceIntegrator::reportFailureAnswer(const std::any& result, int64
         break;
       case Msg::TimerExpired:
         message = platform::localizedString("MAINTIMER_EXPIRE");
+        break;
+      case Msg::Unreadable:
+        message = platform::localizedString("TSI_EVENT_ANSWER_UNREADABLE");
+        break;
+      case Msg::RenewalFailed:
+        message = platform::localizedString("TSI_EVENT_LOGIN_RENEWAL_FAILED");
         break;
       case Msg::ServerText:
         message = textAt(r, "message").value_or(apiError);

@@ -114,7 +114,8 @@ void TessaraServiceIntegrator::startSignInParts() {
   recordingCloud_.forLauncher = [self](const std::string& site) -> std::shared_ptr<OpenAccessAPI> {
     auto s = self.lock();
     if (!s) return nullptr;
-    s->newCloudClient(OpenAccessAPI::initWithSite(site, s->cloudOptions_.value_or(OpenAccessAPI::NetOptions::fromSettings())));
+    s->newCloudClient(
+        OpenAccessAPI::initWithSite(site, s->cloudOptions_.value_or(OpenAccessAPI::NetOptions::fromSettings())));
     return s->_oaAPI;
   };
 }
@@ -219,6 +220,9 @@ void TessaraServiceIntegrator::loginAccount(const std::optional<std::string>& na
   auto client = OpenAccessAPI::initWithSite(host, options);
   client->setAppUUID(_appUuid);
   client->setUserInfoWithAccount(*name, *password);
+  // A password the user typed is always proven by a new sign-in: a token kept from an earlier one
+  // would let any password through.
+  client->forgetAccessToken();
   newCloudClient(client);
   _oaAPI->oaAPI(24);
   _oaAPI->oaAPI(11);
@@ -430,7 +434,7 @@ void TessaraServiceIntegrator::returnLoginResult() {
   const bool cloudFree = isSupportRecorderByType(0), cloudPaid = isSupportRecorderByType(1);
   if (localRecordingHandOver_)
     localRecordingHandOver_->setSupportStoragePolicy(1 + (isSupportRecorderByType(2) ? 2 : 0) +
-                                                 (cloudFree || cloudPaid ? 4 : 0));
+                                                     (cloudFree || cloudPaid ? 4 : 0));
   const std::string site = usersite();
   const Value apps = platform::settings("signin").value("tunnel_apps", Value::array());
   Value list = Value::array(), plans = Value::array(), lrList = Value::array();

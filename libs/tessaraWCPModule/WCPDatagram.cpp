@@ -28,7 +28,11 @@ ReplyCheck readReply(std::span<const uint8_t> datagram, const std::array<uint8_t
 namespace {
 uint64_t strengthOf(const std::string& level) {
   const double s = (static_cast<double>(intOf(level)) + 87.5) * 1.6;
-  return s < 0 ? 0 : static_cast<uint64_t>(s);
+  // A strength is a percentage: a level above -25 dBm reads as full, not as 140.
+  return s < 0 ? 0 : s > 100 ? 100 : static_cast<uint64_t>(s);
+}
+uint64_t percent(const std::string& v) {
+  return static_cast<uint64_t>(std::clamp<int64_t>(intOf(v), 0, 100));
 }
 uint64_t u(const std::string& v) {
   return static_cast<uint64_t>(intOf(v));
@@ -40,7 +44,7 @@ std::shared_ptr<wirelessAPInfo> accessPointFromEntry(const std::string& entry) {
   const auto p = split(entry, ',');
   if (p.size() == 5) {
     ap->setSsid(fieldDecodeAscii(p[0]));
-    ap->setWirelessSignal(u(p[4]));
+    ap->setWirelessSignal(percent(p[4]));
     ap->setWirelessEncType(u(p[3]));
     ap->setWirelessSecuType(u(p[2]));
     ap->setWirelessMode(u(p[1]));

@@ -428,7 +428,7 @@ void tessaraWCPController::dispatchReply(const std::string& replyText, const std
   } else if (type == "8") {
     checkInternetParsing(fields);
   } else if (type == "9") {
-    if (forceRestartNet_) {
+    if (forceRestartNet_ && !refusedByReply(fields)) {
       forceRestartNet_ = false;
       auto weak = weakSelf();
       platform::performAfter(
@@ -437,6 +437,10 @@ void tessaraWCPController::dispatchReply(const std::string& replyText, const std
             if (auto s = weak.lock()) s->sCmdParsing(fields);
           },
           "sCmdParsing:");
+    } else if (forceRestartNet_) {
+      // The device refused to restart its network: no new token is coming, so the forced
+      // restart has failed now, not after the wait for a restart.
+      sCmdParsing(fields);
     } else {
       restartServiceParsing(fields);
     }
@@ -449,6 +453,12 @@ void tessaraWCPController::dispatchReply(const std::string& replyText, const std
         },
         "sCmdParsing:");
   }
+}
+
+bool tessaraWCPController::refusedByReply(const Fields& fields) {
+  for (const auto& f : fields)
+    if (f.starts_with("R=")) return !wcp::boolOf(wcp::valueOf(f));
+  return false;
 }
 
 void tessaraWCPController::report(int32_t event, const std::any& result) {

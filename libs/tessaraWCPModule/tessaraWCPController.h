@@ -191,6 +191,8 @@ class tessaraWCPController : public std::enable_shared_from_this<tessaraWCPContr
   void tessaraInfoParsing(const Fields& fields);
   void devicePwParsing(const Fields& fields);
   void sCmdParsing(const Fields& fields);
+  // Whether a reply's result flag says no (a reply without one refuses nothing).
+  static bool refusedByReply(const Fields& fields);
   int32_t resendPasswordChange();
   // Network settings, restart and checks.
   void networkInfoParsing(const Fields& fields);

@@ -6,12 +6,18 @@
 #include "WCPFields.h"
 #include "myDebug.h"
 #include "myDebugPrint.h"
+#include "platform/foundation/Settings.h"
 #include "tessaraWCPController.h"
 #include "wcp_base64.h"
 
 namespace {
 constexpr uint64_t kTraceBit = 0x10;
 constexpr const char* kResultSelector = "responseAPSearchResult:";
+
+// List messages a search may announce; a device that claims more is not answering a search.
+int64_t maxApMessages() {
+  return platform::settingInt("wcp", "apListMessagesMax", 16);
+}
 
 }  // namespace
 
@@ -81,12 +87,24 @@ void tessaraWCPController::searchAPParsing(const Fields& fields) {
       }
     } else if (f.starts_with("A=")) {
       ++wcpMessageCount_;
-      apMessagesAnnounced_ = static_cast<uint64_t>(std::max<int64_t>(0, wcp::intOf(wcp::valueOf(f))));
+      const int64_t announced = wcp::intOf(wcp::valueOf(f));
+      if (announced < 1 || announced > maxApMessages()) {
+        // A count no list can have: the device's answer is not a list to show.
+        searchAPResArr_.push_back(mac.empty() ? lastCmd_.mac : mac);
+        noted = WCP_EVENT_SEARCH_AP_FAIL;
+        break;
+      }
+      apMessagesAnnounced_ = static_cast<uint64_t>(announced);
       if (wcpMessageCount_ == apMessagesAnnounced_) noted = WCP_EVENT_SEARCH_AP_SUCCESS;
     } else if (f.starts_with("L=")) {
       const std::string list = f.substr(2);
       if (list.empty()) continue;
-      for (const auto& entry : wcp::split(list, '&')) searchAPResArr_.push_back(wcp::accessPointFromEntry(entry));
+      for (const auto& entry : wcp::split(list, '&')) {
+        auto ap = wcp::accessPointFromEntry(entry);
+        // A network without a name cannot be chosen or joined: it is no entry of the list.
+        if (!ap->ssid() || ap->ssid()->empty()) continue;
+        searchAPResArr_.push_back(std::move(ap));
+      }
     }
   }
   if (noted >= 0) responseAPSearchResult(noted);

@@ -297,12 +297,13 @@ void tessaraWCPController::devicePwParsing(const Fields& fields) {
 
 void tessaraWCPController::sCmdParsing(const Fields& fields) {
   std::string mac;
-  bool hasR = false;
+  bool done = false;
   for (const auto& f : fields) {
     if (f.starts_with("M=")) mac = wcp::valueOf(f);
-    if (f.starts_with("R=")) hasR = true;
+    // Only a result flag that says yes is a restart: "R=0" is the device refusing it.
+    if (f.starts_with("R=")) done = wcp::boolOf(wcp::valueOf(f));
   }
   retryTimes_ = 0;
   forceRestartNet_ = false;
-  if (!mac.empty()) report(hasR ? WCP_EVENT_S_CMD_SUCCESS : WCP_EVENT_S_CMD_FAIL, mac);
+  if (!mac.empty()) report(done ? WCP_EVENT_S_CMD_SUCCESS : WCP_EVENT_S_CMD_FAIL, mac);
 }

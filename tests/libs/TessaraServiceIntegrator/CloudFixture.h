@@ -120,6 +120,15 @@ class CloudRestTest : public ::testing::Test {
   }
 
   bool waitFor(const std::function<bool()>& pred) { return loop().runUntil(pred, std::chrono::seconds(10)); }
+  // Waits on real sockets, moving the virtual clock by `step` seconds whenever the predicate does
+  // not hold yet (renewals wait out a back-off on the loop's clock).
+  bool waitAdvancing(const std::function<bool()>& pred, double step = 0.5, double limit = 90) {
+    for (double t = 0; t <= limit; t += step) {
+      if (loop().runUntil(pred, std::chrono::milliseconds(200))) return true;
+      loop().advanceSeconds(step);
+    }
+    return pred();
+  }
   bool waitForResult(int64_t command, size_t count = 1) {
     return waitFor([&] { return delegate->count(command) >= count; });
   }

@@ -57,6 +57,11 @@ TEST(PortalAnswer, DecodingAndFields) {
   auto a = tessaraPortalAnswer::read("redirect,https://www2.cloud.test \r\n");
   EXPECT_EQ(a.kind, tessaraPortalAnswer::Kind::Redirect);
   EXPECT_EQ(a.host, "www2.cloud.test");
+  // A host written with its closing "/" is the same host; anything after the "/" is not a host.
+  EXPECT_EQ(tessaraPortalAnswer::read("redirect,https://www2.cloud.test/\n").host, "www2.cloud.test");
+  EXPECT_EQ(cloudhost::hostAfterSlashes("http://api.cloud.test:8443//"), "api.cloud.test:8443");
+  EXPECT_EQ(cloudhost::hostAfterSlashes("http://api.cloud.test/x"), "api.cloud.test/x");
+  EXPECT_EQ(cloudhost::hostAfterSlashes("http:///"), "");
   EXPECT_EQ(tessaraPortalAnswer::read("success,\n1,2,3,4,5,6,7,8,9,10,11,12\n\n").deviceLines, 1);
   EXPECT_EQ(tessaraPortalAnswer::read("fail,").message, "");
   EXPECT_EQ(tessaraPortalAnswer::read("caf%C3").kind, tessaraPortalAnswer::Kind::ApiError);  // not UTF-8

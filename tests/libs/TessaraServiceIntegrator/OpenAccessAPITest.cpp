@@ -124,16 +124,16 @@ TEST_F(CloudRestTest, ExpiredTokenIsRenewedTwiceAndTheThirdReported) {
   signIn();
   for (int i = 0; i < 3; ++i) peer->script("/me/device/list", {Kind::ExpiredToken});
   ASSERT_EQ(api->oaAPI(11), 0);
-  ASSERT_TRUE(waitForResult(11));
+  ASSERT_TRUE(waitAdvancing([&] { return delegate->count(11) >= 1; }));
   EXPECT_EQ(peer->requestCount("/me/device/list"), 3u);
   EXPECT_EQ(peer->requestCount("/oauth/authorize"), 3u);  // the first sign-in and two renewals
-  EXPECT_EQ(delegate->last(11)->code, 414);
+  EXPECT_EQ(delegate->last(11)->code, OpenAccessAPI::kCodeRenewalExhausted);
   EXPECT_EQ(delegate->last(11)->json()["code"], 14);
 
   // A renewal that succeeds sends the command again with the new token.
   peer->script("/me/device/list", {Kind::ExpiredToken});
   ASSERT_EQ(api->oaAPI(11), 0);
-  ASSERT_TRUE(waitForResult(11, 2));
+  ASSERT_TRUE(waitAdvancing([&] { return delegate->count(11) >= 2; }));
   EXPECT_EQ(delegate->last(11)->code, 200);
   EXPECT_EQ(requestsOf("/me/device/list").back().param("access_token"), api->accessToken());
 }
@@ -178,9 +178,9 @@ TEST_F(CloudRestTest, FailedRepliesAreRetriedForGetsOnly) {
     int64_t code;
   };
   const std::vector<Case> cases = {
-      {"empty 200", {Kind::Empty, 200}, 200},
+      {"empty 200", {Kind::Empty, 200}, OpenAccessAPI::kCodeUnreadableAnswer},
       {"500 with a JSON body", {Kind::Json, 500, R"({"data": {}})"}, 500},
-      {"unparsable 200", {Kind::Json, 200, "<html>not json"}, 200},
+      {"unparsable 200", {Kind::Json, 200, "<html>not json"}, OpenAccessAPI::kCodeUnreadableAnswer},
   };
   size_t reported = 0;
   for (const auto& c : cases) {
@@ -321,16 +321,19 @@ TEST_F(CloudRestTest, CommandWithoutTokenDuringASignInWaitsForIt) {
   EXPECT_EQ(delegate->last(11)->json()["data"][0]["tessara_id"], "T100");
 }
 
-TEST_F(CloudRestTest, RefusedSignInIsNotReportedAndRenewalsStayBounded) {
+TEST_F(CloudRestTest, RefusedSignInIsReportedOnceAndStopsTheQueue) {
   makeClient();
   api->setUserInfoWithAccount("user@example.com", "wrong-pass");
   ASSERT_EQ(api->oaAPI(24), 0);
-  ASSERT_TRUE(waitForResult(24));
-  // The command went without a token, was refused as expired, and two renewals failed too.
-  EXPECT_EQ(delegate->last(24)->code, 414);
-  EXPECT_EQ(delegate->count(2), 0u);
-  EXPECT_EQ(peer->requestCount("/oauth/authorize"), 3u);
-  EXPECT_EQ(peer->requestCount("/me/user/info"), 3u);
+  ASSERT_EQ(api->oaAPI(11), 0);
+  ASSERT_TRUE(waitForResult(2));
+  // One sign-in with the password; nothing waiting for it goes without a token.
+  EXPECT_EQ(delegate->last(2)->code, 302);
+  loop().advanceSeconds(60);
+  loop().runUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(delegate->results.size(), 1u);
+  EXPECT_EQ(peer->requestCount("/oauth/authorize"), 1u);
+  EXPECT_EQ(peer->requests().size(), 1u);
   EXPECT_TRUE(api->accessToken().empty());
   EXPECT_TRUE(api->queuedCommands().empty());
 }

@@ -123,12 +123,14 @@ TEST_F(SignInTest, EmptyListReportsNoDevice) {
   EXPECT_FALSE(integrator->loginTimerRunning());
 }
 
-TEST_F(SignInTest, ServicesAnswerWithoutServicesReportsApiError) {
-  peer->script("/me/user/services", {Kind::Json, 200, R"({"data": {}})"});  // before the account's own
+TEST_F(SignInTest, ServicesAnswerWithoutServicesIsUnreadable) {
+  for (int i = 0; i < 3; ++i)  // every attempt, before the account's own
+    peer->script("/me/user/services", {Kind::Json, 200, R"({"data": {}})"});
   scriptAccount();
   integrator->loginAccount(std::string("user@example.com"), std::string("secret-pass"));
-  ASSERT_TRUE(waitFor([&] { return loginEvent(TSI::kEventApiError) != nullptr; }));
-  EXPECT_EQ(param(loginEvent(TSI::kEventApiError))["type"], "1");
+  ASSERT_TRUE(waitFor([&] { return loginEvent(TSI::kEventAnswerUnreadable) != nullptr; }));
+  EXPECT_EQ(param(loginEvent(TSI::kEventAnswerUnreadable))["type"], "1");
+  EXPECT_EQ(loginEvents(TSI::kEventAnswerUnreadable), 1u);
   EXPECT_EQ(loginEvents(TSI::kEventLoginDone), 0u);
   EXPECT_TRUE(integrator->loginResult().empty());
   EXPECT_EQ(integrator->pendingList().size(), 5u);  // kept until the next sign-in or refresh

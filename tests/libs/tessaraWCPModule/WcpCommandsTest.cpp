@@ -324,6 +324,25 @@ TEST_F(WcpCommandTest, AgentRestartOfANewDevice) {
   EXPECT_NE(dev->requests().back().text.find(";C=" + wcpwire::b64("killall signalc") + ";"), std::string::npos);
 }
 
+// A refused agent restart is no restart, whether the device leaves the result flag out or says
+// "R=0".
+TEST_F(WcpCommandTest, RefusedAgentRestartOfANewDeviceIsAFailure) {
+  for (bool withFlag : {false, true}) {
+    SCOPED_TRACE(withFlag ? "R=0" : "no result flag");
+    if (!dev) found(device());
+    rec->events.clear();
+    resetClock();
+    dev->setRefuseSWithFlag(withFlag);
+    dev->refuse("S", 1);
+    ASSERT_EQ(ctl->forceDeviceAgentRestart(kMac, cfg.model, "admin123", true), 0);
+    ASSERT_TRUE(advanceUntilEvent(WCP_EVENT_S_CMD_FAIL, 11));
+    ASSERT_EQ(rec->events.size(), 1u);
+    EXPECT_EQ(lastResult<std::string>(), kMac);
+    advance(15);
+    EXPECT_EQ(rec->events.size(), 1u);
+  }
+}
+
 TEST_F(WcpCommandTest, ForcedRestartOfAnOldDeviceFlipsAndRestoresItsAddressing) {
   WcpDeviceConfig c = device(1.0f);
   c.netMode = 0;  // DHCP
@@ -346,6 +365,25 @@ TEST_F(WcpCommandTest, ForcedRestartOfAnOldDeviceFlipsAndRestoresItsAddressing) 
   advance(0.3);
   ASSERT_EQ(rec->events.size(), 1u);
   EXPECT_EQ(last()->event, WCP_EVENT_S_CMD_SUCCESS);
+}
+
+// An old device that refuses to restart its network gives no new token: the forced restart has
+// failed, reported at once rather than as a restart after the wait.
+TEST_F(WcpCommandTest, ForcedRestartOfAnOldDeviceThatRefusesTheRestartFails) {
+  WcpDeviceConfig c = device(1.0f);
+  c.netMode = 0;
+  c.dhcp = true;
+  found(c);
+  dev->refuse("9", 1);
+  ASSERT_EQ(ctl->forceDeviceAgentRestart(kMac, cfg.model, "admin123", true), 0);
+  advance(0.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_EQ(last()->event, WCP_EVENT_S_CMD_FAIL);
+  EXPECT_EQ(lastResult<std::string>(), kMac);
+  EXPECT_EQ(dev->requestCount("9"), 1u);
+  advance(45);
+  EXPECT_EQ(rec->events.size(), 1u);
+  EXPECT_TRUE(dev->state().dhcp);  // its addressing was put back before the restart was asked
 }
 
 TEST_F(WcpCommandTest, ForcedRestartEndsWhenTheDeviceWillNotTakeItsStateBack) {

@@ -46,7 +46,7 @@ TEST_F(WcpSearchTest, OneMessageListIsReportedAtOnce) {
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0]->ssid(), "Home Net");
   EXPECT_EQ(l[0]->wirelessSignal(), 44u);   // -60 dBm
-  EXPECT_EQ(l[1]->wirelessSignal(), 108u);  // -20 dBm
+  EXPECT_EQ(l[1]->wirelessSignal(), 100u);  // -20 dBm: full strength, not 108
   EXPECT_EQ(l[2]->wirelessSignal(), 0u);    // -90 dBm
   EXPECT_EQ(l[0]->wirelessMode(), 9u);
   EXPECT_EQ(l[0]->wirelessSecuType(), 4u);
@@ -118,4 +118,68 @@ TEST_F(WcpSearchTest, OldListFormReadsAsTheSameAccessPoints) {
   EXPECT_EQ(l[0]->wirelessSecuType(), 4u);
   EXPECT_EQ(l[0]->wirelessEncType(), 3u);
   EXPECT_EQ(l[1]->ssid(), "Cafe");
+}
+
+// Lists no device would send: impossible counts are failures, entries without a name are dropped,
+// and a strength is never more than 100.
+TEST_F(WcpSearchTest, HostileListsAreFailuresOrLoseWhatCannotBeShown) {
+  found(withAccessPoints(2.0f, 0));
+  const std::string home = "1,-60," + wcpwire::b64("Home Net") + ",6,3,4,9";
+  std::string blanks;
+  for (int i = 0; i < 300; ++i) blanks += "&";
+  std::string emptyEntries;
+  for (int i = 0; i < 100; ++i) emptyEntries += "&1,-50,,6,3,4";  // within the 1,500 bytes of a reply text
+  struct Case {
+    const char* name;
+    std::vector<std::string> bodies;
+    int32_t event;
+    std::vector<std::string> ssids;
+    std::vector<uint64_t> signals;
+  };
+  const std::vector<Case> cases = {
+      {"negative count", {"4;M={mac};R=1;A=-3;L=" + home}, WCP_EVENT_SEARCH_AP_FAIL, {}, {}},
+      {"zero count", {"4;M={mac};R=1;A=0;L=" + home}, WCP_EVENT_SEARCH_AP_FAIL, {}, {}},
+      {"oversize count", {"4;M={mac};R=1;A=100000;L=" + home}, WCP_EVENT_SEARCH_AP_FAIL, {}, {}},
+      {"hundreds of empty entries",
+       {"4;M={mac};R=1;A=1;L=" + home + blanks},
+       WCP_EVENT_SEARCH_AP_SUCCESS,
+       {"Home Net"},
+       {44}},
+      {"entries without a name",
+       {"4;M={mac};R=1;A=1;L=" + home + emptyEntries},
+       WCP_EVENT_SEARCH_AP_SUCCESS,
+       {"Home Net"},
+       {44}},
+      {"strengths beyond the scale",
+       {"4;M={mac};R=1;A=1;L=" + wcpwire::b64("Loud") + ",9,4,3,140&" + wcpwire::b64("Near") + ",9,4,3,-5&1,-10," +
+        wcpwire::b64("Close") + ",6,3,4,9"},
+       WCP_EVENT_SEARCH_AP_SUCCESS,
+       {"Loud", "Near", "Close"},
+       {100, 0, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec->events.clear();
+    dev->scriptApReplies(c.bodies);
+    ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+    advance(0.1);
+    ASSERT_EQ(rec->events.size(), 1u);
+    EXPECT_EQ(last()->event, c.event);
+    if (c.event == WCP_EVENT_SEARCH_AP_FAIL) {
+      const auto l = std::any_cast<WCPResultList>(last()->result);
+      ASSERT_FALSE(l.empty());
+      EXPECT_EQ(std::any_cast<std::string>(l.back()), kMac);
+    } else {
+      std::vector<std::string> ssids;
+      std::vector<uint64_t> signals;
+      for (const auto& ap : aps()) {
+        ssids.push_back(ap->ssid().value_or(""));
+        signals.push_back(ap->wirelessSignal());
+      }
+      EXPECT_EQ(ssids, c.ssids);
+      EXPECT_EQ(signals, c.signals);
+    }
+    advance(25);
+    EXPECT_EQ(rec->events.size(), 1u);
+  }
 }

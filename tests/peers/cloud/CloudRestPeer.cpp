@@ -181,6 +181,11 @@ void CloudRestPeer::answer(HttpExchange& ex, const Reply& r) {
     case ReplyKind::ExpiredToken:
       ex.respond(400, R"({"error": {"code": 14, "message": "access token expired"}})", "application/json");
       return;
+    case ReplyKind::ExpiredWithClock: {
+      const Json body = {{"error", {{"code", 14}, {"message", "access token expired"}, {"timestamp", serverNow()}}}};
+      ex.respond(400, body.dump(), "application/json");
+      return;
+    }
     case ReplyKind::BadTimestamp: {
       const Json body = {
           {"error", {{"code", options_.timestampErrorCode}, {"message", "timestamp"}, {"timestamp", serverNow()}}}};
@@ -325,6 +330,10 @@ void CloudRestPeer::serve(HttpExchange& ex) {
         Json{{"data", {{"email", "user@example.com"}, {"account_expired", 0}, {"email_verified", verified ? 1 : 0}}}}
             .dump(),
         "application/json");
+    return;
+  }
+  if (req.path == "/me/user/services" && req.method == "GET") {
+    ex.respond(200, R"({"data": {"services": []}})", "application/json");
     return;
   }
   if (req.path == "/me/user/add") {

@@ -35,15 +35,16 @@ class CloudRestPeer {
   };
 
   enum class ReplyKind {
-    Json,            // status and body as given, "application/json"
-    Gzip,            // status and body, gzip-encoded with "Content-Encoding: gzip"
-    Empty,           // status with an empty body
-    Redirect,        // 302 with the given Location
-    Stall,           // never answers
-    CloseMidAnswer,  // announces more body than it sends, then closes
-    Garbage,         // bytes that are not HTTP, then close
-    ExpiredToken,    // 400 with error code 14
-    BadTimestamp,    // 400 with the timestamp error and the server's time
+    Json,              // status and body as given, "application/json"
+    Gzip,              // status and body, gzip-encoded with "Content-Encoding: gzip"
+    Empty,             // status with an empty body
+    Redirect,          // 302 with the given Location
+    Stall,             // never answers
+    CloseMidAnswer,    // announces more body than it sends, then closes
+    Garbage,           // bytes that are not HTTP, then close
+    ExpiredToken,      // 400 with error code 14
+    BadTimestamp,      // 400 with the timestamp error and the server's time
+    ExpiredWithClock,  // 400 with error code 14 that also carries the server's time
   };
   struct Reply {
     Reply(ReplyKind k = ReplyKind::Json, int s = 200, std::string b = {}, std::string l = {})

@@ -294,10 +294,16 @@ void WcpDevicePeer::handleOne(const std::vector<uint8_t>& data, const std::strin
     if (signedWell && !refused)
       bodies.push_back("S;M=" + config_.mac + ";R=1");
     else
-      bodies.push_back("S;M=" + config_.mac);
+      bodies.push_back("S;M=" + config_.mac + (refuseSWithFlag_ ? ";R=0" : ""));
   } else if (type == "4") {
     if (!signedWell || refused) {
       bodies.push_back("4;M=" + config_.mac + ";R=0");
+    } else if (!scriptedAp_.empty()) {
+      for (std::string b : scriptedAp_) {
+        for (size_t at; (at = b.find("{mac}")) != std::string::npos;) b.replace(at, 5, config_.mac);
+        bodies.push_back(std::move(b));
+      }
+      scriptedAp_.clear();
     } else {
       bodies = apReplies();
     }
@@ -411,6 +417,16 @@ std::string WcpDevicePeer::networkReply(const std::map<std::string, std::string>
   std::string r = "3;M=" + c.mac + ";D=" + c.model;
   if (!old) r += ";R=" + b(sigOk);
   return r + settingsFields();
+}
+
+void WcpDevicePeer::setRefuseSWithFlag(bool on) {
+  std::lock_guard lk(mu_);
+  refuseSWithFlag_ = on;
+}
+
+void WcpDevicePeer::scriptApReplies(std::vector<std::string> bodies) {
+  std::lock_guard lk(mu_);
+  scriptedAp_ = std::move(bodies);
 }
 
 std::vector<std::string> WcpDevicePeer::apReplies() {

@@ -106,6 +106,11 @@ class WcpDevicePeer {
   void setSilent(bool on);     // answers nothing at all
   void dropApMessage(size_t index);
   void setInternet(bool ok);
+  // A refused "S" says "R=0" instead of leaving the result flag out.
+  void setRefuseSWithFlag(bool on);
+  // The next search is answered with these bodies as they stand ("{mac}" becomes the device's
+  // MAC): hostile counts and entries a real device would not send.
+  void scriptApReplies(std::vector<std::string> bodies);
 
   // Observations.
   std::vector<WcpRequestSeen> requests() const;
@@ -136,6 +141,8 @@ class WcpDevicePeer {
   bool duplicate_ = false, dhcpStuck_ = false, silent_ = false;
   int emptyToken_ = 0, badNumber_ = 0;
   std::vector<size_t> dropApMessages_;
+  bool refuseSWithFlag_ = false;
+  std::vector<std::string> scriptedAp_;
   std::atomic<size_t> replies_{0};
   std::atomic<size_t> handled_{0};
   void handleOne(const std::vector<uint8_t>& data, const std::string& fromHost, uint16_t fromPort);
