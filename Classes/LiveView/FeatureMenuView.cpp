@@ -105,8 +105,8 @@ void UIButton_TessaraFeatureButton::setStatus(Button& button, uint64_t status) {
     button.setImage(mark, StateHighlighted);
     // The mark sits in the button's top right corner, over its own picture.
     const Size s = mark->size();
-    const double dx = std::max(0.0, button.bounds().width() / 2 - s.width / 2 - 2);
-    const double dy = std::max(0.0, button.bounds().height() / 2 - s.height / 2 - 2);
+    const double dx = std::max(0.0, button.bounds().width() / 2 - s.width / 2 - 1);
+    const double dy = std::max(0.0, button.bounds().height() / 2 - s.height / 2 - 1);
     button.setImageEdgeInsets({-dy, dx, 0, 0});
   } else {
     button.setImage(nullptr, StateNormal);
