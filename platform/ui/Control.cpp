@@ -42,6 +42,7 @@ void Control::sendActionsForControlEvents(unsigned events) {
 
 void Control::touchesBegan(const Touches& t) {
   if (!isEnabled()) return;
+  TouchPhaseScope phase(*this, TouchPhase::Began);
   tracking_ = true;
   setHighlighted(true);
   sendActionsForControlEvents(TouchDown | (t.empty() || t[0].tapCount < 2 ? 0u : unsigned(TouchDownRepeat)));
@@ -49,6 +50,7 @@ void Control::touchesBegan(const Touches& t) {
 
 void Control::touchesMoved(const Touches& t) {
   if (!tracking_ || t.empty()) return;
+  TouchPhaseScope phase(*this, TouchPhase::Moved);
   Point p = t[0].locationInView(this);
   bool inside = bounds().insetBy(-70, -70).contains(p);
   setHighlighted(inside);
@@ -60,6 +62,7 @@ void Control::touchesEnded(const Touches& t) {
   if (!tracking_) return;
   tracking_ = false;
   auto keep = shared_from_this();
+  TouchPhaseScope phase(*this, TouchPhase::Ended);
   setHighlighted(false);
   Point p = t.empty() ? Point{} : t[0].locationInView(this);
   bool inside = bounds().insetBy(-70, -70).contains(p);
@@ -74,6 +77,7 @@ void Control::touchesEnded(const Touches& t) {
 void Control::touchesCancelled(const Touches&) {
   if (!tracking_) return;
   tracking_ = false;
+  TouchPhaseScope phase(*this, TouchPhase::Cancelled);
   setHighlighted(false);
   sendActionsForControlEvents(TouchCancel);
 }

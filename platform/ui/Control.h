@@ -2,6 +2,7 @@
 // Controls: enabled/selected/highlighted state and target-action per control event.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ enum ControlEvent : unsigned {
   AllEditingEvents = 0x000F0000u,
   AllEvents = 0xFFFFFFFFu,
 };
+
+// The phase of a touch, as the event that makes a control send its actions carries it.
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
 enum ControlState : unsigned {
   StateNormal = 0,
@@ -71,6 +75,10 @@ class Control : public View {
   // Runs the actions bound to any of the events, in the order they were added.
   void sendActionsForControlEvents(unsigned events);
   bool hasActionsFor(unsigned events) const;
+  // The phase of the touch whose handling is sending the actions that run now; none while actions
+  // sent from code run. An action that must wait for the finger to lift (a slider reporting only
+  // its final value) reads it.
+  std::optional<TouchPhase> touchPhase() const { return phase_; }
 
   // Touch tracking: highlight on touch-down, touch-up-inside or -outside on release.
   void touchesBegan(const Touches& t) override;
@@ -83,12 +91,27 @@ class Control : public View {
   // Subclasses react to a completed tap inside (switch toggles, segment changes) before actions run.
   virtual void didTapInside(Point) {}
   virtual void didTrack(Point) {}
+  bool isTracking() const { return tracking_; }
+  // Marks the actions sent while it lives as sent for a touch in the phase (nested scopes restore
+  // the outer phase).
+  class TouchPhaseScope {
+   public:
+    TouchPhaseScope(Control& c, TouchPhase p) : c_(c), outer_(c.phase_) { c.phase_ = p; }
+    ~TouchPhaseScope() { c_.phase_ = outer_; }
+    TouchPhaseScope(const TouchPhaseScope&) = delete;
+    TouchPhaseScope& operator=(const TouchPhaseScope&) = delete;
+
+   private:
+    Control& c_;
+    std::optional<TouchPhase> outer_;
+  };
 
  private:
   bool enabled_ = true;
   bool selected_ = false;
   bool highlighted_ = false;
   bool tracking_ = false;
+  std::optional<TouchPhase> phase_;
   std::vector<TargetAction> actions_;
 };
 

@@ -19,15 +19,23 @@ void Slider::setValue(double v, bool) {
   value_ = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
 }
 
+Rect Slider::trackRect() const {
+  double left = minImage_ ? minImage_->size().width + 4 : 0;
+  double right = maxImage_ ? maxImage_->size().width + 4 : 0;
+  return {left, 0, std::max(0.0, bounds().width() - left - right), bounds().height()};
+}
+
 double Slider::valueAt(Point p) const {
-  double w = bounds().width();
+  Rect track = trackRect();
+  double w = track.width();
   if (w <= 0) return min_;
-  return min_ + std::clamp(p.x / w, 0.0, 1.0) * (max_ - min_);
+  return min_ + std::clamp((p.x - track.x()) / w, 0.0, 1.0) * (max_ - min_);
 }
 
 void Slider::touchesBegan(const Touches& t) {
+  TouchPhaseScope phase(*this, TouchPhase::Began);
   Control::touchesBegan(t);
-  if (!t.empty()) didTrack(t[0].locationInView(this));
+  if (isTracking() && !t.empty()) didTrack(t[0].locationInView(this));
 }
 
 void Slider::didTrack(Point p) {
@@ -37,23 +45,36 @@ void Slider::didTrack(Point p) {
 }
 
 void Slider::touchesEnded(const Touches& t) {
-  double before = value_;
-  if (!t.empty()) setValue(valueAt(t[0].locationInView(this)));
-  if (!continuous_ || value_ != before) sendActionsForControlEvents(ValueChanged);
+  if (!isTracking()) return;
+  auto keep = shared_from_this();
+  {
+    TouchPhaseScope phase(*this, TouchPhase::Ended);
+    if (!t.empty()) setValue(valueAt(t[0].locationInView(this)));
+    sendActionsForControlEvents(ValueChanged);
+  }
   Control::touchesEnded(t);
 }
 
 void Slider::draw(Canvas& c) {
-  double h = bounds().height(), w = bounds().width();
+  double h = bounds().height();
+  Rect track = trackRect();
   double frac = max_ != min_ ? (value_ - min_) / (max_ - min_) : 0;
-  c.fillRoundedRect({0, h / 2 - 1, w, 2}, 1, Color::rgba(0.72, 0.72, 0.74, 1));
-  c.fillRoundedRect({0, h / 2 - 1, w * frac, 2}, 1, Color::systemBlue());
+  auto end = [&](const ImagePtr& img, double x) {
+    Size s = img->size();
+    c.drawImage(*img, {x, (h - s.height) / 2, s.width, s.height});
+  };
+  if (minImage_) end(minImage_, 0);
+  if (maxImage_) end(maxImage_, bounds().width() - maxImage_->size().width);
+  double x0 = track.x(), w = track.width();
+  c.fillRoundedRect({x0, h / 2 - 1, w, 2}, 1, Color::rgba(0.72, 0.72, 0.74, 1));
+  c.fillRoundedRect({x0, h / 2 - 1, w * frac, 2}, 1, minTint_);
+  double tx = x0 + w * frac;
   if (thumb_) {
     Size s = thumb_->size();
-    c.drawImage(*thumb_, {w * frac - s.width / 2, (h - s.height) / 2, s.width, s.height});
+    c.drawImage(*thumb_, {tx - s.width / 2, (h - s.height) / 2, s.width, s.height});
   } else {
-    c.fillEllipse({w * frac - 12, h / 2 - 12, 24, 24}, Color::white());
-    c.strokeRoundedRect({w * frac - 12, h / 2 - 12, 24, 24}, 12, Color::lightGray(), 0.5);
+    c.fillEllipse({tx - 12, h / 2 - 12, 24, 24}, Color::white());
+    c.strokeRoundedRect({tx - 12, h / 2 - 12, 24, 24}, 12, Color::lightGray(), 0.5);
   }
 }
 

@@ -55,8 +55,19 @@ class Slider : public Control {
   bool isContinuous() const { return continuous_; }
   void setContinuous(bool c) { continuous_ = c; }
   void setThumbImage(ImagePtr img) { thumb_ = std::move(img); }
+  // Pictures at the two ends of the track; the track runs between them.
+  const ImagePtr& minimumValueImage() const { return minImage_; }
+  void setMinimumValueImage(ImagePtr img) { minImage_ = std::move(img); }
+  const ImagePtr& maximumValueImage() const { return maxImage_; }
+  void setMaximumValueImage(ImagePtr img) { maxImage_ = std::move(img); }
+  Color minimumTrackTintColor() const { return minTint_; }
+  void setMinimumTrackTintColor(Color c) { minTint_ = c; }
   // The value under a point of the track (for touch tracking).
   double valueAt(Point p) const;
+  // The track between the end pictures, in the slider's coordinates.
+  Rect trackRect() const;
+  // Value changes while the finger moves carry the phase Began or Moved; lifting the finger always
+  // reports the final value once more, in the phase Ended, even when it did not change.
   void touchesBegan(const Touches& t) override;
   void touchesEnded(const Touches& t) override;
   void draw(Canvas& c) override;
@@ -68,7 +79,8 @@ class Slider : public Control {
  private:
   double value_ = 0, min_ = 0, max_ = 1;
   bool continuous_ = true;
-  ImagePtr thumb_;
+  ImagePtr thumb_, minImage_, maxImage_;
+  Color minTint_ = Color::systemBlue();
 };
 
 class SegmentedControl : public Control {

@@ -140,6 +140,7 @@ std::optional<PictureEntry> Pictures::parse(const Value& v) {
   if (auto c = v.find("background"); c != v.end())
     if (auto col = parseColor(*c)) e.background = *col;
   if (auto r = v.find("radius"); r != v.end() && r->is_number()) e.radius = r->get<double>();
+  if (auto t = v.find("text"); t != v.end() && t->is_string()) e.text = t->get<std::string>().substr(0, 16);
   return e;
 }
 
@@ -223,7 +224,22 @@ ImagePtr Pictures::drawLocked(const PictureEntry& e) const {
     cairo_fill(cr);
   }
   bool drawn = e.codepoint == 0;  // a plain background is complete as it is
-  if (e.codepoint != 0) {
+  if (!e.text.empty()) {
+    // The caption takes about half the height, narrowed until it fits four fifths of the width.
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    double fontSize = e.size.height * 0.45;
+    cairo_text_extents_t ext;
+    for (;;) {
+      cairo_set_font_size(cr, fontSize);
+      cairo_text_extents(cr, e.text.c_str(), &ext);
+      if (ext.x_advance <= e.size.width * 0.8 || fontSize <= 6) break;
+      fontSize *= 0.9;
+    }
+    cairo_set_source_rgba(cr, e.color.r, e.color.g, e.color.b, e.color.a);
+    cairo_move_to(cr, (e.size.width - ext.width) / 2 - ext.x_bearing, (e.size.height - ext.height) / 2 - ext.y_bearing);
+    cairo_show_text(cr, e.text.c_str());
+    drawn = true;
+  } else if (e.codepoint != 0) {
     // The glyph fills most of the shorter side, centred on its ink.
     const double fontSize = std::min(e.size.width, e.size.height) * (e.background.isClear() ? 0.9 : 0.7);
     cairo_set_font_size(cr, fontSize);

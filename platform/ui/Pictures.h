@@ -21,7 +21,8 @@ struct PictureEntry {
   Size size;               // points
   Color color = Color::black();
   Color background = Color::clear();
-  double radius = 0;  // corners of the background
+  double radius = 0;      // corners of the background
+  std::string text = {};  // a short caption drawn in bold instead of a glyph ("720p"), where no glyph says it
 };
 
 class Pictures {

@@ -1,6 +1,7 @@
 // Renders a screen of the shared kit in a known state to a PNG, so a person can look at it:
 //   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture, root
 //   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
+//   (live view: liveview-strip, -connecting, -privacy, -info, -submenu-<menu>)
 //   ui-render --list
 //   ui-render <screen> [--tablet] --check    also checks the screen's layout (platform/ui/LayoutCheck)
 //     and ends with status 1 on a finding the allow list (resources/layout-allow.json) does not hold
@@ -13,6 +14,7 @@
 
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Devices/DevicesGallery.h"
+#include "Classes/LiveView/LiveViewGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
       for (auto& s : UIKitGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : CoreGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : DevicesGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : LiveViewGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
   auto img = UIKitGallery::render(screen, tablet);
   if (!img) img = CoreGallery::render(screen, tablet);
   if (!img) img = DevicesGallery::render(screen, tablet);
+  if (!img) img = LiveViewGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

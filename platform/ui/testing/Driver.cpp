@@ -163,10 +163,10 @@ bool Driver::slide(const std::shared_ptr<Slider>& slider, double value) {
   if (!slider) return fail("no slider");
   double span = slider->maximumValue() - slider->minimumValue();
   double frac = span != 0 ? (value - slider->minimumValue()) / span : 0;
-  double w = slider->bounds().width();
+  const Rect track = slider->trackRect();
   double fromFrac = span != 0 ? (slider->value() - slider->minimumValue()) / span : 0;
-  Point a = slider->toWindow({w * fromFrac, slider->bounds().height() / 2});
-  Point b = slider->toWindow({w * std::clamp(frac, 0.0, 1.0), slider->bounds().height() / 2});
+  Point a = slider->toWindow({track.x() + track.width() * fromFrac, slider->bounds().height() / 2});
+  Point b = slider->toWindow({track.x() + track.width() * std::clamp(frac, 0.0, 1.0), slider->bounds().height() / 2});
   auto hit = window_->hitTest(a);
   if (!hit || !hit->isDescendantOfView(slider.get())) return fail("slider cannot be touched");
   window_->touchBegan(a);

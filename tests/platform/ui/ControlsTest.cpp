@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestFixture.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
@@ -81,6 +82,69 @@ TEST_F(ControlsTest, SwitchSliderAndSegmentsReportValueChanges) {
   ASSERT_TRUE(d.tap(seg, Point{250, 15}));
   EXPECT_EQ(seg->selectedSegmentIndex(), 2);
   EXPECT_EQ(changed, 1);
+}
+
+// A slider reports its value while the finger moves and once more as it lifts; only the last
+// report carries the ended phase, so a control that acts on the final value waits for it.
+TEST_F(ControlsTest, SliderValueChangesCarryTheTouchPhase) {
+  Driver d;
+  auto slider = std::make_shared<Slider>(Rect{10, 60, 252, 33});
+  slider->setMinimumValueImage(Image::withColor(Color::black(), {20, 20}));
+  slider->setMaximumValueImage(Image::withColor(Color::black(), {20, 20}));
+  slider->setMaximumValue(100);
+  d.window().addSubview(slider);
+  std::vector<std::pair<std::optional<TouchPhase>, double>> seen;
+  slider->addTarget(
+      nullptr, [&](Control& c) { seen.emplace_back(c.touchPhase(), static_cast<Slider&>(c).value()); }, ValueChanged);
+  const Rect track = slider->trackRect();
+  EXPECT_EQ(track.x(), 24);
+  EXPECT_EQ(track.width(), 252 - 48);
+  auto at = [&](double v) { return slider->toWindow({track.x() + track.width() * v / 100, 16}); };
+
+  ASSERT_TRUE(d.window().touchBegan(at(10)));
+  d.window().touchMoved(at(30));
+  d.window().touchMoved(at(57.9));
+  ASSERT_FALSE(seen.empty());
+  for (const auto& [phase, value] : seen) {
+    ASSERT_TRUE(phase.has_value());
+    EXPECT_NE(*phase, TouchPhase::Ended) << value;
+  }
+  const size_t whileMoving = seen.size();
+  d.window().touchEnded(at(57.9));
+  ASSERT_EQ(seen.size(), whileMoving + 1) << "one report as the finger lifts, though the value stayed";
+  EXPECT_EQ(seen.back().first, TouchPhase::Ended);
+  EXPECT_NEAR(seen.back().second, 57.9, 1e-9);
+  EXPECT_FALSE(slider->touchPhase()) << "the phase lasts only while the actions run";
+
+  seen.clear();
+  slider->sendActionsForControlEvents(ValueChanged);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0].first) << "sent from code: no touch";
+
+  seen.clear();
+  ASSERT_TRUE(d.slide(slider, 25));
+  EXPECT_NEAR(slider->value(), 25, 1e-9) << "the driver slides along the track between the end pictures";
+  EXPECT_EQ(seen.back().first, TouchPhase::Ended);
+
+  seen.clear();
+  slider->setEnabled(false);
+  EXPECT_FALSE(d.slide(slider, 80));
+  EXPECT_TRUE(seen.empty());
+  EXPECT_NEAR(slider->value(), 25, 1e-9);
+}
+
+TEST_F(ControlsTest, ButtonTapsCarryBeganAndEndedPhases) {
+  Driver d;
+  auto b = std::make_shared<Button>(Rect{10, 10, 80, 40});
+  d.window().addSubview(b);
+  std::vector<std::pair<unsigned, std::optional<TouchPhase>>> seen;
+  for (unsigned e : {unsigned(TouchDown), unsigned(TouchUpInside)})
+    b->addTarget(
+        nullptr, [&seen, e](Control& c) { seen.emplace_back(e, c.touchPhase()); }, e);
+  ASSERT_TRUE(d.tap(b));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].second, TouchPhase::Began);
+  EXPECT_EQ(seen[1].second, TouchPhase::Ended);
 }
 
 TEST_F(ControlsTest, CopiedTargetActionsRunOnTheCopy) {

@@ -47,7 +47,7 @@ TEST(PicturesTest, EveryEntryIsAGlyphOfTheInstalledIconFont) {
   auto check = [&](const std::string& name, const PictureEntry& e) {
     SCOPED_TRACE(name);
     if (e.codepoint == 0) {
-      EXPECT_FALSE(e.background.isClear());  // a plain button background
+      EXPECT_TRUE(!e.background.isClear() || !e.text.empty());  // a plain button background or a caption
     } else {
       ASSERT_TRUE(css.count(e.glyph)) << e.glyph;
       EXPECT_EQ(css.at(e.glyph), e.codepoint) << e.glyph;
@@ -58,7 +58,9 @@ TEST(PicturesTest, EveryEntryIsAGlyphOfTheInstalledIconFont) {
     EXPECT_FALSE(img->isPlaceholder());
     EXPECT_EQ(img->size(), e.size);
     EXPECT_EQ(img->scale(), 2);
-    if (e.codepoint != 0) EXPECT_GT(inkPixels(*img, e), 20u);  // the glyph is drawn in its colour
+    if (e.codepoint != 0 || !e.text.empty()) {
+      EXPECT_GT(inkPixels(*img, e), 20u);  // drawn in its colour
+    }
   };
   for (const auto& name : table.names()) check(name, *table.entry(name));
   for (const auto& group : table.deviceGroups()) check("device:" + group, *table.deviceEntry(group));
@@ -85,6 +87,25 @@ TEST(PicturesTest, DevicePicturesPerGroupAndADefault) {
   auto cam = deviceGroupImage("CAMERA"), router = deviceGroupImage("ROUTER");
   ASSERT_TRUE(cam && router);
   EXPECT_GT(render::meanAbsoluteDifference(*cam, *router), 1);
+}
+
+TEST(PicturesTest, CaptionsAreDrawnInsteadOfAGlyphAndFitTheWidth) {
+  Pictures table(platform::Value::parse(R"({"pictures": {
+    "short": {"text": "1O", "size": [64, 50], "color": "#FFFFFF"},
+    "long": {"text": "1080p", "size": [40, 40], "color": "#FFFFFF"}}})"));
+  for (const char* name : {"short", "long"}) {
+    SCOPED_TRACE(name);
+    const auto e = table.entry(name);
+    ASSERT_TRUE(e);
+    auto img = table.draw(name, *e);
+    ASSERT_FALSE(img->isPlaceholder());
+    EXPECT_GT(inkPixels(*img, *e), 40u);
+    // Nothing drawn in the outer tenth on either side: the caption is narrowed to fit.
+    const int margin = img->pixelWidth() / 10;
+    for (int y = 0; y < img->pixelHeight(); ++y)
+      for (int x : {0, margin - 1, img->pixelWidth() - margin, img->pixelWidth() - 1})
+        ASSERT_LT(img->pixelAt(x, y).a, 0.5) << x << "," << y;
+  }
 }
 
 TEST(PicturesTest, BrokenTableEntriesAreSkipped) {

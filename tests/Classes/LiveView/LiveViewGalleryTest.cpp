@@ -1,0 +1,133 @@
+// The render check of the live view's overlays and sub menus, drawn by the same code as the
+// ui-render program: each screen on a phone and a tablet has the screen's size and real content
+// (no picture drawn as a neutral shape), shows its subject, and keeps its texts inside their boxes.
+#include <gtest/gtest.h>
+
+#include "Classes/LiveView/FeatureMenuView.h"
+#include "Classes/LiveView/LiveViewGallery.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/testing/Driver.h"
+
+using namespace platform::ui;
+
+namespace {
+
+struct Screen {
+  const char* name;
+  const char* shows;   // a text the screen shows (a localisation key or a literal), or null
+  const char* testId;  // a view the screen must show, or null
+  bool menu;           // an icon sub menu: one selected and one warning-marked button
+};
+
+const Screen kScreens[] = {
+    {"liveview-strip", "25°C", "sdImg", false},
+    {"liveview-connecting", "TSI_EVENT_CAM_TWOWAY_RECORDING", "connectingView", false},
+    {"liveview-privacy", "privacy_mode_activated", "privacyView", false},
+    {"liveview-info", "Bit Rate: 812.4 kbps", "infoView", false},
+    {"liveview-submenu-resolution", nullptr, "liveview_sub_720p", true},
+    {"liveview-submenu-fisheye", nullptr, "liveview_sub_2p", true},
+    {"liveview-submenu-ptmode", nullptr, "liveview_sub_pt", true},
+    {"liveview-submenu-nightview", nullptr, "liveview_sub_nightview_night", true},
+    {"liveview-submenu-whitelight", nullptr, "liveview_sub_whitelight_auto", true},
+    {"liveview-submenu-brightness", nullptr, "subMenuSlider", false},
+};
+
+class LiveViewRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool>> {
+ protected:
+  void SetUp() override {
+    platform::RunLoop::main().useVirtualClock(true);
+    platform::reloadLocalizedStrings();
+  }
+  void TearDown() override { Application::shared().reset(); }
+};
+
+// Every picture in the tree, from image views and buttons.
+std::vector<ImagePtr> picturesIn(platform::ui::testing::Driver& driver) {
+  std::vector<ImagePtr> out;
+  for (const auto& v : driver.findAll([](const View& x) { return !x.isHidden(); })) {
+    if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->image()) out.push_back(iv->image());
+    if (auto b = std::dynamic_pointer_cast<Button>(v)) {
+      if (auto bg = b->currentBackgroundImage()) out.push_back(bg);
+      if (auto fg = b->currentImage()) out.push_back(fg);
+    }
+    if (auto s = std::dynamic_pointer_cast<Slider>(v)) {
+      if (s->minimumValueImage()) out.push_back(s->minimumValueImage());
+      if (s->maximumValueImage()) out.push_back(s->maximumValueImage());
+    }
+  }
+  return out;
+}
+
+TEST_P(LiveViewRenderCheck, ScreenSizeRealContentAndItsSubject) {
+  const auto [screen, tablet] = GetParam();
+  auto window = LiveViewGallery::build(screen.name, tablet);
+  ASSERT_TRUE(window);
+  platform::ui::testing::Driver driver(window);
+  if (screen.shows) {
+    const std::string text = platform::localizedString(screen.shows);
+    EXPECT_TRUE(driver.findByText(text)) << screen.name << " lacks " << text << "\n" << driver.dump();
+  }
+  if (screen.testId) {
+    auto v = driver.findByTestId(screen.testId);
+    ASSERT_TRUE(v) << screen.name << "\n" << driver.dump();
+    EXPECT_FALSE(v->isHidden());
+    const Rect r = v->convertRectToView(v->bounds(), nullptr);
+    EXPECT_TRUE(window->bounds().contains({r.midX(), r.midY()})) << screen.name << " shows it off screen";
+  }
+  if (screen.menu) {
+    size_t selected = 0, marked = 0;
+    for (const auto& b : driver.findAllOf<Button>()) {
+      selected += b->isSelected();
+      marked += UIButton_TessaraFeatureButton::status(*b);
+    }
+    EXPECT_EQ(selected, 1u);
+    EXPECT_EQ(marked, 1u);
+  }
+  const auto pictures = picturesIn(driver);
+  EXPECT_GE(pictures.size(), 1u) << "the live picture at least";
+  for (const auto& p : pictures) EXPECT_FALSE(p->isPlaceholder()) << p->name() << " is drawn as a neutral shape";
+  // Texts fit their labels: a single line within the width, wrapped lines within the height.
+  for (const auto& l : driver.findAllOf<Label>()) {
+    if (l->isHidden() || l->text().empty() || l->bounds().width() <= 0) continue;
+    const Size need = l->textSizeWithin(l->bounds().width());
+    if (l->numberOfLines() == 1)
+      EXPECT_LE(l->font().widthOfText(l->text()), l->bounds().width() + 0.5) << l->text();
+    else
+      EXPECT_LE(need.height, std::max(l->bounds().height(), l->font().lineHeight()) + 0.5) << l->text();
+  }
+
+  auto img = render::renderView(*window, 1);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
+  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : 568);
+  const auto st = render::statsOf(*img);
+  EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
+  EXPECT_GT(st.nonBackgroundFraction, 0.03);
+  const auto file =
+      platform::paths::temporaryDirectory() / (std::string(screen.name) + (tablet ? "_iPad" : "") + ".png");
+  ASSERT_TRUE(render::writePNG(*img, file.string()));
+  auto back = Image::fromPNGFile(file.string());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LiveViewRenderCheck,
+                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()), [](const auto& info) {
+                           std::string n = std::get<0>(info.param).name;
+                           for (auto& c : n)
+                             if (c == '-') c = '_';
+                           return n + (std::get<1>(info.param) ? "_tablet" : "_phone");
+                         });
+
+TEST(LiveViewGalleryScreens, ListedAndUnknownRefused) {
+  EXPECT_EQ(LiveViewGallery::screens().size(), std::size(kScreens));
+  EXPECT_FALSE(LiveViewGallery::render("nothing", false));
+}
+
+}  // namespace
