@@ -74,10 +74,12 @@ class CameraSettingsRoundTrip : public HubTestBase, public ::testing::WithParamI
   // The read-all a camera connection makes when it opens, to its end.
   void readAll() {
     controller().getConfigures();
-    // The completion counts some reads only: the time, the status light and the temperature
-    // detection may answer after it.
-    ASSERT_TRUE(waitFor(
-        [&] { return (rec->has(35) || rec->has(36) || rec->has(37)) && rec->has(6) && rec->has(38) && rec->has(40); }));
+    // The completion counts some reads only: the time, the status light and its mode and the
+    // temperature detection may answer after it. Nothing of the read-all is in flight afterwards.
+    ASSERT_TRUE(waitFor([&] {
+      return (rec->has(35) || rec->has(36) || rec->has(37)) && rec->has(6) && rec->has(38) && rec->has(39) &&
+             rec->has(40);
+    }));
   }
   IPCamSettingData fromHub() {
     IPCamSettingData d;
@@ -234,9 +236,11 @@ TEST_P(CameraSettingsRoundTrip, EachGroupSentThroughTheHubReadsBackEqual) {
     IPCamSettingData edited = received;
     s.edit(edited);
     ASSERT_FALSE(edited.isEqualtoObj(received, s.type)) << "the edit is a change of the group";
-    const size_t events = rec->events.size();
+    // Every finished request is reported once as 34; with nothing else in flight, the next one is
+    // the write's, so the camera holds the new values before they are read.
+    const size_t finished = rec->count(34);
     ASSERT_TRUE(s.send(edited));
-    ASSERT_TRUE(waitFor([&] { return rec->events.size() > events; })) << "the camera answered the write";
+    ASSERT_TRUE(waitFor([&] { return rec->count(34) > finished; })) << "the camera answered the write";
     const size_t reads = rec->count(s.readEvent);
     s.read();
     ASSERT_TRUE(waitFor([&] { return rec->count(s.readEvent) > reads; }));
