@@ -665,6 +665,11 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   bool camStartAudio(std::string_view tessaraNo);
   bool camStopAudio(std::string_view tessaraNo);
   bool camGetSnapshot(std::string_view tessaraNo);
+  // The pixel size of the view that shows the camera's pictures (cloud number or MAC address):
+  // live pictures are then decoded only as large as the view shows them, in the renderer's pixel
+  // layout, from the next frame on; 0 in either means full size (full screen). Snapshots and the
+  // phone-side movie keep full-size pictures. NO when no record has the key.
+  bool camSetViewSize(std::string_view key, int32_t width, int32_t height);
   void setCameraIPAddress(std::string_view ip, std::string_view key);
 
   // Local cameras (key: the MAC address).
@@ -889,6 +894,10 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   bool inRegistry(const tessaraDevice* device) const;
   void stopReleaseTimer();
   std::shared_ptr<myH264VideoFrameExtractor> makeExtractor(const tessaraDevice& device);
+  // The view size live pictures of the record are decoded for: none while a phone-side movie
+  // records (it keeps full-size pictures) or when no view size was given.
+  std::pair<int32_t, int32_t> liveDecodeSize(const tessaraDevice& device) const;
+  void applyViewSize(const tessaraDevice& device, myH264VideoFrameExtractor& extractor) const;
 
   TSIModuleFactories factories_;
   AppFacts appFacts_;

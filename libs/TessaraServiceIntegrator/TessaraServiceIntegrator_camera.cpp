@@ -179,6 +179,29 @@ bool TessaraServiceIntegrator::camGetSnapshot(std::string_view tessaraNo) {
   return startCloudCamera(tessaraNo, {CameraStart::kSnapshot, {}});
 }
 
+bool TessaraServiceIntegrator::camSetViewSize(std::string_view key, int32_t width, int32_t height) {
+  auto d = findDevice(key, false);
+  if (!d) return false;
+  const bool full = width <= 0 || height <= 0;
+  d->viewWidth = full ? 0 : width;
+  d->viewHeight = full ? 0 : height;
+  // H.264 pictures already queued for decoding take the new size too.
+  if (d->h264Object) applyViewSize(*d, *d->h264Object);
+  return true;
+}
+
+void TessaraServiceIntegrator::applyViewSize(const tessaraDevice& device, myH264VideoFrameExtractor& extractor) const {
+  const auto [width, height] = liveDecodeSize(device);
+  extractor.setViewSize(width, height);
+  extractor.setPixelFormat(device.viewWidth > 0 ? platform::media::PixelFormat::BGRX
+                                                : platform::media::PixelFormat::RGB24);
+}
+
+std::pair<int32_t, int32_t> TessaraServiceIntegrator::liveDecodeSize(const tessaraDevice& device) const {
+  if (recordingStatus() != kRecordingIdle) return {0, 0};
+  return {device.viewWidth, device.viewHeight};
+}
+
 bool TessaraServiceIntegrator::camStopVideo(std::string_view tessaraNo) {
   auto d = findDevice(tessaraNo);
   if (!d) return false;

@@ -209,6 +209,8 @@ void TessaraServiceIntegrator::onCameraController(tessaraCameraController& contr
   if (format == kFormatH264) {
     d->imgDataSize = frame.size();
     if (auto extractor = d->h264Object) {
+      // A new view size (rotation, full screen, a tile) or a movie starting applies from this frame.
+      applyViewSize(*d, *extractor);
       const int32_t accepted = extractor->decodeH264Frame(frame, static_cast<int32_t>(frame.size()), d->firstH264,
                                                           static_cast<int32_t>(videoWidth),
                                                           static_cast<int32_t>(videoHeight), codingType == 1);
@@ -222,7 +224,13 @@ void TessaraServiceIntegrator::onCameraController(tessaraCameraController& contr
   if (format != kFormatJPEG) return;
   auto cam = cameraDelegateOf(*d);
   if (!cam) return;
-  auto image = platform::media::decodeJpeg(frame);
+  // A camera shown in a view gets pictures decoded for that view, in the renderer's pixel layout.
+  const auto [viewWidth, viewHeight] = liveDecodeSize(*d);
+  const platform::media::JpegDecodeOptions options{
+      .viewWidth = viewWidth,
+      .viewHeight = viewHeight,
+      .format = d->viewWidth > 0 ? platform::media::PixelFormat::BGRX : platform::media::PixelFormat::RGB24};
+  auto image = platform::media::decodeJpeg(frame, options);
   if (!image) {
     myDebugPrint(0x2, "%p !! %s: a JPEG frame of %zu bytes could not be decoded; dropped\n", static_cast<void*>(this),
                  __func__, frame.size());

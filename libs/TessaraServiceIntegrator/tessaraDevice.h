@@ -128,6 +128,9 @@ class tessaraDevice {
   bool firstH264 = false;
   std::shared_ptr<TSITwoWayAudioController> twowayObject;
   uint64_t imgDataSize = 0;  // bytes of the last coded video frame
+  // Pixel size of the view that shows this camera's pictures; 0 x 0 means full size.
+  int32_t viewWidth = 0;
+  int32_t viewHeight = 0;
   int64_t nvrDeviceIndex = -1;
   bool device_login = false;
   platform::Value cmdQueue = platform::Value::array();  // numbers 0-7 or resolution texts

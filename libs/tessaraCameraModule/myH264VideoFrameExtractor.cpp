@@ -1,7 +1,9 @@
 #include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <string>
 
 #include "libs/myDebugModule/myDebugPrint.h"
 #include "platform/foundation/RunLoop.h"
@@ -15,6 +17,11 @@ namespace {
 constexpr uint64_t kTraceWarning = 0x2;
 constexpr int32_t kMaxDimension = 8192;
 constexpr size_t kImagePoolSize = 4;
+// FFmpeg's H.264 decoder takes at most this many slice threads usefully; beyond it they only wait.
+constexpr int kMaxDecoderThreads = 16;
+
+std::atomic<int> gThreadBudget{0};  // 0: the machine's cores
+std::atomic<int> gOpenDecoders{0};
 
 // Exp-Golomb reader over an RBSP prefix (emulation bytes are rare this early in a slice header).
 struct BitReader {
@@ -122,6 +129,25 @@ void myH264VideoFrameExtractor::stopDecodeThread() {
   if (decodeThread_.joinable()) decodeThread_.join();
 }
 
+void myH264VideoFrameExtractor::setThreadBudget(int threads) {
+  gThreadBudget = std::max(0, threads);
+}
+
+int myH264VideoFrameExtractor::threadBudget() {
+  const int set = gThreadBudget.load();
+  if (set > 0) return set;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int myH264VideoFrameExtractor::openDecoderCount() {
+  return gOpenDecoders.load();
+}
+
+void myH264VideoFrameExtractor::setViewSize(int32_t width, int32_t height) {
+  viewWidth_ = std::max(0, width);
+  viewHeight_ = std::max(0, height);
+}
+
 size_t myH264VideoFrameExtractor::queuedFrameCount() const {
   std::lock_guard lock(shared_->mu);
   return shared_->queue.size();
@@ -160,6 +186,8 @@ int32_t myH264VideoFrameExtractor::decodeH264Frame(std::span<const uint8_t> fram
     shared_->waitingForKeyFrame = false;
   }
   shared_->queue.push_back(std::move(entry));
+  // The polling thread takes a waiting frame at once rather than at its next look.
+  shared_->cv.notify_all();
   return kQueued;
 }
 
@@ -169,7 +197,8 @@ void myH264VideoFrameExtractor::decodeFrame(std::shared_ptr<Shared> shared,
     std::shared_ptr<const Frame> entry;
     {
       std::unique_lock lock(shared->mu);
-      if (shared->cv.wait_for(lock, kPollInterval, [&] { return shared->cancelled; })) return;
+      shared->cv.wait_for(lock, kPollInterval, [&] { return shared->cancelled || !shared->queue.empty(); });
+      if (shared->cancelled) return;
       if (shared->queue.empty()) continue;
       entry = shared->queue.front();
       shared->stepPending = true;
@@ -210,14 +239,23 @@ bool myH264VideoFrameExtractor::initCodecContext(int32_t width, int32_t height) 
   if (!codec) return false;
   pCodecCtx_ = avcodec_alloc_context3(codec);
   if (!pCodecCtx_) return false;
-  pCodecCtx_->thread_count = 1;
   pCodecCtx_->width = width;
   pCodecCtx_->height = height;
   pCodecCtx_->pix_fmt = AV_PIX_FMT_YUV420P;
-  if (avcodec_open2(pCodecCtx_, codec, nullptr) < 0) {
+  // This decoder's share of the budget among the decoders open with it, slice threads only.
+  const int threads = std::clamp(threadBudget() / (gOpenDecoders.load() + 1), 1, kMaxDecoderThreads);
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "threads", std::to_string(threads).c_str(), 0);
+  av_dict_set(&options, "thread_type", "slice", 0);
+  const int opened = avcodec_open2(pCodecCtx_, codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
     closeCodec();
     return false;
   }
+  decoderThreads_ = std::max(1, pCodecCtx_->thread_count);
+  ++gOpenDecoders;
+  decodedFrames_ = 0;
   pFrame_ = av_frame_alloc();
   packet_ = av_packet_alloc();
   if (!pFrame_ || !packet_) {
@@ -231,6 +269,8 @@ bool myH264VideoFrameExtractor::initCodecContext(int32_t width, int32_t height) 
 }
 
 void myH264VideoFrameExtractor::closeCodec() {
+  if (decoderThreads_ > 0) --gOpenDecoders;
+  decoderThreads_ = 0;
   avcodec_free_context(&pCodecCtx_);
   av_frame_free(&pFrame_);
   av_packet_free(&packet_);
@@ -249,28 +289,53 @@ void myH264VideoFrameExtractor::decodeVideoFrame(const Frame& frame) {
   packet_->size = 0;
   if (sent < 0 && sent != AVERROR(EAGAIN)) return;
   while (pCodecCtx_ && avcodec_receive_frame(pCodecCtx_, pFrame_) >= 0) {
+    ++decodedFrames_;
     convertFrameToRGB();
     // The delegate may have opened a new decoder or stopped us from inside its callback.
     if (pFrame_) av_frame_unref(pFrame_);
   }
 }
 
-std::shared_ptr<platform::media::RGBImage> myH264VideoFrameExtractor::takeImage() {
+std::shared_ptr<platform::media::RGBImage> myH264VideoFrameExtractor::takeImage(int32_t width, int32_t height) {
   for (auto& image : imagePool_) {
-    if (image.use_count() == 1 && image->width() == outputWidth_ && image->height() == outputHeight_) return image;
+    if (image.use_count() == 1 && image->width() == width && image->height() == height &&
+        image->format() == pixelFormat_)
+      return image;
   }
-  auto image = platform::media::RGBImage::make(outputWidth_, outputHeight_);
-  if (image && imagePool_.size() < kImagePoolSize) imagePool_.push_back(image);
+  auto image = platform::media::RGBImage::make(width, height, pixelFormat_);
+  if (!image) return nullptr;
+  if (imagePool_.size() < kImagePoolSize) {
+    imagePool_.push_back(image);
+  } else {
+    // After a view size change the pool holds pictures of the old size: the oldest free one goes.
+    auto free = std::find_if(imagePool_.begin(), imagePool_.end(), [](const auto& p) { return p.use_count() == 1; });
+    if (free != imagePool_.end()) *free = image;
+  }
   return image;
 }
 
 void myH264VideoFrameExtractor::convertFrameToRGB() {
   if (!pFrame_->data[0] || pFrame_->width <= 0 || pFrame_->height <= 0) return;
+  // Straight to the size the view shows (aspect-fit) where that is smaller than the stream's.
+  int32_t width = outputWidth_;
+  int32_t height = outputHeight_;
+  if (viewWidth_ > 0 && viewHeight_ > 0 && (viewWidth_ < width || viewHeight_ < height)) {
+    if (static_cast<int64_t>(viewWidth_) * height <= static_cast<int64_t>(viewHeight_) * width) {
+      height =
+          static_cast<int32_t>(std::max<int64_t>(1, (static_cast<int64_t>(height) * viewWidth_ + width / 2) / width));
+      width = viewWidth_;
+    } else {
+      width =
+          static_cast<int32_t>(std::max<int64_t>(1, (static_cast<int64_t>(width) * viewHeight_ + height / 2) / height));
+      height = viewHeight_;
+    }
+  }
+  const AVPixelFormat target = pixelFormat_ == platform::media::PixelFormat::BGRX ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGB24;
   img_convert_ctx_ = sws_getCachedContext(img_convert_ctx_, pFrame_->width, pFrame_->height,
-                                          static_cast<AVPixelFormat>(pFrame_->format), outputWidth_, outputHeight_,
-                                          AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                                          static_cast<AVPixelFormat>(pFrame_->format), width, height, target,
+                                          SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
   if (!img_convert_ctx_) return;
-  auto image = takeImage();
+  auto image = takeImage(width, height);
   if (!image) return;
   uint8_t* dst[4] = {image->data(), nullptr, nullptr, nullptr};
   const int dstStride[4] = {image->bytesPerRow(), 0, 0, 0};

@@ -1,8 +1,16 @@
 #pragma once
 // Turns a camera's H.264 access units into RGB images. Frames are queued by the caller (the main
-// thread), taken one at a time by a polling thread every 10 ms, and decoded and converted on the
-// main thread; each image reaches the delegate on the main thread. When 100 or more frames wait
-// after a decode the backlog is dropped and decoding resumes at the next key frame.
+// thread), taken one at a time by a polling thread (at once when one waits, else it looks again
+// every 10 ms), and decoded and converted on the main thread; each image reaches the delegate on
+// the main thread in the turn it is decoded, so no decoded picture ever waits for the screen. When
+// 100 or more frames wait after a decode the backlog is dropped and decoding resumes at the next
+// key frame.
+//
+// Decoding uses FFmpeg's slice threads: the slices of one picture are decoded side by side inside
+// the decode call, which adds no frame of delay (frame threads would hold back one picture per
+// thread). The threads of a decoder are its share of the thread budget (the machine's cores by
+// default) among the decoders open when it opens: a single stream may use every core, four streams
+// share them. A stream whose pictures come in one slice decodes on one thread whatever its share.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +34,8 @@ class myH264VideoFrameExtractor;
 class myH264VideoFrameExtractorDelegate {
  public:
   virtual ~myH264VideoFrameExtractorDelegate() = default;
-  // One decoded frame of the size given with the frame that opened the decoder. The image is the
+  // One decoded frame of the size given with the frame that opened the decoder (or of the size the
+  // view shows, where a smaller view was set), in the layout set. The image is the
   // receiver's to keep: the extractor never writes into an image that someone else holds.
   virtual void onH264VideoFrameExtractor(myH264VideoFrameExtractor& /*extractor*/,
                                          std::shared_ptr<const platform::media::RGBImage> /*image*/) {}
@@ -65,6 +74,23 @@ class myH264VideoFrameExtractor : public std::enable_shared_from_this<myH264Vide
   // Ends the polling; frames still queued are not decoded and no image is delivered afterwards.
   void stopDecodeThread();
 
+  // The pixel size of the view that shows the pictures (main thread). Where the view is smaller
+  // than the stream, pictures are converted straight to the size the view shows aspect-fit; 0 in
+  // either means full size. Applies from the next picture.
+  void setViewSize(int32_t width, int32_t height);
+  // The pixel layout of the pictures (main thread); from the next picture.
+  void setPixelFormat(platform::media::PixelFormat format) { pixelFormat_ = format; }
+  // Threads all decoders together may use (tests and benchmarks; 0 restores the machine's cores).
+  // Read when a decoder opens.
+  static void setThreadBudget(int threads);
+  static int threadBudget();
+  // Decoders open right now, across every extractor.
+  static int openDecoderCount();
+  // Slice threads of this extractor's decoder (0 while none is open).
+  int decoderThreads() const { return decoderThreads_; }
+  // Pictures decoded (converted or not) since the decoder opened.
+  uint64_t decodedFrameCount() const { return decodedFrames_; }
+
   int32_t streamInfoRetrieved() const { return streamInfoRetrieved_; }
   int32_t outputWidth() const { return outputWidth_; }
   int32_t outputHeight() const { return outputHeight_; }
@@ -95,7 +121,7 @@ class myH264VideoFrameExtractor : public std::enable_shared_from_this<myH264Vide
   void convertFrameToRGB();
   bool initCodecContext(int32_t width, int32_t height);
   void closeCodec();
-  std::shared_ptr<platform::media::RGBImage> takeImage();
+  std::shared_ptr<platform::media::RGBImage> takeImage(int32_t width, int32_t height);
 
   std::weak_ptr<myH264VideoFrameExtractorDelegate> myDelegate_;
   std::shared_ptr<Shared> shared_;
@@ -107,6 +133,11 @@ class myH264VideoFrameExtractor : public std::enable_shared_from_this<myH264Vide
   SwsContext* img_convert_ctx_ = nullptr;
   int32_t outputWidth_ = 0;
   int32_t outputHeight_ = 0;
+  int32_t viewWidth_ = 0;
+  int32_t viewHeight_ = 0;
+  platform::media::PixelFormat pixelFormat_ = platform::media::PixelFormat::RGB24;
+  int decoderThreads_ = 0;
+  uint64_t decodedFrames_ = 0;
   // Images already handed out; one is written again only once nobody else holds it.
   std::vector<std::shared_ptr<platform::media::RGBImage>> imagePool_;
 };

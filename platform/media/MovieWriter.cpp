@@ -408,8 +408,10 @@ bool MovieWriter::appendVideo(MovieWriterInput& input, std::shared_ptr<const RGB
     // A picture before the session or not after the previous one cannot be placed on the timeline.
     if (pts < 0 || pts <= c.lastVideoPts) return;
     if (c.lastVideoPts != INT64_MIN) c.videoFrameDuration = std::min(c.videoFrameDuration, pts - c.lastVideoPts);
-    c.sws = sws_getCachedContext(c.sws, picture->width(), picture->height(), AV_PIX_FMT_RGB24, c.venc->width,
-                                 c.venc->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // Pictures meant for the screen come in the renderer's 32-bit layout; the scaler takes either.
+    const AVPixelFormat source = picture->format() == PixelFormat::BGRX ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB24;
+    c.sws = sws_getCachedContext(c.sws, picture->width(), picture->height(), source, c.venc->width, c.venc->height,
+                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!c.sws) return fail(AVERROR(EINVAL), "Cannot write movie file");
     int r = av_frame_make_writable(c.vframe);
     if (r < 0) return fail(r, "Cannot write movie file");

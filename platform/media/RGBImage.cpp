@@ -10,17 +10,18 @@ void RGBImage::Free::operator()(uint8_t* p) const {
   av_free(p);
 }
 
-RGBImage::RGBImage(Key, int width, int height, int bytesPerRow, std::unique_ptr<uint8_t[], Free> data)
-    : width_(width), height_(height), bytesPerRow_(bytesPerRow), data_(std::move(data)) {}
+RGBImage::RGBImage(Key, int width, int height, int bytesPerRow, PixelFormat format,
+                   std::unique_ptr<uint8_t[], Free> data)
+    : width_(width), height_(height), bytesPerRow_(bytesPerRow), format_(format), data_(std::move(data)) {}
 
-std::shared_ptr<RGBImage> RGBImage::make(int width, int height) {
+std::shared_ptr<RGBImage> RGBImage::make(int width, int height, PixelFormat format) {
   if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) return nullptr;
   // 64-byte rows and storage let the scaler use its aligned vector paths.
-  const int bytesPerRow = (width * 3 + 63) & ~63;
+  const int bytesPerRow = (width * media::bytesPerPixel(format) + 63) & ~63;
   const size_t size = static_cast<size_t>(bytesPerRow) * static_cast<size_t>(height);
   std::unique_ptr<uint8_t[], Free> data(static_cast<uint8_t*>(av_malloc(size)));
   if (!data) return nullptr;
-  return std::make_shared<RGBImage>(Key{}, width, height, bytesPerRow, std::move(data));
+  return std::make_shared<RGBImage>(Key{}, width, height, bytesPerRow, format, std::move(data));
 }
 
 }  // namespace platform::media

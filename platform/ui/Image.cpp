@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <turbojpeg.h>
 
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -85,6 +87,27 @@ std::shared_ptr<Image> Image::fromRGB24(int width, int height, std::span<const u
   img->pixels_.resize(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < img->pixels_.size(); ++i) {
     img->pixels_[i] = 0xFF000000u | (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+  }
+  return img;
+}
+
+std::shared_ptr<Image> Image::fromBGRX(int width, int height, int bytesPerRow, std::span<const uint8_t> bgrx) {
+  if (width <= 0 || height <= 0 || bytesPerRow < width * 4) return nullptr;
+  if (bgrx.size() < static_cast<size_t>(bytesPerRow) * (height - 1) + static_cast<size_t>(width) * 4) return nullptr;
+  auto img = std::make_shared<Image>();
+  img->pw_ = width;
+  img->ph_ = height;
+  img->size_ = {static_cast<double>(width), static_cast<double>(height)};
+  img->pixels_.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = bgrx.data() + static_cast<size_t>(y) * bytesPerRow;
+    uint32_t* dst = img->pixels_.data() + static_cast<size_t>(y) * width;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(dst, src, static_cast<size_t>(width) * 4);
+    } else {
+      for (int x = 0; x < width; ++x)
+        dst[x] = 0xFF000000u | (uint32_t(src[4 * x + 2]) << 16) | (uint32_t(src[4 * x + 1]) << 8) | src[4 * x];
+    }
   }
   return img;
 }

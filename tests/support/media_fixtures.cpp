@@ -109,7 +109,8 @@ H264Stream encodeH264(const H264Options& o) {
   av_dict_set(&opts, "crf", std::to_string(o.crf).c_str(), 0);
   // Key frames exactly every keyFrameInterval pictures, each an IDR with its parameter sets.
   const std::string params = "keyint=" + std::to_string(o.keyFrameInterval) +
-                             ":min-keyint=" + std::to_string(o.keyFrameInterval) + ":scenecut=0:repeat-headers=1";
+                             ":min-keyint=" + std::to_string(o.keyFrameInterval) + ":scenecut=0:repeat-headers=1" +
+                             (o.slices > 1 ? ":slices=" + std::to_string(o.slices) : std::string());
   av_dict_set(&opts, "x264-params", params.c_str(), 0);
   const int r = avcodec_open2(ctx.p, codec, &opts);
   av_dict_free(&opts);

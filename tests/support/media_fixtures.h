@@ -26,6 +26,8 @@ struct H264Options {
   int fps = 15;
   int crf = 20;
   std::string preset = "veryfast";
+  // Slices per picture (many camera encoders cut each picture into several).
+  int slices = 1;
 };
 
 struct H264Stream {

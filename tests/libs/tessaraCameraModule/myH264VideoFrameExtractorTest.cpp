@@ -2,7 +2,9 @@
 // reference decode, the backlog drop resumes at a key frame, and stopping never deadlocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -172,6 +174,110 @@ TEST(myH264VideoFrameExtractor, ParameterSetsAloneAndGarbageGiveNoImageAndNoHarm
   for (size_t i = 0; i < 3; ++i) queue(*e, s, i);
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return drained(*e); }, 10s));
   EXPECT_EQ(delegate->images.size(), 3u);
+  e->stopDecodeThread();
+}
+
+// A stream cut into four slices per picture, as many cameras send: slice threads can share it.
+const fx::H264Stream& slicedStream() {
+  static const fx::H264Stream s =
+      fx::encodeH264({.width = 320, .height = 240, .frames = 24, .keyFrameInterval = 8, .slices = 4});
+  return s;
+}
+
+// Restores the thread budget a test changed.
+struct BudgetGuard {
+  explicit BudgetGuard(int threads) { myH264VideoFrameExtractor::setThreadBudget(threads); }
+  ~BudgetGuard() { myH264VideoFrameExtractor::setThreadBudget(0); }
+};
+
+// Records every picture, and whether the extractor had decoded more pictures than it delivered
+// when each arrived (a picture left waiting while a newer one is decoded).
+class StreamCollector : public myH264VideoFrameExtractorDelegate {
+ public:
+  void onH264VideoFrameExtractor(myH264VideoFrameExtractor& extractor,
+                                 std::shared_ptr<const platform::media::RGBImage> image) override {
+    images.push_back(std::move(image));
+    maxWaiting = std::max<uint64_t>(maxWaiting, extractor.decodedFrameCount() - images.size() + 1);
+  }
+  std::vector<std::shared_ptr<const platform::media::RGBImage>> images;
+  uint64_t maxWaiting = 0;
+};
+
+TEST(myH264VideoFrameExtractor, FourStreamsAtOnceShareTheThreadsAndKeepTheirFrameOrder) {
+  BudgetGuard budget(8);
+  const auto& s = slicedStream();
+  const auto reference = fx::referenceDecodeRGB(s.accessUnits);
+  ASSERT_EQ(reference.size(), s.accessUnits.size());
+  const int openBefore = myH264VideoFrameExtractor::openDecoderCount();
+  std::vector<std::shared_ptr<StreamCollector>> delegates;
+  std::vector<std::shared_ptr<myH264VideoFrameExtractor>> extractors;
+  for (int k = 0; k < 4; ++k) {
+    delegates.push_back(std::make_shared<StreamCollector>());
+    extractors.push_back(myH264VideoFrameExtractor::initWithDelegate(delegates.back(), false, false));
+  }
+  // The frames of the four streams arrive interleaved, as four cameras' would.
+  for (size_t i = 0; i < s.accessUnits.size(); ++i)
+    for (auto& e : extractors) queue(*e, s, i, i == 0);
+  EXPECT_EQ(myH264VideoFrameExtractor::openDecoderCount(), openBefore + 4);
+  // Each decoder took its share among those open when it opened: 8, 4, 2 and 2 threads.
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(extractors[k]->decoderThreads(), std::max(1, 8 / (openBefore + k + 1))) << "stream " << k;
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] {
+        for (const auto& d : delegates)
+          if (d->images.size() < reference.size()) return false;
+        return true;
+      },
+      30s));
+  for (size_t k = 0; k < delegates.size(); ++k) {
+    SCOPED_TRACE("stream " + std::to_string(k));
+    EXPECT_EQ(delegates[k]->maxWaiting, 1u) << "a decoded picture waited behind a newer one";
+    for (size_t i = 0; i < reference.size(); ++i) {
+      EXPECT_GT(fx::psnr(*delegates[k]->images[i], reference[i]), kMinPsnr) << "frame " << i;
+      if (i > 0) {
+        EXPECT_LT(fx::psnr(*delegates[k]->images[i], reference[i - 1]), kOtherFramePsnr) << "frame " << i;
+      }
+    }
+  }
+  for (auto& e : extractors) e->stopDecodeThread();
+  extractors.clear();
+  EXPECT_EQ(myH264VideoFrameExtractor::openDecoderCount(), openBefore);
+}
+
+TEST(myH264VideoFrameExtractor, ViewSizeAndLayoutApplyFromTheNextPicture) {
+  const auto& s = slicedStream();
+  auto delegate = std::make_shared<StreamCollector>();
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  auto decodeOne = [&](size_t i) {
+    queue(*e, s, i, i == 0);
+    return platform::RunLoop::main().runUntil([&] { return delegate->images.size() == i + 1; }, 10s);
+  };
+  ASSERT_TRUE(decodeOne(0));
+  ASSERT_TRUE(decodeOne(1));
+  // The phone view in portrait: the width decides.
+  e->setViewSize(160, 400);
+  e->setPixelFormat(platform::media::PixelFormat::BGRX);
+  ASSERT_TRUE(decodeOne(2));
+  ASSERT_TRUE(decodeOne(3));
+  // Full size again (full screen), in RGB.
+  e->setViewSize(0, 0);
+  e->setPixelFormat(platform::media::PixelFormat::RGB24);
+  ASSERT_TRUE(decodeOne(4));
+  const auto& images = delegate->images;
+  for (size_t i : {0u, 1u, 4u}) {
+    EXPECT_EQ(images[i]->width(), 320) << i;
+    EXPECT_EQ(images[i]->format(), platform::media::PixelFormat::RGB24) << i;
+  }
+  for (size_t i : {2u, 3u}) {
+    ASSERT_EQ(images[i]->width(), 160) << i;
+    ASSERT_EQ(images[i]->height(), 120) << i;
+    ASSERT_EQ(images[i]->format(), platform::media::PixelFormat::BGRX) << i;
+    for (int y = 0; y < images[i]->height(); y += 17) EXPECT_EQ(images[i]->row(y)[4 * 77 + 3], 0xFF);
+  }
+  // The earlier full-size pictures are intact after the size changes.
+  const auto reference = fx::referenceDecodeRGB(s.accessUnits);
+  EXPECT_GT(fx::psnr(*images[1], reference[1]), kMinPsnr);
+  EXPECT_GT(fx::psnr(*images[4], reference[4]), kMinPsnr);
   e->stopDecodeThread();
 }
 
