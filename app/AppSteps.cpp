@@ -370,10 +370,24 @@ void popToList(AppRun& run) {
   nav->popToRootViewControllerAnimated(false);
 }
 
+// On a tablet the master column marks the device whose page the detail side shows.
+void markInMaster(AppRun& run, const Value& device) {
+  if (!run.tablet) return;
+  auto list = cloudList(run);
+  const auto container = list ? list->devicesArray() : nullptr;
+  if (!container) return;
+  for (size_t i = 0; i < container->count(); ++i)
+    if (const Value* d = container->dictionaryAt(static_cast<int64_t>(i));
+        d && platform::stringValue(*d, "korvono") == platform::stringValue(device, "korvono"))
+      list->listtableView()->selectRowAtIndexPath(IndexPath::forRow(static_cast<int64_t>(i), 0), false,
+                                                  TableViewScrollPosition::None);
+}
+
 template <class Page>
 std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const Value& arguments) {
   auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
   if (!page) return nullptr;
+  if (arguments.is_object() && arguments.contains("tessaraDevice")) markInMaster(run, arguments.at("tessaraDevice"));
   page->setPageArguments(arguments);
   clearDrawnPages(run);
   auto nav = deviceNavigation(run);

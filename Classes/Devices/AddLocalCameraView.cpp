@@ -30,7 +30,7 @@ void AddLocalCameraView::registerLayouts() {
       v->addSubview(v->lbNoCameraPrompt);
       v->lbSwitchToWifiPrompt = make<Label>(Rect{20, 154, 280, 36});
       v->lbSwitchToWifiPrompt->setFont(Font::fontWithName("HelveticaNeue", 14));
-      v->lbSwitchToWifiPrompt->setTextColor(Color::rgba(0.85, 0.33, 0.1, 1));
+      v->lbSwitchToWifiPrompt->setTextColor(Color::rgba(0.72, 0.28, 0.08, 1));
       v->lbSwitchToWifiPrompt->setTextAlignment(TextAlignment::Center);
       v->lbSwitchToWifiPrompt->setNumberOfLines(2);
       v->lbSwitchToWifiPrompt->setAutoresizingMask(FlexibleWidth);

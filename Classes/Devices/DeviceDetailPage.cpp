@@ -17,7 +17,8 @@ using namespace platform::ui;
 using platform::Value;
 
 namespace {
-const Color kGrey = Color::rgba(146 / 255.0, 146 / 255.0, 146 / 255.0);
+// The version line's grey, dark enough to read at 4.5:1 on white.
+const Color kGrey = Color::rgba(110 / 255.0, 110 / 255.0, 110 / 255.0);
 constexpr int64_t kRowLineTag = 4711;
 double sideMargin() {
   return isPad() ? 50 : 10;
@@ -51,7 +52,9 @@ void DeviceDetailPage::viewDidLoad() {
     m_title_->setTextColor(Color::white());
     m_title_->setShadowColor(Color::gray());
     m_title_->setTextAlignment(TextAlignment::Left);
-    m_title_->setText(currentDeviceTitle);
+    // The page's own device names it (the list's current title may belong to another device).
+    const std::string name = platform::stringValue(device_, "name");
+    m_title_->setText(name.empty() ? currentDeviceTitle : name);
     navigationItem().setTitleView(m_title_);
     tv->setBackgroundColor(Color::white());
   } else {
@@ -144,7 +147,8 @@ std::shared_ptr<Label> DeviceDetailPage::footerLabel(double width) const {
   const double h = UILabel_AutoHeight::heightForFont(footerFont(), static_cast<float>(w), text);
   auto l = std::make_shared<Label>(Rect{sideMargin(), 10, w, h});
   l->setFont(footerFont());
-  l->setTextColor(Color::gray());
+  // Darker than the platform grey, which reads at under 4:1 on the page.
+  l->setTextColor(Color::rgba(0.4, 0.4, 0.4, 1));
   l->setNumberOfLines(0);
   l->setTextAlignment(isPad() ? TextAlignment::Left : TextAlignment::Center);
   l->setText(text);

@@ -21,7 +21,8 @@ Layouts::Builder builder(double width, double height, double fontSize) {
     v->addSubview(plus);
     auto prompt = make<Label>(Rect{56, 0, width - 66, height});
     prompt->setFont(Font::fontWithName("HelveticaNeue", fontSize));
-    prompt->setTextColor(Color::rgba(0, 0.69, 0.816, 1));
+    // The maker's teal, deepened for text: the bar teal reads at 2.6:1 on white.
+    prompt->setTextColor(Color::rgba(0, 0.478, 0.569, 1));
     prompt->setAutoresizingMask(FlexibleWidth);
     prompt->setTestId("lbPrompt");
     v->addSubview(prompt);

@@ -42,6 +42,9 @@ const FeatureButton* featureNamed(const std::string& name) {
   return nullptr;
 }
 
+// The detail line's grey: darker than the platform's mid grey, which reads at under 4:1 on white.
+const Color kDetailGrey = Color::rgba(0.36, 0.36, 0.36, 1);
+
 const Font kHelvetica14 = Font::fontWithName("HelveticaNeue", 14);
 
 // The title under a feature or application icon.
@@ -103,7 +106,7 @@ Layouts::Builder cellBuilder(double width, double height) {
     content->addSubview(cell->primaryLabel);
     cell->detailLabel = make<Label>(Rect{textX, height / 2 + 2, width - textX - 44, 20});
     cell->detailLabel->setFont(kHelvetica14);
-    cell->detailLabel->setTextColor(Color::gray());
+    cell->detailLabel->setTextColor(kDetailGrey);
     cell->detailLabel->setTestId("detailLabel");
     content->addSubview(cell->detailLabel);
     cell->statusIamgeView = make<ImageView>(Rect{width - 38, height / 2 - 15, 30, 30});
@@ -227,7 +230,7 @@ void DeviceListViewCell::updateLargeTableCellWithDetail(bool withDetail) {
     if (detailLabel) {
       detailLabel->setFrame({22, 52, 250, 20});
       detailLabel->setNumberOfLines(0);
-      detailLabel->setTextColor(Color::gray());
+      detailLabel->setTextColor(kDetailGrey);
     }
   } else if (primaryLabel) {
     primaryLabel->setFrame({22, 42, 286, 20});
@@ -427,7 +430,8 @@ void DeviceListViewCell::updateWithFWUpgradeStatus(const FWUpgradeStatus& status
     percent->setFont(Font::boldSystemFont(18));
     // "100%" in bold 18 is wider than the 40 points the row leaves it.
     percent->setAdjustsFontSizeToFitWidth(true);
-    percent->setTextColor(Color::rgba(0, 176.0 / 255, 208.0 / 255, 1));
+    // The maker's teal deepened for text (the bar teal reads at 2.6:1 on white).
+    percent->setTextColor(Color::rgba(0, 0.478, 0.569, 1));
     percent->setText(std::to_string(status.percentage()) + "%");
     percent->setTestId("fwPercentage");
     setAccessoryView(percent);

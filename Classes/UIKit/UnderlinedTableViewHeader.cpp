@@ -7,7 +7,8 @@ std::shared_ptr<UnderlinedTableViewHeader> UnderlinedTableViewHeader::create(flo
   h->setBackgroundColor(Color::white());
   h->lbTitle_ = std::make_shared<Label>(Rect{P, 40, W - 2 * P, 20});
   h->lbTitle_->setBackgroundColor(Color::clear());
-  h->lbTitle_->setTextColor(Color::gray());
+  // Darker than the platform grey, which reads at under 4:1 on white.
+  h->lbTitle_->setTextColor(Color::rgba(0.4, 0.4, 0.4, 1));
   h->addSubview(h->lbTitle_);
   h->vUnderline_ = std::make_shared<View>(Rect{P, S + 60, W - 2 * P, 2});
   h->vUnderline_->setBackgroundColor(Color::rgba(0, 0.69, 0.816, 1));

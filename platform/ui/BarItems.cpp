@@ -204,7 +204,11 @@ void NavigationBar::show(NavigationItem* item, std::optional<std::string> backTi
   }
   double side = std::max(left, w - right);
   if (auto tv = item->titleView()) {
+    // A title view wider than the room between the bar's items is narrowed to that room: it never
+    // reaches under the items or past the bar.
     Rect f = tv->frame();
+    const double room = std::max(0.0, w - 2 * side);
+    if (f.width() > room) f.size.width = room;
     tv->setFrame({(w - f.width()) / 2, (h - f.height()) / 2, f.width(), f.height()});
     addSubview(tv);
     title_.reset();

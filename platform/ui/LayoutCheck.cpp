@@ -134,17 +134,37 @@ class Walker {
     return false;
   }
 
-  // Whether a view painted after the item hides the rectangle completely.
+  // Whether a view painted after the item hides the rectangle completely, or dims it the way a
+  // modal layer dims the page under an alert or a progress display (what lies under it is not
+  // meant to be read or touched).
   bool covered(size_t item, const Rect& r) const {
     if (r.isEmpty()) return true;
     for (size_t j = item + 1; j < items_.size(); ++j) {
       const Item& c = items_[j];
       if (isAncestor(item, j)) continue;  // its own subviews
-      const Color bg = c.view->backgroundColor();
-      if (bg.a * c.alpha < 0.99 || c.view->cornerRadius() > 0) continue;
-      if (containsRect(intersection(c.rect, c.clip), r, 0)) return true;
+      const double cover = c.view->backgroundColor().a * c.alpha;
+      bool hides = cover >= 0.3;
+      if (!hides)
+        if (auto* iv = dynamic_cast<ImageView*>(c.view); iv && iv->image() && opaque(*iv->image()))
+          hides = iv->contentMode() == ContentMode::ScaleToFill || iv->contentMode() == ContentMode::ScaleAspectFill;
+      if (!hides) continue;
+      // Rounded corners leave the corners uncovered.
+      const double inset = c.view->cornerRadius() * 0.3;
+      if (containsRect(intersection(c.rect.insetBy(inset, inset), c.clip), r, 0)) return true;
     }
     return false;
+  }
+
+  // Whether every pixel of the image is opaque.
+  bool opaque(const Image& img) const {
+    if (auto f = solid_.find(&img); f != solid_.end()) return f->second;
+    bool all = !img.pixels().empty();
+    for (uint32_t p : img.pixels())
+      if (((p >> 24) & 0xFF) != 0xFF) {
+        all = false;
+        break;
+      }
+    return solid_[&img] = all;
   }
 
   std::string describe(size_t i) const {
@@ -405,6 +425,7 @@ class Walker {
   std::vector<Text> texts_;
   std::vector<Picture> pictures_;
   std::map<const Image*, Rect> opaque_;
+  mutable std::map<const Image*, bool> solid_;
   std::vector<Finding> findings_;
 };
 

@@ -318,10 +318,12 @@ void TableView::layoutContent() {
   for (auto& sec : sections_) {
     sec.headerY = y;
     if (sec.header) {
-      sec.header->setFrame(
-          {sec.header->frame().x(), y,
-           sec.header->frame().width() > 0 && sec.header->frame().width() != w ? sec.header->frame().width() : w,
-           sec.headerH});
+      // A header keeps its own width, but never reaches past the table's right edge (one made
+      // before the table was narrowed, as in a split view's detail column, would).
+      const double hx = sec.header->frame().x();
+      double hw = sec.header->frame().width() > 0 && sec.header->frame().width() != w ? sec.header->frame().width() : w;
+      if (hx + hw > w && w > hx) hw = w - hx;
+      sec.header->setFrame({hx, y, hw, sec.headerH});
       if (sec.header->superview().get() != this) insertSubview(sec.header, at);
     }
     y += sec.headerH;
