@@ -1,10 +1,11 @@
 // Renders a screen of the shared kit in a known state to a PNG, so a person can look at it:
-//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture, root
-//   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
-//   ui-render --list
+//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion,
+//   picture, root (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud) (account pages:
+//   account-signin, -signin-pushed, -signin-tablet, -signup, -terms) ui-render --list
 #include <cstdio>
 #include <string>
 
+#include "Classes/Account/AccountGallery.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Devices/DevicesGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
       for (auto& s : UIKitGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : CoreGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : DevicesGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : AccountGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
   auto img = UIKitGallery::render(screen, tablet);
   if (!img) img = CoreGallery::render(screen, tablet);
   if (!img) img = DevicesGallery::render(screen, tablet);
+  if (!img) img = AccountGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;
