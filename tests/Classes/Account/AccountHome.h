@@ -119,6 +119,7 @@ class AccountHome : public devicetests::DeviceListHome {
     isFirstLaunch = true;
   }
 
+  static void advance(double seconds) { platform::RunLoop::main().advanceSeconds(seconds); }
   static tessara::peers::CloudRestPeer& cloud() { return home()->cloud(); }
   static std::string contentBase() {
     const Value& d = description();
