@@ -132,8 +132,14 @@ class AccountHome : public devicetests::DeviceListHome {
   // Only readings off the main thread are held (the sign-in page's check); the main loop never waits.
   std::optional<uint32_t> flags() {
     std::unique_lock lk(flagsMu_);
-    if (std::this_thread::get_id() != mainThread_) flagsCv_.wait(lk, [&] { return !holdFlags_; });
-    return currentFlags_;
+    if (std::this_thread::get_id() == mainThread_) return currentFlags_;
+    flagsCv_.wait(lk, [&] { return !holdFlags_; });
+    return workerFlags_ ? *workerFlags_ : currentFlags_;
+  }
+  // What the sign-in page's own check reads on its worker, apart from everything else.
+  void setWorkerFlags(std::optional<std::optional<uint32_t>> f) {
+    std::lock_guard lk(flagsMu_);
+    workerFlags_ = f;
   }
   void setFlags(std::optional<uint32_t> f) {
     std::lock_guard lk(flagsMu_);
@@ -209,6 +215,7 @@ class AccountHome : public devicetests::DeviceListHome {
   std::condition_variable flagsCv_;
   bool holdFlags_ = false;
   std::optional<uint32_t> currentFlags_ = uint32_t{platform::net::kReachabilityReachable};
+  std::optional<std::optional<uint32_t>> workerFlags_;
 };
 
 }  // namespace accounttests
