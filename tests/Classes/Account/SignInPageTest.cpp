@@ -116,11 +116,16 @@ TEST_F(SignInPageTest, AFailureWithoutNetworkShowsTheNoticeOnceTheCheckHasEnded)
   auto timer = platform::Timer::scheduledUnowned(0.1, true, [&](platform::Timer&) { ++ticks; });
   waitFor([&] { return ticks >= 5; });
   EXPECT_GE(ticks, 5);
-  EXPECT_FALSE(alertShown());
+  const std::string notice = platform::localizedString("TITLE_TSI_EVENT_LOGIN_NETWORK_NOT_READY");
+  EXPECT_NE(alertTitle(), notice);  // not before the check has said there is no route
   holdFlags(false);
-  ASSERT_TRUE(waitFor([&] { return alertShown(); }));
+  // The hub may put up an alert of its own about the account meanwhile; the notice follows it.
+  for (int i = 0; i < 3 && alertTitle() != notice; ++i) {
+    if (alertShown()) resetPresenter();
+    waitFor([&] { return alertShown(); });
+  }
   timer->invalidate();
-  EXPECT_EQ(alertTitle(), platform::localizedString("TITLE_TSI_EVENT_LOGIN_NETWORK_NOT_READY"));
+  EXPECT_EQ(alertTitle(), notice);
   EXPECT_EQ(alertMessage(), platform::localizedString("TSI_EVENT_LOGIN_NETWORK_NOT_READY"));
   EXPECT_FALSE(page->btLogin->isHidden());
 }
