@@ -69,12 +69,6 @@ std::string demoSetting(const std::string& key) {
   return peers.is_object() && peers.contains("demo") ? platform::stringValue(peers.at("demo"), key) : std::string();
 }
 
-std::string hex(int64_t code) {
-  char b[24];
-  std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(code));
-  return b;
-}
-
 std::shared_ptr<Label> label(Rect frame, std::string text, double size, bool bold = false) {
   auto l = std::make_shared<Label>(frame);
   l->setText(std::move(text));
