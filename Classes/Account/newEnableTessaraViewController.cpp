@@ -55,9 +55,9 @@ std::shared_ptr<View> layoutView(bool pad) {
     y += 46;
   }
   add(v, std::make_shared<Button>(Rect{x, y + 4, 24, 24}), "signup-terms-box");
-  auto terms = add(v, std::make_shared<TextView>(Rect{x + 32, y, cw - 32, pad ? 44.0 : 52.0}), "signup-terms");
+  auto terms = add(v, std::make_shared<TextView>(Rect{x + 32, y, cw - 32, pad ? 44.0 : 66.0}), "signup-terms");
   terms->setBackgroundColor(Color::clear());
-  y += pad ? 52 : 60;
+  y += pad ? 52 : 74;
   add(v, std::make_shared<Button>(Rect{x, y, 24, 24}), "signup-news-box");
   add(v, std::make_shared<Label>(Rect{x + 32, y, cw - 32, 24}), "signup-news");
   y += 36;
