@@ -19,13 +19,15 @@ TEST_F(SignInPageTest, TypedInputReachesTheCloudOnlyWhenItPassesTheRule) {
   ASSERT_NO_FATAL_FAILURE(start(false));
   auto page = tabSignInPage();
   ASSERT_TRUE(page);
+  // The refused inputs first: a sign-in the cloud refused may still be retried by the client while
+  // the next row runs, and nothing of that may count for a row that sends nothing.
   const InputRow rows[] = {
-      {"shortest", "a@b", "abcdef", true},
       {"noAt", "ab", "abcdef", false},
       {"spaceBeforeAt", " @b", "abcdef", false},
       {"fivePassword", "a@b", "abcde", false},
-      {"emailInText", "mail me at x@y please", "abcdef", true},
       {"emptyBoth", "", "", false},
+      {"shortest", "a@b", "abcdef", true},
+      {"emailInText", "mail me at x@y please", "abcdef", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -44,6 +46,7 @@ TEST_F(SignInPageTest, TypedInputReachesTheCloudOnlyWhenItPassesTheRule) {
     EXPECT_FALSE(page->btLogin->isHidden());
     EXPECT_EQ(page->tfUsername->text(), row.email);  // the inputs stay as typed
     hub->forceCloseProgressHUD();
+    waitFor([] { return false; });  // whatever the client still does about this sign-in ends
     resetPresenter();
   }
 }
