@@ -273,12 +273,12 @@ void WebView::layoutSubviews() {
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
   html_ = html;
   if (!loadRequest(baseURL.empty() ? "about:blank" : baseURL)) return;
-  // The text is here already: it shows on the next turn, as a browser would finish it.
+  // The text is here already (nothing to fetch, with or without a loader): it shows on the next
+  // turn, as a browser would finish it.
   if (fetch_) fetch_->cancel();
   fetch_.reset();
   std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
   const std::string url = pending_;
-  if (!sharedOptions()) return;
   platform::RunLoop::main().post([weak, url] {
     auto self = weak.lock();
     if (!self || !self->loading_ || self->pending_ != url) return;
