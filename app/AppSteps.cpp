@@ -1,10 +1,14 @@
-// The table of steps of a run. Each later screen replaces its stand-in here (the sign-in page once
-// it takes typed input) or adds a step of its own.
+// The table of steps of a run. Each later screen replaces its stand-in here or adds a step of its
+// own.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "AppRun.h"
+#include "Classes/Account/AccountStyle.h"
+#include "Classes/Account/ConsentsViewController.h"
+#include "Classes/Account/SignInVC.h"
+#include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/ContentController.h"
 #include "Classes/Core/HubPages.h"
@@ -35,6 +39,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -46,6 +51,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
@@ -63,12 +69,6 @@ constexpr auto kFrameDeadline = std::chrono::seconds(40);
 std::string demoSetting(const std::string& key) {
   const Value& peers = platform::settings("peers");
   return peers.is_object() && peers.contains("demo") ? platform::stringValue(peers.at("demo"), key) : std::string();
-}
-
-std::string hex(int64_t code) {
-  char b[24];
-  std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(code));
-  return b;
 }
 
 std::shared_ptr<Label> label(Rect frame, std::string text, double size, bool bold = false) {
@@ -144,71 +144,127 @@ StepOutcome start(AppRun& run) {
                {page});
 }
 
-// What the hub's account road answered, with its meaning for the run's line.
-std::string answerMeaning(uint64_t event) {
-  switch (event) {
-    case 0x100:
-      return "signed in";
-    case 0x10D:
-      return "signed in, the e-mail address not yet verified";
-    case 0x10E:
-      return "refused or not reached";
-    default:
-      return "unexpected answer";
-  }
+// ---- sign-in: the real pages ----
+
+// The phone's sign-in page in the cloud tab, or the tablet's in the flow presented at launch.
+std::shared_ptr<tessaraSignInViewController> tabSignInPage(AppRun& run) {
+  auto tabs = run.hub->mainTabBarController();
+  return std::dynamic_pointer_cast<tessaraSignInViewController>(tabs ? tabs->signInVC() : nullptr);
 }
 
-StepOutcome signIn(AppRun& run) {
+std::shared_ptr<SignInVC> flowSignInPage(AppRun& run) {
+  auto root = run.hub->mainRootController();
+  auto split = root ? root->splitViewController() : nullptr;
+  auto flow = std::dynamic_pointer_cast<NavigationController>(split ? split->presentedViewController() : nullptr);
+  return std::dynamic_pointer_cast<SignInVC>(flow ? flow->topViewController() : nullptr);
+}
+
+bool waitForFeatureFile(AppRun& run) {
   auto& tsi = run.hub->tsi();
+  // The device models come from the feature file the cloud serves: the list is read with it.
+  return platform::RunLoop::main().runUntil(
+      [&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); }, kFeatureFileDeadline);
+}
+
+// The account pages' web pages (terms, forgot password) come from the home network's cloud and
+// content server, their certificates checked against its CA.
+void enableWebPages(AppRun& run) {
+  const Value& home = run.home;
+  const std::string domain = platform::stringValue(home, "domain"), address = platform::stringValue(home, "address");
+  const std::string cloudPort = std::to_string(platform::intValue(home.value("cloud_port", Value(0))));
+  const std::string contentPort = std::to_string(platform::intValue(home.value("content_port", Value(0))));
+  WebLoadOptions o = WebLoadOptions::fromSettings();
+  o.caFile = platform::stringValue(home, "ca_file");
+  o.resolve = {"api." + domain + ":" + cloudPort + ":" + address,
+               "content." + domain + ":" + contentPort + ":" + address};
+  WebView::setLoadOptions(o);
+  account::setTermsHost("https://content." + domain + ":" + contentPort);
+}
+
+// Phone: the demo account typed into the cloud tab's sign-in page, as a user would.
+// Tablet: the flow presented at launch signs in by itself with a stored account, or takes it typed.
+StepOutcome signIn(AppRun& run) {
   const std::string account = demoSetting("account");
   if (account.empty()) return {false, "sign-in: no demo account in the peers settings"};
-  // The device models come from the feature file the cloud serves: the list is read with it.
-  platform::RunLoop::main().runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
-                                     kFeatureFileDeadline);
-  // The cloud tab holds the sign-in page; the hub's own account road, as that page uses it, shows
-  // its progress display, stores the account (the password in the keychain) and answers once.
-  if (auto tabs = run.tablet ? nullptr : run.hub->mainTabBarController()) {
-    tabs->setSelectedIndex(1);
-    run.window->layoutIfNeeded();
-  }
-  run.hub->signInToTessaraByAccount(account, demoSetting("password"), run.account);
-  auto alert = [] { return myUIString::sharedInstance()->errorAlert(); };
-  platform::RunLoop::main().runUntil([&] { return run.account->answered() || alert() != nullptr; }, kSignInDeadline);
-  if (!run.account->answered()) {
-    if (auto a = alert()) return {false, "sign-in: " + a->title() + " (" + a->message() + ")"};
-    return {false, "sign-in: no answer from the cloud within 30 s"};
-  }
-  const auto& answer = run.account->answers.front();
-  if (answer.event != 0x100 && answer.event != 0x10D)
-    return {false, "sign-in: answer " + hex(static_cast<int64_t>(answer.event)) + " " + answerMeaning(answer.event) +
-                       (answer.strMessage.empty() ? std::string() : " (" + answer.strMessage + ")")};
-  // On a tablet the launch presented the sign-in flow over the split view; its page ends it after a
-  // sign-in, which brings the split view back on screen.
-  if (auto root = run.tablet ? run.hub->mainRootController() : nullptr) {
-    auto split = root->splitViewController();
-    if (auto flow = std::dynamic_pointer_cast<StandInAccountFlow>(split ? split->presentedViewController() : nullptr)) {
-      flow->finish(1);
-      platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, kSignInDeadline);
+  enableWebPages(run);
+  waitForFeatureFile(run);
+  platform::ui::testing::Driver driver(run.window);
+  if (!run.tablet) {
+    if (auto tabs = run.hub->mainTabBarController()) {
+      tabs->setSelectedIndex(1);
+      run.window->layoutIfNeeded();
     }
+    auto page = tabSignInPage(run);
+    if (!page || !page->isViewLoaded()) return {false, "sign-in: no sign-in page in the cloud tab"};
+    driver.typeText(page->tfUsername, account);
+    driver.typeText(page->tfPassword, demoSetting("password"));
+    run.window->layoutIfNeeded();
+    return shows("sign-in: the cloud tab's sign-in page with the demo account " + account +
+                     " typed in (the password hidden)",
+                 {"tessaraSignInViewController"}, {account});
   }
-  run.window->layoutIfNeeded();
-  const std::string answered = account + " " + answerMeaning(answer.event) + " through the account road, " +
-                               std::to_string(tsi->loginResult().size()) + " devices in the answer";
-  if (run.tablet) {
-    auto shown = presentedPage(run.window->rootViewController());
-    if (shown) return shows("sign-in: " + answered + ", the sign-in flow still on screen", {shown->className()});
-    return shows("sign-in: " + answered + ", the sign-in flow closed over the split view", {"tessaraSplitViewController"});
+  auto page = flowSignInPage(run);
+  if (!page) return {false, "sign-in: the tablet's sign-in flow is not on screen"};
+  const bool byItself = run.hub->isShowProgressHUD() || run.hub->isSignIn();
+  if (!byItself) {
+    driver.typeText(page->usernameTextField, account);
+    driver.typeText(page->passwordTextField, demoSetting("password"));
+    if (!driver.tap(page->loginButton)) return {false, "sign-in: " + driver.lastError()};
   }
-  // The sign-in page hands over to the cloud list once signed in, as it does for a user.
-  auto tabs = run.hub->mainTabBarController();
-  if (!tabs) return {false, "sign-in: the phone's tabs are not on screen"};
-  tabs->switchViewControllerWithNewData(true, true);
-  tabs->setSelectedIndex(1);
-  platform::RunLoop::main().runUntilIdle();
+  auto root = run.hub->mainRootController();
+  auto split = root->splitViewController();
+  platform::RunLoop::main().runUntil([&] { return !split->presentedViewController() || driver.hasAlert(); },
+                                     kSignInDeadline);
+  if (driver.hasAlert()) return {false, "sign-in: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
+  if (split->presentedViewController()) return {false, "sign-in: no answer from the cloud within 30 s"};
   run.window->layoutIfNeeded();
-  auto page = tabs->selectedViewController();
-  const std::string name = page ? page->className() : "?";
-  return shows("sign-in: " + answered + ", the cloud tab showing " + name, {name});
+  return shows("sign-in: the tablet's sign-in flow " +
+                   std::string(byItself ? "signed in by itself with the stored account " : "took ") + account +
+                   (byItself ? "" : " typed in") + " and closed over the split view, " +
+                   std::to_string(run.hub->tsi()->loginResult().size()) + " devices in the answer",
+               {"tessaraSplitViewController"});
+}
+
+// Phone: the sign-in button; the cloud asks this account to agree to its changed terms first.
+StepOutcome termsStep(AppRun& run) {
+  auto page = tabSignInPage(run);
+  if (!page) return {false, "terms: no sign-in page"};
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tap(page->btLogin)) return {false, "terms: " + driver.lastError()};
+  std::shared_ptr<ConsentsViewController> consents;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        consents = page->consentsPage();
+        return (consents && consents->controlPanel() && consents->controlPanel()->isShow()) ||
+               run.hub->mainTabBarController()->viewControllers()[1] != page || driver.hasAlert();
+      },
+      kSignInDeadline);
+  if (driver.hasAlert()) return {false, "terms: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
+  if (!consents || !consents->controlPanel()->isShow()) {
+    if (run.hub->isSignIn()) return {true, "terms: signed in at once, the cloud asked for no consent"};
+    return {false, "terms: no answer from the cloud within 30 s"};
+  }
+  // The panel's own slide ends before the picture.
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(600));
+  run.window->layoutIfNeeded();
+  return shows("terms: signed in, the cloud's changed terms of use (\"" + consents->wvContent()->pageTitle() +
+                   "\") with Decline and Agree",
+               {"ConsentsViewController"});
+}
+
+// The terms page's Agree, when the cloud asked for it: the consents go to the cloud, the tabs
+// show the list.
+std::string agreeToTerms(AppRun& run) {
+  auto page = run.tablet ? nullptr : tabSignInPage(run);
+  auto consents = page ? page->consentsPage() : nullptr;
+  if (!consents || !consents->controlPanel() || !consents->controlPanel()->isShow()) return {};
+  platform::ui::testing::Driver driver(run.window);
+  for (const auto& b : consents->controlPanel()->buttons())
+    if (b->currentTitle() == platform::localizedString("UI_BTN_AGREE")) driver.tap(b);
+  platform::RunLoop::main().runUntil([&] { return !platform::UserDefaults::standard().hasKey("tos"); },
+                                     kSignInDeadline);
+  return platform::UserDefaults::standard().hasKey("tos") ? ", the terms agreed (the cloud did not confirm)"
+                                                          : ", the terms agreed";
 }
 
 // The group of a cloud dictionary as the run's lines name it.
@@ -238,6 +294,7 @@ std::vector<uint32_t> drawnNow(AppRun& run) {
 }
 
 StepOutcome deviceList(AppRun& run) {
+  const std::string agreed = agreeToTerms(run);
   const auto before = drawnNow(run);
   run.hub->forceCloseProgressHUD();
   if (run.tablet) {
@@ -271,7 +328,7 @@ StepOutcome deviceList(AppRun& run) {
   std::vector<std::string> names;
   for (const auto& d : run.devices) names.push_back(platform::stringValue(d, "name"));
   auto o = shows("list: the cloud device list with " + std::to_string(run.devices.size()) +
-                     " devices: " + joinDevices(run.devices),
+                     " devices: " + joinDevices(run.devices) + agreed,
                  {"RemoteDeviceListViewController"}, names);
   // The sign-in page may have left the list on screen already.
   if ((o.unchanged = drawnNow(run) == before)) o.line += " (the screen unchanged: the sign-in left it there)";
@@ -723,6 +780,11 @@ StepOutcome joinFromList(AppRun& run) {
   // The page transitions end (their pending steps hold the pages); the flow stays on screen.
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
   run.window->layoutIfNeeded();
+  auto flowNav = std::dynamic_pointer_cast<NavigationController>(flow);
+  auto first = flowNav && !flowNav->viewControllers().empty() ? flowNav->viewControllers().front() : nullptr;
+  if (first && first->className() == "newEnableTessaraViewController")
+    return shows("join: the camera took its password, the sign-in flow opened on its sign-up page",
+                 {"newEnableTessaraViewController"});
   return shows("join: the camera took its password, the sign-in flow (" + name + ") opened", {name});
 }
 
@@ -732,8 +794,9 @@ StepOutcome tabletSplit(AppRun& run) {
   std::string closed;
   if (auto root = run.hub->mainRootController()) {
     auto split = root->splitViewController();
-    if (auto flow = std::dynamic_pointer_cast<StandInAccountFlow>(split ? split->presentedViewController() : nullptr)) {
-      flow->finish(0);
+    auto presented = split ? split->presentedViewController() : nullptr;
+    if (std::dynamic_pointer_cast<AccountFlowPage>(presented)) {
+      split->dismissViewControllerAnimated(false);
       platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
       closed = ", its sign-in flow closed";
     }
@@ -838,6 +901,7 @@ const std::vector<Step>& steps() {
   static const std::vector<Step> table = {
       {"start", start, {}},
       {"signin", signIn, {}},
+      {"terms", termsStep, [](const AppRun& r) { return !r.tablet; }},
       {"list", deviceList, {}},
       {"live", liveFrame, {}},
       {"menu", menuStep, [](const AppRun& r) { return !r.tablet; }},

@@ -38,12 +38,39 @@ class DeviceListPage {
   virtual bool hasTableHeaderView() const = 0;
 };
 
+// Pages and controllers that open a sign-in page. A sign-in page calls an operation only when its
+// delegate answers it, so each operation is its own small interface (tested with dynamic_cast).
+class tessaraSignInDelegate {
+ public:
+  virtual ~tessaraSignInDelegate() = default;
+};
+// Told once a sign-in ended with the account signed in; verified: its e-mail address is confirmed.
+class tessaraSignInFinishedDelegate : public virtual tessaraSignInDelegate {
+ public:
+  virtual void didTessaraSignInFinished(bool verified) = 0;
+};
+// The user wants to add a camera without an account (the sign-in pages pass 0).
+class tessaraAddCameraDelegate : public virtual tessaraSignInDelegate {
+ public:
+  virtual void onAddCameraClick(uint64_t number) = 0;
+};
+
 // "tessaraSignInViewController".
 class SignInPage {
  public:
   virtual ~SignInPage() = default;
   virtual void setIsSiteInMaintenceMode(bool on) = 0;
   virtual void setIsShowInNavigationController(bool on) = 0;
+  // Not owned. By default the page tells nobody.
+  virtual void setSignInDelegate(std::weak_ptr<tessaraSignInDelegate>) {}
+};
+
+// A list that starts adding a camera (the local device list): the sign-in pages hand their
+// add-a-camera link to it. source: 0 the sign-in flow, 1 the local list, 2 the cloud list.
+class AddCameraPage {
+ public:
+  virtual ~AddCameraPage() = default;
+  virtual void startAddingCamera(uint64_t source) = 0;
 };
 
 // "SettingTableViewController".
@@ -110,8 +137,9 @@ class HubPages {
   using Maker = std::function<std::shared_ptr<platform::ui::ViewController>()>;
   using ServiceMaker = std::function<std::shared_ptr<platform::ui::NavigationController>(
       const std::shared_ptr<platform::ui::NavigationController>& contentNavigation)>;
-  // Result numbers of the flow: 0 created, 1 signed in, 2 sign-in failed, 3 skipped, 4 add a
-  // camera, 5 any other end.
+  // Result numbers of the flow: 0 account created, 1 signed in with a verified e-mail address, 2
+  // signed in with the address not yet verified, 3 enabling skipped or account creation failed, 4
+  // add a camera without an account, 5 any other end the sign-up page reported.
   using AccountFinish = std::function<void(uint64_t result)>;
   using AccountFlowMaker = std::function<std::shared_ptr<platform::ui::ViewController>(
       bool onlySignIn, bool skipEnableTessaraService, AccountFinish finish)>;

@@ -74,6 +74,14 @@ class TessaraAccountDelegate {
   virtual void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) = 0;
 };
 
+// A page that must hear when the hub ends its request with an alert of its own and no answer (the
+// account whose verification period expired), so it can give the user the controls back.
+class TessaraAccountEndDelegate {
+ public:
+  virtual ~TessaraAccountEndDelegate() = default;
+  virtual void accountRequestEndedWithoutAnswer() = 0;
+};
+
 class RecordingDelegate {
  public:
   virtual ~RecordingDelegate() = default;

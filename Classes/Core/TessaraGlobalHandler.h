@@ -125,6 +125,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void Init();
   void unInit();
   void cleanDelegate();
+  // Gives up the account delegate slot only when this page holds it: a page leaving, or done with
+  // its sign-in, must not drop another page's pending answer (a setup page waiting for its binding).
+  void releaseAccountDelegate(const TessaraAccountDelegate* owner);
   static bool isPlusEdition();
   static bool isNewVersion();
   void onReceiveNotification(const platform::Notification& n);
@@ -839,8 +842,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // launch id only shows the warning.
   bool startLaunch(const std::string& url);
   // The launch URL read with the launch key, or none (the reason in error).
-  static std::optional<TessaraLauncher> readLaunchURL(const std::string& url,
-                                                      launchargs::LaunchError* error = nullptr);
+  static std::optional<TessaraLauncher> readLaunchURL(const std::string& url, launchargs::LaunchError* error = nullptr);
   void switchToLoginView();
   static std::optional<std::vector<std::string>> decryptData(const std::string& base64, const std::string& key);
   static std::optional<std::string> encryptSchemeArguments(const std::vector<std::string>& fields);

@@ -5,8 +5,10 @@
 #include "HubIntegratorSeam.h"
 #include "HubPages.h"
 #include "TessaraGlobalHandler.h"
+#include "libs/TessaraServiceIntegrator/CloudHostRules.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tessaraBaseNavigationController.h"
 #include "tessaraliteMainTabBarController.h"
@@ -177,6 +179,9 @@ void TessaraGlobalHandler::onSignInFailedWithMessage(const std::string&) {
   myUIString::sharedInstance()->errorAlert(
       platform::localizedString("ALERT_TITLE_ACCOUNT_EXPIRED"), platform::localizedString("ALERT_MSG_ACCOUNT_EXPIRED"),
       std::weak_ptr<platform::ui::AlertViewDelegate>(shared_from_this()), kTagAccountExpired);
+  // No answer goes out, but the page that asked must not stay without its controls.
+  if (auto end = std::dynamic_pointer_cast<TessaraAccountEndDelegate>(tessaraAccountDelegate_.lock()))
+    end->accountRequestEndedWithoutAnswer();
 }
 
 void TessaraGlobalHandler::didReceiveErrorWithMessage(const std::string& message) {
@@ -251,7 +256,20 @@ void TessaraGlobalHandler::createTessaraAccount(const TessaraAccountData& accoun
                                                 std::weak_ptr<TessaraAccountDelegate> delegate) {
   tessaraAccountDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCmdCreate;
-  const std::string site = setupDeviceHostName();
+  // The device's LAN answer names the portal that receives the new account's password: a host
+  // outside the cloud's trusted names gets nothing, the default site is asked instead.
+  std::string site = setupDeviceHostName();
+  if (!site.empty()) {
+    const auto& options = tsi_ ? tsi_->cloudNetOptions() : std::nullopt;
+    const auto suffixes =
+        options ? options->trustedSuffixes : OpenAccessAPI::NetOptions::fromSettings().trustedSuffixes;
+    if (!cloudhost::isTrustedHost(site, suffixes)) site.clear();
+  }
+  if (site.empty() && tsi_) site = tsi_->defaultApiHost();
+  if (site.empty()) {
+    const Value& portals = platform::settings("cloud").value("portal_hosts", Value::array());
+    site = portals.is_array() && !portals.empty() ? platform::describe(portals.front()) : std::string();
+  }
   if (tessaraAccountHandler_ && tessaraAccountHandler_->createTessaraAccount(account, site))
     showProgressHUD(true, 1, std::nullopt, nullptr);
   else

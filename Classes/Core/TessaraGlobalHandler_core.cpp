@@ -202,6 +202,11 @@ void TessaraGlobalHandler::cleanDelegate() {
   recordingDelegate_.reset();
 }
 
+void TessaraGlobalHandler::releaseAccountDelegate(const TessaraAccountDelegate* owner) {
+  auto held = tessaraAccountDelegate_.lock();
+  if (!held || held.get() == owner) tessaraAccountDelegate_.reset();
+}
+
 bool TessaraGlobalHandler::isPlusEdition() {
   return platform::app::infoString("RunExe") == "plus";
 }

@@ -539,7 +539,10 @@ std::optional<std::string> TessaraGlobalHandler::getURLByType(int64_t type, cons
       return percentEscape(getWebLink(parts));
     }
     case 7: {
-      std::string host = platform::settingString("cloud", "default_api_host");
+      // The account service the cloud client talks to (the setting, unless the client was pointed
+      // at another one).
+      std::string host = tsi_ && !tsi_->defaultApiHost().empty() ? tsi_->defaultApiHost()
+                                                                 : platform::settingString("cloud", "default_api_host");
       std::string query = formatOne(platform::settingString("hub", "forgot_password_query"), getLanguage());
       return percentEscape("https://" + host + platform::settingString("hub", "forgot_password_path") + "?" + query);
     }

@@ -11,6 +11,8 @@ std::shared_ptr<tessaraliteMainTabBarController> tessaraliteMainTabBarController
   tabs->localDeviceListVC_ = HubPages::make("LocalDeviceListViewController");
   tabs->signInVC_ = HubPages::make("tessaraSignInViewController");
   tabs->setViewControllers({tabs->localDeviceListVC_, tabs->signInVC_});
+  if (auto page = std::dynamic_pointer_cast<SignInPage>(tabs->signInVC_))
+    page->setSignInDelegate(std::weak_ptr<tessaraSignInDelegate>(tabs));
   return tabs;
 }
 
@@ -137,9 +139,9 @@ void tessaraliteMainTabBarController::switchViewControllerWithNewData(bool newDa
   setSelectedIndex(index);
 }
 
-void tessaraliteMainTabBarController::onAddCameraClick(int64_t) {
+void tessaraliteMainTabBarController::onAddCameraClick(uint64_t) {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
-  // The local list's add-camera entry comes with the local list's own issue.
+  if (auto local = std::dynamic_pointer_cast<AddCameraPage>(localDeviceListVC_)) local->startAddingCamera(0);
 }
 
 void tessaraliteMainTabBarController::onTabBarItemClick(tessaraTabBarItem& item) {

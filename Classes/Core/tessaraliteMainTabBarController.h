@@ -3,12 +3,15 @@
 // no account is signed in or the cloud device list once one is. Two custom items over the tab bar.
 #include <memory>
 
+#include "HubPages.h"
 #include "platform/ui/TabBarController.h"
 #include "tessaraTabBarItem.h"
 
 class tessaraliteMainTabBarController : public platform::ui::TabBarController,
                                         public platform::ui::TabBarControllerDelegate,
-                                        public tessaraTabBarItemDelegate {
+                                        public tessaraTabBarItemDelegate,
+                                        public tessaraSignInFinishedDelegate,
+                                        public tessaraAddCameraDelegate {
  public:
   // The layout "tessaraliteMainTabBarController": the tab bar with the local list at index 0 and the
   // sign-in page at index 1, their outlets connected.
@@ -24,7 +27,10 @@ class tessaraliteMainTabBarController : public platform::ui::TabBarController,
   void redrawCustomTabBar();
   // After sign-in or sign-out: the page at index 1, then the lists' data, then the selection again.
   void switchViewControllerWithNewData(bool newData, bool isSignIn);
-  void onAddCameraClick(int64_t number);
+  // As the sign-in page's delegate: a finished sign-in needs nothing more here (the page refreshes
+  // the tabs itself); adding a camera shows the bar again and goes to the local list.
+  void didTessaraSignInFinished(bool) override {}
+  void onAddCameraClick(uint64_t number) override;
 
   void onTabBarItemClick(tessaraTabBarItem& item) override;
   bool tabBarControllerShouldSelectViewController(platform::ui::TabBarController&,

@@ -645,12 +645,12 @@ void LocalDeviceListViewController::showEnableTessaraByIsOnlySignIn(bool onlySig
       h->clearCurrLocalDeviceMac();
       return;
     }
-    if (result == 0 || result == 1) {
+    // Signed in (verified or not yet) or the account just made: the device joins it.
+    if (result == 0 || result == 1 || result == 2) {
       s->bindCurrentDevice();
       return;
     }
-    // A failed sign-in binds nothing (the stored account may be another one's); adding a camera
-    // starts the setup wizard.
+    // Adding a camera starts the setup wizard.
     if (result == 4) s->onAddCameraClick(kFromSignIn);
   });
   std::shared_ptr<ViewController> over;

@@ -30,7 +30,8 @@ class LocalDeviceListViewController : public DeviceListViewController,
                                       public WCPDelegate,
                                       public TessaraAccountDelegate,
                                       public PageCTLDelegate,
-                                      public AddCameraFlowPage {
+                                      public AddCameraFlowPage,
+                                      public AddCameraPage {
  public:
   // A scan asks the devices for this long; the refresh button comes back this long after its start.
   static constexpr double kScanSeconds = 45.0;
@@ -83,6 +84,8 @@ class LocalDeviceListViewController : public DeviceListViewController,
 
   // ---- flows ----
   void onAddCameraClick(uint64_t source) override;
+  // The sign-in pages' add-a-camera link, through the phone's tabs.
+  void startAddingCamera(uint64_t source) override { onAddCameraClick(source); }
   void showDevPasswordAlertView(const DeviceWCPInfo& record);
   void showRememberPasswordAlert();
   void showBindingAlertMsg();

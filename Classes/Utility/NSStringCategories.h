@@ -27,4 +27,10 @@ inline std::string stringValue(const platform::Value& v) {
   return platform::describe(v);
 }
 
+// Regular-expression test (ICU syntax): true when the pattern is found anywhere in the text. A
+// pattern that begins with "^" and ends with "$" must cover the whole text, so a trailing line end
+// fails it (ICU's "$" alone would still match before one). A pattern that does not compile, or a
+// text that is not UTF-8, is false.
+bool matchesPattern(std::string_view text, std::string_view pattern);
+
 }  // namespace nsstring

@@ -473,6 +473,9 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   // Where REST clients go and what they trust; settings unless a test replaces them. The default
   // host is used when no stored "oa_host" is trusted (and for the site query before any sign-in).
   void setCloudNetOptions(OpenAccessAPI::NetOptions options, std::string defaultApiHost);
+  // The options set above (none: the settings' own), for callers that check a host before use.
+  const std::optional<OpenAccessAPI::NetOptions>& cloudNetOptions() const { return cloudOptions_; }
+  const std::string& defaultApiHost() const { return defaultApiHost_; }
   // The real feature file manager from the settings (for TSIModuleFactories::featureManager).
   static std::shared_ptr<FeatureManager> standardFeatureManager(std::shared_ptr<FeatureManagerDelegate> delegate);
 

@@ -97,6 +97,8 @@ CurlEasy::CurlEasy(const UrlRequest& req, const std::string& authorization) : tl
   }
   for (const std::string& entry : req.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
   if (resolve_) curl_easy_setopt(easy_, CURLOPT_RESOLVE, resolve_);
+  for (const std::string& entry : req.connectTo) connectTo_ = curl_slist_append(connectTo_, entry.c_str());
+  if (connectTo_) curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo_);
 
   for (const auto& [name, value] : req.headers.list) {
     if (strcasecmp(name.c_str(), "Content-Length") == 0) continue;  // libcurl counts the body itself
@@ -140,6 +142,7 @@ CurlEasy::~CurlEasy() {
   if (easy_) curl_easy_cleanup(easy_);
   if (headers_) curl_slist_free_all(headers_);
   if (resolve_) curl_slist_free_all(resolve_);
+  if (connectTo_) curl_slist_free_all(connectTo_);
 }
 
 int CurlEasy::sslContext(CURL*, void* sslCtx, void* self) {

@@ -45,6 +45,7 @@ class CurlEasy {
   CURL* easy_ = nullptr;
   curl_slist* headers_ = nullptr;
   curl_slist* resolve_ = nullptr;
+  curl_slist* connectTo_ = nullptr;
   TlsPolicy tls_;
   std::string deviceKey_;
   std::string seenSha256_;

@@ -69,6 +69,11 @@ struct UrlRequest {
   // Host names resolved by this request alone, libcurl's "host:port:address" entries (a test maps
   // names under its own domain to loopback without touching the system resolver).
   std::vector<std::string> resolve;
+  // Connections of this request alone that go elsewhere, libcurl's
+  // "host:port:connect-to-host:connect-to-port" entries: the name, and so the certificate check
+  // and the Host field, stay those of the address (a test serves a fixed https address, port 443
+  // included, from a port of its own on loopback).
+  std::vector<std::string> connectTo;
   // The answer's "Content-Encoding" (gzip, deflate) is undone before the body is delivered, as the
   // platform's URL loading does; the request's own "Accept-Encoding" field says what it takes.
   bool decodeContentEncoding = false;

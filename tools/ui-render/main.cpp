@@ -2,6 +2,7 @@
 //   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture, root
 //   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
 //   (live view: liveview-strip, -connecting, -privacy, -info, -submenu-<menu>)
+//   (account pages: account-signin, -signin-pushed, -signin-tablet, -signup, -terms)
 //   ui-render --list
 //   ui-render <screen> [--tablet] --check    also checks the screen's layout (platform/ui/LayoutCheck)
 //     and ends with status 1 on a finding the allow list (resources/layout-allow.json) does not hold
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Classes/Account/AccountGallery.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Devices/DevicesGallery.h"
 #include "Classes/LiveView/LiveViewGallery.h"
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
       for (auto& s : CoreGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : DevicesGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : LiveViewGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : AccountGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
   if (!img) img = CoreGallery::render(screen, tablet);
   if (!img) img = DevicesGallery::render(screen, tablet);
   if (!img) img = LiveViewGallery::render(screen, tablet);
+  if (!img) img = AccountGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

@@ -237,7 +237,7 @@ std::vector<FlowCase> flowCases() {
   for (bool tablet : {false, true}) {
     const std::vector<FlowCase> rows = {
         {"signedIn0", tablet, 0, true, true, false, false},   {"signedIn1", tablet, 1, true, true, false, false},
-        {"failed2", tablet, 2, false, false, false, false},   {"cancelled3", tablet, 3, false, false, true, false},
+        {"unverified2", tablet, 2, true, true, false, false}, {"cancelled3", tablet, 3, false, false, true, false},
         {"addCamera4", tablet, 4, false, false, false, true}, {"closed5", tablet, 5, false, false, false, false}};
     out.insert(out.end(), rows.begin(), rows.end());
   }

@@ -32,3 +32,29 @@ TEST(NSStringCategories, StringValue) {
   EXPECT_EQ(stringValue(platform::Value(42)), "42");
   EXPECT_EQ(stringValue(platform::Value("x")), "x");
 }
+
+// Patterns are searches; only "^...$" covers the whole text, and then a trailing line end fails.
+TEST(NSStringCategories, MatchesPattern) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a@b", "(\\S+)@(\\S+)", true},
+      {"name a@b tail", "(\\S+)@(\\S+)", true},  // found inside
+      {"ab", "(\\S+)@(\\S+)", false},
+      {" @b", "(\\S+)@(\\S+)", false},
+      {"abcdef", "^[!-~]{6,30}$", true},
+      {"abcde", "^[!-~]{6,30}$", false},
+      {"abcdefghijklmnopqrstuvwxyz0123", "^[!-~]{6,30}$", true},
+      {"abcdefghijklmnopqrstuvwxyz01234", "^[!-~]{6,30}$", false},
+      {"abc def", "^[!-~]{6,30}$", false},
+      {"abcdef\n", "^[!-~]{6,30}$", false},
+      {"abcdeé", "^[!-~]{6,30}$", false},
+      {"abc", "[", false},        // does not compile
+      {"\xff\xfe", ".+", false},  // not UTF-8
+      {"", "^$", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matchesPattern(c.text, c.pattern), c.expected) << c.text << " ~ " << c.pattern;
+}

@@ -61,6 +61,7 @@ void putLE32(std::string& out, uint32_t v) {
 
 CloudRestPeer::CloudRestPeer(Options options) : options_(std::move(options)), http_(tlsOptions(options_.certificate)) {
   http_.setFallback([this](HttpExchange& ex) { serve(ex); });
+  serveAccountPages();
 }
 
 CloudRestPeer::~CloudRestPeer() {
@@ -260,11 +261,9 @@ void CloudRestPeer::serve(HttpExchange& ex) {
     return;
   }
   if (req.path == "/oauth/authorize") {
-    const bool ok =
-        req.param("user_name").value_or("") == options_.account &&
-        req.param("password").value_or("") == platform::crypto::toHex(platform::crypto::md5(options_.password)) &&
-        req.param("redirect_uri").value_or("") == "http://localhost" && req.param("uc_id") &&
-        req.param("response_type").value_or("") == "token";
+    const bool ok = isKnownAccount(req.param("user_name").value_or(""), req.param("password").value_or("")) &&
+                    req.param("redirect_uri").value_or("") == "http://localhost" && req.param("uc_id") &&
+                    req.param("response_type").value_or("") == "token";
     std::string location = "http://localhost";
     if (ok) {
       location += "?access_token=" + newToken("user") + "&req_region=us";
@@ -275,12 +274,14 @@ void CloudRestPeer::serve(HttpExchange& ex) {
           site.replace(at, 6, std::to_string(http_.port()));
         location += "&api_site=" + site;
       }
-      bool verified = true;
+      bool verified = true, tos = true;
       {
         std::lock_guard lk(mu_);
         verified = emailVerified_;
+        tos = tosPending_;
       }
-      location += std::string("&email_verified=") + (verified ? "1" : "0") + "&account_expired=0&tos=1";
+      location +=
+          std::string("&email_verified=") + (verified ? "1" : "0") + "&account_expired=0&tos=" + (tos ? "1" : "0");
     } else {
       location += "?error=access_denied";
     }
@@ -312,6 +313,7 @@ void CloudRestPeer::serve(HttpExchange& ex) {
     answer(ex, {ReplyKind::ExpiredToken});
     return;
   }
+  if (serveAccountRoute(ex)) return;
   if (req.path == "/me/device/list") {
     ex.respond(200,
                R"({"data": [{"tessara_id": "T100", "mac": "00:11:22:33:44:55", "password": "devpass-9",)"

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "peers/HttpPeer.h"
 
 namespace tessara::peers {
@@ -72,6 +74,17 @@ class CloudRestPeer {
   // information's "email_verified" (1 until a test says otherwise).
   void setEmailVerified(bool verified);
   std::vector<std::string> issuedTokens() const;
+  // Account pages (CloudRestPeerAccount.cpp). The sign-in redirect's "tos" is "1" while the terms
+  // await the user's consent (from the start, or again after setTosPending(true)) and "0" once an
+  // update recorded both consents. The profile is kept: "/me/user/info" answers it, "/me/user/update"
+  // changes it. Accounts made through "/me/user/add" sign in like the configured one.
+  void setTosPending(bool pending);
+  bool tosPending() const;
+  nlohmann::ordered_json profile() const;
+  std::vector<std::string> createdAccounts() const;
+  // The forgot-password page ("/me/user/forgot_pwd"): its link leads to a page that redirects the
+  // browser to "http://localhost/", as the real service does once the mail is sent.
+  static constexpr const char* kForgotPasswordPath = "/me/user/forgot_pwd";
   std::vector<std::string> violations() const;
   // Request log of the underlying server.
   std::vector<HttpPeerRequest> requests() const { return http_.requests(); }
@@ -86,6 +99,9 @@ class CloudRestPeer {
   void answer(HttpExchange& ex, const Reply& r);
   void violation(std::string what);
   std::string newToken(const std::string& kind);
+  bool serveAccountRoute(HttpExchange& ex);  // true when it answered
+  bool isKnownAccount(const std::string& name, const std::string& passwordMd5) const;
+  void serveAccountPages();
 
   Options options_;
   mutable std::mutex mu_;
@@ -96,6 +112,9 @@ class CloudRestPeer {
   int64_t skew_ = 0;
   int tokenSerial_ = 0;
   bool emailVerified_ = true;
+  bool tosPending_ = true;
+  nlohmann::ordered_json profile_;
+  std::map<std::string, std::string> createdAccounts_;  // e-mail -> MD5 of the password (hex)
   HttpPeer http_;
 };
 

@@ -108,6 +108,29 @@ void HomeNetwork::startCloud() {
   }
   content_->setFile(folder + "cfg_devices.crc", crc);
   content_->setFile(folder + "cfg_devices.json", document);
+  serveTermsPages();
+}
+
+// The terms of use and the privacy policy, general and for the China site, as the feature file's
+// "web_pages" name them; the terms page also where the sign-in's re-consent asks for it.
+void HomeNetwork::serveTermsPages() {
+  struct Page {
+    const char* path;
+    const char* title;
+  };
+  const Page pages[] = {{"/terms/tos.html", "Terms of Use"},
+                        {"/terms/privacy.html", "Privacy Policy"},
+                        {"/terms/cn/tos.html", "Terms of Use (China)"},
+                        {"/terms/cn/privacy.html", "Privacy Policy (China)"},
+                        {"/new+tessara/privacy_and_tos/webview_terms_of_use.html", "Terms of Use"}};
+  for (const auto& p : pages) {
+    content_->setFile(p.path, std::string("<!DOCTYPE html><html><head><title>") + p.title +
+                                  "</title></head><body><h1>" + p.title +
+                                  "</h1><p>These terms were updated. Please read them and agree to go on using the "
+                                  "cloud service.</p><ul><li>What the service stores about your devices.</li>"
+                                  "<li>How long recordings are kept.</li><li>How to close your account.</li></ul>"
+                                  "</body></html>");
+  }
 }
 
 // The maker's other applications of the demo ("other_apps" of the peers settings) as the feature
@@ -175,6 +198,13 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
                                          {{"iPhone_app", apps.is_array() ? apps : Value::array()},
                                           {"iPad_app", apps.is_array() ? apps : Value::array()}}}};
   }
+  if (!doc.contains("Config") || !doc["Config"].is_object()) doc["Config"] = Value::object();
+  if (!doc["Config"].contains("web_pages") || !doc["Config"]["web_pages"].is_object())
+    doc["Config"]["web_pages"] = Value::object();
+  doc["Config"]["web_pages"]["tos"] = contentBase + "/terms/tos.html";
+  doc["Config"]["web_pages"]["privacy"] = contentBase + "/terms/privacy.html";
+  doc["Config"]["web_pages"]["tos_cn"] = contentBase + "/terms/cn/tos.html";
+  doc["Config"]["web_pages"]["privacy_cn"] = contentBase + "/terms/cn/privacy.html";
   const Value others = otherApps(contentBase);
   if (!others.empty()) {
     if (!doc.contains("3RDApp") || !doc["3RDApp"].is_object()) doc["3RDApp"] = Value::object();

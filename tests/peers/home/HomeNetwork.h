@@ -60,6 +60,7 @@ class HomeNetwork {
   static platform::Value featureDocument(const std::string& contentBase);
   // The icons of the other applications, as PNG files on the content server.
   void serveAppIcons();
+  void serveTermsPages();
 
   std::filesystem::path caFile_;
   std::unique_ptr<TestCA> ca_;

@@ -1,0 +1,99 @@
+#include "AccountStyle.h"
+
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Settings.h"
+#include "platform/ui/Image.h"
+
+using namespace platform::ui;
+
+namespace account {
+
+namespace {
+
+std::optional<std::string>& termsHostOverride() {
+  static std::optional<std::string> host;
+  return host;
+}
+
+}  // namespace
+
+Color accent() {
+  return Color::rgba(0, 0.69, 0.816, 1);
+}
+
+void styleField(TextField& field, double cornerRadius) {
+  field.setCornerRadius(cornerRadius);
+  field.setClipsToBounds(true);
+  field.layer().borderColor = Color::lightGray();
+  field.layer().borderWidth = 1;
+  field.setTextColor(Color::black());
+  field.setFont(Font::systemFont(13));
+  field.setBackgroundColor(Color::white());
+  auto margin = std::make_shared<View>(Rect{0, 0, 10, 40});
+  margin->setBackgroundColor(Color::clear());
+  field.setLeftView(margin);
+  field.setAutocorrection(false);
+}
+
+std::shared_ptr<Button> addEyeButton(TextField& field) {
+  auto eye = std::make_shared<Button>(Rect{0, 0, 44, 44});
+  eye->setImage(Image::named("btn_ios_signup_invisible"));
+  eye->setTag(0);
+  eye->setTestId("password-eye");
+  field.setRightView(eye);
+  field.setRightViewMode(TextFieldViewMode::Always);
+  return eye;
+}
+
+void togglePassword(TextField& field, Button& eye) {
+  field.setSecureTextEntry(eye.tag() != 0);
+  eye.setTag(eye.tag() != 0 ? 0 : 1);
+  eye.setImage(Image::named(eye.tag() == 1 ? "btn_ios_signup_visible" : "btn_ios_signup_invisible"));
+}
+
+void setAccentText(Label& label, const std::string& text, bool underline) {
+  TextRun run;
+  run.text = text;
+  run.color = accent();
+  run.underline = underline;
+  label.setAttributedText({run});
+}
+
+std::string setting(const std::string& key) {
+  return platform::settingString("account", key);
+}
+
+bool isBabyEdition() {
+  const std::string name = setting("baby_edition_name");
+  return !name.empty() && platform::app::infoString("CFBundleDisplayName") == name;
+}
+
+std::string logoImageName() {
+  return isBabyEdition() ? setting("baby_logo") : std::string("logo");
+}
+
+StoredFields storedFields() {
+  StoredFields out;
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  auto stored = hub ? hub->getStoredAccount() : TessaraAccountHandler::storedAccount();
+  if (stored) {
+    out.name = stored->account;
+    out.password = stored->password;
+  }
+  return out;
+}
+
+std::string termsOfUseAddress(const std::string& language) {
+  const std::string host = termsHostOverride() ? *termsHostOverride() : setting("terms_host");
+  if (host.empty()) return {};
+  std::string path = setting("terms_path");
+  if (const size_t at = path.find("%@"); at != std::string::npos) path.replace(at, 2, language);
+  return host + path;
+}
+
+void setTermsHost(std::optional<std::string> host) {
+  termsHostOverride() = std::move(host);
+}
+
+}  // namespace account

@@ -1,0 +1,48 @@
+#pragma once
+// What the account pages share: the accent colour, the look of their text fields, the eye button
+// that shows a typed password, the settings they read and the stored account as the sign-in pages
+// fill their fields with it.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+
+namespace account {
+
+platform::ui::Color accent();
+
+// Corner radius, light grey border, inner margin; no autocorrection.
+void styleField(platform::ui::TextField& field, double cornerRadius);
+
+// The 44 by 44 eye button of a password field (image "btn_ios_signup_invisible", tag 0) put in as
+// its right view, always shown.
+std::shared_ptr<platform::ui::Button> addEyeButton(platform::ui::TextField& field);
+// Secure entry becomes (tag non-zero), the tag flips and the picture follows it.
+void togglePassword(platform::ui::TextField& field, platform::ui::Button& eye);
+
+// Attributed text in the accent colour.
+void setAccentText(platform::ui::Label& label, const std::string& text, bool underline = false);
+
+// Settings of resources/settings/account.json.
+std::string setting(const std::string& key);
+// Whether this application is the baby-camera edition (its display name), and then its logo.
+bool isBabyEdition();
+std::string logoImageName();
+
+// The stored account's name and password for the sign-in fields (either may be empty).
+struct StoredFields {
+  std::string name, password;
+  bool complete() const { return !name.empty() && !password.empty(); }
+};
+StoredFields storedFields();
+
+// The address of the terms-of-use page for a language ("" when no terms host is known).
+std::string termsOfUseAddress(const std::string& language);
+// Where the terms host points (tests and the run set the simulated content server); none goes
+// back to the setting.
+void setTermsHost(std::optional<std::string> host);
+
+}  // namespace account

@@ -1,0 +1,319 @@
+#include "SignInVC.h"
+
+#include "AccountStyle.h"
+#include "Classes/Core/AppGlobals.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
+#include "Classes/Utility/NetworkUtility.h"
+#include "Classes/Utility/myUIString.h"
+#include "platform/foundation/Localization.h"
+#include "platform/net/NetworkReachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layouts.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace platform::ui;
+
+namespace {
+
+std::shared_ptr<View> byId(const std::shared_ptr<View>& root, const std::string& id) {
+  if (!root) return nullptr;
+  if (root->testId() == id) return root;
+  for (const auto& v : root->subviews())
+    if (auto found = byId(v, id)) return found;
+  return nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> add(const std::shared_ptr<View>& parent, std::shared_ptr<T> v, const char* id) {
+  v->setTestId(id);
+  parent->addSubview(v);
+  return v;
+}
+
+std::shared_ptr<View> layoutView() {
+  auto v = std::make_shared<View>(Rect{0, 0, 1024, 748});
+  v->setBackgroundColor(Color::rgba(0.95, 0.96, 0.97));
+  const double x = 312, w = 400;
+  add(v, std::make_shared<ImageView>(Rect{426, 90, 172, 105}), "signin-logo");
+  add(v, std::make_shared<TextField>(Rect{x, 230, w, 44}), "signin-email");
+  add(v, std::make_shared<TextField>(Rect{x, 286, w, 44}), "signin-password");
+  add(v, std::make_shared<Button>(Rect{x, 350, w, 48}), "signin-button");
+  auto orLabel = add(v, std::make_shared<Label>(Rect{x, 404, w, 24}), "signin-or");
+  orLabel->setTextAlignment(TextAlignment::Center);
+  add(v, std::make_shared<Button>(Rect{x, 434, w, 48}), "signin-local");
+  add(v, std::make_shared<Button>(Rect{x, 494, w, 30}), "signin-forgot");
+  auto prompt = add(v, std::make_shared<Label>(Rect{x, 534, w, 24}), "signin-add-camera");
+  prompt->setTextAlignment(TextAlignment::Center);
+  prompt->setHidden(true);
+  add(v, std::make_shared<Button>(Rect{x, 570, w, 30}), "signin-help")->setHidden(true);
+  return v;
+}
+
+}  // namespace
+
+std::shared_ptr<SignInVC> SignInVC::initWithNibName() {
+  registerLayouts();
+  auto page = std::make_shared<SignInVC>();
+  page->view()->setFrame({0, 0, 1024, 748});
+  if (page->imgLogo) page->imgLogo->setImage(Image::named(account::logoImageName()));
+  return page;
+}
+
+SignInVC::SignInVC() : ViewController(kLayoutName) {}
+
+SignInVC::~SignInVC() {
+  // Only its own registration: another page's pending answer stays where it is.
+  if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->releaseAccountDelegate(this);
+}
+
+void SignInVC::registerLayouts() {
+  if (!Layouts::has(kLayoutName)) Layouts::registerLayout(kLayoutName, [](ViewController*) { return layoutView(); });
+}
+
+std::shared_ptr<SignInVC> SignInVC::self() {
+  return std::static_pointer_cast<SignInVC>(shared_from_this());
+}
+
+void SignInVC::loadView() {
+  auto v = Layouts::load(nibName(), this);
+  if (!v) v = layoutView();
+  setView(v);
+  imgLogo = std::dynamic_pointer_cast<ImageView>(byId(v, "signin-logo"));
+  usernameTextField = std::dynamic_pointer_cast<TextField>(byId(v, "signin-email"));
+  passwordTextField = std::dynamic_pointer_cast<TextField>(byId(v, "signin-password"));
+  loginButton = std::dynamic_pointer_cast<Button>(byId(v, "signin-button"));
+  lbOr = std::dynamic_pointer_cast<Label>(byId(v, "signin-or"));
+  cancelButton = std::dynamic_pointer_cast<Button>(byId(v, "signin-local"));
+  btForgetPW = std::dynamic_pointer_cast<Button>(byId(v, "signin-forgot"));
+  lbAlreadySignInPrompt = std::dynamic_pointer_cast<Label>(byId(v, "signin-add-camera"));
+  helpButton = std::dynamic_pointer_cast<Button>(byId(v, "signin-help"));
+}
+
+void SignInVC::viewDidLoad() {
+  auto me = self();
+  std::weak_ptr<SignInVC> weak = me;
+  setTitle(platform::localizedString("SIGN_IN_TO_TESSARA_TITLE_ROW"));
+  if (loginButton) {
+    for (unsigned state : {StateNormal, StateHighlighted}) {
+      loginButton->setTitle(platform::localizedString("SIGNIN"), state);
+      loginButton->setBackgroundImage(Image::withColor(account::accent()), state);
+    }
+    loginButton->setTitleColor(Color::white());
+    loginButton->setCornerRadius(5);
+    loginButton->setClipsToBounds(true);
+    loginButton->addTarget(
+        this,
+        [weak](Control&) {
+          if (auto s = weak.lock()) s->signInButtonClick();
+        },
+        TouchUpInside);
+  }
+  if (cancelButton) {
+    for (unsigned state : {StateNormal, StateHighlighted})
+      cancelButton->setTitle(platform::localizedString("UI_BTN_LOCAL_CAMERA_VIEW"), state);
+    cancelButton->setCornerRadius(5);
+    cancelButton->setClipsToBounds(true);
+    cancelButton->setBackgroundColor(Color::white());
+    cancelButton->layer().borderWidth = 1;
+    cancelButton->layer().borderColor = account::accent();
+    cancelButton->setTitleColor(account::accent());
+    cancelButton->addTarget(
+        this,
+        [weak](Control&) {
+          if (auto s = weak.lock()) s->cancelButtonClick();
+        },
+        TouchUpInside);
+  }
+  for (const auto& f : {usernameTextField, passwordTextField}) {
+    if (!f) continue;
+    account::styleField(*f, 5);
+    f->setDelegate(std::weak_ptr<TextFieldDelegate>(me));
+  }
+  if (usernameTextField) {
+    usernameTextField->setPlaceholder(platform::localizedString("SIGNIN_EMAIL"));
+    usernameTextField->setKeyboardType(KeyboardType::EmailAddress);
+  }
+  if (passwordTextField) {
+    passwordTextField->setPlaceholder(platform::localizedString("SIGNIN_PASSWORD"));
+    passwordTextField->setSecureTextEntry(true);
+    btEye = account::addEyeButton(*passwordTextField);
+    btEye->addTarget(
+        this,
+        [weak](Control&) {
+          if (auto s = weak.lock()) s->showPassword();
+        },
+        TouchUpInside);
+  }
+  if (lbOr) {
+    lbOr->setText(platform::localizedString("LABEL_OR"));
+    lbOr->setTextColor(account::accent());
+  }
+  if (btForgetPW) {
+    btForgetPW->setTitle(platform::localizedString("forgot_password"));
+    btForgetPW->setTitleColor(account::accent());
+    btForgetPW->addTarget(
+        this,
+        [weak](Control&) {
+          if (auto s = weak.lock()) s->clickForgetPW();
+        },
+        TouchUpInside);
+  }
+  if (lbAlreadySignInPrompt) {
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget(this, [weak](GestureRecognizer&) {
+      if (auto s = weak.lock()) s->onAddCameraClick();
+    });
+    lbAlreadySignInPrompt->addGestureRecognizer(tap);
+  }
+}
+
+bool SignInVC::isFirstInStack() const {
+  auto nav = navigationController();
+  if (!nav) return true;
+  auto vcs = nav->viewControllers();
+  return vcs.empty() || vcs.front().get() == this;
+}
+
+unsigned SignInVC::supportedInterfaceOrientations() const {
+  return MaskLandscape;
+}
+
+void SignInVC::viewWillAppear(bool) {
+  auto nav = navigationController();
+  std::weak_ptr<SignInVC> weak = self();
+  if (isFirstInStack()) {
+    if (nav) nav->setNavigationBarHidden(true, false);
+  } else {
+    if (lbOr) lbOr->setHidden(true);
+    if (cancelButton) cancelButton->setHidden(true);
+    navigationItem().setLeftBarButtonItem(
+        UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
+          if (auto s = weak.lock()) s->onClickLeftBarButtonItem();
+        }));
+  }
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (isLoginToAnotherAccount_ || (hub && hub->isLaunched())) return;
+  const auto stored = account::storedFields();
+  if (usernameTextField) usernameTextField->setText(stored.name);
+  if (passwordTextField) passwordTextField->setText(stored.password);
+  if (stored.complete()) {
+    signInButtonClick();
+    return;
+  }
+  if (lbAlreadySignInPrompt) {
+    account::setAccentText(*lbAlreadySignInPrompt, platform::localizedString("SHORTCUT_NEW_CAMERA"), true);
+    lbAlreadySignInPrompt->setUserInteractionEnabled(true);
+    lbAlreadySignInPrompt->setHidden(false);
+  }
+}
+
+void SignInVC::viewDidAppear(bool) {
+  auto nav = navigationController();
+  const bool only = !nav || nav->viewControllers().size() <= 1;
+  Application::shared().setStatusBarStyle(only ? 0 : (Application::shared().systemVersion() >= 7 ? 1 : 0));
+  isFirstLaunch = false;
+}
+
+void SignInVC::viewWillDisappear(bool) {
+  Application::shared().setStatusBarStyle(Application::shared().systemVersion() >= 7 ? 1 : 0);
+}
+
+bool SignInVC::checkNetworkIsValid() {
+  auto reachability = platform::net::NetworkReachability::withAddress("0.0.0.0");
+  const auto flags = reachability ? reachability->flags() : std::nullopt;
+  if (!flags) return false;
+  // A usable route needs the reachable flag; the transient or cellular flag alone says nothing
+  // about a route being there.
+  const bool reachable = (*flags & platform::net::kReachabilityReachable) != 0;
+  const bool needsConnection = (*flags & platform::net::kReachabilityConnectionRequired) != 0;
+  const bool transientOrCellular =
+      (*flags & (platform::net::kReachabilityTransientConnection | platform::net::kReachabilityIsWWAN)) != 0;
+  return reachable && (!needsConnection || transientOrCellular);
+}
+
+void SignInVC::signInButtonClick() {
+  if (passwordTextField) passwordTextField->resignFirstResponder();
+  const std::string name = usernameTextField ? usernameTextField->text() : std::string();
+  const std::string password = passwordTextField ? passwordTextField->text() : std::string();
+  int64_t code = name.empty() || password.empty() ? kErrorEmptyInput : 0;
+  if (!checkNetworkIsValid()) code = kErrorNoNetwork;
+  if (code == 0) {
+    if (auto hub = TessaraGlobalHandler::sharedInstance())
+      hub->signInToTessaraByAccount(name, password, std::weak_ptr<TessaraAccountDelegate>(self()));
+    return;
+  }
+  myUIString::sharedInstance()->tsiErrorAlert(code, platform::Value(), {}, true, kTagPlain);
+}
+
+void SignInVC::cancelButtonClick() {
+  if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->setReSelectDone();
+  if (auto nav = navigationController()) nav->dismissViewControllerAnimated(true);
+}
+
+void SignInVC::clickForgetPW() {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  auto url = hub ? hub->getURLByType(7, std::nullopt) : std::nullopt;
+  if (url) Application::shared().openURL(*url);
+}
+
+void SignInVC::showPassword() {
+  if (passwordTextField && btEye) account::togglePassword(*passwordTextField, *btEye);
+}
+
+void SignInVC::onAddCameraClick() {
+  if (NetworkUtility::getCurrentNetworkStatus() != ReachableViaWiFi) {
+    myUIString::sharedInstance()->errorAlert(platform::localizedString("ALERT_TITLE_WIFI_REQUIRED"),
+                                             platform::localizedString("ALERT_MSG_WIFI_REQUIRED"), {}, kTagPlain);
+    return;
+  }
+  if (auto d = std::dynamic_pointer_cast<tessaraAddCameraDelegate>(delegate_.lock())) d->onAddCameraClick(0);
+}
+
+void SignInVC::onClickLeftBarButtonItem() {
+  if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void SignInVC::onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) {
+  auto keep = self();
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  switch (data.event) {
+    case 0x100:
+      if (auto d = std::dynamic_pointer_cast<tessaraSignInFinishedDelegate>(delegate_.lock())) {
+        if (hub) hub->releaseAccountDelegate(this);
+        d->didTessaraSignInFinished(hub && hub->isAccountVerified());
+      }
+      break;
+    case 0x101:
+    case 0x10E:
+      myUIString::sharedInstance()->errorAlert("", data.strMessage, std::weak_ptr<AlertViewDelegate>(self()),
+                                               kTagPlain);
+      break;
+    case 0x10D:
+      if (hub)
+        myUIString::sharedInstance()->errorAlert(platform::localizedString("ALERT_TITLE_ACCOUNT_NOT_VERIFIED"),
+                                                 platform::localizedString("ALERT_MSG_ACCOUNT_NOT_VERIFIED"),
+                                                 std::weak_ptr<AlertViewDelegate>(hub),
+                                                 TessaraGlobalHandler::kTagAccountNotVerified);
+      break;
+    default:
+      break;
+  }
+}
+
+void SignInVC::alertViewClickedButtonAtIndex(AlertView&, int64_t) {
+  myUIString::sharedInstance()->reSetAlert();
+}
+
+bool SignInVC::textFieldShouldReturn(TextField& field) {
+  field.resignFirstResponder();
+  if (&field == passwordTextField.get()) signInButtonClick();
+  return true;
+}
+
+void SignInVC::textFieldDidEndEditing(TextField& field) {
+  field.resignFirstResponder();
+  if (&field == passwordTextField.get() && btEye && btEye->tag() != 0) showPassword();
+}
