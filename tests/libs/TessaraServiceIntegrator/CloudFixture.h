@@ -60,6 +60,8 @@ class CloudRestTest : public ::testing::Test {
 
   void SetUp() override {
     loop().useVirtualClock(true);
+    // The bundle's name belongs to the whole program: later tests read the one it started with.
+    savedBundleName_ = platform::app::infoString("CFBundleName");
     platform::app::setInfo("CFBundleName", "Tessara Lite");
     clearStoredState();
     caFile =
@@ -73,6 +75,7 @@ class CloudRestTest : public ::testing::Test {
     peer.reset();
     loop().useVirtualClock(false);
     std::filesystem::remove(caFile);
+    platform::app::setInfo("CFBundleName", savedBundleName_);
   }
 
   static platform::RunLoop& loop() { return platform::RunLoop::main(); }
@@ -152,6 +155,9 @@ class CloudRestTest : public ::testing::Test {
   std::unique_ptr<peers::CloudRestPeer> peer;
   std::shared_ptr<OpenAccessAPI> api;
   std::shared_ptr<RecordingOADelegate> delegate;
+
+ private:
+  std::string savedBundleName_;
 };
 
 }  // namespace tessara::testing
