@@ -290,6 +290,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   bool camStartAudio(uint64_t type, const std::string& key);
   bool camStopAudio(uint64_t type, const std::string& key);
   bool camGetSnapshot(uint64_t type, const std::string& key);
+  // A live page tells the pixel size it shows the camera at (0 x 0: full size).
+  bool camSetViewSize(uint64_t type, const std::string& key, int32_t width, int32_t height);
   void camStartSoundDB(uint64_t type, const std::string& key);
   void camStopSoundDB(uint64_t type, const std::string& key);
   bool camCheckPrivacyMode(uint64_t type, const std::string& key) const;
@@ -661,8 +663,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // launch id only shows the warning.
   bool startLaunch(const std::string& url);
   // The launch URL read with the launch key, or none (the reason in error).
-  static std::optional<TessaraLauncher> readLaunchURL(const std::string& url,
-                                                      launchargs::LaunchError* error = nullptr);
+  static std::optional<TessaraLauncher> readLaunchURL(const std::string& url, launchargs::LaunchError* error = nullptr);
   void switchToLoginView();
   static std::optional<std::vector<std::string>> decryptData(const std::string& base64, const std::string& key);
   static std::optional<std::string> encryptSchemeArguments(const std::vector<std::string>& fields);
