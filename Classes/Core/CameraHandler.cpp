@@ -89,6 +89,11 @@ bool CameraHandler::getSnapshot(uint64_t type, const std::string& key) {
   return false;
 }
 
+bool CameraHandler::setViewSize(uint64_t type, const std::string& key, int32_t width, int32_t height) {
+  if (type != kTypeLocal && type != kTypeCloud && type != kTypeCloudAlt) return false;
+  return tsi_->camSetViewSize(key, width, height);
+}
+
 void CameraHandler::closeIPCam(uint64_t type, const std::string& key, bool closeTunnel) {
   switch (type) {
     case kTypeLocal:

@@ -78,6 +78,9 @@ class CameraHandler : public HubHandler<CameraHandler, CameraHandlerDelegate>,
   bool startAudio(uint64_t type, const std::string& key);
   bool stopAudio(uint64_t type, const std::string& key);
   bool getSnapshot(uint64_t type, const std::string& key);
+  // The pixel size of the view showing the camera (0 x 0: full size); from the next picture.
+  // Recorder channels keep their full size.
+  bool setViewSize(uint64_t type, const std::string& key, int32_t width, int32_t height);
   void closeIPCam(uint64_t type, const std::string& key, bool closeTunnel);
   bool startSoundDB(const std::string& key);
   bool stopSoundDB(const std::string& key);

@@ -327,6 +327,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   bool camStartAudio(uint64_t type, const std::string& key);
   bool camStopAudio(uint64_t type, const std::string& key);
   bool camGetSnapshot(uint64_t type, const std::string& key);
+  // A live page tells the pixel size it shows the camera at (0 x 0: full size).
+  bool camSetViewSize(uint64_t type, const std::string& key, int32_t width, int32_t height);
   void camStartSoundDB(uint64_t type, const std::string& key);
   void camStopSoundDB(uint64_t type, const std::string& key);
   bool camCheckPrivacyMode(uint64_t type, const std::string& key) const;

@@ -100,6 +100,10 @@ bool TessaraGlobalHandler::camGetSnapshot(uint64_t type, const std::string& key)
   return cameraHandler_ && cameraHandler_->getSnapshot(type, key);
 }
 
+bool TessaraGlobalHandler::camSetViewSize(uint64_t type, const std::string& key, int32_t width, int32_t height) {
+  return cameraHandler_ && cameraHandler_->setViewSize(type, key, width, height);
+}
+
 void TessaraGlobalHandler::camStartSoundDB(uint64_t type, const std::string& key) {
   if (type == CameraHandler::kTypeRecorder || type == CameraHandler::kTypeCloudAlt || !cameraHandler_) return;
   cameraHandler_->startSoundDB(key);

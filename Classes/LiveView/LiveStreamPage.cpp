@@ -1,5 +1,7 @@
 #include "LiveStreamPage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "AudioMan.h"
@@ -15,6 +17,10 @@ using namespace platform::ui;
 namespace {
 
 std::shared_ptr<Image> toImage(const platform::media::RGBImage& frame) {
+  // Frames decoded for this view come in the image's own pixel word: copied, not converted.
+  if (frame.format() == platform::media::PixelFormat::BGRX)
+    return Image::fromBGRX(frame.width(), frame.height(), frame.bytesPerRow(),
+                           std::span<const uint8_t>(frame.data(), frame.byteCount()));
   std::vector<uint8_t> rgb;
   rgb.reserve(static_cast<size_t>(frame.width()) * frame.height() * 3);
   for (int y = 0; y < frame.height(); ++y) {
@@ -84,11 +90,30 @@ void LiveStreamPage::startStream() {
   if (!hub || key_.empty()) return;
   auto self = std::dynamic_pointer_cast<CameraDelegate>(shared_from_this());
   hub->camSetDelegate(cameraType_, key_, self, param_);
+  toldWidth_ = toldHeight_ = -1;
+  tellViewSize();
   startStreamFlag_ = false;
   streaming_ = true;
   // The hub sends the request even for a camera in privacy mode (it answers NO then).
   hub->camStartVideo(cameraType_, key_, std::nullopt);
   showStatus();
+}
+
+void LiveStreamPage::viewDidLayoutSubviews() {
+  if (streaming_) tellViewSize();
+}
+
+void LiveStreamPage::tellViewSize() {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (!hub || key_.empty() || !picture_) return;
+  const double scale = std::max(1.0, Application::shared().scale());
+  const Rect bounds = picture_->bounds();
+  const int width = static_cast<int>(std::lround(bounds.width() * scale));
+  const int height = static_cast<int>(std::lround(bounds.height() * scale));
+  if (width == toldWidth_ && height == toldHeight_) return;
+  toldWidth_ = width;
+  toldHeight_ = height;
+  hub->camSetViewSize(cameraType_, key_, width, height);
 }
 
 void LiveStreamPage::stopStreaming() {

@@ -36,7 +36,7 @@ class LiveStreamPage : public platform::ui::ViewController,
   const std::string& deviceKey() const { return key_; }
   int64_t lastConnType() const { return lastConnType_; }
   size_t framesShown() const { return frames_; }
-  // Coded size of the last frame shown (0 x 0 before the first).
+  // Size of the last frame shown as decoded for the picture (0 x 0 before the first).
   int frameWidth() const { return frameWidth_; }
   int frameHeight() const { return frameHeight_; }
   bool isStreaming() const { return streaming_; }
@@ -54,6 +54,8 @@ class LiveStreamPage : public platform::ui::ViewController,
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  // A new size of the picture (rotation, full screen, a tile) reaches the camera road.
+  void viewDidLayoutSubviews() override;
 
   void onCameraDidReceiveData(const CameraResponseData& data) override;
   void didIPCamVideoImg(const std::string& key, const TSIImage& image, int64_t format, uint64_t originByte,
@@ -85,6 +87,8 @@ class LiveStreamPage : public platform::ui::ViewController,
  private:
   void relayTick();
   void showStatus();
+  // Tells the hub the picture's size in pixels, so frames are decoded no larger than shown.
+  void tellViewSize();
 
   uint64_t cameraType_ = 2;
   std::string key_;
@@ -92,6 +96,7 @@ class LiveStreamPage : public platform::ui::ViewController,
   int64_t lastConnType_ = 0;
   size_t frames_ = 0;
   int frameWidth_ = 0, frameHeight_ = 0;
+  int toldWidth_ = -1, toldHeight_ = -1;
   bool streaming_ = false;
   bool heardCamera_ = false;
   bool audioOn_ = false;
