@@ -28,12 +28,6 @@ const Value& field(const Value& dict, const char* key) {
   return it == dict.end() ? none : *it;
 }
 
-const Value& firstTarget(const Value& device) {
-  const Value& targets = field(field(field(device, "lvr_info"), "streamer"), "target");
-  static const Value none;
-  return targets.is_array() && !targets.empty() ? targets[0] : none;
-}
-
 bool succeeded(const Value& p) {
   std::string r = platform::stringValue(p, "result");
   std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
