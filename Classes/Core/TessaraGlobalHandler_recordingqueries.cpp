@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "TessaraGlobalHandler.h"
@@ -436,7 +438,8 @@ void TessaraGlobalHandler::handleVolumes(const Value& p) {
       volume->setSize(std::to_string(total));
       // Counted wide and never below nothing, whatever the device reports.
       const __int128 used = static_cast<__int128>(total) - static_cast<__int128>(free);
-      volume->setUsage(std::to_string(used > 0 ? static_cast<int64_t>(used) : int64_t{0}));
+      const __int128 top = std::numeric_limits<int64_t>::max();
+      volume->setUsage(std::to_string(used <= 0 ? int64_t{0} : used >= top ? INT64_MAX : static_cast<int64_t>(used)));
       recorder->volumes().push_back(std::move(volume));
     }
   }
