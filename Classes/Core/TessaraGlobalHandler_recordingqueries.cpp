@@ -291,7 +291,8 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
     case 0x856:
       if (auto c = popFront(playlistQueries_); c && *c) {
         const std::string path = platform::stringValue(p, "path");
-        if (success && !path.empty())
+        // The recorder's address answer carries no result word: the address is the answer.
+        if (!path.empty())
           (*c)(true, Value{{"TimeLineURL", path}});
         else
           (*c)(false, Value::object());
@@ -300,7 +301,7 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
     case 0x857:
       if (auto c = popFront(previewQueries_); c && *c) {
         const std::string preview = platform::stringValue(p, "preview");
-        if (success && !preview.empty())
+        if (!preview.empty())
           (*c)(true, Value{{"TimeLineURL", preview}, {"TimeLineURLCookie", platform::stringValue(p, "cookie")}});
         else
           (*c)(false, Value::object());
