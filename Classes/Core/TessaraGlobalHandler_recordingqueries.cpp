@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "TessaraGlobalHandler.h"
@@ -26,12 +28,6 @@ const Value& field(const Value& dict, const char* key) {
   if (!dict.is_object()) return none;
   auto it = dict.find(key);
   return it == dict.end() ? none : *it;
-}
-
-const Value& firstTarget(const Value& device) {
-  const Value& targets = field(field(field(device, "lvr_info"), "streamer"), "target");
-  static const Value none;
-  return targets.is_array() && !targets.empty() ? targets[0] : none;
 }
 
 bool succeeded(const Value& p) {
@@ -295,7 +291,8 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
     case 0x856:
       if (auto c = popFront(playlistQueries_); c && *c) {
         const std::string path = platform::stringValue(p, "path");
-        if (success && !path.empty())
+        // The recorder's address answer carries no result word: the address is the answer.
+        if (!path.empty())
           (*c)(true, Value{{"TimeLineURL", path}});
         else
           (*c)(false, Value::object());
@@ -304,7 +301,7 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
     case 0x857:
       if (auto c = popFront(previewQueries_); c && *c) {
         const std::string preview = platform::stringValue(p, "preview");
-        if (success && !preview.empty())
+        if (!preview.empty())
           (*c)(true, Value{{"TimeLineURL", preview}, {"TimeLineURLCookie", platform::stringValue(p, "cookie")}});
         else
           (*c)(false, Value::object());
@@ -442,7 +439,8 @@ void TessaraGlobalHandler::handleVolumes(const Value& p) {
       volume->setSize(std::to_string(total));
       // Counted wide and never below nothing, whatever the device reports.
       const __int128 used = static_cast<__int128>(total) - static_cast<__int128>(free);
-      volume->setUsage(std::to_string(used > 0 ? static_cast<int64_t>(used) : int64_t{0}));
+      const __int128 top = std::numeric_limits<int64_t>::max();
+      volume->setUsage(std::to_string(used <= 0 ? int64_t{0} : used >= top ? INT64_MAX : static_cast<int64_t>(used)));
       recorder->volumes().push_back(std::move(volume));
     }
   }

@@ -419,6 +419,8 @@ TEST_F(TimelineEngine, InterleavedLocalAddressesReachTheirAskers) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
   ASSERT_EQ(view->answers.size(), 1u);
   ASSERT_EQ(screen->answers.size(), 2u);
+  ASSERT_TRUE(view->value().contains("TimeLineURL")) << view->value().dump();
+  ASSERT_TRUE(screen->value().contains("TimeLineURL")) << screen->value().dump();
   const std::string picture = view->value()["TimeLineURL"];
   EXPECT_NE(picture.find("preimage?no=TC000001&time="), std::string::npos) << picture;
   EXPECT_EQ(view->value()["TimeLineURLCookie"], router1.lastSession());
@@ -440,6 +442,7 @@ TEST_F(CloudTimeline, CloudClipsAndPicturesPlayFromTheSimulator) {
   hub->getURLFromTime(t, t + 5, "TC000007", 2, 0, screen);
   hub->getURLFromTime(t, t + 5, "TC000007", 0, 0, screen);
   ASSERT_EQ(answered(2), 2u);
+  ASSERT_TRUE(screen->value(0).contains("TimeLineURL") && screen->value(1).contains("TimeLineURL"));
   const std::string playlist = screen->value(0)["TimeLineURL"];
   const auto [status, m3u8] = fetch(playlist);
   ASSERT_EQ(status, 200) << playlist;
@@ -457,6 +460,7 @@ TEST_F(TimelineEngine, RecorderClipsAndPicturesPlayFromTheSimulator) {
   openLocal();
   hub->getURLFromTime(now - 50, now - 50, lrtest::kCam1, 0, 1, screen);
   ASSERT_EQ(answered(2), 2u);
+  ASSERT_TRUE(screen->value(1).contains("TimeLineURL")) << screen->value(1).dump();
   const std::string picture = screen->value(1)["TimeLineURL"];
   const std::string cookie = screen->value(1)["TimeLineURLCookie"];
   EXPECT_TRUE(isJpeg(fetch(picture, "uid=" + cookie).second)) << picture;
