@@ -85,7 +85,9 @@ function(tessara_peers)
     target_include_directories(tessara_peers PUBLIC $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_definitions(tessara_peers PUBLIC $<TARGET_PROPERTY:${m},INTERFACE_COMPILE_DEFINITIONS>)
   endforeach()
-  target_link_libraries(tessara_peers PUBLIC tessara::deps::httplib tessara::deps::foundation GTest::gtest GTest::gmock)
+  # The peers make their JPEG pictures and mux their HLS segments themselves, whatever the test links.
+  target_link_libraries(tessara_peers PUBLIC tessara::deps::httplib tessara::deps::foundation tessara::deps::ffmpeg tessara::deps::turbojpeg
+                        GTest::gtest GTest::gmock)
   add_library(tessara_test_main STATIC "${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp"
                                        "${CMAKE_SOURCE_DIR}/tests/support/TestHome.cpp")
   target_include_directories(tessara_test_main PUBLIC "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}")

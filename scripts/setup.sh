@@ -12,7 +12,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libturbojpeg0-dev libcairo2-dev fonts-dejavu-core fonts-material-design-icons-iconfont
   libcpp-httplib-dev libopenal-dev libzbar-dev
-  clang libclang-rt-14-dev lld curl openssl iproute2 socat jq
+  clang libclang-rt-14-dev curl openssl iproute2 socat jq
   libsecret-1-dev gnome-keyring dbus-daemon
 )
 

@@ -196,18 +196,26 @@ TEST_P(AppDelegateOnIdiom, RecordingUpdatesAreObservedOnlyWhileActive) {
   launch(tablet());
   NotificationLog log({kDuduvEDIDataStatusNotification});
   auto& center = NotificationCenterHandler::sharedInstance();
-  center.postNotificationName(kCloudNvrTimeNotification);
-  center.postNotificationName(kCloudNvrEventNotification);
-  EXPECT_EQ(log.count(kDuduvEDIDataStatusNotification), 2u);
+  // A camera's update ends when both of its notifications came: one status each time.
+  auto update = [&](const char* name, const std::string& camera) {
+    center.postNotificationName(name, platform::Value{{"ID", camera}, {"isUpdated", true}, {"hasNewData", 1}});
+  };
+  update(kCloudNvrTimeNotification, "TC000001");
+  update(kCloudNvrEventNotification, "TC000001");
+  EXPECT_EQ(log.count(kDuduvEDIDataStatusNotification), 1u);
   lc::resignActive();
-  center.postNotificationName(kCloudNvrTimeNotification);
-  EXPECT_EQ(log.count(kDuduvEDIDataStatusNotification), 2u);
+  update(kCloudNvrTimeNotification, "TC000002");
+  update(kCloudNvrEventNotification, "TC000002");
+  EXPECT_EQ(log.count(kDuduvEDIDataStatusNotification), 1u);
   EXPECT_TRUE(delegate->isForeground());  // resigning clears neither flag
   lc::becomeActive();
   lc::resignActive();
   lc::becomeActive();
-  center.postNotificationName(kCloudNvrEventNotification);
-  EXPECT_EQ(log.count(kDuduvEDIDataStatusNotification), 3u);  // one registration, not one per activation
+  // Observed twice, the second time notification would end a new update at once.
+  update(kCloudNvrTimeNotification, "TC000003");
+  update(kCloudNvrEventNotification, "TC000003");
+  update(kCloudNvrTimeNotification, "TC000003");
+  EXPECT_EQ(log.count(kDuduvEDIDataStatusNotification), 2u);  // one registration, not one per activation
 }
 
 TEST(AppDelegateReachability, CellularAloneIsNotReachable) {
