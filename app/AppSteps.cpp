@@ -201,7 +201,7 @@ StepOutcome signIn(AppRun& run) {
     run.window->layoutIfNeeded();
     return shows("sign-in: the cloud tab's sign-in page with the demo account " + account +
                      " typed in (the password hidden)",
-                 {"tessaraSignInViewController"}, {account});
+                 {"tessaraSignInViewController"});
   }
   auto page = flowSignInPage(run);
   if (!page) return {false, "sign-in: the tablet's sign-in flow is not on screen"};

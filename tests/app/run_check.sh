@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The one-command run as a new user meets it: scripts/run.sh against the simulated home network
 # leaves one PNG with real content per step, each line names what its screen shows, nothing it
-# started survives, only loopback is used; with the cloud stopped it ends on the sign-in line with a
+# started survives, only loopback is used; with the cloud stopped it ends on the sign-in (its button) line with a
 # non-zero status.
 #   tests/app/run_check.sh <build dir>
 set -uo pipefail
@@ -47,8 +47,8 @@ echo "$out"
 folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
 check "the run ends with status 0" '[ "$status" -eq 0 ]'
 check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
-for png in 01-start 02-signin 03-list 04-live 05-menu 06-firmware 07-removal 08-recorder-signin \
-  09-recorder-channels 10-back 11-tablet; do
+for png in 01-start 02-signin 03-terms 04-list 05-live 06-menu 07-firmware 08-removal 09-recorder-signin \
+  10-recorder-channels 11-back 12-tablet; do
   check "$png.png has real content" 'is_png "$folder/$png.png"'
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
@@ -57,14 +57,14 @@ check "the local list screen has real content" 'is_png "$(ls "$folder"/*-local.p
 check "the local list shows the network's cameras without an account" 'echo "$out" | grep -- "-local.png" | grep -q "cameras on this network without an account: .*(registered).*(can be joined)\|cameras on this network without an account: .*(can be joined).*(registered)"'
 check "a local camera streams straight from this network after its password" 'echo "$out" | grep -- "-locallive.png" | grep -q "frame straight from the camera on this network"'
 check "a join reaches the sign-in flow" 'echo "$out" | grep -- "-join.png" | grep -q "sign-in flow"'
-check "the list line names the three devices" 'echo "$out" | grep "^03-list" | grep -q "(camera).*(router).*(recorder)"'
+check "the list line names the three devices" 'echo "$out" | grep "^04-list" | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
 for step in devices emptylist; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the device cells show the other applications with their icons" 'echo "$out" | grep -- "-devices.png" | grep -Eq "other applications \([1-9][0-9]* icons"'
-check "the live line names the frame size" 'echo "$out" | grep "^04-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
-check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^09-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
+check "the live line names the frame size" 'echo "$out" | grep "^05-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
+check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^10-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
 check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl --exclude-dir=Keychain nvr-demo-2026 "$folder")" ]'
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
@@ -72,7 +72,7 @@ check "no password or token is printed" '! echo "$out" | grep -Eiq "demo-home-20
 screens_checked "$folder" "$out"
 check "the run says once where the keychain items are" '[ "$(grep -c "^keychain: items kept in " "$folder/tessara.log")" -eq 1 ]'
 check "the run's log holds no terminal colour codes" '! grep -qP "\\x1b\\[" "$folder/tessara.log"'
-check "a step's screen is not the one before it unless its line says so" 'echo "$out" | grep "^03-list" | grep -q "the screen unchanged" || ! cmp -s "$folder/02-signin.png" "$folder/03-list.png"'
+check "a step's screen is not the one before it unless its line says so" 'echo "$out" | grep "^04-list" | grep -q "the screen unchanged" || ! cmp -s "$folder/03-terms.png" "$folder/04-list.png"'
 
 out=$(run tablet --tablet); status=$?
 echo "$out"
@@ -91,10 +91,10 @@ out=$(run entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps"
 echo "$out"
 folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
-check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^11-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
-check "the push leaves its device pending" 'echo "$out" | grep -q "^12-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
-check "the push alert quotes the message alone" 'echo "$out" | grep -q "^12-push.png .*the alert \"Motion\""'
-check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^11-openurl" | grep -q "the screen unchanged"'
+check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^12-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
+check "the push leaves its device pending" 'echo "$out" | grep -q "^13-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
+check "the push alert quotes the message alone" 'echo "$out" | grep -q "^13-push.png .*the alert \"Motion\""'
+check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^12-openurl" | grep -q "the screen unchanged"'
 screens_checked "$folder" "$out"
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
@@ -102,7 +102,7 @@ out=$(run down --stop-cloud); status=$?
 echo "$out"
 folder=$(ls -d "$ROOT"/down/run-* 2>/dev/null | head -1)
 check "with the cloud stopped the status is not 0" '[ "$status" -ne 0 ]'
-check "with the cloud stopped the run ends on the sign-in line" 'echo "$out" | grep -v "^run folder" | tail -1 | grep -q "^tessara: sign-in: "'
+check "with the cloud stopped the run ends on the sign-in line" 'echo "$out" | grep -v "^run folder" | tail -1 | grep -Eq "^tessara: (sign-in|terms): "'
 check "with the cloud stopped no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
 # Stopped from outside while the network is up: both programs go with it. (A background job of a

@@ -142,7 +142,8 @@ TEST_F(DeviceListViewCellTest, UninstalledApplicationShowsTheOverlayAndOpensItsI
   EXPECT_FALSE(cellDriver->findByTestId("readyForInstall", buttonWithTag(0)));
   auto overlay = cellDriver->findByTestId("readyForInstall", buttonWithTag(1));
   ASSERT_TRUE(overlay);
-  EXPECT_EQ(overlay->frame(), (Rect{0, 0, 107, 107}));
+  // A badge on the icon's corner, clear of the icon and the name.
+  EXPECT_EQ(overlay->frame(), (Rect{66, 14, 24, 24}));
   ASSERT_TRUE(cellDriver->tap(buttonWithTag(1))) << cellDriver->lastError();
   ASSERT_EQ(Application::shared().openedURLs().size(), 1u);
   EXPECT_EQ(Application::shared().openedURLs().back(),

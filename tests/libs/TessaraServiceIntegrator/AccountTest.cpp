@@ -49,7 +49,10 @@ TEST_F(AccountTest, OperationTable) {
   auto& tsi = *integrator;
   const std::vector<Row> rows = {
       {"info", [&] { return tsi.getAccountInfo(); }, "/me/user/info", "GET", Value(), "", 0x110,
-       Value{{"email", "user@example.com"}, {"account_expired", 0}, {"email_verified", 1}}},
+       // The simulated cloud keeps the account's whole profile; the answer's data is handed on as it came.
+       Value{{"first_name", "Demo"}, {"last_name", "User"}, {"nickname", "demo"}, {"email", "user@example.com"},
+             {"language", "en"}, {"country", "US"}, {"receive_news", 0}, {"privacy_policy_agree", 0},
+             {"tos_agree", 0}, {"email_verified", 1}, {"account_expired", 0}}},
       {"activate", [&] { return tsi.activateAccount(); }, "/me/user/activate_email", "GET", Value(), "", 0x112,
        Value("(none)")},
       {"unbind",
