@@ -71,7 +71,8 @@ std::optional<std::string> hostAfterSlashes(std::string_view text) {
   std::string host = trim(text.substr(at + 2));
   // "https://host/" names the host all the same; a path after it still makes it no host.
   while (!host.empty() && host.back() == '/') host.pop_back();
-  return host;
+  // What stood before those slashes may itself end in blanks or a line end.
+  return trim(host);
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {

@@ -59,6 +59,11 @@ pid_t spawn(const std::vector<std::string>& args, int& in, int& out) {
 class SecretServiceSession : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    // libsecret's synchronous calls wait on GLib's own worker threads, which ThreadSanitizer does not
+    // see into; there they never return. The sanitizer tree runs this test.
+    GTEST_SKIP() << "the Secret Service session is not run under ThreadSanitizer";
+#endif
     if (!onPath("dbus-daemon") || !onPath("gnome-keyring-daemon"))
       GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed (scripts/setup.sh installs them)";
     folder_ = platform::paths::dataDirectory() / "secret-session";
