@@ -29,10 +29,12 @@ stage() {
   STAGE_NAME="$1"; STAGE_WALL0=$(date +%s); cpu_seconds; STAGE_CPU0=$CPU_NOW
 }
 # What ninja itself recorded for the steps a build ran: their count, summed and longest duration.
-ninja_mark() { NINJA_LINES=$(cat "$1/.ninja_log" 2>/dev/null | wc -l); }
+# A fresh tree has no log yet (and pipefail would turn the missing file into a failed run).
+ninja_mark() { NINJA_LINES=0; [ -f "$1/.ninja_log" ] && NINJA_LINES=$(wc -l < "$1/.ninja_log"); return 0; }
 ninja_note() {
   local note
-  note=$(tail -n +$((NINJA_LINES + 1)) "$1/.ninja_log" 2>/dev/null | awk -F'\t' '!/^#/ { n++; d = ($2 - $1) / 1000; s += d; if (d > m) { m = d; f = $4 } }
+  [ -f "$1/.ninja_log" ] || { STAGE_ROWS+=("  ninja: no log"); return 0; }
+  note=$(tail -n +$((NINJA_LINES + 1)) "$1/.ninja_log" | awk -F'\t' '!/^#/ { n++; d = ($2 - $1) / 1000; s += d; if (d > m) { m = d; f = $4 } }
     END { if (n) printf "%d steps, %.0f s summed, longest %.0f s (%s)", n, s, m, f; else printf "nothing to build" }')
   STAGE_ROWS+=("  ninja: $note")
 }
