@@ -11,6 +11,8 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -487,4 +489,27 @@ std::shared_ptr<View> DeviceListViewController::viewForFooterInSection(TableView
 
 void DeviceListViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   tv.deselectRowAtIndexPath(ip, true);
+}
+
+std::shared_ptr<Button> DeviceListViewController::pageBarButton(const Rect& frame, const std::string& picture,
+                                                                bool focused, const std::string& titleKey) {
+  auto button = std::make_shared<Button>(frame, ButtonType::Custom);
+  // The pictures are drawn for the phone's device menu (60 points): here they shrink to leave the
+  // name its line.
+  constexpr double kPicture = 26, kTitleHeight = 13;
+  auto image = std::make_shared<ImageView>(Rect{(frame.width() - kPicture) / 2, 2, kPicture, kPicture});
+  image->setContentMode(ContentMode::ScaleAspectFit);
+  image->setImage(Image::named(picture));
+  image->setUserInteractionEnabled(false);
+  button->addSubview(image);
+  auto title = std::make_shared<Label>(Rect{0, frame.height() - kTitleHeight - 2, frame.width(), kTitleHeight});
+  title->setText(platform::localizedString(titleKey));
+  title->setFont(Font::systemFont(10));
+  title->setTextAlignment(TextAlignment::Center);
+  // The pictures' inks (focused blue, a shade darker so small text reads on the bar; slate
+  // otherwise).
+  title->setTextColor(focused ? Color::rgba(0x24 / 255.0, 0x5F / 255.0, 0x9E / 255.0)
+                              : Color::rgba(0x35 / 255.0, 0x4D / 255.0, 0x63 / 255.0));
+  button->addSubview(title);
+  return button;
 }

@@ -44,6 +44,12 @@ class DeviceListViewController : public platform::ui::ViewController,
   static constexpr int64_t kModeRemoteList = 2;
   static constexpr int64_t kModeSettings = 3;
 
+  // One button of the tablet's page bar: the page's picture with its name under it, so the strip
+  // reads without knowing the pictures. The picture is the focused one for the page on show.
+  static std::shared_ptr<platform::ui::Button> pageBarButton(const platform::ui::Rect& frame,
+                                                             const std::string& picture, bool focused,
+                                                             const std::string& titleKey);
+
   explicit DeviceListViewController(bool isLocal = false, std::string nibName = kLayoutName);
   ~DeviceListViewController() override;
   std::string className() const override { return "DeviceListViewController"; }

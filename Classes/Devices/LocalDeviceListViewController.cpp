@@ -247,7 +247,9 @@ int64_t LocalDeviceListViewController::numberOfRowsInSection(TableView& tv, int6
     if (!isPad() && addLocalCameraView_) addLocalCameraView_->setHidden(true);
     return n + 1;
   }
-  if (isPad()) return list ? 1 : 0;
+  // Tablets keep the add-camera row even before the hub holds a list of its own (no scan has
+  // answered yet): the list's hint points at it and it is the way into the setup wizard.
+  if (isPad()) return 1;
   tv.setScrollEnabled(false);
   if (addLocalCameraView_) {
     addLocalCameraView_->setHidden(false);
@@ -871,32 +873,33 @@ void LocalDeviceListViewController::reInitSegmentCTLForIPCam(int64_t page, bool 
   std::vector<BarButtonItemPtr> buttons;
   double x = 0;
   for (int64_t code : tabs_IPCam_) {
-    std::string normal, focus;
+    std::string stem, title;
     std::function<void(LocalDeviceListViewController&)> action;
     switch (code) {
       case kPageLive:
-        normal = "device_menu_native_camera_liveview_normal";
-        focus = "device_menu_native_camera_liveview_focus";
+        stem = "device_menu_native_camera_liveview";
+        title = "TABLE_CELL_NAME_LIVE";
         action = [](LocalDeviceListViewController& s) { s.liveViewButtonClick(); };
         break;
       case kPagePlayback:
-        normal = "device_menu_native_camera_playback_normal";
-        focus = "device_menu_native_camera_playback_focus";
+        stem = "device_menu_native_camera_playback";
+        title = "TABLE_CELL_NAME_PLAYBACK";
         action = [](LocalDeviceListViewController& s) { s.playBackButtonClick(); };
         break;
       case kPageApps:
-        normal = focus = "tab_btn_apps";
+        stem = "tab_btn_apps";
+        title = "SEGMENT_TITLE_MYAPPS";
         action = [](LocalDeviceListViewController& s) { s.appsButtonClick(); };
         break;
       default:
-        normal = "device_menu_native_camera_settings_normal";
-        focus = "device_menu_native_camera_settings_focus";
+        stem = "device_menu_native_camera_settings";
+        title = "TABLE_CELL_NAME_SETTING";
         action = [](LocalDeviceListViewController& s) { s.settingButtonClick(); };
         break;
     }
-    auto b = std::make_shared<Button>(Rect{x, 0, 60, 44}, ButtonType::Custom);
-    b->setBackgroundImage(Image::named(code == page ? focus : normal), StateNormal);
-    b->setBackgroundImage(Image::named(focus), StateHighlighted);
+    // The apps picture has one look for both states.
+    const std::string picture = code == kPageApps ? stem : stem + (code == page ? "_focus" : "_normal");
+    auto b = pageBarButton(Rect{x, 0, 60, 44}, picture, code == page, title);
     b->setTag(code);
     b->setTestId("page-" + std::to_string(code));
     b->addTarget(

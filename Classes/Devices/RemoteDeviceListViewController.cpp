@@ -75,6 +75,33 @@ std::string loc(const std::string& key) {
 }
 
 // The page-bar images of a code: its "_normal" and "_focus" names.
+// The name under each page's picture.
+std::string barTitleKey(uint64_t code) {
+  switch (code) {
+    case RemoteDeviceListViewController::kPageLiveView:
+    case RemoteDeviceListViewController::kPageRecorderChannels:
+      return "TABLE_CELL_NAME_LIVE";
+    case RemoteDeviceListViewController::kPagePlayback:
+      return "TABLE_CELL_NAME_PLAYBACK";
+    case RemoteDeviceListViewController::kPageSettings:
+    case RemoteDeviceListViewController::kPageRouterSettings:
+      return "TABLE_CELL_NAME_SETTING";
+    case RemoteDeviceListViewController::kPageMultiView:
+      return "PAGE_BAR_MULTI_VIEW";
+    case RemoteDeviceListViewController::kPageFirmwareUpgrade:
+    case RemoteDeviceListViewController::kPageFirmware:
+      return "PAGE_BAR_FIRMWARE";
+    case RemoteDeviceListViewController::kPageRemove:
+      return "UI_BTN_REMOVE";
+    case RemoteDeviceListViewController::kPageRouterStatus:
+      return "PAGE_BAR_STATUS";
+    case RemoteDeviceListViewController::kPageRouterReboot:
+      return "UI_BTN_REBOOT";
+    default:
+      return {};
+  }
+}
+
 std::string barImageStem(uint64_t code) {
   switch (code) {
     case RemoteDeviceListViewController::kPageLiveView:
@@ -924,9 +951,8 @@ std::shared_ptr<View> RemoteDeviceListViewController::pageBar(const std::vector<
   for (size_t i = 0; i < codes.size(); ++i) {
     const uint64_t code = codes[i];
     const std::string stem = barImageStem(code);
-    auto button = std::make_shared<Button>(Rect{kBarItemWidth * static_cast<double>(i), 0, kBarItemWidth, kBarHeight});
-    button->setImage(Image::named(stem + (code == page ? "_focus" : "_normal")), StateNormal);
-    button->setImage(Image::named(stem + "_focus"), StateHighlighted);
+    auto button = pageBarButton(Rect{kBarItemWidth * static_cast<double>(i), 0, kBarItemWidth, kBarHeight},
+                                stem + (code == page ? "_focus" : "_normal"), code == page, barTitleKey(code));
     button->setTag(static_cast<int64_t>(code));
     button->setTestId("page-bar-" + std::to_string(code));
     button->addTarget(

@@ -155,10 +155,15 @@ void NavigationBar::show(NavigationItem* item, std::optional<std::string> backTi
   double w = bounds().width(), h = bounds().height();
   double left = 8, right = w - 8;
   if (!item) return;
+  bool first = true;
   for (auto& it : item->rightBarButtonItems()) {
     auto v = it ? it->barView() : nullptr;
     if (!v) continue;
     Rect f = v->frame();
+    // A strip as tall as the bar (a page bar of buttons) runs to the bar's edge: a margin there
+    // would leave a sliver of the bar beside it.
+    if (first && f.height() >= h) right = w;
+    first = false;
     right -= f.width();
     v->setFrame({right, (h - f.height()) / 2, f.width(), f.height()});
     addSubview(v);

@@ -135,6 +135,8 @@ TEST_P(LocalList, AnEmptyNetworkShowsScanningThenNoDeviceAt55Seconds) {
   auto panel = list->addLocalCameraView();
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->lbNoCameraPrompt->text(), platform::localizedString("PROMPT_CAMERAS_SCANNING"));
+  // Before the first scan answers a tablet already offers the add-camera row.
+  EXPECT_EQ(table()->numberOfRowsInSection(0), tablet() ? 1 : 0);
   ASSERT_TRUE(pump([&] { return list->acceptsTaps(); }, 50));
   window->layoutIfNeeded();
   EXPECT_EQ(table()->numberOfRowsInSection(0), tablet() ? 1 : 0);

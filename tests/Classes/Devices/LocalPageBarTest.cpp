@@ -24,6 +24,8 @@
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
 #include "platform/ui/BarItems.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Render.h"
@@ -141,11 +143,23 @@ class LocalPageBar : public devicetest::LocalNetworkHub {
     for (const auto& b : buttonsOf(bar)) out.push_back(b->tag());
     return out;
   }
-  // The code whose button shows its focus picture while not pressed (-1: none).
+  // The name of the picture a bar button shows above its page's name.
+  static std::string pictureOf(const Button& b) {
+    for (const auto& v : b.subviews())
+      if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->image()) return iv->image()->name();
+    return {};
+  }
+  static std::string titleOf(const Button& b) {
+    for (const auto& v : b.subviews())
+      if (auto l = std::dynamic_pointer_cast<Label>(v)) return l->text();
+    return {};
+  }
+  // The code whose button shows its focus picture (-1: none).
   static int64_t focusedCode(const Toolbar& bar) {
     int64_t focused = -1;
     for (const auto& b : buttonsOf(bar)) {
-      auto img = b->backgroundImageForState(StateNormal);
+      const std::string name = pictureOf(*b);
+      auto img = name.empty() ? nullptr : Image::named(name);
       if (img && img->name() == imagesOf(b->tag()).focus && std::string(imagesOf(b->tag()).normal) != img->name())
         focused = b->tag();
     }
@@ -208,10 +222,9 @@ TEST_F(LocalPageBar, BuildsTheCameraBarIntoTheCallingPagesNavigationBar) {
           EXPECT_EQ(b->frame().height(), 44);
           EXPECT_EQ(b->isEnabled(), enabled) << b->tag();
           const auto images = imagesOf(b->tag());
-          ASSERT_TRUE(b->backgroundImageForState(StateNormal));
-          EXPECT_EQ(b->backgroundImageForState(StateNormal)->name(), b->tag() == code ? images.focus : images.normal);
-          ASSERT_TRUE(b->backgroundImageForState(StateHighlighted));
-          EXPECT_EQ(b->backgroundImageForState(StateHighlighted)->name(), images.focus);
+          EXPECT_EQ(pictureOf(*b), b->tag() == code ? images.focus : images.normal);
+          // Each picture carries its page's name, whole.
+          EXPECT_FALSE(titleOf(*b).empty()) << b->tag();
         }
         // The apps page (2) has no button of its own: nothing is shown chosen.
         const bool listed = std::find(c.codes.begin(), c.codes.end(), code) != c.codes.end();

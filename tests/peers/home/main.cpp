@@ -2,6 +2,9 @@
 // scripts/run.sh. Starts every peer on 127.0.0.1, writes where they are to <run folder>/home.json
 // and runs until SIGINT or SIGTERM.
 //   tessara-home <run folder> [--stop-cloud]
+//   tessara-home --launch-address   prints a launch by the demo's first other application that the
+//                                   program takes (event "back": return to the device list), for
+//                                   scripts/run.sh --open-url
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,12 +12,41 @@
 #include <memory>
 #include <string>
 
+#include "Classes/Core/TessaraLauncher.h"
 #include "HomeNetwork.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "peers/signalling/SignallingPeer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+
+namespace {
+
+// The launch a caller of the demo account would send: its account and the demo camera, an access
+// token of its own, its launch id (the first other application the cloud's feature file lists) and
+// the "back" event, enciphered under the settings' launch key as the program expects.
+int printLaunchAddress() {
+  const auto demo = platform::settings("peers").value("demo", platform::Value::object());
+  const auto apps = demo.value("other_apps", platform::Value::array());
+  const std::string lid = apps.empty() ? std::string() : platform::stringValue(apps.at(0), "LID");
+  const std::string account = platform::stringValue(demo, "account");
+  const std::string number = platform::stringValue(demo.value("camera", platform::Value::object()), "tessara_id");
+  const std::string key = launchargs::launchKey();
+  if (lid.empty() || account.empty() || key.empty()) {
+    std::fprintf(stderr, "tessara-home: the settings name no launch id, account or launch key\n");
+    return 1;
+  }
+  // The password field is carried but never read by the program: the caller's own is not needed.
+  const auto arg = launchargs::encrypt({account, "-", number}, key);
+  const auto arg2 = launchargs::encrypt({platform::stringValue(demo, "domain"), "launch-demo-token", lid, "back", ""}, key);
+  if (!arg || !arg2) return 1;
+  std::printf("tessaralite://?arg=%s&arg2=%s\n", arg->c_str(), arg2->c_str());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--launch-address") == 0) return printLaunchAddress();
   std::filesystem::path folder;
   bool stopCloud = false;
   bool usage = false;
@@ -27,7 +59,7 @@ int main(int argc, char** argv) {
       usage = true;
   }
   if (usage || folder.empty()) {
-    std::fprintf(stderr, "usage: tessara-home <run folder> [--stop-cloud]\n");
+    std::fprintf(stderr, "usage: tessara-home <run folder> [--stop-cloud] | tessara-home --launch-address\n");
     return 2;
   }
   // The signals are waited for on this thread only: block them before any peer starts a thread.

@@ -271,3 +271,20 @@ TEST_F(LifecycleTest, BackButtonPopsAndRotationFollowsTheRootsRules) {
   EXPECT_EQ(window->bounds().size, (Size{568, 320}));
   EXPECT_EQ(a->view()->bounds().width(), 568);
 }
+
+// A right-hand item as tall as the bar is a strip of buttons: it runs to the bar's edge, where the
+// usual margin would leave a sliver of the bar beside it. Smaller items keep the margin.
+TEST(NavigationBarItems, AStripAsTallAsTheBarReachesItsEdge) {
+  struct Case {
+    double height;
+    double maxX;
+  };
+  for (const Case c : {Case{44, 320}, Case{30, 312}}) {
+    NavigationBar bar({0, 0, 320, NavigationBar::kHeight});
+    NavigationItem item;
+    auto strip = std::make_shared<View>(Rect{0, 0, 120, c.height});
+    item.setRightBarButtonItem(std::make_shared<BarButtonItem>(strip));
+    bar.show(&item, std::nullopt, {});
+    EXPECT_EQ(strip->frame().maxX(), c.maxX) << c.height;
+  }
+}
