@@ -213,7 +213,7 @@ std::shared_ptr<TableViewCell> SettingPushNotificationViewController::cellForRow
   if (auto cover = cell->viewWithTag(kUnavailableCoverTag)) cover->removeFromSuperview();
   cell->setUserInteractionEnabled(true);
   cell->textLabel()->setEnabled(true);
-  cell->detailTextLabel()->setEnabled(true);
+  if (auto detail = cell->detailTextLabel()) detail->setEnabled(true);
   if (!isAvailable(camera)) {
     for (const auto& v :
          {std::static_pointer_cast<View>(cell->coverImageView), std::static_pointer_cast<View>(cell->primaryLabel),
@@ -229,7 +229,7 @@ std::shared_ptr<TableViewCell> SettingPushNotificationViewController::cellForRow
     auto parent = sw->superview();
     cell->attachView(cover, parent ? parent : std::static_pointer_cast<View>(cell));
     cell->textLabel()->setEnabled(false);
-    cell->detailTextLabel()->setEnabled(false);
+    if (auto detail = cell->detailTextLabel()) detail->setEnabled(false);
     cell->setUserInteractionEnabled(false);
   }
   cell->setTestId("push-row");

@@ -27,6 +27,7 @@ class SettingMenuHome : public AccountHome, public ::testing::WithParamInterface
   bool tablet() const { return GetParam(); }
 
   void SetUp() override {
+    realMaster_ = true;
     lifecycle::reset();
     lifecycle::registerForRemoteNotifications();
     lifecycle::deliverDeviceToken({0x0a, 0x1b, 0x2c, 0x3d});

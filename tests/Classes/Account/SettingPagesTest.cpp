@@ -193,7 +193,9 @@ TEST_P(SettingPagesTest, RefusalShowsOneAlertAndBackRetriesOnceThenLeaves) {
   auto sw = pushSwitches(page)[0];
   const size_t before = pushPosts();
   ASSERT_TRUE(driver->toggleSwitch(sw));
-  if (!tablet()) ASSERT_TRUE(driver->tapBarButton(page->navigationItem().leftBarButtonItem()));
+  if (!tablet()) {
+    ASSERT_TRUE(driver->tapBarButton(page->navigationItem().leftBarButtonItem()));
+  }
   ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); }));
   EXPECT_EQ(pushPosts(), before + 1);
   EXPECT_EQ(driver->alertTitle(), "");
@@ -224,7 +226,9 @@ TEST_P(SettingPagesTest, WithoutAPushTokenNothingIsSentAndThePageSaysSo) {
   ASSERT_TRUE(page);
   const size_t before = pushPosts();
   ASSERT_TRUE(driver->toggleSwitch(pushSwitches(page)[0]));
-  if (!tablet()) ASSERT_TRUE(driver->tapBarButton(page->navigationItem().leftBarButtonItem()));
+  if (!tablet()) {
+    ASSERT_TRUE(driver->tapBarButton(page->navigationItem().leftBarButtonItem()));
+  }
   driver->advance(1);
   ASSERT_TRUE(driver->hasAlert());
   EXPECT_EQ(driver->alertMessage(), platform::localizedString("ALERT_PUSH_NOTIFICATION_NO_TOKEN"));
