@@ -45,9 +45,10 @@ void SettingRootController::loadView() {
   const double w = pad() ? 704 : b.width();
   const double h = pad() ? std::min(b.width(), b.height()) : b.height();
   auto root = std::make_shared<View>(Rect{0, 0, w, h});
-  root->setBackgroundColor(Color::rgba(0.94, 0.94, 0.96, 1));
+  root->setBackgroundColor(Color::white());
   root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   mainTable_ = std::make_shared<TableView>(Rect{0, 0, w, h}, TableViewStyle::Grouped);
+  mainTable_->setBackgroundColor(Color::white());
   mainTable_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   mainTable_->setTestId("setting-root-table");
   root->addSubview(mainTable_);

@@ -173,12 +173,14 @@ void SettingTableViewController::didSelectRowAtIndexPath(TableView& tv, const In
     navController_ = detail;
     auto stack = detail->viewControllers();
     if (stack.size() > 1) stack.resize(1);
-    viewControllers_ = std::move(stack);
+    viewControllers_.assign(stack.begin(), stack.end());
   } else {
     tv.deselectRowAtIndexPath(ip, true);
     auto nav = navigationController();
     navController_ = nav;
-    viewControllers_ = nav ? nav->viewControllers() : std::vector<std::shared_ptr<ViewController>>{};
+    viewControllers_.clear();
+    if (nav)
+      for (const auto& vc : nav->viewControllers()) viewControllers_.push_back(vc);
   }
   openRow(key);
 }
@@ -186,8 +188,12 @@ void SettingTableViewController::didSelectRowAtIndexPath(TableView& tv, const In
 void SettingTableViewController::showPage(const std::shared_ptr<ViewController>& page) {
   auto nav = navController_.lock();
   if (!nav || !page) return;
-  viewControllers_.push_back(page);
-  nav->setViewControllers(viewControllers_, true);
+  std::vector<std::shared_ptr<ViewController>> stack;
+  for (const auto& w : viewControllers_)
+    if (auto vc = w.lock()) stack.push_back(vc);
+  stack.push_back(page);
+  viewControllers_.assign(stack.begin(), stack.end());
+  nav->setViewControllers(std::move(stack), true);
 }
 
 void SettingTableViewController::openHelp(int64_t type, const char* titleKey) {

@@ -82,5 +82,6 @@ class SettingTableViewController : public platform::ui::ViewController,
   bool bIsPushNotificationEnabled_ = false;
   bool isLocalDevice_ = false;
   std::weak_ptr<platform::ui::NavigationController> navController_;
-  std::vector<std::shared_ptr<platform::ui::ViewController>> viewControllers_;
+  // Held weakly: the stack holds the menu itself (phone), and its navigation owns the pages anyway.
+  std::vector<std::weak_ptr<platform::ui::ViewController>> viewControllers_;
 };

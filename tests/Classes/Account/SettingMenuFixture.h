@@ -74,7 +74,8 @@ class SettingMenuHome : public AccountHome, public ::testing::WithParamInterface
       auto m = master();
       ASSERT_TRUE(m);
       m->switchViewControllerWithServiceMode(local ? 1 : 2, false);
-      driver->runUntilIdle();
+      // The master slides the list in: it ends before the menu replaces it.
+      driver->advance(1);
       list =
           std::dynamic_pointer_cast<DeviceListViewController>(local ? m->localDeviceListVC() : m->remoteDeviceListVC());
     }

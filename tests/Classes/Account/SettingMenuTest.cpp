@@ -171,7 +171,7 @@ TEST_P(SettingMenuTest, ProfileOpensWithTheCloudsAnswerOnly) {
   auto profile = std::dynamic_pointer_cast<StandInProfile>(shownPage());
   ASSERT_TRUE(profile);
   ASSERT_FALSE(profile->calls().empty());
-  EXPECT_EQ(profile->calls().front(), "setProfileData:user@example.com");
+  EXPECT_EQ(profile->calls().front(), "setProfileData:" + account());
   EXPECT_EQ(pageStack().size(), 2u);
 }
 
