@@ -7,6 +7,10 @@
 #include "AppRun.h"
 #include "Classes/Account/AccountStyle.h"
 #include "Classes/Account/ConsentsViewController.h"
+#include "Classes/Account/SettingAboutController.h"
+#include "Classes/Account/SettingPushNotificationViewController.h"
+#include "Classes/Account/SettingRootController.h"
+#include "Classes/Account/SettingTableViewController.h"
 #include "Classes/Account/SignInVC.h"
 #include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/Core/AppGlobals.h"
@@ -895,6 +899,129 @@ StepOutcome emptyListPanel(AppRun& run) {
 }
 // ---- end of device lists ----
 
+// ---- the application menu and its pages (phone) ----
+
+struct MenuSignIn : TessaraAccountDelegate {
+  std::vector<uint64_t> events;
+  void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { events.push_back(d.event); }
+};
+
+std::shared_ptr<SettingTableViewController> appMenu(AppRun& run) {
+  return std::dynamic_pointer_cast<SettingTableViewController>(run.hub->settingTableViewController());
+}
+
+// The page a menu row put above the menu (its transition ended).
+std::shared_ptr<ViewController> openMenuRow(AppRun& run, const std::string& key) {
+  auto menu = appMenu(run);
+  auto nav = run.hub->mainNavigationController();
+  if (!menu || !nav) return nullptr;
+  nav->popToViewController(menu, false);
+  platform::RunLoop::main().runUntilIdle();
+  const auto& keys = menu->rowKeys();
+  auto it = std::find(keys.begin(), keys.end(), key);
+  if (it == keys.end()) return nullptr;
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0))) return nullptr;
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  auto top = nav->topViewController();
+  return top == menu ? nullptr : top;
+}
+
+// A phone with the demo account signed in and registered for pushes; the cloud list's settings
+// button uncovers the application menu beneath the tabs.
+StepOutcome appMenuStep(AppRun& run) {
+  run.startHub(false);
+  // The platform hands over this phone's push token, as after the registration at launch.
+  platform::ui::lifecycle::registerForRemoteNotifications();
+  platform::ui::lifecycle::deliverDeviceToken({0x5e, 0x1d, 0x0c, 0x9a, 0x7b, 0x3f, 0x24, 0xe6});
+  enableWebPages(run);
+  waitForFeatureFile(run);
+  auto answers = std::make_shared<MenuSignIn>();
+  run.hub->signInToTessaraByAccount(demoSetting("account"), demoSetting("password"), answers);
+  platform::RunLoop::main().runUntil([&] { return !answers->events.empty(); }, kSignInDeadline);
+  run.hub->forceCloseProgressHUD();
+  if (!run.hub->isSignIn()) return {false, "app menu: the demo account did not sign in within 30 s"};
+  auto tabs = run.hub->mainTabBarController();
+  if (!tabs) return {false, "app menu: the phone's tabs are not on screen"};
+  tabs->switchViewControllerWithNewData(true, true);
+  tabs->setSelectedIndex(1);
+  platform::RunLoop::main().runUntilIdle();
+  auto list = cloudList(run);
+  if (!list) return {false, "app menu: the cloud list is not in the cloud tab"};
+  run.window->layoutIfNeeded();
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tap(list->settingButton())) return {false, "app menu: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  auto menu = appMenu(run);
+  if (!menu || run.hub->mainNavigationController()->topViewController() != menu)
+    return {false, "app menu: the cloud list's settings button did not uncover the menu"};
+  std::string rows;
+  for (const auto& t : menu->lblArray()) rows += (rows.empty() ? "" : ", ") + t;
+  return shows("app menu: the application menu from the cloud list's settings button, " +
+                   std::to_string(menu->lblArray().size()) + " rows: " + rows,
+               {"SettingTableViewController"}, menu->lblArray());
+}
+
+StepOutcome settingsStep(AppRun& run) {
+  auto page = std::dynamic_pointer_cast<SettingRootController>(openMenuRow(run, SettingTableViewController::kSettings));
+  if (!page) return {false, "settings: the settings row opened no settings page"};
+  const bool muted = platform::UserDefaults::standard().boolForKey("mute");
+  return shows("settings: the settings page: Email " + demoSetting("account") + ", " +
+                   platform::localizedString("SIGNOUT") + ", " + platform::localizedString("SETTING_MUTE_DEFAULT") +
+                   (muted ? " (on)" : " (off)"),
+               {"SettingRootController"},
+               {demoSetting("account"), platform::localizedString("SIGNOUT"),
+                platform::localizedString("SETTING_MUTE_DEFAULT")});
+}
+
+StepOutcome pushSwitchesStep(AppRun& run) {
+  auto page = std::dynamic_pointer_cast<SettingPushNotificationViewController>(
+      openMenuRow(run, SettingTableViewController::kPush));
+  if (!page) return {false, "push switches: the push row opened no switch page"};
+  std::string rows;
+  std::vector<std::string> names;
+  const auto& cams = page->arCameras();
+  for (size_t i = 0; i < cams.size(); ++i) {
+    const std::string name = platform::stringValue(cams[i], "name");
+    names.push_back(name);
+    const bool on =
+        i < page->arPushNotificationStatus().size() && platform::boolValue(page->arPushNotificationStatus()[i]);
+    rows += (rows.empty() ? "" : ", ") + name + (on ? " on" : " off") +
+            (SettingPushNotificationViewController::isAvailable(cams[i]) ? "" : " (unavailable)");
+  }
+  return shows("push switches: one switch per cloud camera: " + rows, {"SettingPushNotificationViewController"}, names);
+}
+
+StepOutcome aboutStep(AppRun& run) {
+  auto page = std::dynamic_pointer_cast<SettingAboutController>(openMenuRow(run, SettingTableViewController::kAbout));
+  if (!page || !page->versionLine()) return {false, "about: the about row opened no about page"};
+  return shows("about: " + page->versionLine()->text() + ", the " +
+                   platform::localizedString("checkbox_mainview_privacynterms_2") + " and " +
+                   platform::localizedString("checkbox_mainview_privacynterms_4") + " links",
+               {"SettingAboutController"},
+               {page->versionLine()->text(), platform::localizedString("checkbox_mainview_privacynterms_2"),
+                platform::localizedString("checkbox_mainview_privacynterms_4")});
+}
+
+// The settings page's sign-out: the account is gone and the cloud tab shows the sign-in page.
+StepOutcome signOutStep(AppRun& run) {
+  auto page = std::dynamic_pointer_cast<SettingRootController>(openMenuRow(run, SettingTableViewController::kSettings));
+  if (!page) return {false, "sign-out: the settings row opened no settings page"};
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(page->mainTable(), IndexPath::forRow(1, 0))) return {false, "sign-out: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  if (run.hub->isSignIn()) return {false, "sign-out: the account is still signed in"};
+  auto tabs = run.hub->mainTabBarController();
+  auto shown = driver.visibleViewController();
+  if (!tabs || tabs->selectedIndex() != 1 || !shown || shown->className() != "tessaraSignInViewController")
+    return {false, "sign-out: the cloud tab does not show the sign-in page"};
+  return shows("sign-out: signed out from the settings page, the cloud tab shows the sign-in page again",
+               {"tessaraSignInViewController"});
+}
+
 }  // namespace
 
 const std::vector<Step>& steps() {
@@ -919,6 +1046,12 @@ const std::vector<Step>& steps() {
       {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
       {"locallive", localLive, [](const AppRun& r) { return !r.tablet; }},
       {"join", joinFromList, [](const AppRun& r) { return !r.tablet; }},
+      // The application menu and its pages.
+      {"appmenu", appMenuStep, [](const AppRun& r) { return !r.tablet; }},
+      {"settings", settingsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"pushswitches", pushSwitchesStep, [](const AppRun& r) { return !r.tablet; }},
+      {"about", aboutStep, [](const AppRun& r) { return !r.tablet; }},
+      {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };
   return table;
 }

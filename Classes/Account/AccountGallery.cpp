@@ -2,11 +2,24 @@
 
 #include <algorithm>
 
+#include "AccountPages.h"
+#include "Classes/Core/CoreGallery.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraDevices.h"
+#include "Classes/Core/tessaraPadRootViewController.h"
+#include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/Utility/NSStringEncode.h"
+#include "Classes/Utility/NotificationCenterHandler.h"
+#include "Classes/Utility/myUIString.h"
 #include "ConsentsViewController.h"
+#include "SettingTableViewController.h"
 #include "SignInVC.h"
 #include "newEnableTessaraViewController.h"
+#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 #include "tessaraSignInViewController.h"
@@ -21,10 +34,98 @@ const char* const kTermsPage =
     "<ul><li>What the service stores about your devices.</li><li>How long recordings are kept.</li></ul>"
     "<p><a href=\"/privacy\">Privacy Policy</a></p></body></html>";
 
+// The application menu's screens: a hub made here, signed in or not (the stored state the hub
+// reads), with the maker's applications and a cloud list of two cameras, one of which does not
+// offer the push service.
+bool isMenuScreen(const std::string& screen) {
+  return screen.rfind("account-menu", 0) == 0 || screen == "account-settings" || screen == "account-push" ||
+         screen == "account-about" || screen == "account-hint";
+}
+
+platform::Value galleryCameras() {
+  using platform::Value;
+  const std::string self = platform::app::infoString("CFBundleName");
+  const std::string bundle = platform::app::infoString("CFBundleIdentifier");
+  Value on = {{"korvono", "TSDEMO01"},
+              {"name", "Front door"},
+              {"model", "TC-D100"},
+              {"group", "CAMERA"},
+              {"device_feature", {"MPN"}},
+              {"push_enable", "1"},
+              {"app", {self}},
+              {"tessara_service", {{"type", "ios;" + bundle}, {"enabled", 1}}}};
+  Value off = {{"korvono", "TSDEMO04"}, {"name", "Garden"},   {"model", "TC-D100"},         {"group", "CAMERA"},
+               {"device_feature", {}},  {"push_enable", "0"}, {"app", Value::array({self})}};
+  Value router = {{"korvono", "TSDEMO02"}, {"name", "Living room router"}, {"group", "ROUTER"}};
+  return Value::array({on, off, router});
+}
+
+std::shared_ptr<Window> buildMenuScreen(const std::string& screen, bool pad) {
+  using platform::Value;
+  auto presenter = myUIString::sharedInstance();
+  presenter->discardQueuedAlerts();
+  presenter->reSetAlert();
+  registerAccountPages();
+  lifecycle::reset();
+  lifecycle::registerForRemoteNotifications();
+  lifecycle::deliverDeviceToken({0x0a, 0x1b, 0x2c, 0x3d});
+  auto& d = platform::UserDefaults::standard();
+  d.setObject("Settings.LastVersionRun", platform::app::version());
+  TessaraGlobalHandler::resetSharedInstance();
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  hub->Init();
+  // Signed in as the demo account (the hub's start-up leaves the stored state alone otherwise).
+  const bool signedIn = screen != "account-menu-signedout";
+  if (signedIn) {
+    d.setObject("signin", true);
+    if (auto name = nsstring::encString("demo@cloud.test")) d.setObject("username", *name);
+    hub->setDicAppList(Value{{"Tessara Cam", {{"LID", "tessaracam"}}}, {"Tessara Router", {{"LID", "tessararouter"}}}});
+    tessaraDevices::Entries entries;
+    for (const auto& c : galleryCameras()) entries.emplace_back(c);
+    hub->setRemoteDevice(std::make_shared<tessaraDevices>(std::move(entries)));
+  } else {
+    d.removeObjectForKey("signin");
+    d.removeObjectForKey("username");
+  }
+  auto window = CoreGallery::installRoots(hub);
+  std::shared_ptr<SettingTableViewController> menu;
+  if (pad) {
+    if (auto m = std::dynamic_pointer_cast<SettingMenuPage>(hub->settingTableViewController()))
+      m->setIsLocalDevice(false);
+    NotificationCenterHandler::sharedInstance().postNotificationName(kModeSwitchNotification, int64_t{3});
+    platform::RunLoop::main().runUntilIdle();
+    auto master = hub->mainRootController()->splitViewController()->serviceNavController();
+    menu = std::dynamic_pointer_cast<SettingTableViewController>(master ? master->topViewController() : nullptr);
+  } else {
+    auto nav = hub->mainNavigationController();
+    nav->setViewControllers({hub->settingTableViewController()}, false);
+    menu = std::dynamic_pointer_cast<SettingTableViewController>(hub->settingTableViewController());
+  }
+  platform::RunLoop::main().runUntilIdle();
+  window->layoutIfNeeded();
+  const char* row = screen == "account-settings" ? SettingTableViewController::kSettings
+                    : screen == "account-push"   ? SettingTableViewController::kPush
+                    : screen == "account-about"  ? SettingTableViewController::kAbout
+                                                 : nullptr;
+  if (menu && row) {
+    menu->reloadRows();
+    const auto& keys = menu->rowKeys();
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == row)
+        menu->didSelectRowAtIndexPath(*menu->settingTable(), IndexPath::forRow(static_cast<int64_t>(i), 0));
+  }
+  platform::RunLoop::main().runUntilIdle();
+  platform::RunLoop::main().advanceSeconds(1);
+  window->layoutIfNeeded();
+  return window;
+}
+
 }  // namespace
 
 std::vector<std::string> AccountGallery::screens() {
-  return {"account-signin", "account-signin-pushed", "account-signin-tablet", "account-signup", "account-terms"};
+  return {"account-signin", "account-signin-pushed",  "account-signin-tablet", "account-signup", "account-terms",
+          "account-menu",   "account-menu-signedout", "account-settings",      "account-push",   "account-about",
+          "account-hint"};
 }
 
 std::shared_ptr<Window> AccountGallery::build(const std::string& screen, bool tablet) {
@@ -32,12 +133,13 @@ std::shared_ptr<Window> AccountGallery::build(const std::string& screen, bool ta
   if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
   auto& app = Application::shared();
   app.reset();
-  const bool pad = tablet || screen == "account-signin-tablet";
+  const bool pad = tablet || screen == "account-signin-tablet" || screen == "account-hint";
   app.setIdiom(pad ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
   if (pad) {
     app.setScreenSize({768, 1024});
     app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
   }
+  if (isMenuScreen(screen)) return buildMenuScreen(screen, pad);
   const Size size = pad ? Size{1024, 768} : Size{320, 568};
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::white());
@@ -86,6 +188,10 @@ std::shared_ptr<Image> AccountGallery::render(const std::string& screen, bool ta
   auto window = build(screen, tablet);
   if (!window) return nullptr;
   auto img = render::renderView(*window, 1);
+  if (isMenuScreen(screen)) {
+    TessaraGlobalHandler::resetSharedInstance();
+    lifecycle::reset();
+  }
   Application::shared().reset();
   return img;
 }

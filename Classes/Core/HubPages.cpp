@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "TessaraAccountProfileData.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
 #include "tessaraDevices.h"
@@ -30,6 +31,7 @@ std::shared_ptr<ViewController> makeStandIn(const std::string& name) {
   if (name == "tessaraSignInViewController") return std::make_shared<StandInSignIn>();
   if (name == "SettingTableViewController") return std::make_shared<StandInMenu>();
   if (name == "NewFeatureVC") return std::make_shared<StandInNewFeature>();
+  if (name == "MyProfileViewController") return std::make_shared<StandInProfile>();
   if (name == "WithoutDeviceHintViewController") return std::make_shared<StandInNoDeviceHint>();
   if (StandInCameraSettingGroup::isGroupPageName(name)) return std::make_shared<StandInCameraSettingGroup>(name);
   return std::make_shared<StandInPage>(name);
@@ -137,6 +139,11 @@ void StandInDeviceList::reloadData(const std::shared_ptr<tessaraDevices>& device
 void StandInDeviceList::clearDeviceArray() {
   record("clearDeviceArray");
   devices_.reset();
+}
+
+void StandInProfile::setProfileData(const TessaraAccountProfileData& profile) {
+  profile_ = std::make_shared<const TessaraAccountProfileData>(profile);
+  record("setProfileData:" + profile.email().value_or(""));
 }
 
 void StandInNewFeature::finishWithConfirm(bool confirm) {

@@ -80,6 +80,14 @@ class SettingMenuPage {
   virtual void setIsLocalDevice(bool local) = 0;
 };
 
+// "MyProfileViewController": opened with the account's profile as the cloud answered it.
+class TessaraAccountProfileData;
+class ProfilePage {
+ public:
+  virtual ~ProfilePage() = default;
+  virtual void setProfileData(const TessaraAccountProfileData& profile) = 0;
+};
+
 // "NewFeatureVC".
 class NewFeaturePage {
  public:
@@ -226,6 +234,17 @@ class StandInMenu : public StandInPage, public SettingMenuPage {
  public:
   StandInMenu() : StandInPage("SettingTableViewController") {}
   void setIsLocalDevice(bool local) override { record(std::string("setIsLocalDevice:") + (local ? "1" : "0")); }
+};
+
+class StandInProfile : public StandInPage, public ProfilePage {
+ public:
+  StandInProfile() : StandInPage("MyProfileViewController") {}
+  // Records "setProfileData:" and the profile's e-mail address.
+  void setProfileData(const TessaraAccountProfileData& profile) override;
+  const std::shared_ptr<const TessaraAccountProfileData>& profileData() const { return profile_; }
+
+ private:
+  std::shared_ptr<const TessaraAccountProfileData> profile_;
 };
 
 class StandInNewFeature : public StandInPage, public NewFeaturePage {

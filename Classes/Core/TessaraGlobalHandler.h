@@ -242,6 +242,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void setRemoteDevice(std::shared_ptr<tessaraDevices> d) { remoteDevice_ = std::move(d); }
   const platform::Value& dicMobilePages() const { return dicMobilePages_; }
   const platform::Value& dicAppList() const { return dicAppList_; }
+  // The maker's application table as the feature file gave it (tests set it directly).
+  void setDicAppList(platform::Value list) { dicAppList_ = std::move(list); }
   uint64_t uiRelayCountdown() const { return uiRelayCountdown_; }
   bool isNeedRefresh() const { return isNeedRefresh_; }
   bool isNeedReSelect() const { return isNeedReSelect_; }
@@ -468,7 +470,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
                      std::weak_ptr<TessaraAccountDelegate> delegate);
   void resendVerificationEmailWithDelegate(std::weak_ptr<TessaraAccountDelegate> delegate);
   void unbindDevice(const std::string& tessaraNo, std::weak_ptr<TessaraAccountDelegate> delegate);
-  void setDeviceServiceStatus(const platform::Value& numbers, const platform::Value& services,
+  // YES when the request went out (its answer follows: 265 set, 270 refused with the reason).
+  bool setDeviceServiceStatus(const platform::Value& numbers, const platform::Value& services,
                               std::weak_ptr<TessaraAccountDelegate> delegate);
   void setDeviceOrder(const platform::Value& orders, std::weak_ptr<TessaraAccountDelegate> delegate);
   void getDeviceInfo(const platform::Value& numbers, std::weak_ptr<TessaraAccountDelegate> delegate);

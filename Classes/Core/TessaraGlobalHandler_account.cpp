@@ -322,12 +322,13 @@ void TessaraGlobalHandler::unbindDevice(const std::string& tessaraNo, std::weak_
   showProgressHUD(true, 1, std::nullopt, nullptr);
 }
 
-void TessaraGlobalHandler::setDeviceServiceStatus(const Value& numbers, const Value& services,
+bool TessaraGlobalHandler::setDeviceServiceStatus(const Value& numbers, const Value& services,
                                                   std::weak_ptr<TessaraAccountDelegate> delegate) {
-  if (!tessaraAccountHandler_ || !tessaraAccountHandler_->setDeviceServiceStatus(numbers, services)) return;
+  if (!tessaraAccountHandler_ || !tessaraAccountHandler_->setDeviceServiceStatus(numbers, services)) return false;
   tessaraAccountDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCmdPush;
   showProgressHUD(true, 1, std::nullopt, nullptr);
+  return true;
 }
 
 void TessaraGlobalHandler::setDeviceOrder(const Value& orders, std::weak_ptr<TessaraAccountDelegate> delegate) {
@@ -406,7 +407,12 @@ void TessaraGlobalHandler::didSetDeviceServiceStatusFinished(bool ok, const std:
   }
   hideAccountProgress();
   currExecuteCommand_ = kCommandNone;
-  myUIString::sharedInstance()->errorAlert("", message, {}, 2305);
+  // The page that asked waits for this answer and shows the one alert itself; without a page the
+  // hub tells the user.
+  if (tessaraAccountDelegate_.lock())
+    answerAccount(0x10E, message);
+  else
+    myUIString::sharedInstance()->errorAlert("", message, {}, 2305);
 }
 
 void TessaraGlobalHandler::didSetDeviceOrderFinished(bool, const std::string& message) {

@@ -118,6 +118,9 @@ bool TessaraServiceIntegrator::setDeviceService(const Value& numbers, const Valu
       entries.push_back(
           Value{{"tessara_id", n}, {"type", type}, {"enabled", platform::intValue(*ios)}, {"token", pushToken}});
   }
+  // Without a push token every push entry is dropped: an empty list would be answered as a
+  // success although nothing was set, so nothing is sent and the caller hears the refusal.
+  if (entries.empty()) return false;
   const bool queued = issue(20, Value{{"servicename", "mpn"}, {"devices", entries}});
   logoutSetService = false;
   return queued;

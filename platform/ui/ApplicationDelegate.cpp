@@ -16,6 +16,7 @@ struct LifecycleState {
   State state = State::NotRunning;
   unsigned types = 0;
   int remoteRegistrations = 0;
+  bool hasToken = false;
 };
 
 LifecycleState& current() {
@@ -110,11 +111,18 @@ int remoteNotificationRegistrationCount() {
   return current().remoteRegistrations;
 }
 
+bool isRegisteredForRemoteNotifications() {
+  const auto& s = current();
+  return s.remoteRegistrations > 0 && s.hasToken;
+}
+
 void deliverDeviceToken(const std::vector<uint8_t>& token) {
+  current().hasToken = !token.empty();
   if (auto d = current().delegate) d->applicationDidRegisterForRemoteNotificationsWithDeviceToken(token);
 }
 
 void failToRegisterForRemoteNotifications(const std::string& error) {
+  current().hasToken = false;
   if (auto d = current().delegate) d->applicationDidFailToRegisterForRemoteNotificationsWithError(error);
 }
 

@@ -78,6 +78,9 @@ void registerForRemoteNotifications();
 unsigned registeredNotificationTypes();
 int remoteNotificationRegistrationCount();
 void deliverDeviceToken(const std::vector<uint8_t>& token);
+// Whether the application is registered for remote notifications: it asked for them and the last
+// answer was a token (a failed registration ends it).
+bool isRegisteredForRemoteNotifications();
 void failToRegisterForRemoteNotifications(const std::string& error);
 void deliverRemoteNotification(const Value& payload);
 

@@ -19,6 +19,7 @@
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/TestCloud.h"
 #include "Classes/Devices/DeviceListHome.h"
+#include "Classes/Devices/ServiceController.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "platform/net/NetworkReachability.h"
@@ -91,6 +92,8 @@ class AccountHome : public devicetests::DeviceListHome {
     HubPages::resetRegistrations();
     registerDevicePages();
     registerAccountPages();
+    // The tablet's real master navigation, for pages that open through it (the application menu).
+    if (realMaster_) ServiceController::registerWithHub();
     HubPages::registerPage("RemoteDeviceListViewController",
                            [] { return std::make_shared<devicetests::TestDeviceList>(false); });
     HubPages::registerPage("LocalDeviceListViewController", [] { return std::make_shared<AddingLocalList>(); });
@@ -210,6 +213,7 @@ class AccountHome : public devicetests::DeviceListHome {
     ASSERT_TRUE(hub->getStoredAccount());
   }
 
+  bool realMaster_ = false;
   const std::thread::id mainThread_ = std::this_thread::get_id();
   std::mutex flagsMu_;
   std::condition_variable flagsCv_;

@@ -181,6 +181,18 @@ TEST_F(AccountTest, PushServicesMergedPerDevice) {
             Value::parse(R"({"list": [{"korvono": "T1", "email": 1, "ios": 0}, {"korvono": "T2"}]})"));
 }
 
+// Without a push token the phone's entries cannot be made: nothing goes out (an empty list would
+// be answered as a success), while e-mail entries still do.
+TEST_F(AccountTest, PushSettingWithoutTokenSendsNothing) {
+  platform::UserDefaults::standard().removeObjectForKey("push_token");
+  const size_t before = requestsOf("/me/user/services").size();
+  EXPECT_FALSE(
+      integrator->setDeviceService(Value{"T1", "T2"}, Value::array({Value{{"ios", "1"}}, Value{{"ios", "0"}}})));
+  EXPECT_EQ(requestsOf("/me/user/services").size(), before);
+  EXPECT_TRUE(integrator->setDeviceService(Value{"T1"}, Value::array({Value{{"email", 1}, {"ios", "1"}}})));
+  platform::UserDefaults::standard().setObject("push_token", "phone-token");
+}
+
 TEST_F(AccountTest, SubscriptionDropsThePushServiceByName) {
   const auto subscription = [](std::string uid, std::string plan, std::string state) {
     TSI::CNVRSubscription s;

@@ -1,5 +1,6 @@
 #include "peers/cloud/CloudRestPeer.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -335,7 +336,17 @@ void CloudRestPeer::serve(HttpExchange& ex) {
     return;
   }
   if (req.path == "/me/user/services" && req.method == "GET") {
-    ex.respond(200, R"({"data": {"services": []}})", "application/json");
+    Json entries;
+    {
+      std::lock_guard lk(mu_);
+      entries = pushEntries_;
+    }
+    ex.respond(200, Json{{"data", {{"services", Json::array({Json{{"name", "mpn"}, {"devices", entries}}})}}}}.dump(),
+               "application/json");
+    return;
+  }
+  if (req.path == "/me/user/services" && req.method == "POST") {
+    servePushSettings(ex);
     return;
   }
   if (req.path == "/me/user/add") {
@@ -343,6 +354,56 @@ void CloudRestPeer::serve(HttpExchange& ex) {
     return;
   }
   ex.respond(200, R"({"result": "ok", "data": {}})", "application/json");
+}
+
+Json CloudRestPeer::pushEntries() const {
+  std::lock_guard lk(mu_);
+  return pushEntries_;
+}
+
+void CloudRestPeer::setPushEntries(Json entries) {
+  std::lock_guard lk(mu_);
+  pushEntries_ = entries.is_array() ? std::move(entries) : Json::array();
+}
+
+void CloudRestPeer::setRefusePushSettings(bool refuse) {
+  std::lock_guard lk(mu_);
+  refusePush_ = refuse;
+}
+
+void CloudRestPeer::servePushSettings(HttpExchange& ex) {
+  const Json body = Json::parse(ex.request().body, nullptr, false);
+  // The push settings sit under "data"; a subscription document may hold its list at the top.
+  const Json* holder = body.is_object() && body.contains("data") && body["data"].is_object() ? &body["data"] : &body;
+  static const Json kNone = Json::array();
+  const Json& services = holder->is_object() && holder->contains("services") && (*holder)["services"].is_array()
+                             ? (*holder)["services"]
+                             : kNone;
+  std::lock_guard lk(mu_);
+  if (refusePush_) {
+    ex.respond(420,
+               Json{{"message", refusalMessage()}, {"error", {{"code", 420}, {"message", refusalMessage()}}}}.dump(),
+               "application/json");
+    return;
+  }
+  for (const auto& service : services) {
+    if (!service.is_object() || service.value("name", "") != "mpn" || !service.contains("devices") ||
+        !service["devices"].is_array())
+      continue;
+    for (const auto& entry : service["devices"]) {
+      if (!entry.is_object()) continue;
+      auto same = [&](const Json& kept) {
+        return kept.value("tessara_id", Json()) == entry.value("tessara_id", Json()) &&
+               kept.value("type", Json()) == entry.value("type", Json()) &&
+               kept.value("token", Json()) == entry.value("token", Json());
+      };
+      pushEntries_.erase(std::remove_if(pushEntries_.begin(), pushEntries_.end(), same), pushEntries_.end());
+      pushEntries_.push_back(entry);
+    }
+  }
+  ex.respond(200,
+             Json{{"data", {{"services", Json::array({Json{{"name", "mpn"}, {"devices", pushEntries_}}})}}}}.dump(),
+             "application/json");
 }
 
 }  // namespace tessara::peers

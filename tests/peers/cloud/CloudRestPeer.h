@@ -85,6 +85,13 @@ class CloudRestPeer {
   // The forgot-password page ("/me/user/forgot_pwd"): its link leads to a page that redirects the
   // browser to "http://localhost/", as the real service does once the mail is sent.
   static constexpr const char* kForgotPasswordPath = "/me/user/forgot_pwd";
+  // The push service ("mpn") entries the cloud keeps: each POST to "/me/user/services" replaces
+  // the entries of the same device, type and token, and "/me/user/services" lists them all. While
+  // refusing, a POST is answered 420 with refusalMessage() and nothing is kept.
+  nlohmann::ordered_json pushEntries() const;
+  void setPushEntries(nlohmann::ordered_json entries);
+  void setRefusePushSettings(bool refuse);
+  static constexpr const char* refusalMessage() { return "The service refused the notification settings."; }
   std::vector<std::string> violations() const;
   // Request log of the underlying server.
   std::vector<HttpPeerRequest> requests() const { return http_.requests(); }
@@ -102,6 +109,7 @@ class CloudRestPeer {
   bool serveAccountRoute(HttpExchange& ex);  // true when it answered
   bool isKnownAccount(const std::string& name, const std::string& passwordMd5) const;
   void serveAccountPages();
+  void servePushSettings(HttpExchange& ex);
 
   Options options_;
   mutable std::mutex mu_;
@@ -114,6 +122,8 @@ class CloudRestPeer {
   bool emailVerified_ = true;
   bool tosPending_ = true;
   nlohmann::ordered_json profile_;
+  nlohmann::ordered_json pushEntries_ = nlohmann::ordered_json::array();
+  bool refusePush_ = false;
   std::map<std::string, std::string> createdAccounts_;  // e-mail -> MD5 of the password (hex)
   HttpPeer http_;
 };

@@ -191,7 +191,8 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
                                          {{hw,
                                            {{"Setup_qig", {{"manual", Value::array()}}},
                                             {"Feature", {{"default", features}}},
-                                            {"Push_sub", Value::object()},
+                                            // A device that offers the push service says so here.
+                                            {"Push_sub", d.contains("push_sub") ? d.at("push_sub") : Value::object()},
                                             {"NotSupportSite", Value::array()},
                                             {"ForceUpgrade", Value::array()}}}}},
                                         {"Config",
@@ -326,7 +327,7 @@ void HomeNetwork::scriptAccount(int signIns) {
   for (int n = 0; n < signIns; ++n) {
     cloud_->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200, listBody});
     cloud_->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, infoBody});
-    cloud_->script("/me/user/services", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"services": []}})"});
+    // The services list is the cloud's own: it keeps the push entries the application sets.
   }
 }
 
