@@ -33,6 +33,8 @@ class SDClipPlayerPage : public platform::ui::VideoPlayerController, public Argu
   bool hasPlayer() const { return hasPlayer_; }
   // Whether the failure alert was asked for (tests and the run look at it).
   bool failureShown() const { return failureShown_; }
+  // The failure alert (2305): the clip could not be fetched or played.
+  void showFailure();
 
  protected:
   // Takes the clip address and the device dictionary (its "password", and "korvono" or "mac" as
@@ -48,7 +50,6 @@ class SDClipPlayerPage : public platform::ui::VideoPlayerController, public Argu
 
  private:
   void onClipAnswer(const SDClipRequest::Result& r);
-  void showFailure();
   platform::net::TlsPolicy tlsPolicy() const;
 
   std::string clipURL_;

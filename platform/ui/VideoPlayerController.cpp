@@ -1,5 +1,6 @@
 #include "platform/ui/VideoPlayerController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -303,6 +304,22 @@ void VideoPlayerController::finishPlayback(PlaybackFinishReason reason) {
   showProgress();
   NotificationCenter::defaultCenter().post(kPlaybackDidFinish, std::any(this),
                                            Value{{"reason", static_cast<int>(reason)}});
+}
+
+void VideoPlayerController::previewDownloading(double progress) {
+  (void)view();
+  state_ = PlaybackState::Loading;
+  progress_ = std::clamp(progress, 0.0, 1.0);
+  expected_ = 100;
+  showProgress();
+  state_ = PlaybackState::Stopped;
+}
+
+void VideoPlayerController::previewFrame(std::shared_ptr<const media::RGBImage> picture) {
+  (void)view();
+  frame_ = std::move(picture);
+  if (picture_ && frame_) picture_->setImage(imageOf(*frame_));
+  showProgress();
 }
 
 void VideoPlayerController::viewDidDisappear(bool animated) {

@@ -76,6 +76,11 @@ class VideoPlayerController : public ViewController {
   void loadView() override;
   void viewDidDisappear(bool animated) override;
 
+  // Screen galleries: the page as it looks while downloading (progress 0…1) or showing a picture,
+  // without a network or a file.
+  void previewDownloading(double progress);
+  void previewFrame(std::shared_ptr<const media::RGBImage> picture);
+
   // The loader's callbacks (public for the loader object only).
   struct Loader;
 
