@@ -2,6 +2,7 @@
 
 #include "Classes/Core/AppGlobals.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -24,9 +25,16 @@ void SDPlayback_PlaybackVC::viewWillAppear(bool animated) {
   m_title->setBackgroundColor(Color::clear());
   m_title->setAutoresizingMask(FlexibleWidth);
   m_title->setTextAlignment(TextAlignment::Left);
-  m_title->setTextColor(Color::white());
+  // White with a grey shadow on the dark bars this page is meant for; on a light bar the same text
+  // would be unreadable, so there it takes the bar's dark text colour.
+  bool darkBar = true;
+  if (auto nav = navigationController()) {
+    const Color bar = nav->navigationBar()->barTintColor();
+    darkBar = 0.2126 * bar.r + 0.7152 * bar.g + 0.0722 * bar.b < 0.5;
+  }
+  m_title->setTextColor(darkBar ? Color::white() : Color::black());
   m_title->setFont(Font::boldSystemFont(20));
-  m_title->setShadowColor(Color::gray());
+  if (darkBar) m_title->setShadowColor(Color::gray());
   m_title->setText(currentDeviceTitle);
   m_title->setTestId("sdplayback-player-title");
   navigationItem().setTitleView(m_title);

@@ -1,5 +1,6 @@
 #include "peers/camera/SDClipMedia.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,11 +42,14 @@ std::shared_ptr<RGBImage> numberedPicture(int n, int width, int height) {
   for (int y = 0; y < height; ++y) {
     auto row = img->row(y);
     for (int x = 0; x < width; ++x) {
-      // A sky over a lawn: something a person recognises as a camera picture around the code.
+      // A sky over a lawn: something a person recognises as a camera picture around the code,
+      // with the shading and grain of a real one (the blocks themselves stay flat).
       const bool sky = y < height / 3;
-      row[x * 3 + 0] = sky ? 110 : 70;
-      row[x * 3 + 1] = sky ? 160 : 130;
-      row[x * 3 + 2] = sky ? 220 : 70;
+      const int shade = sky ? (y * 40) / std::max(1, height / 3) : ((x * 7 + y * 13) % 23) - 11;
+      auto px = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+      row[x * 3 + 0] = px((sky ? 100 : 70) + shade + (x * 30) / std::max(1, width));
+      row[x * 3 + 1] = px((sky ? 150 : 130) + shade);
+      row[x * 3 + 2] = px((sky ? 215 : 70) + shade / 2);
     }
   }
   for (int bit = 0; bit < kClipNumberBits; ++bit) {

@@ -260,7 +260,8 @@ void HomeNetwork::startDevices() {
   const Value cardInfo = member(cam, "card");
   CameraSettingsPeer::Card card;
   std::string clip;
-  for (const auto& [day, hours] : member(cardInfo, "days").items())
+  const Value days = member(cardInfo, "days");
+  for (const auto& [day, hours] : days.items())
     for (const auto& [hour, clips] : hours.items())
       for (const auto& name : clips) card.tree[day][hour].push_back(name.get<std::string>());
   cameraSettings_->setCard(card);
