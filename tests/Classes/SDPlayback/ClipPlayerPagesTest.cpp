@@ -64,6 +64,10 @@ class ClipPlayerPagesTest : public HubTestBase, public ::testing::WithParamInter
     card.tree[kDay][kHour] = {kClip};
     settings->setCard(card);
     settings->setFile("/" + kDay + "/" + kHour, kClip, clipBytes());
+    // As the camera does: the download address redirects to the file's own address.
+    CameraSettingsPeer::DownloadBehaviour redirect;
+    redirect.mode = CameraSettingsPeer::Download::Redirect;
+    settings->setDownload(redirect);
     device = tessaraDevice::initWithDict(Value{{"mac", kMac}, {"device_model", "TC-2100"}});
     device->findDeviceType("CAMERA");
     device->connectionType = 1;
@@ -206,7 +210,9 @@ TEST_P(ClipPlayerPagesTest, RefusalsShowTheFailureAlertAndNoPlayer) {
        0},
       {"silent camera",
        [&] {
-         settings->setDownload({});
+         CameraSettingsPeer::DownloadBehaviour b;
+         b.mode = CameraSettingsPeer::Download::Redirect;
+         settings->setDownload(b);
          camera->http().misbehave("/config/sdcard_download.cgi", {HttpPeer::Misbehaviour::Stall});
        },
        SDClipRequest::kTimeout + 1},

@@ -37,13 +37,13 @@ class CameraSettingsPeer {
 
   // How the download CGI answers a file that exists.
   enum class Download {
-    Redirect,      // 302 to the file's own address on the same port (and host the client named)
     Direct,        // 200 with the file's bytes at the download address itself
+    Redirect,      // 302 to the file's own address on the same port (and host the client named)
     OtherPort,     // 302 to the file's address under redirectBase (another server)
     Unauthorized,  // 401 with the challenge, whatever account is given
   };
   struct DownloadBehaviour {
-    Download mode = Download::Redirect;
+    Download mode = Download::Direct;
     std::string redirectBase;  // OtherPort: "http://127.0.0.1:<port>"
     // The file's body goes out in this many pieces, each one only once the test released it
     // (releaseFileStep), so a test sees the progress between them; 1: all at once.

@@ -265,6 +265,10 @@ void HomeNetwork::startDevices() {
     for (const auto& [hour, clips] : hours.items())
       for (const auto& name : clips) card.tree[day][hour].push_back(name.get<std::string>());
   cameraSettings_->setCard(card);
+  // As the camera does: the download address redirects to the file's own address.
+  CameraSettingsPeer::DownloadBehaviour redirect;
+  redirect.mode = CameraSettingsPeer::Download::Redirect;
+  cameraSettings_->setDownload(redirect);
   if (!card.tree.empty()) {
     clip = camera::makeNumberedClip(static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_frames")))),
                                     static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_fps")))), w, h);

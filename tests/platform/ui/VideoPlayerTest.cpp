@@ -173,6 +173,9 @@ TEST_F(VideoPlayerTest, AWrongAccountAndARedirectFail) {
   {
     // The player plays the address it was given; a redirect from there is not followed.
     auto cam = camera(HttpPeer::Auth::Basic);
+    CameraSettingsPeer::DownloadBehaviour redirect;
+    redirect.mode = CameraSettingsPeer::Download::Redirect;
+    settings_->setDownload(redirect);
     auto p = player(cam->http().url("/config/sdcard_download.cgi?path=/" + kDay + "/" + kHour + "&file=clip%201.mp4"),
                     cam->http());
     p->play();
