@@ -81,6 +81,9 @@ class AppRun {
   std::shared_ptr<platform::ui::Window> window;
   // What the step leaves to render: the window unless the step drew a stand-in.
   std::shared_ptr<platform::ui::View> screen;
+  // What the step leaves to undo once its screen is drawn (its page closed, a registration given
+  // up); run once, then cleared.
+  std::function<void()> afterScreen;
   std::shared_ptr<AccountAnswers> account = std::make_shared<AccountAnswers>();
   std::shared_ptr<CameraWatcher> camera = std::make_shared<CameraWatcher>();
   platform::Value devices = platform::Value::array();  // name, group, number of each listed device

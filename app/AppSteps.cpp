@@ -35,6 +35,9 @@
 #include "Classes/NVR/NVRLoginViewController.h"
 #include "Classes/NVR/NVRRootVC.h"
 #include "Classes/NVR/NVRTableViewController.h"
+#include "Classes/SDPlayback/SDPlayback_PlaybackVC.h"
+#include "Classes/SDPlayback/tessaraAVPlayerViewController.h"
+#include "Classes/Core/CameraHandler.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
@@ -584,6 +587,131 @@ StepOutcome leaveDevicePages(AppRun& run) {
                {"RemoteDeviceListViewController"});
 }
 
+// ---- an SD-card clip ----
+
+constexpr auto kClipDeadline = std::chrono::seconds(40);
+
+// Keeps the camera's registration while the step lists its card (answers go to the hub's record).
+struct CardWatcher : CameraDelegate {
+  void onCameraDidReceiveData(const CameraResponseData&) override {}
+};
+
+// The card's folder listing of a path, as the camera's record holds it once the answer came.
+bool listCard(AppRun& run, const std::string& key, const std::string& path) {
+  auto& loop = platform::RunLoop::main();
+  const auto end = std::chrono::steady_clock::now() + kClipDeadline;
+  // The camera's connection comes up through the tunnel first; until then the list cannot be asked.
+  while (!run.hub->camGetSDCardList(key, path)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+  }
+  return loop.runUntil(
+      [&] {
+        const Value info = run.hub->camGetConfigureInfo(key);
+        return info.is_object() && info.contains("SDCARD_LIST") &&
+               platform::stringValue(info.at("SDCARD_LIST"), "requestpath") == path;
+      },
+      kClipDeadline);
+}
+
+std::string tenths(double seconds) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f", seconds);
+  return b;
+}
+
+// The last entry of a folder list by name ("path" of folders, "Name" of files).
+const Value* newest(const Value& list, const char* nameKey) {
+  const Value* best = nullptr;
+  if (!list.is_array()) return nullptr;
+  for (const auto& e : list)
+    if (!best || platform::stringValue(e, nameKey) > platform::stringValue(*best, nameKey)) best = &e;
+  return best;
+}
+
+// The demo camera's newest clip on its SD card, listed through the relay tunnel, in the player page
+// of the idiom: the tablet's pushed on its chain, the phone's presented.
+StepOutcome clipStep(AppRun& run) {
+  const Value camera = cloudEntry(run, "CAMERA");
+  const std::string key = platform::stringValue(camera, "korvono");
+  const std::string name = platform::stringValue(camera, "name");
+  if (key.empty()) return {false, "clip: no cloud camera"};
+  auto watcher = std::make_shared<CardWatcher>();
+  run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, watcher);
+  // The camera's connection comes up through the tunnel as a live page starts it.
+  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
+  std::string clipURL, clipName, path = "/";
+  for (int level = 0; level < 3; ++level) {
+    if (!listCard(run, key, path)) return {false, "clip: " + name + "'s SD card did not list " + path + " within 40 s"};
+    // Down the tree to the folder just listed.
+    Value node = run.hub->camGetConfigureInfo(key)["SDCARD_LIST"];
+    std::string walked;
+    for (int l = 0; l < level; ++l) {
+      const Value* next = newest(node["folders"], "path");
+      if (!next) return {false, "clip: " + name + "'s SD card has no recordings"};
+      node = *next;
+    }
+    if (level < 2) {
+      const Value* next = newest(node["folders"], "path");
+      if (!next) return {false, "clip: " + name + "'s SD card has no recordings"};
+      path += (path == "/" ? "" : "/") + platform::stringValue(*next, "path");
+    } else {
+      const Value* file = newest(node["files"], "Name");
+      if (!file) return {false, "clip: " + name + "'s SD card has no clip in " + path};
+      clipURL = platform::stringValue(*file, "URL");
+      clipName = platform::stringValue(*file, "Name");
+    }
+  }
+  run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
+  Value device = camera;
+  {
+    const Value& peers = platform::settings("peers");
+    device["password"] = platform::stringValue(peers["demo"]["camera"], "password");
+  }
+  currentDeviceTitle = name;
+  clearDrawnPages(run);
+  popToList(run);
+  auto nav = deviceNavigation(run);
+  std::shared_ptr<SDClipPlayerPage> page;
+  if (run.tablet) {
+    auto p = std::make_shared<SDPlayback_PlaybackVC>(device, clipName, clipURL);
+    nav->pushViewController(p, false);
+    page = p;
+  } else {
+    auto p = std::make_shared<tessaraAVPlayerViewController>(clipURL, device);
+    nav->topViewController()->presentViewController(p, false);
+    page = p;
+  }
+  // A few pictures in: the clip plays at its own pace.
+  platform::RunLoop::main().runUntil(
+      [&] { return page->framesShown() >= 6 || page->failureShown(); }, kClipDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  const std::string via = SDClipRequest::split(clipURL).host == "127.0.0.1" ? "the relay tunnel" : "the network";
+  StepOutcome o;
+  if (page->failureShown() || !page->currentFrame()) {
+    o = {false, "clip: " + name + "'s clip " + clipName + " did not play (" + page->errorDescription() + ")"};
+  } else {
+    const auto& f = *page->currentFrame();
+    o = shows("clip: " + page->className() + " plays " + name + "'s newest SD-card clip " + clipName +
+                  ", fetched through " + via + ": a decoded " + std::to_string(f.width()) + "x" +
+                  std::to_string(f.height()) + " picture " + tenths(page->currentFrameTime()) + " s into it",
+              {page->className()});
+  }
+  // The page's draw for the PNG comes first; the page and the camera registration go afterwards,
+  // in the next step (the tree keeps them until then).
+  run.afterScreen = [r = &run, page, watcher, key]() {
+    if (r->tablet) {
+      deviceNavigation(*r)->popViewControllerAnimated(false);
+    } else {
+      page->dismissViewControllerAnimated(false);
+    }
+    r->hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, watcher.get());
+    platform::RunLoop::main().runUntilIdle();
+  };
+  return o;
+}
+
 // The application delegate takes the entry points from here on (it works on the running hub).
 void installDelegate(AppRun& run) {
   if (tessaraLiteAppDelegate::sharedAppDelegate()) return;
@@ -1037,6 +1165,7 @@ const std::vector<Step>& steps() {
       {"recorder-signin", recorderSignInStep, {}},
       {"recorder-channels", recorderChannelsStep, {}},
       {"back", leaveDevicePages, {}},
+      {"clip", clipStep, {}},
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
       {"tablet", tabletSplit, {}},

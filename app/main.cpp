@@ -8,6 +8,7 @@
 // The URL and the push payload go to the application's entry points, as another application or the
 // push service would hand them over, once the account's list is on screen.
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
       for (const auto& f : allow.filter(checked, findings)) layoutReport += std::string(name) + ": " + f.line() + "\n";
       std::printf("%s %s: %s\n", name, size.c_str(), outcome.line.c_str());
       std::fflush(stdout);
+      if (auto undo = std::exchange(run.afterScreen, nullptr)) undo();
     }
     platform::paths::writeFileAtomically(folder / "layout.txt", layoutReport);
   }

@@ -2,7 +2,13 @@
 
 #include "Classes/Core/HubPages.h"
 #include "SDPlayback_FirstLevelVC.h"
+#include "SDPlayback_PlaybackVC.h"
+#include "tessaraAVPlayerViewController.h"
 
 void registerSDPlaybackPages() {
   HubPages::registerPage("SDPlayback_FirstLevelVC", [] { return std::make_shared<SDPlayback_FirstLevelVC>(); });
+  // The clip player pages: made by name and given their arguments (see each page's header).
+  HubPages::registerPage("SDPlayback_PlaybackVC", [] { return std::make_shared<SDPlayback_PlaybackVC>(); });
+  HubPages::registerPage("tessaraAVPlayerViewController",
+                         [] { return std::make_shared<tessaraAVPlayerViewController>(); });
 }

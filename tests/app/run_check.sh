@@ -48,7 +48,7 @@ folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
 check "the run ends with status 0" '[ "$status" -eq 0 ]'
 check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
 for png in 01-start 02-signin 03-terms 04-list 05-live 06-menu 07-firmware 08-removal 09-recorder-signin \
-  10-recorder-channels 11-back 12-tablet; do
+  10-recorder-channels 11-back 12-clip 13-tablet; do
   check "$png.png has real content" 'is_png "$folder/$png.png"'
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
@@ -71,6 +71,7 @@ for step in devices emptylist; do
 done
 check "the device cells show the other applications with their icons" 'echo "$out" | grep -- "-devices.png" | grep -Eq "other applications \([1-9][0-9]* icons"'
 check "the live line names the frame size" 'echo "$out" | grep "^05-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
+check "the demo camera's newest clip plays through the relay tunnel" 'echo "$out" | grep "^12-clip" | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
 check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^10-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
 check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl --exclude-dir=Keychain nvr-demo-2026 "$folder")" ]'
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
@@ -98,10 +99,10 @@ out=$(run entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps"
 echo "$out"
 folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
-check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^12-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
-check "the push leaves its device pending" 'echo "$out" | grep -q "^13-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
-check "the push alert quotes the message alone" 'echo "$out" | grep -q "^13-push.png .*the alert \"Motion\""'
-check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^12-openurl" | grep -q "the screen unchanged"'
+check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^13-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
+check "the push leaves its device pending" 'echo "$out" | grep -q "^14-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
+check "the push alert quotes the message alone" 'echo "$out" | grep -q "^14-push.png .*the alert \"Motion\""'
+check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^13-openurl" | grep -q "the screen unchanged"'
 screens_checked "$folder" "$out"
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 

@@ -17,6 +17,7 @@
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Devices/DevicesGallery.h"
 #include "Classes/LiveView/LiveViewGallery.h"
+#include "Classes/SDPlayback/SDPlaybackGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
       for (auto& s : DevicesGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : LiveViewGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : AccountGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : SDPlaybackGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
   if (!img) img = DevicesGallery::render(screen, tablet);
   if (!img) img = LiveViewGallery::render(screen, tablet);
   if (!img) img = AccountGallery::render(screen, tablet);
+  if (!img) img = SDPlaybackGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 namespace tessara::peers {
 
@@ -116,6 +120,9 @@ struct CameraSettingsPeer::State {
   Fields recorder;
   Fields mail;
   Card card;
+  DownloadBehaviour download;
+  int stepsReleased = 0;
+  std::atomic<int> stepsSent{0};
 };
 
 CameraSettingsPeer::CameraSettingsPeer(CameraPeer& camera) : camera_(camera), state_(std::make_shared<State>()) {
@@ -219,6 +226,40 @@ CameraSettingsPeer::Card CameraSettingsPeer::card() const {
 }
 std::string CameraSettingsPeer::clipBytes(const std::string& path, const std::string& name) {
   return "clip " + path + "/" + name;
+}
+void CameraSettingsPeer::setFile(const std::string& path, const std::string& name, std::string bytes) {
+  std::string key;
+  for (const auto& c : components(path)) key += "/" + c;
+  std::lock_guard lock(state_->mu);
+  state_->card.files[key + "/" + name] = std::move(bytes);
+}
+void CameraSettingsPeer::setDownload(DownloadBehaviour behaviour) {
+  std::lock_guard lock(state_->mu);
+  state_->download = std::move(behaviour);
+}
+void CameraSettingsPeer::releaseFileStep() {
+  std::lock_guard lock(state_->mu);
+  ++state_->stepsReleased;
+}
+int CameraSettingsPeer::fileStepsSent() const { return state_->stepsSent.load(); }
+std::string CameraSettingsPeer::fileAddress(const std::string& path, const std::string& name) {
+  auto encode = [](const std::string& t) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : t) {
+      if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  };
+  std::string out = "/sdcard";
+  for (const auto& c : components(path)) out += "/" + encode(c);
+  return out + "/" + encode(name);
 }
 
 void CameraSettingsPeer::install(HttpPeer& peer) {
@@ -500,24 +541,100 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     }
     ex.respond(200, listing(st->card, path, 1));
   });
-  peer.handle("/config/sdcard_download.cgi", [st](HttpExchange& ex) {
+  // The bytes of a file of the card: those the test gave, else the listed clip's placeholder.
+  auto fileBytes = [](const State& s, const std::vector<std::string>& parts,
+                      const std::string& file) -> std::optional<std::string> {
+    if (parts.size() != 2) return std::nullopt;
+    const std::string key = "/" + parts[0] + "/" + parts[1] + "/" + file;
+    if (auto f = s.card.files.find(key); f != s.card.files.end()) return f->second;
+    const auto& tree = s.card.tree;
+    if (tree.contains(parts[0]) && tree.at(parts[0]).contains(parts[1])) {
+      const auto& clips = tree.at(parts[0]).at(parts[1]);
+      if (std::find(clips.begin(), clips.end(), file) != clips.end())
+        return clipBytes("/" + parts[0] + "/" + parts[1], file);
+    }
+    return std::nullopt;
+  };
+  // A file's body with its length, in the pieces the test releases one by one.
+  auto sendFile = [st](HttpExchange& ex, const std::string& bytes, int steps) {
+    if (steps <= 1) {
+      ex.respond(200, bytes, "video/mp4");
+      ++st->stepsSent;
+      return;
+    }
+    HttpFields head;
+    head.add("Content-Type", "video/mp4");
+    head.add("Content-Length", std::to_string(bytes.size()));
+    if (!ex.writeHead(200, head)) return;
+    const size_t piece = (bytes.size() + steps - 1) / steps;
+    for (int k = 0; k < steps; ++k) {
+      for (int waited = 0;; ++waited) {
+        {
+          std::lock_guard lock(st->mu);
+          if (st->stepsReleased > k) break;
+        }
+        // Bounded: a test that never releases does not hold the peer's thread for ever.
+        if (waited > 6000 || !ex.sleepFor(std::chrono::milliseconds(5))) return;
+      }
+      const size_t from = std::min(bytes.size(), static_cast<size_t>(k) * piece);
+      if (!ex.write(std::string_view(bytes).substr(from, piece))) return;
+      ++st->stepsSent;
+    }
+  };
+  peer.handle("/config/sdcard_download.cgi", [st, fileBytes, sendFile](HttpExchange& ex) {
     const auto& r = ex.request();
     const std::string path = r.param("path").value_or(""), file = r.param("file").value_or("");
     const auto parts = components(path);
-    bool found = false;
+    std::optional<std::string> bytes;
+    DownloadBehaviour how;
     {
       std::lock_guard lock(st->mu);
-      const auto& tree = st->card.tree;
-      if (parts.size() == 2 && tree.contains(parts[0]) && tree.at(parts[0]).contains(parts[1])) {
-        const auto& clips = tree.at(parts[0]).at(parts[1]);
-        found = std::find(clips.begin(), clips.end(), file) != clips.end();
-      }
+      bytes = fileBytes(*st, parts, file);
+      how = st->download;
     }
-    if (!found) {
+    if (!bytes) {
       ex.respond(404, "error=no such file\r\n");
       return;
     }
-    ex.respond(200, clipBytes(path, file), "video/mp4");
+    switch (how.mode) {
+      case Download::Direct:
+        sendFile(ex, *bytes, how.steps);
+        return;
+      case Download::Unauthorized: {
+        HttpFields f;
+        f.add("WWW-Authenticate", "Basic realm=\"camera\"");
+        ex.respond(401, "401 Unauthorized\r\n", "text/plain", f);
+        return;
+      }
+      case Download::Redirect:
+      case Download::OtherPort: {
+        // The file's address on the host and port the client named (through a relay tunnel that
+        // is the tunnel's local end), or under the other server given.
+        const std::string base = how.mode == Download::OtherPort
+                                     ? how.redirectBase
+                                     : std::string(ex.request().tls ? "https://" : "http://") + r.header("Host");
+        HttpFields f;
+        f.add("Location", base + fileAddress(path, file));
+        ex.respond(302, "", "text/plain", f);
+        return;
+      }
+    }
+  });
+  peer.handlePrefix("/sdcard/", [st, fileBytes, sendFile](HttpExchange& ex) {
+    std::vector<std::string> parts;
+    for (const auto& c : components(ex.request().path.substr(std::strlen("/sdcard")))) parts.push_back(decode(c));
+    std::optional<std::string> bytes;
+    int steps = 1;
+    if (parts.size() == 3) {
+      std::lock_guard lock(st->mu);
+      bytes = fileBytes(*st, {parts[0], parts[1]}, parts[2]);
+      steps = st->download.steps;
+    }
+    if (!bytes) {
+      ex.respond(404, "error=no such file\r\n");
+      return;
+    }
+    sendFile(ex, *bytes, steps);
   });
 }
 

@@ -30,6 +30,24 @@ class CameraSettingsPeer {
     int pageSize = 100;
     // Misbehaviour: every listing answers this page number (0: the page asked for).
     int stuckPage = 0;
+    // The bytes of files on the card, by "/day/hour/name"; a listed clip without bytes here is
+    // served as clipBytes().
+    std::map<std::string, std::string> files;
+  };
+
+  // How the download CGI answers a file that exists.
+  enum class Download {
+    Direct,        // 200 with the file's bytes at the download address itself
+    Redirect,      // 302 to the file's own address on the same port (and host the client named)
+    OtherPort,     // 302 to the file's address under redirectBase (another server)
+    Unauthorized,  // 401 with the challenge, whatever account is given
+  };
+  struct DownloadBehaviour {
+    Download mode = Download::Direct;
+    std::string redirectBase;  // OtherPort: "http://127.0.0.1:<port>"
+    // The file's body goes out in this many pieces, each one only once the test released it
+    // (releaseFileStep), so a test sees the progress between them; 1: all at once.
+    int steps = 1;
   };
 
   explicit CameraSettingsPeer(CameraPeer& camera);
@@ -48,6 +66,16 @@ class CameraSettingsPeer {
   Card card() const;
   // The bytes served for a clip by the download CGI.
   static std::string clipBytes(const std::string& path, const std::string& name);
+  // A file's bytes on the card ("/day/hour", "name"); the clip need not be listed for its file to
+  // be served at its own address.
+  void setFile(const std::string& path, const std::string& name, std::string bytes);
+  void setDownload(DownloadBehaviour behaviour);
+  // Lets the next piece of a stepped file body go out.
+  void releaseFileStep();
+  // Pieces of file bodies sent so far.
+  int fileStepsSent() const;
+  // Where the card's files are served: "/sdcard/" + day/hour/name (each part percent-encoded).
+  static std::string fileAddress(const std::string& path, const std::string& name);
 
  private:
   struct State;

@@ -6,6 +6,8 @@
 
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
+#include "peers/camera/CameraSettingsPeer.h"
+#include "peers/camera/SDClipMedia.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "peers/cloud/ContentPeer.h"
 #include "peers/cloud/TestCA.h"
@@ -67,6 +69,7 @@ HomeNetwork::~HomeNetwork() {
   relays_.clear();
   lan_.reset();
   signalling_.reset();
+  cameraSettings_.reset();
   camera_.reset();
   router_.reset();
   recorder_.reset();
@@ -253,6 +256,27 @@ void HomeNetwork::startDevices() {
   for (int i = 0; i < 8; ++i) frames.push_back(camera::makeJpeg(w, h, i));
   camera_->setJpegFrames(frames, 0);
   camera_->setFrameInterval(std::chrono::milliseconds(40));
+  // Its SD card: the demo days, hours and clips, each clip a movie of numbered pictures.
+  cameraSettings_ = std::make_unique<CameraSettingsPeer>(*camera_);
+  const Value cardInfo = member(cam, "card");
+  CameraSettingsPeer::Card card;
+  std::string clip;
+  const Value days = member(cardInfo, "days");
+  for (const auto& [day, hours] : days.items())
+    for (const auto& [hour, clips] : hours.items())
+      for (const auto& name : clips) card.tree[day][hour].push_back(name.get<std::string>());
+  cameraSettings_->setCard(card);
+  // As the camera does: the download address redirects to the file's own address.
+  CameraSettingsPeer::DownloadBehaviour redirect;
+  redirect.mode = CameraSettingsPeer::Download::Redirect;
+  cameraSettings_->setDownload(redirect);
+  if (!card.tree.empty()) {
+    clip = camera::makeNumberedClip(static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_frames")))),
+                                    static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_fps")))), w, h);
+    for (const auto& [day, hours] : card.tree)
+      for (const auto& [hour, clips] : hours)
+        for (const auto& name : clips) cameraSettings_->setFile("/" + day + "/" + hour, name, clip);
+  }
   // The LAN's cameras report this camera's loopback address and port as their own, so a page
   // opened from the local list streams from it.
   startLan();

@@ -137,28 +137,26 @@ TEST_F(ExtrasTest, WebViewAsksItsDelegateAndKeepsHistory) {
                                       "fail -1009", "should http://a/", "start", "finish http://a/"}));
 }
 
-TEST_F(ExtrasTest, VideoPlayerFinishesOnTheClockAndTellsWhy) {
+TEST_F(ExtrasTest, VideoPlayerWithoutAnAddressDoesNothingAndTellsOnlyOnce) {
   std::vector<int64_t> reasons;
   int token = 0;
   platform::NotificationCenter::defaultCenter().addObserver(
       &token, VideoPlayerController::kPlaybackDidFinish,
       [&](const platform::Notification& n) { reasons.push_back(platform::intValue(n.userInfo["reason"])); });
-  auto player = std::make_shared<VideoPlayerController>("http://127.0.0.1/clip.m3u8");
-  player->setDuration(10);
+  auto player = std::make_shared<VideoPlayerController>();
   player->play();
-  advance(4);
-  player->pause();
   advance(100);
-  EXPECT_TRUE(reasons.empty());
-  player->play();
-  advance(5.9);
-  EXPECT_TRUE(reasons.empty());
-  advance(0.2);
-  EXPECT_EQ(reasons, std::vector<int64_t>{0});
   EXPECT_EQ(player->playbackState(), PlaybackState::Stopped);
-  player->play();
+  // A player that is not playing has nothing to end.
   player->finishPlayback(PlaybackFinishReason::UserExited);
-  EXPECT_EQ(reasons.back(), 2);
+  EXPECT_TRUE(reasons.empty());
+  // One that is loading ends once, with the reason given.
+  player->setContentURL("http://127.0.0.1:1/clip.mp4");
+  player->play();
+  EXPECT_EQ(player->playbackState(), PlaybackState::Loading);
+  player->finishPlayback(PlaybackFinishReason::UserExited);
+  player->finishPlayback(PlaybackFinishReason::Ended);
+  EXPECT_EQ(reasons, std::vector<int64_t>{2});
   platform::NotificationCenter::defaultCenter().removeObserver(&token);
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+// The clip player pages in known states, for a person to look at (ui-render) and for the render
+// and layout checks: a clip downloading (about 40 %), a decoded picture playing, and the failure
+// alert of a clip that could not be fetched; the tablet's page pushed on its chain with the
+// camera's name as title, the phone's page presented full screen.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+
+class SDPlaybackGallery {
+ public:
+  static std::vector<std::string> screens();
+  // Puts the application in the idiom and builds a key window showing the screen; none for an
+  // unknown screen name.
+  static std::shared_ptr<platform::ui::Window> build(const std::string& screen, bool tablet);
+  // Renders the screen at scale 1 and puts the application back.
+  static std::shared_ptr<platform::ui::Image> render(const std::string& screen, bool tablet);
+};
