@@ -6,6 +6,7 @@
 
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
+#include "peers/camera/CameraSettingsPeer.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "peers/cloud/ContentPeer.h"
 #include "peers/cloud/TestCA.h"
@@ -67,6 +68,7 @@ HomeNetwork::~HomeNetwork() {
   relays_.clear();
   lan_.reset();
   signalling_.reset();
+  cameraSettings_.reset();
   camera_.reset();
   router_.reset();
   recorder_.reset();
@@ -243,7 +245,15 @@ void HomeNetwork::startDevices() {
   const Value cam = member(demo(), "camera");
   CameraPeer::Options co;
   co.password = text(cam, "password");
+  // What the camera itself reports (its settings groups follow them).
+  if (const Value f = member(cam, "camera_features"); f.is_array()) {
+    co.extraFeatures.clear();
+    for (const auto& t : f)
+      if (t.is_string()) co.extraFeatures.push_back(t.get<std::string>());
+  }
   camera_ = std::make_unique<CameraPeer>(co);
+  cameraSettings_ = std::make_unique<CameraSettingsPeer>(*camera_);
+  cameraSettings_->setCameraName(text(cam, "name"));
   const int w = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_width"))));
   const int h = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_height"))));
   camera_->setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=" +

@@ -19,6 +19,7 @@ class RelayTcpServer;
 namespace tessara::peers {
 
 class CameraPeer;
+class CameraSettingsPeer;
 class CloudRestPeer;
 class ContentPeer;
 class RecorderPeer;
@@ -47,6 +48,8 @@ class HomeNetwork {
   void stopCloud();
 
   CameraPeer& camera() { return *camera_; }
+  // The camera's settings CGIs (name, time, status light, privacy, chime...).
+  CameraSettingsPeer& cameraSettings() { return *cameraSettings_; }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }
 
@@ -69,6 +72,7 @@ class HomeNetwork {
   std::unique_ptr<ContentPeer> content_;
   std::unique_ptr<SignallingPeer> signalling_;
   std::unique_ptr<CameraPeer> camera_;
+  std::unique_ptr<CameraSettingsPeer> cameraSettings_;
   std::unique_ptr<RouterPeer> router_;
   std::unique_ptr<RecorderPeer> recorder_;
   std::vector<std::unique_ptr<relaypeer::RelayTcpServer>> relays_;
