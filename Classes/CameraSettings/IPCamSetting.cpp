@@ -225,6 +225,12 @@ void IPCamSetting::viewWillAppear(bool animated) {
   enablePageBar(true);
   if (auto hub = TessaraGlobalHandler::sharedInstance())
     hub->camSetDelegate(cameraType(), m_tessaraNO, as<CameraDelegate>());
+  // The hub answers for the camera this page registered: a configuration it did not give before
+  // the registration (the view loads first) is read now.
+  const auto& r = camSettingData_;
+  if (!(r.MD_isSetting || r.SD_isSetting || r.EMAIL_isSetting || r.recorder_isSetting || r.repeater_isSetting ||
+        r.LED_isSetting || r.thermal_isSetting || r.timeZone_isSetting))
+    loadVariables();
   parseAllThings();
   doCheckIsThereAnyModification();
   if (isPad()) m_table->setTableFooterView(std::make_shared<View>(Rect{0, 0, m_table->bounds().width(), 50}));
