@@ -362,6 +362,10 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void clearDeviceFullDuplexStatus();
   void saveDeviceUserDefaultKey(const std::string& mac, const std::string& key, bool enabled);
   bool getDeviceUserDefaultKey(const std::string& mac, const std::string& key);
+  // Whether a pan-and-tilt camera turns the way the finger moves (user default "pt_pan_direction",
+  // stored as YES the first time it is asked for).
+  bool isPTDevicePanDirectionIsSameWithGesture();
+  void setPTDevicePanDirection(bool same);
   static platform::Value getEditableLullabyConfigFromUserDefault();
   static LullabyConfig loadDeviceLullabyConfigByMac(const std::string& mac);
   static bool saveDeviceLullabyConfig(const LullabyConfig& config, const std::string& mac);

@@ -124,6 +124,20 @@ bool TessaraGlobalHandler::getDeviceUserDefaultKey(const std::string& mac, const
   return true;
 }
 
+bool TessaraGlobalHandler::isPTDevicePanDirectionIsSameWithGesture() {
+  auto& d = platform::UserDefaults::standard();
+  const Value v = d.objectForKey("pt_pan_direction");
+  if (!v.is_null()) return platform::boolValue(v);
+  setPTDevicePanDirection(true);
+  return true;
+}
+
+void TessaraGlobalHandler::setPTDevicePanDirection(bool same) {
+  auto& d = platform::UserDefaults::standard();
+  d.setObject("pt_pan_direction", Value(same));
+  d.synchronize();
+}
+
 Value TessaraGlobalHandler::getEditableLullabyConfigFromUserDefault() {
   Value v = platform::UserDefaults::standard().objectForKey(kLullabyKey);
   return v.is_object() ? v : Value::object();

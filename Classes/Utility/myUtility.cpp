@@ -91,6 +91,14 @@ std::optional<std::string> myUtility::stringFormDateFormat(std::string_view form
   return toUtf8(out);
 }
 
+std::string myUtility::currentTimeZoneId() {
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+  if (!zone) return "UTC";
+  icu::UnicodeString id;
+  zone->getID(id);
+  return toUtf8(id);
+}
+
 std::optional<uint64_t> myUtility::availableDiskSpaceBytes(const std::filesystem::path& path) {
   struct statvfs st {};
   if (statvfs(path.c_str(), &st) != 0) return std::nullopt;

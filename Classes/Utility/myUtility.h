@@ -34,6 +34,9 @@ class myUtility {
   // The date formatted in the given zone ("" = the default zone); none for an unknown zone.
   static std::optional<std::string> stringFormDateFormat(std::string_view format, Date date,
                                                          std::string_view timeZoneId);
+  // The phone's own time zone identifier ("Europe/Berlin"), read from the host each time (the TZ
+  // variable first), so a change made while the program runs is seen.
+  static std::string currentTimeZoneId();
   // Free bytes for the user on the file system of the documents folder.
   static float availableDiskSpace();
   // The same as an exact count, for any path; none when the file system cannot be asked.

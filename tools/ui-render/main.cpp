@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Classes/Account/AccountGallery.h"
+#include "Classes/CameraSettings/CameraSettingsGallery.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Devices/DevicesGallery.h"
 #include "Classes/LiveView/LiveViewGallery.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
       for (auto& s : LiveViewGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : AccountGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : SDPlaybackGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : CameraSettingsGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   if (!img) img = LiveViewGallery::render(screen, tablet);
   if (!img) img = AccountGallery::render(screen, tablet);
   if (!img) img = SDPlaybackGallery::render(screen, tablet);
+  if (!img) img = CameraSettingsGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

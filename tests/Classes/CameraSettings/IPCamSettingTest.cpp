@@ -1,8 +1,10 @@
-// The settings page's least form as the device pages open it: its own copy of the dictionary, the
-// camera's key and type, a local camera's password, and the tablet page bar.
+// The settings root on a hub without devices: its own copy of the dictionary, the camera's key and
+// type (the hub's call, not the dictionary's shape), the sections a record and the feature lists
+// give, the name rules, and a refused snapshot that leaves the photo unawaited.
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraSplitViewController.h"
+#include "platform/ui/AlertView.h"
 
 namespace {
 
@@ -33,14 +35,237 @@ TEST_P(IPCamSettingTest, KeepsItsOwnDeviceAndAddressesTheCamera) {
                       : std::static_pointer_cast<platform::ui::NavigationController>(hub->mainNavigationController());
   nav->pushViewController(page, false);
   platform::RunLoop::main().runUntilIdle();
-  EXPECT_EQ(page->title(), "Hall");
-  EXPECT_EQ(bar->pages, tablet() ? std::vector<int64_t>{3} : std::vector<int64_t>{});
+  if (tablet())
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::ui::Label>(page->navigationItem().titleView())->text(), "Hall");
+  else
+    EXPECT_EQ(page->title(), platform::localizedString("SETTING_TITLE"));
+  ASSERT_FALSE(bar->pages.empty());
+  EXPECT_EQ(bar->pages.back(), 3);
 
-  IPCamSetting local;
-  local.setPageArguments(Value{{"infoDict", {{"mac", "B0:C5:54:00:00:02"}, {"password", "pw"}}}});
-  EXPECT_EQ(local.cameraKey(), "B0:C5:54:00:00:02");
-  EXPECT_EQ(local.cameraType(), 1u);
-  EXPECT_EQ(local.devicePassword(), std::optional<std::string>("pw"));
+  // The local list puts the MAC under "korvono": still a local camera.
+  auto local = std::make_shared<IPCamSetting>();
+  local->setPageArguments(
+      Value{{"infoDict", {{"korvono", "B0:C5:54:00:00:02"}, {"mac", "B0:C5:54:00:00:02"}, {"password", "pw"}}}});
+  EXPECT_EQ(local->cameraKey(), "B0:C5:54:00:00:02");
+  EXPECT_EQ(local->cameraType(), 1u);
+  EXPECT_EQ(local->devicePassword(), std::optional<std::string>("pw"));
+}
+
+// ---- sections as a table ----
+
+struct SectionCase {
+  const char* name;
+  const char* family;
+  std::vector<std::string> features;
+  std::vector<std::string> deviceFeatures;
+  bool privacy;
+  bool local;
+  // Groups the received record holds.
+  bool md, sd, td, repeater, datetime;
+  bool mdRecording;
+  std::vector<std::string> sections;
+};
+
+const char* const G = "IPCAMSETVC_TITLE_SECTION_GENERAL_INFORMATION";
+const char* const MD = "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_MD";
+const char* const SD = "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD";
+const char* const TD = "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_TEMPERATURE";
+const char* const EX = "IPCAMSETVC_TITLE_SECTION_EXTENDER_MODE";
+const char* const WI = "IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION";
+const char* const TZ = "IPCAMSETVC_TITLE_SECTION_TIMEZONE";
+const char* const PAN = "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_PAN_DIRECTION";
+const char* const PW = "IPCAMSETVC_TITLE_SECTION_CHANGE_PASSWORD";
+const char* const CH = "IPCAMSETVC_TITLE_SECTION_STARTUP_CHIME";
+const char* const LED = "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_SWITCH_LED";
+const char* const IND = "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_DISPLAY_INDICATOR";
+const char* const VAL = "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_PASSWORD_VALIDATION";
+const char* const TWO = "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_TWO_WAY_AUDIO";
+const char* const PRI = "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_PRIVACY_MODE";
+
+class Sections : public HubTestBase, public ::testing::WithParamInterface<SectionCase> {
+ protected:
+  void SetUp() override { startHub(false); }
+};
+
+TEST_P(Sections, FollowTheRecordAndTheFeatures) {
+  const auto& c = GetParam();
+  Value features = Value::array({c.family});
+  for (const auto& f : c.features) features.push_back(f);
+  Value deviceFeatures = Value::array();
+  for (const auto& f : c.deviceFeatures) deviceFeatures.push_back(f);
+  Value d{{"name", "Hall"}, {"mac", "B0:C5:54:00:00:01"}, {"feature", features}, {"device_feature", deviceFeatures}};
+  d["korvono"] = c.local ? "B0:C5:54:00:00:01" : "T1";
+  auto page = std::make_shared<IPCamSetting>();
+  page->setPageArguments(Value{{"infoDict", d}});
+  IPCamSettingData r;
+  r.MD_isSetting = c.md;
+  r.MD_supportRecording = c.mdRecording;
+  r.SD_isSetting = c.sd;
+  r.SD_supportRecording = c.mdRecording;
+  r.thermal_isSetting = c.td;
+  r.repeater_isSetting = c.repeater;
+  r.timeZone_isSetting = c.datetime;
+  r.timeZone_index = 120;
+  r.privacy_status = c.privacy;
+  page->setCamSettingData(r);
+  page->setCamSettingModifyData(r);
+  page->parseAllThings();
+  EXPECT_EQ(page->sectionIds(), c.sections);
+  // Only the first section of a group has a header.
+  const auto& titles = page->sectionTitles();
+  int more = 0, events = 0;
+  for (const auto& t : titles) {
+    more += t == "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS";
+    events += t == "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER";
+  }
+  EXPECT_LE(more, 1);
+  EXPECT_LE(events, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sections,
+    ::testing::Values(
+        SectionCase{"allCloud",
+                    "TAVRA",
+                    {"MD", "SD", "WIFI", "PTZ", "LED", "STATUS", "PRIVACY", "2WF", "2WA"},
+                    {"2WF", "2WA"},
+                    false,
+                    false,
+                    true,
+                    true,
+                    true,
+                    true,
+                    true,
+                    true,
+                    {G, MD, SD, TD, EX, WI, TZ, PAN, LED, IND, TWO, PRI}},
+        SectionCase{"privacyHidesMotionAndSound",
+                    "TAVRA",
+                    {"MD", "SD", "PRIVACY"},
+                    {},
+                    true,
+                    false,
+                    true,
+                    true,
+                    true,
+                    false,
+                    false,
+                    true,
+                    {G, TD, PRI}},
+        SectionCase{"localAddsValidation",
+                    "ORVEL",
+                    {"MD"},
+                    {},
+                    false,
+                    true,
+                    true,
+                    false,
+                    false,
+                    false,
+                    true,
+                    true,
+                    {G, MD, TZ, VAL}},
+        SectionCase{"sdcardWithoutRecordingHidesMotion",
+                    "GANTO",
+                    {"MD", "SDCARD"},
+                    {},
+                    false,
+                    false,
+                    true,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    {G}},
+        SectionCase{"fullDuplexNeedsBothLists",
+                    "TAVRA",
+                    {"2WF", "2WA"},
+                    {"2WF"},
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    {G}},
+        SectionCase{"babyCamera",
+                    "TAVRA",
+                    {"LULLABY"},
+                    {},
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    true,
+                    false,
+                    {G, TZ, PW, CH}},
+        SectionCase{"z17KeepsItsTimeZoneRow",
+                    "Z17",
+                    {"LED"},
+                    {},
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    true,
+                    false,
+                    {G, TZ, LED}},
+        SectionCase{
+            "nothingReceived", "TAVRA", {"MD", "SD"}, {}, false, false, false, false, false, false, false, false, {G}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the name ----
+
+TEST_F(HubTestBase, NameRulesShowTheirAlerts) {
+  startHub(false);
+  auto page = std::make_shared<IPCamSetting>();
+  page->setPageArguments(Value{{"infoDict", {{"korvono", "T1"}, {"name", "Hall"}}}});
+  struct Case {
+    std::string name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "IPCAMSETTING_MSG_INVALID_NAME_ZERO_LENGTH"},
+      {std::string(33, 'a'), "IPCAMSETTING_MSG_INVALID_NAME_OUTOF_LENGTH"},
+      {"a b", "IPCAMSETTING_MSG_INVALID_NAME_COMPOSITION"},
+      {"a_b", "IPCAMSETTING_MSG_INVALID_NAME_COMPOSITION"},
+      {"K\xC3\xBC"
+       "che",
+       "IPCAMSETTING_MSG_INVALID_NAME_COMPOSITION"},
+      {std::string(32, 'a'), nullptr},
+      {"Front-door-2", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetPresenter();
+    EXPECT_EQ(page->isValidName(c.name), c.message == nullptr);
+    auto alerts = platform::ui::Application::shared().visibleAlerts();
+    if (!c.message) {
+      EXPECT_TRUE(alerts.empty());
+      continue;
+    }
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front()->tag(), 800);
+    auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(alerts.front());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), platform::localizedString(c.message));
+  }
+}
+
+TEST_F(HubTestBase, RefusedSnapshotLeavesNoPhotoAwaited) {
+  startHub(false);
+  auto page = std::make_shared<IPCamSetting>();
+  // A camera the hub does not hold: the snapshot request is refused.
+  page->setPageArguments(Value{{"infoDict", {{"korvono", "B0:C5:54:00:00:09"}, {"mac", "B0:C5:54:00:00:09"}}}});
+  page->takeSnapshotAsPhoto();
+  EXPECT_FALSE(page->isChangingDeviceImage());
+  EXPECT_FALSE(hub->isShowProgressHUD());
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, IPCamSettingTest, ::testing::Bool(), idiomName);

@@ -673,16 +673,16 @@ TEST_F(SettingsAgainstCamera, RefusedTimeWriteIsSentAgainWithTheSameZone) {
   Rig r = rig("TAVRA", {});
   r.cam->http().misbehave("/config/datetime.cgi",
                           {.kind = HttpPeer::Misbehaviour::WrongStatus, .status = 500, .times = 2});
-  r.c->setDateTime(33);
+  r.c->setDateTime(121);
   ASSERT_TRUE(waitFor([&] { return r.rec->has(6); }));
   size_t sent = 0;
   for (const auto& q : r.cam->http().requests())
     if (q.path == "/config/datetime.cgi") {
       ++sent;
-      EXPECT_EQ(q.param("timezone").value_or(""), "33");
+      EXPECT_EQ(q.param("timezone").value_or(""), "121");
     }
   EXPECT_GE(sent, 3u) << "two refused writes, then the one answered";
-  EXPECT_EQ(group(r, "DATETIME", "TimeZone"), "33");
+  EXPECT_EQ(group(r, "DATETIME", "TimeZone"), "121");
 }
 
 // ---- SD card ----

@@ -1,5 +1,7 @@
 #include "peers/camera/CameraSettingsPeer.h"
 
+#include "platform/foundation/Settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <atomic>
@@ -114,6 +116,8 @@ std::vector<std::string> components(const std::string& path) {
 struct CameraSettingsPeer::State {
   mutable std::mutex mu;
   bool orvel = false;
+  // The time zone indices the camera's family knows (the application's time zone table).
+  std::vector<std::string> zoneIndices;
   std::string name = "SimCam";
   std::string password;
   std::map<std::string, Fields> cgi;  // per CGI path: its settings
@@ -128,6 +132,17 @@ struct CameraSettingsPeer::State {
 CameraSettingsPeer::CameraSettingsPeer(CameraPeer& camera) : camera_(camera), state_(std::make_shared<State>()) {
   auto& s = *state_;
   s.orvel = camera.options().family == "ORVEL";
+  {
+    const auto& table = platform::settings("timezone");
+    const std::string family = camera.options().family;
+    if (table.is_object() && table.contains(family) && table.at(family).is_array())
+      for (const auto& group : table.at(family))
+        if (group.is_object() && group.contains("Country") && group.at("Country").is_array())
+          for (const auto& entry : group.at("Country"))
+            if (entry.is_object() && entry.contains("Index"))
+              s.zoneIndices.push_back(entry.at("Index").is_string() ? entry.at("Index").get<std::string>()
+                                                                    : entry.at("Index").dump());
+  }
   s.password = camera.options().password;
   const bool o = s.orvel;
   s.cgi["/config/sensor.cgi"] = {
@@ -203,6 +218,10 @@ void CameraSettingsPeer::set(const std::string& cgi, const std::string& key, con
 std::string CameraSettingsPeer::cameraName() const {
   std::lock_guard lock(state_->mu);
   return state_->name;
+}
+void CameraSettingsPeer::setCameraName(const std::string& name) {
+  std::lock_guard lock(state_->mu);
+  state_->name = name;
 }
 std::string CameraSettingsPeer::password() const {
   std::lock_guard lock(state_->mu);
@@ -299,8 +318,6 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
                           "/config/thermal_detection.cgi",
                           "/config/privacy.cgi",
                           "/users/env_sound_lv.cgi",
-                          "/config/datetime.cgi",
-                          "/datetime.cgi",
                           "/users/bootup_music.cgi",
                           "/config/speaker.cgi",
                           "/music/sys_music_list.cgi",
@@ -317,6 +334,25 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
                           "/iwireless.cgi",
                           "/common/wlan_sta_status.cgi"})
     peer.handle(cgi, stateful(cgi));
+  // A time zone index outside the family's table is refused, the state left as it was.
+  for (const char* cgi : {"/config/datetime.cgi", "/datetime.cgi"})
+    peer.handle(cgi, [st, writes, cgi = std::string(cgi)](HttpExchange& ex) {
+      const Fields written = writes(ex);
+      std::string body;
+      {
+        std::lock_guard lock(st->mu);
+        for (const auto& [k, v] : written)
+          if ((k == "timezone" || k == "TimeZoneIndex") &&
+              std::find(st->zoneIndices.begin(), st->zoneIndices.end(), v) == st->zoneIndices.end()) {
+            ex.respond(400, "error=timezone\r\n");
+            return;
+          }
+        auto& fields = st->cgi[cgi];
+        for (const auto& [k, v] : written) put(fields, k, v);
+        body = lines(fields);
+      }
+      ex.respond(200, body);
+    });
   // The time is read and set through other names on Z17 cameras; the time server is the camera's own.
   peer.handle("/GetTime.cgi", stateful("/GetTime.cgi"));
   peer.handle("/SetTime.cgi", [st](HttpExchange& ex) {

@@ -58,6 +58,7 @@ class CameraSettingsPeer {
   std::string value(const std::string& cgi, const std::string& key) const;
   void set(const std::string& cgi, const std::string& key, const std::string& value);
   std::string cameraName() const;
+  void setCameraName(const std::string& name);
   std::string password() const;
   // The recorder's state as written by the last recorder write ("recordEnable", "byMotion", items…).
   Fields recorder() const;

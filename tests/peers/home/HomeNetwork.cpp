@@ -247,7 +247,15 @@ void HomeNetwork::startDevices() {
   const Value cam = member(demo(), "camera");
   CameraPeer::Options co;
   co.password = text(cam, "password");
+  // What the camera itself reports (its settings groups follow them).
+  if (const Value f = member(cam, "camera_features"); f.is_array()) {
+    co.extraFeatures.clear();
+    for (const auto& t : f)
+      if (t.is_string()) co.extraFeatures.push_back(t.get<std::string>());
+  }
   camera_ = std::make_unique<CameraPeer>(co);
+  cameraSettings_ = std::make_unique<CameraSettingsPeer>(*camera_);
+  cameraSettings_->setCameraName(text(cam, "name"));
   const int w = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_width"))));
   const int h = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_height"))));
   camera_->setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=" +
@@ -257,7 +265,6 @@ void HomeNetwork::startDevices() {
   camera_->setJpegFrames(frames, 0);
   camera_->setFrameInterval(std::chrono::milliseconds(40));
   // Its SD card: the demo days, hours and clips, each clip a movie of numbered pictures.
-  cameraSettings_ = std::make_unique<CameraSettingsPeer>(*camera_);
   const Value cardInfo = member(cam, "card");
   CameraSettingsPeer::Card card;
   std::string clip;

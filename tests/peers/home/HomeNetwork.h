@@ -48,7 +48,8 @@ class HomeNetwork {
   void stopCloud();
 
   CameraPeer& camera() { return *camera_; }
-  // The demo camera's settings and SD card (the card's days and clips are the "peers" settings').
+  // The demo camera's settings CGIs (name, time, status light, privacy, chime...) and SD card (the
+  // card's days and clips are the "peers" settings').
   CameraSettingsPeer& cameraSettings() { return *cameraSettings_; }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }

@@ -1,0 +1,82 @@
+// The render check of the camera settings pages, drawn by the same code as the ui-render program:
+// each screen on a phone and a tablet has the screen's size and real content, and shows what it is
+// about (the sections, the privacy switch, the photo menu, the zone list, the name alert).
+#include <gtest/gtest.h>
+
+#include "Classes/CameraSettings/CameraSettingsGallery.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/testing/Driver.h"
+
+using namespace platform::ui;
+
+namespace {
+
+struct Screen {
+  const char* name;
+  const char* shows;   // a text the screen shows (a localisation key or a literal)
+  const char* absent;  // a text it must not show, or null
+};
+
+class CameraSettingsRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool>> {
+ protected:
+  void SetUp() override {
+    platform::RunLoop::main().useVirtualClock(true);
+    platform::reloadLocalizedStrings();
+  }
+  void TearDown() override { Application::shared().reset(); }
+};
+
+TEST_P(CameraSettingsRenderCheck, ScreenSizeRealContentAndItsSubject) {
+  const auto [screen, tablet] = GetParam();
+  auto window = CameraSettingsGallery::build(screen.name, tablet);
+  ASSERT_TRUE(window);
+  platform::ui::testing::Driver driver(window);
+  const std::string text = platform::localizedString(screen.shows);
+  EXPECT_TRUE(driver.findByText(text) ||
+              (driver.hasAlert() && (driver.alertTitle() == text || driver.alertMessage() == text)))
+      << screen.name << " lacks " << text << "\n"
+      << driver.dump();
+  if (screen.absent) {
+    EXPECT_FALSE(driver.findByText(platform::localizedString(screen.absent))) << screen.name;
+  }
+  auto img = render::renderView(*window, 1);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
+  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : 568);
+  const auto st = render::statsOf(*img);
+  EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
+  const auto file =
+      platform::paths::temporaryDirectory() / (std::string(screen.name) + (tablet ? "_iPad" : "") + ".png");
+  ASSERT_TRUE(render::writePNG(*img, file.string()));
+  auto back = Image::fromPNGFile(file.string());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+}
+
+const Screen kScreens[] = {
+    {"camsettings-root", "IPCAMSETVC_TITLE_ROW_MD", nullptr},
+    {"camsettings-privacy", "privacy_mode", "IPCAMSETVC_TITLE_ROW_MD"},
+    {"camsettings-z17", "timezone", nullptr},
+    {"camsettings-photomenu", "LABEL_TAKE_SNAPSHOT_AS_PHOTO", nullptr},
+    {"camsettings-timezone", "GMT+01:00", nullptr},
+    {"camsettings-namealert", "IPCAMSETTING_MSG_INVALID_NAME_COMPOSITION", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, CameraSettingsRenderCheck,
+                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()), [](const auto& info) {
+                           std::string n = std::get<0>(info.param).name;
+                           for (auto& c : n)
+                             if (c == '-') c = '_';
+                           return n + (std::get<1>(info.param) ? "_tablet" : "_phone");
+                         });
+
+TEST(CameraSettingsGalleryScreens, ListedAndUnknownRefused) {
+  EXPECT_EQ(CameraSettingsGallery::screens().size(), std::size(kScreens));
+  EXPECT_FALSE(CameraSettingsGallery::render("nothing", false));
+}
+
+}  // namespace
