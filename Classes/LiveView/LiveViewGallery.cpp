@@ -166,7 +166,8 @@ std::shared_ptr<LiveViewToolBar> toolBar(GalleryPage& page, Size size, bool full
   auto strip = make<ScrollView>(Rect{0, full ? 0.0 : 8.0, size.width, full ? 81.0 : 65.0});
   strip->setTestId("featureStrip");
   strip->setClipsToBounds(true);
-  auto features = LiveViewScrollView::initWithFrame({0, 0, 320, 65}, kModelFeatures, kFirmwareFeatures, false, full, "");
+  auto features =
+      LiveViewScrollView::initWithFrame({0, 0, 320, 65}, kModelFeatures, kFirmwareFeatures, false, full, "");
   features->setFrame({0, 0, features->getFrameWidth(), full ? 81.0 : 65.0});
   // The camera answered: what its firmware reports is enabled.
   for (const auto& b : {features->muteButton, features->snapshotButton, features->hdButton, features->talkButton,

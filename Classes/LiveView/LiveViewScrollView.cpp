@@ -35,11 +35,12 @@ std::shared_ptr<LiveViewScrollView> LiveViewScrollView::initWithFrame(Rect frame
 LiveViewScrollView::LiveViewScrollView(Rect frame, bool isLocal, bool fullScreen)
     : View(frame), isLocalDevice(isLocal), isFullScreen(fullScreen) {}
 
-LiveViewScrollView::~LiveViewScrollView() { _arBtnFeature.clear(); }
+LiveViewScrollView::~LiveViewScrollView() {
+  _arBtnFeature.clear();
+}
 
 LiveViewScrollView::ButtonPtr LiveViewScrollView::createButtonwithNormalImg(const std::string& normal,
-                                                                            const std::string& selected,
-                                                                            Action action,
+                                                                            const std::string& selected, Action action,
                                                                             const std::string& selectorName) {
   auto b = std::make_shared<Button>(Rect{}, ButtonType::Custom);
   b->setBackgroundImage(Image::named(normal), StateNormal);
@@ -73,10 +74,10 @@ void LiveViewScrollView::initialButtonwithFeature(const Value& feature, const Va
 
   isDuveRur = rule("LULLABY");
   const bool baby = isDuveRur;
-  muteButton = createButtonwithNormalImg(
-      baby ? "liveview_control_mobile_sound_unmute" : "liveview_control_soundon_normal",
-      baby ? "liveview_control_mobile_sound_mute" : "liveview_control_soundon_focus", &LiveViewScrollView::mute_clicked,
-      "mute_clicked");
+  muteButton =
+      createButtonwithNormalImg(baby ? "liveview_control_mobile_sound_unmute" : "liveview_control_soundon_normal",
+                                baby ? "liveview_control_mobile_sound_mute" : "liveview_control_soundon_focus",
+                                &LiveViewScrollView::mute_clicked, "mute_clicked");
   muteButton->setEnabled(false);
   if (baby) {
     CameraSpeakerButton =
@@ -115,9 +116,9 @@ void LiveViewScrollView::initialButtonwithFeature(const Value& feature, const Va
     ruleState(talkButton, listHas(deviceFeature, "2WA") || listHas(deviceFeature, "2WF"));
   }
   if (rule("IR")) {
-    irButton = createButtonwithNormalImg("liveview_control_nightview_auto_normal",
-                                         "liveview_control_nightview_auto_focus", &LiveViewScrollView::ir_clicked,
-                                         "ir_clicked");
+    irButton =
+        createButtonwithNormalImg("liveview_control_nightview_auto_normal", "liveview_control_nightview_auto_focus",
+                                  &LiveViewScrollView::ir_clicked, "ir_clicked");
     ruleStateOf(irButton, "IR");
   }
   if (rule("FISHEYE")) {
@@ -126,16 +127,16 @@ void LiveViewScrollView::initialButtonwithFeature(const Value& feature, const Va
     ruleStateOf(feButton, "FISHEYE");
   }
   if (rule("WLED")) {
-    wledButton = createButtonwithNormalImg("liveview_control_nightview_auto_normal",
-                                           "liveview_control_nightview_auto_focus", &LiveViewScrollView::wled_clicked,
-                                           "wled_clicked");
+    wledButton =
+        createButtonwithNormalImg("liveview_control_nightview_auto_normal", "liveview_control_nightview_auto_focus",
+                                  &LiveViewScrollView::wled_clicked, "wled_clicked");
     wledButton->setTestId("liveview_control_wled");
     ruleStateOf(wledButton, "WLED");
   }
   if (baby && rule("Brightness")) {
-    BrightnessButton = createButtonwithNormalImg("liveview_control_brightness_normal",
-                                                 "liveview_control_brightness_focus",
-                                                 &LiveViewScrollView::brightness_clicked, "brightness_clicked");
+    BrightnessButton =
+        createButtonwithNormalImg("liveview_control_brightness_normal", "liveview_control_brightness_focus",
+                                  &LiveViewScrollView::brightness_clicked, "brightness_clicked");
     ruleStateOf(BrightnessButton, "Brightness");
   }
   infoButton = createButtonwithNormalImg("liveview_control_info_normal", "liveview_control_info_focus",

@@ -29,8 +29,8 @@ std::shared_ptr<LiveViewToolBar> LiveViewToolBar::initWithFrame(Rect frame, bool
     bar->ptMini = PTMiniature::init();
     bar->ptMini->setFrame({12.5, -227.5, 85, 57});
     bar->addSubview(bar->ptMini);
-    const Rect padFrame = isFullScreen ? Rect{0, -239, tall ? 568.0 : 480.0, 239}
-                                       : Rect{0, tall ? -284.0 : -240.0, 320, 240};
+    const Rect padFrame =
+        isFullScreen ? Rect{0, -239, tall ? 568.0 : 480.0, 239} : Rect{0, tall ? -284.0 : -240.0, 320, 240};
     bar->ptBtnView = PTButtonView::initWithFrame(padFrame, isFullScreen);
     auto padView = bar->ptBtnView->view();
     padView->setUserInteractionEnabled(true);

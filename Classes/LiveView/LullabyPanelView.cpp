@@ -232,7 +232,9 @@ void LullabyPanelView::setLullabyConfig(const LullabyConfig& config, const std::
   setupButtonTypeBySongType(source_);
 }
 
-void LullabyPanelView::setIsPlayingMusic(bool playing) { showAction(playing); }
+void LullabyPanelView::setIsPlayingMusic(bool playing) {
+  showAction(playing);
+}
 
 void LullabyPanelView::setIsSupportSDCard(bool support) {
   isSupportSDCard_ = support;
@@ -339,12 +341,12 @@ void LullabyPanelView::setupButtonTypeBySongType(uint64_t source) {
   if (auto b = songTypeButton.lock()) {
     // The button always offers the other source.
     const bool sd = source != 0;
-    b->setBackgroundImage(Image::named(sd ? "liveview_lullaby_control_default_music_normal"
-                                          : "liveview_lullaby_control_SDcard_normal"),
-                          StateNormal);
-    b->setBackgroundImage(Image::named(sd ? "liveview_lullaby_control_default_music_pressed"
-                                          : "liveview_lullaby_control_SDcard_pressed"),
-                          StateSelected);
+    b->setBackgroundImage(
+        Image::named(sd ? "liveview_lullaby_control_default_music_normal" : "liveview_lullaby_control_SDcard_normal"),
+        StateNormal);
+    b->setBackgroundImage(
+        Image::named(sd ? "liveview_lullaby_control_default_music_pressed" : "liveview_lullaby_control_SDcard_pressed"),
+        StateSelected);
   }
   source_ = source;
   previousButton->setHidden(source != 0);

@@ -20,9 +20,13 @@ std::shared_ptr<PTMiniature> PTMiniature::build(Size size, Size frame) {
   return m;
 }
 
-std::shared_ptr<PTMiniature> PTMiniature::init() { return build({85, 57}, {20, 13}); }
+std::shared_ptr<PTMiniature> PTMiniature::init() {
+  return build({85, 57}, {20, 13});
+}
 
-std::shared_ptr<PTMiniature> PTMiniature::initWithiPad() { return build({96, 74}, {22, 18}); }
+std::shared_ptr<PTMiniature> PTMiniature::initWithiPad() {
+  return build({96, 74}, {22, 18});
+}
 
 void PTMiniature::place(ImageView& frame, float x, float y) const {
   const double W = bounds().width(), H = bounds().height();

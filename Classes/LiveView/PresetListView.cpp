@@ -134,7 +134,8 @@ void PresetListView::layoutTitle() {
     if (auto self = weak.lock()) self->retractFeatureMenuView();
   });
   _titleLabel->addGestureRecognizer(swipe);
-  _downArrowImg = _portrait ? make<ImageView>(Rect{W / 2 - 10.5, 9, 21, 12}) : make<ImageView>(Rect{W / 2 - 10.5, 13, 14, 8});
+  _downArrowImg =
+      _portrait ? make<ImageView>(Rect{W / 2 - 10.5, 9, 21, 12}) : make<ImageView>(Rect{W / 2 - 10.5, 13, 14, 8});
   _downArrowImg->setImage(Image::named(_portrait ? "liveview_down_arrow_icon" : "liveview_down_arrow_icon_landscape"));
   _titleLabel->addSubview(_downArrowImg);
   auto line = make<View>(Rect{0, 28, W, 1});
@@ -167,8 +168,7 @@ void PresetListView::layout(bool initial) {
     return {std::floor(i / 2.0) * W / 2.5, static_cast<double>(i % 2) * (bounds().height() - S) / 2, W / 2.5,
             (H - titleH) / 2};
   };
-  std::weak_ptr<PresetListViewCellDelegate> me =
-      std::static_pointer_cast<PresetListView>(shared_from_this());
+  std::weak_ptr<PresetListViewCellDelegate> me = std::static_pointer_cast<PresetListView>(shared_from_this());
   for (size_t i = 0; i < count; ++i) {
     const bool bottom = _portrait && i + 1 >= count;
     if (initial) {

@@ -56,8 +56,7 @@ class PresetListView : public FeatureMenuView, public PresetListViewCellDelegate
   // dictionary: preset name -> {"x", "y"}; an entry whose value is not such a point is left out
   // (the camera's preset answer can leave other lines in it).
   static std::shared_ptr<PresetListView> initWithFrame(platform::ui::Rect frame, const platform::Value& dictionary,
-                                                       bool portrait,
-                                                       std::weak_ptr<FeatureMenuViewDelegate> delegate);
+                                                       bool portrait, std::weak_ptr<FeatureMenuViewDelegate> delegate);
   PresetListView(platform::ui::Rect frame, bool portrait, std::weak_ptr<FeatureMenuViewDelegate> delegate)
       : FeatureMenuView(frame, portrait, std::move(delegate)) {}
   std::string className() const override { return "PresetListView"; }

@@ -19,7 +19,8 @@ class DeviceStateTest : public HubTestBase {
   void SetUp() override {
     startHub(false);
     auto& d = platform::UserDefaults::standard();
-    for (const char* k : {"full_duplex", "lullaby_config", "status_indicator", "pt_ui_mode", "pt_pan_direction"}) d.removeObjectForKey(k);
+    for (const char* k : {"full_duplex", "lullaby_config", "status_indicator", "pt_ui_mode", "pt_pan_direction"})
+      d.removeObjectForKey(k);
     std::error_code ec;
     for (const char* f : {"aabbccddeeff", "aabbccddeeff.tmp"}) fs::remove_all(docs() / f, ec);
   }

@@ -55,7 +55,8 @@ struct Screen {
   bool tablet;
   Size portrait;
 };
-const Screen kScreens[] = {{"phone480", false, {320, 480}}, {"phone568", false, {320, 568}}, {"tablet", true, {768, 1024}}};
+const Screen kScreens[] = {
+    {"phone480", false, {320, 480}}, {"phone568", false, {320, 568}}, {"tablet", true, {768, 1024}}};
 
 std::shared_ptr<Window> windowOn(const Screen& s, Size size) {
   auto& app = Application::shared();
@@ -73,8 +74,8 @@ std::vector<std::string> shown(const LiveViewScrollView& bar) {
   std::vector<std::string> out;
   auto& buttons = const_cast<LiveViewScrollView&>(bar).arBtnFeature();
   for (const auto& b : buttons) {
-    const char* state = UIButton_TessaraFeatureButton::status(*b) ? (b->isEnabled() ? "!" : "!?")
-                                                                  : (b->isEnabled() ? "+" : "-");
+    const char* state =
+        UIButton_TessaraFeatureButton::status(*b) ? (b->isEnabled() ? "!" : "!?") : (b->isEnabled() ? "+" : "-");
     out.push_back(b->testId() + state);
   }
   return out;
@@ -97,23 +98,47 @@ const char* kInfo = "liveview_control_info_normal+";
 std::vector<RuleCase> ruleCases() {
   using V = Value;
   return {
-      {"cloudModelOnlyPTZ", false, V::array({"PTZ"}), V::array(), "CAMERA",
+      {"cloudModelOnlyPTZ",
+       false,
+       V::array({"PTZ"}),
+       V::array(),
+       "CAMERA",
        {kMute, kSnap, kHD, kRec, "liveview_control_pt_gesture_normal!", "liveview_control_pt_preset_normal!", kInfo}},
       {"localModelOnlyPTZ", true, V::array({"PTZ"}), V::array(), "CAMERA", {kMute, kSnap, kHD, kRec, kInfo}},
-      {"localBothLists", true, V::array({"PTZ", "2WF"}), V::array({"PTZ", "2WF"}), "CAMERA",
+      {"localBothLists",
+       true,
+       V::array({"PTZ", "2WF"}),
+       V::array({"PTZ", "2WF"}),
+       "CAMERA",
        {kMute, kSnap, kHD, kRec, "liveview_control_pt_gesture_normal-", "liveview_control_pt_preset_normal-",
         "liveview_control_2way_normal-", kInfo}},
-      {"cloudBabyCamera", false, V::array({"LULLABY", "Brightness"}), V::array(), "",
+      {"cloudBabyCamera",
+       false,
+       V::array({"LULLABY", "Brightness"}),
+       V::array(),
+       "",
        {"liveview_control_mobile_sound_unmute-", "liveview_control_camera_speaker_normal-", kSnap, kHD,
         "liveview_control_lullaby_normal!", kRec, "liveview_control_brightness_normal!", kInfo}},
       {"localLullabyModelOnly", true, V::array({"LULLABY"}), V::array(), "", {kMute, kSnap, kHD, kRec, kInfo}},
-      {"brightnessWithoutBaby", false, V::array({"Brightness"}), V::array({"Brightness"}), "",
+      {"brightnessWithoutBaby",
+       false,
+       V::array({"Brightness"}),
+       V::array({"Brightness"}),
+       "",
        {kMute, kSnap, kHD, kRec, kInfo}},
-      {"featureOrder", false, V::array({"WLED", "FISHEYE", "IR", "2WA"}), V::array({"IR"}), "CAMERA",
+      {"featureOrder",
+       false,
+       V::array({"WLED", "FISHEYE", "IR", "2WA"}),
+       V::array({"IR"}),
+       "CAMERA",
        {kMute, kSnap, kHD, kRec, "liveview_control_2way_normal!", "liveview_control_nightview_auto_normal-",
         "main_viewmode_1o_normal!", "liveview_control_wled!", kInfo}},
       {"listsNotArrays", false, V("PTZ"), V(), "CAMERA", {kMute, kSnap, kHD, kRec, kInfo}},
-      {"recorderChannel", false, V::array({"PTZ"}), V::array({"PTZ"}), "NVR",
+      {"recorderChannel",
+       false,
+       V::array({"PTZ"}),
+       V::array({"PTZ"}),
+       "NVR",
        {"liveview_control_snapshot_normal+", kInfo}},
   };
 }
@@ -203,7 +228,7 @@ TEST_P(PadTest, GridCodesAndTapsBetweenCells) {
     double x, y;
     uint64_t code;
   };
-  const Cell cells[] = {{pad->luButton, 10, 10, 6},  {pad->uButton, 140, 10, 1},  {pad->ruButton, 270, 10, 5},
+  const Cell cells[] = {{pad->luButton, 10, 10, 6},  {pad->uButton, 140, 10, 1},   {pad->ruButton, 270, 10, 5},
                         {pad->lButton, 10, 100, 4},  {pad->hoButton, 140, 100, 0}, {pad->rButton, 270, 100, 3},
                         {pad->ldButton, 10, 190, 8}, {pad->dButton, 140, 190, 2},  {pad->rdButton, 270, 190, 7}};
   platform::ui::testing::Driver driver(window);

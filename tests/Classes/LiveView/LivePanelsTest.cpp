@@ -25,7 +25,8 @@ struct Screen {
   bool tablet;
   Size portrait;
 };
-const Screen kScreens[] = {{"phone480", false, {320, 480}}, {"phone568", false, {320, 568}}, {"tablet", true, {768, 1024}}};
+const Screen kScreens[] = {
+    {"phone480", false, {320, 480}}, {"phone568", false, {320, 568}}, {"tablet", true, {768, 1024}}};
 
 std::shared_ptr<Window> windowOn(const Screen& s, bool landscape = false) {
   auto& app = Application::shared();
@@ -68,7 +69,9 @@ class RemovalOnlyPage : public FeatureMenuViewDelegate {
   void didFeatureMenuViewRemoved() override { ++removed; }
 };
 
-Value point(double x, double y) { return Value{{"x", x}, {"y", y}}; }
+Value point(double x, double y) {
+  return Value{{"x", x}, {"y", y}};
+}
 
 Strings titles(const PresetListView& v) {
   Strings out;
@@ -121,8 +124,8 @@ TEST_P(PresetTest, SortedPointsOnlyAndPortraitRows) {
 TEST_P(PresetTest, APageThatDoesNotAnswerPresetsChangesNothing) {
   auto window = windowOn(GetParam());
   auto page = std::make_shared<RemovalOnlyPage>();
-  auto panel = PresetListView::initWithFrame({0, 200, 320, 220}, Value{{"a", point(1, 1)}, {"b", point(2, 2)}},
-                                             true, page);
+  auto panel =
+      PresetListView::initWithFrame({0, 200, 320, 220}, Value{{"a", point(1, 1)}, {"b", point(2, 2)}}, true, page);
   panel->setCurrentPos({1, 1});
   window->addSubview(panel);
   platform::ui::testing::Driver driver(window);
@@ -278,8 +281,8 @@ TEST_P(LullabyTest, TimerAndLoopCycles) {
     const char* word;
     bool timerEnabled, labelHidden;
   };
-  const Shown loops[] = {{"all_once", false, true}, {"single_once", false, false}, {"loop_all", true, true},
-                         {"loop_single", true, false}};
+  const Shown loops[] = {
+      {"all_once", false, true}, {"single_once", false, false}, {"loop_all", true, true}, {"loop_single", true, false}};
   for (const auto& s : loops) {
     ASSERT_TRUE(driver->tap(panel->loopButton));
     EXPECT_EQ(bg(panel->loopButton), std::string("liveview_lullaby_") + s.word + "_normal");
