@@ -290,7 +290,11 @@ std::shared_ptr<View> LiveViewGallery::page(const std::string& screen, Size size
     const bool full = screen.ends_with("-full") && !isPad();
     Rect video;
     auto p = full ? fullPage(size) : livePage(size, video);
-    toolBar(*p, size, full, false);
+    auto bar = toolBar(*p, size, full, false);
+    // The portrait strip scrolls: show the two warning-marked pan/tilt buttons.
+    if (!full)
+      for (const auto& v : bar->subviews())
+        if (auto strip = std::dynamic_pointer_cast<ScrollView>(v)) strip->setContentOffset({198, 0});
     return p;
   }
   if (screen.starts_with("liveview-ptpad") || screen.starts_with("liveview-ptmini")) return padScreen(screen, size);

@@ -41,10 +41,10 @@ class LullabyContainer : public View {
       at("lullabyLoop", {68, rowY + 5, 44, 44});
       at("lullabySongType", {W - 112, rowY + 5, 44, 44});
       at("lullabySongList", {W - 60, rowY + 5, 44, 44});
-      at("lullabyVolume", {16, std::max(rowY + 58, H - 34), W - 32, 30});
+      at("lullabyVolume", {16, std::max(rowY + 58, H - 46), W - 32, 44});
     } else {
-      at("lullabyVolume", {16, rowY + 60, W - 32, 30});
-      const double y = std::max(rowY + 96, H - 50);
+      at("lullabyVolume", {16, rowY + 60, W - 32, 44});
+      const double y = std::max(rowY + 106, H - 50);
       at("lullabyTimer", {16, y, 44, 44});
       at("lullabyLoop", {68, y, 44, 44});
       at("lullabySongType", {W - 112, y, 44, 44});

@@ -53,6 +53,7 @@ std::shared_ptr<PresetListViewCell> PresetListViewCell::initWithFrame(Rect frame
     c->nameLabel_->setTextAlignment(TextAlignment::Left);
     c->nameLabel_->setLineBreakMode(LineBreakMode::TruncateTail);
     c->nameLabel_->setText(*title);
+    c->nameLabel_->setTestId("presetName");
     c->nameLabel_->setUserInteractionEnabled(true);
     c->addSubview(c->nameLabel_);
     c->setTestId("preset:" + *title);

@@ -30,7 +30,7 @@ std::string SDCardMusicList::shownName(const std::string& entry) {
 
 Rect SDCardMusicList::initViewSize(const View& superView) {
   if (isPad()) return superView.frame();
-  return {superView.frame().origin, Application::shared().screenSize()};
+  return {superView.frame().origin, Application::shared().screenBounds().size};
 }
 
 Rect SDCardMusicList::adjustTableSize() const {

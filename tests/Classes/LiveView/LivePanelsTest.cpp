@@ -462,6 +462,22 @@ TEST_F(LiveViewTest, SDMusicListAreaOnAPhoneInPortrait) {
   EXPECT_NEAR(area.height(), 403.2, 1e-4);
   EXPECT_NEAR(list->header->frame().y(), 50.4, 1e-4);
   EXPECT_NEAR(list->tableView->frame().height(), 403.2 - 44, 1e-4);
+
+  // Landscape: the overlay takes the screen as it lies, the area 0.8 wide and 0.6 high, centred.
+  app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+  auto wide = SDCardMusicList::initWithSuperView(host, {"a.mp3"}, {}, "");
+  EXPECT_EQ(wide->frame().size, (Size{568, 320}));
+  const Rect w = wide->adjustTableSize();
+  EXPECT_NEAR(w.x(), 56.8, 1e-4);
+  EXPECT_NEAR(w.y(), 64, 1e-4);
+  EXPECT_NEAR(w.width(), 454.4, 1e-4);
+  EXPECT_NEAR(w.height(), 192, 1e-4);
+  // A tablet: the superview's frame, the area moved up by 64.
+  app.setIdiom(UserInterfaceIdiom::Pad);
+  auto pane = make<View>(Rect{0, 0, 700, 600});
+  auto tab = SDCardMusicList::initWithSuperView(pane, {"a.mp3"}, {}, "");
+  EXPECT_EQ(tab->frame(), (Rect{0, 0, 700, 600}));
+  EXPECT_NEAR(tab->adjustTableSize().y(), 120 - 64, 1e-4);
 }
 
 }  // namespace
