@@ -369,6 +369,13 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   static platform::Value getEditableLullabyConfigFromUserDefault();
   static LullabyConfig loadDeviceLullabyConfigByMac(const std::string& mac);
   static bool saveDeviceLullabyConfig(const LullabyConfig& config, const std::string& mac);
+  // The pan/tilt control mode the live pages open with (user default "pt_ui_mode": 0 dragging the
+  // picture, 1 the direction pad), stored as 0 the first time it is read.
+  static int64_t getPTUImode();
+  static void setPTUIMode(int64_t mode);
+  // Whether a drag pans the camera the way the finger moves (user default "pt_pan_direction"),
+  // stored as YES the first time it is read.
+  static bool isPTDevicePanDirectionIsSameWithGesture();
   // Camera commands: each passes the key to the camera handler; the answers come back as events.
   // "Progress" below: one level of the standard display when the camera took the request.
   void camSetDeviceDatetime(const std::string& key, int64_t timeZoneIndex, std::weak_ptr<CameraDelegate> delegate,

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kFullDuplexKey = "full_duplex";
 constexpr const char* kLullabyKey = "lullaby_config";
+constexpr const char* kPTUIModeKey = "pt_ui_mode";
+constexpr const char* kPTPanDirectionKey = "pt_pan_direction";
 
 std::string filtered(const std::string& mac) {
   return nsstring::filteredMAC(mac);
@@ -155,6 +157,31 @@ bool TessaraGlobalHandler::saveDeviceLullabyConfig(const LullabyConfig& config, 
   all[filtered(mac)] = config.encode();
   auto& d = platform::UserDefaults::standard();
   d.setObject(kLullabyKey, std::move(all));
+  d.synchronize();
+  return true;
+}
+
+int64_t TessaraGlobalHandler::getPTUImode() {
+  auto& d = platform::UserDefaults::standard();
+  const Value v = d.objectForKey(kPTUIModeKey);
+  if (v.is_null()) {
+    setPTUIMode(0);
+    return 0;
+  }
+  return platform::intValue(v);
+}
+
+void TessaraGlobalHandler::setPTUIMode(int64_t mode) {
+  auto& d = platform::UserDefaults::standard();
+  d.setObject(kPTUIModeKey, mode);
+  d.synchronize();
+}
+
+bool TessaraGlobalHandler::isPTDevicePanDirectionIsSameWithGesture() {
+  auto& d = platform::UserDefaults::standard();
+  const Value v = d.objectForKey(kPTPanDirectionKey);
+  if (!v.is_null()) return platform::boolValue(v);
+  d.setObject(kPTPanDirectionKey, true);
   d.synchronize();
   return true;
 }

@@ -70,11 +70,15 @@ void FeatureMenuView::subMenuMode(bool portrait) {
 }
 
 void FeatureMenuView::retractFeatureMenuView() {
-  if (_portrait || _retracting) return;
+  if (_portrait) return;
+  slideAway(bounds().width());
+}
+
+void FeatureMenuView::slideAway(double distance) {
+  if (_retracting) return;
   _retracting = true;
   auto self = std::static_pointer_cast<FeatureMenuView>(shared_from_this());
   std::weak_ptr<FeatureMenuView> weak = self;
-  const double distance = bounds().width();
   View::animate(
       kRetractDuration,
       [self, distance] {

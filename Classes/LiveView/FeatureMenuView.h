@@ -58,6 +58,9 @@ class FeatureMenuView : public platform::ui::View {
   void touchesEnded(const platform::ui::Touches& t) override;
 
  protected:
+  // Slides the panel down by the distance over kRetractDuration, then removes it and tells the
+  // delegate once; a second call while it slides does nothing.
+  void slideAway(double distance);
   std::shared_ptr<platform::ui::Label> _titleLabel;
   std::shared_ptr<platform::ui::ImageView> _downArrowImg;
   std::shared_ptr<platform::ui::Label> _tipLabel;

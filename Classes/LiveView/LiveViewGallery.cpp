@@ -7,7 +7,12 @@
 #include "ConnectingView.h"
 #include "FeatureMenuView.h"
 #include "InfoView.h"
+#include "LiveViewScrollView.h"
+#include "LiveViewToolBar.h"
+#include "LullabyPanelView.h"
+#include "PresetListView.h"
 #include "PrivacyView.h"
+#include "SDCardMusicList.h"
 #include "SubMenuButtonCreater.h"
 #include "SubMenuIconViewController.h"
 #include "indicatorView.h"
@@ -133,16 +138,169 @@ void sliderMenu(GalleryPage& page, Size size) {
   showMenu(page, menu, size);
 }
 
+// ---- the bars and panels ----
+
+// The full-screen live page: the picture over the whole landscape screen.
+std::shared_ptr<GalleryPage> fullPage(Size size) {
+  auto p = make<GalleryPage>(Rect{{0, 0}, size});
+  p->setBackgroundColor(Color::black());
+  auto picture = make<ImageView>(Rect{{0, 0}, size});
+  picture->setImage(liveFrame());
+  picture->setContentMode(ContentMode::ScaleAspectFill);
+  picture->setClipsToBounds(true);
+  picture->setTestId("liveFrame");
+  p->addSubview(picture);
+  return p;
+}
+
+// A cloud pan/tilt camera whose firmware does not yet report pan/tilt: its two pan/tilt buttons
+// carry the warning mark.
+const platform::Value kModelFeatures = platform::Value::array({"PTZ", "2WA", "IR"});
+const platform::Value kFirmwareFeatures = platform::Value::array({"2WA", "IR"});
+
+// The tool bar with the feature bar in its scroll strip, as the phone panel lays them out: at the
+// bottom of the portrait page (176 high) or along the bottom of the full-screen picture.
+std::shared_ptr<LiveViewToolBar> toolBar(GalleryPage& page, Size size, bool full, bool withPT) {
+  const double h = full ? 81 : 176;
+  auto bar = LiveViewToolBar::initWithFrame({0, size.height - h, size.width, h}, withPT, full);
+  auto strip = make<ScrollView>(Rect{0, full ? 0.0 : 8.0, size.width, full ? 81.0 : 65.0});
+  strip->setTestId("featureStrip");
+  strip->setClipsToBounds(true);
+  auto features =
+      LiveViewScrollView::initWithFrame({0, 0, 320, 65}, kModelFeatures, kFirmwareFeatures, false, full, "");
+  features->setFrame({0, 0, features->getFrameWidth(), full ? 81.0 : 65.0});
+  // The camera answered: what its firmware reports is enabled.
+  for (const auto& b : {features->muteButton, features->snapshotButton, features->hdButton, features->talkButton,
+                        features->irButton, features->mRecordingButton})
+    if (b) b->setEnabled(true);
+  strip->setContentSize({features->getFrameWidth(), strip->bounds().height()});
+  strip->addSubview(features);
+  bar->addSubview(strip);
+  page.addSubview(bar);
+  page.keep.emplace_back(features);
+  return bar;
+}
+
+std::shared_ptr<View> padScreen(const std::string& screen, Size size) {
+  const bool full = screen.ends_with("-full");
+  if (isPad()) {
+    // The tablet page's own pad and miniature, without the phone's tool bar.
+    Rect video;
+    auto p = livePage(size, video);
+    auto pad = PTButtonView::initWithFrame({video.maxX() - 260, video.maxY() - 200, 240, 180}, false);
+    p->addSubview(pad->view());
+    p->keep.emplace_back(pad);
+    auto mini = PTMiniature::initWithiPad();
+    mini->setFrame({video.x() + 20, video.y() + 20, 96, 74});
+    mini->updateWhiteFrametoX(0.7f, 0.6f);
+    p->addSubview(mini);
+    return p;
+  }
+  std::shared_ptr<GalleryPage> p;
+  if (full) {
+    p = fullPage(size);
+  } else {
+    Rect video;
+    p = livePage(size, video);
+  }
+  auto bar = toolBar(*p, size, full, true);
+  const bool drag = screen.starts_with("liveview-ptmini");
+  bar->updatePTZUIwithMode(drag ? 0 : 1, true);
+  if (drag) {
+    bar->ptMini->updateWhiteFrametoX(0.3f, 0.6f);
+    bar->ptMini->updateRedFrametoX(0.75f, 0.35f);
+  }
+  return p;
+}
+
+const std::vector<std::string> kSongs = {"Twinkle Little Star.mp3", "Brahms Lullaby.mp3", "Rock-a-bye Baby.mp3"};
+const std::vector<std::string> kSDSongs = {"Evening Song|f", "Sea & Stars 100%", "Rain/Thunder", "Quiet Forest"};
+
+// A built-in song playing, or the SD-card songs idle.
+std::shared_ptr<View> lullabyScreen(const std::string& screen, Size size) {
+  const bool full = screen.ends_with("-full");
+  const bool sd = screen.find("-sd") != std::string::npos;
+  std::shared_ptr<GalleryPage> p;
+  Rect video;
+  p = full ? fullPage(size) : livePage(size, video);
+  Rect frame{0, size.height - 230, size.width, 230};
+  if (full) frame = {0, size.height - 170, size.width, 170};
+  if (isPad()) frame = {size.width / 2 - 200, size.height - 240, 400, 240};
+  auto panel = LullabyPanelView::initWithFrame(frame, !full || isPad(), {});
+  LullabyConfig config;
+  config.timerType = LullabyConfig::kTimer30;
+  config.loopType = sd ? LullabyConfig::kLoopSingle : LullabyConfig::kSingleOnce;
+  config.volumeScale = 60;
+  config.nowPlaying = kSongs[1];
+  config.nowSDPlaying = "Quiet Forest";
+  config.songType = sd ? LullabyConfig::kSongSDCard : LullabyConfig::kSongDefault;
+  config.isPlaying = !sd;
+  std::vector<std::string> sdNames;
+  for (const auto& n : kSDSongs) sdNames.push_back(SDCardMusicList::shownName(n));
+  panel->setSDCardPlayList(sdNames);
+  panel->setLullabyConfig(config, kSongs);
+  panel->setSdcardStatus(1);
+  panel->setIsPlayingMusic(config.isPlaying);
+  panel->setIsSupportSDCard(true);
+  p->addSubview(panel);
+  return p;
+}
+
+std::shared_ptr<View> presetScreen(const std::string& screen, Size size) {
+  const bool full = screen.ends_with("-full");
+  Rect video;
+  auto p = full ? fullPage(size) : livePage(size, video);
+  platform::Value presets = platform::Value::object();
+  const char* names[] = {"Front door", "Garden", "Garage", "Driveway", "Porch", "Gate", "Terrace"};
+  for (int i = 0; i < (full ? 7 : 4); ++i) presets[names[i]] = {{"x", 10.0 * i}, {"y", -5.0 * i}};
+  Rect frame{0, size.height - 220, size.width, 220};
+  if (full) frame = {0, size.height - 170, size.width, 170};
+  if (isPad()) frame = {size.width / 2 - 200, size.height - 240, 400, 240};
+  auto panel = PresetListView::initWithFrame(frame, presets, !full || isPad(), {});
+  panel->setCurrentPos({20, -10});
+  p->addSubview(panel);
+  return p;
+}
+
+std::shared_ptr<View> sdMusicScreen(Size size) {
+  Rect video;
+  auto p = livePage(size, video);
+  auto list = SDCardMusicList::initWithSuperView(p, kSDSongs, {}, "Sea & Stars 100%");
+  list->setFrame({0, 0, list->frame().width(), list->frame().height()});
+  p->addSubview(list);
+  p->keep.emplace_back(list);
+  return p;
+}
+
 }  // namespace
 
 std::vector<std::string> LiveViewGallery::screens() {
   std::vector<std::string> out = {"liveview-strip", "liveview-connecting", "liveview-privacy", "liveview-info"};
   for (const auto& m : kMenus) out.emplace_back(m.screen);
   out.emplace_back("liveview-submenu-brightness");
+  for (const char* s : {"liveview-featurebar", "liveview-featurebar-full", "liveview-ptpad", "liveview-ptpad-full",
+                        "liveview-ptmini", "liveview-presets", "liveview-presets-full", "liveview-lullaby-playing",
+                        "liveview-lullaby-sd", "liveview-lullaby-full", "liveview-sdmusic"})
+    out.emplace_back(s);
   return out;
 }
 
 std::shared_ptr<View> LiveViewGallery::page(const std::string& screen, Size size) {
+  if (screen.starts_with("liveview-featurebar")) {
+    const bool full = screen.ends_with("-full") && !isPad();
+    Rect video;
+    auto p = full ? fullPage(size) : livePage(size, video);
+    auto bar = toolBar(*p, size, full, false);
+    // The portrait strip scrolls: show the two warning-marked pan/tilt buttons.
+    if (!full)
+      for (const auto& v : bar->subviews())
+        if (auto strip = std::dynamic_pointer_cast<ScrollView>(v)) strip->setContentOffset({198, 0});
+    return p;
+  }
+  if (screen.starts_with("liveview-ptpad") || screen.starts_with("liveview-ptmini")) return padScreen(screen, size);
+  if (screen.starts_with("liveview-presets")) return presetScreen(screen, size);
+  if (screen.starts_with("liveview-lullaby")) return lullabyScreen(screen, size);
+  if (screen == "liveview-sdmusic") return sdMusicScreen(size);
   Rect video;
   auto p = livePage(size, video);
   if (screen == "liveview-strip") {
@@ -189,11 +347,15 @@ std::shared_ptr<Window> LiveViewGallery::build(const std::string& screen, bool t
   auto& app = Application::shared();
   app.reset();
   app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
+  // A full-screen phone page lies in landscape.
+  const bool landscapePhone = !tablet && screen.ends_with("-full");
   if (tablet) {
     app.setScreenSize({768, 1024});
     app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+  } else if (landscapePhone) {
+    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
   }
-  const Size size = tablet ? Size{1024, 768} : Size{320, 568};
+  const Size size = tablet ? Size{1024, 768} : landscapePhone ? Size{568, 320} : Size{320, 568};
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::black());
   if (auto p = page(screen, size)) window->addSubview(p);

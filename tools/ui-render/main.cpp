@@ -1,7 +1,8 @@
 // Renders a screen of the shared kit in a known state to a PNG, so a person can look at it:
 //   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture, root
 //   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
-//   (live view: liveview-strip, -connecting, -privacy, -info, -submenu-<menu>)
+//   (live view: liveview-strip, -connecting, -privacy, -info, -submenu-<menu>, -featurebar[-full],
+//    -ptpad[-full], -ptmini, -presets[-full], -lullaby-playing, -lullaby-sd, -lullaby-full, -sdmusic)
 //   (account pages: account-signin, -signin-pushed, -signin-tablet, -signup, -terms)
 //   ui-render --list
 //   ui-render <screen> [--tablet] --check    also checks the screen's layout (platform/ui/LayoutCheck)

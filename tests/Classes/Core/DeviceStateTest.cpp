@@ -19,7 +19,8 @@ class DeviceStateTest : public HubTestBase {
   void SetUp() override {
     startHub(false);
     auto& d = platform::UserDefaults::standard();
-    for (const char* k : {"full_duplex", "lullaby_config", "status_indicator"}) d.removeObjectForKey(k);
+    for (const char* k : {"full_duplex", "lullaby_config", "status_indicator", "pt_ui_mode", "pt_pan_direction"})
+      d.removeObjectForKey(k);
     std::error_code ec;
     for (const char* f : {"aabbccddeeff", "aabbccddeeff.tmp"}) fs::remove_all(docs() / f, ec);
   }
@@ -154,4 +155,17 @@ TEST_F(DeviceStateTest, LullabyDefaultsAndRoundTrip) {
   EXPECT_TRUE(TessaraGlobalHandler::getEditableLullabyConfigFromUserDefault().contains("aabbccddeeff"));
   // Another camera keeps its defaults.
   EXPECT_EQ(TessaraGlobalHandler::loadDeviceLullabyConfigByMac("11:22:33:44:55:66").loopType, 3u);
+}
+
+TEST_F(DeviceStateTest, PanTiltModeAndDirectionStoredOnFirstRead) {
+  auto& d = platform::UserDefaults::standard();
+  EXPECT_EQ(TessaraGlobalHandler::getPTUImode(), 0);
+  EXPECT_EQ(d.objectForKey("pt_ui_mode"), Value(0));
+  TessaraGlobalHandler::setPTUIMode(1);
+  platform::UserDefaults::resetStandard();  // the application starts again
+  EXPECT_EQ(TessaraGlobalHandler::getPTUImode(), 1);
+  EXPECT_TRUE(TessaraGlobalHandler::isPTDevicePanDirectionIsSameWithGesture());
+  EXPECT_EQ(platform::UserDefaults::standard().objectForKey("pt_pan_direction"), Value(true));
+  platform::UserDefaults::standard().setObject("pt_pan_direction", "NO");
+  EXPECT_FALSE(TessaraGlobalHandler::isPTDevicePanDirectionIsSameWithGesture());
 }

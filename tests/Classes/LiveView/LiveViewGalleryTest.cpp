@@ -36,6 +36,17 @@ const Screen kScreens[] = {
     {"liveview-submenu-nightview", nullptr, "liveview_sub_nightview_night", true},
     {"liveview-submenu-whitelight", nullptr, "liveview_sub_whitelight_auto", true},
     {"liveview-submenu-brightness", nullptr, "subMenuSlider", false},
+    {"liveview-featurebar", nullptr, "liveview_control_pt_gesture_normal", false},
+    {"liveview-featurebar-full", nullptr, "liveview_control_pt_preset_normal", false},
+    {"liveview-ptpad", nullptr, "liveview_point_button", false},
+    {"liveview-ptpad-full", nullptr, "liveview_direct_ion_upleft", false},
+    {"liveview-ptmini", nullptr, "ptMiniature", false},
+    {"liveview-presets", "Garden", "presetListView", false},
+    {"liveview-presets-full", "Terrace", "presetListView", false},
+    {"liveview-lullaby-playing", "Brahms Lullaby.mp3", "lullabyAction", false},
+    {"liveview-lullaby-sd", "Quiet Forest", "lullabySongList", false},
+    {"liveview-lullaby-full", "Brahms Lullaby.mp3", "lullabyPanelView", false},
+    {"liveview-sdmusic", "2. Sea & Stars 100%", "sdMusicTable", false},
 };
 
 class LiveViewRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool>> {
@@ -102,10 +113,19 @@ TEST_P(LiveViewRenderCheck, ScreenSizeRealContentAndItsSubject) {
       EXPECT_LE(need.height, std::max(l->bounds().height(), l->font().lineHeight()) + 0.5) << l->text();
   }
 
+  // The feature bar of a camera whose firmware lags its model: its pan/tilt buttons carry the mark.
+  if (std::string(screen.name).starts_with("liveview-featurebar") && !tablet) {
+    size_t marked = 0;
+    for (const auto& b : driver.findAllOf<Button>()) marked += UIButton_TessaraFeatureButton::status(*b);
+    EXPECT_EQ(marked, 2u);
+  }
+
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
-  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : 568);
+  // A full-screen phone page lies in landscape.
+  const bool landscape = !tablet && std::string(screen.name).ends_with("-full");
+  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : landscape ? 568 : 320);
+  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : landscape ? 320 : 568);
   const auto st = render::statsOf(*img);
   EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
   EXPECT_GT(st.nonBackgroundFraction, 0.03);
