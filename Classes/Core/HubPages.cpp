@@ -32,6 +32,7 @@ std::shared_ptr<ViewController> makeStandIn(const std::string& name) {
   if (name == "NewFeatureVC") return std::make_shared<StandInNewFeature>();
   if (name == "WithoutDeviceHintViewController") return std::make_shared<StandInNoDeviceHint>();
   if (StandInCameraSettingGroup::isGroupPageName(name)) return std::make_shared<StandInCameraSettingGroup>(name);
+  if (StandInRouterPage::isRouterPageName(name)) return std::make_shared<StandInRouterPage>(name);
   return std::make_shared<StandInPage>(name);
 }
 
@@ -183,4 +184,8 @@ void StandInAccountFlow::finish(uint64_t result) {
   // The handler may dismiss this flow; keep it alive for the whole call.
   auto keep = shared_from_this();
   if (finish_) finish_(result);
+}
+
+bool StandInRouterPage::isRouterPageName(const std::string& name) {
+  return name == "ClientTableViewController" || name == "EventNotificationView" || name == "InternetView";
 }
