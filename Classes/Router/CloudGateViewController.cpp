@@ -24,7 +24,6 @@ namespace {
 constexpr int64_t kRouterImageTag = 999;
 constexpr int64_t kTagActionSheet = 1;
 constexpr double kHeaderHeight = 112;
-constexpr double kRebootHeight = 60;
 const Color kCellBackground = Color::rgba(240 / 255.0, 240 / 255.0, 240 / 255.0, 1);
 
 std::string L(const char* key) {
@@ -80,12 +79,12 @@ void CloudGateViewController::loadView() {
   routerImage_->setBackgroundColor(Color::clear());
   header->addSubview(routerImage_);
   // Upload over download, each a rate in bold and its unit; a tap anywhere on them refreshes.
-  upload_ = rateLabel({130, 22, 80, 28}, 22, true);
+  upload_ = rateLabel({126, 22, 60, 28}, 22, true);
   upload_->setTextAlignment(TextAlignment::Right);
-  uploadUnit_ = rateLabel({214, 28, 48, 20}, 13, false);
-  download_ = rateLabel({130, 62, 80, 28}, 22, true);
+  uploadUnit_ = rateLabel({188, 28, 40, 20}, 13, false);
+  download_ = rateLabel({126, 62, 60, 28}, 22, true);
   download_->setTextAlignment(TextAlignment::Right);
-  downloadUnit_ = rateLabel({214, 68, 48, 20}, 13, false);
+  downloadUnit_ = rateLabel({188, 68, 40, 20}, 13, false);
   auto upArrow = std::make_shared<ImageView>(platform::ui::Image::named("routermenu_upload"));
   upArrow->setFrame({104, 26, 20, 20});
   auto downArrow = std::make_shared<ImageView>(platform::ui::Image::named("routermenu_download"));
@@ -94,24 +93,25 @@ void CloudGateViewController::loadView() {
                                                           downloadUnit_})
     header->addSubview(v);
   rates_ = Button::buttonWithType(ButtonType::Custom);
-  rates_->setFrame({100, 16, 166, 80});
+  rates_->setFrame({100, 16, 112, 80});
   rates_->setTestId("router-rates");
   header->addSubview(rates_);
   wifiImage_ = std::make_shared<ImageView>(platform::ui::Image::named("routermenu_status_dead"));
-  wifiImage_->setFrame({w - 56, 34, 44, 44});
+  wifiImage_->setFrame({w - 68, 10, 44, 44});
   wifiImage_->setAutoresizingMask(FlexibleLeftMargin);
   wifiImage_->setTestId("router-wifi-state");
   header->addSubview(wifiImage_);
 
-  table_ = std::make_shared<TableView>(Rect{0, kHeaderHeight, w, h - kHeaderHeight - kRebootHeight},
-                                       TableViewStyle::Plain);
+  // The rows reach the bottom: the Reset / Apply panel slides in over them, the Reboot button
+  // stays in the header beside the Wi-Fi state.
+  table_ = std::make_shared<TableView>(Rect{0, kHeaderHeight, w, h - kHeaderHeight}, TableViewStyle::Plain);
   table_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   table_->setTestId("router-rows");
   root->addSubview(table_);
 
   reboot_ = Button::buttonWithType(ButtonType::RoundedRect);
-  reboot_->setFrame({16, h - kRebootHeight + 8, w - 32, 44});
-  reboot_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+  reboot_->setFrame({w - 82, 60, 72, 40});
+  reboot_->setAutoresizingMask(FlexibleLeftMargin);
   reboot_->setTitle(L("UI_BTN_REBOOT"), StateNormal);
   reboot_->setTitle(L("UI_BTN_REBOOT"), StateHighlighted);
   reboot_->setTitleColor(Color::rgba(0.21, 0.30, 0.39, 1), StateNormal);
@@ -119,7 +119,7 @@ void CloudGateViewController::loadView() {
   reboot_->setBackgroundColor(Color::rgba(0.91, 0.93, 0.95, 1));
   reboot_->setEnabled(false);
   reboot_->setTestId("router-reboot");
-  root->addSubview(reboot_);
+  header->addSubview(reboot_);
   setView(root);
 }
 
@@ -359,25 +359,36 @@ std::string CloudGateViewController::rowDetail(int64_t row) const {
 }
 
 std::shared_ptr<TableViewCell> CloudGateViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  auto cell = tv.dequeueReusableCellWithIdentifier("Cell");
-  if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "Cell");
+  // Title and detail wrap over as many lines as they need, so the cell lays them out itself.
+  auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
   cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
   cell->setBackgroundColor(kCellBackground);
-  cell->textLabel()->setNumberOfLines(0);
-  cell->textLabel()->setText(rowTitle(ip.row));
-  auto detail = cell->detailTextLabel();
-  detail->setNumberOfLines(0);
-  detail->setTextColor(Color::darkGray());
-  detail->setFont(Font::boldSystemFont(13));
-  detail->setText(rowDetail(ip.row));
+  const double width = tv.bounds().width() - 15 - 33;
+  const std::string title = rowTitle(ip.row), detail = rowDetail(ip.row);
+  const double titleHeight = UILabel_AutoHeight::heightForFont(Font::systemFont(18), static_cast<float>(width), title);
+  const double detailHeight =
+      UILabel_AutoHeight::heightForFont(Font::boldSystemFont(13), static_cast<float>(width), detail);
+  auto titleLabel = std::make_shared<Label>(Rect{15, 22, width, titleHeight});
+  titleLabel->setFont(Font::systemFont(18));
+  titleLabel->setNumberOfLines(0);
+  titleLabel->setText(title);
+  titleLabel->setBackgroundColor(Color::clear());
+  auto detailLabel = std::make_shared<Label>(Rect{15, 22 + titleHeight + 4, width, detailHeight});
+  detailLabel->setFont(Font::boldSystemFont(13));
+  detailLabel->setTextColor(Color::darkGray());
+  detailLabel->setNumberOfLines(0);
+  detailLabel->setText(detail);
+  detailLabel->setBackgroundColor(Color::clear());
+  cell->contentView()->addSubview(titleLabel);
+  cell->contentView()->addSubview(detailLabel);
   return cell;
 }
 
 double CloudGateViewController::heightForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   // Measured at the cell's width less the disclosure indicator's.
-  const float width = static_cast<float>(tv.bounds().width() - 20 - 33);
-  return UILabel_AutoHeight::heightForFont(Font::boldSystemFont(18), width, rowTitle(ip.row)) + 50 +
-         UILabel_AutoHeight::heightForFont(Font::systemFont(13), width, rowDetail(ip.row));
+  const float width = static_cast<float>(tv.bounds().width() - 15 - 33);
+  return UILabel_AutoHeight::heightForFont(Font::systemFont(18), width, rowTitle(ip.row)) + 50 +
+         UILabel_AutoHeight::heightForFont(Font::boldSystemFont(13), width, rowDetail(ip.row));
 }
 
 std::shared_ptr<View> CloudGateViewController::viewForFooterInSection(TableView&, int64_t) {

@@ -188,9 +188,21 @@ std::optional<std::string> LANInfo::titleForHeaderInSection(TableView&, int64_t 
   return bandHeader(section == 2);
 }
 
+std::shared_ptr<View> LANInfo::viewForHeaderInSection(TableView& tv, int64_t section) {
+  auto header = std::make_shared<View>(Rect{0, 0, tv.bounds().width(), 36});
+  auto label = std::make_shared<Label>(Rect{15, 14, tv.bounds().width() - 30, 18});
+  label->setFont(Font::systemFont(13));
+  label->setTextColor(Color::darkGray());
+  label->setBackgroundColor(Color::clear());
+  label->setText(titleForHeaderInSection(tv, section).value_or(""));
+  header->addSubview(label);
+  return header;
+}
+
 std::shared_ptr<TableViewCell> LANInfo::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
   auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Value1, "Cell");
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+  cell->detailTextLabel()->setTextColor(Color::darkGray());
   if (ip.section == 0) {
     cell->textLabel()->setText(platform::localizedString("ROUTERSTATUSVC_CELL_LAN_IP"));
     cell->detailTextLabel()->setText(routerband::text(bandOf(false), "router_ip"));

@@ -51,6 +51,7 @@ class LANInfo : public platform::ui::ViewController,
                                                                      const platform::ui::IndexPath& ip) override;
   std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t section) override;
   double heightForHeaderInSection(platform::ui::TableView&, int64_t) override { return 36; }
+  std::shared_ptr<platform::ui::View> viewForHeaderInSection(platform::ui::TableView& tv, int64_t section) override;
   double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override { return 44; }
   void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override;
 

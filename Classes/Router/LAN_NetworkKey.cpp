@@ -4,6 +4,7 @@
 #include "RouterBand.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
 using platform::Value;
@@ -55,6 +56,10 @@ void LAN_NetworkKey::viewDidLoad() {
                                                                            this, [weak](Control&) {
                                                                              if (auto s = weak.lock()) s->doneClicked();
                                                                            });
+  // The bar is light here: the buttons take the page's dark text colour.
+  for (const auto& item : {cancel_, done_})
+    if (auto b = std::dynamic_pointer_cast<Button>(item->customView()))
+      b->setTitleColor(Color::rgba(0.21, 0.30, 0.39, 1), StateNormal);
   navigationItem().setHidesBackButton(true);
   navigationItem().setLeftBarButtonItem(cancel_);
   navigationItem().setRightBarButtonItem(done_);

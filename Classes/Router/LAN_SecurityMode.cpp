@@ -59,6 +59,7 @@ void LAN_SecurityMode::viewWillAppear(bool) {
 
 std::shared_ptr<TableViewCell> LAN_SecurityMode::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
   auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Value1, "Cell");
+  cell->detailTextLabel()->setTextColor(Color::darkGray());
   if (ip.section == 0) {
     static const char* const labels[] = {"STATUS_DISABLE", "ROUTERNEWSETTINGVC_SECURITY_MODE_WEP",
                                          "ROUTERNEWSETTINGVC_SECURITY_MODE_WPA"};

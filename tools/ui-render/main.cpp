@@ -3,6 +3,7 @@
 //   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
 //   (live view: liveview-strip, -connecting, -privacy, -info, -submenu-<menu>)
 //   (account pages: account-signin, -signin-pushed, -signin-tablet, -signup, -terms)
+//   (phone router pages: router-main, -panel, -lan, -security, -key)
 //   ui-render --list
 //   ui-render <screen> [--tablet] --check    also checks the screen's layout (platform/ui/LayoutCheck)
 //     and ends with status 1 on a finding the allow list (resources/layout-allow.json) does not hold
@@ -17,6 +18,7 @@
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Devices/DevicesGallery.h"
 #include "Classes/LiveView/LiveViewGallery.h"
+#include "Classes/Router/RouterGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
       for (auto& s : DevicesGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : LiveViewGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : AccountGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : RouterGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
   if (!img) img = DevicesGallery::render(screen, tablet);
   if (!img) img = LiveViewGallery::render(screen, tablet);
   if (!img) img = AccountGallery::render(screen, tablet);
+  if (!img) img = RouterGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;
