@@ -47,6 +47,7 @@ class HomeNetwork {
   void stopCloud();
 
   CameraPeer& camera() { return *camera_; }
+  RouterPeer& router() { return *router_; }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }
 

@@ -11,6 +11,7 @@
 
 #include "HomeNetwork.h"
 #include "peers/cloud/CloudRestPeer.h"
+#include "peers/router/RouterPeer.h"
 #include "peers/signalling/SignallingPeer.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -59,6 +60,13 @@ int main(int argc, char** argv) {
   }
   for (const auto& r : home->signalling().requests())
     std::printf("signalling: %s %s%s\n", r.path.c_str(), r.tessaraNo.c_str(), r.accepted ? "" : " (refused)");
+  // The router's settings forms: the path and the field names only (values hold Wi-Fi keys).
+  for (const auto& f : home->router().forms()) {
+    std::string names;
+    if (f.fields)
+      for (const auto& [name, value] : *f.fields) names += (names.empty() ? "" : ",") + name;
+    std::printf("router: %s %s\n", f.path.c_str(), f.fields ? names.c_str() : "(not a form)");
+  }
   home.reset();
   return 0;
 }
