@@ -34,6 +34,7 @@ std::shared_ptr<ViewController> makeStandIn(const std::string& name) {
   if (name == "MyProfileViewController") return std::make_shared<StandInProfile>();
   if (name == "WithoutDeviceHintViewController") return std::make_shared<StandInNoDeviceHint>();
   if (StandInCameraSettingGroup::isGroupPageName(name)) return std::make_shared<StandInCameraSettingGroup>(name);
+  if (StandInRouterPage::isRouterPageName(name)) return std::make_shared<StandInRouterPage>(name);
   return std::make_shared<StandInPage>(name);
 }
 
@@ -190,4 +191,8 @@ void StandInAccountFlow::finish(uint64_t result) {
   // The handler may dismiss this flow; keep it alive for the whole call.
   auto keep = shared_from_this();
   if (finish_) finish_(result);
+}
+
+bool StandInRouterPage::isRouterPageName(const std::string& name) {
+  return name == "ClientTableViewController" || name == "EventNotificationView" || name == "InternetView";
 }

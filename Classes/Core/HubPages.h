@@ -140,6 +140,16 @@ class CameraSettingGroupPage {
   virtual void setSnapshotImage(std::shared_ptr<platform::ui::Image> /*image*/) {}
 };
 
+// A page of the phone's router main page ("ClientTableViewController", "EventNotificationView",
+// "InternetView", "LANInfo"): it edits the groups of the router's pool in place, so its changes are
+// at once the main page's and the router handler's. The pool is the hub's own object.
+class routerDataPool;
+class RouterPoolPage {
+ public:
+  virtual ~RouterPoolPage() = default;
+  virtual void setRouterPool(std::shared_ptr<routerDataPool> pool, const std::string& tessaraNo) = 0;
+};
+
 class HubPages {
  public:
   using Maker = std::function<std::shared_ptr<platform::ui::ViewController>()>;
@@ -325,4 +335,19 @@ class StandInCameraSettingGroup : public StandInPage, public CameraSettingGroupP
   std::shared_ptr<const IPCamSettingData> settingData_;
   std::weak_ptr<IPCamSettingDelegate> settingDelegate_;
   std::shared_ptr<platform::ui::Image> snapshot_;
+};
+
+// A router page of the phone's main page until its folder registers it: keeps the pool it got.
+class StandInRouterPage : public StandInPage, public RouterPoolPage {
+ public:
+  explicit StandInRouterPage(const std::string& name) : StandInPage(name) {}
+  static bool isRouterPageName(const std::string& name);
+  void setRouterPool(std::shared_ptr<routerDataPool> pool, const std::string& tessaraNo) override {
+    pool_ = std::move(pool);
+    record("setRouterPool:" + tessaraNo);
+  }
+  const std::shared_ptr<routerDataPool>& routerPool() const { return pool_; }
+
+ private:
+  std::shared_ptr<routerDataPool> pool_;
 };

@@ -535,7 +535,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void routerClose(const std::string& tessaraNo);
   void routerAddModifiedSettings(const platform::Value& settings, const std::string& key);
   void routerRemoveModifiedSettingsForKey(const std::string& key);
-  void routerApplySettingsAndReboot(const std::string& tessaraNo, uint64_t rebootSeconds,
+  // Whether the router took every changed group and the restart (the count-down then shows).
+  bool routerApplySettingsAndReboot(const std::string& tessaraNo, uint64_t rebootSeconds,
                                     const std::shared_ptr<platform::ui::View>& inView,
                                     std::weak_ptr<CountdownProgressDelegate> delegate);
   void didGetConfigurationFinished(bool success, const platform::Value& data) override;

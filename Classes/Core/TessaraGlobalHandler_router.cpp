@@ -75,10 +75,10 @@ void TessaraGlobalHandler::routerRemoveModifiedSettingsForKey(const std::string&
   if (routerHandler_) routerHandler_->removeModifiedSettingsForKey(key);
 }
 
-void TessaraGlobalHandler::routerApplySettingsAndReboot(const std::string& tessaraNo, uint64_t rebootSeconds,
+bool TessaraGlobalHandler::routerApplySettingsAndReboot(const std::string& tessaraNo, uint64_t rebootSeconds,
                                                         const std::shared_ptr<platform::ui::View>& inView,
                                                         std::weak_ptr<CountdownProgressDelegate> delegate) {
-  if (!routerHandler_ || !routerHandler_->applySettingsAndReboot(tessaraNo)) return;
+  if (!routerHandler_ || !routerHandler_->applySettingsAndReboot(tessaraNo)) return false;
   if (deviceProgressRecorder_)
     deviceProgressRecorder_(kProgressReboot, true,
                             Value{{"korvono", tessaraNo}, {"mac", optText(getCurrRemoteDeviceMac())}},
@@ -87,6 +87,7 @@ void TessaraGlobalHandler::routerApplySettingsAndReboot(const std::string& tessa
   const double seconds = static_cast<double>(rebootSeconds);
   showProgressHUD(true, tablet ? 2 : 1, seconds, seconds, platform::localizedString("UI_BTN_REBOOT") + "...",
                   tablet ? inView : nullptr, std::move(delegate));
+  return true;
 }
 
 void TessaraGlobalHandler::didGetConfigurationFinished(bool success, const Value& data) {

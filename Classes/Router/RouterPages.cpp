@@ -2,6 +2,9 @@
 
 #include "Classes/Core/HubPages.h"
 #include "CloudGateViewController.h"
+#include "LANInfo.h"
+#include "LAN_NetworkKey.h"
+#include "LAN_SecurityMode.h"
 #include "RouterNewSettingVC.h"
 #include "RouterStatusVC.h"
 
@@ -9,4 +12,7 @@ void registerRouterPages() {
   HubPages::registerPage("CloudGateViewController", [] { return std::make_shared<CloudGateViewController>(); });
   HubPages::registerPage("RouterStatusVC", [] { return std::make_shared<RouterStatusVC>(); });
   HubPages::registerPage("RouterNewSettingVC", [] { return std::make_shared<RouterNewSettingVC>(); });
+  HubPages::registerPage("LANInfo", [] { return std::make_shared<LANInfo>(); });
+  HubPages::registerPage("LAN_SecurityMode", [] { return std::make_shared<LAN_SecurityMode>(); });
+  HubPages::registerPage("LAN_NetworkKey", [] { return std::make_shared<LAN_NetworkKey>(); });
 }

@@ -4,6 +4,7 @@
 //   (live view: liveview-strip, -connecting, -privacy, -info, -submenu-<menu>, -featurebar[-full],
 //    -ptpad[-full], -ptmini, -presets[-full], -lullaby-playing, -lullaby-sd, -lullaby-full, -sdmusic)
 //   (account pages: account-signin, -signin-pushed, -signin-tablet, -signup, -terms)
+//   (phone router pages: router-main, -panel, -lan, -security, -key)
 //   ui-render --list
 //   ui-render <screen> [--tablet] --check    also checks the screen's layout (platform/ui/LayoutCheck)
 //     and ends with status 1 on a finding the allow list (resources/layout-allow.json) does not hold
@@ -20,6 +21,7 @@
 #include "Classes/Devices/DevicesGallery.h"
 #include "Classes/LiveView/LiveViewGallery.h"
 #include "Classes/SDPlayback/SDPlaybackGallery.h"
+#include "Classes/Router/RouterGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
       for (auto& s : AccountGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : SDPlaybackGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : CameraSettingsGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : RouterGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
   if (!img) img = AccountGallery::render(screen, tablet);
   if (!img) img = SDPlaybackGallery::render(screen, tablet);
   if (!img) img = CameraSettingsGallery::render(screen, tablet);
+  if (!img) img = RouterGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

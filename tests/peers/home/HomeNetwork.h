@@ -51,6 +51,7 @@ class HomeNetwork {
   // The demo camera's settings CGIs (name, time, status light, privacy, chime...) and SD card (the
   // card's days and clips are the "peers" settings').
   CameraSettingsPeer& cameraSettings() { return *cameraSettings_; }
+  RouterPeer& router() { return *router_; }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }
 

@@ -15,6 +15,7 @@
 #include "Classes/Core/TessaraLauncher.h"
 #include "HomeNetwork.h"
 #include "peers/cloud/CloudRestPeer.h"
+#include "peers/router/RouterPeer.h"
 #include "peers/signalling/SignallingPeer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -91,6 +92,13 @@ int main(int argc, char** argv) {
   }
   for (const auto& r : home->signalling().requests())
     std::printf("signalling: %s %s%s\n", r.path.c_str(), r.tessaraNo.c_str(), r.accepted ? "" : " (refused)");
+  // The router's settings forms: the path and the field names only (values hold Wi-Fi keys).
+  for (const auto& f : home->router().forms()) {
+    std::string names;
+    if (f.fields)
+      for (const auto& [name, value] : *f.fields) names += (names.empty() ? "" : ",") + name;
+    std::printf("router: %s %s\n", f.path.c_str(), f.fields ? names.c_str() : "(not a form)");
+  }
   home.reset();
   return 0;
 }

@@ -1,0 +1,25 @@
+#pragma once
+// The phone router pages in known states, for a person to look at (the ui-render program and the
+// render check of the tests): the main page after a read, the same with changes waiting (its
+// Reset / Apply panel), the Wi-Fi page with both bands (the 5 GHz one off), the security mode page
+// and the key page. The router's data is a fixed pool, no router is asked.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+
+class routerDataPool;
+
+class RouterGallery {
+ public:
+  static std::vector<std::string> screens();
+  // Puts the application in the phone idiom and builds a key window showing the screen; none for
+  // an unknown screen name.
+  static std::shared_ptr<platform::ui::Window> build(const std::string& screen, bool tablet);
+  // Renders the screen at scale 1 and puts the application back.
+  static std::shared_ptr<platform::ui::Image> render(const std::string& screen, bool tablet);
+  // The pool the screens show: a router with both bands, two clients and notification on.
+  static std::shared_ptr<routerDataPool> samplePool();
+};
