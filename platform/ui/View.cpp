@@ -278,10 +278,6 @@ bool View::resignFirstResponder() {
   return true;
 }
 
-std::shared_ptr<View> View::firstResponder() {
-  return g_firstResponder.lock();
-}
-
 bool View::isFirstResponder() const {
   return g_firstResponder.lock().get() == this;
 }

@@ -184,8 +184,6 @@ class View : public std::enable_shared_from_this<View> {
   virtual bool becomeFirstResponder();
   virtual bool resignFirstResponder();
   bool isFirstResponder() const;
-  // The view that takes typed text now (none when nothing is editing).
-  static std::shared_ptr<View> firstResponder();
   // Ends editing of any first responder inside this view.
   bool endEditing(bool force);
 

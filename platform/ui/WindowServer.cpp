@@ -188,6 +188,15 @@ std::shared_ptr<View> scrollOrZoomTarget(std::shared_ptr<View> v, bool zoom) {
   return nullptr;
 }
 
+// The text field taking typed text now (the first responder), if it is in the window.
+std::shared_ptr<TextField> editingField(const std::shared_ptr<View>& root) {
+  if (!root) return nullptr;
+  if (auto f = std::dynamic_pointer_cast<TextField>(root); f && f->isFirstResponder()) return f;
+  for (const auto& s : root->subviews())
+    if (auto f = editingField(s)) return f;
+  return nullptr;
+}
+
 }  // namespace
 
 WindowServer::Options WindowServer::Options::fromSettings() {
@@ -525,7 +534,7 @@ bool WindowServer::handleInput(uint64_t id, const std::string& message) {
   } else if (t == "text" || t == "paste") {
     std::string s;
     if (!text("s", s)) return bad("text that is not short UTF-8");
-    if (auto field = std::dynamic_pointer_cast<TextField>(View::firstResponder())) {
+    if (auto field = editingField(w)) {
       if (t == "text")
         driver.typeText(field, s);
       else
@@ -534,7 +543,7 @@ bool WindowServer::handleInput(uint64_t id, const std::string& message) {
   } else if (t == "key") {
     std::string k;
     if (!text("k", k)) return bad("a key without its name");
-    auto field = std::dynamic_pointer_cast<TextField>(View::firstResponder());
+    auto field = editingField(w);
     if (k == "Backspace") {
       if (field) driver.deleteBackward(field);
     } else if (k == "Enter") {
