@@ -62,6 +62,14 @@ int serve(tessara::app::AppRun& run, platform::ui::WindowServer::Options options
       std::printf("tessara: %s (%s%s) shows at %.0f,%.0f\n", name.c_str(), platform::stringValue(d, "group").c_str(),
                   platform::stringValue(d, "online") == "1" ? ", online" : "", c.x, c.y);
     }
+    // And each control a test names, where a touch reaches it.
+    for (const auto& v : driver.findAll([](const platform::ui::View& x) { return !x.testId().empty(); })) {
+      const auto b = v->bounds();
+      const auto c = v->toWindow({b.midX() - b.x(), b.midY() - b.y()});
+      auto hit = run.window->hitTest(c);
+      if (!hit || !hit->isDescendantOfView(v.get())) continue;
+      std::printf("tessara: %s shows at %.0f,%.0f\n", v->testId().c_str(), c.x, c.y);
+    }
   }
   platform::ui::WindowServer server(std::move(options));
   std::string error;

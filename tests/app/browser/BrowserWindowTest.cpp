@@ -17,7 +17,8 @@
 #include <functional>
 #include <optional>
 #include <random>
-#include <regex>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,17 +286,23 @@ class BrowserWindow : public ::testing::Test {
         app_.waitLine([](const std::string& l) { return l.rfind("tessara: open ", 0) == 0; }, std::chrono::seconds(150));
     ASSERT_TRUE(open) << "tessara did not serve its window: " << joined(app_.lines());
     url_ = open->substr(std::string("tessara: open ").size());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(url_, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")));
-    origin_ = "http://127.0.0.1:" + m[1].str();
-    token_ = m[2].str();
-    // The online camera's row, where the run says it shows.
+    const std::string prefix = "http://127.0.0.1:";
+    const auto q = url_.find("/?token=");
+    ASSERT_EQ(url_.rfind(prefix, 0), 0u) << url_;
+    ASSERT_NE(q, std::string::npos) << url_;
+    origin_ = url_.substr(0, q);
+    token_ = url_.substr(q + 8);
+    ASSERT_EQ(token_.size(), 32u);
+    ASSERT_EQ(token_.find_first_not_of("0123456789abcdef"), std::string::npos);
+    // Where the run says the online camera's row and the named controls show.
     for (const auto& l : app_.lines()) {
-      std::smatch c;
-      if (std::regex_search(l, c, std::regex(R"(\(camera, online\) shows at (\d+),(\d+))"))) {
-        camera_ = {std::stod(c[1].str()), std::stod(c[2].str())};
-        break;
-      }
+      const auto at = l.find(" shows at ");
+      if (at == std::string::npos) continue;
+      double x = 0, y = 0;
+      if (std::sscanf(l.c_str() + at + 10, "%lf,%lf", &x, &y) != 2) continue;
+      const std::string what = l.substr(std::string("tessara: ").size(), at - std::string("tessara: ").size());
+      places_[what] = {x, y};
+      if (!camera_ && what.find("(camera, online)") != std::string::npos) camera_ = {x, y};
     }
   }
   void TearDown() override {
@@ -367,6 +374,7 @@ class BrowserWindow : public ::testing::Test {
   std::unique_ptr<WebDriver> driver_;
   std::string url_, origin_, token_;
   std::optional<std::pair<double, double>> camera_;
+  std::map<std::string, std::pair<double, double>> places_;
 };
 
 // The list in the page is the list the renderer draws; a click on the online camera opens its live

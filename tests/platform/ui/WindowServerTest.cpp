@@ -62,6 +62,7 @@ class Client {
   }
   // The status of the answer once its head arrived (0 before).
   int status() {
+    if (upgraded_) return 101;
     pull();
     const auto end = in_.find("\r\n\r\n");
     if (end == std::string::npos) return 0;
@@ -148,6 +149,7 @@ class WindowServerTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     driver_ = std::make_unique<platform::ui::testing::Driver>();
+    driver_->window().setBackgroundColor(Color::white());
     button_ = Button::buttonWithType(ButtonType::System);
     button_->setFrame({20, 100, 120, 44});
     button_->setTitle("Go");
@@ -257,7 +259,7 @@ TEST_F(WindowServerTest, DrawsOnlyWhenTheWindowChangesAndSendsTheChangedRectangl
   label->setText("Hello");
   driver_->window().addSubview(label);
   auto second = picture(*c);
-  ASSERT_TRUE(second);
+  ASSERT_TRUE(second) << server_->stats().renders << " drawn, " << server_->stats().framesSent << " sent";
   EXPECT_GT(second->seq, first->seq);
   EXPECT_GE(second->x, 20);
   EXPECT_GE(second->y, 300);
