@@ -60,7 +60,13 @@ class Child {
   bool start(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& errLog,
              bool captureOut) {
     std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    // An entry given here replaces the inherited one (the test's own TESSARA_HOME among them).
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (const auto& x : env) replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
+      if (!replaced) envs.push_back(entry);
+    }
     for (const auto& e : env) envs.push_back(e);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
