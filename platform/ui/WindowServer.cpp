@@ -197,6 +197,17 @@ std::shared_ptr<TextField> editingField(const std::shared_ptr<View>& root) {
   return nullptr;
 }
 
+// The navigation bar's back: its back button, or the page's own left button where it has one in
+// its place (pages that ask before leaving).
+void goBack(testing::Driver& driver) {
+  auto top = driver.visibleViewController();
+  auto nav = top ? top->navigationController() : nullptr;
+  if (!nav) return;
+  if (driver.tapBack(nav)) return;
+  if (auto shown = nav->topViewController())
+    if (auto item = shown->navigationItem().leftBarButtonItem()) driver.tapBarButton(item);
+}
+
 }  // namespace
 
 WindowServer::Options WindowServer::Options::fromSettings() {
@@ -549,14 +560,12 @@ bool WindowServer::handleInput(uint64_t id, const std::string& message) {
     } else if (k == "Enter") {
       if (field) driver.pressReturn(field);
     } else if (k == "Escape") {
-      if (auto top = driver.visibleViewController())
-        if (auto nav = top->navigationController()) driver.tapBack(nav);
+      goBack(driver);
     } else {
       return bad("an unknown key");
     }
   } else if (t == "back") {
-    if (auto top = driver.visibleViewController())
-      if (auto nav = top->navigationController()) driver.tapBack(nav);
+    goBack(driver);
   } else if (t == "rotate") {
     const bool portrait = Application::shared().statusBarOrientation() == InterfaceOrientation::Portrait ||
                           Application::shared().statusBarOrientation() == InterfaceOrientation::Unknown;

@@ -478,3 +478,68 @@ TEST_F(BrowserWindow, SurvivesABurstOfMalformedInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device password page of the local list's joinable camera: typed keys reach its field and
+// the page shows them as dots; Escape goes back to the list.
+TEST_F(BrowserWindow, TypesIntoThePasswordPageAndEscapesBack) {
+  startBrowser();
+  ASSERT_TRUE(places_.count("tab-local")) << joined(app_.lines());
+  std::shared_ptr<Image> cloud;
+  ASSERT_TRUE(eventually([&] { return pageMatchesRender(3.0, &cloud); }, std::chrono::seconds(30)));
+  driver_->click(places_["tab-local"].first, places_["tab-local"].second);
+  // The local list once the scan has listed both cameras (the second, not in the account, has its
+  // join button at the right end of its row).
+  std::shared_ptr<Image> local;
+  ASSERT_TRUE(eventually(
+      [&] {
+        return pageMatchesRender(3.0, &local) && platform::ui::render::meanAbsoluteDifference(*local, *cloud) > 1 &&
+               platform::ui::render::statsOf(*crop(*local, 270, 140, 50, 36)).nonBackgroundFraction > 0.2;
+      },
+      std::chrono::seconds(40)))
+      << "the local list with a joinable camera did not show";
+  driver_->click(297, 158);
+  std::shared_ptr<Image> page;
+  ASSERT_TRUE(eventually(
+      [&] { return pageMatchesRender(3.0, &page) && platform::ui::render::meanAbsoluteDifference(*page, *local) > 3; },
+      std::chrono::seconds(20)))
+      << "the password page did not open";
+  // The password row sits under the navigation bar and the page's prompt.
+  driver_->click(200, 94);
+  Value keys = Value::array();
+  for (char c : std::string("secret")) {
+    keys.push_back({{"type", "keyDown"}, {"value", std::string(1, c)}});
+    keys.push_back({{"type", "keyUp"}, {"value", std::string(1, c)}});
+  }
+  driver_->call("POST", "/actions",
+                {{"actions", Value::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}}})}});
+  std::shared_ptr<Image> typed;
+  ASSERT_TRUE(eventually(
+      [&] {
+        if (!pageMatchesRender(3.0, &typed)) return false;
+        auto before = crop(*page, 100, 76, 200, 36), after = crop(*typed, 100, 76, 200, 36);
+        return platform::ui::render::meanAbsoluteDifference(*before, *after) > 1;
+      },
+      std::chrono::seconds(20)))
+      << "the typed password did not show in the field";
+  // Dots: one dark mark per character where the placeholder's grey text was.
+  const auto field = crop(*typed, 100, 76, 200, 36);
+  EXPECT_LT(platform::ui::render::statsOf(*field).distinctColors, 40u);
+
+  const std::string escape = "\xee\x80\x8c";  // WebDriver's Escape key
+  driver_->call("POST", "/actions",
+                {{"actions", Value::array({{{"type", "key"},
+                                            {"id", "keyboard"},
+                                            {"actions", Value::array({{{"type", "keyDown"}, {"value", escape}},
+                                                                      {{"type", "keyUp"}, {"value", escape}}})}}})}});
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto s = shownWindow();
+        return s && platform::ui::render::meanAbsoluteDifference(*s, *local) <= 3.0;
+      },
+      std::chrono::seconds(20)))
+      << "Escape did not bring the local list back";
+}
+
+}  // namespace
