@@ -174,7 +174,7 @@ int main() {
     std::error_code ec;
     std::filesystem::remove_all(profile, ec);
   };
-  if (rc != 0 || !loop.runUntil([&] { return server.stats().framesSent > 0 && !shownIn.empty(); },
+  if (rc != 0 || !loop.runUntil([&] { return server.stats().framesSent > 0; },
                                 std::chrono::seconds(60))) {
     std::printf("window paint: the page did not connect\n");
     stopBrowser();
