@@ -326,15 +326,28 @@ TEST_F(WindowServerTest, AMalformedMessageClosesOnlyItsConnection) {
                                         R"({"t":"painted","seq":12345})", R"({"t":"hello","dpr":0})",
                                         R"({"t":"key","k":"F1"})", R"({"t":"text","s":"\udc00"})",
                                         R"({"t":"unknown"})", std::string(70000, '{')};
+  // The server's close frame (policy violation, 1008), or the connection gone.
+  auto closedForPolicy = [&](Client& c) {
+    bool closed = false;
+    pump([&] {
+      while (auto f = c.next())
+        if (f->opcode == 0x8) {
+          closed = f->payload.size() >= 2 && ((uint8_t(f->payload[0]) << 8) | uint8_t(f->payload[1])) == 1008;
+          return true;
+        }
+      return c.closed();
+    });
+    return closed;
+  };
   for (const auto& m : bad) {
     auto c = openSocket();
     c->send(m);
-    EXPECT_TRUE(pump([&] { return (c->next(), c->closed()); })) << m.substr(0, 40);
+    EXPECT_TRUE(closedForPolicy(*c)) << m.substr(0, 40);
   }
   {
     auto c = openSocket();
     c->send("binary", 0x2);
-    EXPECT_TRUE(pump([&] { return (c->next(), c->closed()); }));
+    EXPECT_TRUE(closedForPolicy(*c));
   }
   EXPECT_EQ(server_->stats().malformed, bad.size() + 1);
   // The first page still drives the window.
