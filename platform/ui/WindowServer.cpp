@@ -96,24 +96,28 @@ struct PixelRect {
   }
 };
 
-// The rectangle of pixels that differ (empty when none do).
-PixelRect changedRect(const Image& before, const Image& after) {
-  const int W = after.pixelWidth(), H = after.pixelHeight();
+// The rectangle of pixels that differ within an area, leaving out what lies in `skip` (empty when
+// none differ).
+PixelRect changedRect(const Image& before, const Image& after, const PixelRect& area, const PixelRect& skip = {}) {
+  const int W = after.pixelWidth();
   const auto& a = before.pixels();
   const auto& b = after.pixels();
-  int x0 = W, y0 = H, x1 = -1, y1 = -1;
-  for (int y = 0; y < H; ++y) {
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  for (int y = area.y; y < area.y + area.h; ++y) {
     const uint32_t* ra = a.data() + static_cast<size_t>(y) * W;
     const uint32_t* rb = b.data() + static_cast<size_t>(y) * W;
-    if (std::memcmp(ra, rb, static_cast<size_t>(W) * 4) == 0) continue;
-    int l = 0;
-    while (ra[l] == rb[l]) ++l;
-    int r = W - 1;
-    while (ra[r] == rb[r]) --r;
-    x0 = std::min(x0, l);
-    x1 = std::max(x1, r);
-    y0 = std::min(y0, y);
-    y1 = y;
+    const bool skipRow = !skip.empty() && y >= skip.y && y < skip.y + skip.h;
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      if (skipRow && x >= skip.x && x < skip.x + skip.w) {
+        x = skip.x + skip.w - 1;
+        continue;
+      }
+      if (ra[x] == rb[x]) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
   }
   if (x1 < 0) return {};
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
@@ -417,44 +421,51 @@ void WindowServer::sendTo(uint64_t id, Connection& c) {
     Value m = {{"t", "window"}, {"w", b.width()}, {"h", b.height()}, {"scale", scale_}, {"pw", W}, {"ph", H}};
     host_->sendText(id, m.dump());
   }
-  PixelRect r = c.base ? changedRect(*c.base, img) : PixelRect{0, 0, W, H};
-  if (r.empty()) {
-    c.base = current_;
-    return;
-  }
-  const double t0 = seconds();
-  uint8_t kind = 1;
-  std::vector<uint8_t> bytes;
-  if (c.base) {
-    int64_t onVideo = 0;
+  // What changed: a live picture's part goes as JPEG, the rest of the window as PNG, so a clock
+  // or a counter changing beside the video does not turn the video's frames into PNG.
+  const PixelRect whole{0, 0, W, H};
+  std::vector<std::pair<PixelRect, uint8_t>> parts;
+  if (!c.base) {
+    parts.push_back({whole, 1});
+  } else {
+    PixelRect video;
     if (auto w = window())
-      for (const auto& v : livePictures(*w, scale_)) onVideo += r.intersect(v).area();
-    if (onVideo * 10 >= r.area() * 9) {
-      kind = 2;
-      bytes = encodeJPEG(img, r, options_.jpegQuality);
-    }
+      for (const auto& v : livePictures(*w, scale_))
+        if (auto in = v.intersect(whole); in.area() > video.area()) video = in;
+    if (!video.empty())
+      if (auto r = changedRect(*c.base, img, video); !r.empty()) parts.push_back({r, 2});
+    if (auto r = changedRect(*c.base, img, whole, video); !r.empty()) parts.push_back({r, 1});
   }
-  if (bytes.empty()) {
-    kind = 1;
-    bytes = encodePNGRect(img, r);
-  }
-  stats_.lastEncodeSeconds = seconds() - t0;
-  if (bytes.empty()) return;
-  std::vector<uint8_t> msg(kFrameHeaderBytes + bytes.size());
-  msg[0] = kind;
-  const uint32_t seq = static_cast<uint32_t>(seq_);
-  std::memcpy(&msg[4], &seq, 4);
-  put16(&msg[8], r.x);
-  put16(&msg[10], r.y);
-  put16(&msg[12], r.w);
-  put16(&msg[14], r.h);
-  put16(&msg[16], W);
-  put16(&msg[18], H);
-  std::memcpy(msg.data() + kFrameHeaderBytes, bytes.data(), bytes.size());
-  if (!host_->sendBinary(id, msg.data(), msg.size())) return;
-  ++stats_.framesSent;
-  c.sentSeq = seq_;
   c.base = current_;
+  for (const auto& [r, wanted] : parts) {
+    const double t0 = seconds();
+    uint8_t kind = wanted;
+    std::vector<uint8_t> bytes;
+    if (kind == 2) bytes = encodeJPEG(img, r, options_.jpegQuality);
+    if (bytes.empty()) {
+      kind = 1;
+      bytes = encodePNGRect(img, r);
+    }
+    stats_.lastEncodeSeconds = seconds() - t0;
+    if (bytes.empty()) continue;
+    std::vector<uint8_t> msg(kFrameHeaderBytes + bytes.size());
+    msg[0] = kind;
+    const uint32_t seq = static_cast<uint32_t>(seq_);
+    std::memcpy(&msg[4], &seq, 4);
+    put16(&msg[8], r.x);
+    put16(&msg[10], r.y);
+    put16(&msg[12], r.w);
+    put16(&msg[14], r.h);
+    put16(&msg[16], W);
+    put16(&msg[18], H);
+    std::memcpy(msg.data() + kFrameHeaderBytes, bytes.data(), bytes.size());
+    if (!host_->sendBinary(id, msg.data(), msg.size())) {
+      c.base.reset();  // the page may lack this part: the next picture goes whole
+      return;
+    }
+    ++stats_.framesSent;
+    c.sentSeq = seq_;
+  }
 }
 
 bool WindowServer::handleInput(uint64_t id, const std::string& message) {

@@ -12,6 +12,7 @@
 #include "UiTestFixture.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WindowServer.h"
@@ -265,6 +266,41 @@ TEST_F(WindowServerTest, DrawsOnlyWhenTheWindowChangesAndSendsTheChangedRectangl
   EXPECT_GE(second->y, 300);
   EXPECT_LE(second->x + second->w, 120);
   EXPECT_LE(second->y + second->h, 320);
+}
+
+// A live picture's change goes as JPEG, a label changing beside it as PNG: a counter next to the
+// video does not make the video's frames PNG.
+TEST_F(WindowServerTest, ALivePictureGoesAsJPEGAndTheRestAsPNG) {
+  auto video = std::make_shared<ImageView>(Rect{0, 300, 320, 180});
+  auto frame = [](uint8_t shade) {
+    std::vector<uint8_t> rgb(160 * 90 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(shade + i % 97);
+    return Image::fromRGB24(160, 90, rgb);
+  };
+  video->setImage(frame(0));
+  auto counter = std::make_shared<Label>(Rect{20, 500, 100, 20});
+  counter->setText("1 frame");
+  driver_->window().addSubview(video);
+  driver_->window().addSubview(counter);
+  auto c = openSocket();
+  ASSERT_TRUE(picture(*c));
+  video->setImage(frame(60));
+  counter->setText("2 frames");
+  std::vector<Picture> parts;
+  ASSERT_TRUE(pump([&] {
+    advance(0.034);
+    while (auto f = c->next())
+      if (f->opcode == 0x2) parts.push_back(headOf(f->payload));
+    return parts.size() >= 2;
+  }));
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].kind, 2);  // JPEG, inside the picture
+  EXPECT_GE(parts[0].y, 300);
+  EXPECT_LE(parts[0].y + parts[0].h, 480);
+  EXPECT_EQ(parts[1].kind, 1);  // PNG, the label only
+  EXPECT_GE(parts[1].y, 500);
+  EXPECT_LE(parts[1].y + parts[1].h, 520);
+  EXPECT_EQ(parts[0].seq, parts[1].seq);
 }
 
 TEST_F(WindowServerTest, APageThatFallsBehindGetsTheNewestPictureNotAQueue) {
