@@ -413,8 +413,15 @@ TEST_F(BrowserWindow, ShowsTheListOpensTheLiveCameraAndGoesBack) {
       },
       std::chrono::seconds(60)))
       << "no changing live picture in the page";
-  const Value kinds = driver_->script("return window.tessaraWindow.kinds['image/jpeg'] || 0;");
-  EXPECT_GT(kinds.get<int>(), 0) << "the live picture's rectangles came without JPEG";
+  // The moving picture's rectangles come as JPEG (the first pictures of the page may come whole).
+  EXPECT_TRUE(eventually(
+      [&] {
+        const Value jpeg = driver_->script("return window.tessaraWindow.kinds['image/jpeg'] || 0;");
+        return jpeg.is_number() && jpeg.get<int>() > 0;
+      },
+      std::chrono::seconds(20)))
+      << "the live picture's rectangles came without JPEG: "
+      << driver_->script("return JSON.stringify(window.tessaraWindow);").dump();
 
   driver_->call("POST", "/back");
   ASSERT_TRUE(eventually(
