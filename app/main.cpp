@@ -5,8 +5,12 @@
 // names or that repeats the screen before while its line says it changed. Layout faults found on
 // the screens are listed in layout.txt of the run folder.
 //   tessara [--tablet] [--open-url <url>] [--push <json payload>]
+//   tessara --serve [--port N] [--listen ADDR] [--after STEP] [--tablet]
+// --serve shows the window to a person instead: it prints the address of a page on 127.0.0.1 (or
+// ADDR) that shows the window and takes their touches and typing, until SIGINT or SIGTERM.
 // The URL and the push payload go to the application's entry points, as another application or the
 // push service would hand them over, once the account's list is on screen.
+#include <csignal>
 #include <cstdio>
 #include <utility>
 #include <cstdlib>
@@ -19,6 +23,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testing/Driver.h"
+
+#include <asio/signal_set.hpp>
 
 namespace {
 
@@ -28,16 +36,86 @@ int fail(const std::string& line) {
   return 1;
 }
 
+// Shows the launched application's window in a browser page until a signal ends the program.
+// With a step named, the run's steps up to it go first (their lines printed, no PNGs), so the page
+// opens where that step left the application (e.g. "list": signed in with the demo account).
+int serve(tessara::app::AppRun& run, platform::ui::WindowServer::Options options, const std::string& after) {
+  if (after.empty()) {
+    run.startHub(run.tablet);
+  } else {
+    bool reached = false;
+    for (const auto& step : tessara::app::steps()) {
+      if (step.when && !step.when(run)) continue;
+      const auto outcome = step.run(run);
+      if (!outcome.ok) return fail(outcome.line);
+      std::printf("tessara: %s\n", outcome.line.c_str());
+      if ((reached = step.name == after)) break;
+    }
+    if (!reached) return fail("no step " + after + " in this run");
+    // Where each listed device shows, so a person (or a test) knows where to touch.
+    platform::ui::testing::Driver driver(run.window);
+    for (const auto& d : run.devices) {
+      const std::string name = platform::stringValue(d, "name");
+      auto v = driver.findByText(name);
+      if (!v || v->window() != run.window.get()) continue;
+      const auto b = v->bounds();
+      const auto c = v->toWindow({b.midX() - b.x(), b.midY() - b.y()});
+      std::printf("tessara: %s (%s%s) shows at %.0f,%.0f\n", name.c_str(), platform::stringValue(d, "group").c_str(),
+                  platform::stringValue(d, "online") == "1" ? ", online" : "", c.x, c.y);
+    }
+    // And each control a test names, where a touch reaches it.
+    for (const auto& v : driver.findAll([](const platform::ui::View& x) { return !x.testId().empty(); })) {
+      const auto b = v->bounds();
+      const auto c = v->toWindow({b.midX() - b.x(), b.midY() - b.y()});
+      auto hit = run.window->hitTest(c);
+      if (!hit || !hit->isDescendantOfView(v.get())) continue;
+      std::printf("tessara: %s shows at %.0f,%.0f\n", v->testId().c_str(), c.x, c.y);
+    }
+  }
+  platform::ui::WindowServer server(std::move(options));
+  std::string error;
+  if (!server.start(error)) return fail("the window cannot be served: " + error);
+  auto& loop = platform::RunLoop::main();
+  asio::signal_set signals(loop.context(), SIGINT, SIGTERM);
+  signals.async_wait([&loop](const std::error_code& ec, int) {
+    if (!ec) loop.stop();
+  });
+  std::printf("tessara: open %s\n", server.url().c_str());
+  std::fflush(stdout);
+  loop.run();
+  signals.cancel();
+  server.stop();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool tablet = false;
   std::string openURL;
   platform::Value push;
+  bool serveWindow = false;
+  std::string serveAfter;
+  auto windowOptions = platform::ui::WindowServer::Options::fromSettings();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--tablet") {
       tablet = true;
+    } else if (a == "--serve") {
+      serveWindow = true;
+    } else if (a == "--after" && i + 1 < argc && *argv[i + 1]) {
+      serveAfter = argv[++i];
+    } else if (a == "--port" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      char* end = nullptr;
+      const long port = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || port < 0 || port > 65535) {
+        std::fprintf(stderr, "tessara: --port needs a number from 0 to 65535\n");
+        return 2;
+      }
+      windowOptions.port = static_cast<uint16_t>(port);
+    } else if (a == "--listen" && i + 1 < argc && *argv[i + 1]) {
+      windowOptions.address = argv[++i];
     } else if (a == "--open-url" && i + 1 < argc && *argv[i + 1]) {
       openURL = argv[++i];
     } else if (a == "--push" && i + 1 < argc) {
@@ -47,7 +125,9 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: tessara [--tablet] [--open-url <url>] [--push <json payload>]\n");
+      std::fprintf(stderr,
+                   "usage: tessara [--tablet] [--open-url <url>] [--push <json payload>]\n"
+                   "       tessara --serve [--port N] [--listen ADDR] [--after STEP] [--tablet]\n");
       return 2;
     }
   }
@@ -69,6 +149,7 @@ int main(int argc, char** argv) {
     tessara::app::AppRun run(folder, description, tablet);
     run.openURL = openURL;
     run.push = push;
+    if (serveWindow) return serve(run, windowOptions, serveAfter);
     int n = 0;
     // Each screen is checked for the faults a person sees at once; what is found (save what the
     // allow list holds) goes to layout.txt in the run folder, one line per finding.

@@ -180,5 +180,15 @@ function(tessara_tools)
     # The one-command run, end to end (scripts/run.sh against the home network).
     add_test(NAME tessara_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/app/run_check.sh" "${CMAKE_BINARY_DIR}")
     set_tests_properties(tessara_run PROPERTIES TIMEOUT 420 LABELS app RUN_SERIAL TRUE)
+    # The window in a real browser (chromium headless through chromedriver), against the two programs.
+    file(GLOB browser_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/app/browser/*.cpp")
+    if(browser_sources AND TARGET tessara-home)
+      add_executable(test_app_browser ${browser_sources})
+      tessara_link_with_peers(test_app_browser ${modules})
+      target_compile_definitions(test_app_browser PRIVATE TESSARA_APP_PROGRAM="$<TARGET_FILE:tessara>"
+                                 TESSARA_HOME_PROGRAM="$<TARGET_FILE:tessara-home>")
+      add_dependencies(test_app_browser tessara tessara-home)
+      tessara_register_tests(test_app_browser)
+    endif()
   endif()
 endfunction()

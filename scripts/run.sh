@@ -2,6 +2,9 @@
 # Runs tessara headless against the simulated home network on 127.0.0.1 and leaves the screens it
 # reaches as numbered PNG files in a new run folder (after scripts/setup.sh):
 #   scripts/run.sh [--tablet] [--stop-cloud] [--open-url <url>] [--push <json payload>]
+#   scripts/run.sh --serve [--tablet]
+# --serve shows the application's window in a browser page instead: it prints the address to open
+# and runs until Ctrl-C.
 # --stop-cloud starts the network with the cloud down (the run then ends at the sign-in).
 # Builds the optimised tree "build" if needed (TESSARA_BUILD_DIR names another; TESSARA_NO_BUILD=1
 # skips building); run folders go under runs/ (TESSARA_RUN_ROOT). Whatever it started it stops,
@@ -15,13 +18,13 @@ APP_ARGS=()
 HOME_ARGS=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --tablet) APP_ARGS+=("$1") ;;
+    --tablet | --serve) APP_ARGS+=("$1") ;;
     --stop-cloud) HOME_ARGS+=("$1") ;;
     --open-url | --push)
       [ $# -ge 2 ] || { echo "usage: scripts/run.sh $1 <value>" >&2; exit 2; }
       APP_ARGS+=("$1" "$2")
       shift ;;
-    *) echo "usage: scripts/run.sh [--tablet] [--stop-cloud] [--open-url <url>] [--push <json payload>]" >&2; exit 2 ;;
+    *) echo "usage: scripts/run.sh [--tablet] [--stop-cloud] [--open-url <url>] [--push <json payload>] | --serve [--tablet]" >&2; exit 2 ;;
   esac
   shift
 done
