@@ -29,6 +29,15 @@ function(tessara_pch target)
 endfunction()
 set_property(GLOBAL PROPERTY TESSARA_MODULE_DIRS "")
 
+# Unity builds: each library, test program and tool compiles its sources in batches of a few files
+# per translation unit, so the heavy shared headers (the JSON library, asio, GoogleTest, the
+# sanitizers' instrumentation of their inline code) are compiled once per batch instead of once per
+# file. A file that cannot share a unit is listed by name with SKIP_UNITY_BUILD_INCLUSION below.
+option(TESSARA_UNITY "Compile each target's sources in batches (CMake unity builds)" OFF)
+set(TESSARA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(CMAKE_UNITY_BUILD ${TESSARA_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSARA_UNITY_BATCH})
+
 function(tessara_target_name dir out)
   string(REPLACE "/" "_" name "${dir}")
   set(${out} "${name}" PARENT_SCOPE)

@@ -25,22 +25,22 @@ using platform::Value;
 
 namespace {
 
-std::shared_ptr<View> byId(const std::shared_ptr<View>& root, const std::string& id) {
+std::shared_ptr<View> signUpViewById(const std::shared_ptr<View>& root, const std::string& id) {
   if (!root) return nullptr;
   if (root->testId() == id) return root;
   for (const auto& v : root->subviews())
-    if (auto found = byId(v, id)) return found;
+    if (auto found = signUpViewById(v, id)) return found;
   return nullptr;
 }
 
 template <class T>
-std::shared_ptr<T> add(const std::shared_ptr<View>& parent, std::shared_ptr<T> v, const char* id) {
+std::shared_ptr<T> addSignUpChild(const std::shared_ptr<View>& parent, std::shared_ptr<T> v, const char* id) {
   v->setTestId(id);
   parent->addSubview(v);
   return v;
 }
 
-std::shared_ptr<View> layoutView(bool pad) {
+std::shared_ptr<View> signUpLayoutView(bool pad) {
   const Rect b = Application::shared().screenBounds();
   const double w = pad ? std::max(b.width(), b.height()) : b.width();
   const double h = pad ? std::min(b.width(), b.height()) : b.height();
@@ -48,24 +48,24 @@ std::shared_ptr<View> layoutView(bool pad) {
   v->setBackgroundColor(Color::rgba(0.95, 0.96, 0.97));
   const double cw = pad ? 420 : w - 40, x = (w - cw) / 2;
   double y = pad ? 80 : 74;
-  add(v, std::make_shared<ImageView>(Rect{(w - 160) / 2, y, 160, 44}), "signup-logo");
+  addSignUpChild(v, std::make_shared<ImageView>(Rect{(w - 160) / 2, y, 160, 44}), "signup-logo");
   y += 56;
   for (const char* id : {"signup-name", "signup-email", "signup-password"}) {
-    add(v, std::make_shared<TextField>(Rect{x, y, cw, 38}), id);
+    addSignUpChild(v, std::make_shared<TextField>(Rect{x, y, cw, 38}), id);
     y += 46;
   }
-  add(v, std::make_shared<Button>(Rect{x, y + 4, 24, 24}), "signup-terms-box");
-  auto terms = add(v, std::make_shared<TextView>(Rect{x + 32, y, cw - 32, pad ? 44.0 : 66.0}), "signup-terms");
+  addSignUpChild(v, std::make_shared<Button>(Rect{x, y + 4, 24, 24}), "signup-terms-box");
+  auto terms = addSignUpChild(v, std::make_shared<TextView>(Rect{x + 32, y, cw - 32, pad ? 44.0 : 66.0}), "signup-terms");
   terms->setBackgroundColor(Color::clear());
   y += pad ? 52 : 74;
-  add(v, std::make_shared<Button>(Rect{x, y, 24, 24}), "signup-news-box");
-  add(v, std::make_shared<Label>(Rect{x + 32, y, cw - 32, 24}), "signup-news");
+  addSignUpChild(v, std::make_shared<Button>(Rect{x, y, 24, 24}), "signup-news-box");
+  addSignUpChild(v, std::make_shared<Label>(Rect{x + 32, y, cw - 32, 24}), "signup-news");
   y += 36;
-  add(v, std::make_shared<Button>(Rect{x, y, cw, 42}), "signup-button");
+  addSignUpChild(v, std::make_shared<Button>(Rect{x, y, cw, 42}), "signup-button");
   y += 52;
-  add(v, std::make_shared<Button>(Rect{x, y, cw, 42}), "signup-signin");
+  addSignUpChild(v, std::make_shared<Button>(Rect{x, y, cw, 42}), "signup-signin");
   y += 54;
-  auto skip = add(v, std::make_shared<Label>(Rect{x, y, cw, 24}), "signup-skip");
+  auto skip = addSignUpChild(v, std::make_shared<Label>(Rect{x, y, cw, 24}), "signup-skip");
   skip->setTextAlignment(TextAlignment::Center);
   return v;
 }
@@ -91,9 +91,9 @@ newEnableTessaraViewController::newEnableTessaraViewController(FinishHandler han
 
 void newEnableTessaraViewController::registerLayouts() {
   if (!Layouts::has(kLayoutName))
-    Layouts::registerLayout(kLayoutName, [](ViewController*) { return layoutView(false); });
+    Layouts::registerLayout(kLayoutName, [](ViewController*) { return signUpLayoutView(false); });
   const std::string pad = std::string(kLayoutName) + "_iPad";
-  if (!Layouts::has(pad)) Layouts::registerLayout(pad, [](ViewController*) { return layoutView(true); });
+  if (!Layouts::has(pad)) Layouts::registerLayout(pad, [](ViewController*) { return signUpLayoutView(true); });
 }
 
 std::shared_ptr<newEnableTessaraViewController> newEnableTessaraViewController::self() {
@@ -102,19 +102,19 @@ std::shared_ptr<newEnableTessaraViewController> newEnableTessaraViewController::
 
 void newEnableTessaraViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = layoutView(isPad());
+  if (!v) v = signUpLayoutView(isPad());
   setView(v);
-  imgLogo = std::dynamic_pointer_cast<ImageView>(byId(v, "signup-logo"));
-  txtName = std::dynamic_pointer_cast<TextField>(byId(v, "signup-name"));
-  txtEmail = std::dynamic_pointer_cast<TextField>(byId(v, "signup-email"));
-  txtPassword = std::dynamic_pointer_cast<TextField>(byId(v, "signup-password"));
-  chkTermOfUse = std::dynamic_pointer_cast<Button>(byId(v, "signup-terms-box"));
-  txtTermOfUse = std::dynamic_pointer_cast<TextView>(byId(v, "signup-terms"));
-  chkPromotion = std::dynamic_pointer_cast<Button>(byId(v, "signup-news-box"));
-  lblPromotion = std::dynamic_pointer_cast<Label>(byId(v, "signup-news"));
-  btnSignUp = std::dynamic_pointer_cast<Button>(byId(v, "signup-button"));
-  btnSignIn = std::dynamic_pointer_cast<Button>(byId(v, "signup-signin"));
-  lblSkipBind = std::dynamic_pointer_cast<Label>(byId(v, "signup-skip"));
+  imgLogo = std::dynamic_pointer_cast<ImageView>(signUpViewById(v, "signup-logo"));
+  txtName = std::dynamic_pointer_cast<TextField>(signUpViewById(v, "signup-name"));
+  txtEmail = std::dynamic_pointer_cast<TextField>(signUpViewById(v, "signup-email"));
+  txtPassword = std::dynamic_pointer_cast<TextField>(signUpViewById(v, "signup-password"));
+  chkTermOfUse = std::dynamic_pointer_cast<Button>(signUpViewById(v, "signup-terms-box"));
+  txtTermOfUse = std::dynamic_pointer_cast<TextView>(signUpViewById(v, "signup-terms"));
+  chkPromotion = std::dynamic_pointer_cast<Button>(signUpViewById(v, "signup-news-box"));
+  lblPromotion = std::dynamic_pointer_cast<Label>(signUpViewById(v, "signup-news"));
+  btnSignUp = std::dynamic_pointer_cast<Button>(signUpViewById(v, "signup-button"));
+  btnSignIn = std::dynamic_pointer_cast<Button>(signUpViewById(v, "signup-signin"));
+  lblSkipBind = std::dynamic_pointer_cast<Label>(signUpViewById(v, "signup-skip"));
 }
 
 std::string newEnableTessaraViewController::consentSentence() {

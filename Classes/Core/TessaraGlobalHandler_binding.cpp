@@ -7,8 +7,8 @@
 #include "platform/foundation/Localization.h"
 
 namespace {
-constexpr uint64_t kCmdBindSignIn = 0x102;
-constexpr uint64_t kCmdBind = 0x103;
+constexpr uint64_t kBindingCmdBindSignIn = 0x102;
+constexpr uint64_t kBindingCmdBind = 0x103;
 constexpr uint64_t kRingProgress = 5;
 const char* const kConnectivityFailed = "ERR_MSG_DEVICE_SETTING_CHECK_CONNECTIVITY_FAILED";
 }  // namespace
@@ -28,13 +28,13 @@ void TessaraGlobalHandler::bindDevice(const DeviceWCPInfo& device, std::weak_ptr
   tessaraAccountDelegate_ = std::move(delegate);
   renewDFP_ = false;
   if (isSignIn()) {
-    currExecuteCommand_ = kCmdBind;
+    currExecuteCommand_ = kBindingCmdBind;
     if (readBindingInfo(device.model().value_or(""), device.mac().value_or(""), false))
       showProgressHUD(true, kRingProgress, std::string("0.1"), nullptr);
     return;
   }
   // Signed out: sign in again with the stored account; the loaded list goes on with the read.
-  currExecuteCommand_ = kCmdBindSignIn;
+  currExecuteCommand_ = kBindingCmdBindSignIn;
   setSetupDeviceInfo(device);
   showProgressHUD(true, 1, std::nullopt, nullptr);
   if (!tessaraAccountHandler_) return;

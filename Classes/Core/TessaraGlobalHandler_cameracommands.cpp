@@ -19,7 +19,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string lower(std::string s) {
+std::string lowerMac(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -238,7 +238,7 @@ bool TessaraGlobalHandler::camUpdateDevicePassword(const std::string& key, const
     mac = key;
     number = getTessaraNoByMAC(key);
   }
-  const bool a = cameraHandler_ && cameraHandler_->updateDevicePasswordByDeviceId(lower(mac), password);
+  const bool a = cameraHandler_ && cameraHandler_->updateDevicePasswordByDeviceId(lowerMac(mac), password);
   const bool b = cameraHandler_ && cameraHandler_->updateDevicePasswordByDeviceId(number, password);
   const std::string bare = nsstring::filteredMAC(mac);
   if (!bare.empty() && remoteDevice_ && remoteDevice_->allDevicesArray()) {

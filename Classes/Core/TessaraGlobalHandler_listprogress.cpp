@@ -15,7 +15,7 @@ using platform::Value;
 
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerListMac(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
@@ -72,7 +72,7 @@ void TessaraGlobalHandler::handleWiFiSettingStatus(const Value& devices, bool ch
   Value settings = deviceProgressHandler_->getProgressingDevices(DeviceProgressHandler::kWireless);
   for (size_t i = 0; i < settings.size(); ++i) {
     const Value setting = settings[i];
-    const std::string mac = nsstring::filteredMAC(lower(platform::stringValue(setting, "mac")));
+    const std::string mac = nsstring::filteredMAC(lowerListMac(platform::stringValue(setting, "mac")));
     for (const auto& device : devices) {
       if (platform::stringValue(device, "mac") != mac) continue;
       int64_t status = deviceProgressHandler_->getDeviceProgressStatus(DeviceProgressHandler::kWireless, device);

@@ -23,7 +23,7 @@ constexpr double kPlaylistSpan = 600;
 // The cloud's clip around a moment, in milliseconds.
 constexpr double kCloudClipBeforeMs = 6000, kCloudClipAfterMs = 24000;
 
-const Value& field(const Value& dict, const char* key) {
+const Value& queryField(const Value& dict, const char* key) {
   static const Value none;
   if (!dict.is_object()) return none;
   auto it = dict.find(key);
@@ -278,11 +278,11 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
         auto config = std::make_shared<LocalRecordingConfig>();
         config->setStreamerKorvoNo(platform::stringValue(p, "streamer"));
         config->setRecorderKorvoNo(platform::stringValue(p, "no"));
-        config->setPolicy(static_cast<uint64_t>(std::max<int64_t>(0, platform::intValue(field(p, "policy")))));
-        config->setIsEnable(platform::boolValue(field(p, "enable")));
+        config->setPolicy(static_cast<uint64_t>(std::max<int64_t>(0, platform::intValue(queryField(p, "policy")))));
+        config->setIsEnable(platform::boolValue(queryField(p, "enable")));
         config->getVolume()->setVolumeID(platform::stringValue(p, "UID"));
         config->getVolume()->setFullPolicy(
-            static_cast<uint64_t>(std::max<int64_t>(0, platform::intValue(field(p, "overwrite")))));
+            static_cast<uint64_t>(std::max<int64_t>(0, platform::intValue(queryField(p, "overwrite")))));
         answerRecordingSlot(0x102, std::any(config), 1);
       } else {
         answerRecordingSlot(0x103, {}, 1);
@@ -311,12 +311,12 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
       auto q = popFront(onRecordingTimelineQueryCompletionBlock_);
       const std::string camera = q ? q->camera : currDeviceObject_ ? currDeviceObject_->streamerTessaraNumber : "";
       std::vector<tsiTimelineInfo> segments;
-      const Value& data = field(p, "data");
+      const Value& data = queryField(p, "data");
       if (success && data.is_array())
         for (const Value& s : data) {
           tsiTimelineInfo t;
-          t.startTime = std::to_string(count64(field(s, "time-from")));
-          t.endTime = std::to_string(count64(field(s, "time-to")));
+          t.startTime = std::to_string(count64(queryField(s, "time-from")));
+          t.endTime = std::to_string(count64(queryField(s, "time-to")));
           segments.push_back(std::move(t));
         }
       if (!camera.empty() && dicRecordData_) (*dicRecordData_)[{camera, 1}].segments = std::move(segments);
@@ -328,12 +328,12 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
       auto q = popFront(onRecordingEventQueryCompletionBlock_);
       const std::string camera = q ? q->camera : currDeviceObject_ ? currDeviceObject_->streamerTessaraNumber : "";
       std::vector<tsiEventInfo> events;
-      const Value& data = field(p, "data");
+      const Value& data = queryField(p, "data");
       if (success && data.is_array())
         for (const Value& e : data) {
           tsiEventInfo ev;
           ev.uid = platform::stringValue(e, "UID");
-          ev.timestamp = std::to_string(count64(field(e, "timestamp")));
+          ev.timestamp = std::to_string(count64(queryField(e, "timestamp")));
           ev.preview = Value{{"TimeLineURL", platform::stringValue(e, "preview")},
                              {"TimeLineURLCookie", platform::stringValue(e, "cookie")}};
           events.push_back(std::move(ev));
@@ -414,7 +414,7 @@ void TessaraGlobalHandler::handleVolumes(const Value& p) {
   std::string filterRecorder;
   const bool filtered = volumeFilterKorvoNumber_ && !volumeFilterKorvoNumber_->empty();
   if (filtered) filterRecorder = recorderNumberOf(*volumeFilterKorvoNumber_);
-  const Value& data = field(p, "data");
+  const Value& data = queryField(p, "data");
   if (data.is_array()) {
     std::vector<std::shared_ptr<Recorder>> seen;
     for (const Value& element : data) {
@@ -434,8 +434,8 @@ void TessaraGlobalHandler::handleVolumes(const Value& p) {
       }
       auto volume = std::make_shared<Volume>();
       volume->setVolumeID(platform::stringValue(element, "UID"));
-      const int64_t total = count64(field(element, "total"));
-      const int64_t free = count64(field(element, "free"));
+      const int64_t total = count64(queryField(element, "total"));
+      const int64_t free = count64(queryField(element, "free"));
       volume->setSize(std::to_string(total));
       // Counted wide and never below nothing, whatever the device reports.
       const __int128 used = static_cast<__int128>(total) - static_cast<__int128>(free);
@@ -452,7 +452,7 @@ void TessaraGlobalHandler::handleVolumes(const Value& p) {
 void TessaraGlobalHandler::handleUnbindedCameras(const Value& p, bool success) {
   currExecuteCommand_ = kCommandNone;
   arUnbindedCameras_ = std::make_unique<std::vector<std::shared_ptr<LocalRecordingDevObject>>>();
-  const Value& list = field(p, "unmapping_list");
+  const Value& list = queryField(p, "unmapping_list");
   if (success && list.is_array())
     for (const Value& e : list) {
       const Value* d = cloudDeviceByNumber(platform::stringValue(e, "no"));
@@ -475,7 +475,7 @@ void TessaraGlobalHandler::handleRecordRange(const Value& p, const std::string&)
   const std::string camera = q ? q->camera : currDeviceObject_ ? currDeviceObject_->streamerTessaraNumber : "";
   TimelineRange& range = timelineRanges_[{camera, 1}];
   if (range.initial == 0) range.initial = recordingNow();
-  const Value& data = field(p, "data");
+  const Value& data = queryField(p, "data");
   double clipBegin = 0, eventBegin = 0, eventEnd = 0;
   if (data.is_array())
     for (const Value& e : data) {

@@ -54,7 +54,7 @@ std::string preferredLanguage() {
 
 // The platform's escaping of an address for UTF-8: spaces, controls, bytes outside ASCII and the
 // characters never allowed in a URL become %XX; the URL's own delimiters stay.
-std::string percentEscape(const std::string& s) {
+std::string urlPercentEscape(const std::string& s) {
   static const std::string unsafe = " \"<>\\^`{|}";
   std::string out;
   for (unsigned char c : s) {
@@ -511,7 +511,7 @@ std::optional<std::string> TessaraGlobalHandler::getURLByType(int64_t type, cons
     if (!dicMobilePages_.is_object()) return std::nullopt;
     auto it = dicMobilePages_.find(tag + suffix);
     if (it == dicMobilePages_.end() || !it->is_string()) return std::nullopt;
-    return percentEscape(it->get<std::string>());
+    return urlPercentEscape(it->get<std::string>());
   };
   switch (type) {
     case 0:
@@ -532,11 +532,11 @@ std::optional<std::string> TessaraGlobalHandler::getURLByType(int64_t type, cons
       if (app == dicAppList_.end() || !app->is_object()) return std::nullopt;
       auto intro = app->find("IntroPage");
       if (intro == app->end()) return std::nullopt;
-      if (intro->is_string()) return percentEscape(intro->get<std::string>());
+      if (intro->is_string()) return urlPercentEscape(intro->get<std::string>());
       if (!intro->is_array()) return std::nullopt;
       std::vector<std::string> parts;
       for (const auto& p : *intro) parts.push_back(platform::describe(p));
-      return percentEscape(getWebLink(parts));
+      return urlPercentEscape(getWebLink(parts));
     }
     case 7: {
       // The account service the cloud client talks to (the setting, unless the client was pointed
@@ -544,14 +544,14 @@ std::optional<std::string> TessaraGlobalHandler::getURLByType(int64_t type, cons
       std::string host = tsi_ && !tsi_->defaultApiHost().empty() ? tsi_->defaultApiHost()
                                                                  : platform::settingString("cloud", "default_api_host");
       std::string query = formatOne(platform::settingString("hub", "forgot_password_query"), getLanguage());
-      return percentEscape("https://" + host + platform::settingString("hub", "forgot_password_path") + "?" + query);
+      return urlPercentEscape("https://" + host + platform::settingString("hub", "forgot_password_path") + "?" + query);
     }
     case 12:
     case 13: {
       if (!tsi_) return std::nullopt;
       auto url = HubIntegratorSeam::shared().getRecorderURLByType(*tsi_, type == 12 ? 0 : 1);
       if (!url) return std::nullopt;
-      return percentEscape(*url);
+      return urlPercentEscape(*url);
     }
     default:
       return std::nullopt;

@@ -11,7 +11,7 @@ using namespace platform::ui;
 
 namespace {
 
-Layouts::Builder builder(double width, double height) {
+Layouts::Builder hintBuilder(double width, double height) {
   return [width, height](ViewController* owner) -> std::shared_ptr<View> {
     auto v = make<View>(Rect{0, 0, width, height});
     v->setBackgroundColor(Color::white());
@@ -45,8 +45,8 @@ void DeviceListSortingHintViewController::registerLayouts() {
   static std::once_flag once;
   std::call_once(once, [] {
     // The detail pane beside the master column, and a phone page.
-    Layouts::registerLayout(std::string(kLayoutName) + "_iPad", builder(704, 704));
-    Layouts::registerLayout(kLayoutName, builder(320, 504));
+    Layouts::registerLayout(std::string(kLayoutName) + "_iPad", hintBuilder(704, 704));
+    Layouts::registerLayout(kLayoutName, hintBuilder(320, 504));
   });
 }
 

@@ -40,11 +40,11 @@ constexpr const char* kCellIdentifier = "CustomTableCell";
 // The applications of this family a launching application may hand a device to.
 constexpr const char* kFamilyApps[] = {"tessara Lite", "tessara+", "tessaraBaby"};
 
-std::shared_ptr<TessaraGlobalHandler> hub() {
+std::shared_ptr<TessaraGlobalHandler> remoteHub() {
   return TessaraGlobalHandler::sharedInstance();
 }
 
-std::string text(const Value& d, const char* key) {
+std::string entryText(const Value& d, const char* key) {
   return platform::stringValue(d, key);
 }
 
@@ -165,14 +165,14 @@ const Value* RemoteDeviceListViewController::entryAt(int64_t index) const {
 int64_t RemoteDeviceListViewController::indexOfNumber(const std::string& tessaraNo) const {
   if (tessaraNo.empty()) return -1;
   for (size_t i = 0; i < entryCount(); ++i)
-    if (auto* e = entryAt(static_cast<int64_t>(i)); e && text(*e, "korvono") == tessaraNo)
+    if (auto* e = entryAt(static_cast<int64_t>(i)); e && entryText(*e, "korvono") == tessaraNo)
       return static_cast<int64_t>(i);
   return -1;
 }
 
 std::shared_ptr<ContentController> RemoteDeviceListViewController::content() const {
   if (auto c = contentController()) return c;
-  auto h = hub();
+  auto h = remoteHub();
   auto root = h ? h->mainRootController() : nullptr;
   auto split = root ? root->splitViewController() : nullptr;
   return split ? split->contentNavController() : nullptr;
@@ -212,7 +212,7 @@ void RemoteDeviceListViewController::viewDidLoad() {
       table->addSubview(refreshHeader_);
     }
   }
-  if (auto h = hub()) devicesArray_ = h->remoteDevice();
+  if (auto h = remoteHub()) devicesArray_ = h->remoteDevice();
   if (!listObserving_) {
     listObserving_ = true;
     auto self = std::static_pointer_cast<RemoteDeviceListViewController>(shared_from_this());
@@ -266,7 +266,7 @@ void RemoteDeviceListViewController::viewWillAppear(bool animated) {
   navBarOwner().setTitle(loc(isOrdering() ? "CHANGE_ORDER_TITLE_ROW" : "REMOTE_DEVICES_LIST_TITLE_ROW"));
   navBarOwner().navigationItem().setTitle(navBarOwner().title());
   DeviceListViewController::viewWillAppear(animated);
-  auto h = hub();
+  auto h = remoteHub();
   if (isListRefreshPending) {
     pauseSignin();
     onClickedRefreshButton(nullptr);
@@ -280,7 +280,7 @@ void RemoteDeviceListViewController::viewDidAppear(bool animated) {
   DeviceListViewController::viewDidAppear(animated);
   if (auto right = navBarOwner().navigationItem().rightBarButtonItem()) right->setEnabled(!isRefreshPaused());
   if (isOrdering()) setNavigationItems(true);
-  auto h = hub();
+  auto h = remoteHub();
   if (h && h->isAuthenticationInvalid()) {
     alert(loc("TITLE_TSI_EVENT_LOGIN_AUTH_FAIL"), loc("TSI_EVENT_LOGIN_AUTH_FAIL"), std::weak_ptr<AlertViewDelegate>(h),
           kTagAuthFailed);
@@ -300,7 +300,7 @@ void RemoteDeviceListViewController::onClickedRefreshButton(Control*) {
   if (auto right = navBarOwner().navigationItem().rightBarButtonItem()) right->setEnabled(false);
   startRefreshTimer();
   if (refreshHeader_) refreshHeader_->beginRefreshing();
-  if (auto h = hub())
+  if (auto h = remoteHub())
     h->refreshDeviceListWithDelegate(std::dynamic_pointer_cast<TessaraAccountDelegate>(shared_from_this()));
 }
 
@@ -325,7 +325,7 @@ void RemoteDeviceListViewController::doneLoadingTableViewData() {
   // The header shows loading for as long as refreshes are paused, so only the time is updated.
   if (refreshHeader_) refreshHeader_->setTitle(loc("SIGNAL_LOADING"));
   if (!isPad()) return;
-  auto h = hub();
+  auto h = remoteHub();
   if (!h || h->currRemoteDeviceIndex() == TessaraGlobalHandler::kNoDeviceIndex) return;
   if (auto table = listtableView())
     table->selectRowAtIndexPath(IndexPath::forRow(getOffsetIndexWithDeviceRealIndex(h->currRemoteDeviceIndex()), 0),
@@ -333,7 +333,7 @@ void RemoteDeviceListViewController::doneLoadingTableViewData() {
 }
 
 void RemoteDeviceListViewController::reloadData(const std::shared_ptr<tessaraDevices>& devices) {
-  auto h = hub();
+  auto h = remoteHub();
   if (h && h->isSignIn()) {
     DeviceListViewController::reloadData(devices);
     doneLoadingTableViewData();
@@ -349,7 +349,7 @@ void RemoteDeviceListViewController::reloadData(const std::shared_ptr<tessaraDev
 void RemoteDeviceListViewController::updateDeviceList() {
   auto table = listtableView();
   std::optional<IndexPath> kept = table ? table->indexPathForSelectedRow() : std::nullopt;
-  if (auto h = hub()) devicesArray_ = h->remoteDevice();
+  if (auto h = remoteHub()) devicesArray_ = h->remoteDevice();
   if (!table) return;
   table->reloadData();
   if (kept) table->selectRowAtIndexPath(kept, true, TableViewScrollPosition::None);
@@ -406,12 +406,12 @@ std::shared_ptr<TableViewCell> RemoteDeviceListViewController::cellForRowAtIndex
 
 void RemoteDeviceListViewController::fillDeviceCell(TableViewCell& base, const Value& entry) {
   auto& cell = static_cast<DeviceListViewCell&>(base);
-  auto h = hub();
-  cell.primaryLabel->setText(text(entry, "name"));
-  cell.detailLabel->setText(text(entry, "model") + "/" + text(entry, "korvono"));
+  auto h = remoteHub();
+  cell.primaryLabel->setText(entryText(entry, "name"));
+  cell.detailLabel->setText(entryText(entry, "model") + "/" + entryText(entry, "korvono"));
   // The snapshot on the phone, else the model's picture from the feature file.
-  const std::string mac = text(entry, "mac");
-  std::string address = text(entry, "image");
+  const std::string mac = entryText(entry, "mac");
+  std::string address = entryText(entry, "image");
   if (h && !mac.empty() && h->isDeviceSnapshotInDisk(mac, false)) address = filteredMAC(mac);
   auto cover = cell.coverImageView;
   if (auto old = cover->viewWithTag(999)) old->removeFromSuperview();
@@ -422,7 +422,7 @@ void RemoteDeviceListViewController::fillDeviceCell(TableViewCell& base, const V
     cell.attachView(picture, cover);
   } else {
     // No picture of the model: its group's picture (a router is not drawn as a camera).
-    const std::string group = text(entry, "group");
+    const std::string group = entryText(entry, "group");
     auto none = std::make_shared<ImageView>(group.empty() ? Image::named("a_d_no_icon") : deviceGroupImage(group));
     none->setFrame({0, 0, 60, 60});
     none->setContentMode(ContentMode::ScaleAspectFit);
@@ -431,7 +431,7 @@ void RemoteDeviceListViewController::fillDeviceCell(TableViewCell& base, const V
   }
   auto status = cell.statusIamgeView;
   status->setHidden(isOrdering());
-  const std::string number = text(entry, "korvono");
+  const std::string number = entryText(entry, "korvono");
   if (h && h->isDeviceProgressingWithTessaraNo(0, number)) {
     cell.updateWithFWUpgradeStatus(h->getFWUpgradeStatusWithDevice(entry));
   } else if (h && h->isDeviceProgressingWithMac(1, mac)) {
@@ -468,7 +468,7 @@ void RemoteDeviceListViewController::fillNoDeviceCell(TableViewCell& cell) {
 void RemoteDeviceListViewController::updateTableViewCellWithFWUpgradeStatus(const FWUpgradeStatus& status) {
   for (size_t i = 0; i < entryCount(); ++i) {
     auto* e = entryAt(static_cast<int64_t>(i));
-    if (!e || filteredMAC(text(*e, "mac")) != status.mac()) continue;
+    if (!e || filteredMAC(entryText(*e, "mac")) != status.mac()) continue;
     auto table = listtableView();
     auto cell = table ? std::dynamic_pointer_cast<DeviceListViewCell>(
                             table->cellForRowAtIndexPath(IndexPath::forRow(static_cast<int64_t>(i), 0)))
@@ -562,7 +562,7 @@ bool RemoteDeviceListViewController::compareList() const {
   if (oldArrangedDeviceArray_.size() != entryCount()) return true;
   for (size_t i = 0; i < oldArrangedDeviceArray_.size(); ++i) {
     auto* now = entryAt(static_cast<int64_t>(i));
-    if (!now || text(oldArrangedDeviceArray_[i], "korvono") != text(*now, "korvono")) return true;
+    if (!now || entryText(oldArrangedDeviceArray_[i], "korvono") != entryText(*now, "korvono")) return true;
   }
   return false;
 }
@@ -598,8 +598,8 @@ void RemoteDeviceListViewController::doneClicked() {
   endOrdering(false);
   Value numbers = Value::array();
   for (size_t i = 0; i < entryCount(); ++i)
-    if (auto* e = entryAt(static_cast<int64_t>(i))) numbers.push_back(text(*e, "korvono"));
-  if (auto h = hub()) h->setDeviceOrder(numbers, std::dynamic_pointer_cast<TessaraAccountDelegate>(shared_from_this()));
+    if (auto* e = entryAt(static_cast<int64_t>(i))) numbers.push_back(entryText(*e, "korvono"));
+  if (auto h = remoteHub()) h->setDeviceOrder(numbers, std::dynamic_pointer_cast<TessaraAccountDelegate>(shared_from_this()));
 }
 
 void RemoteDeviceListViewController::restoreListOrder() {
@@ -624,7 +624,7 @@ void RemoteDeviceListViewController::alertViewClickedButtonAtIndex(AlertView& a,
 
 void RemoteDeviceListViewController::onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) {
   auto keep = shared_from_this();
-  auto h = hub();
+  auto h = remoteHub();
   switch (data.event) {
     case 0x100: {
       if (isPad()) {
@@ -637,7 +637,7 @@ void RemoteDeviceListViewController::onTessaraAccountDidReceiveData(const Tessar
         h->mainTabBarController()->switchViewControllerWithNewData(true, true);
       }
       platform::performAfter(weak_from_this(), kSetupClearDelaySeconds, [] {
-        if (auto hb = hub(); hb && hb->getSetupDeviceInfo()) hb->clearCurrentSetupDev();
+        if (auto hb = remoteHub(); hb && hb->getSetupDeviceInfo()) hb->clearCurrentSetupDev();
       });
       break;
     }
@@ -669,7 +669,7 @@ void RemoteDeviceListViewController::onAddCameraClick(int64_t source) {
     return;
   }
   // On phones the main tab bar hears the add-camera row when nobody else was named.
-  if (auto h = hub(); h && !isPad() && h->mainTabBarController()) h->mainTabBarController()->onAddCameraClick(source);
+  if (auto h = remoteHub(); h && !isPad() && h->mainTabBarController()) h->mainTabBarController()->onAddCameraClick(source);
 }
 
 // ---- row gate and tap ------------------------------------------------------------------------------
@@ -684,28 +684,28 @@ std::optional<IndexPath> RemoteDeviceListViewController::willSelectRowAtIndexPat
   auto* e = entryAt(ip.row);
   if (!e) return std::nullopt;
   const Value device = *e;
-  auto h = hub();
+  auto h = remoteHub();
   if (!h) return std::nullopt;
-  if (h->isDeviceProgressingWithTessaraNo(0, text(device, "korvono"))) {
+  if (h->isDeviceProgressingWithTessaraNo(0, entryText(device, "korvono"))) {
     tv.reloadData();
     alert("", "\n\n" + loc("INDICATOR_UPGRADING") + "\n\n",
           std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagUpgrading);
     return std::nullopt;
   }
-  if (h->isDeviceProgressingWithMac(1, text(device, "mac"))) {
+  if (h->isDeviceProgressingWithMac(1, entryText(device, "mac"))) {
     tv.reloadData();
     alert(loc("try_again_title"), "\n\n" + loc("wifi_saving") + "\n\n", {}, kTagError);
     h->setReSelectDone();
     return std::nullopt;
   }
-  if (text(device, "online") == "1") return ip;
-  if (text(device, "group") != "CAMERA") return std::nullopt;
+  if (entryText(device, "online") == "1") return ip;
+  if (entryText(device, "group") != "CAMERA") return std::nullopt;
   if (isPad()) {
     clearSelection();
     tv.reloadData();
-    h->setCurrRemoteDeviceMac(text(device, "mac"));
+    h->setCurrRemoteDeviceMac(entryText(device, "mac"));
     currentIndex_ = ip.row;
-    currentNumber_ = text(device, "korvono");
+    currentNumber_ = entryText(device, "korvono");
     selectCellAtCurrentIndex();
     auto page = makeDevicePage("FirmwareInfoViewController",
                                Value{{"device", device}, {"tessaraDevice", device}, {"isLocalDevice", false}});
@@ -715,7 +715,7 @@ std::optional<IndexPath> RemoteDeviceListViewController::willSelectRowAtIndexPat
     }
     return std::nullopt;
   }
-  h->setCurrRemoteDeviceMac(text(device, "mac"));
+  h->setCurrRemoteDeviceMac(entryText(device, "mac"));
   pushOnList(makeDevicePage("DeviceMenuViewController", Value{{"nibName", "DeviceMenuViewController"},
                                                               {"tessaraDevice", device},
                                                               {"connectType", 0},
@@ -726,7 +726,7 @@ std::optional<IndexPath> RemoteDeviceListViewController::willSelectRowAtIndexPat
 
 void RemoteDeviceListViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   auto keep = shared_from_this();
-  auto h = hub();
+  auto h = remoteHub();
   if (!h) return;
   if (isPad() && h->isNeedRefresh()) {
     h->setRefreshDone();
@@ -748,14 +748,14 @@ void RemoteDeviceListViewController::didSelectRowAtIndexPath(TableView& tv, cons
 
 void RemoteDeviceListViewController::checkDeviceAt(int64_t row) {
   auto* e = entryAt(row);
-  auto h = hub();
+  auto h = remoteHub();
   if (!e || !h) return;
   const Value device = *e;
-  h->setCurrRemoteDeviceMac(text(device, "mac"));
+  h->setCurrRemoteDeviceMac(entryText(device, "mac"));
   h->checkAccountAuthentication(device, std::dynamic_pointer_cast<TessaraAccountDelegate>(shared_from_this()));
   h->readyToModify();
   currentIndex_ = row;
-  currentNumber_ = text(device, "korvono");
+  currentNumber_ = entryText(device, "korvono");
 }
 
 void RemoteDeviceListViewController::didCountdownProgressFinished() {
@@ -769,7 +769,7 @@ void RemoteDeviceListViewController::didCountdownProgressFinished() {
 // ---- opening the confirmed device ----------------------------------------------------------------
 
 Value RemoteDeviceListViewController::currentDevice() const {
-  auto h = hub();
+  auto h = remoteHub();
   if (!h) return Value();
   auto* e = entryAt(h->currRemoteDeviceIndex());
   return e ? *e : Value();
@@ -784,7 +784,7 @@ void RemoteDeviceListViewController::pushIntoContent(const std::shared_ptr<ViewC
 }
 
 void RemoteDeviceListViewController::selectCellAtCurrentIndex() {
-  auto h = hub();
+  auto h = remoteHub();
   auto table = listtableView();
   if (!h || !table || h->currRemoteDeviceIndex() < 0) return;
   table->selectRowAtIndexPath(IndexPath::forRow(getOffsetIndexWithDeviceRealIndex(h->currRemoteDeviceIndex()), 0), true,
@@ -792,7 +792,7 @@ void RemoteDeviceListViewController::selectCellAtCurrentIndex() {
 }
 
 void RemoteDeviceListViewController::openCurrentDevice() {
-  auto h = hub();
+  auto h = remoteHub();
   if (!h) return;
   const Value device = currentDevice();
   if (!device.is_object()) return;
@@ -805,7 +805,7 @@ void RemoteDeviceListViewController::openCurrentDevice() {
       if (auto c = content()) c->popToRootVC();
     return;
   }
-  const std::string group = text(device, "group");
+  const std::string group = entryText(device, "group");
   const bool ours = holdsText(apps, platform::app::infoString("CFBundleName"));
   if (ours && group == "CAMERA") {
     if (!pad) {
@@ -847,7 +847,7 @@ void RemoteDeviceListViewController::openCurrentDevice() {
   if (ours && group == "ROUTER") {
     myGoogleAnalyticsWrapper::sendEvent(
         "Router_Setting", "Enter_Router_Setting",
-        "Enter_Router_Setting, " + text(device, "model") + ", " + text(device, "hw_ver"), 1);
+        "Enter_Router_Setting, " + entryText(device, "model") + ", " + entryText(device, "hw_ver"), 1);
     if (!pad) {
       pushOnList(makeDevicePage("CloudGateViewController",
                                 Value{{"nibName", "CloudGateViewController"}, {"routerData", device}}),
@@ -869,7 +869,7 @@ void RemoteDeviceListViewController::openCurrentDevice() {
     }
     selectCellAtCurrentIndex();
     auto page = makeDevicePage("NVRRootVC", Value{{"nibName", "NVRRootVC_iPad"}, {"InfoDict", device}});
-    currentRecorderName = text(device, "model");
+    currentRecorderName = entryText(device, "model");
     if (auto c = content()) {
       c->popToRootVC();
       c->pushViewController(page, false);
@@ -888,7 +888,7 @@ void RemoteDeviceListViewController::openCurrentDevice() {
   auto page = makeDevicePage("MyAppsVC", Value{{"nibName", "MyApps_iPad"},
                                                {"useDefaltTitle", false},
                                                {"titleAlignment", 1},
-                                               {"myAppsVCTitle", text(device, "model")},
+                                               {"myAppsVCTitle", entryText(device, "model")},
                                                {"myAppsKeys", apps}});
   if (auto c = content()) {
     c->popToRootVC();
@@ -899,7 +899,7 @@ void RemoteDeviceListViewController::openCurrentDevice() {
 // ---- a device number handed in ---------------------------------------------------------------------
 
 void RemoteDeviceListViewController::openPendingAfterList() {
-  auto h = hub();
+  auto h = remoteHub();
   if (!h || !h->isLaunched() || pendingTessaraNo.empty()) return;
   const int64_t row = indexOfNumber(pendingTessaraNo);
   if (row < 0) {
@@ -932,7 +932,7 @@ void RemoteDeviceListViewController::showDeviceLiveView(const std::string& tessa
           std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagPushDeviceMissing);
     return;
   }
-  auto h = hub();
+  auto h = remoteHub();
   if (h) h->setCurrRemoteDeviceMac(std::nullopt);
   if (auto table = listtableView()) didSelectRowAtIndexPath(*table, IndexPath::forRow(row, 0));
   pendingTessaraNo.clear();
@@ -971,17 +971,17 @@ std::shared_ptr<View> RemoteDeviceListViewController::pageBar(const std::vector<
 void RemoteDeviceListViewController::setSegmentEnable(bool enable, int64_t code, ViewController& caller) {
   if (code < 0 || code > 13 || code == kPageMultiView) return;
   const auto page = static_cast<uint64_t>(code);
-  auto h = hub();
+  auto h = remoteHub();
   if (isCameraCode(page)) {
     const Value device = currentDevice();
-    const bool online = text(device, "online") == "1";
+    const bool online = entryText(device, "online") == "1";
     ipcamTabs_.clear();
     if (online) {
       ipcamTabs_.push_back(kPageLiveView);
       if (check_couldBePlayback()) ipcamTabs_.push_back(kPagePlayback);
       ipcamTabs_.push_back(kPageSettings);
     }
-    const bool upgradable = device.is_object() && device.contains("fw_uptodate") && text(device, "fw_uptodate") != "1";
+    const bool upgradable = device.is_object() && device.contains("fw_uptodate") && entryText(device, "fw_uptodate") != "1";
     ipcamTabs_.push_back(upgradable && online ? kPageFirmwareUpgrade : kPageFirmware);
     ipcamTabs_.push_back(kPageRemove);
     if (h && h->isPlusEdition() && online) ipcamTabs_.push_back(kPageMultiView);
@@ -1063,7 +1063,7 @@ void RemoteDeviceListViewController::backToFirstPage(bool animated) {
 
 namespace {
 bool noCurrentDevice() {
-  auto h = hub();
+  auto h = remoteHub();
   return !h || h->currRemoteDeviceIndex() == TessaraGlobalHandler::kNoDeviceIndex;
 }
 }  // namespace
@@ -1137,7 +1137,7 @@ void RemoteDeviceListViewController::NVRSegmentChanged(SegmentedControl& control
 // ---- multi view ------------------------------------------------------------------------------------
 
 void RemoteDeviceListViewController::multiButtonClick() {
-  auto h = hub();
+  auto h = remoteHub();
   if (!h) return;
   auto& defaults = platform::UserDefaults::standard();
   const int64_t initRelay = defaults.integerForKey("keyCountdown");
@@ -1151,7 +1151,7 @@ void RemoteDeviceListViewController::multiButtonClick() {
   Value all = Value::array();
   for (size_t i = 0; i < entryCount(); ++i)
     if (auto* e = entryAt(static_cast<int64_t>(i))) all.push_back(*e);
-  const std::string start = text(currentDevice(), "korvono");
+  const std::string start = entryText(currentDevice(), "korvono");
   multiVC_ = makeDevicePage("IPCamMultiViewVC", Value{{"nibName", "IPCamMultiViewVC_iPad"},
                                                       {"withArray", all},
                                                       {"startID", start.empty() ? Value() : Value(start)},
@@ -1182,7 +1182,7 @@ void RemoteDeviceListViewController::multiButtonClick() {
 
 void RemoteDeviceListViewController::onBackFromMultiView(ViewController&, const std::string& tessaraId,
                                                          int64_t leftRelayTime) {
-  auto h = hub();
+  auto h = remoteHub();
   if (!h) return;
   h->camClose(2, tessaraId, false);
   const int64_t row = indexOfNumber(tessaraId);
@@ -1193,7 +1193,7 @@ void RemoteDeviceListViewController::onBackFromMultiView(ViewController&, const 
     table->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), TableViewScrollPosition::Bottom, false);
     table->selectRowAtIndexPath(IndexPath::forRow(row, 0), true, TableViewScrollPosition::Bottom);
   }
-  h->setCurrRemoteDeviceMac(text(*entryAt(row), "mac"));
+  h->setCurrRemoteDeviceMac(entryText(*entryAt(row), "mac"));
   std::weak_ptr<ViewController> weak = weak_from_this();
   platform::performAfter(weak_from_this(), kReselectDelaySeconds, [weak, tessaraId] {
     if (auto list = std::dynamic_pointer_cast<RemoteDeviceListViewController>(weak.lock()))

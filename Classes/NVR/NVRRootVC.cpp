@@ -19,8 +19,8 @@ using platform::localizedString;
 using platform::Value;
 
 namespace {
-constexpr uint64_t kRecorderType = 3;
-std::shared_ptr<TessaraGlobalHandler> hub() {
+constexpr uint64_t kRootRecorderType = 3;
+std::shared_ptr<TessaraGlobalHandler> rootHub() {
   return TessaraGlobalHandler::sharedInstance();
 }
 }  // namespace
@@ -44,7 +44,7 @@ NVRRootVC::~NVRRootVC() {
   cancelTimeout();
   // The hub this page worked with, if it is still there (a page may outlive it).
   if (!closed_ && !tessaraID_.empty())
-    if (auto h = hub_.lock()) h->camClose(kRecorderType, tessaraID_, true);
+    if (auto h = hub_.lock()) h->camClose(kRootRecorderType, tessaraID_, true);
 }
 
 std::shared_ptr<TextField> NVRRootVC::makeField(int64_t tag) {
@@ -88,7 +88,7 @@ void NVRRootVC::viewDidLoad() {
   view()->addSubview(loadingIndicatorView_);
   infoTable_->setDataSource(self);
   infoTable_->setDelegate(self);
-  if (auto h = hub()) h->camSetDelegate(kRecorderType, tessaraID_, std::static_pointer_cast<CameraDelegate>(self));
+  if (auto h = rootHub()) h->camSetDelegate(kRootRecorderType, tessaraID_, std::static_pointer_cast<CameraDelegate>(self));
 }
 
 void NVRRootVC::initTitle() {
@@ -104,8 +104,8 @@ void NVRRootVC::initTitle() {
 void NVRRootVC::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   initTitle();
-  auto h = hub();
-  if (h) h->camSetDelegate(kRecorderType, tessaraID_, std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()));
+  auto h = rootHub();
+  if (h) h->camSetDelegate(kRootRecorderType, tessaraID_, std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()));
   if (auto bar = pageCTLDelegate_.lock()) bar->setSegmentEnable(!isLoginNow_, kPage, *this);
   infoTable_->reloadData();
   auto app = tessaraLiteAppDelegate::sharedAppDelegate();
@@ -134,7 +134,7 @@ void NVRRootVC::viewWillDisappear(bool animated) {
   closed_ = true;
   cancelTimeout();
   if (loadingIndicatorView_) loadingIndicatorView_->stopAnimating();
-  if (auto h = hub()) h->camClose(kRecorderType, tessaraID_, true);
+  if (auto h = rootHub()) h->camClose(kRootRecorderType, tessaraID_, true);
 }
 
 unsigned NVRRootVC::supportedInterfaceOrientations() const {
@@ -153,7 +153,7 @@ void NVRRootVC::showOverlay(const std::string& text) {
 }
 
 void NVRRootVC::startLogin(const std::string& user, const std::string& password) {
-  auto h = hub();
+  auto h = rootHub();
   if (!h || !h->camNVRLogin(tessaraID_, user, password)) return;
   // Marked only once a request is out: an answer (or the time-out) always clears it again.
   isLoginNow_ = true;
@@ -240,9 +240,9 @@ void NVRRootVC::alertViewClickedButtonAtIndex(AlertView& alert, int64_t index) {
   myUIString::sharedInstance()->reSetAlert();
   if (alert.tag() != kNewFirmwareTag) return;
   if (index == 1) {
-    if (auto h = hub()) {
+    if (auto h = rootHub()) {
       h->upgradeDeviceFirmwareWithTessaraNo(tessaraID_, h->currRemoteDeviceMac().value_or(""));
-      h->camClose(kRecorderType, tessaraID_, true);
+      h->camClose(kRootRecorderType, tessaraID_, true);
     }
     showOverlay(localizedString("INDICATOR_UPGRADING"));
     return;

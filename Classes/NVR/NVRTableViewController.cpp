@@ -11,7 +11,7 @@ using namespace platform::ui;
 using platform::Value;
 
 namespace {
-constexpr uint64_t kRecorderType = 3;
+constexpr uint64_t kTableRecorderType = 3;
 }  // namespace
 
 NVRTableViewController::NVRTableViewController(std::string title, const Value& cameraList, std::string korvono,
@@ -47,7 +47,7 @@ void NVRTableViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   // Back from a channel's live page: the recorder's answers are this page's again.
   if (auto hub = TessaraGlobalHandler::sharedInstance())
-    hub->camSetDelegate(kRecorderType, korvono_, std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()));
+    hub->camSetDelegate(kTableRecorderType, korvono_, std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()));
 }
 
 unsigned NVRTableViewController::supportedInterfaceOrientations() const {
@@ -62,7 +62,7 @@ void NVRTableViewController::onClickBackButton() {
   auto signOut = [&] {
     if (!hub) return;
     hub->camNVRLogout(number);
-    hub->camClose(kRecorderType, number, true);
+    hub->camClose(kTableRecorderType, number, true);
   };
   for (const auto& vc : nav->viewControllers()) {
     if (!std::dynamic_pointer_cast<tessaraliteMainTabBarController>(vc)) continue;

@@ -9,9 +9,9 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr uint64_t kTrace = 0x8;
+constexpr uint64_t kTraceIPad = 0x8;
 
-std::shared_ptr<ImageView> pictureView(const ImagePtr& image, const Rect& bounds) {
+std::shared_ptr<ImageView> iPadPictureView(const ImagePtr& image, const Rect& bounds) {
   auto iv = std::make_shared<ImageView>(bounds);
   iv->setImage(image);
   iv->setContentMode(ContentMode::ScaleAspectFit);
@@ -32,7 +32,7 @@ void AsyncImageView_iPad::loadImageFromURL(const std::optional<std::string>& url
   shouldRemoveDefaultImage_ = false;
   if (!url) return;
   if (url->empty()) {
-    addSubview(pictureView(Image::named("no_icon"), bounds()));
+    addSubview(iPadPictureView(Image::named("no_icon"), bounds()));
     return;
   }
   start(AsyncImageSupport::lowerCaseSchemeAndHost(*url), nullptr);
@@ -75,7 +75,7 @@ void AsyncImageView_iPad::start(const std::string& url, const std::shared_ptr<Vi
   fetch_ = AsyncImageFetch::start(std::move(order), [weak](AsyncImageFetch::Result r) {
     if (auto self = std::static_pointer_cast<AsyncImageView_iPad>(weak.lock())) self->finished(std::move(r));
   });
-  myDebugPrint(kTrace, "%p <> AsyncImageView_iPad load %s", static_cast<void*>(this), fetch_->url().c_str());
+  myDebugPrint(kTraceIPad, "%p <> AsyncImageView_iPad load %s", static_cast<void*>(this), fetch_->url().c_str());
 
   if (defaultImageView) {
     defaultImageView->setTag(kDefaultImageTag);
@@ -94,7 +94,7 @@ void AsyncImageView_iPad::finished(AsyncImageFetch::Result result) {
   fetch_.reset();
   stopSpinner();
   if (result.error || result.status != 200 || result.body.size() <= kMaximumIgnoredBytes) {
-    myDebugPrint(kTrace, "%p <> AsyncImageView_iPad no icon (%ld, %zu bytes)", static_cast<void*>(this),
+    myDebugPrint(kTraceIPad, "%p <> AsyncImageView_iPad no icon (%ld, %zu bytes)", static_cast<void*>(this),
                  result.error ? result.error->code : result.status, result.body.size());
     return;
   }
@@ -111,7 +111,7 @@ void AsyncImageView_iPad::finished(AsyncImageFetch::Result result) {
       platform::paths::writeFileAtomically(
           *copy, std::string_view(reinterpret_cast<const char*>(result.body.data()), result.body.size())))
     allFilePaths_.push_back(*copy);
-  addSubview(pictureView(image, bounds()));
+  addSubview(iPadPictureView(image, bounds()));
   if (auto d = delegate_.lock()) d->onImageLodingFinish();
 }
 
@@ -139,6 +139,6 @@ bool AsyncImageView_iPad::drawImage(const std::filesystem::path& file) {
 bool AsyncImageView_iPad::drawImageFromData(std::span<const uint8_t> bytes) {
   auto image = Image::fromData(bytes);
   if (!image) return false;
-  addSubview(pictureView(image, bounds()));
+  addSubview(iPadPictureView(image, bounds()));
   return true;
 }

@@ -14,13 +14,13 @@ using platform::Value;
 
 namespace {
 
-const Value* member(const Value& v, const char* key) {
+const Value* memberTessaraServiceIntegratorAccount(const Value& v, const char* key) {
   if (!v.is_object()) return nullptr;
   auto it = v.find(key);
   return it == v.end() ? nullptr : &*it;
 }
 
-Value copyOr(const Value* v, Value fallback) {
+Value copyOrTessaraServiceIntegratorAccount(const Value* v, Value fallback) {
   return v ? *v : std::move(fallback);
 }
 
@@ -62,8 +62,8 @@ bool TessaraServiceIntegrator::bindDeviceToAcc(const Value& b) {
   _tmpWcpCmd = Value{{"wcp_cmd", 6}, {"mac", text("mac")}, {"model", text("model")}, {"pw", text("pw")}};
   // The real acceptance: a refused bind must not look as if the device were being added.
   return issue(17, Value{{"mac", withoutColons(text("mac"))},
-                         {"tessara_id", copyOr(member(b, "tessara_id"), Value())},
-                         {"session_id", copyOr(member(b, "session_id"), Value())}});
+                         {"tessara_id", copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(b, "tessara_id"), Value())},
+                         {"session_id", copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(b, "session_id"), Value())}});
 }
 
 bool TessaraServiceIntegrator::unbindDeviceFromAcc(const Value& numbers) {
@@ -88,7 +88,7 @@ bool TessaraServiceIntegrator::getDevicesInfo(const Value& numbers) {
     for (const auto& rec : _loginResult) {
       if (rec->tessara_no != no) continue;
       elements.push_back(
-          Value{{"mac", copyOr(member(rec->device_info, "mac_address"), Value(""))}, {"tessara_id", rec->tessara_no}});
+          Value{{"mac", copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(rec->device_info, "mac_address"), Value(""))}, {"tessara_id", rec->tessara_no}});
       _tmpUpdateDevInfo.push_back(rec->device_info);
       break;
     }
@@ -111,10 +111,10 @@ bool TessaraServiceIntegrator::setDeviceService(const Value& numbers, const Valu
   for (size_t i = 0; i < numbers.size(); ++i) {
     const Value& n = numbers[i];
     const Value& s = services[i];
-    if (const Value* email = member(s, "email"))
+    if (const Value* email = memberTessaraServiceIntegratorAccount(s, "email"))
       entries.push_back(Value{
-          {"tessara_id", n}, {"type", "email"}, {"enabled", *email}, {"token", copyOr(member(s, "account"), Value())}});
-    if (const Value* ios = member(s, "ios"); ios && hasPushToken)
+          {"tessara_id", n}, {"type", "email"}, {"enabled", *email}, {"token", copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(s, "account"), Value())}});
+    if (const Value* ios = memberTessaraServiceIntegratorAccount(s, "ios"); ios && hasPushToken)
       entries.push_back(
           Value{{"tessara_id", n}, {"type", type}, {"enabled", platform::intValue(*ios)}, {"token", pushToken}});
   }
@@ -133,7 +133,7 @@ bool TessaraServiceIntegrator::checkDeviceAndAccountSecurity(const std::optional
   for (const auto& rec : _loginResult) {
     if (rec->tessara_no != *no) continue;
     const bool queued = issue(
-        12, Value{{"data", Value::array({Value{{"mac", copyOr(member(rec->device_info, "mac_address"), Value(""))},
+        12, Value{{"data", Value::array({Value{{"mac", copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(rec->device_info, "mac_address"), Value(""))},
                                                {"tessara_id", rec->tessara_no}}})}});
     _tmpCheckDevAndValidAcc = *no;
     return queued;
@@ -144,7 +144,7 @@ bool TessaraServiceIntegrator::checkDeviceAndAccountSecurity(const std::optional
 bool TessaraServiceIntegrator::cmdDeviceFWUpgrade(const std::string& no) {
   for (const auto& rec : _loginResult) {
     if (rec->tessara_no != no) continue;
-    return issue(14, Value{{"mac", copyOr(member(rec->device_info, "mac_address"), Value(""))},
+    return issue(14, Value{{"mac", copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(rec->device_info, "mac_address"), Value(""))},
                            {"tessara_id", rec->tessara_no}});
   }
   return false;
@@ -169,16 +169,16 @@ bool TessaraServiceIntegrator::changeAccountEmailWithNewEmail(const std::string&
 // ---- answers ----
 
 void TessaraServiceIntegrator::onAccountAnswer(const Value& result, int64_t command) {
-  const Value* data = member(result, "data");
+  const Value* data = memberTessaraServiceIntegratorAccount(result, "data");
   switch (command) {
     case 7:
       report(kEventAccountCreated, std::any());
       return;
     case 14:
-      report(kEventFirmwareUpgrade, std::any(copyOr(data, Value())));
+      report(kEventFirmwareUpgrade, std::any(copyOrTessaraServiceIntegratorAccount(data, Value())));
       return;
     case 15: {
-      const Value* orders = data ? member(*data, "orders") : nullptr;
+      const Value* orders = data ? memberTessaraServiceIntegratorAccount(*data, "orders") : nullptr;
       report(kEventDeviceOrder, std::any(orders && orders->is_array() ? Value{{"list", *orders}} : Value::object()));
       return;
     }
@@ -230,9 +230,9 @@ void TessaraServiceIntegrator::onBindAnswer(const Value& result) {
                                 platform::stringValue(_tmpWcpCmd, "pw"), true);
     return;
   }
-  const Value* data = member(result, "data");
-  const Value* mac = data ? member(*data, "mac") : nullptr;
-  if (auto d = _wcpDelegate.lock()) d->onTSIWCP(kEventDeviceRegistered, std::any(Value{{"mac", copyOr(mac, Value())}}));
+  const Value* data = memberTessaraServiceIntegratorAccount(result, "data");
+  const Value* mac = data ? memberTessaraServiceIntegratorAccount(*data, "mac") : nullptr;
+  if (auto d = _wcpDelegate.lock()) d->onTSIWCP(kEventDeviceRegistered, std::any(Value{{"mac", copyOrTessaraServiceIntegratorAccount(mac, Value())}}));
 }
 
 Value TessaraServiceIntegrator::refreshDeviceDictionary(const Value& r, const Value& info) const {
@@ -240,14 +240,14 @@ Value TessaraServiceIntegrator::refreshDeviceDictionary(const Value& r, const Va
 }
 
 void TessaraServiceIntegrator::onDeviceDetailsAnswer(const Value& result) {
-  const Value* data = member(result, "data");
+  const Value* data = memberTessaraServiceIntegratorAccount(result, "data");
   const bool any = data && data->is_array() && !data->empty();
   if (any && !_tmpCheckDevAndValidAcc.empty() &&
       platform::stringValue((*data)[0], "tessara_id") == _tmpCheckDevAndValidAcc) {
     const Value& element = (*data)[0];
     for (const auto& rec : _loginResult) {
       if (rec->tessara_no != _tmpCheckDevAndValidAcc) continue;
-      const Value* key = member(element, "auth_key");
+      const Value* key = memberTessaraServiceIntegratorAccount(element, "auth_key");
       if (key && key->is_string() && key->get_ref<const std::string&>() != rec->auth_key())
         rec->updateAUK(key->get_ref<const std::string&>());
       break;
@@ -283,16 +283,16 @@ void TessaraServiceIntegrator::onPushServicesAnswer(const Value& result) {
   const bool hasPushToken = defaults().hasKey("push_token");
   const std::string pushToken = defaults().stringForKey("push_token");
   Value entries = Value::array();
-  const Value* data = member(result, "data");
-  const Value* services = data ? member(*data, "services") : nullptr;
+  const Value* data = memberTessaraServiceIntegratorAccount(result, "data");
+  const Value* services = data ? memberTessaraServiceIntegratorAccount(*data, "services") : nullptr;
   if (services && services->is_array()) {
     for (const Value& s : *services) {
       if (platform::stringValue(s, "name") != "mpn") continue;
-      const Value* devices = member(s, "devices");
+      const Value* devices = memberTessaraServiceIntegratorAccount(s, "devices");
       if (!devices || !devices->is_array()) continue;
       for (const Value& x : *devices) {
         if (!x.is_object()) continue;
-        const Value id = copyOr(member(x, "tessara_id"), Value());
+        const Value id = copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(x, "tessara_id"), Value());
         Value* entry = nullptr;
         for (Value& e : entries)
           if (e["korvono"] == id) entry = &e;
@@ -301,9 +301,9 @@ void TessaraServiceIntegrator::onPushServicesAnswer(const Value& result) {
           entry = &entries.back();
         }
         const std::string type = platform::stringValue(x, "type");
-        if (type == "email") (*entry)["email"] = copyOr(member(x, "enabled"), Value());
+        if (type == "email") (*entry)["email"] = copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(x, "enabled"), Value());
         if (type == "ios" && hasPushToken && platform::stringValue(x, "token") == pushToken)
-          (*entry)["ios"] = copyOr(member(x, "enabled"), Value());
+          (*entry)["ios"] = copyOrTessaraServiceIntegratorAccount(memberTessaraServiceIntegratorAccount(x, "enabled"), Value());
       }
     }
   }

@@ -54,7 +54,7 @@ bool holdsText(const Value& list, std::string_view text) {
                      [&](const Value& e) { return e.is_string() && e.get_ref<const std::string&>() == text; });
 }
 
-const Value* member(const Value& v, const char* key) {
+const Value* memberTessaraServiceIntegratorSignin(const Value& v, const char* key) {
   if (!v.is_object()) return nullptr;
   auto it = v.find(key);
   return it == v.end() ? nullptr : &*it;
@@ -296,7 +296,7 @@ void TessaraServiceIntegrator::LoginResult(int64_t code, const std::string& mess
 // ---- the road: list, details, services ----
 
 void TessaraServiceIntegrator::onDeviceListAnswer(const Value& result) {
-  const Value* data = member(result, "data");
+  const Value* data = memberTessaraServiceIntegratorSignin(result, "data");
   if (!data || !data->is_array() || data->empty()) {
     reportFailure(kEventNoDevice, "Your account has no device yet.", "1 info");
     return;
@@ -304,9 +304,9 @@ void TessaraServiceIntegrator::onDeviceListAnswer(const Value& result) {
   Value request = Value::array();
   for (const Value& e : *data) {
     if (e.is_null()) continue;
-    const Value* mac = member(e, "mac");
-    const Value* id = member(e, "tessara_id");
-    const Value* gen = member(e, "gen");
+    const Value* mac = memberTessaraServiceIntegratorSignin(e, "mac");
+    const Value* id = memberTessaraServiceIntegratorSignin(e, "tessara_id");
+    const Value* gen = memberTessaraServiceIntegratorSignin(e, "gen");
     request.push_back(Value{{"mac", isText(mac) ? *mac : Value("")},
                             {"tessara_id", isText(id) ? *id : Value("")},
                             {"gen", gen && gen->is_number() ? *gen : Value(1)}});
@@ -318,7 +318,7 @@ void TessaraServiceIntegrator::onDeviceListAnswer(const Value& result) {
 
 void TessaraServiceIntegrator::onSignInDetailsAnswer(const Value& data) {
   for (const Value& r : data) {
-    const Value* id = member(r, "tessara_id");
+    const Value* id = memberTessaraServiceIntegratorSignin(r, "tessara_id");
     if (!r.is_object()) continue;
     for (Value& p : _tmpResult) {
       if (!p.is_object() || !sameText(id, p.value("tessara_id", Value()))) continue;
@@ -329,8 +329,8 @@ void TessaraServiceIntegrator::onSignInDetailsAnswer(const Value& data) {
 }
 
 void TessaraServiceIntegrator::onServicesAnswer(const Value& result) {
-  const Value* data = member(result, "data");
-  const Value* services = data ? member(*data, "services") : nullptr;
+  const Value* data = memberTessaraServiceIntegratorSignin(result, "data");
+  const Value* services = data ? memberTessaraServiceIntegratorSignin(*data, "services") : nullptr;
   if (!services || !services->is_array()) {
     // The road ends here; its timer has already stopped, so the caller must hear of it.
     reportFailure(kEventApiError, platform::localizedString("TSI_EVENT_LOGIN_API_ERROR"), "1");
@@ -339,8 +339,8 @@ void TessaraServiceIntegrator::onServicesAnswer(const Value& result) {
   const Value pushToken = defaults().hasKey("push_token") ? Value(defaults().stringForKey("push_token")) : Value();
   const std::string bundleId = platform::app::infoString("CFBundleIdentifier");
   for (const Value& s : *services) {
-    const Value* name = member(s, "name");
-    const Value* devices = member(s, "devices");
+    const Value* name = memberTessaraServiceIntegratorSignin(s, "name");
+    const Value* devices = memberTessaraServiceIntegratorSignin(s, "devices");
     if (!isText(name) || !devices || !devices->is_array()) continue;
     const std::string& n = name->get_ref<const std::string&>();
     for (Value& p : _tmpResult) {
@@ -348,9 +348,9 @@ void TessaraServiceIntegrator::onServicesAnswer(const Value& result) {
       const Value id = p.value("tessara_id", Value());
       for (const Value& x : *devices) {
         if (n == "mpn") {
-          const Value* tok = member(x, "token");
-          const Value* type = member(x, "type");
-          const Value* xid = member(x, "tessara_id");
+          const Value* tok = memberTessaraServiceIntegratorSignin(x, "token");
+          const Value* type = memberTessaraServiceIntegratorSignin(x, "type");
+          const Value* xid = memberTessaraServiceIntegratorSignin(x, "tessara_id");
           if (!tok || tok->is_null() || !type || type->is_null() || !xid || xid->is_null()) continue;
           if (!sameText(xid, id) || !sameText(tok, pushToken) || !type->is_string()) continue;
           if (bundleId.empty() || type->get_ref<const std::string&>().find(bundleId) == std::string::npos) continue;
@@ -358,7 +358,7 @@ void TessaraServiceIntegrator::onServicesAnswer(const Value& result) {
           break;
         }
         if (n == "cnvr") {
-          if (!sameText(member(x, "tessara_id"), id)) continue;
+          if (!sameText(memberTessaraServiceIntegratorSignin(x, "tessara_id"), id)) continue;
           p["cnvr"] = x;
           break;
         }
@@ -449,7 +449,7 @@ void TessaraServiceIntegrator::returnLoginResult() {
     rec->findDeviceType(group);
     rec->device_cap = tessaraDevice::kCapRegistrationPending;
     bool named = false;
-    if (const Value* app = member(dict, "app"); app && app->is_array() && apps.is_array())
+    if (const Value* app = memberTessaraServiceIntegratorSignin(dict, "app"); app && app->is_array() && apps.is_array())
       for (const Value& a : apps) named = named || holdsText(*app, a.is_string() ? a.get<std::string>() : "");
     if (platform::stringValue(rec->device_info, "online") == "1" && named && _theworker) {
       _theworker->addDevice(platform::stringValue(rec->device_info, "tessara_no"),

@@ -50,20 +50,20 @@ Value parseText(const Value& text) {
   return v.is_discarded() ? Value() : v;
 }
 
-const Value* member(const Value& dict, const char* key) {
+const Value* memberTessaraDeviceModules(const Value& dict, const char* key) {
   if (!dict.is_object()) return nullptr;
   auto it = dict.find(key);
   return it == dict.end() || it->is_null() ? nullptr : &*it;
 }
 
 const Value* memberOfType(const Value& dict, const char* key, Value::value_t type) {
-  const Value* v = member(dict, key);
+  const Value* v = memberTessaraDeviceModules(dict, key);
   return v && v->type() == type ? v : nullptr;
 }
 
 // The value under a key, or null when absent (never inserts, never asserts on a const value).
 Value valueOr(const Value& dict, const char* key) {
-  const Value* v = member(dict, key);
+  const Value* v = memberTessaraDeviceModules(dict, key);
   return v ? *v : Value();
 }
 
@@ -124,7 +124,7 @@ Value virtualModuleList(const Value& S, const Value& virtuals) {
       for (const auto& n : numbers) {
         if (!infos) break;
         for (const Value& e : *infos) {
-          const Value* id = member(e, "ModuleID");
+          const Value* id = memberTessaraDeviceModules(e, "ModuleID");
           if (e.is_object() && id && sameModuleID(*id, n)) {
             modules.push_back(plainModule(e));
             break;
@@ -155,15 +155,15 @@ Value joinVirtualModules(const Value& S, const Value& M, const Value& controlVMs
   const Value version = valueOr(S, "Version");
   if (!infoVMs) return list;
   for (const Value& c : controlVMs) {
-    const Value* cid = member(c, "VMID");
+    const Value* cid = memberTessaraDeviceModules(c, "VMID");
     if (!cid) continue;
     const Value* ops = listAt(c, "Op");
     for (const Value& infoVM : *infoVMs) {
-      const Value* vid = member(infoVM, "VMID");
+      const Value* vid = memberTessaraDeviceModules(infoVM, "VMID");
       if (!vid || *vid != *cid) continue;
       Value v = infoVM;
-      if (const Value* on = member(c, "On")) v["Online"] = *on;
-      const Value* mids = member(infoVM, "mID");
+      if (const Value* on = memberTessaraDeviceModules(c, "On")) v["Online"] = *on;
+      const Value* mids = memberTessaraDeviceModules(infoVM, "mID");
       const Value numbers = tessaraDevice::convertIntAryToStringAry(mids ? *mids : Value());
       v["mID"] = numbers;
       Value modules = Value::array();
@@ -173,13 +173,13 @@ Value joinVirtualModules(const Value& S, const Value& M, const Value& controlVMs
         Value m = plainModule(*mod);
         // A status list shorter than the module list leaves the module without a known status.
         m["OPStatus"] = ops && i < ops->size() ? (*ops)[i] : Value(0);
-        if (const Value* name = member(*mod, "MName")) m["NickName"] = *name;
+        if (const Value* name = memberTessaraDeviceModules(*mod, "MName")) m["NickName"] = *name;
         modules.push_back(std::move(m));
       }
       v["isVMModule"] = 1;
       v["ModuleList"] = std::move(modules);
       v["Version"] = version;
-      if (const Value* vmName = member(infoVM, "VMName")) v["VMNickName"] = *vmName;
+      if (const Value* vmName = memberTessaraDeviceModules(infoVM, "VMName")) v["VMNickName"] = *vmName;
       list.push_back(std::move(v));
     }
   }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint64_t kTraceBit = 0x40;
+constexpr uint64_t kTraceBitMyHTTPconnection = 0x40;
 
 bool isHttps(std::string_view url) {
   return url.size() >= 6 && std::equal(url.begin(), url.begin() + 6, "https:", [](char a, char b) {
@@ -29,7 +29,7 @@ std::shared_ptr<myHTTPconnection> myHTTPconnection::initWithDelegate(std::weak_p
 
 myHTTPconnection::myHTTPconnection(Token, std::weak_ptr<myHTTPconnectionDelegate> delegate)
     : delegate_(std::move(delegate)) {
-  myDebugPrint(kTraceBit, "%p >> %s\n", static_cast<void*>(this), "initWithDelegate");
+  myDebugPrint(kTraceBitMyHTTPconnection, "%p >> %s\n", static_cast<void*>(this), "initWithDelegate");
 }
 
 myHTTPconnection::~myHTTPconnection() {
@@ -57,12 +57,12 @@ void myHTTPconnection::connectWithURL(const std::string& url, int64_t method,
                                       const std::optional<std::string>& account,
                                       const std::optional<std::string>& password, uint64_t buffersize,
                                       int64_t streamType, bool isRetry) {
-  myDebugPrint(kTraceBit, "%p >> %s url=%s, method=%" PRId64 ", timeout=%.1f, streamType=%" PRId64 ", retry=%d\n",
+  myDebugPrint(kTraceBitMyHTTPconnection, "%p >> %s url=%s, method=%" PRId64 ", timeout=%.1f, streamType=%" PRId64 ", retry=%d\n",
                static_cast<void*>(this), "connectWithURL", url.c_str(), method, timeout, streamType, isRetry ? 1 : 0);
   platform::net::UrlRequest req;
   req.url = url;
   req.timeoutSeconds = timeout;
-  if (isHttps(url)) myDebugPrint(kTraceBit, "%p\tConnection is secure\n", static_cast<void*>(this));
+  if (isHttps(url)) myDebugPrint(kTraceBitMyHTTPconnection, "%p\tConnection is secure\n", static_cast<void*>(this));
   bStream_ = streamType;
   req.headers.add("Referer", refererFor(url));
   if (method == kMethodPost) {
@@ -71,7 +71,7 @@ void myHTTPconnection::connectWithURL(const std::string& url, int64_t method,
     const size_t n = data ? data->size() : 0;
     req.headers.add("Content-Length", std::to_string(n));
     if (data) req.body = *data;
-    myDebugPrint(kTraceBit, "\tpostString=[%.*s]\n", static_cast<int>(req.body.size()),
+    myDebugPrint(kTraceBitMyHTTPconnection, "\tpostString=[%.*s]\n", static_cast<int>(req.body.size()),
                  reinterpret_cast<const char*>(req.body.data()));
   } else {
     req.method = "GET";
@@ -114,7 +114,7 @@ void myHTTPconnection::connTimerMgr(int op) {
       break;
     case kTimerStop:
       if (readStreamTimer_ && readStreamTimer_->isValid()) {
-        myDebugPrint(kTraceBit, "%p\tDestroy Timer=%p\n", static_cast<void*>(this),
+        myDebugPrint(kTraceBitMyHTTPconnection, "%p\tDestroy Timer=%p\n", static_cast<void*>(this),
                      static_cast<void*>(readStreamTimer_.get()));
         readStreamTimer_->invalidate();
         readStreamTimer_.reset();
@@ -122,7 +122,7 @@ void myHTTPconnection::connTimerMgr(int op) {
       return;
     case kTimerRestart:
       if (readStreamTimer_ && readStreamTimer_->isValid()) {
-        myDebugPrint(kTraceBit, "%p\tReset Timer=%p\n", static_cast<void*>(this),
+        myDebugPrint(kTraceBitMyHTTPconnection, "%p\tReset Timer=%p\n", static_cast<void*>(this),
                      static_cast<void*>(readStreamTimer_.get()));
         readStreamTimer_->invalidate();
       }
@@ -139,7 +139,7 @@ void myHTTPconnection::connTimerMgr(int op) {
         if (auto self = weak.lock()) self->connectionTimedOut();
       },
       weak);
-  myDebugPrint(kTraceBit, "%p\tCreate Timer=%p, interval=%.1f\n", static_cast<void*>(this),
+  myDebugPrint(kTraceBitMyHTTPconnection, "%p\tCreate Timer=%p, interval=%.1f\n", static_cast<void*>(this),
                static_cast<void*>(readStreamTimer_.get()), connectionTimeout_);
 }
 
@@ -203,9 +203,9 @@ bool myHTTPconnection::append(std::span<const uint8_t> bytes) {
 void myHTTPconnection::didReceiveResponse(platform::net::UrlConnection& conn, const platform::net::UrlResponse& r) {
   if (&conn != connection_.get()) return;
   auto keep = shared_from_this();
-  myDebugPrint(kTraceBit, "%p <> %s status=%ld, part=%" PRId64 "\n", static_cast<void*>(this), "didReceiveResponse",
+  myDebugPrint(kTraceBitMyHTTPconnection, "%p <> %s status=%ld, part=%" PRId64 "\n", static_cast<void*>(this), "didReceiveResponse",
                r.statusCode, r.partIndex);
-  for (const auto& [k, v] : r.headers.list) myDebugPrint(kTraceBit, "\t%s: %s\n", k.c_str(), v.c_str());
+  for (const auto& [k, v] : r.headers.list) myDebugPrint(kTraceBitMyHTTPconnection, "\t%s: %s\n", k.c_str(), v.c_str());
   connTimerMgr(kTimerRestart);
   responseCode_ = r.statusCode;
   partIndex_ = r.partIndex;
@@ -290,7 +290,7 @@ void myHTTPconnection::didReceiveData(platform::net::UrlConnection& conn, std::s
 void myHTTPconnection::didFinishLoading(platform::net::UrlConnection& conn) {
   if (&conn != connection_.get()) return;
   auto keep = shared_from_this();
-  myDebugPrint(kTraceBit, "%p <> %s\n", static_cast<void*>(this), "connectionDidFinishLoading");
+  myDebugPrint(kTraceBitMyHTTPconnection, "%p <> %s\n", static_cast<void*>(this), "connectionDidFinishLoading");
   if (!isMultiPart_ && !getIncrementalData_) {
     connTimerMgr(kTimerStop);
     connection_.reset();
@@ -307,7 +307,7 @@ void myHTTPconnection::didFinishLoading(platform::net::UrlConnection& conn) {
 void myHTTPconnection::didFailWithError(platform::net::UrlConnection& conn, const platform::net::UrlError& error) {
   if (&conn != connection_.get()) return;
   auto keep = shared_from_this();
-  myDebugPrint(kTraceBit, "%p <> %s conn=%p, Error(%ld): %s %s\n", static_cast<void*>(this), "didFailWithError",
+  myDebugPrint(kTraceBitMyHTTPconnection, "%p <> %s conn=%p, Error(%ld): %s %s\n", static_cast<void*>(this), "didFailWithError",
                static_cast<void*>(&conn), error.code, error.description.c_str(), error.failingUrl.c_str());
   readStreamBuffer_.reset();
   responseCode_ = error.code;
@@ -338,7 +338,7 @@ void myHTTPconnection::didFailWithError(platform::net::UrlConnection& conn, cons
 
 void myHTTPconnection::retryConnection() {
   if (!httpURL_ || !connection_ || url_.empty() || !savedAccount_) return;
-  myDebugPrint(kTraceBit, "%p <> %s count=%u\n", static_cast<void*>(this), "retryConnection",
+  myDebugPrint(kTraceBitMyHTTPconnection, "%p <> %s count=%u\n", static_cast<void*>(this), "retryConnection",
                static_cast<unsigned>(retryCount_));
   const std::string url = *httpURL_;
   connectWithURL(url, httpMethod_, savedBody_, timeout_, savedAccount_, savedPassword_, buffsize_, streamType_, true);

@@ -11,7 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x10;
+constexpr uint64_t kTraceBitMyTCPSocket = 0x10;
 }
 
 std::shared_ptr<myTCPSocket> myTCPSocket::initWithDelegate(std::weak_ptr<myTCPSocketDelegate> delegate) {
@@ -19,7 +19,7 @@ std::shared_ptr<myTCPSocket> myTCPSocket::initWithDelegate(std::weak_ptr<myTCPSo
 }
 
 myTCPSocket::myTCPSocket(Token, std::weak_ptr<myTCPSocketDelegate> delegate) : delegate_(std::move(delegate)) {
-  myDebugPrint(kTraceBit, "%p >> %s\n", static_cast<void*>(this), "initWithDelegate");
+  myDebugPrint(kTraceBitMyTCPSocket, "%p >> %s\n", static_cast<void*>(this), "initWithDelegate");
 }
 
 myTCPSocket::~myTCPSocket() {
@@ -57,7 +57,7 @@ void myTCPSocket::myStateMgr(int64_t request) {
 }
 
 int64_t myTCPSocket::connectToHost(std::string_view host, int64_t port, double timeout) {
-  myDebugPrint(kTraceBit, "%p >> %s host=%.*s, port=%" PRId64 ", timeout=%.1f, time=%ld\n", static_cast<void*>(this),
+  myDebugPrint(kTraceBitMyTCPSocket, "%p >> %s host=%.*s, port=%" PRId64 ", timeout=%.1f, time=%ld\n", static_cast<void*>(this),
                "connectToHost", static_cast<int>(host.size()), host.data(), port, timeout,
                static_cast<long>(std::time(nullptr)));
   if (host.empty() || port <= 0 || port >= 65536 || !(timeout > 0)) return -1;
@@ -283,7 +283,7 @@ void myTCPSocket::fail(int64_t event) {
 
 void myTCPSocket::report(int64_t event) {
   auto keep = shared_from_this();
-  myDebugPrint(kTraceBit, "%p <> %s event=%" PRId64 ", state=%" PRId64 "\n", static_cast<void*>(this), "onSocket",
+  myDebugPrint(kTraceBitMyTCPSocket, "%p <> %s event=%" PRId64 ", state=%" PRId64 "\n", static_cast<void*>(this), "onSocket",
                event, clientState_);
   if (auto d = delegate_.lock()) d->onSocket(*this, event);
 }
@@ -295,7 +295,7 @@ void myTCPSocket::stopTimer(std::shared_ptr<platform::Timer>& timer) {
 
 void myTCPSocket::disconnect() {
   if (clientState_ == MYSOCKET_STATE_IDLE || clientState_ == MYSOCKET_STATE_DISCONNECTING) return;
-  myDebugPrint(kTraceBit, "%p >> %s\n", static_cast<void*>(this), "disconnect");
+  myDebugPrint(kTraceBitMyTCPSocket, "%p >> %s\n", static_cast<void*>(this), "disconnect");
   myStateMgr(3);
   ++generation_;
   std::error_code ec;

@@ -11,12 +11,12 @@
 #include "myDebugPrint.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x800;
+constexpr uint64_t kTraceBitMyUtils = 0x800;
 constexpr const char* kRelayIdPattern = "^([0-9A-Fa-f]{9,})$";
 }  // namespace
 
 bool myUtils::regexMatch(const std::optional<std::string>& text, const std::optional<std::string>& regex) {
-  myDebugPrint(kTraceBit, "%s text=%s, regex=%s\n", "regexMatch", text ? text->c_str() : "(null)",
+  myDebugPrint(kTraceBitMyUtils, "%s text=%s, regex=%s\n", "regexMatch", text ? text->c_str() : "(null)",
                regex ? regex->c_str() : "(null)");
   if (!text || !regex || regex->empty()) return false;
   UErrorCode status = U_ZERO_ERROR;
@@ -27,22 +27,22 @@ bool myUtils::regexMatch(const std::optional<std::string>& text, const std::opti
   std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
   if (U_FAILURE(status) || !matcher) return false;
   const bool match = matcher->matches(status) && U_SUCCESS(status);
-  myDebugPrint(kTraceBit, "\tMatch=%s\n", match ? "YES" : "NO");
+  myDebugPrint(kTraceBitMyUtils, "\tMatch=%s\n", match ? "YES" : "NO");
   return match;
 }
 
 bool myUtils::isTessaraBID(const std::optional<std::string>& text) {
-  myDebugPrint(kTraceBit, "%s %s\n", "isTessaraBID", text ? text->c_str() : "(null)");
+  myDebugPrint(kTraceBitMyUtils, "%s %s\n", "isTessaraBID", text ? text->c_str() : "(null)");
   return regexMatch(text, std::string(kRelayIdPattern));
 }
 
 bool myUtils::isTessaraDID(const std::optional<std::string>& text) {
-  myDebugPrint(kTraceBit, "%s %s\n", "isTessaraDID", text ? text->c_str() : "(null)");
+  myDebugPrint(kTraceBitMyUtils, "%s %s\n", "isTessaraDID", text ? text->c_str() : "(null)");
   return regexMatch(text, std::string(kRelayIdPattern));
 }
 
 bool myUtils::isValidIP(const std::optional<std::string>& host) {
-  myDebugPrint(kTraceBit, "%s %s\n", "isValidIP", host ? host->c_str() : "(null)");
+  myDebugPrint(kTraceBitMyUtils, "%s %s\n", "isValidIP", host ? host->c_str() : "(null)");
   if (!host || host->empty()) return false;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -55,6 +55,6 @@ bool myUtils::isValidIP(const std::optional<std::string>& host) {
 }
 
 bool myUtils::isValidPort(uint64_t port) {
-  myDebugPrint(kTraceBit, "%s %u\n", "isValidPort", static_cast<unsigned>(port));
+  myDebugPrint(kTraceBitMyUtils, "%s %u\n", "isValidPort", static_cast<unsigned>(port));
   return port >= 1 && port <= 65535;
 }

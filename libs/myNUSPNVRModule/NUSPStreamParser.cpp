@@ -9,7 +9,7 @@ namespace {
 constexpr uint64_t kTrace = 0x400;
 constexpr uint32_t kMinBlockHeader = 6;  // the length field at offset 4 must be inside it
 
-uint16_t le16(const uint8_t* p) {
+uint16_t le16NUSPStreamParser(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 uint32_t le32(const uint8_t* p) {
@@ -56,8 +56,8 @@ bool NUSPStreamParser::streamParsing(myBuffer& buffer, NUSPStreamParserDelegate&
       stage_ = kBlockHeader;
     } else if (stage_ == kBlockHeader) {
       if (unread < blockLength_) break;
-      const uint16_t length = le16(p + 4);
-      const uint16_t type = blockLength_ >= 12 ? le16(p + 10) : 0;
+      const uint16_t length = le16NUSPStreamParser(p + 4);
+      const uint16_t type = blockLength_ >= 12 ? le16NUSPStreamParser(p + 10) : 0;
       buffer.setReadIndex(buffer.readIndex() + blockLength_);
       myDebugPrint(kTrace, "nLength %d packet_type 0x%04X theBuffer.readIndex %d\n", static_cast<int>(length),
                    static_cast<unsigned>(type), static_cast<int>(buffer.readIndex()));
@@ -71,8 +71,8 @@ bool NUSPStreamParser::streamParsing(myBuffer& buffer, NUSPStreamParserDelegate&
       stage_ = kBlockLength;
     } else if (stage_ == kPacketHeader) {
       if (unread < 12) break;
-      const uint16_t tag = le16(p);
-      packetType_ = le16(p + 2);
+      const uint16_t tag = le16NUSPStreamParser(p);
+      packetType_ = le16NUSPStreamParser(p + 2);
       const uint32_t stamp = le32(p + 4);
       packetSize_ = le32(p + 8);
       buffer.setReadIndex(buffer.readIndex() + 12);

@@ -10,7 +10,7 @@
 using platform::Value;
 
 namespace {
-constexpr uint64_t kTrace = 0x20000;
+constexpr uint64_t kTraceMyNUSPNVRController = 0x20000;
 constexpr uint64_t kTraceText = 0x40;
 constexpr uint64_t kTraceRead = 0x400;
 
@@ -35,8 +35,8 @@ myNUSPNVRController::myNUSPNVRController(Token, std::weak_ptr<myNUSPNVRControlle
 
 std::shared_ptr<myNUSPNVRController> myNUSPNVRController::initWithDelegate(
     std::weak_ptr<myNUSPNVRControllerDelegate> delegate, const Value& connInfo, const Value& config) {
-  myDebugPrint(kTrace, "myNUSPNVRModule library version: %.1f , SVN version: %s\n", kModuleVersion, "xported");
-  myDebugPrint(kTrace, "config: %s\n", config.is_object() ? std::to_string(config.size()).c_str() : "none");
+  myDebugPrint(kTraceMyNUSPNVRController, "myNUSPNVRModule library version: %.1f , SVN version: %s\n", kModuleVersion, "xported");
+  myDebugPrint(kTraceMyNUSPNVRController, "config: %s\n", config.is_object() ? std::to_string(config.size()).c_str() : "none");
   auto c = std::make_shared<myNUSPNVRController>(Token{}, std::move(delegate));
   int64_t port = 0;
   bool portsValid = true;
@@ -79,7 +79,7 @@ myNUSPNVRController::~myNUSPNVRController() {
 
 void myNUSPNVRController::disconnect() {
   auto keep = shared_from_this();
-  myDebugPrint(kTrace, "%p >> %s\n", static_cast<void*>(this), "disconnect");
+  myDebugPrint(kTraceMyNUSPNVRController, "%p >> %s\n", static_cast<void*>(this), "disconnect");
   platform::cancelPreviousPerformRequests(this);
   if (keepAliveTimer_) keepAliveTimer_->invalidate();
   keepAliveTimer_.reset();
@@ -163,7 +163,7 @@ void myNUSPNVRController::onSocket(myTCPSocket& socket, int64_t event) {
   auto keep = shared_from_this();
   Link* link = linkOf(socket);
   if (!link) return;
-  myDebugPrint(kTrace, "%p <> %s %s event=%" PRId64 " state=%" PRId64 "\n", static_cast<void*>(this), "onSocket",
+  myDebugPrint(kTraceMyNUSPNVRController, "%p <> %s %s event=%" PRId64 " state=%" PRId64 "\n", static_cast<void*>(this), "onSocket",
                link->name, event, nvrControllerState_);
   switch (event) {
     case MYSOCKET_EVENT_CONNECTED:
@@ -244,7 +244,7 @@ void myNUSPNVRController::report(int32_t event) {
     return;
   }
   errorCode_ = (errorCode_ == -1 ? 0 : errorCode_) | event;
-  myDebugPrint(kTrace, "%p <> %s event=%d errorCode=0x%" PRIx64 "\n", static_cast<void*>(this), "onNVRController",
+  myDebugPrint(kTraceMyNUSPNVRController, "%p <> %s event=%d errorCode=0x%" PRIx64 "\n", static_cast<void*>(this), "onNVRController",
                event, static_cast<uint64_t>(errorCode_));
   d->onNVRController(*this, event, errorCode_);
   errorCode_ = -1;
@@ -370,7 +370,7 @@ void myNUSPNVRController::readLoginReply(std::string_view reply, size_t headerLe
       }
     }
   }
-  myDebugPrint(kTrace, "Get sessionNo=%s cameraCount=%d\n", sessionNo_.c_str(), static_cast<int>(cameraCount_));
+  myDebugPrint(kTraceMyNUSPNVRController, "Get sessionNo=%s cameraCount=%d\n", sessionNo_.c_str(), static_cast<int>(cameraCount_));
 }
 
 void myNUSPNVRController::onTimerKeepAliveControl() {
@@ -588,7 +588,7 @@ void myNUSPNVRController::onStreamingRead(myBuffer& data) {
     replyDone(streaming_);
     if (*status == 200 && session && !session->empty()) {
       streamSession_ = *session;
-      myDebugPrint(kTrace, "get streamSession is %s\n", session->c_str());
+      myDebugPrint(kTraceMyNUSPNVRController, "get streamSession is %s\n", session->c_str());
       nvrControllerState_ = kStateSessionReceived;
       sendPlay();
       return;

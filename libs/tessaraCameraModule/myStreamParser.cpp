@@ -6,7 +6,7 @@
 
 namespace {
 constexpr uint64_t kTraceError = 0x1;
-constexpr uint64_t kTraceWarning = 0x2;
+constexpr uint64_t kTraceWarningMyStreamParser = 0x2;
 constexpr uint64_t kTraceDetail = 0x8;
 
 uint64_t headerLengthFor(int64_t type) {
@@ -118,7 +118,7 @@ myStreamParser::Step myStreamParser::headerStep(myBuffer& buffer) {
   const uint64_t hl = streamHeaderLength_;
 
   if (streamParserType_ < kTypeACSAudio || streamParserType_ > kTypeKETHV3) {
-    myDebugPrint(kTraceWarning, "%p !! Warning: Unsupported streamParserType=%ld\n", static_cast<void*>(this),
+    myDebugPrint(kTraceWarningMyStreamParser, "%p !! Warning: Unsupported streamParserType=%ld\n", static_cast<void*>(this),
                  static_cast<long>(streamParserType_));
     streamParserState_ = kStateStopped;
     buffer.reset();
@@ -128,7 +128,7 @@ myStreamParser::Step myStreamParser::headerStep(myBuffer& buffer) {
 
   uint64_t offset = 0;
   if (!findHeader(p, n, offset)) {
-    myDebugPrint(kTraceWarning, "%p !! Warning: Stream header not found, will drop data\n", static_cast<void*>(this));
+    myDebugPrint(kTraceWarningMyStreamParser, "%p !! Warning: Stream header not found, will drop data\n", static_cast<void*>(this));
     // Only the bytes that were searched are dropped; the tail (shorter than a header) may be the
     // start of a header that the next chunk completes.
     buffer.setReadIndex(buffer.readIndex() + offset);
@@ -171,7 +171,7 @@ myStreamParser::Step myStreamParser::headerStep(myBuffer& buffer) {
       const auto hdr = RIFFWaveHeader::parse(h);
       if (hdr.audioFormat != RIFFWaveHeader::kFormatPCM) {
         // Only PCM can be played; anything else is treated as an unsupported header.
-        myDebugPrint(kTraceWarning, "%p !! Warning: Unsupported WAVE audio format=%u\n", static_cast<void*>(this),
+        myDebugPrint(kTraceWarningMyStreamParser, "%p !! Warning: Unsupported WAVE audio format=%u\n", static_cast<void*>(this),
                      hdr.audioFormat);
         streamParserState_ = kStateStopped;
         break;
@@ -229,7 +229,7 @@ myStreamParser::Step myStreamParser::headerStep(myBuffer& buffer) {
           buffer.setReadIndex(buffer.readIndex() + hl);
           break;
         default:
-          myDebugPrint(kTraceWarning, "%p !! Warning: Unsupported ucType=0x%x\n", static_cast<void*>(this), hdr.ucType);
+          myDebugPrint(kTraceWarningMyStreamParser, "%p !! Warning: Unsupported ucType=0x%x\n", static_cast<void*>(this), hdr.ucType);
           streamParserState_ = kStateStopped;
           break;
       }
@@ -252,7 +252,7 @@ myStreamParser::Step myStreamParser::headerStep(myBuffer& buffer) {
 
 myStreamParser::Step myStreamParser::bodyStep(myBuffer& buffer) {
   if (contentLengthRemain_ == 0) {
-    myDebugPrint(kTraceWarning, "%p !! Warning: Invalid _contentLengthRemain=%u, discard body\n",
+    myDebugPrint(kTraceWarningMyStreamParser, "%p !! Warning: Invalid _contentLengthRemain=%u, discard body\n",
                  static_cast<void*>(this), 0u);
     buffer.reset();
     streamParserState_ = kStateSeekingHeader;

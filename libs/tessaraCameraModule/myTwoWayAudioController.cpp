@@ -11,7 +11,7 @@
 using platform::Value;
 
 namespace {
-constexpr uint64_t kTrace = 0x80000;
+constexpr uint64_t kTraceMyTwoWayAudioController = 0x80000;
 constexpr const char* kTalkPath = "/dev2/dgtalkie.cgi";
 constexpr size_t kBufferCapacity = 524288;
 constexpr size_t kMaxAudioRun = 1024;
@@ -43,7 +43,7 @@ std::string trim(const std::string& s) {
 std::shared_ptr<myTwoWayAudioController> myTwoWayAudioController::initWithDelegate(
     std::weak_ptr<myTwoWayAudioControllerDelegate> delegate, const Value& connInfo, const Value& /*config*/) {
   auto c = std::make_shared<myTwoWayAudioController>(Token{});
-  myDebugPrint(kTrace, "myTwoWayAudioModule library version: %.2f , SVN version: %s\n", kModuleVersion, "1");
+  myDebugPrint(kTraceMyTwoWayAudioController, "myTwoWayAudioModule library version: %.2f , SVN version: %s\n", kModuleVersion, "1");
   c->myDelegate_ = std::move(delegate);
   const Value http = connInfo.is_object() && connInfo.contains("HTTP") ? connInfo["HTTP"] : Value();
   c->audioIP_ = platform::stringValue(http, "servip");
@@ -60,7 +60,7 @@ std::shared_ptr<myTwoWayAudioController> myTwoWayAudioController::initWithDelega
   c->isOrvelDevice_ = orvel;
   c->enablePCM_ = orvel || tavra;
   if (!myUtils::isValidIP(c->audioIP_) || !myUtils::isValidPort(c->audioPort_) || !hasPassword) {
-    myDebugPrint(kTrace, "%s() fail...!!!\n", "initWithDelegate");
+    myDebugPrint(kTraceMyTwoWayAudioController, "%s() fail...!!!\n", "initWithDelegate");
     return nullptr;
   }
   c->audioSocket_ = myTCPSocket::initWithDelegate(std::weak_ptr<myTCPSocketDelegate>(c));
@@ -154,7 +154,7 @@ void myTwoWayAudioController::onSocket(myTCPSocket& socket, myBuffer& data) {
     if (sp != std::string::npos) code = std::atoi(head.c_str() + sp + 1);
   }
   if (audioState_ == kAuthenticating || audioState_ == kHandshake || audioState_ == kTalking) {
-    myDebugPrint(kTrace, "Ask upload audio auth fail!!! audioState:%d(%d)\n", static_cast<int>(audioState_), code);
+    myDebugPrint(kTraceMyTwoWayAudioController, "Ask upload audio auth fail!!! audioState:%d(%d)\n", static_cast<int>(audioState_), code);
     if (audioState_ == kTalking) {
       platform::cancelPreviousPerformRequests(this, "controlACSHeartBeat");
       if (audioRcorder_) audioRcorder_->stopRecording();
@@ -221,7 +221,7 @@ void myTwoWayAudioController::onSocket(myTCPSocket& socket, int64_t event) {
   }
   pending_ = Pending::None;
   if (event == MYSOCKET_EVENT_CONNECT_FAILED || event == MYSOCKET_EVENT_CONNECT_TIMEOUT) {
-    myDebugPrint(kTrace, "audioSocket %p connectToHost(%s:%d) fail\n", static_cast<void*>(audioSocket_.get()),
+    myDebugPrint(kTraceMyTwoWayAudioController, "audioSocket %p connectToHost(%s:%d) fail\n", static_cast<void*>(audioSocket_.get()),
                  audioIP_.c_str(), static_cast<int>(audioPort_));
     audioSocket_->disconnect();
     myDelegateSendEvent(kEventConnection);

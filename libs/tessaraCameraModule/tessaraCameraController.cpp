@@ -13,7 +13,7 @@
 using platform::Value;
 
 namespace {
-constexpr uint64_t kTrace = 0x2000;
+constexpr uint64_t kTraceTessaraCameraController = 0x2000;
 constexpr const char* kForceHttpKey = "force_http_relay";
 
 // The stored list is device numbers joined by ","; a device is in it only under its exact number
@@ -45,7 +45,7 @@ std::shared_ptr<tessaraCameraController> tessaraCameraController::initWithDelega
     std::weak_ptr<tessaraCameraControllerDelegate> delegate, const Value& connInfo, std::shared_ptr<Value> config,
     std::string_view tessaraNO) {
   auto c = std::make_shared<tessaraCameraController>(std::move(delegate));
-  myDebugPrint(kTrace, "%p <> tessaraCameraController library version: %.2f\n", static_cast<void*>(c.get()),
+  myDebugPrint(kTraceTessaraCameraController, "%p <> tessaraCameraController library version: %.2f\n", static_cast<void*>(c.get()),
                kModuleVersion);
   c->isForceHttpUnderRelayTunnel_ = false;
   c->strCurrentTessaraNO_ = std::string(tessaraNO);
@@ -173,7 +173,7 @@ void tessaraCameraController::myDelegateSendEvent(int64_t code) {
 void tessaraCameraController::myStateMgr(int64_t state) {
   if (state < kStateIdle || state > kStateTimedOut) state = kStateTerminating;
   if (state == controllerState_) return;
-  myDebugPrint(kTrace, "%p <> myStateMgr %lld -> %lld\n", static_cast<void*>(this),
+  myDebugPrint(kTraceTessaraCameraController, "%p <> myStateMgr %lld -> %lld\n", static_cast<void*>(this),
                static_cast<long long>(controllerState_), static_cast<long long>(state));
   controllerState_ = state;
   if (state == kStateDisconnected) controllerState_ = kStateIdle;

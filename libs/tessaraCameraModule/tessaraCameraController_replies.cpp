@@ -15,7 +15,7 @@ using Slot = tessaraCameraController::Slot;
 using P = CameraDataParser;
 
 namespace {
-constexpr uint64_t kTrace = 0x2000;
+constexpr uint64_t kTraceTessaraCameraControllerReplies = 0x2000;
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -53,7 +53,7 @@ void tessaraCameraController::storeGroup(const std::string& key, Value g, int64_
 }
 
 void tessaraCameraController::onSettingsReply(Slot s, std::span<const uint8_t> body) {
-  myDebugPrint(kTrace, "%p <> onSettingsReply slot=%d, length=%u, CS=%lld\n", static_cast<void*>(this),
+  myDebugPrint(kTraceTessaraCameraControllerReplies, "%p <> onSettingsReply slot=%d, length=%u, CS=%lld\n", static_cast<void*>(this),
                static_cast<int>(s), static_cast<unsigned>(body.size()), static_cast<long long>(controllerState_));
   if (body.empty()) return;
   const bool counted = isCountedSlot(s);

@@ -12,7 +12,7 @@ using platform::Value;
 using Slot = tessaraCameraController::Slot;
 
 namespace {
-constexpr uint64_t kTrace = 0x2000;
+constexpr uint64_t kTraceTessaraCameraControllerSettings = 0x2000;
 
 std::vector<uint8_t> bytesOf(std::string_view s) {
   return {s.begin(), s.end()};
@@ -60,7 +60,7 @@ void tessaraCameraController::issueSetting(Slot s, std::string_view path, uint64
   std::optional<std::vector<uint8_t>> payload;
   if (method == "post") payload = bytesOf(body);
   issueRequest(s, path, bufferSize, method, std::move(payload), isCountedSlot(s));
-  myDebugPrint(kTrace, "%p\tsettings request slot=%d module=%p \n", static_cast<void*>(this), static_cast<int>(s),
+  myDebugPrint(kTraceTessaraCameraControllerSettings, "%p\tsettings request slot=%d module=%p \n", static_cast<void*>(this), static_cast<int>(s),
                static_cast<void*>(slotModule(s).get()));
 }
 

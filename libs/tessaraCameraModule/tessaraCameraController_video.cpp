@@ -11,7 +11,7 @@
 using platform::Value;
 
 namespace {
-constexpr uint64_t kTrace = 0x2000;
+constexpr uint64_t kTraceTessaraCameraControllerVideo = 0x2000;
 constexpr uint64_t kParserBodyCapacity = 0x200000;
 
 // GANTO cameras that answer the stream-information request with an empty body have these.

@@ -11,7 +11,7 @@
 #include "routerFuncID.h"
 
 namespace {
-constexpr uint64_t kTrace = 0x40000;
+constexpr uint64_t kTraceRouterAPI = 0x40000;
 constexpr uint64_t kTraceConnection = 0x2000;
 
 constexpr const char* kLoginPath = "/goform/form_login";
@@ -53,7 +53,7 @@ std::shared_ptr<routerAPI> routerAPI::initWithDelegate(std::weak_ptr<routerAPIDe
 }
 
 routerAPI::routerAPI(Token, std::weak_ptr<routerAPIDelegate> delegate) : myDelegate_(std::move(delegate)) {
-  myDebugPrint(kTrace, "%p >> %s\n", static_cast<void*>(this), "initWithDelegate");
+  myDebugPrint(kTraceRouterAPI, "%p >> %s\n", static_cast<void*>(this), "initWithDelegate");
 }
 
 routerAPI::~routerAPI() {
@@ -64,7 +64,7 @@ routerAPI::~routerAPI() {
 
 void routerAPI::disconnect() {
   auto keep = shared_from_this();
-  myDebugPrint(kTrace, "%p >> %s\n", static_cast<void*>(this), "disconnect");
+  myDebugPrint(kTraceRouterAPI, "%p >> %s\n", static_cast<void*>(this), "disconnect");
   if (routerControlConnection_) routerControlConnection_->disconnect();
   if (router5GControlConnection_) router5GControlConnection_->disconnect();
 }
@@ -89,7 +89,7 @@ void routerAPI::sendCloudGateCgi(std::string_view path, std::string_view method,
                  static_cast<void*>(module.get()));
   }
   const double timeout = bEmailTest_ ? kEmailTestTimeout : connTimeout_;
-  myDebugPrint(kTrace, "%p <> %s %s %.*s\n", static_cast<void*>(this), "sendCloudGateCgi", url.c_str(),
+  myDebugPrint(kTraceRouterAPI, "%p <> %s %s %.*s\n", static_cast<void*>(this), "sendCloudGateCgi", url.c_str(),
                static_cast<int>(method.size()), method.data());
   auto hold = module;  // the module may report synchronously and be replaced meanwhile
   hold->connectWithURL(url, timeout, "admin", routerPassword_, kBufferSize, 0, method, body);
@@ -296,7 +296,7 @@ void routerAPI::onControlAnswer(std::span<const uint8_t> data) {
     return;
   }
   if (!d) {
-    myDebugPrint(kTrace, "Wrong!! state %ld event %ld\n", static_cast<long>(apiState_), static_cast<long>(apiEvent_));
+    myDebugPrint(kTraceRouterAPI, "Wrong!! state %ld event %ld\n", static_cast<long>(apiState_), static_cast<long>(apiEvent_));
     return;
   }
   if (textOf(data).starts_with("ok")) apiState_ = kStateLoggedIn;
@@ -308,7 +308,7 @@ void routerAPI::report(const std::string& url, int64_t event) {
   apiEvent_ = event;
   const int64_t code = responseCode_;
   responseCode_ = 0;
-  myDebugPrint(kTrace, "%p <> %s url=%s event=%" PRId64 " code=%" PRId64 "\n", static_cast<void*>(this), "onRouterAPI",
+  myDebugPrint(kTraceRouterAPI, "%p <> %s url=%s event=%" PRId64 " code=%" PRId64 "\n", static_cast<void*>(this), "onRouterAPI",
                url.c_str(), event, code);
   if (auto d = myDelegate_.lock()) d->onRouterAPI(*this, url, event, code);
 }

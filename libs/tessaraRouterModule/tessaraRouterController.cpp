@@ -16,7 +16,7 @@
 using platform::Value;
 
 namespace {
-constexpr uint64_t kTrace = 0x40000;
+constexpr uint64_t kTraceTessaraRouterController = 0x40000;
 
 // The text of a setting as a form carries it: texts as they are, numbers in decimal; "" when the
 // key is missing.
@@ -54,7 +54,7 @@ tessaraRouterController::~tessaraRouterController() {
 
 std::shared_ptr<tessaraRouterController> tessaraRouterController::initWithDelegate(
     std::weak_ptr<tessaraRouterControllerDelegate> delegate, const Value& connInfo, const Value& config) {
-  myDebugPrint(kTrace, "tessaraRouterModule library version: %.2f , SVN version: %s\n", kModuleVersion, "xported");
+  myDebugPrint(kTraceTessaraRouterController, "tessaraRouterModule library version: %.2f , SVN version: %s\n", kModuleVersion, "xported");
   if (!connInfo.is_object() || connInfo.empty() || !config.is_object()) {
     myDebugPrint(1, "%s() fail! Not input must parameter...(%p) (%d) )(%p)!!!\n", "initWithDelegate",
                  static_cast<const void*>(&connInfo), static_cast<int>(connInfo.size()),
@@ -144,7 +144,7 @@ void tessaraRouterController::onRouterAPI(routerAPI&, std::span<const uint8_t> d
 
 void tessaraRouterController::onLoginAnswer() {
   loginTimeStamp_ = platform::monotonicSeconds();
-  myDebugPrint(kTrace, "Login success\n");
+  myDebugPrint(kTraceTessaraRouterController, "Login success\n");
   controllerState_ = kStateLoggedIn;
   if (!bCallbackLoginSuccess_ && !myDelegate_.expired()) {
     bCallbackLoginSuccess_ = true;
@@ -185,7 +185,7 @@ void tessaraRouterController::onPage(std::span<const uint8_t> data) {
     return;
   }
   if (funcID == FUNC_ID_DHCPCLIENT)
-    myDebugPrint(kTrace, "\nrouterdata.connDictionary:%s\n", routerdata_.connDictionary.dump().c_str());
+    myDebugPrint(kTraceTessaraRouterController, "\nrouterdata.connDictionary:%s\n", routerdata_.connDictionary.dump().c_str());
   if (Value* dict = routerdata_.dictionaryFor(funcID)) reportData(funcID, *dict);
   if (funcID == FUNC_ID_LOGDNSQUERY) routerdata_.dnsRecordDictionary = Value::object();
 }
@@ -201,7 +201,7 @@ void tessaraRouterController::reportData(int64_t funcID, const Value& data) {
 }
 
 void tessaraRouterController::reportEvent(int64_t configType, int64_t funcID, int64_t event, int64_t errorCode) {
-  myDebugPrint(kTrace, "%p <> %s type=%ld id=%ld event=%ld err=%ld\n", static_cast<void*>(this), "onRouterController",
+  myDebugPrint(kTraceTessaraRouterController, "%p <> %s type=%ld id=%ld event=%ld err=%ld\n", static_cast<void*>(this), "onRouterController",
                static_cast<long>(configType), static_cast<long>(funcID), static_cast<long>(event),
                static_cast<long>(errorCode));
   if (auto d = myDelegate_.lock()) d->onRouterController(*this, configType, funcID, event, errorCode);
@@ -334,7 +334,7 @@ std::string tessaraRouterController::macFilterBody(const Value& config) const {
         .add("mac_hostname_" + i, text(config, ("mac_hostname_" + i).c_str()))
         .add("sched_name_" + i, "Always");
   }
-  myDebugPrint(kTrace, "macConfigList:%s\n", body.text().c_str());
+  myDebugPrint(kTraceTessaraRouterController, "macConfigList:%s\n", body.text().c_str());
   return body.text();
 }
 
@@ -347,7 +347,7 @@ std::string tessaraRouterController::aclBody(const Value& config) const {
     body.add("entry_enable_" + i, text(config, ("enable_" + i).c_str()))
         .add("mac_" + i, withoutColons(text(config, ("mac_" + i).c_str())));
   }
-  myDebugPrint(kTrace, "aclConfigList:%s\n", body.text().c_str());
+  myDebugPrint(kTraceTessaraRouterController, "aclConfigList:%s\n", body.text().c_str());
   return body.text();
 }
 

@@ -11,7 +11,7 @@
 #include "wcp_base64.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x10;
+constexpr uint64_t kTraceBitTessaraWCPControllerApsearch = 0x10;
 constexpr const char* kResultSelector = "responseAPSearchResult:";
 
 // List messages a search may announce; a device that claims more is not answering a search.
@@ -23,7 +23,7 @@ int64_t maxApMessages() {
 
 int32_t tessaraWCPController::searchAP(const std::string& mac, const std::string& model, const std::string& pw,
                                        double resTime) {
-  myDebugPrint(kTraceBit, "%p >> %s mac=%s model=%s pw=XXX", static_cast<void*>(this),
+  myDebugPrint(kTraceBitTessaraWCPControllerApsearch, "%p >> %s mac=%s model=%s pw=XXX", static_cast<void*>(this),
                "-[tessaraWCPController searchAP:withModel:withPW:withResTime:]", mac.c_str(), model.c_str());
   if (mac.empty() || model.empty()) return -2;
   lastCmd_.mac = mac, lastCmd_.model = model, lastCmd_.pw = pw;
@@ -123,7 +123,7 @@ void tessaraWCPController::responseAPSearchResult(int32_t event) {
   mappingDic_["4"].erase(lastCmd_.mac);
   setupLog(eventString(event), myDebug::kLogTypeResult);
   platform::cancelPreviousPerformRequests(this, kResultSelector);
-  myDebugPrint(kTraceBit, "WCP AP search result : %zu entries", searchAPResArr_.size());
+  myDebugPrint(kTraceBitTessaraWCPControllerApsearch, "WCP AP search result : %zu entries", searchAPResArr_.size());
   auto self = shared_from_this();
   report(event, searchAPResArr_);
 }

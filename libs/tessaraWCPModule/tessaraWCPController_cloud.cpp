@@ -8,11 +8,11 @@
 #include "wcp_base64.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x10;
+constexpr uint64_t kTraceBitTessaraWCPControllerCloud = 0x10;
 
 void traceEntry(const void* self, const char* op, const std::string& mac, const std::string& model) {
   // The password never reaches the trace.
-  myDebugPrint(kTraceBit, "%p >> %s mac=%s model=%s pw=XXX", self, op, mac.c_str(), model.c_str());
+  myDebugPrint(kTraceBitTessaraWCPControllerCloud, "%p >> %s mac=%s model=%s pw=XXX", self, op, mac.c_str(), model.c_str());
 }
 
 bool isCloudNumber(const std::string& s) {
@@ -66,7 +66,7 @@ int32_t tessaraWCPController::checkDevicePW(const std::string& mac, const std::s
 
 int32_t tessaraWCPController::setDevicePassword(const std::string& mac, const std::string& model, const std::string& pw,
                                                 const std::string& newPW) {
-  myDebugPrint(kTraceBit, "%p >> %s mac=%s model=%s pw=XXX newPw=XXX", static_cast<void*>(this),
+  myDebugPrint(kTraceBitTessaraWCPControllerCloud, "%p >> %s mac=%s model=%s pw=XXX newPw=XXX", static_cast<void*>(this),
                "-[tessaraWCPController setDevicePassword:withModel:withPW:withNewPW:]", mac.c_str(), model.c_str());
   if (mac.empty() || model.empty() || newPW.empty()) return -2;
   lastCmd_.mac = mac, lastCmd_.model = model, lastCmd_.pw = pw, lastCmd_.newpw = newPW;
@@ -233,7 +233,7 @@ void tessaraWCPController::tessaraInfoParsing(const Fields& fields) {
   if (old && !info->deviceToken()) info->setDeviceToken(lastCmd_.pwforcheck);
   retryTimes_ = 0;
   if (!getDevHasPW_) {
-    myDebugPrint(kTraceBit, "tessara device info : mac=%s event=%d", mac.c_str(), event);
+    myDebugPrint(kTraceBitTessaraWCPControllerCloud, "tessara device info : mac=%s event=%d", mac.c_str(), event);
     report(event, info);
     return;
   }
@@ -250,7 +250,7 @@ void tessaraWCPController::devicePwParsing(const Fields& fields) {
     if (f.starts_with("M=")) {
       mac = wcp::valueOf(f);
     } else if (f.starts_with("D=")) {
-      myDebugPrint(kTraceBit, "%p >> %s pw model = %s", static_cast<void*>(this),
+      myDebugPrint(kTraceBitTessaraWCPControllerCloud, "%p >> %s pw model = %s", static_cast<void*>(this),
                    "devicePwParsing:", wcp::valueOf(f).c_str());
     } else if (f.starts_with("R=")) {
       hasR = true;

@@ -10,14 +10,14 @@
 #include "wcp_base64.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x10;
+constexpr uint64_t kTraceBitTessaraWCPControllerDiscovery = 0x10;
 constexpr const char* kDiscoveryText = "27,1;M=FF:FF:FF:FF:FF:FF;D=ALL";
 constexpr const char* kReportSelector = "responseDiscoveryResult:";
 }  // namespace
 
 int32_t tessaraWCPController::discovery(double x, bool checkPW, bool wishOneTarget, bool realTimeReply,
                                         const std::optional<std::string>& filterMAC) {
-  myDebugPrint(kTraceBit, "%p >> %s", static_cast<void*>(this),
+  myDebugPrint(kTraceBitTessaraWCPControllerDiscovery, "%p >> %s", static_cast<void*>(this),
                "-[tessaraWCPController discovery:withCheckPW:wishOneTarget:withRealTimeReply:filterMAC:]");
   discovResArr_.clear();
   deviceAddress_.clear();
@@ -53,7 +53,7 @@ int32_t tessaraWCPController::discovery(double x, bool checkPW, bool wishOneTarg
         },
         kReportSelector);
   }
-  myDebugPrint(kTraceBit, "%p << %s", static_cast<void*>(this), "-[tessaraWCPController discovery:...]");
+  myDebugPrint(kTraceBitTessaraWCPControllerDiscovery, "%p << %s", static_cast<void*>(this), "-[tessaraWCPController discovery:...]");
   return 0;
 }
 
@@ -100,7 +100,7 @@ void tessaraWCPController::discoveryParsing(const Fields& fields, const std::str
       }
     } else if (f.starts_with("D=")) {
       rec->setModel(v);
-      myDebugPrint(kTraceBit, "%p >> %s wcp model = %s", static_cast<void*>(this), "discoveryParsing:", v.c_str());
+      myDebugPrint(kTraceBitTessaraWCPControllerDiscovery, "%p >> %s wcp model = %s", static_cast<void*>(this), "discoveryParsing:", v.c_str());
     } else if (f.starts_with("N=")) {
       rec->setName(wcp::fieldDecodeAscii(v));
     } else if (f.starts_with("I=")) {
@@ -146,7 +146,7 @@ void tessaraWCPController::responseDiscoveryResult(bool reportNow) {
     } else {
       realDiscovResArr_ = discovResArr_;
     }
-    myDebugPrint(kTraceBit, "WCP discovery result : %zu devices", realDiscovResArr_.size());
+    myDebugPrint(kTraceBitTessaraWCPControllerDiscovery, "WCP discovery result : %zu devices", realDiscovResArr_.size());
     report(WCP_EVENT_DISCOVERY_RESULT, realDiscovResArr_);
     return;
   }
@@ -193,7 +193,7 @@ void tessaraWCPController::resendCheckPWD() {
 }
 
 int32_t tessaraWCPController::getDeviceHasPW(const std::string& mac, const std::string& model, double afterDelay) {
-  myDebugPrint(kTraceBit, "%p >> %s mac=%s model=%s afterDelay=%lf", static_cast<void*>(this),
+  myDebugPrint(kTraceBitTessaraWCPControllerDiscovery, "%p >> %s mac=%s model=%s afterDelay=%lf", static_cast<void*>(this),
                "-[tessaraWCPController(Private) getDeviceHasPW:withModel:afterDelay:]", mac.c_str(), model.c_str(),
                afterDelay);
   if (mac.empty() || model.empty()) return -2;

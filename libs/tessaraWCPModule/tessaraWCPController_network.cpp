@@ -8,7 +8,7 @@
 #include "wcp_base64.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x10;
+constexpr uint64_t kTraceBitTessaraWCPControllerNetwork = 0x10;
 constexpr double kSetNetworkResponseTimeout = 15.0;
 constexpr double kHttpCheckTimeout = 3.0;
 
@@ -25,7 +25,7 @@ std::string flag(bool b) {
 
 int32_t tessaraWCPController::setDeviceNetwork(const std::string& mac, const std::string& model, const std::string& pw,
                                                const std::shared_ptr<const deviceNetInfo>& netInfo) {
-  myDebugPrint(kTraceBit, "%p >> %s mac=%s model=%s pw=XXX", static_cast<void*>(this),
+  myDebugPrint(kTraceBitTessaraWCPControllerNetwork, "%p >> %s mac=%s model=%s pw=XXX", static_cast<void*>(this),
                "-[tessaraWCPController setDeviceNetwork:withModel:withPW:withNetworkInfo:]", mac.c_str(),
                model.c_str());
   if (mac.empty() || model.empty()) return -2;
@@ -150,7 +150,7 @@ void tessaraWCPController::networkInfoParsing(const Fields& fields) {
   }
   auto finish = [&] {
     retryTimes_ = 0;
-    myDebugPrint(kTraceBit, "device network info : mac=%s event=%d", mac.c_str(), event);
+    myDebugPrint(kTraceBitTessaraWCPControllerNetwork, "device network info : mac=%s event=%d", mac.c_str(), event);
     report(event, net);
   };
   if (!old) {
@@ -212,7 +212,7 @@ void tessaraWCPController::forcedRestartFailed(const std::string& mac) {
 
 int32_t tessaraWCPController::restartDeviceHTTPNetwork(const std::string& mac, const std::string& model,
                                                        const std::string& pw, bool http, bool net) {
-  myDebugPrint(kTraceBit, "%p >> %s mac=%s model=%s pw=XXX", static_cast<void*>(this),
+  myDebugPrint(kTraceBitTessaraWCPControllerNetwork, "%p >> %s mac=%s model=%s pw=XXX", static_cast<void*>(this),
                "-[tessaraWCPController restartDeviceHTTPNetwork:withModel:withPW:withHTTP:withNet:]", mac.c_str(),
                model.c_str());
   if (mac.empty() || model.empty()) return -2;
@@ -253,7 +253,7 @@ void tessaraWCPController::restartServiceParsing(const Fields& fields) {
 
 int32_t tessaraWCPController::checkDeviceInternet(const std::string& mac, const std::string& model,
                                                   const std::string& pw, uint64_t timeoutSeconds) {
-  myDebugPrint(kTraceBit, "%p >> %s mac=%s model=%s pw=XXX", static_cast<void*>(this),
+  myDebugPrint(kTraceBitTessaraWCPControllerNetwork, "%p >> %s mac=%s model=%s pw=XXX", static_cast<void*>(this),
                "-[tessaraWCPController checkDeviceInternet:withModel:withPW:withTimeout:]", mac.c_str(), model.c_str());
   if (mac.empty() || model.empty()) return -2;
   lastCmd_.mac = mac, lastCmd_.model = model, lastCmd_.pw = pw, lastCmd_.timeout = timeoutSeconds;
@@ -306,7 +306,7 @@ class tessaraWCPController::HttpCheck : public platform::net::UrlConnectionDeleg
 
 int32_t tessaraWCPController::checkDeviceNetwork(const std::string& mac, const std::string& model) {
   if (mac.empty() || model.empty()) return -2;
-  myDebugPrint(kTraceBit, "%p >> %s mac=%s model=%s", static_cast<void*>(this),
+  myDebugPrint(kTraceBitTessaraWCPControllerNetwork, "%p >> %s mac=%s model=%s", static_cast<void*>(this),
                "-[tessaraWCPController checkDeviceNetwork:withModel:]", mac.c_str(), model.c_str());
   if (auto dev = findDevice(mac)) checkIp_ = dev->ip().value_or("");
   checkMac_.clear();
@@ -333,13 +333,13 @@ void tessaraWCPController::httpCheckFinished(const std::vector<uint8_t>* data, c
   auto session = checkSession_;  // keeps the connection alive until this call returns
   std::shared_ptr<deviceNetInfo> result;
   if (error) {
-    myDebugPrint(kTraceBit, "Connection(%p) testing went on error(%ld)\n", static_cast<void*>(session.get()),
+    myDebugPrint(kTraceBitTessaraWCPControllerNetwork, "Connection(%p) testing went on error(%ld)\n", static_cast<void*>(session.get()),
                  error->code);
     setupLog(error->description, myDebug::kLogTypeResult);
   } else {
     const std::string text = data ? std::string(data->begin(), data->end()) : std::string();
     if (text.empty()) {
-      myDebugPrint(kTraceBit, "Conn=%p (mac=%s , model=%s) don't have any response!", static_cast<void*>(session.get()),
+      myDebugPrint(kTraceBitTessaraWCPControllerNetwork, "Conn=%p (mac=%s , model=%s) don't have any response!", static_cast<void*>(session.get()),
                    checkMac_.c_str(), checkModel_.c_str());
     } else if (text.find("\r\n") != std::string::npos) {
       std::string model, mac;

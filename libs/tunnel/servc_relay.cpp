@@ -13,7 +13,7 @@
 #include "x_util.h"
 
 namespace {
-constexpr const char* kTag = "servc_relay";
+constexpr const char* kTagServcRelay = "servc_relay";
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 enum : int {
@@ -55,7 +55,7 @@ int handshake_idle() {
 int send_or_close(servc_common* s, int sid, const uint8_t* p, size_t n, const char* what) {
   int r = x_sock_write_to_buff(sid, p, n);
   if (r != 0) {
-    XLOG_E(kTag, "%s, err:%s\n", what, tsa_strerror(r));
+    XLOG_E(kTagServcRelay, "%s, err:%s\n", what, tsa_strerror(r));
     close_relay(s);
     return TSA_ERR_TO_CLOSE;
   }
@@ -95,14 +95,14 @@ int relay_key_answer(int sid, void* p) {
     s->serv_sid = -1;
   }
   if (ctx->buf[1] != 'P') {
-    XLOG_E(kTag, X_TAG_ERROR " recv un-excepted response from buddy!!\n");
+    XLOG_E(kTagServcRelay, X_TAG_ERROR " recv un-excepted response from buddy!!\n");
     x_hex_dump(ctx->buf, 32);
     close_relay(s);
     return TSA_ERR_TO_CLOSE;
   }
   if (s->capability & TSA_CAP_CMD) {
     if (tsacmd_init(sid, s->features) != 0) {
-      XLOG_E(kTag, "failed to send TSACAP_COOKIE\n");
+      XLOG_E(kTagServcRelay, "failed to send TSACAP_COOKIE\n");
       close_relay(s);
       return TSA_ERR_TO_CLOSE;
     }
@@ -121,7 +121,7 @@ int relay_ok(int sid, void* p) {
   relay_ctx* ctx = ctx_of(s);
   if (x_sock_buff_len(sid, X_SOCK_IN) < 1024) return TSA_ERR_TUNNEL_RECVLATER;
   if (x_sock_read_from_buff(sid, ctx->buf, 1024) != 1024) {
-    XLOG_E(kTag, "Failed to receive OK\n");
+    XLOG_E(kTagServcRelay, "Failed to receive OK\n");
     close_relay(s);
     return TSA_ERR_TO_CLOSE;
   }
@@ -129,7 +129,7 @@ int relay_ok(int sid, void* p) {
   uint32_t ok = tsa_session_code(TSA_SC_OK);
   if (f0 != ok && f0 != tsa_bswap32(ok)) {
     // Not answered: the data connection's idle time-out ends this attempt.
-    XLOG_E(kTag, "invalid OK COOKIE: %u\n", f0);
+    XLOG_E(kTagServcRelay, "invalid OK COOKIE: %u\n", f0);
     return 0;
   }
   uint8_t aok[1024] = {};
@@ -149,10 +149,10 @@ int relay_ok(int sid, void* p) {
     x_sock_set_callbacks(sid, relay_key_answer, nullptr, nullptr, s);
     return 0;
   }
-  XLOG_I(kTag, "tunnel ready without tk\n");
+  XLOG_I(kTagServcRelay, "tunnel ready without tk\n");
   if (s->capability & TSA_CAP_CMD) {
     if (tsacmd_init(sid, s->features) != 0) {
-      XLOG_E(kTag, "failed to send TSACAP_COOKIE\n");
+      XLOG_E(kTagServcRelay, "failed to send TSACAP_COOKIE\n");
       close_relay(s);
       return TSA_ERR_TO_CLOSE;
     }
@@ -180,7 +180,7 @@ int relay_adopt(int sid, void* p) {
   std::memcpy(req + 2, ctx->pair_answer, 32);
   x_sock_set_callbacks(sid, relay_ok, nullptr, nullptr, s);
   if (x_sock_write_to_buff(sid, req, sizeof req) != 0) {
-    XLOG_E(kTag, "failed to send ADOPT_CH_REQ_LEN: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+    XLOG_E(kTagServcRelay, "failed to send ADOPT_CH_REQ_LEN: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
     close_relay(s);
     return TSA_ERR_TO_CLOSE;
   }
@@ -198,7 +198,7 @@ int relay_pair_answer(int sid, void* p) {
   if (x_sock_peek(sid, head, 2) < 0) return TSA_ERR_TUNNEL_RECVLATER;
   int len = x_sock_buff_len(sid, X_SOCK_IN);
   if (head[1] != 'P' || len > 10) {
-    XLOG_E(kTag, "invalid response: %d\n", head[1] != 'P' ? head[1] : len);
+    XLOG_E(kTagServcRelay, "invalid response: %d\n", head[1] != 'P' ? head[1] : len);
     close_relay(s);
     return TSA_ERR_TO_CLOSE;
   }
@@ -228,7 +228,7 @@ int relay_auth_answer(int sid, void* p) {
   if (x_sock_buff_len(sid, X_SOCK_IN) < 2) return TSA_ERR_TUNNEL_RECVLATER;
   x_sock_read_from_buff(sid, ctx->buf, 2);
   if (ctx->buf[1] == 'Q') {
-    XLOG_E(kTag, X_TAG_ERROR " %s, RECV AUTH FAILED\n", ctx->myid);
+    XLOG_E(kTagServcRelay, X_TAG_ERROR " %s, RECV AUTH FAILED\n", ctx->myid);
     s->last_error = TSA_ERR_RELAY_AUTHFAIL;
     close_relay(s);
     return TSA_ERR_TO_CLOSE;
@@ -284,7 +284,7 @@ int relay_restart_eventcb(int sid, void* p, int) {
   if (ctx == nullptr || ctx->restart_sid != sid) return 0;
   ctx->restart_sid = -1;
   if (s->status == SERVC_STATUS_STOPPING || s->status == SERVC_STATUS_FREED) return 0;
-  XLOG_W(kTag, X_TAG_WARNING " restart relay session of %s\n", ctx->myid);
+  XLOG_W(kTagServcRelay, X_TAG_WARNING " restart relay session of %s\n", ctx->myid);
   start_relay(s);
   return 0;
 }
@@ -292,7 +292,7 @@ int relay_restart_eventcb(int sid, void* p, int) {
 int relay_eventcb(int sid, void* p, int err) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
-  XLOG_W(kTag, "sid[%d] event: %s\n", sid, tsa_strerror(err));
+  XLOG_W(kTagServcRelay, "sid[%d] event: %s\n", sid, tsa_strerror(err));
   bool current = sid == s->serv_sid || sid == s->data_sid;
   x_sock_close(sid);
   if (sid == s->serv_sid) s->serv_sid = -1;
@@ -303,14 +303,14 @@ int relay_eventcb(int sid, void* p, int err) {
 
 int close_relay(servc_common* s) {
   relay_ctx* ctx = ctx_of(s);
-  XLOG_I(kTag, "stop@ stage: %d\n", s->stage);
+  XLOG_I(kTagServcRelay, "stop@ stage: %d\n", s->stage);
   if (s->serv_sid >= 0) {
     uint8_t pkt[34] = {};
     pkt[0] = 0x01;
     pkt[1] = 0x20;
     if (ctx) std::memcpy(pkt + 2, ctx->myid, strnlen(ctx->myid, 32));
     if (x_sock_write_to_buff(s->serv_sid, pkt, sizeof pkt) != 0)
-      XLOG_E(kTag, "close relay fail cause can't write buf\n\n");
+      XLOG_E(kTagServcRelay, "close relay fail cause can't write buf\n\n");
     x_sock_close(s->serv_sid);
     s->serv_sid = -1;
   }
@@ -337,7 +337,7 @@ int close_relay(servc_common* s) {
   }
   if (ctx->restart_sid >= 0) x_sock_close(ctx->restart_sid);
   ctx->restart_sid = -2;
-  XLOG_I(kTag, "going to stop: %s\n", ctx->myid);
+  XLOG_I(kTagServcRelay, "going to stop: %s\n", ctx->myid);
   return 0;
 }
 
@@ -383,9 +383,9 @@ int svrc_relay_start(servc_common* s, int role, const char* myid, const char* pe
   s->stage = ST_STARTING;
   int r = start_relay(s);
   if (r == 0)
-    XLOG_I(kTag, "end of relay thread: %s\n", tsa_strerror(r));
+    XLOG_I(kTagServcRelay, "end of relay thread: %s\n", tsa_strerror(r));
   else
-    XLOG_W(kTag, "end of relay thread: %s\n", tsa_strerror(r));
+    XLOG_W(kTagServcRelay, "end of relay thread: %s\n", tsa_strerror(r));
   return r;
 }
 

@@ -21,7 +21,7 @@
 #include "x_util.h"
 
 namespace {
-constexpr const char* kTag = "servc_relay_ht";
+constexpr const char* kTagServcRelayHt = "servc_relay_ht";
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 enum : int { ST_CONNECT_SENT = 12, ST_KEY_SENT = 13, ST_UNEXPECTED = 14, ST_READY = 15 };
@@ -60,14 +60,14 @@ struct ht_ctx : servc_ctx_base {
   std::mt19937 rng{std::random_device{}()};
 };
 
-ht_ctx* ctx_of(servc_common* s) {
+ht_ctx* ctx_ofServcRelayHt(servc_common* s) {
   return static_cast<ht_ctx*>(s->ctx.get());
 }
 int svrc_relay_ht_stop(servc_common* s);
 int ht_eventcb(int sid, void* p, int err);
 
 bool failed(servc_common* s) {
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   return c == nullptr || (c->flags & F_FAILED) || s->status == SERVC_STATUS_STOPPING || s->status == SERVC_STATUS_FREED;
 }
 
@@ -75,7 +75,7 @@ bool failed(servc_common* s) {
 // partner close and closes the tunnel client, so the owner learns that the tunnel is gone.
 void fail(servc_common* s, int err) {
   s->last_error = err;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   int a = c ? c->pair_a : -1;
   if (c) c->pair_a = -1;
   svrc_relay_ht_stop(s);
@@ -83,7 +83,7 @@ void fail(servc_common* s, int err) {
 }
 
 std::string ss_param(servc_common* s) {
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   return std::string(c->myid) + std::to_string(std::uniform_int_distribution<int>(0, 999999)(c->rng));
 }
 
@@ -108,7 +108,7 @@ std::string header_text(int sid, int hlen) {
 bool header_value(const std::string& h, const char* name, size_t max, std::string* out) {
   if (!rp_header_value(h, name, h.size(), out)) return false;
   if (out->size() > max) {
-    XLOG_W(kTag, X_TAG_WARNING " len of return buff (%zu) is less than value (%zu)\n", max, out->size());
+    XLOG_W(kTagServcRelayHt, X_TAG_WARNING " len of return buff (%zu) is less than value (%zu)\n", max, out->size());
     out->resize(max);
   }
   return true;
@@ -120,13 +120,13 @@ int take_part_header(ht_ctx* c, int sid) {
   int hl = header_len(sid);
   if (hl < 0) return TSA_ERR_RELAY_HTTP_INVAL;
   if (hl == 0) {
-    XLOG_D(kTag, "sid[%d] header not completed\n", sid);
+    XLOG_D(kTagServcRelayHt, "sid[%d] header not completed\n", sid);
     return 0;
   }
   std::string h = header_text(sid, hl);
   uint64_t n = 0;
   if (!rp_part_header(h, c->boundary, &n)) {
-    XLOG_E(kTag, X_TAG_ERROR " sid[%d] bad part header\n", sid);
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " sid[%d] bad part header\n", sid);
     return TSA_ERR_RELAY_HTTP_INVAL;
   }
   x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
@@ -171,7 +171,7 @@ void pause_b(ht_ctx* c) {
 // the socket thread's clock. The request is queued at once and leaves when the connection is made;
 // end B stays paused until then (ht_upload_connected resumes it, ht_eventcb fails the service).
 int proc_upload_reqeust(servc_common* s) {
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   int sid = c->spare_sid;
   const bool spare = sid >= 0, made = spare && (c->flags & F_SPARE_CONNECTED);
   c->spare_sid = -1;
@@ -182,7 +182,7 @@ int proc_upload_reqeust(servc_common* s) {
   } else {
     sid = servc_open_socket(s, s->data_port, ht_upload_connected, ht_eventcb);
     if (sid < 0) {
-      XLOG_E(kTag, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, sid, s->host, s->data_port);
+      XLOG_E(kTagServcRelayHt, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, sid, s->host, s->data_port);
       return TSA_ERR_SOCK_NOCONN;
     }
     x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().connect_wait_ms);
@@ -194,7 +194,7 @@ int proc_upload_reqeust(servc_common* s) {
                 "%s\r\nCache-Control: no-cache\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n",
                 ss_param(s).c_str(), s->host, "upload", c->session_id.c_str(), c->auth_key.c_str(), c->pl);
   if (send_text(sid, req) != 0) {
-    XLOG_E(kTag, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+    XLOG_E(kTagServcRelayHt, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
     x_sock_close(sid);
     return TSA_ERR_TUNNEL_SENDERROR;
   }
@@ -211,8 +211,8 @@ int proc_upload_reqeust(servc_common* s) {
 int ht_spare_connected(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
-  if (failed(s) || sid != ctx_of(s)->spare_sid) return TSA_ERR_TO_CLOSE;
-  ht_ctx* c = ctx_of(s);
+  if (failed(s) || sid != ctx_ofServcRelayHt(s)->spare_sid) return TSA_ERR_TO_CLOSE;
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   if (!(c->flags & F_SPARE_CONNECTED)) {
     c->flags |= F_SPARE_CONNECTED;
     x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
@@ -224,7 +224,7 @@ int ht_spare_connected(int sid, void* p) {
 // cannot be opened or fails is only dropped: the next upload then connects as usual and reports
 // what goes wrong there.
 void open_spare(servc_common* s) {
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   if (c->spare_sid >= 0) return;
   int sid = servc_open_socket(s, s->data_port, ht_spare_connected, ht_eventcb);
   if (sid < 0) return;
@@ -238,7 +238,7 @@ int ht_upload_connected(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
   if (failed(s) || sid != s->serv_sid) return TSA_ERR_TO_CLOSE;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   c->flags &= ~F_UPLOAD_CONNECTING;
   x_sock_setopt(sid, X_SOCK_OPT_IDLE_TIMEOUT, tsa_config().http_idle_ms);
   x_sock_set_callbacks(sid, ht_relay_receive, ht_upload_drained, ht_eventcb, s);
@@ -249,7 +249,7 @@ int ht_upload_connected(int sid, void* p) {
 // Takes payload bytes of the download stream into dst (part headers are stripped); the count,
 // 0 while waiting, or a negative code when the stream is malformed.
 int dl_take(servc_common* s, int sid, uint8_t* dst, int max) {
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   int got = 0;
   while (got < max) {
     if (c->flags & F_PART_HEADER) {
@@ -270,7 +270,7 @@ int dl_take(servc_common* s, int sid, uint8_t* dst, int max) {
 
 // Download stream to pair end B, pausing the download while B's output is full.
 int pump_download(servc_common* s, int sid) {
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   for (;;) {
     if (c->flags & F_PART_HEADER) {
       int r = take_part_header(c, sid);
@@ -302,7 +302,7 @@ int ht_pair_drained(int, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
   if (failed(s)) return 0;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   x_sock_set_params(c->pair_b, &X_PAIR_NEVER, nullptr);
   if (s->data_sid >= 0) {
     x_sock_clear_flag(s->data_sid, 1);
@@ -316,9 +316,9 @@ int ht_pair_read(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
   if (failed(s)) return TSA_ERR_TO_CLOSE;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   if ((c->flags & (F_WAIT_POST | F_UPLOAD_CONNECTING)) || s->serv_sid < 0) {
-    XLOG_D(kTag, "sid[%d] wait for the POST response\n", sid);
+    XLOG_D(kTagServcRelayHt, "sid[%d] wait for the POST response\n", sid);
     pause_b(c);
     return TSA_ERR_RELAY_HTTP_WAIT_POST_RESP;
   }
@@ -350,12 +350,12 @@ int ht_upload_drained(int sid, void* p) {
   Guard g(s->lock);
   if (failed(s) || sid != s->serv_sid) return 0;
   x_sock_set_params(sid, &X_PAIR_NEVER, nullptr);
-  if (!(ctx_of(s)->flags & (F_WAIT_POST | F_UPLOAD_CONNECTING))) resume_b(ctx_of(s));
+  if (!(ctx_ofServcRelayHt(s)->flags & (F_WAIT_POST | F_UPLOAD_CONNECTING))) resume_b(ctx_ofServcRelayHt(s));
   return 0;
 }
 
 int upload_answer(servc_common* s, int sid) {
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   int hl = header_len(sid);
   if (hl < 0) {
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
@@ -365,7 +365,7 @@ int upload_answer(servc_common* s, int sid) {
   std::string h = header_text(sid, hl);
   std::string nonce;
   if (h.find("200 OK\r\n") == std::string::npos || !header_value(h, "Nonce: ", 16, &nonce)) {
-    XLOG_E(kTag, X_TAG_ERROR " sid[%d], upload answer refused\n", sid);
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " sid[%d], upload answer refused\n", sid);
     fail(s, h.find("408 Request Timeout\r\n") != std::string::npos ? -408 : TSA_ERR_RELAY_HTTP_INVAL);
     return TSA_ERR_TO_CLOSE;
   }
@@ -387,14 +387,14 @@ int ht_relay_receive(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
   if (failed(s)) {
-    XLOG_E(kTag, X_TAG_ERROR " %s, %s, close HTTP relay service.\n", s->host, tsa_strerror(s->last_error));
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " %s, %s, close HTTP relay service.\n", s->host, tsa_strerror(s->last_error));
     return TSA_ERR_TO_CLOSE;
   }
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   if (sid == s->data_sid) {
     int r = pump_download(s, sid);
     if (r < 0 && r != TSA_ERR_TUNNEL_RECVLATER && r != TSA_ERR_TUNNEL_TUNNELNOTREADY) {
-      XLOG_E(kTag, X_TAG_ERROR " sid[%d] malformed download part\n", sid);
+      XLOG_E(kTagServcRelayHt, X_TAG_ERROR " sid[%d] malformed download part\n", sid);
       fail(s, r);
       return TSA_ERR_TO_CLOSE;
     }
@@ -409,7 +409,7 @@ int ht_ok_answer(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   std::unique_lock<std::recursive_mutex> g(s->lock);
   if (failed(s) || sid != s->data_sid) return TSA_ERR_TO_CLOSE;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   int r = dl_take(s, sid, c->buf + c->ok_have, 1024 - c->ok_have);
   if (r < 0) {
     fail(s, r);
@@ -419,7 +419,7 @@ int ht_ok_answer(int sid, void* p) {
   if (c->ok_have < 1024) return TSA_ERR_TUNNEL_RECVLATER;
   if (c->buf[1] != 'P') {
     s->stage = ST_UNEXPECTED;
-    XLOG_E(kTag, X_TAG_ERROR " recv un-excepted response from buddy!!\n");
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " recv un-excepted response from buddy!!\n");
     x_hex_dump(c->buf, 32);
     fail(s, TSA_ERR_RELAY_AUTHFAIL);
     return TSA_ERR_TO_CLOSE;
@@ -434,7 +434,7 @@ int ht_ok_answer(int sid, void* p) {
   if (s->capability & TSA_CAP_CMD) {
     // Queued on end A so that it reaches the upload through the pump, within the budget.
     if (tsacmd_init(a, s->features) != 0) {
-      XLOG_E(kTag, "failed to send TSACAP_COOKIE\n");
+      XLOG_E(kTagServcRelayHt, "failed to send TSACAP_COOKIE\n");
       fail(s, TSA_ERR_TUNNEL_SENDERROR);
       return TSA_ERR_TO_CLOSE;
     }
@@ -452,7 +452,7 @@ int ht_download_answer(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
   if (failed(s) || sid != s->data_sid) return TSA_ERR_TO_CLOSE;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   int hl = header_len(sid);
   if (hl < 0) {
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
@@ -467,13 +467,13 @@ int ht_download_answer(int sid, void* p) {
   std::string nonce, boundary;
   header_value(h, "Nonce: ", 16, &nonce);
   if (!header_value(h, "boundary=", 126, &boundary) || boundary.empty()) {
-    XLOG_E(kTag, X_TAG_ERROR " [boundary] not found\n");
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " [boundary] not found\n");
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
     return TSA_ERR_TO_CLOSE;
   }
   if (!nonce.empty()) c->nonce = nonce;
   c->boundary = "--" + boundary;
-  XLOG_I(kTag, "boundary name: %s\n", c->boundary.c_str());
+  XLOG_I(kTagServcRelayHt, "boundary name: %s\n", c->boundary.c_str());
   x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(hl));
   c->flags = (c->flags & ~F_WAIT_DL_ANSWER) | F_PART_HEADER;
   s->stage = ST_READY;
@@ -508,7 +508,7 @@ int ht_download_request(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
   if (failed(s) || sid != s->data_sid) return TSA_ERR_TO_CLOSE;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   set_auth_key(c);
   char req[1024];
   std::snprintf(req, sizeof req,
@@ -518,7 +518,7 @@ int ht_download_request(int sid, void* p) {
                 (s->capability & TSA_CAP_CMD) ? '1' : '0');
   x_sock_set_callbacks(sid, ht_download_answer, nullptr, ht_eventcb, s);
   if (send_text(sid, req) != 0) {
-    XLOG_E(kTag, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+    XLOG_E(kTagServcRelayHt, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
     fail(s, TSA_ERR_TUNNEL_SENDERROR);
     return TSA_ERR_TO_CLOSE;
   }
@@ -531,7 +531,7 @@ int ht_conn_answer(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
   if (failed(s) || sid != s->serv_sid) return TSA_ERR_TO_CLOSE;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   int hl = header_len(sid);
   if (hl < 0) {
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
@@ -541,12 +541,12 @@ int ht_conn_answer(int sid, void* p) {
   std::string h = header_text(sid, hl);
   if (h.find("200 OK\r\n") == std::string::npos) {
     if (h.find("404 Not Found\r\n") != std::string::npos) {
-      XLOG_E(kTag, X_TAG_ERROR " session-id: [%.32s], buddy not found\n", c->peerid);
+      XLOG_E(kTagServcRelayHt, X_TAG_ERROR " session-id: [%.32s], buddy not found\n", c->peerid);
       fail(s, TSA_ERR_RELAY_FETCHFAIL);
     } else {
       int code = 0;
       std::sscanf(h.c_str(), "HTTP/%*d.%*d %d", &code);
-      XLOG_E(kTag, X_TAG_ERROR " sid[%d], relay status: %d unknown response..\n", sid, code);
+      XLOG_E(kTagServcRelayHt, X_TAG_ERROR " sid[%d], relay status: %d unknown response..\n", sid, code);
       fail(s, TSA_ERR_RELAY_HTTP_INVAL);
     }
     return TSA_ERR_TO_CLOSE;
@@ -554,7 +554,7 @@ int ht_conn_answer(int sid, void* p) {
   std::string nonce, session;
   header_value(h, "Nonce: ", 16, &nonce);
   if (!header_value(h, "Session-Id: ", 32, &session)) {
-    XLOG_E(kTag, X_TAG_ERROR " session id not found\n");
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " session id not found\n");
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
     return TSA_ERR_TO_CLOSE;
   }
@@ -562,7 +562,7 @@ int ht_conn_answer(int sid, void* p) {
   // announced length can wrap around the limit.
   uint64_t body = 0;
   if (!rp_connect_body_len(h, static_cast<size_t>(hl), &body)) {
-    XLOG_E(kTag, X_TAG_ERROR " recvd HTTP response larger than: %d\n", 1024);
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " recvd HTTP response larger than: %d\n", 1024);
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
     return TSA_ERR_TO_CLOSE;
   }
@@ -577,16 +577,16 @@ int ht_conn_answer(int sid, void* p) {
   uint64_t pl = 0;
   std::string_view answer_body(all + hl, static_cast<size_t>(body));
   if (!rp_upload_budget(answer_body, &pl)) {
-    XLOG_E(kTag, X_TAG_ERROR " PL too large\n");
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " PL too large\n");
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
     return TSA_ERR_TO_CLOSE;
   }
-  if (rp_find_nocase(answer_body, "PL=") == std::string_view::npos) XLOG_E(kTag, X_TAG_ERROR " PL not found\n");
+  if (rp_find_nocase(answer_body, "PL=") == std::string_view::npos) XLOG_E(kTagServcRelayHt, X_TAG_ERROR " PL not found\n");
   c->pl = static_cast<int>(pl);
   if (c->pl <= 0) c->pl = tsa_config().http_default_upload_budget;
   if (c->pl < 1024) {
     // Each upload must at least carry the 1024-byte key packet.
-    XLOG_E(kTag, X_TAG_ERROR " PL %d too small\n", c->pl);
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " PL %d too small\n", c->pl);
     fail(s, TSA_ERR_RELAY_HTTP_INVAL);
     return TSA_ERR_TO_CLOSE;
   }
@@ -604,7 +604,7 @@ int ht_conn_request(int sid, void* p) {
   auto* s = static_cast<servc_common*>(p);
   Guard g(s->lock);
   if (failed(s) || sid != s->serv_sid) return TSA_ERR_TO_CLOSE;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   s->stage = ST_CONNECT_SENT;
   uint8_t rnd[8];
   if (x_random_bytes(rnd, sizeof rnd) != 0) {
@@ -626,7 +626,7 @@ int ht_conn_request(int sid, void* p) {
                 c->peerid);
   x_sock_set_callbacks(sid, ht_conn_answer, nullptr, ht_eventcb, s);
   if (send_text(sid, req) != 0) {
-    XLOG_E(kTag, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+    XLOG_E(kTagServcRelayHt, "failed to send: %s\n", tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
     fail(s, TSA_ERR_TUNNEL_SENDERROR);
     return TSA_ERR_TUNNEL_SENDERROR;
   }
@@ -639,13 +639,13 @@ int ht_eventcb(int sid, void* p, int err) {
   Guard g(s->lock);
   x_sock_close(sid);
   if (failed(s)) return 0;
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   // The server closes each POST connection after answering it; the answer is read before this
   // event and the connection closed by us then, so an event on the current upload means it was
   // never made, or lost before its answer. Nothing would open the next upload or resume end B:
   // the tunnel ends instead of stalling.
   if (sid == c->spare_sid) {
-    XLOG_W(kTag, "sid[%d] spare upload connection dropped: %s\n", sid, tsa_strerror(err));
+    XLOG_W(kTagServcRelayHt, "sid[%d] spare upload connection dropped: %s\n", sid, tsa_strerror(err));
     c->spare_sid = -1;
     c->flags &= ~F_SPARE_CONNECTED;
     return 0;
@@ -653,16 +653,16 @@ int ht_eventcb(int sid, void* p, int err) {
   if (sid == c->upload_sid) {
     bool connecting = (c->flags & F_UPLOAD_CONNECTING) != 0;
     if (connecting)
-      XLOG_E(kTag, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, err, s->host, s->data_port);
+      XLOG_E(kTagServcRelayHt, "x_sock_connect_nonblock(%s) failed, err: %d, %s:%d\n", s->host, err, s->host, s->data_port);
     else
-      XLOG_E(kTag, "sid[%d] upload connection lost before its answer: %s\n", sid, tsa_strerror(err));
+      XLOG_E(kTagServcRelayHt, "sid[%d] upload connection lost before its answer: %s\n", sid, tsa_strerror(err));
     if (s->serv_sid == sid) s->serv_sid = -1;
     c->upload_sid = -1;
     fail(s, connecting ? TSA_ERR_SOCK_NOCONN : TSA_ERR_SOCK_UNCONN);
     return 0;
   }
   if (sid != s->serv_sid && sid != s->data_sid && sid != c->pair_b) return 0;  // an old connection
-  XLOG_E(kTag, "sid[%d] event: %s, close HTTP relay service\n", sid, tsa_strerror(err));
+  XLOG_E(kTagServcRelayHt, "sid[%d] event: %s, close HTTP relay service\n", sid, tsa_strerror(err));
   fail(s, TSA_ERR_SOCK_UNCONN);
   return 0;
 }
@@ -685,7 +685,7 @@ int svrc_relay_ht_start(servc_common* s, int role, const char* myid, const char*
   s->ctx = std::move(c);
   int sid = open_conn(s, ht_conn_request);
   if (sid < 0) {
-    XLOG_E(kTag, X_TAG_ERROR " proc_conn_request(%s) failed, err: %s\n", s->host, tsa_strerror(sid));
+    XLOG_E(kTagServcRelayHt, X_TAG_ERROR " proc_conn_request(%s) failed, err: %s\n", s->host, tsa_strerror(sid));
     fail(s, sid);
     return sid;
   }
@@ -695,12 +695,12 @@ int svrc_relay_ht_start(servc_common* s, int role, const char* myid, const char*
 
 int svrc_relay_ht_stop(servc_common* s) {
   Guard g(s->lock);
-  ht_ctx* c = ctx_of(s);
-  XLOG_I(kTag, "stop@ stage: %d\n", s->stage);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
+  XLOG_I(kTagServcRelayHt, "stop@ stage: %d\n", s->stage);
   if (s->serv_sid >= 0) x_sock_close(s->serv_sid);
   if (s->data_sid >= 0) x_sock_close(s->data_sid);
   s->serv_sid = s->data_sid = -1;
-  XLOG_I(kTag, "going to stop %s\n", c ? c->myid : "");
+  XLOG_I(kTagServcRelayHt, "going to stop %s\n", c ? c->myid : "");
   if (c != nullptr) {
     if (c->pair_a >= 0) x_sock_close(c->pair_a);
     if (c->pair_b >= 0) x_sock_close(c->pair_b);
@@ -713,7 +713,7 @@ int svrc_relay_ht_stop(servc_common* s) {
 }
 
 int ht_get_data_sid(servc_common* s) {
-  ht_ctx* c = ctx_of(s);
+  ht_ctx* c = ctx_ofServcRelayHt(s);
   return c ? c->pair_a : -1;
 }
 

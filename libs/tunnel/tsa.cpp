@@ -10,7 +10,7 @@
 #include "x_sock.h"
 
 namespace {
-constexpr const char* kTag = "tunnel_clnt";
+constexpr const char* kTagTsa = "tunnel_clnt";
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Users of the library (each relay connection) are counted so that one user's release does not
@@ -58,7 +58,7 @@ void tsa_uninit() {
 int tsa_create_clnt(const tsa_input_cb_t* in) {
   if (in == nullptr) return TSA_ERR_TUNNEL_INVALIDPARAM;
   if (in->role != TUNNEL_ROLE_CLIENT && in->role != TUNNEL_ROLE_DEVICE) {
-    XLOG_E(kTag, X_TAG_ERROR " unknown role type: %d\n", in->role);
+    XLOG_E(kTagTsa, X_TAG_ERROR " unknown role type: %d\n", in->role);
     return TSA_ERR_ATTRIBUTE;
   }
   if (!x_sock_running()) return TSA_ERR_TUNNEL_ESTFAIL;
@@ -97,7 +97,7 @@ int tsa_get_status(const char* myid) {
   Guard d(x_sock_dispatch_lock());
   tunnel_clnt* c = tunnel_clnt_find(myid);
   if (c == nullptr) {
-    XLOG_E(kTag, X_TAG_ERROR " myid[%s] clnt obj not found\n", myid ? myid : "");
+    XLOG_E(kTagTsa, X_TAG_ERROR " myid[%s] clnt obj not found\n", myid ? myid : "");
     return TSA_ERR_TUNNEL_INVALIDPARAM;
   }
   std::lock_guard<std::recursive_mutex> g(c->lock);
@@ -110,11 +110,11 @@ int tsa_add_dest_port(const char* myid, int dport) {
   Guard d(x_sock_dispatch_lock());
   tunnel_clnt* c = tunnel_clnt_find(myid);
   if (c == nullptr) {
-    XLOG_E(kTag, X_TAG_ERROR " myid[%s] clnt obj not found\n", myid ? myid : "");
+    XLOG_E(kTagTsa, X_TAG_ERROR " myid[%s] clnt obj not found\n", myid ? myid : "");
     return TSA_ERR_TUNNEL_INVALIDPARAM;
   }
   int r = tunnel_clnt_add_dest_port(c, dport);
-  XLOG_I(kTag, "add dest port: %s\n", tsa_strerror(r));
+  XLOG_I(kTagTsa, "add dest port: %s\n", tsa_strerror(r));
   return r;
 }
 

@@ -13,7 +13,7 @@
 #include "x_sock.h"
 
 namespace {
-constexpr const char* kTag = "tunnel_clnt";
+constexpr const char* kTagTunnelClnt = "tunnel_clnt";
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Slot allocation and look-ups by id. Lock order: dispatch lock, then this, then client locks.
@@ -32,12 +32,12 @@ int set_servc_info(tunnel_clnt* c, int index) {
   Guard g(s->lock);
   s->tunnel_key = nullptr;
   if (c->capability & TSA_CAP_TUNNEL_KEY) {
-    XLOG_I(kTag, "set tunnel key\n");
+    XLOG_I(kTagTunnelClnt, "set tunnel key\n");
     s->tunnel_key = c->tunnel_key;
   }
   if (c->role == TUNNEL_ROLE_CLIENT && (c->capability & TSA_CAP_CMD)) {
     c->features = TFC_DYNAMIC_LEN;
-    XLOG_I(kTag, "Tunnel tfc_caps [%u]\n", c->features);
+    XLOG_I(kTagTunnelClnt, "Tunnel tfc_caps [%u]\n", c->features);
   }
   tl_servc_init(s.get(), index == 1 ? SERVC_TYPE_RELAY : SERVC_TYPE_HTTP);
   std::memcpy(s->host, c->host, sizeof s->host);
@@ -82,14 +82,14 @@ void tunnel_clnt_module_uninit() {
   {
     Guard d(x_sock_dispatch_lock());
     Guard t(g_table_lock);
-    XLOG_I(kTag, "---\n");
+    XLOG_I(kTagTunnelClnt, "---\n");
     for (auto& c : g_clnts) {
       if (!c) continue;
       int sst = c->servc[0] ? c->servc[0]->status : (c->servc[1] ? c->servc[1]->status : 0);
-      XLOG_I(kTag, "clnt: %p, myid: %s, status: %d, service status: %d\n", static_cast<void*>(c.get()), c->my_id,
+      XLOG_I(kTagTunnelClnt, "clnt: %p, myid: %s, status: %d, service status: %d\n", static_cast<void*>(c.get()), c->my_id,
              c->status.load(), sst);
     }
-    XLOG_I(kTag, "---\n");
+    XLOG_I(kTagTunnelClnt, "---\n");
     for (auto& c : g_clnts) {
       if (c) tunnel_clnt_close(c.get());
     }
@@ -112,7 +112,7 @@ tunnel_clnt* tunnel_clnt_find(const char* myid) {
 
 int tunnel_clnt_create(const tsa_input_cb_t* in) {
   if (in->role != TUNNEL_ROLE_CLIENT && in->role != TUNNEL_ROLE_DEVICE) {
-    XLOG_E(kTag, X_TAG_ERROR " unknown role type: %d\n", in->role);
+    XLOG_E(kTagTunnelClnt, X_TAG_ERROR " unknown role type: %d\n", in->role);
     return TSA_ERR_ATTRIBUTE;
   }
   Guard d(x_sock_dispatch_lock());
@@ -135,12 +135,12 @@ int tunnel_clnt_create(const tsa_input_cb_t* in) {
         }
       }
       if (slot < 0) {
-        XLOG_E(kTag, X_TAG_ERROR " too many clients.. %d\n", TUNNEL_MAX_CLNT);
+        XLOG_E(kTagTunnelClnt, X_TAG_ERROR " too many clients.. %d\n", TUNNEL_MAX_CLNT);
         return TSA_ERR_TUNNEL_ESTFAIL;
       }
       g_clnts[slot] = std::unique_ptr<tunnel_clnt>(new (std::nothrow) tunnel_clnt());
       if (!g_clnts[slot]) {
-        XLOG_W(kTag, X_TAG_WARNING " allocated memory failed, index: %d\n", slot);
+        XLOG_W(kTagTunnelClnt, X_TAG_WARNING " allocated memory failed, index: %d\n", slot);
         return TSA_ERR_TUNNEL_ESTFAIL;
       }
     }
@@ -174,19 +174,19 @@ int tunnel_clnt_create(const tsa_input_cb_t* in) {
   set_servc_info(c, 1);
   set_servc_info(c, 0);
   if (c->avail == 0) {
-    XLOG_E(kTag, "init clnt obj error: %d\n", TSA_ERR_TUNNEL_SERVER_NOT_READY);
+    XLOG_E(kTagTunnelClnt, "init clnt obj error: %d\n", TSA_ERR_TUNNEL_SERVER_NOT_READY);
     tunnel_clnt_close(c);
     return TSA_ERR_TUNNEL_ESTFAIL;
   }
-  XLOG_I(kTag, X_TAG_INFO " servc check result: %d\n", c->avail);
+  XLOG_I(kTagTunnelClnt, X_TAG_INFO " servc check result: %d\n", c->avail);
   return 0;
 }
 
 int tunnel_clnt_start(tunnel_clnt* c, int type) {
   Guard g(c->lock);
-  XLOG_I(kTag, "myid: %s, server status: %d role: %d\n", c->my_id, c->status.load(), c->role);
+  XLOG_I(kTagTunnelClnt, "myid: %s, server status: %d role: %d\n", c->my_id, c->status.load(), c->role);
   if (c->status.load() == TUNNEL_STATUS_OFF) {
-    XLOG_W(kTag, X_TAG_WARNING " myid[%s] stop service [%d]\n", c->my_id, type);
+    XLOG_W(kTagTunnelClnt, X_TAG_WARNING " myid[%s] stop service [%d]\n", c->my_id, type);
     return TSA_ERR_TUNNEL_ESTFAIL;
   }
   int result = TSA_ERR_TUNNEL_INVALIDPARAM;
@@ -200,20 +200,20 @@ int tunnel_clnt_start(tunnel_clnt* c, int type) {
     started = true;
   }
   if (!started) result = TSA_ERR_TUNNEL_INVALIDPARAM;
-  XLOG_I(kTag, "start result: %s\n", tsa_strerror(result));
+  XLOG_I(kTagTunnelClnt, "start result: %s\n", tsa_strerror(result));
   return result;
 }
 
 void tunnel_clnt_close(tunnel_clnt* c) {
   Guard g(c->lock);
   if (c->status.load() == TUNNEL_STATUS_OFF) {
-    XLOG_I(kTag, "clnt_obj->status == TUNNEL_STATUS_OFF\n");
+    XLOG_I(kTagTunnelClnt, "clnt_obj->status == TUNNEL_STATUS_OFF\n");
     return;
   }
   c->status = TUNNEL_STATUS_OFF;
   for (auto& s : c->servc)
     if (s) s->status = SERVC_STATUS_STOPPING;
-  XLOG_I(kTag, "close tunnel of %s\n", c->my_id);
+  XLOG_I(kTagTunnelClnt, "close tunnel of %s\n", c->my_id);
   for (auto& v : c->channels) {
     if (v.state != VC_FREE && v.local_sid >= 0) x_sock_close(v.local_sid);
     v = vc_entry{};
@@ -238,15 +238,15 @@ int tunnel_clnt_service_readycb(tunnel_clnt* c, int index) {
   if (c->status.load() == TUNNEL_STATUS_OFF) return TSA_ERR_TO_CLOSE;
   servc_common* s = c->servc[index].get();
   if (s == nullptr) {
-    XLOG_E(kTag, "servc_obj is NULL\n");
+    XLOG_E(kTagTunnelClnt, "servc_obj is NULL\n");
     return TSA_ERR_NULL_POINTER;
   }
   if (c->active == s) return 0;
   // Once the TCP relay is active it is kept: a later HTTP relay is ignored.
   if (c->active != nullptr && index < c->active_idx) return TSA_ERR_TO_CLOSE;
-  XLOG_I(kTag, X_TAG_INFO " tunnel connection is ready at service[%d][%s]\n", index, index == 1 ? "LEAGCY" : "HTTP");
+  XLOG_I(kTagTunnelClnt, X_TAG_INFO " tunnel connection is ready at service[%d][%s]\n", index, index == 1 ? "LEAGCY" : "HTTP");
   if (c->active != nullptr) {
-    XLOG_W(kTag, X_TAG_WARNING " Stop service: %d\n", c->active_idx);
+    XLOG_W(kTagTunnelClnt, X_TAG_WARNING " Stop service: %d\n", c->active_idx);
     c->active->status = SERVC_STATUS_STOPPING;
     if (c->active->ops.stop) c->active->ops.stop(c->active);
     if (c->role == TUNNEL_ROLE_DEVICE) c->features = 0;
@@ -280,7 +280,7 @@ int tunnel_clnt_add_dest_port(tunnel_clnt* c, int dport) {
     }
   }
   if (le == nullptr) {
-    XLOG_E(kTag, X_TAG_ERROR " listen table is full, add dat_port: %d failed\n", dport);
+    XLOG_E(kTagTunnelClnt, X_TAG_ERROR " listen table is full, add dat_port: %d failed\n", dport);
     return TSA_ERR_TUNNEL_CHANNELFULL;
   }
   le->dport = dport;
@@ -290,7 +290,7 @@ int tunnel_clnt_add_dest_port(tunnel_clnt* c, int dport) {
   a.sin_port = 0;
   int sid = x_sock_listen(&a);
   if (sid < 0 || sid >= X_SOCK_MAX) {
-    XLOG_E(kTag, X_TAG_ERROR " x_sock_listen(), err: %d\n", sid);
+    XLOG_E(kTagTunnelClnt, X_TAG_ERROR " x_sock_listen(), err: %d\n", sid);
     return TSA_ERR_SOCK_BADSOCK;
   }
   x_sock_set_callbacks(sid, proc_accept_clntcb, nullptr, nullptr, c);
@@ -298,7 +298,7 @@ int tunnel_clnt_add_dest_port(tunnel_clnt* c, int dport) {
   x_sock_get_addr(sid, &bound);
   le->sid = sid;
   le->lport = ntohs(bound.sin_port);
-  XLOG_I(kTag, "sid[%d] Add dest port: %d at %s:%d\n", sid, dport, "127.0.0.1", le->lport);
+  XLOG_I(kTagTunnelClnt, "sid[%d] Add dest port: %d at %s:%d\n", sid, dport, "127.0.0.1", le->lport);
   return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "x_util.h"
 
 namespace {
-constexpr const char* kTag = "tunnel_proxy";
+constexpr const char* kTagTunnelProxy = "tunnel_proxy";
 constexpr const char* kCmdTag = "tsa_p2pcmd";
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -89,9 +89,9 @@ void exit_channel(tunnel_clnt* c, vc_entry* v) {
   if (c->status.load() == TUNNEL_STATUS_READY && v->state == VC_OPEN) {
     int r = send_packet(c, tsa_config().channel_marker, v->id, TP_STATE_EXIT, nullptr, 0);
     if (r != 0)
-      XLOG_E(kTag, "lo sid[%d] -> rm sid[%d], send CHANNEL_STATE_EXIT ERROR: %d\n", v->local_sid, c->tunnel_sid, r);
+      XLOG_E(kTagTunnelProxy, "lo sid[%d] -> rm sid[%d], send CHANNEL_STATE_EXIT ERROR: %d\n", v->local_sid, c->tunnel_sid, r);
     else
-      XLOG_I(kTag, "send channel[%2u] exit through sid[%2d], err: %d\n", v->id, c->tunnel_sid, r);
+      XLOG_I(kTagTunnelProxy, "send channel[%2u] exit through sid[%2d], err: %d\n", v->id, c->tunnel_sid, r);
     v->state = VC_CLOSING;
     if (tunnel_room(c) < TP_FIXED) pause_all(c);
   }
@@ -146,7 +146,7 @@ Take handle_channel_msg(tunnel_clnt* c, const uint8_t* pkt, int total) {
     case TP_STATE_EXIT: {
       vc_entry* v = find_channel(c, id);
       if (v == nullptr) {
-        XLOG_I(kTag, "CHANNEL_STATE_EXIT, invalid channel[%u]\n", id);
+        XLOG_I(kTagTunnelProxy, "CHANNEL_STATE_EXIT, invalid channel[%u]\n", id);
         return Take::Taken;
       }
       if (x_sock_buff_len(v->local_sid, X_SOCK_OUT) > 0) {
@@ -163,18 +163,18 @@ Take handle_channel_msg(tunnel_clnt* c, const uint8_t* pkt, int total) {
     case TP_STATE_DATA: {
       // Compared unsigned: a length of 2^31 or more must not pass as a negative number.
       if (!rp_data_len_ok(len, dynamic(c), static_cast<size_t>(total))) {
-        XLOG_E(kTag, X_TAG_ERROR " packet length %u is over range[%d]\n", len, max_payload(c));
+        XLOG_E(kTagTunnelProxy, X_TAG_ERROR " packet length %u is over range[%d]\n", len, max_payload(c));
         return Take::Close;
       }
       vc_entry* v = find_channel(c, id);
       if (v == nullptr) {
-        XLOG_I(kTag, "CHANNEL_STATE_DATA, invalid channel[%u] lens [%u] input [%d]\n", id, len,
+        XLOG_I(kTagTunnelProxy, "CHANNEL_STATE_DATA, invalid channel[%u] lens [%u] input [%d]\n", id, len,
                x_sock_buff_len(c->tunnel_sid, X_SOCK_IN));
         return Take::Taken;
       }
       int r = x_sock_write_to_buff(v->local_sid, pkt + TP_HDR, len);
       if (r != 0) {
-        XLOG_I(kTag, "remote[%d] send to local[%d] failed: %d\n", c->tunnel_sid, v->local_sid, r);
+        XLOG_I(kTagTunnelProxy, "remote[%d] send to local[%d] failed: %d\n", c->tunnel_sid, v->local_sid, r);
         if (r != TSA_ERR_BUFF_OUTOFMEM) return Take::Taken;  // the local program is gone
         x_sock_set_params(c->tunnel_sid, nullptr, &X_PAIR_NEVER);
         x_sock_set_flag(c->tunnel_sid, 1);
@@ -193,12 +193,12 @@ Take handle_channel_msg(tunnel_clnt* c, const uint8_t* pkt, int total) {
     }
     case TP_STATE_CREATE:
       // Channels are opened by this end only: a peer that asks for one is refused with an exit.
-      XLOG_W(kTag, X_TAG_WARNING " channel creation from the peer refused, channel[%u]\n", id);
+      XLOG_W(kTagTunnelProxy, X_TAG_WARNING " channel creation from the peer refused, channel[%u]\n", id);
       if (c->status.load() == TUNNEL_STATUS_READY)
         send_packet(c, tsa_config().channel_marker, id, TP_STATE_EXIT, nullptr, 0);
       return Take::Taken;
     default:
-      XLOG_E(kTag, "unknown data, state %u\n", state);
+      XLOG_E(kTagTunnelProxy, "unknown data, state %u\n", state);
       x_hex_dump(pkt, TP_HDR);
       return Take::Close;
   }
@@ -210,7 +210,7 @@ int local_readcb(int sid, void* ctx) {
   Guard g(c->lock);
   uint16_t st = c->status.load();
   if (st != TUNNEL_STATUS_READY && st != TUNNEL_STATUS_WAIT_CAPS) {
-    XLOG_E(kTag, X_TAG_ERROR " tunnel [%.32s] is down\n", c->my_id);
+    XLOG_E(kTagTunnelProxy, X_TAG_ERROR " tunnel [%.32s] is down\n", c->my_id);
     tunnel_clnt_close(c);
     return TSA_ERR_TO_CLOSE;
   }
@@ -247,7 +247,7 @@ int local_readcb(int sid, void* ctx) {
       // The router's login form never crosses the tunnel. The whole local connection is aborted:
       // forwarding the rest of a request whose start was dropped would hand the router a torn one.
       send_packet(c, tsa_config().channel_marker, v->id, TP_STATE_HELD_LOGIN, nullptr, 0);
-      XLOG_W(kTag, X_TAG_WARNING " held login on channel[%u], local connection aborted\n", v->id);
+      XLOG_W(kTagTunnelProxy, X_TAG_WARNING " held login on channel[%u], local connection aborted\n", v->id);
       exit_channel(c, v);
       return 0;
     }
@@ -257,7 +257,7 @@ int local_readcb(int sid, void* ctx) {
       return TSA_ERR_TUNNEL_TUNNELNOTREADY;
     }
     if (x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(n)) != n) {
-      XLOG_E(kTag, X_TAG_ERROR " tunnel get obj local sid fail %d\n", sid);
+      XLOG_E(kTagTunnelProxy, X_TAG_ERROR " tunnel get obj local sid fail %d\n", sid);
       tunnel_clnt_close(c);
       return TSA_ERR_TO_CLOSE;
     }
@@ -292,7 +292,7 @@ int local_eventcb(int sid, void* ctx, int err) {
   auto* v = static_cast<vc_entry*>(ctx);
   tunnel_clnt* c = v->owner;
   Guard g(c->lock);
-  XLOG_I(kTag, "local sid[%d] event: %s\n", sid, tsa_strerror(err));
+  XLOG_I(kTagTunnelProxy, "local sid[%d] event: %s\n", sid, tsa_strerror(err));
   if (v->local_sid != sid) {
     x_sock_close(sid);
     return 0;
@@ -330,7 +330,7 @@ int proc_accept_clntcb(int lsid, void* p) {
     for (auto& l : c->listens)
       if (l.sid == lsid) dport = l.dport;
     if (dport < 0) {
-      XLOG_E(kTag, X_TAG_ERROR " listened [%d] sid not found\n", lsid);
+      XLOG_E(kTagTunnelProxy, X_TAG_ERROR " listened [%d] sid not found\n", lsid);
       x_sock_close(nsid);
       r = TSA_ERR_TUNNEL_INVALIDPARAM;
       break;
@@ -351,7 +351,7 @@ int proc_accept_clntcb(int lsid, void* p) {
     uint32_t f0 = (TP_CREATE_TAG << 16) | static_cast<uint32_t>(dport & 0xFFFF);
     int s = send_packet(c, f0, id, TP_STATE_CREATE, nullptr, 0);
     if (s != 0) {
-      XLOG_E(kTag, "sid[%d] send create channel request for acpt[%d] failed: %d\n", c->tunnel_sid, nsid, s);
+      XLOG_E(kTagTunnelProxy, "sid[%d] send create channel request for acpt[%d] failed: %d\n", c->tunnel_sid, nsid, s);
       x_sock_close(nsid);
       r = TSA_ERR_TUNNEL_TUNNELNOTREADY;
       break;
@@ -364,11 +364,11 @@ int proc_accept_clntcb(int lsid, void* p) {
     v->owner = c;
     x_sock_set_callbacks(nsid, local_readcb, local_drainedcb, local_eventcb, v);
     x_sock_set_params(nsid, &X_PAIR_NEVER, &X_PAIR_DEFAULT);
-    XLOG_I(kTag, "Create virtual channel dst_port : %d\n", dport);
+    XLOG_I(kTagTunnelProxy, "Create virtual channel dst_port : %d\n", dport);
     if (tunnel_room(c) < TP_FIXED) pause_all(c);
   } while (false);
   if (r == TSA_ERR_TUNNEL_TUNNELNOTREADY && c->tunnel_sid >= 0) pause_all(c);
-  XLOG_I(kTag, "\t\t\t ...... %s [%4d]\n", r == 0 ? X_TAG_OK : X_TAG_ERROR, r);
+  XLOG_I(kTagTunnelProxy, "\t\t\t ...... %s [%4d]\n", r == 0 ? X_TAG_OK : X_TAG_ERROR, r);
   return r;
 }
 
@@ -386,7 +386,7 @@ int tunnel_resume_allcb(int sid, void* ctx) {
 int tunnel_eventcb(int sid, void* ctx, int err) {
   auto* c = static_cast<tunnel_clnt*>(ctx);
   Guard g(c->lock);
-  XLOG_W(kTag, "my sid[%.32s] got eventcb for sid[%d]: %s\n", c->my_id, sid, tsa_strerror(err));
+  XLOG_W(kTagTunnelProxy, "my sid[%.32s] got eventcb for sid[%d]: %s\n", c->my_id, sid, tsa_strerror(err));
   if (c->tunnel_sid == sid) tunnel_clnt_close(c);
   x_sock_close(sid);
   return 0;
@@ -400,7 +400,7 @@ int tunnel_readcb(int sid, void* ctx) {
   for (;;) {
     uint16_t st = c->status.load();
     if (st != TUNNEL_STATUS_READY && st != TUNNEL_STATUS_WAIT_CAPS) {
-      XLOG_E(kTag, X_TAG_ERROR " tunnel [%.32s] is down\n", c->my_id);
+      XLOG_E(kTagTunnelProxy, X_TAG_ERROR " tunnel [%.32s] is down\n", c->my_id);
       tunnel_clnt_close(c);
       return TSA_ERR_TO_CLOSE;
     }
@@ -411,7 +411,7 @@ int tunnel_readcb(int sid, void* ctx) {
       if (size < 0) {
         // With dynamic lengths the length field frames the stream: past the largest packet nothing
         // after it can be found again.
-        XLOG_E(kTag, X_TAG_ERROR " packet length %u is over range[%d]\n", tp_field(hdr, 3), TP_DYN_PAYLOAD);
+        XLOG_E(kTagTunnelProxy, X_TAG_ERROR " packet length %u is over range[%d]\n", tp_field(hdr, 3), TP_DYN_PAYLOAD);
         tunnel_clnt_close(c);
         return TSA_ERR_TO_CLOSE;
       }
@@ -426,8 +426,8 @@ int tunnel_readcb(int sid, void* ctx) {
       continue;
     }
     if (is_code(f0, TSA_SC_BYE) || is_code(f0, TSA_SC_BYE2) || f0 == tsa_bswap32(tsa_session_code(TSA_SC_BYE))) {
-      XLOG_W(kTag, "\nTunnel to CLOSE: [%.32s] (0x%x), ST:(%d) sid[%d]\n\n", c->my_id, f0, c->status.load(), sid);
-      XLOG_W(kTag, X_TAG_WARNING " receive bye message from server, going to release [%s]\n", c->my_id);
+      XLOG_W(kTagTunnelProxy, "\nTunnel to CLOSE: [%.32s] (0x%x), ST:(%d) sid[%d]\n\n", c->my_id, f0, c->status.load(), sid);
+      XLOG_W(kTagTunnelProxy, X_TAG_WARNING " receive bye message from server, going to release [%s]\n", c->my_id);
       x_sock_read_from_buff(sid, nullptr, static_cast<size_t>(total));
       tunnel_clnt_close(c);
       return TSA_ERR_TO_CLOSE;

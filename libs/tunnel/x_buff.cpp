@@ -6,7 +6,7 @@
 #include "x_log.h"
 
 namespace {
-constexpr const char* kTag = "X_BUFF";
+constexpr const char* kTagXBuff = "X_BUFF";
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Moves the data to the start when that helps: at least 2048 bytes consumed, or enough room made.
@@ -34,7 +34,7 @@ int x_buff_alloc(x_buff* b, size_t size) {
   Guard g(b->lock);
   std::unique_ptr<uint8_t[]> p(new (std::nothrow) uint8_t[size]);
   if (!p) {
-    XLOG_E(kTag, X_TAG_ERROR " Error (re)allocating memory\n");
+    XLOG_E(kTagXBuff, X_TAG_ERROR " Error (re)allocating memory\n");
     return TSA_ERR_BUFF_ALLOC_FAILED;
   }
   b->data = std::move(p);

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kTag = "X_SOCK";
+constexpr const char* kTagXSock = "X_SOCK";
 // The least input room worth a receive.
 constexpr size_t kRecvRoom = 2048;
 // Receive-and-deliver rounds per socket and poll cycle: bounds what one busy socket takes before
@@ -152,13 +152,13 @@ int init_entry(x_sock_entry& e, int fd, int kind, int family) {
   e.side = 0;
   int rcv = g_rcvbuf.load(), snd = g_sndbuf.load();
   if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv) != 0)
-    XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt SO_RCVBUF failed: %s\n", fd, strerror(errno));
+    XLOG_E(kTagXSock, X_TAG_ERROR " fd[%d] setsockopt SO_RCVBUF failed: %s\n", fd, strerror(errno));
   if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd) != 0)
-    XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt SO_SNDBUF failed: %s\n", fd, strerror(errno));
+    XLOG_E(kTagXSock, X_TAG_ERROR " fd[%d] setsockopt SO_SNDBUF failed: %s\n", fd, strerror(errno));
   if (fd >= 0 && (family == AF_INET || family == AF_INET6)) {
     int one = 1;
     if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
-      XLOG_E(kTag, X_TAG_ERROR " fd[%d] setsockopt TCP_NODELAY failed: %s\n", fd, strerror(errno));
+      XLOG_E(kTagXSock, X_TAG_ERROR " fd[%d] setsockopt TCP_NODELAY failed: %s\n", fd, strerror(errno));
   }
   e.rd = X_PAIR_DEFAULT;
   e.wr = X_PAIR_DEFAULT;
@@ -205,10 +205,10 @@ bool do_send(int sid, x_sock_entry& e) {
         break;
       }
       if (errno == ENOBUFS) {
-        XLOG_W(kTag, X_TAG_WARNING " sid[%d]: socket output buffer is full\n", sid);
+        XLOG_W(kTagXSock, X_TAG_WARNING " sid[%d]: socket output buffer is full\n", sid);
         break;
       }
-      XLOG_E(kTag, "sid[%d] send err: %s\n", sid, strerror(errno));
+      XLOG_E(kTagXSock, "sid[%d] send err: %s\n", sid, strerror(errno));
       e.state = X_SOCK_FAILED;
       e.error = TSA_ERR_SOCK_SEND;
       T().pending.store(true);
@@ -245,7 +245,7 @@ size_t pair_move(x_buff* src, x_buff* dst) {
 
 // The partner is gone: like a receive of 0 bytes, what is buffered is delivered, then the event.
 void pair_peer_closed(int sid, x_sock_entry& e) {
-  XLOG_I(kTag, "sid[%d] pair partner is closing\n", sid);
+  XLOG_I(kTagXSock, "sid[%d] pair partner is closing\n", sid);
   e.state = X_SOCK_PEER_CLOSED;
   e.error = TSA_ERR_SOCK_UNCONN;
   e.again = true;
@@ -356,7 +356,7 @@ bool do_recv(int sid, x_sock_entry& e, int64_t now, bool* got) {
     if (x_buff_reserve(&e.in, room) != 0) return true;
     ssize_t n = ::recv(e.fd, x_buff_tail(&e.in), room, 0);
     if (n == 0) {
-      XLOG_I(kTag, "sid[%d] conn is closing\n", sid);
+      XLOG_I(kTagXSock, "sid[%d] conn is closing\n", sid);
       e.state = X_SOCK_PEER_CLOSED;
       e.error = TSA_ERR_SOCK_UNCONN;
       e.again = true;
@@ -367,7 +367,7 @@ bool do_recv(int sid, x_sock_entry& e, int64_t now, bool* got) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) e.can_read = false;  // an edge comes with new bytes
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        XLOG_E(kTag, "sid[%d] recv err: %s, ret: %zd\n", sid, strerror(errno), n);
+        XLOG_E(kTagXSock, "sid[%d] recv err: %s, ret: %zd\n", sid, strerror(errno), n);
         e.state = X_SOCK_FAILED;
         e.error = TSA_ERR_SOCK_RECV;
         T().pending.store(true);
@@ -504,7 +504,7 @@ void process_entry(int sid, x_sock_entry& e, int64_t now) {
         if (e.addr.ss_family == AF_INET) {
           const auto* a = reinterpret_cast<const sockaddr_in*>(&e.addr);
           const auto* b = reinterpret_cast<const uint8_t*>(&a->sin_addr);
-          XLOG_I(kTag, "fd[%d] Connect to %d.%d.%d.%d:%d \t\t .... " X_TAG_OK "\n", e.fd, b[0], b[1], b[2], b[3],
+          XLOG_I(kTagXSock, "fd[%d] Connect to %d.%d.%d.%d:%d \t\t .... " X_TAG_OK "\n", e.fd, b[0], b[1], b[2], b[3],
                  ntohs(a->sin_port));
         }
         if (e.on_read != nullptr) {
@@ -515,7 +515,7 @@ void process_entry(int sid, x_sock_entry& e, int64_t now) {
         }
         return;
       }
-      XLOG_E(kTag, "sid[%d](%d) connect failed: %s\n", sid, e.fd, strerror(soerr));
+      XLOG_E(kTagXSock, "sid[%d](%d) connect failed: %s\n", sid, e.fd, strerror(soerr));
       e.error = TSA_ERR_SOCK_NOCONN;
       e.state = X_SOCK_FAILED;
       handle_event(sid, e, lk);
@@ -605,7 +605,7 @@ void thread_main() {
     t.run.store(1);
   }
   t.start_cv.notify_all();
-  XLOG_I(kTag, "start socket thread..\n");
+  XLOG_I(kTagXSock, "start socket thread..\n");
   std::vector<int> to_release;
   while (t.run.load() == 1) {
     int64_t now = x_now_ms();
@@ -624,8 +624,8 @@ void thread_main() {
           continue;
         }
         if (e.state != X_SOCK_FAILED && e.state != X_SOCK_FREE) {
-          XLOG_W(kTag, "sid[%d] is timeout\n", sid);
-          XLOG_W(kTag, "curr: %lld, last: %lld, timeout: %d\n", static_cast<long long>(now),
+          XLOG_W(kTagXSock, "sid[%d] is timeout\n", sid);
+          XLOG_W(kTagXSock, "curr: %lld, last: %lld, timeout: %d\n", static_cast<long long>(now),
                  static_cast<long long>(e.last_ms), e.idle_timeout_ms);
           e.state = X_SOCK_FAILED;
           e.error = TSA_ERR_SOCK_TIMEOUT;
@@ -649,7 +649,7 @@ void thread_main() {
             (errno == EEXIST && epoll_ctl(t.epfd, EPOLL_CTL_MOD, e.fd, &ev) == 0)) {
           e.reg_fd = e.fd;
         } else {
-          XLOG_E(kTag, "sid[%d] epoll_ctl: %s\n", sid, strerror(errno));
+          XLOG_E(kTagXSock, "sid[%d] epoll_ctl: %s\n", sid, strerror(errno));
         }
       }
       if ((e.can_read && wants_read(e)) || (e.can_write && wants_write(e)) || (e.link && pair_ready(e))) ready = true;
@@ -658,7 +658,7 @@ void thread_main() {
     int timeout = t.pending.exchange(false) || ready ? 0 : cfg.poll_interval_ms;
     int r = ::epoll_wait(t.epfd, t.events.data(), static_cast<int>(t.events.size()), timeout);
     if (r < 0 && errno != EINTR) {
-      XLOG_E(kTag, "epoll error: %s\n", strerror(errno));
+      XLOG_E(kTagXSock, "epoll error: %s\n", strerror(errno));
     }
     for (int i = 0; i < r; ++i) {
       const epoll_event& ev = t.events[static_cast<size_t>(i)];
@@ -681,7 +681,7 @@ void thread_main() {
     for (int sid = 0, high = t.high.load(); sid < high; ++sid)
       process_entry(sid, t.entries[static_cast<size_t>(sid)], now);
   }
-  XLOG_I(kTag, "socket thread finished\n");
+  XLOG_I(kTagXSock, "socket thread finished\n");
 }
 
 }  // namespace
@@ -765,7 +765,7 @@ void x_sock_terminate() {
     x_msleep(5);
   }
   if (t.run.load() == 1) {
-    XLOG_I(kTag, "waiting for socket thread stopping\n");
+    XLOG_I(kTagXSock, "waiting for socket thread stopping\n");
     t.run.store(2);
     wake();
   }
@@ -786,17 +786,17 @@ void x_sock_terminate() {
 int x_sock_socket(int type, const sockaddr* addr) {
   if (!x_sock_running()) return TSA_ERR_SOCK_STOP;
   if (type < 1 || type > 3) {
-    XLOG_E(kTag, X_TAG_ERROR " invalid socket type: %d\n", type);
+    XLOG_E(kTagXSock, X_TAG_ERROR " invalid socket type: %d\n", type);
     return TSA_ERR_SOCK_IMPL;
   }
   if (type != 1) return TSA_ERR_SOCK_IMPL;  // only stream sockets are used
   int family = addr != nullptr && addr->sa_family == AF_INET6 ? AF_INET6 : AF_INET;
   int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return TSA_ERR_SOCK_BADFD;
-  XLOG_I(kTag, "create %s socket:%d ok\n\n", family == AF_INET6 ? "ipv6" : "ipv4", fd);
+  XLOG_I(kTagXSock, "create %s socket:%d ok\n\n", family == AF_INET6 ? "ipv6" : "ipv4", fd);
   int sid = take_entry(fd, 1, family);
   if (!valid_sid(sid)) {
-    XLOG_E(kTag, "Socket list is running out\n");
+    XLOG_E(kTagXSock, "Socket list is running out\n");
     ::close(fd);
     return TSA_ERR_SOCK_BADSOCK;
   }
@@ -807,11 +807,11 @@ int x_sock_add_fd(int fd, int kind) {
   int soerr = 0;
   socklen_t l = sizeof soerr;
   if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &l) != 0) {
-    XLOG_E(kTag, "getsockopt failed: sockfd[%d] \n", fd);
+    XLOG_E(kTagXSock, "getsockopt failed: sockfd[%d] \n", fd);
     return TSA_ERR_SOCK_INVAL;
   }
   if (soerr != 0) {
-    XLOG_E(kTag, "getsockopt: %d\n", soerr);
+    XLOG_E(kTagXSock, "getsockopt: %d\n", soerr);
     return TSA_ERR_SOCK_INVAL;
   }
   set_nonblock(fd);
@@ -827,7 +827,7 @@ int x_sock_add_fd(int fd, int kind) {
     e.addrlen = sizeof e.addr;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&e.addr), &e.addrlen) != 0) {
       e.addrlen = 0;
-      if (family != AF_UNIX) XLOG_E(kTag, "Fail to get sid[%d]'s addr\n", sid);
+      if (family != AF_UNIX) XLOG_E(kTagXSock, "Fail to get sid[%d]'s addr\n", sid);
     }
     e.state = X_SOCK_CONNECTED;
     e.last_ms = x_now_ms();
@@ -843,7 +843,7 @@ int x_sock_socket_release(int sid) {
   Guard eg(e.lock);
   if (e.state == X_SOCK_FREE && e.kind.load() != 1) return 0;
   if (e.fd >= 0) {
-    XLOG_I(kTag, "close(sid:%d, fd: %d)\n", sid, e.fd);
+    XLOG_I(kTagXSock, "close(sid:%d, fd: %d)\n", sid, e.fd);
     ::close(e.fd);
   }
   pair_unlink(e);  // before the buffers go: the partner moves bytes under the link's lock
@@ -870,10 +870,10 @@ int x_sock_close(int sid) {
   {
     Guard g(e.lock);
     if (e.kind.load() != 1) {
-      XLOG_E(kTag, X_TAG_ERROR " sid[%d] set as closing, but type == -1\n", sid);
+      XLOG_E(kTagXSock, X_TAG_ERROR " sid[%d] set as closing, but type == -1\n", sid);
       return TSA_ERR_SOCK_BADSOCK;
     }
-    XLOG_I(kTag, "sid[%d] set as closing\n", sid);
+    XLOG_I(kTagXSock, "sid[%d] set as closing\n", sid);
     e.state = X_SOCK_CLOSING;
     e.error = 0;
     e.on_read = nullptr;
@@ -890,14 +890,14 @@ int x_sock_socketpair(int* sid_a, int* sid_b) {
   if (sid_a == nullptr || sid_b == nullptr) return TSA_ERR_SOCK_INVAL;
   int p[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0) {
-    XLOG_E(kTag, "socketpair: %s\n", strerror(errno));
+    XLOG_E(kTagXSock, "socketpair: %s\n", strerror(errno));
     return TSA_ERR_SOCK_IMPL;
   }
   // Linux has no per-socket broken-pipe option: every send passes MSG_NOSIGNAL instead.
   int a = x_sock_add_fd(p[0], 1);
   int b = valid_sid(a) ? x_sock_add_fd(p[1], 1) : -1;
   if (!valid_sid(a) || !valid_sid(b)) {
-    XLOG_E(kTag, "failed: p[0]: %d, p[1]: %d\n", a, b);
+    XLOG_E(kTagXSock, "failed: p[0]: %d, p[1]: %d\n", a, b);
     if (valid_sid(a))
       x_sock_socket_release(a);
     else
@@ -924,7 +924,7 @@ int x_sock_localpair(int* sid_a, int* sid_b) {
   int a = take_entry(-1, 1, AF_UNIX);
   int b = valid_sid(a) ? take_entry(-1, 1, AF_UNIX) : -1;
   if (!valid_sid(a) || !valid_sid(b)) {
-    XLOG_E(kTag, "failed: a: %d, b: %d\n", a, b);
+    XLOG_E(kTagXSock, "failed: a: %d, b: %d\n", a, b);
     if (valid_sid(a)) x_sock_socket_release(a);
     return TSA_ERR_SOCK_BADSOCK;
   }
@@ -953,12 +953,12 @@ int x_sock_connect(int sid, const sockaddr* addr, socklen_t len) {
   {
     Guard g(e.lock);
     if (e.kind.load() != 1) {
-      XLOG_E(kTag, "invalid socket type: %d\n", e.kind.load());
+      XLOG_E(kTagXSock, "invalid socket type: %d\n", e.kind.load());
       return TSA_ERR_SOCK_BADSOCK;
     }
     int r = ::connect(e.fd, addr, len);
     if (r != 0 && errno != EINPROGRESS) {
-      XLOG_E(kTag, "connect failed: %d, %s \t\t\t ... " X_TAG_ERROR "\n", errno, strerror(errno));
+      XLOG_E(kTagXSock, "connect failed: %d, %s \t\t\t ... " X_TAG_ERROR "\n", errno, strerror(errno));
       e.error = TSA_ERR_SOCK_NOCONN;
       return -1;
     }
@@ -987,7 +987,7 @@ int connect_timeout(int sid, const sockaddr* addr, socklen_t len) {
   };
   int r = ::connect(e.fd, addr, len);
   if (r != 0 && errno != EINPROGRESS) {
-    XLOG_E(kTag, "non-block connect failed: %s \t\t\t ... " X_TAG_ERROR "\n\n", strerror(errno));
+    XLOG_E(kTagXSock, "non-block connect failed: %s \t\t\t ... " X_TAG_ERROR "\n\n", strerror(errno));
     return fail();
   }
   if (r != 0) {
@@ -1000,17 +1000,17 @@ int connect_timeout(int sid, const sockaddr* addr, socklen_t len) {
       pr = ::poll(&pfd, 1, left > 0 ? static_cast<int>(left) : 0);
     } while (pr < 0 && errno == EINTR);
     if (pr < 0) {
-      XLOG_E(kTag, "select error: %s\n", strerror(errno));
+      XLOG_E(kTagXSock, "select error: %s\n", strerror(errno));
       return fail();
     }
     if (pr == 0) {
-      XLOG_E(kTag, "select timeout \t\t\t ... " X_TAG_ERROR "\n");
+      XLOG_E(kTagXSock, "select timeout \t\t\t ... " X_TAG_ERROR "\n");
       return fail();
     }
     int soerr = 0;
     socklen_t l = sizeof soerr;
     if (getsockopt(e.fd, SOL_SOCKET, SO_ERROR, &soerr, &l) != 0 || soerr != 0) {
-      XLOG_E(kTag, "getsockopt(%d) failed: %s\n", e.fd, strerror(soerr ? soerr : errno));
+      XLOG_E(kTagXSock, "getsockopt(%d) failed: %s\n", e.fd, strerror(soerr ? soerr : errno));
       return fail();
     }
   }
@@ -1035,13 +1035,13 @@ int x_sock_listen(const sockaddr_in* addr) {
   else if (::listen(fd, 32) != 0)
     err = TSA_ERR_SOCK_NOLISTEN;
   if (err != 0) {
-    XLOG_E(kTag, "err: %d, listen_fd: %d\n", err, fd);
+    XLOG_E(kTagXSock, "err: %d, listen_fd: %d\n", err, fd);
     ::close(fd);
     return err;
   }
   int sid = take_entry(fd, 1, AF_INET);
   if (!valid_sid(sid)) {
-    XLOG_E(kTag, "err: %d, listen_fd: %d\n", sid, fd);
+    XLOG_E(kTagXSock, "err: %d, listen_fd: %d\n", sid, fd);
     ::close(fd);
     return TSA_ERR_SOCK_BADSOCK;
   }
@@ -1205,7 +1205,7 @@ int x_sock_read_from_buff(int sid, uint8_t* dst, size_t n) {
   x_sock_entry& e = E(sid);
   Guard g(e.lock);
   if (e.kind.load() != 1) {
-    XLOG_E(kTag, "sid[%d] read: %s\n", sid, tsa_strerror(TSA_ERR_SOCK_BADSOCK));
+    XLOG_E(kTagXSock, "sid[%d] read: %s\n", sid, tsa_strerror(TSA_ERR_SOCK_BADSOCK));
     return TSA_ERR_SOCK_BADSOCK;
   }
   size_t n_read = x_buff_read_data(&e.in, dst, n);
@@ -1225,7 +1225,7 @@ int x_sock_write_to_buff(int sid, const uint8_t* bytes, size_t n) {
     if (e.kind.load() != 1 || e.state == X_SOCK_CLOSING || e.state == X_SOCK_FREE) return TSA_ERR_SOCK_BADSOCK;
     flush_for(sid, e, n);
     if (x_buff_write(&e.out, bytes, n) != 0) {
-      XLOG_I(kTag, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+      XLOG_I(kTagXSock, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
       return TSA_ERR_BUFF_OUTOFMEM;
     }
   }
@@ -1242,7 +1242,7 @@ int x_sock_write2_to_buff(int sid, const uint8_t* head, size_t head_n, const uin
     flush_for(sid, e, head_n + body_n);
     if (x_buff_free_len(&e.out) < head_n + body_n || x_buff_write(&e.out, head, head_n) != 0 ||
         x_buff_write(&e.out, body, body_n) != 0) {
-      XLOG_I(kTag, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
+      XLOG_I(kTagXSock, "sid[%d] write: %s\n", sid, tsa_strerror(TSA_ERR_BUFF_OUTOFMEM));
       return TSA_ERR_BUFF_OUTOFMEM;
     }
   }

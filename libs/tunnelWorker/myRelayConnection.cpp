@@ -13,9 +13,9 @@
 #include "platform/foundation/Value.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x200;
-constexpr uint64_t kLevelError = 1;
-constexpr uint64_t kLevelWarning = 2;
+constexpr uint64_t kTraceBitMyRelayConnection = 0x200;
+constexpr uint64_t kLevelErrorMyRelayConnection = 1;
+constexpr uint64_t kLevelWarningMyRelayConnection = 2;
 constexpr double kPollSeconds = 0.1;
 constexpr double kSwitchToHttpRelaySeconds = 7.0;
 constexpr uint64_t kCapsHttpRelay = 0x10;
@@ -153,7 +153,7 @@ int myRelayConnection::triggerRelayTunnel(const std::string& tessaraNo, uint64_t
                                           uint64_t localShareCheckHttpPort, uint64_t deviceCapability,
                                           const std::string& sigServer, int retryCount) {
   if (tessaraNo.empty() || authKey.empty() || sigServer.empty()) {
-    myDebugPrint(kLevelError, "The MUST info (No:%s, AuthKey:%s, ServerAddr:%s, Caps:%d) doesn't provided.\n",
+    myDebugPrint(kLevelErrorMyRelayConnection, "The MUST info (No:%s, AuthKey:%s, ServerAddr:%s, Caps:%d) doesn't provided.\n",
                  tessaraNo.c_str(), authKey.empty() ? "(null)" : "XXX", sigServer.c_str(),
                  static_cast<int>(deviceCapability));
     return -1;
@@ -161,11 +161,11 @@ int myRelayConnection::triggerRelayTunnel(const std::string& tessaraNo, uint64_t
   const std::string key = keyFor(tessaraNo, tunnelIndex);
   if (auto old = find(tessaraNo, tunnelIndex)) {
     if (old->relayState >= 0) {
-      myDebugPrint(kTraceBit, "Notice!! relayConnMappingData(No=%s) exist in deviceUsingRelayList\n",
+      myDebugPrint(kTraceBitMyRelayConnection, "Notice!! relayConnMappingData(No=%s) exist in deviceUsingRelayList\n",
                    tessaraNo.c_str());
       return -5;
     }
-    myDebugPrint(kLevelWarning, "Warning!! relayConn of no=%s met some problems, restart relay connection\n",
+    myDebugPrint(kLevelWarningMyRelayConnection, "Warning!! relayConn of no=%s met some problems, restart relay connection\n",
                  tessaraNo.c_str());
     // A lost tunnel left for replacement still holds its client and its relay channel.
     leaveLists(old);
@@ -197,7 +197,7 @@ int myRelayConnection::triggerRelayTunnel(const std::string& tessaraNo, uint64_t
 
 void myRelayConnection::sendTrigger(const Record& r) {
   const std::string parameter = "no=" + r->tessaraNo + "&caps=" + std::to_string(r->deviceCaps);
-  myDebugPrint(kTraceBit, "TSSMW parameters %s\n", parameter.c_str());
+  myDebugPrint(kTraceBitMyRelayConnection, "TSSMW parameters %s\n", parameter.c_str());
   const int rc =
       mySignalingConn_->sendReqToSignalSev(weak_from_this(), parameter, r->tessaraNo, r->authKey, 1, r->sigSerAddr);
   if (rc != 0) {
@@ -220,12 +220,12 @@ void myRelayConnection::onSignalSevConnection(mySignalingConnection&, const std:
   auto keep = shared_from_this();
   Record r = recordForAnswer(tessaraNo);
   if (!body) {
-    myDebugPrint(kLevelWarning, "No response for No:%s. Maybe decode error!\n", tessaraNo.c_str());
+    myDebugPrint(kLevelWarningMyRelayConnection, "No response for No:%s. Maybe decode error!\n", tessaraNo.c_str());
     return;
   }
   if (!r) return;
   if (*body == "FAIL" && r->relayState == kStateTriggered) {
-    myDebugPrint(kLevelWarning, "Response \"FAIL\" Stage at %ld\n", static_cast<long>(r->relayState));
+    myDebugPrint(kLevelWarningMyRelayConnection, "Response \"FAIL\" Stage at %ld\n", static_cast<long>(r->relayState));
     r->errorCode = kErrFail;
     r->relayState = kStateRelayError;
     resetErrorStateTryAgain(r);
@@ -236,10 +236,10 @@ void myRelayConnection::onSignalSevConnection(mySignalingConnection&, const std:
       onTriggerReply(r, body);
       break;
     case kStateReady:
-      myDebugPrint(kTraceBit, "Response of keep-alive for Signal is %s\n", body->c_str());
+      myDebugPrint(kTraceBitMyRelayConnection, "Response of keep-alive for Signal is %s\n", body->c_str());
       break;
     case kStateReleased:
-      myDebugPrint(kTraceBit, "Response of Clean CH is %s\n", body->c_str());
+      myDebugPrint(kTraceBitMyRelayConnection, "Response of Clean CH is %s\n", body->c_str());
       break;
     default:
       break;
@@ -249,7 +249,7 @@ void myRelayConnection::onSignalSevConnection(mySignalingConnection&, const std:
 void myRelayConnection::onSignalSevConnection(mySignalingConnection&, const std::string& tessaraNo, int64_t event,
                                               const platform::net::UrlError& errorInfo) {
   auto keep = shared_from_this();
-  myDebugPrint(kLevelWarning, "Send or Receive message of TSMP encountered error! event:%ld %s",
+  myDebugPrint(kLevelWarningMyRelayConnection, "Send or Receive message of TSMP encountered error! event:%ld %s",
                static_cast<long>(event), errorInfo.description.c_str());
   Record r = recordForAnswer(tessaraNo);
   if (!r || r->relayState != kStateTriggered) return;
@@ -260,22 +260,22 @@ void myRelayConnection::onSignalSevConnection(mySignalingConnection&, const std:
 
 int myRelayConnection::onTriggerReply(const Record& r, const std::optional<std::string>& reply) {
   if (!reply || !r) {
-    myDebugPrint(kLevelError, "The MUST info (responseString:%s connmappingdata:%p) doesn't provided.\n",
+    myDebugPrint(kLevelErrorMyRelayConnection, "The MUST info (responseString:%s connmappingdata:%p) doesn't provided.\n",
                  reply ? "(set)" : "(null)", static_cast<void*>(r.get()));
     return -1;
   }
   const std::string& text = *reply;
-  myDebugPrint(kTraceBit, "%p ## Init1 response=[%zu bytes], time=%ld\n", static_cast<void*>(this), text.size(),
+  myDebugPrint(kTraceBitMyRelayConnection, "%p ## Init1 response=[%zu bytes], time=%ld\n", static_cast<void*>(this), text.size(),
                static_cast<long>(nowSeconds()));
   if (text.starts_with("-") && text.find('!') != std::string::npos) {
     if (text.starts_with("-1")) {
-      myDebugPrint(kLevelError, "%p ## Error: Relay connection full\n", static_cast<void*>(this));
+      myDebugPrint(kLevelErrorMyRelayConnection, "%p ## Error: Relay connection full\n", static_cast<void*>(this));
       r->relayState = kStateConnectionFull;
     } else if (text.starts_with("-2")) {
-      myDebugPrint(kLevelError, "%p ## Error: Relay server full loading\n", static_cast<void*>(this));
+      myDebugPrint(kLevelErrorMyRelayConnection, "%p ## Error: Relay server full loading\n", static_cast<void*>(this));
       r->relayState = kStateServerFull;
     } else {
-      myDebugPrint(kLevelError, "%p ## Error: TSSMW trigger command can't send to device\n", static_cast<void*>(this));
+      myDebugPrint(kLevelErrorMyRelayConnection, "%p ## Error: TSSMW trigger command can't send to device\n", static_cast<void*>(this));
       r->relayState = kStateNotDelivered;
     }
     resetErrorStateTryAgain(r);
@@ -298,7 +298,7 @@ int myRelayConnection::onTriggerReply(const Record& r, const std::optional<std::
                         r->relayBID.size() <= 32 && r->relayDID.size() <= 32 && !r->relaySerAddr.empty() &&
                         r->relaySerAddr.size() <= 64 && r->ctrlPort <= 65535 && r->dataPort <= 65535;
   if (!idsValid) {
-    myDebugPrint(kLevelError, "%p ## Error: Relay error at relayState(%ld)!!\n", static_cast<void*>(this),
+    myDebugPrint(kLevelErrorMyRelayConnection, "%p ## Error: Relay error at relayState(%ld)!!\n", static_cast<void*>(this),
                  static_cast<long>(r->relayState));
     r->relayState = kStateRelayError;
     r->errorCode = kErrBadReply;
@@ -379,7 +379,7 @@ void myRelayConnection::onClientStarted(const std::string& key, uint64_t job, co
   }
   r->pendingJob = 0;
   if (!res.hostValid) {
-    myDebugPrint(kLevelError, "%p ## Error: Relay error at relayState(%ld)!!\n", static_cast<void*>(this),
+    myDebugPrint(kLevelErrorMyRelayConnection, "%p ## Error: Relay error at relayState(%ld)!!\n", static_cast<void*>(this),
                  static_cast<long>(r->relayState));
     r->relayState = kStateRelayError;
     r->errorCode = kErrBadReply;
@@ -387,19 +387,19 @@ void myRelayConnection::onClientStarted(const std::string& key, uint64_t job, co
     return;
   }
   if (res.created != 0) {
-    myDebugPrint(kLevelError, "Error on tsa_create_clnt(), result: %d\n", res.created);
+    myDebugPrint(kLevelErrorMyRelayConnection, "Error on tsa_create_clnt(), result: %d\n", res.created);
     r->relayState = kStateTunnelFailed;
     resetErrorStateTryAgain(r);
     return;
   }
   if (res.started != 0) {
-    myDebugPrint(kLevelError, "tsa_start(%s) type(%d) port(%d), result: %d\n", r->relayBID.c_str(), res.type,
+    myDebugPrint(kLevelErrorMyRelayConnection, "tsa_start(%s) type(%d) port(%d), result: %d\n", r->relayBID.c_str(), res.type,
                  static_cast<int>(r->ctrlPort), res.started);
     r->relayState = kStateTunnelFailed;
     resetErrorStateTryAgain(r);
     return;
   }
-  myDebugPrint(kTraceBit, "tsa_start(%s) type(%d) port(%d) start\n", r->relayBID.c_str(), res.type,
+  myDebugPrint(kTraceBitMyRelayConnection, "tsa_start(%s) type(%d) port(%d) start\n", r->relayBID.c_str(), res.type,
                static_cast<int>(r->ctrlPort));
   if (res.type == 2) r->tunnelCreateTime = nowSeconds();
   checkTunnelStatusArray_.push_back(r);
@@ -424,7 +424,7 @@ void myRelayConnection::checkTunnelStatus() {
     const int status = tsa_get_status(r->relayBID.c_str());
     const int client = clientStatusOf(status);
     r->errorCode = status < 0 ? 0 : (status & 0xFF);
-    myDebugPrint(kTraceBit, "BID[%s] , DID[%s] , Type[%lx] , ret_status[%x]", r->relayBID.c_str(), r->relayDID.c_str(),
+    myDebugPrint(kTraceBitMyRelayConnection, "BID[%s] , DID[%s] , Type[%lx] , ret_status[%x]", r->relayBID.c_str(), r->relayDID.c_str(),
                  static_cast<unsigned long>(r->tunnelServcType), static_cast<unsigned>(status));
     if (client == kClientReady) {
       std::erase(checkTunnelStatusArray_, r);
@@ -495,15 +495,15 @@ int myRelayConnection::addPortToTunnel(const Record& r) {
     if (!myUtils::isValidPort(lport < 0 ? 0 : static_cast<uint64_t>(lport))) {
       tsa_add_dest_port(id, port16);
       lport = tsa_get_dest_port(id, port16);
-      myDebugPrint(kTraceBit, "Get %s target Tunnel Port(%d) status again I\n", id, port16);
+      myDebugPrint(kTraceBitMyRelayConnection, "Get %s target Tunnel Port(%d) status again I\n", id, port16);
     }
     if (!myUtils::isValidPort(lport < 0 ? 0 : static_cast<uint64_t>(lport))) {
       tsa_add_dest_port(id, port16);
       lport = tsa_get_dest_port(id, port16);
-      myDebugPrint(kTraceBit, "Get %s target Tunnel Port(%d) status again II\n", id, port16);
+      myDebugPrint(kTraceBitMyRelayConnection, "Get %s target Tunnel Port(%d) status again II\n", id, port16);
     }
     if (!myUtils::isValidPort(lport < 0 ? 0 : static_cast<uint64_t>(lport))) {
-      myDebugPrint(kLevelError, "Add %s target Tunnel Port(%d) failed!!\n", id, port16);
+      myDebugPrint(kLevelErrorMyRelayConnection, "Add %s target Tunnel Port(%d) failed!!\n", id, port16);
       return -4;
     }
     r->servcTypes &= ~bit;
@@ -517,10 +517,10 @@ int myRelayConnection::addPortToTunnel(const Record& r) {
 int myRelayConnection::resetErrorStateTryAgain(const Record& r) {
   for (;;) {
     r->tryTimes += 1;
-    myDebugPrint(kTraceBit, "No:%s connmappingdata.errorTimes %d\n", r->tessaraNo.c_str(),
+    myDebugPrint(kTraceBitMyRelayConnection, "No:%s connmappingdata.errorTimes %d\n", r->tessaraNo.c_str(),
                  static_cast<int>(r->tryTimes));
     if (r->tryTimes > 2) {
-      myDebugPrint(kLevelError, "Create relay connection(%s) 3 times error...state:%ld\n", r->tessaraNo.c_str(),
+      myDebugPrint(kLevelErrorMyRelayConnection, "Create relay connection(%s) 3 times error...state:%ld\n", r->tessaraNo.c_str(),
                    static_cast<long>(r->relayState));
       stopRelayTunnel(r->tessaraNo, false);
       return -2;
@@ -544,6 +544,6 @@ void myRelayConnection::report(const Record& r, bool available, int64_t servc, u
 
 void myRelayConnection::freeClient(const Record& r) {
   if (r->relayBID.empty()) return;
-  myDebugPrint(kTraceBit, "tsa_free_clnt : %s\n", r->relayBID.c_str());
+  myDebugPrint(kTraceBitMyRelayConnection, "tsa_free_clnt : %s\n", r->relayBID.c_str());
   tsa_free_clnt(r->relayBID.c_str());
 }

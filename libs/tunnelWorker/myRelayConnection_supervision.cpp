@@ -7,16 +7,16 @@
 #include "myRelayConnection.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x200;
-constexpr uint64_t kLevelError = 1;
-constexpr uint64_t kLevelWarning = 2;
+constexpr uint64_t kTraceBitMyRelayConnectionSupervision = 0x200;
+constexpr uint64_t kLevelErrorMyRelayConnectionSupervision = 1;
+constexpr uint64_t kLevelWarningMyRelayConnectionSupervision = 2;
 constexpr double kKeepAliveTunnelSeconds = 20.0;
 constexpr double kKeepAliveSignalSeconds = 90.0;
 constexpr double kCheckTunnelSeconds = 2.0;
 constexpr double kKeepAliveRequestTimeout = 15.0;
-constexpr int kClientReady = 2;
+constexpr int kClientReadyMyRelayConnectionSupervision = 2;
 
-int clientStatusOf(int status) {
+int clientStatusOfMyRelayConnectionSupervision(int status) {
   return status < 0 ? 0 : (status >> 8) & 0xFF;
 }
 }  // namespace
@@ -76,7 +76,7 @@ void myRelayConnection::keepAliveSignal() {
   auto keep = shared_from_this();
   for (const Record& r : std::vector<Record>(keepAliveTunnelArray_)) {
     if (r->relayState < 0) {
-      myDebugPrint(kTraceBit, "Create relay connection(%s) timeout...state at %ld\n", r->tessaraNo.c_str(),
+      myDebugPrint(kTraceBitMyRelayConnectionSupervision, "Create relay connection(%s) timeout...state at %ld\n", r->tessaraNo.c_str(),
                    static_cast<long>(r->relayState));
       continue;
     }
@@ -90,11 +90,11 @@ void myRelayConnection::checkCreatedTunnels() {
   for (const Record& r : std::vector<Record>(keepAliveTunnelArray_)) {
     if (std::find(keepAliveTunnelArray_.begin(), keepAliveTunnelArray_.end(), r) == keepAliveTunnelArray_.end())
       continue;
-    const int client = clientStatusOf(tsa_get_status(r->relayBID.c_str()));
-    if (client == kClientReady && r->relayState != kStateTunnelLost) continue;
+    const int client = clientStatusOfMyRelayConnectionSupervision(tsa_get_status(r->relayBID.c_str()));
+    if (client == kClientReadyMyRelayConnectionSupervision && r->relayState != kStateTunnelLost) continue;
     r->relayState = kStateTunnelLost;
     std::erase(keepAliveTunnelArray_, r);
-    myDebugPrint(kLevelWarning, "The relay tunnel %s is disconnected!!\n", r->relayBID.c_str());
+    myDebugPrint(kLevelWarningMyRelayConnectionSupervision, "The relay tunnel %s is disconnected!!\n", r->relayBID.c_str());
     stopRelayTunnel(r->tessaraNo, false);
   }
 }
@@ -113,7 +113,7 @@ void myRelayConnection::keepAliveDone(platform::net::UrlConnection& conn, bool o
   for (const auto& [key, rec] : deviceUsingRelayList_)
     if (rec->urlSession.get() == &conn) r = rec;
   if (!r) {
-    myDebugPrint(kLevelError, "Where the conn=%p come from??\n", static_cast<void*>(&conn));
+    myDebugPrint(kLevelErrorMyRelayConnectionSupervision, "Where the conn=%p come from??\n", static_cast<void*>(&conn));
     return;
   }
   auto session = std::move(r->urlSession);
@@ -123,7 +123,7 @@ void myRelayConnection::keepAliveDone(platform::net::UrlConnection& conn, bool o
   }
   r->tryTimes += 1;
   if (r->relayState != kStateReady || retryCount_ <= 0 || r->tryTimes < static_cast<uint64_t>(retryCount_)) return;
-  myDebugPrint(kLevelWarning, "Keep-Alive timeout %d times!!! Close the (%s) relay tunnel...\n",
+  myDebugPrint(kLevelWarningMyRelayConnectionSupervision, "Keep-Alive timeout %d times!!! Close the (%s) relay tunnel...\n",
                static_cast<int>(r->tryTimes), r->tessaraNo.c_str());
   r->relayState = kStateTunnelLost;
   leaveLists(r);
@@ -140,8 +140,8 @@ int myRelayConnection::queryCreatedTunnelStatus(const std::string& tessaraNo) {
   for (uint64_t i = 0; i < maxTunnels_; ++i) {
     Record r = find(tessaraNo, i);
     if (!r) continue;
-    const int client = clientStatusOf(tsa_get_status(r->relayBID.c_str()));
-    if (client == kClientReady && r->relayState != kStateTunnelLost) continue;
+    const int client = clientStatusOfMyRelayConnectionSupervision(tsa_get_status(r->relayBID.c_str()));
+    if (client == kClientReadyMyRelayConnectionSupervision && r->relayState != kStateTunnelLost) continue;
     r->relayState = kStateTunnelLost;
     leaveLists(r);
     result = -6;
@@ -152,7 +152,7 @@ int myRelayConnection::queryCreatedTunnelStatus(const std::string& tessaraNo) {
 
 int myRelayConnection::stopRelayTunnel(const std::string& tessaraNo, bool isTerminate) {
   if (tessaraNo.empty()) {
-    myDebugPrint(kLevelError, "The MUST info (No:%s) doesn't provided.\n", "(null)");
+    myDebugPrint(kLevelErrorMyRelayConnectionSupervision, "The MUST info (No:%s) doesn't provided.\n", "(null)");
     return -1;
   }
   auto keep = shared_from_this();

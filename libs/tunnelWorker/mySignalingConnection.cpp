@@ -13,8 +13,8 @@
 #include "platform/net/UrlLoader.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x10000;
-constexpr uint64_t kLevelWarning = 2;
+constexpr uint64_t kTraceBitMySignalingConnection = 0x10000;
+constexpr uint64_t kLevelWarningMySignalingConnection = 2;
 constexpr uint64_t kLevelNotice = 4;
 constexpr char kPad = '$';
 
@@ -197,11 +197,11 @@ std::optional<std::string> mySignalingConnection::dataDecode(std::span<const uin
   if (!text.starts_with("msg=")) return text;
   auto decoded = codecDecode(std::string_view(text).substr(4), reply.size());
   if (!decoded) {
-    myDebugPrint(kTraceBit, "%p Decode failure, invalid ciphertext\n", static_cast<const void*>(reply.data()));
+    myDebugPrint(kTraceBitMySignalingConnection, "%p Decode failure, invalid ciphertext\n", static_cast<const void*>(reply.data()));
     return text;
   }
   std::string out(decoded->begin(), decoded->end());
-  myDebugPrint(kTraceBit, "%p Decode success --- [%s]\n", static_cast<const void*>(reply.data()), masked(out).c_str());
+  myDebugPrint(kTraceBitMySignalingConnection, "%p Decode success --- [%s]\n", static_cast<const void*>(reply.data()), masked(out).c_str());
   return out;
 }
 
@@ -233,7 +233,7 @@ int mySignalingConnection::send(std::weak_ptr<mySignalingConnectionDelegate> del
                                 bool synchronous, const std::string& sigServer) {
   // Types above 5 have no address: they are refused like a type that is not positive.
   if (parameter.empty() || reqType <= 0 || reqType > 5) {
-    myDebugPrint(kTraceBit, "%p << %s : Variables are error!\n", static_cast<void*>(this), "sendReqToSignalSev");
+    myDebugPrint(kTraceBitMySignalingConnection, "%p << %s : Variables are error!\n", static_cast<void*>(this), "sendReqToSignalSev");
     return -1;
   }
   const std::string msg = newDataEncode(parameter, authKey, tessaraNo);
@@ -254,7 +254,7 @@ int mySignalingConnection::send(std::weak_ptr<mySignalingConnectionDelegate> del
   auto* raw = record.get();
   urlConnArray_.push_back(std::move(record));
   raw->urlSession = UrlConnection::start(request, weak_from_this());
-  myDebugPrint(kTraceBit, "%p Create signalServerSession = %p, URL=%s timeout=%.1f\n", static_cast<void*>(this),
+  myDebugPrint(kTraceBitMySignalingConnection, "%p Create signalServerSession = %p, URL=%s timeout=%.1f\n", static_cast<void*>(this),
                static_cast<void*>(raw->urlSession.get()), request.url.c_str(), request.timeoutSeconds);
   return 0;
 }
@@ -268,7 +268,7 @@ void mySignalingConnection::sendSynchronously(const std::weak_ptr<mySignalingCon
     error = UrlError{platform::net::UrlErrorCode::BadServerResponse,
                      "HTTP status " + std::to_string(result.response.statusCode), request.url};
   const auto body = error ? std::nullopt : dataDecode(result.body);
-  myDebugPrint(kTraceBit, "%p send clean signal and receive [%s] before app terminate\n", static_cast<void*>(this),
+  myDebugPrint(kTraceBitMySignalingConnection, "%p send clean signal and receive [%s] before app terminate\n", static_cast<void*>(this),
                body ? masked(*body).c_str() : "(null)");
   auto d = delegate.lock();
   if (!d) return;
@@ -293,7 +293,7 @@ void mySignalingConnection::disConnection(const std::string& tessaraNo) {
 std::vector<std::unique_ptr<signalConnMappingData>>::iterator mySignalingConnection::find(const UrlConnection& conn) {
   for (auto it = urlConnArray_.begin(); it != urlConnArray_.end(); ++it)
     if ((*it)->urlSession.get() == &conn) return it;
-  myDebugPrint(kLevelWarning, "Can't find the connMappingData by NSURLSession %p\n", static_cast<const void*>(&conn));
+  myDebugPrint(kLevelWarningMySignalingConnection, "Can't find the connMappingData by NSURLSession %p\n", static_cast<const void*>(&conn));
   return urlConnArray_.end();
 }
 
@@ -302,7 +302,7 @@ void mySignalingConnection::didReceiveResponse(UrlConnection& conn, const platfo
   if (it == urlConnArray_.end()) return;
   (*it)->receiveData.clear();
   (*it)->httpStatus = response.statusCode;
-  myDebugPrint(kTraceBit, "%p <> %s conn=%p, time=%ld, allHeaderFields=%zu statusCode=%d\n", static_cast<void*>(this),
+  myDebugPrint(kTraceBitMySignalingConnection, "%p <> %s conn=%p, time=%ld, allHeaderFields=%zu statusCode=%d\n", static_cast<void*>(this),
                "didReceiveResponse", static_cast<void*>(&conn), static_cast<long>(std::time(nullptr)),
                response.headers.list.size(), static_cast<int>(response.statusCode));
 }

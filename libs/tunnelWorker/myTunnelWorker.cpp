@@ -5,12 +5,12 @@
 #include "myDebugPrint.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x8000;
-constexpr uint64_t kLevelError = 1;
-constexpr uint64_t kLevelWarning = 2;
-constexpr uint64_t kLevelNotice = 4;
+constexpr uint64_t kTraceBitMyTunnelWorker = 0x8000;
+constexpr uint64_t kLevelErrorMyTunnelWorker = 1;
+constexpr uint64_t kLevelWarningMyTunnelWorker = 2;
+constexpr uint64_t kLevelNoticeMyTunnelWorker = 4;
 constexpr uint64_t kLevelDetail = 8;
-constexpr double kPollSeconds = 0.1;
+constexpr double kPollSecondsMyTunnelWorker = 0.1;
 constexpr double kPollDelayAfterLiveTests = 2.0;
 constexpr double kDefaultTimeoutSeconds = 45.0;
 constexpr double kMoreTunnelsSeconds = 0.1;
@@ -41,7 +41,7 @@ std::shared_ptr<myTunnelWorker> myTunnelWorker::initWithDelegate(std::weak_ptr<m
   w->mySignalingConn_ = mySignalingConnection::initData();
   w->directConnection_ = myDirectConnection::initWithDelegate(w);
   w->relayConnection_ = myRelayConnection::initWithDelegate(w, w->relayTunnels_);
-  myDebugPrint(kLevelNotice, "myTunnelWorker library version: %.2f , SVN version: %s\n", 1.99, "xported");
+  myDebugPrint(kLevelNoticeMyTunnelWorker, "myTunnelWorker library version: %.2f , SVN version: %s\n", 1.99, "xported");
   return w;
 }
 
@@ -83,12 +83,12 @@ int32_t myTunnelWorker::addDevice(std::string_view tessaraNoView, std::string_vi
                                   std::string_view sevAddressView) {
   const std::string tessaraNo(tessaraNoView), authKey(authKeyView), sevAddress(sevAddressView);
   if (tessaraNo.empty() || authKey.empty() || sevAddress.empty()) {
-    myDebugPrint(kLevelError, "The MUST info (No:%s Auk:%s Sev:%s) doesn't provided.\n", tessaraNo.c_str(),
+    myDebugPrint(kLevelErrorMyTunnelWorker, "The MUST info (No:%s Auk:%s Sev:%s) doesn't provided.\n", tessaraNo.c_str(),
                  authKey.empty() ? "(null)" : "XXX", sevAddress.c_str());
     return -1;
   }
   if (conn(tessaraNo)) {
-    myDebugPrint(kLevelNotice, "Notice!! deviceConnInfo(No=%s) exists in deviceManagedList\n", tessaraNo.c_str());
+    myDebugPrint(kLevelNoticeMyTunnelWorker, "Notice!! deviceConnInfo(No=%s) exists in deviceManagedList\n", tessaraNo.c_str());
     return -1;
   }
   auto c = std::make_shared<deviceConnInfo>();
@@ -116,7 +116,7 @@ int32_t myTunnelWorker::delDevice(std::string_view tessaraNoView, bool isTermina
   const std::string tessaraNo(tessaraNoView);
   auto c = conn(tessaraNo);
   if (tessaraNo.empty() || !c) {
-    myDebugPrint(kLevelError, "The MUST info (No:%s) doesn't provided.\n", tessaraNo.c_str());
+    myDebugPrint(kLevelErrorMyTunnelWorker, "The MUST info (No:%s) doesn't provided.\n", tessaraNo.c_str());
     return -1;
   }
   auto keep = shared_from_this();
@@ -149,17 +149,17 @@ int32_t myTunnelWorker::getTunnel(std::string_view tessaraNoView, int64_t target
                                   bool enableSeamless, uint64_t buildTunnels) {
   const std::string tessaraNo(tessaraNoView);
   if (tessaraNo.empty()) {
-    myDebugPrint(kLevelError, "The MUST info (No:%s) doesn't provided.\n", "(null)");
+    myDebugPrint(kLevelErrorMyTunnelWorker, "The MUST info (No:%s) doesn't provided.\n", "(null)");
     return -1;
   }
   auto c = conn(tessaraNo);
   if (!c) {
-    myDebugPrint(kLevelError, "Can't find the deviceConnInfo of no=%s from deviceManagedList\n", tessaraNo.c_str());
+    myDebugPrint(kLevelErrorMyTunnelWorker, "Can't find the deviceConnInfo of no=%s from deviceManagedList\n", tessaraNo.c_str());
     return -1;
   }
   auto d = info(tessaraNo);
   if (!d) {
-    myDebugPrint(kLevelError, "Can't find the deviceInfo of no=%s from deviceInfoDic\n", tessaraNo.c_str());
+    myDebugPrint(kLevelErrorMyTunnelWorker, "Can't find the deviceInfo of no=%s from deviceInfoDic\n", tessaraNo.c_str());
     return -1;
   }
   auto keep = shared_from_this();
@@ -199,7 +199,7 @@ int32_t myTunnelWorker::getTunnel(std::string_view tessaraNoView, int64_t target
       (c->State == deviceConnInfo::kStateFailed && (c->errorCode & 0x20) == 0)) {
     c->State = deviceConnInfo::kStateNone;
     if (triggerRelay(tessaraNo, *c, *d) != 0) {
-      myDebugPrint(kLevelWarning, "Trigger No:%s Relay Tunnel error!", tessaraNo.c_str());
+      myDebugPrint(kLevelWarningMyTunnelWorker, "Trigger No:%s Relay Tunnel error!", tessaraNo.c_str());
       result = -1;
     } else {
       c->triggerRelay = true;
@@ -261,7 +261,7 @@ void myTunnelWorker::startPoll(bool delayed) {
     self->pollStartTimer_.reset();
     if (self->checkReplyTimer_ || self->checkReplyArray_.empty()) return;
     self->checkReplyTimer_ = platform::Timer::scheduled(
-        kPollSeconds, true,
+        kPollSecondsMyTunnelWorker, true,
         [weak](platform::Timer&) {
           if (auto s = weak.lock()) s->onCheckReply();
         },
@@ -307,7 +307,7 @@ void myTunnelWorker::onCheckReply() {
 bool myTunnelWorker::decide(const std::string& no) {
   ConnPtr c = conn(no);
   if (!c) {
-    myDebugPrint(kTraceBit, "%p <> %s no record of No:%s\n", static_cast<void*>(this), "checkReply", no.c_str());
+    myDebugPrint(kTraceBitMyTunnelWorker, "%p <> %s no record of No:%s\n", static_cast<void*>(this), "checkReply", no.c_str());
     return false;
   }
   if (!c->needToReply) return false;
@@ -337,7 +337,7 @@ bool myTunnelWorker::decide(const std::string& no) {
     c->tunnelIndex = 0;
   }
   const int64_t state = c->State, connType = c->connType, event = c->event, errorCode = c->errorCode;
-  myDebugPrint(kTraceBit, "No:%s (state=%ld type=%d event=%ld code=%08lX)\n", no.c_str(), static_cast<long>(state),
+  myDebugPrint(kTraceBitMyTunnelWorker, "No:%s (state=%ld type=%d event=%ld code=%08lX)\n", no.c_str(), static_cast<long>(state),
                static_cast<int>(connType), static_cast<long>(event), static_cast<unsigned long>(errorCode));
   // The record is settled before the user hears of it, so that the user may ask again (or drop the
   // device) from inside the answer.
@@ -381,7 +381,7 @@ int32_t myTunnelWorker::stopRelay(std::string_view tessaraNoView) {
   const std::string tessaraNo(tessaraNoView);
   ConnPtr c = conn(tessaraNo);
   if (tessaraNo.empty() || !c) {
-    myDebugPrint(kLevelError, "Can't find the deviceConnInfo of no=%s from deviceManagedList\n", tessaraNo.c_str());
+    myDebugPrint(kLevelErrorMyTunnelWorker, "Can't find the deviceConnInfo of no=%s from deviceManagedList\n", tessaraNo.c_str());
     return -1;
   }
   auto keep = shared_from_this();
@@ -409,7 +409,7 @@ void myTunnelWorker::stopOwnRelay(const std::string& no, bool isTerminate) {
   if (auto it = std::find(selfStopping_.begin(), selfStopping_.end(), no); it != selfStopping_.end())
     selfStopping_.erase(it);
   if (rc != 0)
-    myDebugPrint(kLevelNotice, "Non-anticipated!!! tessaraNo:%s doesn't need to stopRelayTunnel\n", no.c_str());
+    myDebugPrint(kLevelNoticeMyTunnelWorker, "Non-anticipated!!! tessaraNo:%s doesn't need to stopRelayTunnel\n", no.c_str());
 }
 
 // Forgets the relay: its mask, its counters and the end points of its tunnels, which lead nowhere now.
@@ -437,7 +437,7 @@ void myTunnelWorker::onDirectConnResult(myDirectConnection&, const std::string& 
     c->servcType[t] &= ~servcType;
     // A path that stopped answering must not be handed out any more.
     c->servcInfoDic->erase(key);
-    myDebugPrint(kLevelNotice, "tessaraNo(%s) connection type(%ld) service(%ld) is not available\n", tessaraNo.c_str(),
+    myDebugPrint(kLevelNoticeMyTunnelWorker, "tessaraNo(%s) connection type(%ld) service(%ld) is not available\n", tessaraNo.c_str(),
                  static_cast<long>(connType), static_cast<long>(servcType));
     return;
   }
@@ -478,7 +478,7 @@ void myTunnelWorker::onDirectConnResult(myDirectConnection&, const std::string& 
   }
   (*c->servcInfoDic)[key] = ti;
   c->errorCode = (c->errorCode & 0xFFFFFFFF) | (local ? kChangedByLocal : kChangedByExternal);
-  myDebugPrint(kLevelNotice, "tessaraNo(%s) connection type(%ld) service(%ld) is available\n", tessaraNo.c_str(),
+  myDebugPrint(kLevelNoticeMyTunnelWorker, "tessaraNo(%s) connection type(%ld) service(%ld) is available\n", tessaraNo.c_str(),
                static_cast<long>(connType), static_cast<long>(servcType));
   const int64_t mask = c->servcType[t];
   myDebugPrint(kLevelDetail, "++++++++deviceconninfo.servcType[%d] %ld deviceconninfo.targetServc %ld\n",
@@ -487,7 +487,7 @@ void myTunnelWorker::onDirectConnResult(myDirectConnection&, const std::string& 
       connType < c->connType) {
     c->connType = connType;
     c->event = 0;
-    myDebugPrint(kTraceBit, "\"Seamless connectivity\" No:%s (state=%ld type=%d event=%ld code=%08lX)\n",
+    myDebugPrint(kTraceBitMyTunnelWorker, "\"Seamless connectivity\" No:%s (state=%ld type=%d event=%ld code=%08lX)\n",
                  tessaraNo.c_str(), static_cast<long>(c->State), static_cast<int>(c->connType),
                  static_cast<long>(c->event), static_cast<unsigned long>(c->errorCode));
     if (auto u = delegate_.lock())
@@ -517,7 +517,7 @@ void myTunnelWorker::onRelayConnResult(myRelayConnection&, const std::string& te
     if (std::find(c->relayKeys.begin(), c->relayKeys.end(), key) == c->relayKeys.end()) c->relayKeys.push_back(key);
     return;
   }
-  myDebugPrint(kLevelWarning, "tessaraNo(%s) relay connection is not available\n", tessaraNo.c_str());
+  myDebugPrint(kLevelWarningMyTunnelWorker, "tessaraNo(%s) relay connection is not available\n", tessaraNo.c_str());
   c->State = deviceConnInfo::kStateFailed;
   resetRelayPart(*c);
   c->connType = 0;
@@ -551,7 +551,7 @@ void myTunnelWorker::onRelayConnResult(myRelayConnection&, const std::string& te
       c->errorCode |= 0x20;
       break;
     default:
-      myDebugPrint(kLevelError, "%p ERROR!! UNKNOW state %ld, it doesn't expect\n", static_cast<void*>(this),
+      myDebugPrint(kLevelErrorMyTunnelWorker, "%p ERROR!! UNKNOW state %ld, it doesn't expect\n", static_cast<void*>(this),
                    static_cast<long>(relayState));
       break;
   }

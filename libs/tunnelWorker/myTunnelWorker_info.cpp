@@ -11,8 +11,8 @@
 #include "platform/foundation/Value.h"
 
 namespace {
-constexpr uint64_t kTraceBit = 0x8000;
-constexpr uint64_t kLevelWarning = 2;
+constexpr uint64_t kTraceBitMyTunnelWorkerInfo = 0x8000;
+constexpr uint64_t kLevelWarningMyTunnelWorkerInfo = 2;
 constexpr double kNoAddressRetrySeconds = 3.0;
 constexpr double kRetestSeconds = 90.0;
 
@@ -66,7 +66,7 @@ void myTunnelWorker::reQueryLater(const std::string& no, double seconds) {
 }
 
 void myTunnelWorker::onTimertoReGetInfo(const std::string& no) {
-  myDebugPrint(kTraceBit, "%p <> %s tessaraNo=%s\n", static_cast<void*>(this), "onTimertoReGetInfo", no.c_str());
+  myDebugPrint(kTraceBitMyTunnelWorkerInfo, "%p <> %s tessaraNo=%s\n", static_cast<void*>(this), "onTimertoReGetInfo", no.c_str());
   sendInfoQuery(no);
 }
 
@@ -140,7 +140,7 @@ void myTunnelWorker::applyInfo(deviceInfo& d, deviceConnInfo& c, const std::stri
       if (value.empty()) return;
       field = value;
       c.errorCode |= bit;
-      myDebugPrint(kTraceBit, trace, value.c_str());
+      myDebugPrint(kTraceBitMyTunnelWorkerInfo, trace, value.c_str());
     };
     // A port with a default takes it when the value is not positive; one without is left alone.
     auto port = [&](uint64_t& field, int64_t bit, uint64_t fallback, const char* name) {
@@ -153,7 +153,7 @@ void myTunnelWorker::applyInfo(deviceInfo& d, deviceConnInfo& c, const std::stri
         return;
       }
       c.errorCode |= bit;
-      myDebugPrint(kTraceBit, " >> %s:%d\n", name, static_cast<int>(field));
+      myDebugPrint(kTraceBitMyTunnelWorkerInfo, " >> %s:%d\n", name, static_cast<int>(field));
     };
     if (key == "mac") {
       text(d.mac, 0x40000, " >> deviceMAC:%s\n");
@@ -161,7 +161,7 @@ void myTunnelWorker::applyInfo(deviceInfo& d, deviceConnInfo& c, const std::stri
       if (eq == std::string::npos) continue;
       d.caps = intOf(value);
       c.errorCode |= 0x80000;
-      myDebugPrint(kTraceBit, " >> deviceCaps:%d\n", static_cast<int>(d.caps));
+      myDebugPrint(kTraceBitMyTunnelWorkerInfo, " >> deviceCaps:%d\n", static_cast<int>(d.caps));
     } else if (key == "intip") {
       text(d.localIP, 0x100000, " >> deviceLocalIP:%s\n");
     } else if (key == "lhttp") {
@@ -181,7 +181,7 @@ void myTunnelWorker::applyInfo(deviceInfo& d, deviceConnInfo& c, const std::stri
       // Stored whatever its value; a port that is not valid leaves its test out.
       d.externalPlayBackPort = portValue(intOf(value));
       c.errorCode |= 0x8000000;
-      myDebugPrint(kTraceBit, " >> %s:%d\n", "deviceExternalPlayBackPort", static_cast<int>(intOf(value)));
+      myDebugPrint(kTraceBitMyTunnelWorkerInfo, " >> %s:%d\n", "deviceExternalPlayBackPort", static_cast<int>(intOf(value)));
     } else if (key == "lhttp_sp") {
       port(d.localShareHttpPort, 0x10000000, 8181, "deviceLocalShareHttpPort");
     } else if (key == "lhttps_sp") {
@@ -211,18 +211,18 @@ void myTunnelWorker::onSignalSevConnection(mySignalingConnection&, const std::st
   auto c = conn(tessaraNo);
   auto d = info(tessaraNo);
   if (!c || !d) {
-    myDebugPrint(kTraceBit, "%p <> %s unregistered No:%s\n", static_cast<void*>(this), "onSignalSevConnection",
+    myDebugPrint(kTraceBitMyTunnelWorkerInfo, "%p <> %s unregistered No:%s\n", static_cast<void*>(this), "onSignalSevConnection",
                  tessaraNo.c_str());
     return;
   }
   auto keep = shared_from_this();
   if (!body || body->empty()) {
-    myDebugPrint(kLevelWarning, "No response for No:%s. Maybe decode error!\n", tessaraNo.c_str());
+    myDebugPrint(kLevelWarningMyTunnelWorkerInfo, "No response for No:%s. Maybe decode error!\n", tessaraNo.c_str());
     return;
   }
   if (*body == "FAIL") {
     d->errorTimes += 1;
-    myDebugPrint(kLevelWarning, "Response \"FAIL\" from TSSMI of %s (times:%d)\n", tessaraNo.c_str(),
+    myDebugPrint(kLevelWarningMyTunnelWorkerInfo, "Response \"FAIL\" from TSSMI of %s (times:%d)\n", tessaraNo.c_str(),
                  static_cast<int>(d->errorTimes));
     if (d->errorTimes < 3)
       reQueryLater(tessaraNo, randomDelay());
@@ -256,7 +256,7 @@ void myTunnelWorker::onSignalSevConnection(mySignalingConnection&, const std::st
 
 void myTunnelWorker::onSignalSevConnection(mySignalingConnection&, const std::string& tessaraNo, int64_t event,
                                            const platform::net::UrlError& errorInfo) {
-  myDebugPrint(kLevelWarning, "Send or Receive message of TSSMI(%s) encountered error! event:%ld %s", tessaraNo.c_str(),
+  myDebugPrint(kLevelWarningMyTunnelWorkerInfo, "Send or Receive message of TSSMI(%s) encountered error! event:%ld %s", tessaraNo.c_str(),
                static_cast<long>(event), errorInfo.description.c_str());
   auto d = info(tessaraNo);
   if (!d || !conn(tessaraNo)) return;

@@ -7,8 +7,8 @@
 namespace platform {
 
 namespace {
-std::mutex g_standardMu;
-std::unique_ptr<UserDefaults> g_standard;
+std::mutex g_defaultsMu;
+std::unique_ptr<UserDefaults> g_defaults;
 
 Value readObject(const std::filesystem::path& file) {
   std::string text;
@@ -20,15 +20,15 @@ Value readObject(const std::filesystem::path& file) {
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-  std::lock_guard lk(g_standardMu);
-  if (!g_standard)
-    g_standard = std::make_unique<UserDefaults>(paths::dataDirectory() / "Preferences" / "defaults.json");
-  return *g_standard;
+  std::lock_guard lk(g_defaultsMu);
+  if (!g_defaults)
+    g_defaults = std::make_unique<UserDefaults>(paths::dataDirectory() / "Preferences" / "defaults.json");
+  return *g_defaults;
 }
 
 void UserDefaults::resetStandard() {
-  std::lock_guard lk(g_standardMu);
-  g_standard.reset();
+  std::lock_guard lk(g_defaultsMu);
+  g_defaults.reset();
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file)

@@ -16,7 +16,7 @@ namespace {
 // How often a running queue hands bytes to its sink.
 constexpr double kPumpSeconds = 0.01;
 
-double clockSeconds() {
+double queueClockSeconds() {
   return std::chrono::duration<double>(RunLoop::main().now().time_since_epoch()).count();
 }
 
@@ -41,28 +41,28 @@ class ClockedSink : public AudioOutputSink {
   bool start(const AudioStreamBasicDescription& format) override {
     frameBytes_ = bytesPerFrame(format);
     bytesPerSecond_ = format.mSampleRate * frameBytes_ * speed_;
-    heardUntil_ = clockSeconds();
+    heardUntil_ = queueClockSeconds();
     return frameBytes_ > 0 && bytesPerSecond_ > 0;
   }
-  void pause() override { pausedAt_ = clockSeconds(); }
+  void pause() override { pausedAt_ = queueClockSeconds(); }
   void resume() override {
-    if (pausedAt_ > 0) heardUntil_ += clockSeconds() - pausedAt_;
+    if (pausedAt_ > 0) heardUntil_ += queueClockSeconds() - pausedAt_;
     pausedAt_ = 0;
   }
-  void stop() override { heardUntil_ = clockSeconds(); }
+  void stop() override { heardUntil_ = queueClockSeconds(); }
   size_t writable() override {
     if (bytesPerSecond_ <= 0 || pausedAt_ > 0) return 0;
-    const double now = clockSeconds();
+    const double now = queueClockSeconds();
     const double waiting = std::max(0.0, heardUntil_ - now);
     const double room = (kDeviceBufferSeconds - waiting) * bytesPerSecond_;
     if (room < frameBytes_) return 0;
     return static_cast<size_t>(room) / frameBytes_ * frameBytes_;
   }
   void write(std::span<const uint8_t> bytes) override {
-    heardUntil_ = std::max(heardUntil_, clockSeconds()) + static_cast<double>(bytes.size()) / bytesPerSecond_;
+    heardUntil_ = std::max(heardUntil_, queueClockSeconds()) + static_cast<double>(bytes.size()) / bytesPerSecond_;
     if (played_) played_(bytes);
   }
-  bool draining() override { return heardUntil_ > clockSeconds(); }
+  bool draining() override { return heardUntil_ > queueClockSeconds(); }
 
  private:
   static constexpr double kDeviceBufferSeconds = 0.04;

@@ -17,8 +17,8 @@ ALCcontext* ctx(void* p) {
   return static_cast<ALCcontext*>(p);
 }
 
-std::mutex g_factoryMu;
-OpenALOutputFactory g_factory;
+std::mutex g_outputFactoryMu;
+OpenALOutputFactory g_outputFactory;
 
 }  // namespace
 
@@ -197,15 +197,15 @@ bool OpenALOutput::render(std::span<int16_t> out) {
 }
 
 void setOpenALOutputFactory(OpenALOutputFactory factory) {
-  std::lock_guard lock(g_factoryMu);
-  g_factory = std::move(factory);
+  std::lock_guard lock(g_outputFactoryMu);
+  g_outputFactory = std::move(factory);
 }
 
 std::shared_ptr<OpenALOutput> makeOpenALOutput() {
   OpenALOutputFactory factory;
   {
-    std::lock_guard lock(g_factoryMu);
-    factory = g_factory;
+    std::lock_guard lock(g_outputFactoryMu);
+    factory = g_outputFactory;
   }
   if (factory) return factory();
   auto out = std::make_shared<OpenALOutput>(OpenALOutput::Kind::DefaultDevice);

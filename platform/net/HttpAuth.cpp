@@ -12,7 +12,7 @@ namespace platform::net {
 
 namespace {
 
-std::string lower(std::string_view s) {
+std::string lowerAscii(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -27,7 +27,7 @@ std::map<std::string, std::string> params(std::string_view s) {
     while (i < s.size() && (s[i] == ' ' || s[i] == ',' || s[i] == '\t')) ++i;
     const size_t eq = s.find('=', i);
     if (eq == std::string_view::npos) break;
-    std::string name = lower(s.substr(i, eq - i));
+    std::string name = lowerAscii(s.substr(i, eq - i));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     i = eq + 1;
     while (i < s.size() && s[i] == ' ') ++i;
@@ -59,7 +59,7 @@ std::string sha256Hex(std::string_view s) {
 // Rank of a Digest algorithm we answer (higher is stronger); 0 for one we do not. No algorithm
 // named means MD5.
 int digestRank(const std::string& algorithm) {
-  const std::string a = lower(algorithm);
+  const std::string a = lowerAscii(algorithm);
   if (a.empty() || a == "md5" || a == "md5-sess") return 1;
   if (a == "sha-256" || a == "sha-256-sess") return 2;
   return 0;
@@ -82,7 +82,7 @@ HttpAuth::Challenge HttpAuth::pick(const std::vector<std::string>& fields) {
     std::string_view v = f;
     while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
     const size_t sp = v.find(' ');
-    const std::string scheme = lower(v.substr(0, sp));
+    const std::string scheme = lowerAscii(v.substr(0, sp));
     const auto p = params(sp == std::string_view::npos ? std::string_view() : v.substr(sp + 1));
     auto get = [&](const char* k) {
       auto it = p.find(k);
@@ -100,14 +100,14 @@ HttpAuth::Challenge HttpAuth::pick(const std::vector<std::string>& fields) {
         while (pos <= qop.size()) {
           size_t c = qop.find(',', pos);
           if (c == std::string::npos) c = qop.size();
-          std::string item = lower(qop.substr(pos, c - pos));
+          std::string item = lowerAscii(qop.substr(pos, c - pos));
           item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
           if (item == "auth") chosen = "auth";
           pos = c + 1;
         }
         if (chosen.empty()) continue;
       }
-      digest = {Scheme::Digest, get("realm"), get("nonce"), get("opaque"), chosen, alg, lower(get("stale")) == "true"};
+      digest = {Scheme::Digest, get("realm"), get("nonce"), get("opaque"), chosen, alg, lowerAscii(get("stale")) == "true"};
     } else if (scheme == "basic") {
       basic = {Scheme::Basic, get("realm"), {}, {}, {}, {}, false};
     }
@@ -120,7 +120,7 @@ std::string HttpAuth::authorization(const Challenge& c, const Credentials& accou
                                     std::string_view uri, std::string_view cnonceIn) {
   if (c.scheme == Scheme::Basic) return "Basic " + crypto::base64Encode(account.user + ":" + account.password);
   if (c.scheme != Scheme::Digest) return {};
-  const std::string alg = lower(c.algorithm);
+  const std::string alg = lowerAscii(c.algorithm);
   const auto hash = alg.starts_with("sha-256") ? &sha256Hex : &md5Hex;
   const bool session = alg.ends_with("-sess");
   const std::string cnonce = cnonceIn.empty() ? crypto::toHex(crypto::randomBytes(8)) : std::string(cnonceIn);
@@ -143,7 +143,7 @@ std::string HttpAuth::authorization(const Challenge& c, const Credentials& accou
 }
 
 bool HttpAuth::basicAllowed(std::string_view url) {
-  const std::string u = lower(url.substr(0, std::min<size_t>(url.size(), 8)));
+  const std::string u = lowerAscii(url.substr(0, std::min<size_t>(url.size(), 8)));
   if (u.starts_with("https://")) return true;
   if (!u.starts_with("http://")) return false;
   std::string_view rest = url.substr(7);

@@ -7,7 +7,7 @@
 namespace platform::ui {
 
 namespace {
-RunLoop::Duration secs(double s) {
+RunLoop::Duration scrollSecs(double s) {
   return std::chrono::duration_cast<RunLoop::Duration>(std::chrono::duration<double>(s));
 }
 }  // namespace
@@ -38,7 +38,7 @@ void ScrollView::setContentOffset(Point p, bool animated) {
   setContentOffset(p);
   if (!animated) return;
   std::weak_ptr<View> weak = weak_from_this();
-  RunLoop::main().scheduleAfter(secs(kScrollAnimation), [weak] {
+  RunLoop::main().scheduleAfter(scrollSecs(kScrollAnimation), [weak] {
     auto self = std::static_pointer_cast<ScrollView>(weak.lock());
     if (!self) return;
     if (auto d = self->scrollDelegate_.lock()) d->scrollViewDidEndScrollingAnimation(*self);
@@ -74,7 +74,7 @@ void ScrollView::simulateDrag(Point translation, Point velocity) {
   if (d) d->scrollViewWillBeginDecelerating(*this);
   setContentOffset(target);
   std::weak_ptr<View> weak = weak_from_this();
-  RunLoop::main().scheduleAfter(secs(kDeceleration), [weak] {
+  RunLoop::main().scheduleAfter(scrollSecs(kDeceleration), [weak] {
     auto self = std::static_pointer_cast<ScrollView>(weak.lock());
     if (!self) return;
     self->decelerating_ = false;

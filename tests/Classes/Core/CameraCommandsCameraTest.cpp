@@ -16,7 +16,7 @@ using tessara::peers::CameraSettingsPeer;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:AA:BB:CC";
+constexpr const char* kCameraMac = "B0:C5:54:AA:BB:CC";
 
 std::string unescape(const std::string& s) {
   std::string out;
@@ -44,7 +44,7 @@ class CameraCommandsCameraTest : public HubTestBase {
     cam = std::make_unique<CameraPeer>(
         CameraPeer::Options{.family = "TAVRA", .extraFeatures = {"PTZ", "SDCARD", "MUSIC"}});
     settings = std::make_unique<CameraSettingsPeer>(*cam);
-    device = tessaraDevice::initWithDict(Value{{"mac", kMac}, {"device_model", "TC-2100"}});
+    device = tessaraDevice::initWithDict(Value{{"mac", kCameraMac}, {"device_model", "TC-2100"}});
     device->findDeviceType("CAMERA");
     device->connectionType = 1;
     hub->tsi()->localDevice().push_back(device);

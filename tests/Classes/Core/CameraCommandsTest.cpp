@@ -9,7 +9,7 @@ using platform::Value;
 
 namespace {
 
-struct Page : CameraDelegate {
+struct CommandsPage : CameraDelegate {
   void onCameraDidReceiveData(const CameraResponseData&) override {}
 };
 
@@ -160,7 +160,7 @@ TEST_F(CameraCommandsTest, SetupDateTimeRegistersThePageAndShowsARingAt30Percent
   DeviceWCPInfo setup;
   setup.decode(Value{{"mac", "B0:C5:54:12:34:56"}, {"ip", "127.0.0.1"}});
   hub->setSetupDeviceInfo(setup);
-  auto page = std::make_shared<Page>();
+  auto page = std::make_shared<CommandsPage>();
   hub->camSetDeviceDatetime("B0:C5:54:12:34:56", 12, page, true);
   EXPECT_EQ(added, std::vector<std::string>{"B0:C5:54:12:34:56"});
   EXPECT_EQ(hub->getExistedCamDelegate("B0:C5:54:12:34:56"), page);

@@ -32,21 +32,21 @@ namespace {
 // The loopback device needs no sound system; keep OpenAL Soft from probing one.
 const bool kNoSoundSystem = [] { return setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
 
-constexpr double kRate = 8000;
+constexpr double kManRate = 8000;
 // Half of full scale: after 14-bit expansion the player's samples peak at a quarter of it.
-constexpr double kAmplitude = 16384;
+constexpr double kManAmplitude = 16384;
 constexpr int kLevel14 = 4096;
 
 std::vector<uint8_t> ulawTone(size_t n, size_t from = 0, double freq = 1000) {
   std::vector<int16_t> pcm(n);
   for (size_t i = 0; i < n; ++i)
-    pcm[i] = static_cast<int16_t>(std::lround(kAmplitude * std::sin(2 * std::numbers::pi * freq * (i + from) / kRate)));
+    pcm[i] = static_cast<int16_t>(std::lround(kManAmplitude * std::sin(2 * std::numbers::pi * freq * (i + from) / kManRate)));
   std::vector<uint8_t> out(n);
   media::muLawEncode(pcm, out);
   return out;
 }
 
-media::AudioStreamBasicDescription describe(uint32_t id, uint32_t channels, uint32_t bits, double rate = kRate) {
+media::AudioStreamBasicDescription describe(uint32_t id, uint32_t channels, uint32_t bits, double rate = kManRate) {
   media::AudioStreamBasicDescription d;
   d.mSampleRate = rate;
   d.mFormatID = id;
@@ -60,7 +60,7 @@ const media::AudioStreamBasicDescription kULaw = describe(media::kAudioFormatULa
 // A loopback output that remembers what was loaded into its buffers, and can fail queueings.
 class TestOutput : public media::OpenALOutput {
  public:
-  TestOutput() : OpenALOutput(Kind::Loopback, static_cast<int>(kRate)) {}
+  TestOutput() : OpenALOutput(Kind::Loopback, static_cast<int>(kManRate)) {}
   bool bufferData(uint32_t buffer, int format, std::span<const uint8_t> data, int rate) override {
     loads.push_back({format, data.size(), rate});
     return OpenALOutput::bufferData(buffer, format, data, rate);
@@ -113,8 +113,8 @@ class AudioManTest : public ::testing::Test {
   static bool silent(std::span<const int16_t> s) { return audio::peakOf(s) <= 2; }
   static void expectTone(std::span<const int16_t> s, const char* what) {
     ASSERT_GE(s.size(), 400u) << what;
-    EXPECT_GT(audio::dominanceDb(s, 1000, 500, kRate), 20) << what;
-    EXPECT_GT(audio::dominanceDb(s, 1000, 2000, kRate), 20) << what;
+    EXPECT_GT(audio::dominanceDb(s, 1000, 500, kManRate), 20) << what;
+    EXPECT_GT(audio::dominanceDb(s, 1000, 2000, kManRate), 20) << what;
     EXPECT_NEAR(audio::peakOf(s), kLevel14, kLevel14 / 20) << what;
   }
   std::vector<std::shared_ptr<TestOutput>> outputs;
@@ -312,7 +312,7 @@ TEST_F(AudioManTest, AfterAStallTheQueueStaysUnderTheCap) {
   size_t loud = 0;
   for (int16_t s : after) loud += std::abs(s) > 2;
   EXPECT_GT(loud, 1000u);
-  EXPECT_LE(loud, static_cast<size_t>(AudioMan::kMaxQueuedSeconds * kRate) + 16);
+  EXPECT_LE(loud, static_cast<size_t>(AudioMan::kMaxQueuedSeconds * kManRate) + 16);
   // And the stream goes on normally.
   std::vector<int16_t> on;
   for (int i = 0; i < 4; ++i, at += 512) {

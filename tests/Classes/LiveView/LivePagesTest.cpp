@@ -17,7 +17,7 @@ namespace cam = tessara::peers::camera;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:12:34:56";
+constexpr const char* kLiveMac = "B0:C5:54:12:34:56";
 
 // A list that serves the page bar and hears the multi view's return.
 struct RecordingList : PageCTLDelegate, IPCamMultiViewVCDelegate {
@@ -74,10 +74,10 @@ TEST_F(LivePagesTest, PhoneLivePageShowsTheCamerasFramesAndStopsWhenItLeaves) {
   for (int i = 0; i < 4; ++i) frames.push_back(cam::makeJpeg(64, 36, i));
   peer.setJpegFrames(frames, 0);
   peer.setFrameInterval(std::chrono::milliseconds(15));
-  ASSERT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kMac, "TC-2100", "127.0.0.1",
+  ASSERT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kLiveMac, "TC-2100", "127.0.0.1",
                                                peer.http().port(), peer.https().port(), "cam-secret"));
   auto page = std::make_shared<StandardLiveViewController>();
-  page->setPageArguments(Value{{"tessaraDevice", {{"mac", kMac}, {"name", "Desk"}}}});
+  page->setPageArguments(Value{{"tessaraDevice", {{"mac", kLiveMac}, {"name", "Desk"}}}});
   EXPECT_TRUE(page->isLocalDevice()) << "a MAC address with \":\" is a local device's";
   EXPECT_EQ(page->cameraType(), 1u);
   EXPECT_EQ(page->title(), "Desk");
@@ -92,7 +92,7 @@ TEST_F(LivePagesTest, PhoneLivePageShowsTheCamerasFramesAndStopsWhenItLeaves) {
       std::dynamic_pointer_cast<ImageView>(platform::ui::testing::Driver(window).findByTestId("live-picture"));
   ASSERT_TRUE(picture && picture->image());
   EXPECT_EQ(picture->image()->pixelWidth(), 64);
-  EXPECT_EQ(hub->getExistedCamDelegate(kMac), page);
+  EXPECT_EQ(hub->getExistedCamDelegate(kLiveMac), page);
 
   // "jumpToList" takes the page off; the video stream to the camera closes.
   ASSERT_GT(peer.openStreams(), 0);
@@ -112,8 +112,8 @@ TEST_F(LivePagesTest, WhatEachPageRegistersUnder) {
   };
   const std::vector<Case> phone = {
       {Value{{"tessaraDevice", {{"korvono", "10000001"}, {"mac", "b0c554000001"}}}}, 2, "10000001", nullptr},
-      {Value{{"tessaraDevice", {{"korvono", "10000001"}, {"mac", kMac}}}}, 1, kMac, nullptr},
-      {Value{{"tessaraDevice", {{"korvono", "10000001"}, {"mac", kMac}}}, {"isLocalDevice", false}}, 2, "10000001",
+      {Value{{"tessaraDevice", {{"korvono", "10000001"}, {"mac", kLiveMac}}}}, 1, kLiveMac, nullptr},
+      {Value{{"tessaraDevice", {{"korvono", "10000001"}, {"mac", kLiveMac}}}, {"isLocalDevice", false}}, 2, "10000001",
        nullptr},
       {Value{
            {"tessaraDevice", {{"korvono", "30000001"}, {"group", "NVR"}, {"nvrCamIndex", 2}, {"CameraName", "Ch 2"}}}},

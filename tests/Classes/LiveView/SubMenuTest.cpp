@@ -36,12 +36,12 @@ std::vector<std::string> idsOf(const SubMenuButtonCreater::Buttons& buttons) {
 }
 
 // A screen the menus are laid out for.
-struct Screen {
+struct MenuScreen {
   const char* name;
   bool tablet;
   Size portrait;  // the screen in portrait
 };
-const Screen kScreens[] = {
+const MenuScreen kMenuScreens[] = {
     {"phone480", false, {320, 480}},
     {"phone568", false, {320, 568}},
     {"tablet", true, {768, 1024}},
@@ -49,7 +49,7 @@ const Screen kScreens[] = {
 
 // Puts the application on the screen in portrait or, for full screen, landscape, and makes a window
 // of that shape.
-std::shared_ptr<Window> windowFor(const Screen& s, bool fullScreen) {
+std::shared_ptr<Window> windowFor(const MenuScreen& s, bool fullScreen) {
   auto& app = Application::shared();
   app.reset();
   app.setIdiom(s.tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
@@ -227,7 +227,7 @@ TEST_F(SubMenuTest, EveryModeButtonPostsItsChoiceOnEveryScreenAndOrientation) {
         {"liveview_sub_whitelight_off", {"handleWLEDClick", "off"}},
         {"liveview_sub_whitelight_auto", {"handleWLEDClick", "auto"}}}},
   };
-  for (const auto& screen : kScreens)
+  for (const auto& screen : kMenuScreens)
     for (bool fullScreen : {false, true}) {
       SCOPED_TRACE(std::string(screen.name) + (fullScreen ? " full screen" : " portrait"));
       auto window = windowFor(screen, fullScreen);
@@ -261,7 +261,7 @@ TEST_F(SubMenuTest, EveryModeButtonPostsItsChoiceOnEveryScreenAndOrientation) {
 }
 
 TEST_F(SubMenuTest, DefaultChoiceShowsSelectedAndSurvivesARelayoutWithANewArray) {
-  auto window = windowFor(kScreens[1], false);
+  auto window = windowFor(kMenuScreens[1], false);
   SubMenuButtonCreater creater;
   auto menu = SubMenuIconViewController::initwithBtnArray(creater.getHDModeButtonArray(nullptr), false);
   // Set before the menu is first shown: selected when it loads.
@@ -342,7 +342,7 @@ TEST_F(SubMenuTest, FramesPerIdiomOrientationAndScreen) {
 }
 
 TEST_F(SubMenuTest, LongestListFitsThePhoneAndEachButtonIsReachable) {
-  auto window = windowFor(kScreens[0], false);
+  auto window = windowFor(kMenuScreens[0], false);
   platform::ui::testing::Driver driver(window);
   SubMenuButtonCreater creater;
   auto menu = SubMenuIconViewController::initwithBtnArray(creater.getFEModeButtonArray(Value::array({"wall"})), false);
@@ -357,7 +357,7 @@ TEST_F(SubMenuTest, LongestListFitsThePhoneAndEachButtonIsReachable) {
 }
 
 TEST_F(SubMenuTest, LandscapePanelLoadsWithTheLandscapeTitleBar) {
-  auto window = windowFor(kScreens[1], true);
+  auto window = windowFor(kMenuScreens[1], true);
   SubMenuButtonCreater creater;
   auto menu = SubMenuIconViewController::initwithBtnArray(creater.getPTModeButtonArray(), true);
   auto panel = std::dynamic_pointer_cast<FeatureMenuView>(menu->view());
@@ -366,7 +366,7 @@ TEST_F(SubMenuTest, LandscapePanelLoadsWithTheLandscapeTitleBar) {
   EXPECT_TRUE(panel->downArrowImg());
   EXPECT_EQ(panel->frame(), (Rect{0, 320, 568, 82}));
   // On a tablet the panel is always laid out as in portrait.
-  auto tablet = windowFor(kScreens[2], true);
+  auto tablet = windowFor(kMenuScreens[2], true);
   auto tabletMenu = SubMenuIconViewController::initwithBtnArray(creater.getPTModeButtonArray(), true);
   auto tabletPanel = std::dynamic_pointer_cast<FeatureMenuView>(tabletMenu->view());
   ASSERT_TRUE(tabletPanel);
@@ -376,7 +376,7 @@ TEST_F(SubMenuTest, LandscapePanelLoadsWithTheLandscapeTitleBar) {
 // ---- the slider menus ----
 
 TEST_F(SubMenuTest, SliderReportsOnlyTheValueItIsLetGoAt) {
-  auto window = windowFor(kScreens[1], false);
+  auto window = windowFor(kMenuScreens[1], false);
   const struct {
     int64_t tag;
     const char* notification;
@@ -413,7 +413,7 @@ TEST_F(SubMenuTest, SliderReportsOnlyTheValueItIsLetGoAt) {
 }
 
 TEST_F(SubMenuTest, SliderTakesItsValueOnAppearanceAndCentresForFullScreen) {
-  auto window = windowFor(kScreens[1], true);
+  auto window = windowFor(kMenuScreens[1], true);
   auto menu = SubMenuIconViewController::initSliderControlWithMaxImg(nullptr, nullptr, true, 50);
   menu->setTag(1);
   menu->view();
@@ -431,7 +431,7 @@ TEST_F(SubMenuTest, SliderTakesItsValueOnAppearanceAndCentresForFullScreen) {
 }
 
 TEST_F(SubMenuTest, TouchOnTheMenuOutsideItsControlsRestartsTheHiding) {
-  auto window = windowFor(kScreens[1], false);
+  auto window = windowFor(kMenuScreens[1], false);
   platform::ui::testing::Driver driver(window);
   SubMenuButtonCreater creater;
   auto menu = SubMenuIconViewController::initwithBtnArray(creater.getIRModeButtonArray(), false);
@@ -460,7 +460,7 @@ struct RemovalCounter : FeatureMenuViewDelegate {
 TEST_F(SubMenuTest, LandscapePanelRetractsOnceFromItsTitleBar) {
   for (const char* how : {"tap", "swipe", "swiped twice"}) {
     SCOPED_TRACE(how);
-    auto window = windowFor(kScreens[1], true);
+    auto window = windowFor(kMenuScreens[1], true);
     platform::ui::testing::Driver driver(window);
     auto counter = std::make_shared<RemovalCounter>();
     auto panel = FeatureMenuView::initWithFrame({0, 238, 300, 82}, false, counter);
@@ -498,7 +498,7 @@ TEST_F(SubMenuTest, LandscapePanelRetractsOnceFromItsTitleBar) {
 }
 
 TEST_F(SubMenuTest, PortraitPanelIgnoresItsTitleBar) {
-  auto window = windowFor(kScreens[1], false);
+  auto window = windowFor(kMenuScreens[1], false);
   platform::ui::testing::Driver driver(window);
   auto counter = std::make_shared<RemovalCounter>();
   auto panel = FeatureMenuView::initWithFrame({0, 300, 200, 65}, true, counter);

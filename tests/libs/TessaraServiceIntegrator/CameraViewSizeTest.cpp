@@ -19,7 +19,7 @@ namespace cam = tessara::peers::camera;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:12:34:57";
+constexpr const char* kViewSizeMac = "B0:C5:54:12:34:57";
 
 class CameraViewSizeTest : public IntegratorTest {
  protected:
@@ -30,9 +30,9 @@ class CameraViewSizeTest : public IntegratorTest {
     integrator->setFeatureQueries(tessara::testing::featureStandIns({{"TC-2100", Value::array({304, 301})}}));
     integrator->renewTunnelWorker();
     peer.setFrameInterval(std::chrono::milliseconds(15));
-    ASSERT_TRUE(integrator->camAddDelLocalDevice(true, media, kMac, "TC-2100", "127.0.0.1", peer.http().port(),
+    ASSERT_TRUE(integrator->camAddDelLocalDevice(true, media, kViewSizeMac, "TC-2100", "127.0.0.1", peer.http().port(),
                                                  peer.https().port(), "cam-secret"));
-    integrator->setLocalIPCamDelegate(kMac, media);
+    integrator->setLocalIPCamDelegate(kViewSizeMac, media);
     device = integrator->localDevice().at(0);
   }
   void TearDown() override {
@@ -58,7 +58,7 @@ TEST_F(CameraViewSizeTest, JpegPicturesTakeTheViewSizeFromTheNextFrameAndSnapsho
   std::vector<std::string> frames;
   for (int i = 0; i < 3; ++i) frames.push_back(cam::makeJpeg(1280, 720, i));
   peer.setJpegFrames(frames, /*rounds=*/0);
-  ASSERT_TRUE(integrator->camStartLocalVideo(kMac, std::nullopt));
+  ASSERT_TRUE(integrator->camStartLocalVideo(kViewSizeMac, std::nullopt));
   waitForMore(2);
   for (const auto& i : media->images) {
     EXPECT_EQ(i.image->width(), 1280);
@@ -66,7 +66,7 @@ TEST_F(CameraViewSizeTest, JpegPicturesTakeTheViewSizeFromTheNextFrameAndSnapsho
   }
 
   // The phone's 640-pixel view: half size, in the renderer's layout, from the very next picture.
-  ASSERT_TRUE(integrator->camSetViewSize(kMac, 640, 360));
+  ASSERT_TRUE(integrator->camSetViewSize(kViewSizeMac, 640, 360));
   size_t from = waitForMore(3);
   for (size_t k = from; k < media->images.size(); ++k) {
     const auto& image = *media->images[k].image;
@@ -78,7 +78,7 @@ TEST_F(CameraViewSizeTest, JpegPicturesTakeTheViewSizeFromTheNextFrameAndSnapsho
   // A snapshot meanwhile is the camera's full picture.
   const std::string snap = cam::makeJpeg(1280, 720, 9);
   peer.setSnapshot(snap);
-  ASSERT_TRUE(integrator->camGetLocalSnapshot(kMac));
+  ASSERT_TRUE(integrator->camGetLocalSnapshot(kViewSizeMac));
   ASSERT_TRUE(waitFor([&] { return !media->snapshots.empty(); }));
   int w = 0, h = 0;
   ASSERT_TRUE(cam::decodeJpeg(media->snapshots[0].second, w, h));
@@ -86,10 +86,10 @@ TEST_F(CameraViewSizeTest, JpegPicturesTakeTheViewSizeFromTheNextFrameAndSnapsho
   EXPECT_EQ(h, 720);
 
   // A multi-view tile, then full screen (no size): each from the next picture.
-  ASSERT_TRUE(integrator->camSetViewSize(kMac, 300, 200));
+  ASSERT_TRUE(integrator->camSetViewSize(kViewSizeMac, 300, 200));
   from = waitForMore(2);
   for (size_t k = from; k < media->images.size(); ++k) EXPECT_EQ(media->images[k].image->width(), 320);
-  ASSERT_TRUE(integrator->camSetViewSize(kMac, 0, 0));
+  ASSERT_TRUE(integrator->camSetViewSize(kViewSizeMac, 0, 0));
   from = waitForMore(2);
   for (size_t k = from; k < media->images.size(); ++k) {
     EXPECT_EQ(media->images[k].image->width(), 1280);
@@ -105,11 +105,11 @@ TEST_F(CameraViewSizeTest, H264PicturesAreConvertedStraightToTheViewSize) {
   peer.setStreamInfo(
       "vprofilenum=1\r\nvprofile1=H.264\r\nvprofileurl1=/video/ACVS-H264.cgi\r\nvprofileres1=320x240\r\n");
   peer.setH264Frames(units, /*rounds=*/0);
-  ASSERT_TRUE(integrator->camStartLocalVideo(kMac, std::string("240P")));
+  ASSERT_TRUE(integrator->camStartLocalVideo(kViewSizeMac, std::string("240P")));
   waitForMore(2);
   EXPECT_EQ(media->images.back().image->width(), 320);
   // A view wider than the picture's shape: the height decides (aspect-fit), 4:3 kept.
-  ASSERT_TRUE(integrator->camSetViewSize(kMac, 400, 120));
+  ASSERT_TRUE(integrator->camSetViewSize(kViewSizeMac, 400, 120));
   size_t from = waitForMore(3);
   for (size_t k = from; k < media->images.size(); ++k) {
     const auto& image = *media->images[k].image;
@@ -119,7 +119,7 @@ TEST_F(CameraViewSizeTest, H264PicturesAreConvertedStraightToTheViewSize) {
     EXPECT_EQ(image.row(image.height() / 2)[3], 0xFF);
   }
   // A view larger than the stream: the stream's own size.
-  ASSERT_TRUE(integrator->camSetViewSize(kMac, 1024, 768));
+  ASSERT_TRUE(integrator->camSetViewSize(kViewSizeMac, 1024, 768));
   from = waitForMore(2);
   for (size_t k = from; k < media->images.size(); ++k) EXPECT_EQ(media->images[k].image->width(), 320);
 }

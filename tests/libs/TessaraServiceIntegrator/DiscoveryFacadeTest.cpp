@@ -21,11 +21,11 @@ using TSI = TessaraServiceIntegrator;
 
 namespace {
 
-constexpr const char* kMac = "00:1A:2B:3C:4D:01";
+constexpr const char* kFacadeMac = "00:1A:2B:3C:4D:01";
 constexpr const char* kOtherMac = "00:1A:2B:3C:4D:02";
-constexpr const char* kModel = "TC-3000";
+constexpr const char* kFacadeModel = "TC-3000";
 
-class WCPRecorder : public TSIWCPDelegate {
+class FacadeWCPRecorder : public TSIWCPDelegate {
  public:
   struct Event {
     int64_t code;
@@ -35,7 +35,7 @@ class WCPRecorder : public TSIWCPDelegate {
   std::vector<Event> events;
 };
 
-tessaraInfo cloudState(const std::string& mac, const std::string& model = kModel) {
+tessaraInfo cloudState(const std::string& mac, const std::string& model = kFacadeModel) {
   tessaraInfo t;
   t.setMac(mac);
   if (!model.empty()) t.setModel(model);
@@ -50,7 +50,7 @@ tessaraInfo cloudState(const std::string& mac, const std::string& model = kModel
 deviceNetInfo netSettings(const std::string& mac) {
   auto n = deviceNetInfo::initWithNetInfo(nullptr);
   n->setMac(mac);
-  n->setModel(kModel);
+  n->setModel(kFacadeModel);
   n->setDhcp(true);
   n->setCurIP("192.168.1.77");
   n->setHttpPort(80);
@@ -123,11 +123,11 @@ class DiscoveryFacadeTest : public tessara::testing::IntegratorTest {
     c.emit(event, std::move(result));
     platform::RunLoop::main().runUntilIdle();
   }
-  std::string macOf(const WCPRecorder::Event& e) const {
+  std::string macOf(const FacadeWCPRecorder::Event& e) const {
     const auto* v = std::any_cast<Value>(&e.param);
     return v && v->contains("mac") ? (*v)["mac"].get<std::string>() : std::string("<none>");
   }
-  const TSI::TSIRecordDictionary& dict(const WCPRecorder::Event& e) const {
+  const TSI::TSIRecordDictionary& dict(const FacadeWCPRecorder::Event& e) const {
     return std::any_cast<const TSI::TSIRecordDictionary&>(e.param);
   }
   int64_t pendingNumber() const {
@@ -146,7 +146,7 @@ class DiscoveryFacadeTest : public tessara::testing::IntegratorTest {
     int64_t connType;
     std::string hwVer;
   };
-  std::shared_ptr<WCPRecorder> rec = std::make_shared<WCPRecorder>();
+  std::shared_ptr<FacadeWCPRecorder> rec = std::make_shared<FacadeWCPRecorder>();
   std::shared_ptr<FeatureManager> features;
   std::vector<FeatureCall> featureCalls;
 };
@@ -166,40 +166,40 @@ struct Row {
 TEST_F(DiscoveryFacadeTest, EveryControllerEventTranslatesAsTheTableSays) {
   auto& c = discover();
   deviceNetInfo partial;  // texts missing: no record can be made of it
-  partial.setMac(kMac);
+  partial.setMac(kFacadeMac);
   const std::vector<Row> rows = {
-      {"fail", Ev::WCP_EVENT_FAIL, std::string(kMac), 0x600, Expect::kMac, kMac},
-      {"unnamed 2, MAC text", Ev::WCP_EVENT_UNKNOWN_KEY, std::string(kMac), 0x602, Expect::kMac, kMac},
+      {"fail", Ev::WCP_EVENT_FAIL, std::string(kFacadeMac), 0x600, Expect::kMac, kFacadeMac},
+      {"unnamed 2, MAC text", Ev::WCP_EVENT_UNKNOWN_KEY, std::string(kFacadeMac), 0x602, Expect::kMac, kFacadeMac},
       {"unnamed 2, old device's record", Ev::WCP_EVENT_UNKNOWN_KEY, cloudState(kOtherMac), 0x602, Expect::kMac,
        kOtherMac},
-      {"password correct", Ev::WCP_EVENT_PASSWORD_CORRECT, std::string(kMac), 0x603, Expect::kMac, kMac},
-      {"password fail", Ev::WCP_EVENT_PASSWORD_FAIL, cloudState(kMac), 0x604, Expect::kMac, kMac},
-      {"password set, nothing pending", Ev::WCP_EVENT_PASSWORD_SUCCESS, std::string(kMac), 0, Expect::kNothing, ""},
-      {"token fail", Ev::WCP_EVENT_DEVICE_TOKEN_FAIL, cloudState(kMac), 0x606, Expect::kMac, kMac},
-      {"token", Ev::WCP_EVENT_DEVICE_TOKEN_SUCCESS, cloudState(kMac), 0x607, Expect::kInfo, ""},
-      {"token, record without model", Ev::WCP_EVENT_DEVICE_TOKEN_SUCCESS, cloudState(kMac, ""), 0x607,
+      {"password correct", Ev::WCP_EVENT_PASSWORD_CORRECT, std::string(kFacadeMac), 0x603, Expect::kMac, kFacadeMac},
+      {"password fail", Ev::WCP_EVENT_PASSWORD_FAIL, cloudState(kFacadeMac), 0x604, Expect::kMac, kFacadeMac},
+      {"password set, nothing pending", Ev::WCP_EVENT_PASSWORD_SUCCESS, std::string(kFacadeMac), 0, Expect::kNothing, ""},
+      {"token fail", Ev::WCP_EVENT_DEVICE_TOKEN_FAIL, cloudState(kFacadeMac), 0x606, Expect::kMac, kFacadeMac},
+      {"token", Ev::WCP_EVENT_DEVICE_TOKEN_SUCCESS, cloudState(kFacadeMac), 0x607, Expect::kInfo, ""},
+      {"token, record without model", Ev::WCP_EVENT_DEVICE_TOKEN_SUCCESS, cloudState(kFacadeMac, ""), 0x607,
        Expect::kEmptyInfo, ""},
-      {"register fail", Ev::WCP_EVENT_REG_FAIL, cloudState(kMac), 0x608, Expect::kMac, kMac},
-      {"registered, nothing pending", Ev::WCP_EVENT_REG_SUCCESS, std::string(kMac), 0x600, Expect::kMac, kMac},
-      {"read fail", Ev::WCP_EVENT_NETWORK_INFO_FAIL, netSettings(kMac), 0x60A, Expect::kMac, kMac},
-      {"read", Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kMac), 0x60B, Expect::kInfo, ""},
+      {"register fail", Ev::WCP_EVENT_REG_FAIL, cloudState(kFacadeMac), 0x608, Expect::kMac, kFacadeMac},
+      {"registered, nothing pending", Ev::WCP_EVENT_REG_SUCCESS, std::string(kFacadeMac), 0x600, Expect::kMac, kFacadeMac},
+      {"read fail", Ev::WCP_EVENT_NETWORK_INFO_FAIL, netSettings(kFacadeMac), 0x60A, Expect::kMac, kFacadeMac},
+      {"read", Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kFacadeMac), 0x60B, Expect::kInfo, ""},
       {"read, texts missing", Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, partial, 0x60B, Expect::kEmptyInfo, ""},
-      {"write fail", Ev::WCP_EVENT_SET_NETWORK_FAIL, netSettings(kMac), 0x60C, Expect::kMac, kMac},
-      {"written", Ev::WCP_EVENT_SET_NETWORK_SUCCESS, netSettings(kMac), 0x60D, Expect::kInfo, ""},
-      {"search fail", Ev::WCP_EVENT_SEARCH_AP_FAIL, TSIWCPFailedAPSearch{kMac}, 0x60E, Expect::kMac, kMac},
+      {"write fail", Ev::WCP_EVENT_SET_NETWORK_FAIL, netSettings(kFacadeMac), 0x60C, Expect::kMac, kFacadeMac},
+      {"written", Ev::WCP_EVENT_SET_NETWORK_SUCCESS, netSettings(kFacadeMac), 0x60D, Expect::kInfo, ""},
+      {"search fail", Ev::WCP_EVENT_SEARCH_AP_FAIL, TSIWCPFailedAPSearch{kFacadeMac}, 0x60E, Expect::kMac, kFacadeMac},
       {"search fail, bare MAC", Ev::WCP_EVENT_SEARCH_AP_FAIL, std::string(kOtherMac), 0x60E, Expect::kMac, kOtherMac},
       {"search", Ev::WCP_EVENT_SEARCH_AP_SUCCESS, std::vector<wirelessAPInfo>{accessPoint("home", 70)}, 0x60F,
        Expect::kList, ""},
-      {"internet fail", Ev::WCP_EVENT_INTERNET_FAIL, std::string(kMac), 0x610, Expect::kMac, kMac},
-      {"internet", Ev::WCP_EVENT_INTERNET_SUCCESS, std::string(kMac), 0x611, Expect::kMac, kMac},
-      {"restart fail, nothing pending", Ev::WCP_EVENT_RESTART_FAIL, std::string(kMac), 0x604, Expect::kMac, kMac},
-      {"restarted, nothing pending", Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kMac), 0x605, Expect::kMac, kMac},
-      {"agent restart fail, nothing pending", Ev::WCP_EVENT_S_CMD_FAIL, std::string(kMac), 0x600, Expect::kMac, kMac},
-      {"agent restarted, nothing pending", Ev::WCP_EVENT_S_CMD_SUCCESS, std::string(kMac), 0x600, Expect::kMac, kMac},
-      {"direct check with a record", Ev::WCP_EVENT_DIRECT_CHECK_RESULT, netSettings(kMac), 0x60B, Expect::kInfo, ""},
+      {"internet fail", Ev::WCP_EVENT_INTERNET_FAIL, std::string(kFacadeMac), 0x610, Expect::kMac, kFacadeMac},
+      {"internet", Ev::WCP_EVENT_INTERNET_SUCCESS, std::string(kFacadeMac), 0x611, Expect::kMac, kFacadeMac},
+      {"restart fail, nothing pending", Ev::WCP_EVENT_RESTART_FAIL, std::string(kFacadeMac), 0x604, Expect::kMac, kFacadeMac},
+      {"restarted, nothing pending", Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kFacadeMac), 0x605, Expect::kMac, kFacadeMac},
+      {"agent restart fail, nothing pending", Ev::WCP_EVENT_S_CMD_FAIL, std::string(kFacadeMac), 0x600, Expect::kMac, kFacadeMac},
+      {"agent restarted, nothing pending", Ev::WCP_EVENT_S_CMD_SUCCESS, std::string(kFacadeMac), 0x600, Expect::kMac, kFacadeMac},
+      {"direct check with a record", Ev::WCP_EVENT_DIRECT_CHECK_RESULT, netSettings(kFacadeMac), 0x60B, Expect::kInfo, ""},
       {"direct check without, nothing pending", Ev::WCP_EVENT_DIRECT_CHECK_RESULT, std::any(), 0, Expect::kNothing, ""},
-      {"general success", Ev::WCP_EVENT_SUCCESS, std::string(kMac), 0x600, Expect::kMac, kMac},
-      {"unknown number", 99, std::string(kMac), 0x600, Expect::kMac, kMac},
+      {"general success", Ev::WCP_EVENT_SUCCESS, std::string(kFacadeMac), 0x600, Expect::kMac, kFacadeMac},
+      {"unknown number", 99, std::string(kFacadeMac), 0x600, Expect::kMac, kFacadeMac},
       {"no MAC at all", Ev::WCP_EVENT_FAIL, std::any(), 0x600, Expect::kMac, "<none>"},
   };
   for (const auto& row : rows) {
@@ -236,15 +236,15 @@ TEST_F(DiscoveryFacadeTest, EveryControllerEventTranslatesAsTheTableSays) {
 
 TEST_F(DiscoveryFacadeTest, RecordsCarryWhatTheControllerReported) {
   auto& c = discover();
-  emit(c, Ev::WCP_EVENT_DEVICE_TOKEN_SUCCESS, cloudState(kMac));
+  emit(c, Ev::WCP_EVENT_DEVICE_TOKEN_SUCCESS, cloudState(kFacadeMac));
   auto token = std::any_cast<std::shared_ptr<tsiTessaraInfo>>(dict(rec->events.back()).at("info"));
-  EXPECT_EQ(token->mac(), kMac);
+  EXPECT_EQ(token->mac(), kFacadeMac);
   EXPECT_EQ(token->deviceToken(), "dfp-7f3a9c");
   EXPECT_EQ(token->tessaraID(), "31415926");
   EXPECT_EQ(token->hostName(), "");  // absent at the source: an empty text
   EXPECT_TRUE(token->hasDFP() && token->operated() && token->reg());
 
-  emit(c, Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kMac));
+  emit(c, Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kFacadeMac));
   auto net = std::any_cast<std::shared_ptr<tsiDeviceNetInfo>>(dict(rec->events.back()).at("info"));
   EXPECT_EQ(net->curIP(), "192.168.1.77");
   EXPECT_TRUE(net->dhcp());
@@ -264,109 +264,109 @@ TEST_F(DiscoveryFacadeTest, RecordsCarryWhatTheControllerReported) {
 
 TEST_F(DiscoveryFacadeTest, PasswordChangeRestartsTheHttpServiceWithTheNewPassword) {
   auto& c = discover();
-  ASSERT_TRUE(integrator->wcpSetDevicePassword(kMac, kModel, "old", "n3w pass"));
+  ASSERT_TRUE(integrator->wcpSetDevicePassword(kFacadeMac, kFacadeModel, "old", "n3w pass"));
   EXPECT_EQ(integrator->pendingWCPCommand(),
-            (Value{{"wcp_cmd", 4}, {"mac", kMac}, {"model", kModel}, {"pw", "n3w pass"}}));
-  emit(c, Ev::WCP_EVENT_PASSWORD_SUCCESS, std::string(kMac));
+            (Value{{"wcp_cmd", 4}, {"mac", kFacadeMac}, {"model", kFacadeModel}, {"pw", "n3w pass"}}));
+  emit(c, Ev::WCP_EVENT_PASSWORD_SUCCESS, std::string(kFacadeMac));
   EXPECT_TRUE(rec->events.empty());
   ASSERT_EQ(c.count("restartDeviceHTTPNetwork"), 1u);
-  EXPECT_EQ(c.callsOf("restartDeviceHTTPNetwork")[0].args, (Value{kMac, kModel, "n3w pass", true, false}));
+  EXPECT_EQ(c.callsOf("restartDeviceHTTPNetwork")[0].args, (Value{kFacadeMac, kFacadeModel, "n3w pass", true, false}));
   EXPECT_TRUE(integrator->pendingWCPCommand().empty());
-  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kMac));
+  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kFacadeMac));
   EXPECT_EQ(codes(), std::vector<int64_t>{0x605});
 
   // The restart fails: 0x604; a refused change: 0x604 too.
-  ASSERT_TRUE(integrator->wcpSetDevicePassword(kMac, kModel, "n3w pass", "third"));
-  emit(c, Ev::WCP_EVENT_PASSWORD_SUCCESS, std::string(kMac));
-  emit(c, Ev::WCP_EVENT_RESTART_FAIL, std::string(kMac));
-  ASSERT_TRUE(integrator->wcpSetDevicePassword(kMac, kModel, "third", "fourth"));
-  emit(c, Ev::WCP_EVENT_PASSWORD_FAIL, std::string(kMac));
+  ASSERT_TRUE(integrator->wcpSetDevicePassword(kFacadeMac, kFacadeModel, "n3w pass", "third"));
+  emit(c, Ev::WCP_EVENT_PASSWORD_SUCCESS, std::string(kFacadeMac));
+  emit(c, Ev::WCP_EVENT_RESTART_FAIL, std::string(kFacadeMac));
+  ASSERT_TRUE(integrator->wcpSetDevicePassword(kFacadeMac, kFacadeModel, "third", "fourth"));
+  emit(c, Ev::WCP_EVENT_PASSWORD_FAIL, std::string(kFacadeMac));
   EXPECT_EQ(codes(), (std::vector<int64_t>{0x605, 0x604, 0x604}));
 }
 
 TEST_F(DiscoveryFacadeTest, RegistrationRestartsTheNetworkThenReports) {
   auto& c = discover();
-  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kMac, kModel, "pw", true));
+  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kFacadeMac, kFacadeModel, "pw", true));
   EXPECT_EQ(pendingNumber(), 6);
-  EXPECT_EQ(c.callsOf("setDeviceRegister")[0].args, (Value{kMac, kModel, "pw", true}));
-  emit(c, Ev::WCP_EVENT_REG_SUCCESS, std::string(kMac));
+  EXPECT_EQ(c.callsOf("setDeviceRegister")[0].args, (Value{kFacadeMac, kFacadeModel, "pw", true}));
+  emit(c, Ev::WCP_EVENT_REG_SUCCESS, std::string(kFacadeMac));
   EXPECT_TRUE(rec->events.empty());
-  EXPECT_EQ(c.callsOf("restartDeviceHTTPNetwork").at(0).args, (Value{kMac, kModel, "pw", false, true}));
+  EXPECT_EQ(c.callsOf("restartDeviceHTTPNetwork").at(0).args, (Value{kFacadeMac, kFacadeModel, "pw", false, true}));
   EXPECT_EQ(pendingNumber(), 6);  // kept until the restart answers
-  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kMac));
+  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kFacadeMac));
   EXPECT_EQ(codes(), std::vector<int64_t>{0x609});
   EXPECT_EQ(pendingNumber(), 0);
 
   rec->events.clear();
-  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kMac, kModel, "pw", true));
-  emit(c, Ev::WCP_EVENT_REG_SUCCESS, std::string(kMac));
-  emit(c, Ev::WCP_EVENT_RESTART_FAIL, std::string(kMac));
+  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kFacadeMac, kFacadeModel, "pw", true));
+  emit(c, Ev::WCP_EVENT_REG_SUCCESS, std::string(kFacadeMac));
+  emit(c, Ev::WCP_EVENT_RESTART_FAIL, std::string(kFacadeMac));
   EXPECT_EQ(pendingNumber(), 6);  // a failed restart keeps it
-  emit(c, Ev::WCP_EVENT_REG_FAIL, cloudState(kMac));
+  emit(c, Ev::WCP_EVENT_REG_FAIL, cloudState(kFacadeMac));
   EXPECT_EQ(codes(), (std::vector<int64_t>{0x608, 0x608}));
 }
 
 TEST_F(DiscoveryFacadeTest, NetworkChangeRestartsAndOpensTheTokenWindowFor240Seconds) {
   auto& c = discover();
-  auto settings = tsiDeviceNetInfo::initWithObj(netSettings(kMac));
+  auto settings = tsiDeviceNetInfo::initWithObj(netSettings(kFacadeMac));
   settings->setDhcp(false);
   settings->setStaticIP("192.168.1.60");
-  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kMac, kModel, "pw", settings));
+  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kFacadeMac, kFacadeModel, "pw", settings));
   EXPECT_EQ(pendingNumber(), 8);
-  EXPECT_EQ(c.callsOf("setDeviceNetwork").at(0).args, (Value{kMac, kModel, "pw", true}));
-  emit(c, Ev::WCP_EVENT_SET_NETWORK_SUCCESS, netSettings(kMac));
+  EXPECT_EQ(c.callsOf("setDeviceNetwork").at(0).args, (Value{kFacadeMac, kFacadeModel, "pw", true}));
+  emit(c, Ev::WCP_EVENT_SET_NETWORK_SUCCESS, netSettings(kFacadeMac));
   EXPECT_TRUE(rec->events.empty());
-  EXPECT_EQ(c.callsOf("restartDeviceHTTPNetwork").at(0).args, (Value{kMac, kModel, "pw", false, true}));
+  EXPECT_EQ(c.callsOf("restartDeviceHTTPNetwork").at(0).args, (Value{kFacadeMac, kFacadeModel, "pw", false, true}));
   EXPECT_FALSE(integrator->localRestartNet());
-  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kMac));
+  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kFacadeMac));
   EXPECT_EQ(codes(), std::vector<int64_t>{0x60D});
   ASSERT_TRUE(integrator->localRestartNet());
 
   // Within the window a forced token request keeps the token; it also closes the window.
   platform::RunLoop::main().advanceSeconds(240);
-  ASSERT_TRUE(integrator->wcpGetDeviceToken(kMac, kModel, "pw", true));
-  EXPECT_EQ(c.callsOf("forceDeviceAgentRestart").at(0).args, (Value{kMac, kModel, "pw", false}));
+  ASSERT_TRUE(integrator->wcpGetDeviceToken(kFacadeMac, kFacadeModel, "pw", true));
+  EXPECT_EQ(c.callsOf("forceDeviceAgentRestart").at(0).args, (Value{kFacadeMac, kFacadeModel, "pw", false}));
   EXPECT_FALSE(integrator->localRestartNet());
-  ASSERT_TRUE(integrator->wcpGetDeviceToken(kMac, kModel, "pw", true));
-  EXPECT_EQ(c.callsOf("forceDeviceAgentRestart").at(1).args, (Value{kMac, kModel, "pw", true}));
+  ASSERT_TRUE(integrator->wcpGetDeviceToken(kFacadeMac, kFacadeModel, "pw", true));
+  EXPECT_EQ(c.callsOf("forceDeviceAgentRestart").at(1).args, (Value{kFacadeMac, kFacadeModel, "pw", true}));
 
   // After the window: a new token.
-  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kMac, kModel, "pw", settings));
-  emit(c, Ev::WCP_EVENT_SET_NETWORK_SUCCESS, netSettings(kMac));
-  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kMac));
+  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kFacadeMac, kFacadeModel, "pw", settings));
+  emit(c, Ev::WCP_EVENT_SET_NETWORK_SUCCESS, netSettings(kFacadeMac));
+  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kFacadeMac));
   platform::RunLoop::main().advanceSeconds(240.5);
-  ASSERT_TRUE(integrator->wcpGetDeviceToken(kMac, kModel, "pw", true));
-  EXPECT_EQ(c.callsOf("forceDeviceAgentRestart").at(2).args, (Value{kMac, kModel, "pw", true}));
+  ASSERT_TRUE(integrator->wcpGetDeviceToken(kFacadeMac, kFacadeModel, "pw", true));
+  EXPECT_EQ(c.callsOf("forceDeviceAgentRestart").at(2).args, (Value{kFacadeMac, kFacadeModel, "pw", true}));
 
   // A refused change, and a failed restart after it, report 0x60C.
   rec->events.clear();
-  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kMac, kModel, "pw", settings));
-  emit(c, Ev::WCP_EVENT_SET_NETWORK_FAIL, netSettings(kMac));
-  emit(c, Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kMac));  // a read answer restarts as well
-  emit(c, Ev::WCP_EVENT_RESTART_FAIL, std::string(kMac));
+  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kFacadeMac, kFacadeModel, "pw", settings));
+  emit(c, Ev::WCP_EVENT_SET_NETWORK_FAIL, netSettings(kFacadeMac));
+  emit(c, Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kFacadeMac));  // a read answer restarts as well
+  emit(c, Ev::WCP_EVENT_RESTART_FAIL, std::string(kFacadeMac));
   EXPECT_EQ(codes(), (std::vector<int64_t>{0x60C, 0x60C}));
   EXPECT_EQ(c.count("restartDeviceHTTPNetwork"), 3u);
 }
 
 TEST_F(DiscoveryFacadeTest, QuickReadFallsBackToTheFullRead) {
   auto& c = discover();
-  ASSERT_TRUE(integrator->wcpSpeedGetDeviceNetwork(kMac, kModel, "pw"));
-  EXPECT_EQ(c.callsOf("checkDeviceNetwork").at(0).args, (Value{kMac, kModel}));
+  ASSERT_TRUE(integrator->wcpSpeedGetDeviceNetwork(kFacadeMac, kFacadeModel, "pw"));
+  EXPECT_EQ(c.callsOf("checkDeviceNetwork").at(0).args, (Value{kFacadeMac, kFacadeModel}));
   EXPECT_EQ(pendingNumber(), 7);
   emit(c, Ev::WCP_EVENT_DIRECT_CHECK_RESULT, std::any());
   EXPECT_TRUE(rec->events.empty());
-  EXPECT_EQ(c.callsOf("setDeviceNetwork").at(0).args, (Value{kMac, kModel, "pw", false}));
+  EXPECT_EQ(c.callsOf("setDeviceNetwork").at(0).args, (Value{kFacadeMac, kFacadeModel, "pw", false}));
   EXPECT_EQ(pendingNumber(), 0);
-  emit(c, Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kMac));
+  emit(c, Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kFacadeMac));
   ASSERT_EQ(codes(), std::vector<int64_t>{0x60B});
   EXPECT_EQ(dict(rec->events[0]).count("info"), 1u);
 
   // The full read fails: 0x60A. A direct answer: 0x60B at once.
-  ASSERT_TRUE(integrator->wcpSpeedGetDeviceNetwork(kMac, kModel, "pw"));
+  ASSERT_TRUE(integrator->wcpSpeedGetDeviceNetwork(kFacadeMac, kFacadeModel, "pw"));
   emit(c, Ev::WCP_EVENT_DIRECT_CHECK_RESULT, std::any());
-  emit(c, Ev::WCP_EVENT_NETWORK_INFO_FAIL, netSettings(kMac));
-  ASSERT_TRUE(integrator->wcpSpeedGetDeviceNetwork(kMac, kModel, "pw"));
-  emit(c, Ev::WCP_EVENT_DIRECT_CHECK_RESULT, netSettings(kMac));
+  emit(c, Ev::WCP_EVENT_NETWORK_INFO_FAIL, netSettings(kFacadeMac));
+  ASSERT_TRUE(integrator->wcpSpeedGetDeviceNetwork(kFacadeMac, kFacadeModel, "pw"));
+  emit(c, Ev::WCP_EVENT_DIRECT_CHECK_RESULT, netSettings(kFacadeMac));
   EXPECT_EQ(codes(), (std::vector<int64_t>{0x60B, 0x60A, 0x60B}));
   EXPECT_EQ(c.count("setDeviceNetwork"), 2u);
 }
@@ -376,23 +376,23 @@ TEST_F(DiscoveryFacadeTest, ForcedTokenAsksForTheTokenAfterEitherAgentRestartAns
     SCOPED_TRACE(answer);
     auto& c = discover();
     rec->events.clear();
-    ASSERT_TRUE(integrator->wcpGetDeviceToken(kMac, kModel, "pw", true));
+    ASSERT_TRUE(integrator->wcpGetDeviceToken(kFacadeMac, kFacadeModel, "pw", true));
     EXPECT_EQ(pendingNumber(), 5);
     EXPECT_EQ(c.count("getDeviceToken"), 0u);
-    emit(c, answer, std::string(kMac));
+    emit(c, answer, std::string(kFacadeMac));
     EXPECT_TRUE(rec->events.empty());
-    EXPECT_EQ(c.callsOf("getDeviceToken").at(0).args, (Value{kMac, kModel, "pw"}));
+    EXPECT_EQ(c.callsOf("getDeviceToken").at(0).args, (Value{kFacadeMac, kFacadeModel, "pw"}));
     EXPECT_EQ(pendingNumber(), 0);
-    emit(c, Ev::WCP_EVENT_DEVICE_TOKEN_SUCCESS, cloudState(kMac));
+    emit(c, Ev::WCP_EVENT_DEVICE_TOKEN_SUCCESS, cloudState(kFacadeMac));
     EXPECT_EQ(codes(), std::vector<int64_t>{0x607});
   }
   // Without the force flag the token is asked for at once.
   auto& c = *fakes.wcp.back();
-  ASSERT_TRUE(integrator->wcpGetDeviceToken(kMac, kModel, "pw", false));
+  ASSERT_TRUE(integrator->wcpGetDeviceToken(kFacadeMac, kFacadeModel, "pw", false));
   EXPECT_EQ(c.count("getDeviceToken"), 2u);
   EXPECT_EQ(c.count("forceDeviceAgentRestart"), 1u);
   EXPECT_EQ(pendingNumber(), 5);
-  emit(c, Ev::WCP_EVENT_DEVICE_TOKEN_FAIL, cloudState(kMac));
+  emit(c, Ev::WCP_EVENT_DEVICE_TOKEN_FAIL, cloudState(kFacadeMac));
   EXPECT_EQ(rec->events.back().code, 0x606);
 }
 
@@ -400,7 +400,7 @@ TEST_F(DiscoveryFacadeTest, ForcedTokenAsksForTheTokenAfterEitherAgentRestartAns
 
 TEST_F(DiscoveryFacadeTest, AnotherDevicesEventNeitherAdvancesNorClearsThePendingCommand) {
   auto& c = discover();
-  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kMac, kModel, "pw", true));
+  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kFacadeMac, kFacadeModel, "pw", true));
   emit(c, Ev::WCP_EVENT_REG_SUCCESS, std::string(kOtherMac));
   emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kOtherMac));
   emit(c, Ev::WCP_EVENT_RESTART_FAIL, std::string(kOtherMac));
@@ -416,14 +416,14 @@ TEST_F(DiscoveryFacadeTest, AnotherDevicesEventNeitherAdvancesNorClearsThePendin
   // The pending device's own events still drive the chain (MAC letter case aside).
   rec->events.clear();
   emit(c, Ev::WCP_EVENT_REG_SUCCESS, std::string("00:1a:2b:3c:4d:01"));
-  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kMac));
+  emit(c, Ev::WCP_EVENT_RESTART_SUCCESS, std::string(kFacadeMac));
   EXPECT_EQ(codes(), std::vector<int64_t>{0x609});
   EXPECT_EQ(c.count("restartDeviceHTTPNetwork"), 1u);
 
   // A network read of another device while a network change is pending is its own answer.
   rec->events.clear();
-  auto settings = tsiDeviceNetInfo::initWithObj(netSettings(kMac));
-  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kMac, kModel, "pw", settings));
+  auto settings = tsiDeviceNetInfo::initWithObj(netSettings(kFacadeMac));
+  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kFacadeMac, kFacadeModel, "pw", settings));
   emit(c, Ev::WCP_EVENT_NETWORK_INFO_SUCCESS, netSettings(kOtherMac));
   EXPECT_EQ(codes(), std::vector<int64_t>{0x60B});
   EXPECT_EQ(c.count("restartDeviceHTTPNetwork"), 1u);
@@ -433,50 +433,50 @@ TEST_F(DiscoveryFacadeTest, AnotherDevicesEventNeitherAdvancesNorClearsThePendin
 // ---- the commands' answers ----
 
 TEST_F(DiscoveryFacadeTest, CommandsBeforeTheFirstDiscoveryAnswerNo) {
-  auto settings = tsiDeviceNetInfo::initWithObj(netSettings(kMac));
-  EXPECT_FALSE(integrator->wcpGetDeviceToken(kMac, kModel, "pw", false));
-  EXPECT_FALSE(integrator->wcpGetDeviceToken(kMac, kModel, "pw", true));
-  EXPECT_FALSE(integrator->wcpSetDeviceRegister(kMac, kModel, "pw", true));
-  EXPECT_FALSE(integrator->wcpGetDeviceNetwork(kMac, kModel, "pw"));
-  EXPECT_FALSE(integrator->wcpSpeedGetDeviceNetwork(kMac, kModel, "pw"));
-  EXPECT_FALSE(integrator->wcpSetDeviceNetwork(kMac, kModel, "pw", settings));
-  EXPECT_FALSE(integrator->wcpSearchAP(kMac, kModel, "pw", 5));
-  EXPECT_FALSE(integrator->wcpCheckDevicePassword(kMac, kModel, "pw"));
-  EXPECT_FALSE(integrator->wcpSetDevicePassword(kMac, kModel, "pw", "new"));
-  EXPECT_FALSE(integrator->wcpCheckDeviceInternet(kMac, kModel, "pw", 10));
+  auto settings = tsiDeviceNetInfo::initWithObj(netSettings(kFacadeMac));
+  EXPECT_FALSE(integrator->wcpGetDeviceToken(kFacadeMac, kFacadeModel, "pw", false));
+  EXPECT_FALSE(integrator->wcpGetDeviceToken(kFacadeMac, kFacadeModel, "pw", true));
+  EXPECT_FALSE(integrator->wcpSetDeviceRegister(kFacadeMac, kFacadeModel, "pw", true));
+  EXPECT_FALSE(integrator->wcpGetDeviceNetwork(kFacadeMac, kFacadeModel, "pw"));
+  EXPECT_FALSE(integrator->wcpSpeedGetDeviceNetwork(kFacadeMac, kFacadeModel, "pw"));
+  EXPECT_FALSE(integrator->wcpSetDeviceNetwork(kFacadeMac, kFacadeModel, "pw", settings));
+  EXPECT_FALSE(integrator->wcpSearchAP(kFacadeMac, kFacadeModel, "pw", 5));
+  EXPECT_FALSE(integrator->wcpCheckDevicePassword(kFacadeMac, kFacadeModel, "pw"));
+  EXPECT_FALSE(integrator->wcpSetDevicePassword(kFacadeMac, kFacadeModel, "pw", "new"));
+  EXPECT_FALSE(integrator->wcpCheckDeviceInternet(kFacadeMac, kFacadeModel, "pw", 10));
   EXPECT_TRUE(integrator->pendingWCPCommand().empty());
   EXPECT_TRUE(fakes.wcp.empty());
 }
 
 TEST_F(DiscoveryFacadeTest, MissingTextsAndRefusalsAnswerNoAndKeepThePendingCommand) {
   auto& c = discover();
-  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kMac, kModel, "pw", true));
+  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kFacadeMac, kFacadeModel, "pw", true));
   const Value pending = integrator->pendingWCPCommand();
   const size_t before = c.calls().size();
-  EXPECT_FALSE(integrator->wcpSetDeviceRegister("", kModel, "pw", true));
-  EXPECT_FALSE(integrator->wcpSetDeviceRegister(kMac, "", "pw", true));
-  EXPECT_FALSE(integrator->wcpSetDevicePassword(kMac, kModel, "pw", ""));
-  EXPECT_FALSE(integrator->wcpSetDeviceNetwork(kMac, kModel, "pw", nullptr));
-  EXPECT_FALSE(integrator->wcpSpeedGetDeviceNetwork("", kModel, "pw"));
+  EXPECT_FALSE(integrator->wcpSetDeviceRegister("", kFacadeModel, "pw", true));
+  EXPECT_FALSE(integrator->wcpSetDeviceRegister(kFacadeMac, "", "pw", true));
+  EXPECT_FALSE(integrator->wcpSetDevicePassword(kFacadeMac, kFacadeModel, "pw", ""));
+  EXPECT_FALSE(integrator->wcpSetDeviceNetwork(kFacadeMac, kFacadeModel, "pw", nullptr));
+  EXPECT_FALSE(integrator->wcpSpeedGetDeviceNetwork("", kFacadeModel, "pw"));
   EXPECT_EQ(c.calls().size(), before);  // nothing sent
   c.script("setDevicePassword", TSIWCPController::kCannotBuild);
-  EXPECT_FALSE(integrator->wcpSetDevicePassword(kMac, kModel, "pw", "new"));
+  EXPECT_FALSE(integrator->wcpSetDevicePassword(kFacadeMac, kFacadeModel, "pw", "new"));
   c.script("checkDeviceNetwork", TSIWCPController::kCannotBuild);
-  EXPECT_FALSE(integrator->wcpSpeedGetDeviceNetwork(kMac, kModel, "pw"));
+  EXPECT_FALSE(integrator->wcpSpeedGetDeviceNetwork(kFacadeMac, kFacadeModel, "pw"));
   c.script("forceDeviceAgentRestart", TSIWCPController::kCannotBuild);
-  EXPECT_FALSE(integrator->wcpGetDeviceToken(kMac, kModel, "pw", true));
-  EXPECT_FALSE(integrator->wcpGetDeviceToken("", kModel, "pw", false));  // the controller's -2
+  EXPECT_FALSE(integrator->wcpGetDeviceToken(kFacadeMac, kFacadeModel, "pw", true));
+  EXPECT_FALSE(integrator->wcpGetDeviceToken("", kFacadeModel, "pw", false));  // the controller's -2
   EXPECT_EQ(integrator->pendingWCPCommand(), pending);
 
   // A device without a password signs with the empty one; the other commands leave the pending
   // command alone.
-  EXPECT_TRUE(integrator->wcpCheckDevicePassword(kMac, kModel, ""));
-  EXPECT_TRUE(integrator->wcpSearchAP(kMac, kModel, "", 8.5));
-  EXPECT_TRUE(integrator->wcpCheckDeviceInternet(kMac, kModel, "", 30));
-  EXPECT_TRUE(integrator->wcpGetDeviceNetwork(kMac, kModel, ""));
-  EXPECT_EQ(c.callsOf("searchAP").at(0).args, (Value{kMac, kModel, "", 8.5}));
-  EXPECT_EQ(c.callsOf("checkDeviceInternet").at(0).args, (Value{kMac, kModel, "", 30}));
-  EXPECT_EQ(c.callsOf("setDeviceNetwork").at(0).args, (Value{kMac, kModel, "", false}));
+  EXPECT_TRUE(integrator->wcpCheckDevicePassword(kFacadeMac, kFacadeModel, ""));
+  EXPECT_TRUE(integrator->wcpSearchAP(kFacadeMac, kFacadeModel, "", 8.5));
+  EXPECT_TRUE(integrator->wcpCheckDeviceInternet(kFacadeMac, kFacadeModel, "", 30));
+  EXPECT_TRUE(integrator->wcpGetDeviceNetwork(kFacadeMac, kFacadeModel, ""));
+  EXPECT_EQ(c.callsOf("searchAP").at(0).args, (Value{kFacadeMac, kFacadeModel, "", 8.5}));
+  EXPECT_EQ(c.callsOf("checkDeviceInternet").at(0).args, (Value{kFacadeMac, kFacadeModel, "", 30}));
+  EXPECT_EQ(c.callsOf("setDeviceNetwork").at(0).args, (Value{kFacadeMac, kFacadeModel, "", false}));
   EXPECT_EQ(integrator->pendingWCPCommand(), pending);
 }
 
@@ -489,14 +489,14 @@ TEST_F(DiscoveryFacadeTest, ARestartWaitsOnTheLoopWhileTimersFire) {
 
   bool timerFired = false;
   auto timer = platform::Timer::scheduled(0.5, false, [&](platform::Timer&) { timerFired = true; });
-  ASSERT_TRUE(integrator->wcpDiscoveryTessaraDevice(3, false, true, true, kMac));  // returns at once
+  ASSERT_TRUE(integrator->wcpDiscoveryTessaraDevice(3, false, true, true, kFacadeMac));  // returns at once
   EXPECT_EQ(first.count("disconnect"), 1u);
   EXPECT_EQ(first.callsOf("setDelegate").at(0).args, Value{false});
   EXPECT_EQ(fakes.wcp.size(), 1u);
   EXPECT_TRUE(integrator->wcpRestartWaiting());
   // Meanwhile: no controller to send to, the old one is not heard, a timer fires.
-  EXPECT_FALSE(integrator->wcpCheckDevicePassword(kMac, kModel, "pw"));
-  first.emit(Ev::WCP_EVENT_INTERNET_SUCCESS, std::string(kMac));
+  EXPECT_FALSE(integrator->wcpCheckDevicePassword(kFacadeMac, kFacadeModel, "pw"));
+  first.emit(Ev::WCP_EVENT_INTERNET_SUCCESS, std::string(kFacadeMac));
   platform::RunLoop::main().advanceSeconds(0.5);
   EXPECT_TRUE(timerFired);
   EXPECT_TRUE(rec->events.empty());
@@ -510,7 +510,7 @@ TEST_F(DiscoveryFacadeTest, ARestartWaitsOnTheLoopWhileTimersFire) {
   EXPECT_FALSE(integrator->wcpRestartWaiting());
   auto& second = *fakes.wcp.back();
   EXPECT_EQ(second.callsOf("discovery").at(0).args, (Value{4.0, true, true, false, ""}));
-  EXPECT_TRUE(integrator->wcpCheckDevicePassword(kMac, kModel, "pw"));
+  EXPECT_TRUE(integrator->wcpCheckDevicePassword(kFacadeMac, kFacadeModel, "pw"));
   platform::RunLoop::main().advanceSeconds(5);
   EXPECT_EQ(fakes.wcp.size(), 2u);
 }
@@ -519,15 +519,15 @@ TEST_F(DiscoveryFacadeTest, ResultsKeepOnlyModelsThisApplicationOpens) {
   auto& c = discover();
   deviceWCPInfo nameless;  // no name, address or agent version: cannot be set up
   nameless.setMac("00:1A:2B:3C:4D:03");
-  nameless.setModel(kModel);
+  nameless.setModel(kFacadeModel);
   emit(c, Ev::WCP_EVENT_DISCOVERY_RESULT,
-       std::vector<deviceWCPInfo>{found(kMac, kModel), found(kOtherMac, "TC-9999", "A1"),
+       std::vector<deviceWCPInfo>{found(kFacadeMac, kFacadeModel), found(kOtherMac, "TC-9999", "A1"),
                                   found("00:1A:2B:3C:4D:04", "UNKNOWN-1"), nameless});
   ASSERT_EQ(codes(), std::vector<int64_t>{0x601});
   auto list = std::any_cast<std::vector<std::shared_ptr<tsiDeviceWCPInfo>>>(dict(rec->events[0]).at("list"));
   ASSERT_EQ(list.size(), 1u);
   const auto& d = *list[0];
-  EXPECT_EQ(d.mac(), kMac);
+  EXPECT_EQ(d.mac(), kFacadeMac);
   EXPECT_EQ(d.name(), "Front door");
   EXPECT_EQ(d.ip(), "192.168.1.77");
   EXPECT_EQ(d.agentVer(), "VERSION=3.2");
@@ -544,7 +544,7 @@ TEST_F(DiscoveryFacadeTest, ResultsKeepOnlyModelsThisApplicationOpens) {
   ASSERT_EQ(featureCalls.size(), 2u);
   for (const auto& call : featureCalls) {
     EXPECT_EQ(call.codes, Value::parse("[1, 27]"));
-    EXPECT_EQ(call.model, kModel);
+    EXPECT_EQ(call.model, kFacadeModel);
     EXPECT_EQ(call.connType, 1);
     EXPECT_EQ(call.hwVer, "B1");
   }
@@ -560,15 +560,15 @@ TEST_F(DiscoveryFacadeTest, ResultsKeepOnlyModelsThisApplicationOpens) {
 TEST_F(DiscoveryFacadeTest, WithoutTheFeatureFileNoDeviceIsShown) {
   integrator->setWCPFeatureSource({});
   auto& c = discover();
-  emit(c, Ev::WCP_EVENT_DISCOVERY_RESULT, std::vector<deviceWCPInfo>{found(kMac, kModel)});
+  emit(c, Ev::WCP_EVENT_DISCOVERY_RESULT, std::vector<deviceWCPInfo>{found(kFacadeMac, kFacadeModel)});
   ASSERT_EQ(codes(), std::vector<int64_t>{0x601});
   EXPECT_TRUE(integrator->localResult().empty());
 }
 
 TEST_F(DiscoveryFacadeTest, ReleaseServiceForgetsTheDiscoveryState) {
   auto& c = discover();
-  emit(c, Ev::WCP_EVENT_DISCOVERY_RESULT, std::vector<deviceWCPInfo>{found(kMac, kModel)});
-  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kMac, kModel, "pw", true));
+  emit(c, Ev::WCP_EVENT_DISCOVERY_RESULT, std::vector<deviceWCPInfo>{found(kFacadeMac, kFacadeModel)});
+  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kFacadeMac, kFacadeModel, "pw", true));
   ASSERT_TRUE(integrator->wcpDiscoveryTessaraDevice(3, false, false, false, ""));  // waiting for its controller
   integrator->releaseService();
   EXPECT_TRUE(integrator->localResult().empty());
@@ -576,7 +576,7 @@ TEST_F(DiscoveryFacadeTest, ReleaseServiceForgetsTheDiscoveryState) {
   EXPECT_FALSE(integrator->wcpRestartWaiting());
   platform::RunLoop::main().advanceSeconds(2);
   EXPECT_EQ(fakes.wcp.size(), 1u);  // the waiting start was dropped
-  EXPECT_FALSE(integrator->wcpCheckDevicePassword(kMac, kModel, "pw"));
+  EXPECT_FALSE(integrator->wcpCheckDevicePassword(kFacadeMac, kFacadeModel, "pw"));
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ using TSI = TessaraServiceIntegrator;
 
 namespace {
 
-constexpr const char* kNo = "12345678";
+constexpr const char* kFacadeNo = "12345678";
 
-class RouterRecorder : public TSIRouterDelegate {
+class FacadeRouterRecorder : public TSIRouterDelegate {
  public:
   struct Event {
     int64_t code;
@@ -35,7 +35,7 @@ class RouterRecorder : public TSIRouterDelegate {
   };
   void onTSIRouter(const std::string& key, int64_t code, const std::string& err, int64_t connType,
                    const std::any& param) override {
-    EXPECT_EQ(key, kNo);
+    EXPECT_EQ(key, kFacadeNo);
     events.push_back({code, err, connType, param});
   }
   void onTSIRouter(const std::string& key, const std::any& response, int64_t requestType) override {
@@ -45,7 +45,7 @@ class RouterRecorder : public TSIRouterDelegate {
   std::vector<Response> responses;
 };
 
-Value paramOf(const RouterRecorder::Event& e) {
+Value paramOf(const FacadeRouterRecorder::Event& e) {
   const auto* v = std::any_cast<Value>(&e.param);
   return v ? *v : Value();
 }
@@ -59,8 +59,8 @@ class RouterFacadeTest : public tessara::testing::IntegratorTest {
     router = addRouter();
   }
   std::shared_ptr<tessaraDevice> addRouter() {
-    auto d = addCloud(kNo, "ROUTER", Value::object(), false);
-    integrator->setRouterDelegate(kNo, rec);
+    auto d = addCloud(kFacadeNo, "ROUTER", Value::object(), false);
+    integrator->setRouterDelegate(kFacadeNo, rec);
     d->device_cap = 0;
     d->device_property = 0x1A;
     return d;
@@ -82,7 +82,7 @@ class RouterFacadeTest : public tessara::testing::IntegratorTest {
     return out;
   }
 
-  std::shared_ptr<RouterRecorder> rec = std::make_shared<RouterRecorder>();
+  std::shared_ptr<FacadeRouterRecorder> rec = std::make_shared<FacadeRouterRecorder>();
   std::shared_ptr<tessaraDevice> router;
 };
 
@@ -140,22 +140,22 @@ TEST_F(RouterFacadeTest, AReadWithTheTunnelUpMakesTheControllerOnce) {
   tunnelUp(router);
   ASSERT_EQ(fakes.routers.size(), 1u);
   EXPECT_EQ(controller().connInfo(), router->tunnel_info);
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x102));
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x10C));  // the controller refuses 15; still YES
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x10B));
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x102));
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x10C));  // the controller refuses 15; still YES
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x10B));
   EXPECT_EQ(fakes.routers.size(), 1u);
   EXPECT_EQ(getConfigCalls(controller()), (std::vector<int64_t>{3, 15, 14}));
   EXPECT_EQ(fakes.worker().count("getTunnel"), 0u);
 }
 
 TEST_F(RouterFacadeTest, TwoReadsBeforeTheTunnelGiveOneControllerBothIdsInOrder) {
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x106));
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x100));
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x106));
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x100));
   EXPECT_EQ(router->cmdQueue, Value::parse("[11, 2]"));
   EXPECT_TRUE(router->initObject);
   // Each read asked for the tunnel (the worker refused: the router is not registered here).
   ASSERT_EQ(fakes.worker().count("getTunnel"), 2u);
-  EXPECT_EQ(fakes.worker().callsOf("getTunnel")[0].args, (Value{kNo, 1, 20, false, 1}));
+  EXPECT_EQ(fakes.worker().callsOf("getTunnel")[0].args, (Value{kFacadeNo, 1, 20, false, 1}));
   EXPECT_TRUE(fakes.routers.empty());
   tunnelUp(router);
   ASSERT_EQ(fakes.routers.size(), 1u);
@@ -165,17 +165,17 @@ TEST_F(RouterFacadeTest, TwoReadsBeforeTheTunnelGiveOneControllerBothIdsInOrder)
 
 TEST_F(RouterFacadeTest, ReadsWaitWhileTheRegistrationIsPending) {
   router->device_cap = tessaraDevice::kCapRegistrationPending;
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x101));
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x101));
   EXPECT_EQ(router->cmdQueue, Value::parse("[6]"));
   EXPECT_EQ(fakes.worker().count("getTunnel"), 0u);
 }
 
 TEST_F(RouterFacadeTest, AFailedRegistrationIsReportedAndTriedAgain) {
   router->device_cap = tessaraDevice::kCapRegistrationFailed;
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x100));
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x100));
   EXPECT_EQ(router->device_cap, tessaraDevice::kCapRegistrationPending);
   ASSERT_EQ(fakes.worker().count("addDevice"), 1u);
-  EXPECT_EQ(fakes.worker().callsOf("addDevice")[0].args, (Value{kNo, "key-12345678", "sig-12345678.test"}));
+  EXPECT_EQ(fakes.worker().callsOf("addDevice")[0].args, (Value{kFacadeNo, "key-12345678", "sig-12345678.test"}));
   ASSERT_EQ(rec->events.size(), 1u);
   EXPECT_EQ(rec->events[0].code, 0x202);
   EXPECT_EQ(rec->events[0].errText, "0.70_0_2_2_0");
@@ -187,31 +187,31 @@ TEST_F(RouterFacadeTest, AFailedRegistrationIsReportedAndTriedAgain) {
 TEST_F(RouterFacadeTest, UnknownOfflineOrDelegatelessRoutersAnswerNo) {
   EXPECT_FALSE(integrator->routerGetConfig("87654321", 0x100));
   // Without a controller the writes, the test, the apply and the clean answer NO.
-  EXPECT_FALSE(integrator->routerSetConfig(kNo, 1, Value{{"f_ssid", "x"}}));
-  EXPECT_FALSE(integrator->routerTestEmail(kNo, Value::object()));
-  EXPECT_FALSE(integrator->routerApplySettingAndReboot(kNo));
-  EXPECT_FALSE(integrator->routerCleanSetting(kNo));
+  EXPECT_FALSE(integrator->routerSetConfig(kFacadeNo, 1, Value{{"f_ssid", "x"}}));
+  EXPECT_FALSE(integrator->routerTestEmail(kFacadeNo, Value::object()));
+  EXPECT_FALSE(integrator->routerApplySettingAndReboot(kFacadeNo));
+  EXPECT_FALSE(integrator->routerCleanSetting(kFacadeNo));
   router->device_info["online"] = "0";
-  EXPECT_FALSE(integrator->routerGetConfig(kNo, 0x100));
+  EXPECT_FALSE(integrator->routerGetConfig(kFacadeNo, 0x100));
   router->device_info["online"] = "1";
-  integrator->setRouterDelegate(kNo, {});
-  EXPECT_FALSE(integrator->routerGetConfig(kNo, 0x100));
+  integrator->setRouterDelegate(kFacadeNo, {});
+  EXPECT_FALSE(integrator->routerGetConfig(kFacadeNo, 0x100));
   EXPECT_TRUE(router->cmdQueue.empty());
-  integrator->setRouterDelegate(kNo, rec);
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x100));
+  integrator->setRouterDelegate(kFacadeNo, rec);
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x100));
 }
 
 TEST_F(RouterFacadeTest, WritesTestAndApplyGoToTheController) {
   tunnelUp(router);
   const Value wifi = {{"f_ssid", "home & garden"}, {"f_enable", "1"}};
   for (const auto& [config, func] : std::vector<std::pair<int64_t, int64_t>>{{1, 3}, {3, 11}, {7, 12}, {9, 15}}) {
-    EXPECT_TRUE(integrator->routerSetConfig(kNo, config, wifi));
+    EXPECT_TRUE(integrator->routerSetConfig(kFacadeNo, config, wifi));
     EXPECT_EQ(controller().callsOf("setConfig").back().args, (Value{func, wifi}));
   }
-  EXPECT_TRUE(integrator->routerTestEmail(kNo, Value{{"mail_to", "a@b.test"}}));
+  EXPECT_TRUE(integrator->routerTestEmail(kFacadeNo, Value{{"mail_to", "a@b.test"}}));
   EXPECT_EQ(controller().callsOf("setConfig").back().args, (Value{8, {{"mail_to", "a@b.test"}}}));
-  EXPECT_TRUE(integrator->routerCleanSetting(kNo));
-  EXPECT_TRUE(integrator->routerApplySettingAndReboot(kNo));
+  EXPECT_TRUE(integrator->routerCleanSetting(kFacadeNo));
+  EXPECT_TRUE(integrator->routerApplySettingAndReboot(kFacadeNo));
   EXPECT_EQ(controller().count("cleanSetting"), 1u);
   EXPECT_EQ(controller().count("applySettingAndReboot"), 1u);
   EXPECT_EQ(fakes.worker().count("getTunnel"), 0u);  // no tunnel is built for a write
@@ -221,7 +221,7 @@ TEST_F(RouterFacadeTest, AControllerThatCannotBeMadeReportsAConnectionError) {
   router->enable_Tunnel = true;
   router->connectionType = 1;
   router->tunnel_info = Value{{"MODEL", "TR-100"}};  // no address to reach the router at
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x109));
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x109));
   EXPECT_TRUE(rec->events.empty());  // not inside the request
   settle();
   ASSERT_EQ(rec->events.size(), 1u);
@@ -332,7 +332,7 @@ TEST_F(RouterFacadeTest, TheSignInIsLoggedOncePerRecord) {
   EXPECT_TRUE(router->sentSucLog);
   EXPECT_TRUE(rec->events.empty());
   // A torn down and rebuilt tunnel keeps the record, and so the mark.
-  ASSERT_TRUE(integrator->closeTunnel(kNo));
+  ASSERT_TRUE(integrator->closeTunnel(kFacadeNo));
   EXPECT_FALSE(router->device_login);
   tunnelUp(router, 1);
   controller().emitEvent(1, 1, 0, 0);
@@ -351,7 +351,7 @@ TEST_F(RouterFacadeTest, TheSignInIsLoggedOncePerRecord) {
 TEST_F(RouterFacadeTest, AControllerNoRecordOwnsIsNotHeard) {
   tunnelUp(router);
   auto old = fakes.routers.back();
-  ASSERT_TRUE(integrator->closeTunnel(kNo));
+  ASSERT_TRUE(integrator->closeTunnel(kFacadeNo));
   EXPECT_EQ(old->count("disconnect"), 1u);
   old->emitEvent(0, 2, 5, 5);
   old->emitData(2, Value::object());
@@ -365,7 +365,7 @@ TEST_F(RouterFacadeTest, AControllerNoRecordOwnsIsNotHeard) {
 
 TEST_F(RouterFacadeTest, TheTunnelClosesTenSecondsAfterTheRestartAnswer) {
   tunnelUp(router);
-  ASSERT_TRUE(integrator->routerApplySettingAndReboot(kNo));
+  ASSERT_TRUE(integrator->routerApplySettingAndReboot(kFacadeNo));
   controller().emitEvent(1, 15, 2, 0);
   settle();
   EXPECT_TRUE(rec->events.empty());
@@ -377,11 +377,11 @@ TEST_F(RouterFacadeTest, TheTunnelClosesTenSecondsAfterTheRestartAnswer) {
   EXPECT_FALSE(router->enable_Tunnel);
   EXPECT_FALSE(router->deviceObject);
   EXPECT_EQ(fakes.routers.back()->count("disconnect"), 1u);
-  EXPECT_EQ(fakes.worker().callsOf("stopRelay").at(0).args, Value{kNo});
+  EXPECT_EQ(fakes.worker().callsOf("stopRelay").at(0).args, Value{kFacadeNo});
   EXPECT_EQ(integrator->pendingRouterCloses(), 0u);
 
   // The next read builds a new tunnel and, once it is up, a new controller.
-  EXPECT_TRUE(integrator->routerGetConfig(kNo, 0x100));
+  EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x100));
   EXPECT_EQ(fakes.worker().count("getTunnel"), 1u);
   tunnelUp(router);
   EXPECT_EQ(fakes.routers.size(), 2u);
@@ -397,7 +397,7 @@ TEST_F(RouterFacadeTest, NoCloseAfterSignOutRefreshOrTeardown) {
       {"sign-out", [this] { integrator->releaseCloudDevices(true); }},
       {"refresh", [this] { integrator->releaseCloudDevices(false); }},
       {"release", [this] { integrator->releaseService(); }},
-      {"teardown", [this] { integrator->closeTunnel(kNo); }},
+      {"teardown", [this] { integrator->closeTunnel(kFacadeNo); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,7 +416,7 @@ TEST_F(RouterFacadeTest, NoCloseAfterSignOutRefreshOrTeardown) {
     EXPECT_TRUE(router->enable_Tunnel);
     EXPECT_TRUE(router->deviceObject);
     EXPECT_EQ(fakes.worker().count("stopRelay"), stops);
-    integrator->closeTunnel(kNo);
+    integrator->closeTunnel(kFacadeNo);
   }
 }
 

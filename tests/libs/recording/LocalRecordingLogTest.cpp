@@ -20,7 +20,7 @@ namespace {
 std::mutex g_mu;
 std::vector<std::string> g_lines;
 
-void capture(const char* line) {
+void captureLogLine(const char* line) {
   std::lock_guard lk(g_mu);
   g_lines.emplace_back(line);
 }
@@ -30,7 +30,7 @@ class LocalRecordingLogTest : public LRTest {
   void SetUp() override {
     LRTest::SetUp();
     g_lines.clear();
-    mytrace::setSink(&capture);
+    mytrace::setSink(&captureLogLine);
     mytrace::setMask(~uint64_t{0});
   }
   void TearDown() override {

@@ -73,7 +73,7 @@ struct Feed {
 
 // A framed stream and what the parser must deliver from it. The stream ends with a sentinel frame
 // (its body may legitimately wait for more bytes), so every expected body must be out.
-struct Case {
+struct ParserCase {
   std::string name;
   int64_t type;
   Bytes stream;
@@ -81,9 +81,9 @@ struct Case {
   size_t expectedHeaderEvents;
 };
 
-Case acsAudioCase() {
+ParserCase acsAudioCase() {
   std::mt19937 rng(1);
-  Case c{"ACS audio", myStreamParser::kTypeACSAudio, {}, {}, 0};
+  ParserCase c{"ACS audio", myStreamParser::kTypeACSAudio, {}, {}, 0};
   const size_t sizes[] = {320, 1, 0, 40, 39, 41, 700};
   const size_t gaps[] = {3, 0, 1, 39, 40, 100, 7};
   for (size_t i = 0; i < std::size(sizes); ++i) {
@@ -97,9 +97,9 @@ Case acsAudioCase() {
   return c;
 }
 
-Case acsVideoCase() {
+ParserCase acsVideoCase() {
   std::mt19937 rng(2);
-  Case c{"ACS video", myStreamParser::kTypeACSVideo, {}, {}, 0};
+  ParserCase c{"ACS video", myStreamParser::kTypeACSVideo, {}, {}, 0};
   const size_t sizes[] = {1500, 2, 40, 300, 39};
   const size_t gaps[] = {0, 5, 39, 1, 80};
   const uint16_t types[] = {0, 1, 1, 10, 1};
@@ -116,9 +116,9 @@ Case acsVideoCase() {
   return c;
 }
 
-Case kethCase() {
+ParserCase kethCase() {
   std::mt19937 rng(3);
-  Case c{"KETH V3", myStreamParser::kTypeKETHV3, {}, {}, 0};
+  ParserCase c{"KETH V3", myStreamParser::kTypeKETHV3, {}, {}, 0};
   append(c.stream, garbage(rng, 11));
   append(c.stream, fx::kethSystemHeader());
   struct F {
@@ -146,9 +146,9 @@ Case kethCase() {
   return c;
 }
 
-Case waveCase() {
+ParserCase waveCase() {
   std::mt19937 rng(4);
-  Case c{"RIFF/WAVE", myStreamParser::kTypeRIFFWave, {}, {}, 1};
+  ParserCase c{"RIFF/WAVE", myStreamParser::kTypeRIFFWave, {}, {}, 1};
   append(c.stream, garbage(rng, 45));
   append(c.stream, fx::riffWaveHeader(16000, 16));
   const Bytes audio = randomBytes(rng, 3 * 1024 + 500);
@@ -160,10 +160,10 @@ Case waveCase() {
   return c;
 }
 
-class EveryChunking : public ::testing::TestWithParam<Case (*)()> {};
+class EveryChunking : public ::testing::TestWithParam<ParserCase (*)()> {};
 
 TEST_P(EveryChunking, DeliversEveryBodyOnceInOrderForEveryChunkSize) {
-  const Case c = GetParam()();
+  const ParserCase c = GetParam()();
   for (size_t size = 1; size <= c.stream.size(); ++size) {
     Feed f(c.type);
     f.inChunksOf(c.stream, size);
@@ -182,7 +182,7 @@ TEST_P(EveryChunking, DeliversEveryBodyOnceInOrderForEveryChunkSize) {
   }
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case (*)()>& info) {
+std::string caseName(const ::testing::TestParamInfo<ParserCase (*)()>& info) {
   static const char* const kNames[] = {"ACSAudio", "ACSVideo", "KETHV3", "RIFFWave"};
   return kNames[info.index];
 }

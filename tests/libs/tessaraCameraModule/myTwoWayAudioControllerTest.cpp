@@ -19,7 +19,7 @@ using Ctl = myTwoWayAudioController;
 
 namespace {
 
-struct Events : myTwoWayAudioControllerDelegate {
+struct AudioEvents : myTwoWayAudioControllerDelegate {
   std::vector<int64_t> codes;
   void onTwoWayAudioEvent(myTwoWayAudioController&, int64_t e) override { codes.push_back(e); }
   bool has(int64_t e) const { return std::find(codes.begin(), codes.end(), e) != codes.end(); }
@@ -57,7 +57,7 @@ class TalkBack : public ::testing::Test {
 }  // namespace
 
 TEST_F(TalkBack, CreationNeedsAnAddressPortAndPassword) {
-  auto ev = std::make_shared<Events>();
+  auto ev = std::make_shared<AudioEvents>();
   EXPECT_FALSE(
       Ctl::initWithDelegate(ev, Value{{"HTTP", {{"servip", "nowhere"}, {"servport", "80"}}}, {"PASSWORD", "x"}}, {}));
   EXPECT_FALSE(
@@ -81,7 +81,7 @@ TEST_F(TalkBack, AToneArrivesWithItsFrequencyAndLevelForEachFamily) {
        {Case{"GANTO", 1, 8000, false}, Case{"TAVRA", 16, 8000, true}, Case{"ORVEL", 16, 16000, false}}) {
     SCOPED_TRACE(tc.family);
     TalkbackPeer cam({});
-    auto ev = std::make_shared<Events>();
+    auto ev = std::make_shared<AudioEvents>();
     auto c = Ctl::initWithDelegate(ev, info(cam.port(), tc.family), {});
     ASSERT_TRUE(c);
     c->setFullDuplex(tc.fullDuplex);
@@ -143,7 +143,7 @@ TEST_F(TalkBack, EndingsEachGiveTheirEventAndLeaveNoConnection) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
     TalkbackPeer cam(tc.camera);
-    auto ev = std::make_shared<Events>();
+    auto ev = std::make_shared<AudioEvents>();
     auto c = Ctl::initWithDelegate(ev, info(cam.port(), "GANTO", tc.password), {});
     c->startRecording();
     ASSERT_TRUE(waitFor([&] { return ev->has(tc.event); }));
@@ -165,7 +165,7 @@ TEST_F(TalkBack, EndingsEachGiveTheirEventAndLeaveNoConnection) {
 
 TEST_F(TalkBack, StopDuringTheHandshakeLeavesNoStepPending) {
   TalkbackPeer cam({});
-  auto ev = std::make_shared<Events>();
+  auto ev = std::make_shared<AudioEvents>();
   auto c = Ctl::initWithDelegate(ev, info(cam.port(), "TAVRA"), {});
   c->startRecording();
   // The authenticated request is in; the first control step is due 0.5 s later.
@@ -185,7 +185,7 @@ TEST_F(TalkBack, StopDuringTheHandshakeLeavesNoStepPending) {
 TEST_F(TalkBack, MicrophoneThatCannotStartGivesEventTwo) {
   platform::media::setCaptureSourceFactory([] { return platform::media::makeFileSource("/nonexistent.wav"); });
   TalkbackPeer cam({});
-  auto ev = std::make_shared<Events>();
+  auto ev = std::make_shared<AudioEvents>();
   auto c = Ctl::initWithDelegate(ev, info(cam.port(), "GANTO"), {});
   c->startRecording();
   ASSERT_TRUE(waitFor([&] { return ev->has(Ctl::kEventCaptureFailed); }));
@@ -196,7 +196,7 @@ TEST_F(TalkBack, MicrophoneThatCannotStartGivesEventTwo) {
 TEST_F(TalkBack, StartRetriesAreBoundedEvenWhenEveryConnectSucceeds) {
   // A camera that accepts every connection and answers the first request with 404.
   tessara::peers::TcpEchoPeer cam({.echo = false, .greeting = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
-  auto ev = std::make_shared<Events>();
+  auto ev = std::make_shared<AudioEvents>();
   auto c = Ctl::initWithDelegate(ev, info(cam.port(), "GANTO"), {});
   c->startRecording();
   ASSERT_TRUE(waitFor([&] { return ev->has(Ctl::kEventBadReply); }));
@@ -207,7 +207,7 @@ TEST_F(TalkBack, StartRetriesAreBoundedEvenWhenEveryConnectSucceeds) {
 
 TEST_F(TalkBack, SilentCameraEndsWithTheTimeoutEventAfterThreeRetries) {
   TalkbackPeer cam({.ending = TalkbackPeer::Ending::Silent});
-  auto ev = std::make_shared<Events>();
+  auto ev = std::make_shared<AudioEvents>();
   auto c = Ctl::initWithDelegate(ev, info(cam.port(), "GANTO"), {});
   c->setSocketTimeout(0.3);  // 180 s on the phone
   c->startRecording();
@@ -224,7 +224,7 @@ TEST_F(TalkBack, NoCameraListeningGivesTheConnectionEvent) {
     TalkbackPeer gone({});
     port = gone.port();
   }
-  auto ev = std::make_shared<Events>();
+  auto ev = std::make_shared<AudioEvents>();
   auto c = Ctl::initWithDelegate(ev, info(port, "GANTO"), {});
   c->startRecording();
   ASSERT_TRUE(waitFor([&] { return ev->has(Ctl::kEventConnection); }));

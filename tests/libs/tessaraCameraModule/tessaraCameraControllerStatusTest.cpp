@@ -18,7 +18,7 @@ using tessara::peers::CameraPeer;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
+bool waitForStatus(const std::function<bool()>& pred, double seconds = 10) {
   return platform::RunLoop::main().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
 }
 
@@ -131,7 +131,7 @@ TEST_F(StatusAgainstCamera, EventsOfEachFamilyMergeIntoTheStatusGroup) {
     config = std::make_shared<Value>(Value{{"UPDATE_CAM_STATUS", {{"older", 1}}}});
     controller = tessaraCameraController::initWithDelegate(rec, peer.connInfo(), config, "1");
     controller->getCamNotifStream();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForStatus([&] {
       const Value& st = (*config)["UPDATE_CAM_STATUS"];
       return st.contains("td") && st.contains("md") && st["md"] == 0;
     })) << family;
@@ -157,7 +157,7 @@ TEST_F(StatusAgainstCamera, FailedSecureConnectionFallsBackToPlainHttp) {
   info["HTTPS"]["servport"] = info["HTTP"]["servport"];  // no TLS on that port
   controller = tessaraCameraController::initWithDelegate(rec, info, config, "1");
   controller->getCamNotifStream();
-  ASSERT_TRUE(waitFor([&] { return rec->has(49); }));
+  ASSERT_TRUE(waitForStatus([&] { return rec->has(49); }));
   EXPECT_EQ((*config)["UPDATE_CAM_STATUS"]["md"], 1);
 }
 
@@ -166,7 +166,7 @@ TEST_F(StatusAgainstCamera, WithoutTheStatusFeatureNothingIsAsked) {
   controller = tessaraCameraController::initWithDelegate(rec, peer.connInfo(), config, "1");
   controller->getCamNotifStream();
   controller->getCamSDCardPlayStatus();
-  waitFor([] { return false; }, 0.2);
+  waitForStatus([] { return false; }, 0.2);
   EXPECT_EQ(peer.requestCount("/config/notify_stream.cgi"), 0u);
   EXPECT_TRUE(controller->camNotifStreamConnection());
   EXPECT_FALSE(rec->has(49));
@@ -184,7 +184,7 @@ TEST_F(StatusAgainstCamera, OverLongStatusLineIsDroppedUpToItsEnd) {
   config = std::make_shared<Value>(Value::object());
   controller = tessaraCameraController::initWithDelegate(rec, peer.connInfo(), config, "1");
   controller->getCamNotifStream();
-  ASSERT_TRUE(waitFor([&] { return (*config)["UPDATE_CAM_STATUS"].contains("md"); }));
+  ASSERT_TRUE(waitForStatus([&] { return (*config)["UPDATE_CAM_STATUS"].contains("md"); }));
   const Value& status = (*config)["UPDATE_CAM_STATUS"];
   EXPECT_EQ(status["td"], 2);
   EXPECT_EQ(status["md"], 1);

@@ -5,10 +5,10 @@
 using namespace tessara::peers;
 
 namespace {
-constexpr const char* kMac = "00:1A:2B:3C:4D:01";
+constexpr const char* kSearchMac = "00:1A:2B:3C:4D:01";
 WcpDeviceConfig withAccessPoints(float ver, size_t perMessage) {
   WcpDeviceConfig c;
-  c.mac = kMac;
+  c.mac = kSearchMac;
   c.wcpVer = ver;
   c.apsPerMessage = perMessage;
   c.accessPoints = {{"Home Net", 9, 4, 3, -60}, {"Cafe", 1, 0, 0, -20}, {"Far away", 2, 2, 1, -90}};
@@ -38,7 +38,7 @@ class WcpSearchTest : public WcpTest {
 
 TEST_F(WcpSearchTest, OneMessageListIsReportedAtOnce) {
   found(withAccessPoints(2.0f, 0));
-  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 20), 0);
   advance(0.1);
   ASSERT_EQ(rec->events.size(), 1u);
   EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_SUCCESS);
@@ -58,7 +58,7 @@ TEST_F(WcpSearchTest, OneMessageListIsReportedAtOnce) {
 TEST_F(WcpSearchTest, ListInSeveralMessagesIsCollectedWholeEvenWhenDuplicated) {
   found(withAccessPoints(2.0f, 1));
   dev->setDuplicateReplies(true);
-  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 20), 0);
   advance(0.1);
   ASSERT_EQ(rec->events.size(), 1u);
   EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_SUCCESS);
@@ -70,7 +70,7 @@ TEST_F(WcpSearchTest, ListInSeveralMessagesIsCollectedWholeEvenWhenDuplicated) {
 TEST_F(WcpSearchTest, ListWithALostMessageFailsAtTheResultTime) {
   found(withAccessPoints(2.0f, 1));
   dev->dropApMessage(1);
-  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 20), 0);
   advance(19.9);
   EXPECT_EQ(rec->events.size(), 0u);
   advance(0.2);
@@ -78,14 +78,14 @@ TEST_F(WcpSearchTest, ListWithALostMessageFailsAtTheResultTime) {
   EXPECT_NEAR(last()->at, 20.0, 0.15);  // the result time
   EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_FAIL);
   const auto l = std::any_cast<WCPResultList>(last()->result);
-  EXPECT_EQ(std::any_cast<std::string>(l.back()), kMac);
+  EXPECT_EQ(std::any_cast<std::string>(l.back()), kSearchMac);
   EXPECT_EQ(dev->requestCount("4"), 1u) << "the search is not resent";
 }
 
 TEST_F(WcpSearchTest, NoAnswerIsAFailureNotAnEmptyList) {
   found(withAccessPoints(2.0f, 0));
   dev->setSilent(true);
-  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 0), 0);
+  ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 0), 0);
   advance(10.1);
   ASSERT_EQ(rec->events.size(), 1u);
   EXPECT_NEAR(last()->at, 10.0, 0.15);  // result time 0: ten seconds
@@ -95,18 +95,18 @@ TEST_F(WcpSearchTest, NoAnswerIsAFailureNotAnEmptyList) {
 TEST_F(WcpSearchTest, RefusalIsReportedAtOnceWithTheMac) {
   found(withAccessPoints(2.0f, 0));
   dev->refuse("4", 1);
-  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 20), 0);
   advance(0.1);
   ASSERT_EQ(rec->events.size(), 1u);
   EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_FAIL);
   const auto l = std::any_cast<WCPResultList>(last()->result);
   ASSERT_EQ(l.size(), 1u);
-  EXPECT_EQ(std::any_cast<std::string>(l[0]), kMac);
+  EXPECT_EQ(std::any_cast<std::string>(l[0]), kSearchMac);
 }
 
 TEST_F(WcpSearchTest, OldListFormReadsAsTheSameAccessPoints) {
   found(withAccessPoints(1.0f, 0));
-  ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+  ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 20), 0);
   advance(0.1);
   ASSERT_EQ(rec->events.size(), 1u);
   EXPECT_EQ(last()->event, WCP_EVENT_SEARCH_AP_SUCCESS);
@@ -161,14 +161,14 @@ TEST_F(WcpSearchTest, HostileListsAreFailuresOrLoseWhatCannotBeShown) {
     SCOPED_TRACE(c.name);
     rec->events.clear();
     dev->scriptApReplies(c.bodies);
-    ASSERT_EQ(ctl->searchAP(kMac, "TC-3000", "", 20), 0);
+    ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 20), 0);
     advance(0.1);
     ASSERT_EQ(rec->events.size(), 1u);
     EXPECT_EQ(last()->event, c.event);
     if (c.event == WCP_EVENT_SEARCH_AP_FAIL) {
       const auto l = std::any_cast<WCPResultList>(last()->result);
       ASSERT_FALSE(l.empty());
-      EXPECT_EQ(std::any_cast<std::string>(l.back()), kMac);
+      EXPECT_EQ(std::any_cast<std::string>(l.back()), kSearchMac);
     } else {
       std::vector<std::string> ssids;
       std::vector<uint64_t> signals;

@@ -28,14 +28,14 @@ using tunneltest::Client;
 using tunneltest::pattern;
 using tunneltest::waitFor;
 
-constexpr const char* kMyId = "CLIENT0000000000000000000000001";
-constexpr const char* kPeerId = "DEVICE0000000000000000000000042";
-constexpr int kDevicePort = 80;
+constexpr const char* kMyIdTunnel = "CLIENT0000000000000000000000001";
+constexpr const char* kPeerIdTunnel = "DEVICE0000000000000000000000042";
+constexpr int kDevicePortTunnel = 80;
 const std::vector<uint8_t> kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 enum class Relay { Tcp, Http };
 
-int statusOf(const char* id = kMyId) {
+int statusOfTunnel(const char* id = kMyIdTunnel) {
   int s = tsa_get_status(id);
   return s < 0 ? s : s >> 8;
 }
@@ -59,7 +59,7 @@ class TunnelTest : public ::testing::Test {
   }
   RelayTcpServer::Options tcpOptions(uint16_t caps) {
     RelayTcpServer::Options o;
-    o.peerId = kPeerId;
+    o.peerId = kPeerIdTunnel;
     o.targetPort = echo_->port();
     o.expectKey = (caps & 0x200) != 0;
     o.key = kKey;
@@ -67,16 +67,16 @@ class TunnelTest : public ::testing::Test {
   }
   RelayHttpServer::Options httpOptions(uint16_t caps) {
     RelayHttpServer::Options o;
-    o.peerId = kPeerId;
+    o.peerId = kPeerIdTunnel;
     o.targetPort = echo_->port();
     o.expectKey = (caps & 0x200) != 0;
     o.key = kKey;
     return o;
   }
-  int create(uint16_t caps, uint16_t ctrl, uint16_t data, const char* id = kMyId) {
+  int create(uint16_t caps, uint16_t ctrl, uint16_t data, const char* id = kMyIdTunnel) {
     tsa_input_cb_t in;
     in.myid = id;
-    in.peerid = kPeerId;
+    in.peerid = kPeerIdTunnel;
     in.role = 2;
     in.host = "127.0.0.1";
     in.ctrl_port = ctrl;
@@ -92,18 +92,18 @@ class TunnelTest : public ::testing::Test {
       tcp_ = std::make_unique<RelayTcpServer>(to ? *to : tcpOptions(caps));
       init();
       EXPECT_EQ(create(caps, tcp_->controlPort(), tcp_->dataPort()), 0);
-      EXPECT_EQ(tsa_start(kMyId, 2), 0);
+      EXPECT_EQ(tsa_start(kMyIdTunnel, 2), 0);
     } else {
       http_ = std::make_unique<RelayHttpServer>(ho ? *ho : httpOptions(caps));
       cfg_.http_relay_port = http_->port();
       init();
       EXPECT_EQ(create(caps, 1, 1), 0);
-      EXPECT_EQ(tsa_start(kMyId, 1), 0);
+      EXPECT_EQ(tsa_start(kMyIdTunnel, 1), 0);
     }
-    EXPECT_EQ(tsa_add_dest_port(kMyId, kDevicePort), 0);
-    EXPECT_TRUE(waitFor([] { return statusOf() == TUNNEL_STATUS_READY; }, 8000)) << "status " << tsa_get_status(kMyId);
+    EXPECT_EQ(tsa_add_dest_port(kMyIdTunnel, kDevicePortTunnel), 0);
+    EXPECT_TRUE(waitFor([] { return statusOfTunnel() == TUNNEL_STATUS_READY; }, 8000)) << "status " << tsa_get_status(kMyIdTunnel);
     EXPECT_TRUE(waitFor([&] { return device() != nullptr; }));
-    return tsa_get_dest_port(kMyId, kDevicePort);
+    return tsa_get_dest_port(kMyIdTunnel, kDevicePortTunnel);
   }
   std::shared_ptr<DeviceTunnelEnd> device() { return tcp_ ? tcp_->device() : http_->device(); }
 
@@ -322,8 +322,8 @@ TEST_P(TunnelKinds, CleanReleaseLeavesNoThreadOrDescriptor) {
       ASSERT_TRUE(c->recvExact(back.data(), back.size()));
     }
   }
-  tsa_free_clnt(kMyId);
-  EXPECT_EQ(tsa_get_status(kMyId), TSA_ERR_TUNNEL_INVALIDPARAM);
+  tsa_free_clnt(kMyIdTunnel);
+  EXPECT_EQ(tsa_get_status(kMyIdTunnel), TSA_ERR_TUNNEL_INVALIDPARAM);
   tsa_uninit();
   inited_ = false;
   EXPECT_FALSE(x_sock_running());
@@ -340,9 +340,9 @@ TEST_P(TunnelKinds, ByeFromThePeerEndsTheClientAndKeepAlivesDoNot) {
   auto dev = device();
   ASSERT_TRUE(dev->sendSession(TSA_SC_KEEPALIVE));
   roundTrip(lport, 1000, 3);
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_READY);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_READY);
   ASSERT_TRUE(dev->sendSession(TSA_SC_BYE));
-  EXPECT_TRUE(waitFor([] { return tsa_get_status(kMyId) == TSA_ERR_TUNNEL_INVALIDPARAM; }));
+  EXPECT_TRUE(waitFor([] { return tsa_get_status(kMyIdTunnel) == TSA_ERR_TUNNEL_INVALIDPARAM; }));
   EXPECT_TRUE(waitFor([] { return x_sock_count_in_use() == 0; })) << "the listening port is gone with the client";
 }
 
@@ -352,21 +352,21 @@ TEST_P(TunnelKinds, OversizePacketClosesTheClientButUnknownChannelsAreDropped) {
   std::vector<uint8_t> junk(100, 0x33);
   ASSERT_TRUE(dev->sendPacket(tsa_config().channel_marker, 9999, 2, junk.data(), 100));
   roundTrip(lport, 2000, 4);
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_READY);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_READY);
   std::vector<uint8_t> big(9000, 0x44);
   ASSERT_TRUE(dev->sendPacket(tsa_config().channel_marker, 0, 2, big.data(), 9000));
-  EXPECT_TRUE(waitFor([] { return tsa_get_status(kMyId) == TSA_ERR_TUNNEL_INVALIDPARAM; }));
+  EXPECT_TRUE(waitFor([] { return tsa_get_status(kMyIdTunnel) == TSA_ERR_TUNNEL_INVALIDPARAM; }));
 }
 
 TEST_P(TunnelKinds, PeerCannotCreateChannels) {
   int lport = openTunnel(GetParam(), 0x1000);
   auto dev = device();
   int before = echo_->connections();
-  ASSERT_TRUE(dev->sendCreate(kDevicePort, 4242));
+  ASSERT_TRUE(dev->sendCreate(kDevicePortTunnel, 4242));
   EXPECT_TRUE(waitFor([&] { return dev->exitsReceived() == 1; })) << "refused with an exit";
   roundTrip(lport, 500, 8);
   EXPECT_EQ(echo_->connections(), before + 1) << "only our own channel reached the service";
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_READY);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_READY);
 }
 
 TEST_P(TunnelKinds, IdleTunnelIsClosedUnlessKeptAlive) {
@@ -378,9 +378,9 @@ TEST_P(TunnelKinds, IdleTunnelIsClosedUnlessKeptAlive) {
     ASSERT_TRUE(dev->sendSession(TSA_SC_KEEPALIVE));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the keep-alive period
   }
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_READY);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_READY);
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(waitFor([] { return tsa_get_status(kMyId) == TSA_ERR_TUNNEL_INVALIDPARAM; }, 5000));
+  EXPECT_TRUE(waitFor([] { return tsa_get_status(kMyIdTunnel) == TSA_ERR_TUNNEL_INVALIDPARAM; }, 5000));
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(ms, 700);
 }
@@ -424,20 +424,20 @@ TEST_F(TunnelTest, WaitsForThePeersCapabilityCommandBeforeBeingReady) {
   tcp_ = std::make_unique<RelayTcpServer>(o);
   init();
   ASSERT_EQ(create(0x1000, tcp_->controlPort(), tcp_->dataPort()), 0);
-  ASSERT_EQ(tsa_start(kMyId, 2), 0);
-  ASSERT_EQ(tsa_add_dest_port(kMyId, kDevicePort), 0);
-  ASSERT_TRUE(waitFor([] { return statusOf() == TUNNEL_STATUS_WAIT_CAPS; }));
+  ASSERT_EQ(tsa_start(kMyIdTunnel, 2), 0);
+  ASSERT_EQ(tsa_add_dest_port(kMyIdTunnel, kDevicePortTunnel), 0);
+  ASSERT_TRUE(waitFor([] { return statusOfTunnel() == TUNNEL_STATUS_WAIT_CAPS; }));
   ASSERT_TRUE(waitFor([&] { return tcp_->device() && tcp_->device()->capCommands() == 1; }));
   // Local programs may already use the tunnel.
-  roundTrip(tsa_get_dest_port(kMyId, kDevicePort), 3000, 21);
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_WAIT_CAPS);
+  roundTrip(tsa_get_dest_port(kMyIdTunnel, kDevicePortTunnel), 3000, 21);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_WAIT_CAPS);
   // The device turns dynamic lengths down: the client falls back to fixed packets.
   ASSERT_TRUE(tcp_->device()->sendCapCommand(0));
-  ASSERT_TRUE(waitFor([] { return statusOf() == TUNNEL_STATUS_READY; }));
+  ASSERT_TRUE(waitFor([] { return statusOfTunnel() == TUNNEL_STATUS_READY; }));
   auto dev = tcp_->device();
   int before = dev->maxPayload();
   EXPECT_GT(before, 1008);
-  roundTrip(tsa_get_dest_port(kMyId, kDevicePort), 3000, 22);
+  roundTrip(tsa_get_dest_port(kMyIdTunnel, kDevicePortTunnel), 3000, 22);
   EXPECT_EQ(dev->maxPayload(), before) << "no packet above 1008 bytes after the switch";
 }
 
@@ -445,8 +445,8 @@ TEST_F(TunnelTest, ApiRefusesBadInputAndReportsFreshStatus) {
   init();
   EXPECT_EQ(tsa_create_clnt(nullptr), TSA_ERR_TUNNEL_INVALIDPARAM);
   tsa_input_cb_t in;
-  in.myid = kMyId;
-  in.peerid = kPeerId;
+  in.myid = kMyIdTunnel;
+  in.peerid = kPeerIdTunnel;
   in.role = 3;
   in.host = "127.0.0.1";
   EXPECT_EQ(tsa_create_clnt(&in), TSA_ERR_ATTRIBUTE);
@@ -454,19 +454,19 @@ TEST_F(TunnelTest, ApiRefusesBadInputAndReportsFreshStatus) {
   EXPECT_EQ(tsa_start("nobody", 2), TSA_ERR_TUNNEL_INVALIDPARAM);
   EXPECT_EQ(tsa_add_dest_port("nobody", 80), TSA_ERR_TUNNEL_INVALIDPARAM);
   ASSERT_EQ(create(0, 1, 2), 0);
-  EXPECT_EQ(tsa_get_status(kMyId), 0x100);
-  EXPECT_EQ(tsa_start(kMyId, 0), TSA_ERR_TUNNEL_INVALIDPARAM);
-  for (int p = 0; p < 8; ++p) EXPECT_EQ(tsa_add_dest_port(kMyId, 1000 + p), 0);
-  EXPECT_LT(tsa_add_dest_port(kMyId, 2000), 0) << "a ninth port is refused";
-  EXPECT_LT(tsa_add_dest_port(kMyId, 70000), 0);
-  for (int p = 0; p < 8; ++p) EXPECT_GT(tsa_get_dest_port(kMyId, 1000 + p), 0);
-  EXPECT_EQ(tsa_get_dest_port(kMyId, 2000), TSA_ERR_TUNNEL_INVALIDPARAM);
+  EXPECT_EQ(tsa_get_status(kMyIdTunnel), 0x100);
+  EXPECT_EQ(tsa_start(kMyIdTunnel, 0), TSA_ERR_TUNNEL_INVALIDPARAM);
+  for (int p = 0; p < 8; ++p) EXPECT_EQ(tsa_add_dest_port(kMyIdTunnel, 1000 + p), 0);
+  EXPECT_LT(tsa_add_dest_port(kMyIdTunnel, 2000), 0) << "a ninth port is refused";
+  EXPECT_LT(tsa_add_dest_port(kMyIdTunnel, 70000), 0);
+  for (int p = 0; p < 8; ++p) EXPECT_GT(tsa_get_dest_port(kMyIdTunnel, 1000 + p), 0);
+  EXPECT_EQ(tsa_get_dest_port(kMyIdTunnel, 2000), TSA_ERR_TUNNEL_INVALIDPARAM);
   EXPECT_EQ(x_sock_count_in_use(), 8);
   // Re-creating the same id closes the first client: its ports go away.
   ASSERT_EQ(create(0, 1, 2), 0);
-  EXPECT_EQ(tsa_get_dest_port(kMyId, 1000), TSA_ERR_TUNNEL_INVALIDPARAM);
+  EXPECT_EQ(tsa_get_dest_port(kMyIdTunnel, 1000), TSA_ERR_TUNNEL_INVALIDPARAM);
   EXPECT_TRUE(waitFor([] { return x_sock_count_in_use() == 0; }));
-  EXPECT_EQ(tsa_get_status(kMyId), 0x100);
+  EXPECT_EQ(tsa_get_status(kMyIdTunnel), 0x100);
 }
 
 TEST_F(TunnelTest, SecondUserKeepsItsTunnelWhenTheFirstReleases) {
@@ -474,7 +474,7 @@ TEST_F(TunnelTest, SecondUserKeepsItsTunnelWhenTheFirstReleases) {
   ASSERT_EQ(tsa_init(4, 32768, 262144), 0);  // a second user of the library
   tsa_uninit();                              // ...releases: the first user's tunnel stays
   EXPECT_TRUE(x_sock_running());
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_READY);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_READY);
   roundTrip(lport, 4000, 12);
 }
 
@@ -527,16 +527,16 @@ TEST_F(TunnelTest, RelayThatComesBackIsReachedAgain) {
   const uint16_t cport = control.port(), dport = data.port();
   init();
   ASSERT_EQ(create(0, cport, dport), 0);
-  ASSERT_EQ(tsa_start(kMyId, 2), 0);
-  ASSERT_EQ(tsa_add_dest_port(kMyId, kDevicePort), 0);
+  ASSERT_EQ(tsa_start(kMyIdTunnel, 2), 0);
+  ASSERT_EQ(tsa_add_dest_port(kMyIdTunnel, kDevicePortTunnel), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few refused attempts
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_ON);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_ON);
   o.controlFd = control.release();
   o.dataFd = data.release();
   tcp_ = std::make_unique<RelayTcpServer>(o);
   ASSERT_EQ(tcp_->controlPort(), cport);
-  ASSERT_TRUE(waitFor([] { return statusOf() == TUNNEL_STATUS_READY; }, 5000));
-  roundTrip(tsa_get_dest_port(kMyId, kDevicePort), 3000, 15);
+  ASSERT_TRUE(waitFor([] { return statusOfTunnel() == TUNNEL_STATUS_READY; }, 5000));
+  roundTrip(tsa_get_dest_port(kMyIdTunnel, kDevicePortTunnel), 3000, 15);
 }
 
 TEST_F(TunnelTest, RestartsBackOffAndStopAtTheDeadline) {
@@ -549,14 +549,14 @@ TEST_F(TunnelTest, RestartsBackOffAndStopAtTheDeadline) {
   tcp_ = std::make_unique<RelayTcpServer>(o);
   init();
   ASSERT_EQ(create(0, tcp_->controlPort(), tcp_->dataPort()), 0);
-  ASSERT_EQ(tsa_start(kMyId, 2), 0);
+  ASSERT_EQ(tsa_start(kMyIdTunnel, 2), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well past the deadline
   int attempts = tcp_->controlConnections();
   EXPECT_GE(attempts, 3);
   EXPECT_LE(attempts, 8) << "back-off: 50, 100, 200, 200 ms...";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(tcp_->controlConnections(), attempts) << "no attempt after the deadline";
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_ON);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_ON);
   EXPECT_GE(tcp_->closePackets(), 1);
 }
 
@@ -566,25 +566,25 @@ TEST_F(TunnelTest, TcpRelayReplacesAnActiveHttpRelayButNotTheOtherWayRound) {
   cfg_.http_relay_port = http_->port();
   init();
   ASSERT_EQ(create(0x1000, tcp_->controlPort(), tcp_->dataPort()), 0);
-  ASSERT_EQ(tsa_add_dest_port(kMyId, kDevicePort), 0);
-  ASSERT_EQ(tsa_start(kMyId, 1), 0);
-  ASSERT_TRUE(waitFor([] { return statusOf() == TUNNEL_STATUS_READY; }, 5000));
-  int lport = tsa_get_dest_port(kMyId, kDevicePort);
+  ASSERT_EQ(tsa_add_dest_port(kMyIdTunnel, kDevicePortTunnel), 0);
+  ASSERT_EQ(tsa_start(kMyIdTunnel, 1), 0);
+  ASSERT_TRUE(waitFor([] { return statusOfTunnel() == TUNNEL_STATUS_READY; }, 5000));
+  int lport = tsa_get_dest_port(kMyIdTunnel, kDevicePortTunnel);
   roundTrip(lport, 1000, 16);
   EXPECT_EQ(http_->device()->channelsOpened(), 1);
-  ASSERT_EQ(tsa_start(kMyId, 2), 0);
+  ASSERT_EQ(tsa_start(kMyIdTunnel, 2), 0);
   ASSERT_TRUE(waitFor([&] { return tcp_->device() && tcp_->device()->capCommands() == 1; }, 5000));
-  ASSERT_TRUE(waitFor([] { return statusOf() == TUNNEL_STATUS_READY; }, 5000));
+  ASSERT_TRUE(waitFor([] { return statusOfTunnel() == TUNNEL_STATUS_READY; }, 5000));
   roundTrip(lport, 1000, 17);
   EXPECT_EQ(tcp_->device()->channelsOpened(), 1) << "the new channel went through the TCP relay";
   EXPECT_EQ(http_->device()->channelsOpened(), 1);
   // Starting the HTTP relay again does not take the tunnel from the TCP relay.
-  ASSERT_EQ(tsa_start(kMyId, 1), 0);
+  ASSERT_EQ(tsa_start(kMyIdTunnel, 1), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for the HTTP relay to come up
   roundTrip(lport, 1000, 18);
   EXPECT_EQ(tcp_->device()->channelsOpened(), 2);
   // Starting the active relay again leaves its tunnel as it is.
-  ASSERT_EQ(tsa_start(kMyId, 2), 0);
+  ASSERT_EQ(tsa_start(kMyIdTunnel, 2), 0);
   roundTrip(lport, 1000, 23);
   EXPECT_EQ(tcp_->device()->channelsOpened(), 3);
   EXPECT_EQ(tcp_->tunnels(), 1);
@@ -597,10 +597,10 @@ TEST_F(TunnelTest, HttpRelayWithoutThePeerIsNeverReady) {
   cfg_.http_relay_port = http_->port();
   init();
   ASSERT_EQ(create(0, 1, 1), 0);
-  ASSERT_EQ(tsa_start(kMyId, 1), 0);
+  ASSERT_EQ(tsa_start(kMyIdTunnel, 1), 0);
   EXPECT_TRUE(waitFor([] { return x_sock_count_in_use() == 0; }, 3000)) << "the service let its sockets go";
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_ON);
-  EXPECT_EQ(tsa_get_status(kMyId) & 0xFF, 12);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_ON);
+  EXPECT_EQ(tsa_get_status(kMyIdTunnel) & 0xFF, 12);
 }
 
 TEST_F(TunnelTest, HttpRelayWithoutABudgetUsesHalfAMegabyte) {
@@ -639,7 +639,7 @@ TEST_F(TunnelTest, UploadConnectionOpenedAheadAndClosedByTheRelayLosesNothing) {
   std::vector<uint8_t> back(d.size());
   EXPECT_TRUE(c.recvExact(back.data(), back.size(), 10000));
   EXPECT_EQ(back, d);
-  EXPECT_EQ(statusOf(), TUNNEL_STATUS_READY);
+  EXPECT_EQ(statusOfTunnel(), TUNNEL_STATUS_READY);
   EXPECT_GE(http_->uploads(), 4);
   EXPECT_EQ(http_->badUploadSizes(), 0);
   x_log_set_sink(nullptr);
@@ -649,7 +649,7 @@ TEST_F(TunnelTest, LostDownloadEndsTheHttpTunnel) {
   int lport = openTunnel(Relay::Http, 0);
   roundTrip(lport, 5000, 20);
   http_->dropDownload();
-  EXPECT_TRUE(waitFor([] { return tsa_get_status(kMyId) == TSA_ERR_TUNNEL_INVALIDPARAM; }, 3000));
+  EXPECT_TRUE(waitFor([] { return tsa_get_status(kMyIdTunnel) == TSA_ERR_TUNNEL_INVALIDPARAM; }, 3000));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace tessara::peers {
 
 namespace {
-HttpPeer::Options tlsOptions(std::shared_ptr<const TlsCert> cert) {
+HttpPeer::Options tlsOptionsContentPeer(std::shared_ptr<const TlsCert> cert) {
   HttpPeer::Options o;
   o.tls = true;
   o.certificate = std::move(cert);
@@ -13,7 +13,7 @@ HttpPeer::Options tlsOptions(std::shared_ptr<const TlsCert> cert) {
 }
 }  // namespace
 
-ContentPeer::ContentPeer(std::shared_ptr<const TlsCert> certificate) : http_(tlsOptions(std::move(certificate))) {
+ContentPeer::ContentPeer(std::shared_ptr<const TlsCert> certificate) : http_(tlsOptionsContentPeer(std::move(certificate))) {
   http_.setFallback([this](HttpExchange& ex) { serve(ex); });
 }
 
