@@ -14,7 +14,7 @@ PACKAGES=(
   libcpp-httplib-dev libopenal-dev libzbar-dev
   clang libclang-rt-14-dev curl openssl iproute2 socat jq
   libsecret-1-dev gnome-keyring dbus-daemon
-  libwebsocketpp-dev chromium chromium-driver
+  libwebsocketpp-dev chromium chromium-driver lld
 )
 
 missing=()
