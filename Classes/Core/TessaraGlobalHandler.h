@@ -362,10 +362,6 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void clearDeviceFullDuplexStatus();
   void saveDeviceUserDefaultKey(const std::string& mac, const std::string& key, bool enabled);
   bool getDeviceUserDefaultKey(const std::string& mac, const std::string& key);
-  // Whether a pan-and-tilt camera turns the way the finger moves (user default "pt_pan_direction",
-  // stored as YES the first time it is asked for).
-  bool isPTDevicePanDirectionIsSameWithGesture();
-  void setPTDevicePanDirection(bool same);
   static platform::Value getEditableLullabyConfigFromUserDefault();
   static LullabyConfig loadDeviceLullabyConfigByMac(const std::string& mac);
   static bool saveDeviceLullabyConfig(const LullabyConfig& config, const std::string& mac);
@@ -376,6 +372,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // Whether a drag pans the camera the way the finger moves (user default "pt_pan_direction"),
   // stored as YES the first time it is read.
   static bool isPTDevicePanDirectionIsSameWithGesture();
+  static void setPTDevicePanDirection(bool same);
   // Camera commands: each passes the key to the camera handler; the answers come back as events.
   // "Progress" below: one level of the standard display when the camera took the request.
   void camSetDeviceDatetime(const std::string& key, int64_t timeZoneIndex, std::weak_ptr<CameraDelegate> delegate,

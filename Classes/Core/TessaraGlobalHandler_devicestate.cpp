@@ -126,19 +126,6 @@ bool TessaraGlobalHandler::getDeviceUserDefaultKey(const std::string& mac, const
   return true;
 }
 
-bool TessaraGlobalHandler::isPTDevicePanDirectionIsSameWithGesture() {
-  auto& d = platform::UserDefaults::standard();
-  const Value v = d.objectForKey("pt_pan_direction");
-  if (!v.is_null()) return platform::boolValue(v);
-  setPTDevicePanDirection(true);
-  return true;
-}
-
-void TessaraGlobalHandler::setPTDevicePanDirection(bool same) {
-  auto& d = platform::UserDefaults::standard();
-  d.setObject("pt_pan_direction", Value(same));
-  d.synchronize();
-}
 
 Value TessaraGlobalHandler::getEditableLullabyConfigFromUserDefault() {
   Value v = platform::UserDefaults::standard().objectForKey(kLullabyKey);
@@ -181,7 +168,12 @@ bool TessaraGlobalHandler::isPTDevicePanDirectionIsSameWithGesture() {
   auto& d = platform::UserDefaults::standard();
   const Value v = d.objectForKey(kPTPanDirectionKey);
   if (!v.is_null()) return platform::boolValue(v);
-  d.setObject(kPTPanDirectionKey, true);
-  d.synchronize();
+  setPTDevicePanDirection(true);
   return true;
+}
+
+void TessaraGlobalHandler::setPTDevicePanDirection(bool same) {
+  auto& d = platform::UserDefaults::standard();
+  d.setObject(kPTPanDirectionKey, Value(same));
+  d.synchronize();
 }
