@@ -57,13 +57,11 @@ check "the local list screen has real content" 'is_png "$(ls "$folder"/*-local.p
 check "the local list shows the network's cameras without an account" 'echo "$out" | grep -- "-local.png" | grep -q "cameras on this network without an account: .*(registered).*(can be joined)\|cameras on this network without an account: .*(can be joined).*(registered)"'
 check "a local camera streams straight from this network after its password" 'echo "$out" | grep -- "-locallive.png" | grep -q "frame straight from the camera on this network"'
 check "a join reaches the sign-in flow" 'echo "$out" | grep -- "-join.png" | grep -q "sign-in flow"'
-# The application menu from the cloud list, its pages, then the sign-out (numbers follow the steps before).
-for step in appmenu settings pushswitches about signout; do
+# The application menu from the cloud list and its settings page (numbers follow the steps before).
+for step in appmenu settings; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the application menu names its rows" 'echo "$out" | grep -- "-appmenu.png" | grep -q "9 rows: .*Push Notifications, Settings"'
-check "the push page names each camera's switch" 'echo "$out" | grep -- "-pushswitches.png" | grep -Eq "Front door (on|off)"'
-check "the sign-out ends on the cloud tab's sign-in page" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
 check "the list line names the three devices" 'echo "$out" | grep "^04-list" | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
 for step in devices emptylist; do

@@ -507,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchRow{"unbindRefused", 0x109, 0x114, R"({"list": []})", {0x117}, 0x100, 0},
         DispatchRow{"orderSaved", 0x107, 0x115, R"({"list": []})", {0x10A}, 0x100, 0},
         DispatchRow{"orderNoList", 0x107, 0x115, R"({})", {}, 0x107, 0},
-        DispatchRow{"pushNotSaved", 0x106, 0x10E, R"({})", {}, 0x100, 2305},
+        // The push page that asked waits for the refusal and shows the one alert itself.
+        DispatchRow{"pushNotSaved", 0x106, 0x10E, R"({})", {0x10E}, 0x100, 0},
         DispatchRow{"deviceInfo", 0x100, 0x10D, R"({"list": [{"tessara_id": "T1"}]})", {0x118}, 0x100, 0},
         DispatchRow{"emailChanged", 0x118, 0x1002, R"({})", {0x113}, 0x100, 0},
         DispatchRow{"passwordChanged", 0x119, 0x1003, R"({})", {0x11A}, 0x100, 0},

@@ -193,7 +193,9 @@ TEST_F(MenuOnPhone, AStreamLeftRunningStopsOnceShortlyAfterTheMenuShows) {
   ASSERT_TRUE(waitFor([&] { return cam.openStreams() >= 1; }));
   auto menu = openMenu(camera);
   render("menu_online_camera");
-  ASSERT_TRUE(waitFor([&] { return cam.openStreams() == 0; })) << cam.openStreams();
+  // The status notification stream is the controller's own, not the live page's: it stays.
+  ASSERT_TRUE(waitFor([&] { return cam.openStreams() == cam.openNotifyStreams(); }))
+      << cam.openStreams() << " open, " << cam.openNotifyStreams() << " of them notification streams";
   // Frames that still come do not schedule another stop while the menu shows.
   EXPECT_EQ(hub->getExistedCamDelegate(no), std::dynamic_pointer_cast<CameraDelegate>(menu));
 }

@@ -380,6 +380,7 @@ void CameraPeer::install(HttpPeer& peer) {
   // Notify stream: the scripted chunks, then it stays open until the client goes.
   peer.handle("/config/notify_stream.cgi", [this, content](HttpExchange& ex) {
     StreamCount count(openStreams_);
+    StreamCount notifyCount(openNotifyStreams_);
     std::vector<std::string> chunks;
     std::chrono::milliseconds interval;
     {

@@ -81,6 +81,9 @@ class CameraPeer {
 
   // Streams that are open right now (handlers running), per path prefix.
   int openStreams() const { return openStreams_.load(); }
+  // Of those, the status notification streams (a camera with the status feature keeps one open
+  // for as long as the controller lives).
+  int openNotifyStreams() const { return openNotifyStreams_.load(); }
   // Requests of a path on either port that got past authentication (challenges not counted).
   size_t requestCount(std::string_view path) const;
 
@@ -96,6 +99,7 @@ class CameraPeer {
   std::unique_ptr<HttpPeer> https_;
   std::shared_ptr<Content> content_;
   std::atomic<int> openStreams_{0};
+  std::atomic<int> openNotifyStreams_{0};
 };
 
 }  // namespace tessara::peers
