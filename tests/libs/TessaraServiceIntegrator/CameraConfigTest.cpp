@@ -378,14 +378,20 @@ TEST_F(ConfigAgainstCamera, WaitedCallsReachOnlyTheControllerTheRecordStillHolds
   ASSERT_TRUE(waitFor([&] { return cam->requestCount("/config/datetime.cgi") > afterRead; }));
 
   // Released while waiting (the tunnel went, perhaps to be rebuilt for another device): the old
-  // controller is never called.
-  const size_t before = cam->http().requests().size();
+  // controller is never called. Only requests of other paths than the date and time count: the
+  // set's own request may still be arriving when the count is taken.
+  auto others = [&] {
+    size_t n = 0;
+    for (const auto& r : cam->http().requests()) n += r.path != "/config/datetime.cgi";
+    return n;
+  };
+  const size_t before = others();
   ASSERT_TRUE(integrator->camGetFeatureConfigure(key));
   auto old = device->deviceObject;
   device->deviceObject.reset();
   loop.advanceSeconds(2.5);
   loop.runUntilIdle();
-  EXPECT_EQ(cam->http().requests().size(), before);
+  EXPECT_EQ(others(), before);
   old.disconnect();
 }
 
