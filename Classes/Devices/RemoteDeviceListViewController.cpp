@@ -74,7 +74,6 @@ std::string loc(const std::string& key) {
   return platform::localizedString(key);
 }
 
-// The page-bar images of a code: its "_normal" and "_focus" names.
 // The name under each page's picture.
 std::string barTitleKey(uint64_t code) {
   switch (code) {
@@ -102,6 +101,7 @@ std::string barTitleKey(uint64_t code) {
   }
 }
 
+// The page-bar images of a code: its "_normal" and "_focus" names.
 std::string barImageStem(uint64_t code) {
   switch (code) {
     case RemoteDeviceListViewController::kPageLiveView:
