@@ -1,9 +1,14 @@
 #include "AccountStyle.h"
 
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Utility/NetworkUtility.h"
+#include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 
 using namespace platform::ui;
 
@@ -36,11 +41,18 @@ void styleField(TextField& field, double cornerRadius) {
   field.setAutocorrection(false);
 }
 
-std::shared_ptr<Button> addEyeButton(TextField& field) {
+std::shared_ptr<Button> addEyeButton(TextField& field, const void* owner) {
   auto eye = std::make_shared<Button>(Rect{0, 0, 44, 44});
   eye->setImage(Image::named("btn_ios_signup_invisible"));
   eye->setTag(0);
   eye->setTestId("password-eye");
+  std::weak_ptr<TextField> weak = std::static_pointer_cast<TextField>(field.shared_from_this());
+  eye->addTarget(
+      owner,
+      [weak](Control& sender) {
+        if (auto f = weak.lock()) togglePassword(*f, static_cast<Button&>(sender));
+      },
+      TouchUpInside);
   field.setRightView(eye);
   field.setRightViewMode(TextFieldViewMode::Always);
   return eye;
@@ -50,6 +62,35 @@ void togglePassword(TextField& field, Button& eye) {
   field.setSecureTextEntry(eye.tag() != 0);
   eye.setTag(eye.tag() != 0 ? 0 : 1);
   eye.setImage(Image::named(eye.tag() == 1 ? "btn_ios_signup_visible" : "btn_ios_signup_invisible"));
+}
+
+void onTap(View& view, const void* owner, std::function<void()> action) {
+  auto tap = std::make_shared<TapGestureRecognizer>();
+  tap->addTarget(owner, [action = std::move(action)](GestureRecognizer&) { action(); });
+  view.addGestureRecognizer(tap);
+}
+
+bool isFirstInStack(const ViewController& page) {
+  auto nav = page.navigationController();
+  if (!nav) return true;
+  auto vcs = nav->viewControllers();
+  return vcs.empty() || vcs.front().get() == &page;
+}
+
+bool wifiForSetupOrAlert() {
+  if (NetworkUtility::getCurrentNetworkStatus() == ReachableViaWiFi) return true;
+  myUIString::sharedInstance()->errorAlert(platform::localizedString("ALERT_TITLE_WIFI_REQUIRED"),
+                                           platform::localizedString("ALERT_MSG_WIFI_REQUIRED"), {}, kAlertTagPlain);
+  return false;
+}
+
+void alertAccountNotVerified() {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (!hub) return;
+  myUIString::sharedInstance()->errorAlert(platform::localizedString("ALERT_TITLE_ACCOUNT_NOT_VERIFIED"),
+                                           platform::localizedString("ALERT_MSG_ACCOUNT_NOT_VERIFIED"),
+                                           std::weak_ptr<AlertViewDelegate>(hub),
+                                           TessaraGlobalHandler::kTagAccountNotVerified);
 }
 
 void setAccentText(Label& label, const std::string& text, bool underline) {

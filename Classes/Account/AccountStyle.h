@@ -2,6 +2,8 @@
 // What the account pages share: the accent colour, the look of their text fields, the eye button
 // that shows a typed password, the settings they read and the stored account as the sign-in pages
 // fill their fields with it.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,8 +11,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 
 namespace account {
+
+// The tag of the account pages' plain alerts (their answers need no handling).
+inline constexpr int64_t kAlertTagPlain = 2305;
 
 platform::ui::Color accent();
 
@@ -18,10 +24,24 @@ platform::ui::Color accent();
 void styleField(platform::ui::TextField& field, double cornerRadius);
 
 // The 44 by 44 eye button of a password field (image "btn_ios_signup_invisible", tag 0) put in as
-// its right view, always shown.
-std::shared_ptr<platform::ui::Button> addEyeButton(platform::ui::TextField& field);
+// its right view, always shown; a tap on it shows or hides the password (togglePassword). `owner`
+// is the page, the target the button's action is registered under.
+std::shared_ptr<platform::ui::Button> addEyeButton(platform::ui::TextField& field, const void* owner);
 // Secure entry becomes (tag non-zero), the tag flips and the picture follows it.
 void togglePassword(platform::ui::TextField& field, platform::ui::Button& eye);
+
+// A tap on the view runs the action (registered under `owner`, the page).
+void onTap(platform::ui::View& view, const void* owner, std::function<void()> action);
+
+// Whether the page is the first of its navigation controller's pages, or in none.
+bool isFirstInStack(const platform::ui::ViewController& page);
+
+// Setting up a camera from a sign-in page needs Wi-Fi: without it the user is told so, and false
+// comes back.
+bool wifiForSetupOrAlert();
+
+// The cloud's answer that the account is not verified yet, as an alert the hub answers.
+void alertAccountNotVerified();
 
 // Attributed text in the accent colour.
 void setAccentText(platform::ui::Label& label, const std::string& text, bool underline = false);

@@ -18,37 +18,22 @@ using namespace platform::ui;
 
 namespace {
 
-std::shared_ptr<View> byId(const std::shared_ptr<View>& root, const std::string& id) {
-  if (!root) return nullptr;
-  if (root->testId() == id) return root;
-  for (const auto& v : root->subviews())
-    if (auto found = byId(v, id)) return found;
-  return nullptr;
-}
-
-template <class T>
-std::shared_ptr<T> add(const std::shared_ptr<View>& parent, std::shared_ptr<T> v, const char* id) {
-  v->setTestId(id);
-  parent->addSubview(v);
-  return v;
-}
-
-std::shared_ptr<View> layoutView() {
+std::shared_ptr<View> tabletSignInLayout() {
   auto v = std::make_shared<View>(Rect{0, 0, 1024, 748});
   v->setBackgroundColor(Color::rgba(0.95, 0.96, 0.97));
   const double x = 312, w = 400;
-  add(v, std::make_shared<ImageView>(Rect{426, 90, 172, 105}), "signin-logo");
-  add(v, std::make_shared<TextField>(Rect{x, 230, w, 44}), "signin-email");
-  add(v, std::make_shared<TextField>(Rect{x, 286, w, 44}), "signin-password");
-  add(v, std::make_shared<Button>(Rect{x, 350, w, 48}), "signin-button");
-  auto orLabel = add(v, std::make_shared<Label>(Rect{x, 404, w, 24}), "signin-or");
+  Layouts::add(v, std::make_shared<ImageView>(Rect{426, 90, 172, 105}), "signin-logo");
+  Layouts::add(v, std::make_shared<TextField>(Rect{x, 230, w, 44}), "signin-email");
+  Layouts::add(v, std::make_shared<TextField>(Rect{x, 286, w, 44}), "signin-password");
+  Layouts::add(v, std::make_shared<Button>(Rect{x, 350, w, 48}), "signin-button");
+  auto orLabel = Layouts::add(v, std::make_shared<Label>(Rect{x, 404, w, 24}), "signin-or");
   orLabel->setTextAlignment(TextAlignment::Center);
-  add(v, std::make_shared<Button>(Rect{x, 434, w, 48}), "signin-local");
-  add(v, std::make_shared<Button>(Rect{x, 494, w, 30}), "signin-forgot");
-  auto prompt = add(v, std::make_shared<Label>(Rect{x, 534, w, 24}), "signin-add-camera");
+  Layouts::add(v, std::make_shared<Button>(Rect{x, 434, w, 48}), "signin-local");
+  Layouts::add(v, std::make_shared<Button>(Rect{x, 494, w, 30}), "signin-forgot");
+  auto prompt = Layouts::add(v, std::make_shared<Label>(Rect{x, 534, w, 24}), "signin-add-camera");
   prompt->setTextAlignment(TextAlignment::Center);
   prompt->setHidden(true);
-  add(v, std::make_shared<Button>(Rect{x, 570, w, 30}), "signin-help")->setHidden(true);
+  Layouts::add(v, std::make_shared<Button>(Rect{x, 570, w, 30}), "signin-help")->setHidden(true);
   return v;
 }
 
@@ -70,7 +55,8 @@ SignInVC::~SignInVC() {
 }
 
 void SignInVC::registerLayouts() {
-  if (!Layouts::has(kLayoutName)) Layouts::registerLayout(kLayoutName, [](ViewController*) { return layoutView(); });
+  if (!Layouts::has(kLayoutName))
+    Layouts::registerLayout(kLayoutName, [](ViewController*) { return tabletSignInLayout(); });
 }
 
 std::shared_ptr<SignInVC> SignInVC::self() {
@@ -79,17 +65,17 @@ std::shared_ptr<SignInVC> SignInVC::self() {
 
 void SignInVC::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = layoutView();
+  if (!v) v = tabletSignInLayout();
   setView(v);
-  imgLogo = std::dynamic_pointer_cast<ImageView>(byId(v, "signin-logo"));
-  usernameTextField = std::dynamic_pointer_cast<TextField>(byId(v, "signin-email"));
-  passwordTextField = std::dynamic_pointer_cast<TextField>(byId(v, "signin-password"));
-  loginButton = std::dynamic_pointer_cast<Button>(byId(v, "signin-button"));
-  lbOr = std::dynamic_pointer_cast<Label>(byId(v, "signin-or"));
-  cancelButton = std::dynamic_pointer_cast<Button>(byId(v, "signin-local"));
-  btForgetPW = std::dynamic_pointer_cast<Button>(byId(v, "signin-forgot"));
-  lbAlreadySignInPrompt = std::dynamic_pointer_cast<Label>(byId(v, "signin-add-camera"));
-  helpButton = std::dynamic_pointer_cast<Button>(byId(v, "signin-help"));
+  imgLogo = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "signin-logo"));
+  usernameTextField = std::dynamic_pointer_cast<TextField>(Layouts::byId(v, "signin-email"));
+  passwordTextField = std::dynamic_pointer_cast<TextField>(Layouts::byId(v, "signin-password"));
+  loginButton = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-button"));
+  lbOr = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "signin-or"));
+  cancelButton = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-local"));
+  btForgetPW = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-forgot"));
+  lbAlreadySignInPrompt = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "signin-add-camera"));
+  helpButton = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-help"));
 }
 
 void SignInVC::viewDidLoad() {
@@ -139,13 +125,7 @@ void SignInVC::viewDidLoad() {
   if (passwordTextField) {
     passwordTextField->setPlaceholder(platform::localizedString("SIGNIN_PASSWORD"));
     passwordTextField->setSecureTextEntry(true);
-    btEye = account::addEyeButton(*passwordTextField);
-    btEye->addTarget(
-        this,
-        [weak](Control&) {
-          if (auto s = weak.lock()) s->showPassword();
-        },
-        TouchUpInside);
+    btEye = account::addEyeButton(*passwordTextField, this);
   }
   if (lbOr) {
     lbOr->setText(platform::localizedString("LABEL_OR"));
@@ -162,19 +142,10 @@ void SignInVC::viewDidLoad() {
         TouchUpInside);
   }
   if (lbAlreadySignInPrompt) {
-    auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(this, [weak](GestureRecognizer&) {
+    account::onTap(*lbAlreadySignInPrompt, this, [weak] {
       if (auto s = weak.lock()) s->onAddCameraClick();
     });
-    lbAlreadySignInPrompt->addGestureRecognizer(tap);
   }
-}
-
-bool SignInVC::isFirstInStack() const {
-  auto nav = navigationController();
-  if (!nav) return true;
-  auto vcs = nav->viewControllers();
-  return vcs.empty() || vcs.front().get() == this;
 }
 
 unsigned SignInVC::supportedInterfaceOrientations() const {
@@ -184,7 +155,7 @@ unsigned SignInVC::supportedInterfaceOrientations() const {
 void SignInVC::viewWillAppear(bool) {
   auto nav = navigationController();
   std::weak_ptr<SignInVC> weak = self();
-  if (isFirstInStack()) {
+  if (account::isFirstInStack(*this)) {
     if (nav) nav->setNavigationBarHidden(true, false);
   } else {
     if (lbOr) lbOr->setHidden(true);
@@ -264,11 +235,7 @@ void SignInVC::showPassword() {
 }
 
 void SignInVC::onAddCameraClick() {
-  if (NetworkUtility::getCurrentNetworkStatus() != ReachableViaWiFi) {
-    myUIString::sharedInstance()->errorAlert(platform::localizedString("ALERT_TITLE_WIFI_REQUIRED"),
-                                             platform::localizedString("ALERT_MSG_WIFI_REQUIRED"), {}, kTagPlain);
-    return;
-  }
+  if (!account::wifiForSetupOrAlert()) return;
   if (auto d = std::dynamic_pointer_cast<tessaraAddCameraDelegate>(delegate_.lock())) d->onAddCameraClick(0);
 }
 
@@ -292,11 +259,7 @@ void SignInVC::onTessaraAccountDidReceiveData(const TessaraAccountResponseData& 
                                                kTagPlain);
       break;
     case 0x10D:
-      if (hub)
-        myUIString::sharedInstance()->errorAlert(platform::localizedString("ALERT_TITLE_ACCOUNT_NOT_VERIFIED"),
-                                                 platform::localizedString("ALERT_MSG_ACCOUNT_NOT_VERIFIED"),
-                                                 std::weak_ptr<AlertViewDelegate>(hub),
-                                                 TessaraGlobalHandler::kTagAccountNotVerified);
+      account::alertAccountNotVerified();
       break;
     default:
       break;

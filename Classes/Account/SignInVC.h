@@ -3,6 +3,7 @@
 // sign-up page to sign in to another account. As first page it signs in by itself with the stored
 // account on every appearance (not when pushed, nor when another application launched this one)
 // and offers a button that leaves the flow for the local cameras.
+#include "Classes/Account/AccountStyle.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@ class SignInVC : public platform::ui::ViewController,
                  public TessaraAccountDelegate {
  public:
   static constexpr const char* kLayoutName = "SignIn_iPad";
-  static constexpr int64_t kTagPlain = 2305;
+  static constexpr int64_t kTagPlain = account::kAlertTagPlain;
   // The integrator's codes the presenter shows: empty name or password, network not ready.
   static constexpr int64_t kErrorEmptyInput = 0x101;
   static constexpr int64_t kErrorNoNetwork = 0x102;
@@ -66,7 +67,6 @@ class SignInVC : public platform::ui::ViewController,
 
  private:
   std::shared_ptr<SignInVC> self();
-  bool isFirstInStack() const;
 
   bool bKeyboardShow_ = false;
   float fKeyboardOffset_ = 176;

@@ -138,13 +138,7 @@ void newEnableTessaraViewController::viewDidLoad() {
   setTitle(platform::localizedString("LABEL_SIGN_UP"));
   if (txtPassword) {
     txtPassword->setSecureTextEntry(true);
-    btEye = account::addEyeButton(*txtPassword);
-    btEye->addTarget(
-        this,
-        [weak](Control&) {
-          if (auto s = weak.lock()) s->showPassword();
-        },
-        TouchUpInside);
+    btEye = account::addEyeButton(*txtPassword, this);
   }
   if (btnSignUp) {
     btnSignUp->setEnabled(false);
@@ -211,11 +205,9 @@ void newEnableTessaraViewController::viewDidLoad() {
   if (lblSkipBind) {
     account::setAccentText(*lblSkipBind, platform::localizedString("link_skipto_local"), true);
     lblSkipBind->setUserInteractionEnabled(true);
-    auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(this, [weak](GestureRecognizer&) {
+    account::onTap(*lblSkipBind, this, [weak] {
       if (auto s = weak.lock()) s->skipEnableAccount();
     });
-    lblSkipBind->addGestureRecognizer(tap);
   }
   if (imgLogo) imgLogo->setImage(Image::named(account::logoImageName()));
 

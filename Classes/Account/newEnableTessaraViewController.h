@@ -5,6 +5,7 @@
 // to the finish handler: 0 account created, 1 signed in (verified), 2 signed in (not verified), 3
 // skipped or the creation reported as failed. While shown it asks the cloud for the user's site
 // (the China site has its own terms pages) and the device being set up for its cloud information.
+#include "Classes/Account/AccountStyle.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +31,7 @@ class newEnableTessaraViewController : public platform::ui::ViewController,
  public:
   using FinishHandler = std::function<void(uint64_t result)>;
   static constexpr const char* kLayoutName = "newEnableTessaraViewController";
-  static constexpr int64_t kTagPlain = 2305;
+  static constexpr int64_t kTagPlain = account::kAlertTagPlain;
   static constexpr int64_t kTagConfirmEmail = 2382;
 
   static std::shared_ptr<newEnableTessaraViewController> initWithOnEnableTessaraServiceFinishHandler(

@@ -36,40 +36,25 @@ size_t characters(const std::string& s) {
   return n;
 }
 
-std::shared_ptr<View> byId(const std::shared_ptr<View>& root, const std::string& id) {
-  if (!root) return nullptr;
-  if (root->testId() == id) return root;
-  for (const auto& v : root->subviews())
-    if (auto found = byId(v, id)) return found;
-  return nullptr;
-}
-
-template <class T>
-std::shared_ptr<T> add(const std::shared_ptr<View>& parent, std::shared_ptr<T> v, const char* id) {
-  v->setTestId(id);
-  parent->addSubview(v);
-  return v;
-}
-
-std::shared_ptr<View> layoutView() {
+std::shared_ptr<View> phoneSignInLayout() {
   const Rect b = Application::shared().screenBounds();
   const double w = b.width();
   auto v = std::make_shared<View>(Rect{0, 0, w, b.height()});
   v->setBackgroundColor(Color::rgba(0.95, 0.96, 0.97));
-  auto bg = add(v, std::make_shared<ImageView>(Rect{0, 0, w, b.height()}), "signin-bg");
+  auto bg = Layouts::add(v, std::make_shared<ImageView>(Rect{0, 0, w, b.height()}), "signin-bg");
   bg->setBackgroundColor(Color::clear());
-  add(v, std::make_shared<ImageView>(Rect{(w - 172) / 2, 40, 172, 105}), "signin-logo");
+  Layouts::add(v, std::make_shared<ImageView>(Rect{(w - 172) / 2, 40, 172, 105}), "signin-logo");
   const double fx = 20, fw = w - 40;
-  auto prompt = add(v, std::make_shared<Label>(Rect{fx, 172, fw, 20}), "signin-prompt");
+  auto prompt = Layouts::add(v, std::make_shared<Label>(Rect{fx, 172, fw, 20}), "signin-prompt");
   prompt->setFont(Font::systemFont(13));
   prompt->setTextAlignment(TextAlignment::Center);
   prompt->setHidden(true);
-  add(v, std::make_shared<TextField>(Rect{fx, 200, fw, 40}), "signin-email");
-  add(v, std::make_shared<TextField>(Rect{fx, 250, fw, 40}), "signin-password");
-  auto login = add(v, std::make_shared<Button>(Rect{fx, 305, fw, 44}), "signin-button");
+  Layouts::add(v, std::make_shared<TextField>(Rect{fx, 200, fw, 40}), "signin-email");
+  Layouts::add(v, std::make_shared<TextField>(Rect{fx, 250, fw, 40}), "signin-password");
+  auto login = Layouts::add(v, std::make_shared<Button>(Rect{fx, 305, fw, 44}), "signin-button");
   login->setCornerRadius(3);
-  add(v, std::make_shared<Button>(Rect{fx, 357, fw, 30}), "signin-forgot");
-  auto addCamera = add(v, std::make_shared<Label>(Rect{fx, 400, fw, 24}), "signin-add-camera");
+  Layouts::add(v, std::make_shared<Button>(Rect{fx, 357, fw, 30}), "signin-forgot");
+  auto addCamera = Layouts::add(v, std::make_shared<Label>(Rect{fx, 400, fw, 24}), "signin-add-camera");
   addCamera->setFont(Font::systemFont(14));
   addCamera->setTextAlignment(TextAlignment::Center);
   addCamera->setHidden(true);
@@ -96,7 +81,8 @@ tessaraSignInViewController::~tessaraSignInViewController() {
 }
 
 void tessaraSignInViewController::registerLayouts() {
-  if (!Layouts::has(kLayoutName)) Layouts::registerLayout(kLayoutName, [](ViewController*) { return layoutView(); });
+  if (!Layouts::has(kLayoutName))
+    Layouts::registerLayout(kLayoutName, [](ViewController*) { return phoneSignInLayout(); });
 }
 
 void tessaraSignInViewController::drainConnectionChecks() {
@@ -113,16 +99,16 @@ std::shared_ptr<tessaraSignInViewController> tessaraSignInViewController::self()
 
 void tessaraSignInViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = layoutView();
+  if (!v) v = phoneSignInLayout();
   setView(v);
-  ivBg = std::dynamic_pointer_cast<ImageView>(byId(v, "signin-bg"));
-  ivLogo = std::dynamic_pointer_cast<ImageView>(byId(v, "signin-logo"));
-  lbAlreadySignInPrompt = std::dynamic_pointer_cast<Label>(byId(v, "signin-prompt"));
-  tfUsername = std::dynamic_pointer_cast<TextField>(byId(v, "signin-email"));
-  tfPassword = std::dynamic_pointer_cast<TextField>(byId(v, "signin-password"));
-  btLogin = std::dynamic_pointer_cast<Button>(byId(v, "signin-button"));
-  btForgetPW = std::dynamic_pointer_cast<Button>(byId(v, "signin-forgot"));
-  lbAddCamera = std::dynamic_pointer_cast<Label>(byId(v, "signin-add-camera"));
+  ivBg = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "signin-bg"));
+  ivLogo = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "signin-logo"));
+  lbAlreadySignInPrompt = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "signin-prompt"));
+  tfUsername = std::dynamic_pointer_cast<TextField>(Layouts::byId(v, "signin-email"));
+  tfPassword = std::dynamic_pointer_cast<TextField>(Layouts::byId(v, "signin-password"));
+  btLogin = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-button"));
+  btForgetPW = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-forgot"));
+  lbAddCamera = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "signin-add-camera"));
 }
 
 void tessaraSignInViewController::viewDidLoad() {
@@ -144,13 +130,7 @@ void tessaraSignInViewController::viewDidLoad() {
     tfPassword->setPlaceholder(platform::localizedString("SIGNIN_PASSWORD"));
     tfPassword->setSecureTextEntry(true);
     tfPassword->setReturnKeyType(ReturnKeyType::Done);
-    btEye = account::addEyeButton(*tfPassword);
-    btEye->addTarget(
-        this,
-        [weak](Control&) {
-          if (auto s = weak.lock()) s->showPassword();
-        },
-        TouchUpInside);
+    btEye = account::addEyeButton(*tfPassword, this);
   }
   if (btLogin) {
     btLogin->setTitle(platform::localizedString("SIGNIN"), StateNormal);
@@ -175,15 +155,13 @@ void tessaraSignInViewController::viewDidLoad() {
         TouchUpInside);
   }
   if (lbAddCamera) {
-    auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(this, [weak](GestureRecognizer&) {
+    account::onTap(*lbAddCamera, this, [weak] {
       if (auto s = weak.lock()) s->onAddCameraClick();
     });
-    lbAddCamera->addGestureRecognizer(tap);
   }
   if (isShowInNavigationController_) {
     setTitle(platform::localizedString("SIGNIN"));
-    const bool first = isFirstInStack();
+    const bool first = account::isFirstInStack(*this);
     auto action = [weak](Control&) {
       if (auto s = weak.lock()) s->onClickLeftBarButtonItem();
     };
@@ -194,13 +172,6 @@ void tessaraSignInViewController::viewDidLoad() {
     if (ivLogo) ivLogo->setFrame({74, 64, 172, 105});
   }
   if (ivLogo) ivLogo->setImage(Image::named(account::logoImageName()));
-}
-
-bool tessaraSignInViewController::isFirstInStack() const {
-  auto nav = navigationController();
-  if (!nav) return true;
-  auto vcs = nav->viewControllers();
-  return vcs.empty() || vcs.front().get() == this;
 }
 
 unsigned tessaraSignInViewController::supportedInterfaceOrientations() const {
@@ -374,11 +345,7 @@ void tessaraSignInViewController::onTessaraAccountDidReceiveData(const TessaraAc
       }
       break;
     case 0x10D:
-      if (auto hub = TessaraGlobalHandler::sharedInstance())
-        myUIString::sharedInstance()->errorAlert(platform::localizedString("ALERT_TITLE_ACCOUNT_NOT_VERIFIED"),
-                                                 platform::localizedString("ALERT_MSG_ACCOUNT_NOT_VERIFIED"),
-                                                 std::weak_ptr<AlertViewDelegate>(hub),
-                                                 TessaraGlobalHandler::kTagAccountNotVerified);
+      account::alertAccountNotVerified();
       showControls(true);
       break;
     case 0x10F:
@@ -491,11 +458,7 @@ void tessaraSignInViewController::clickForgetPW() {
 }
 
 void tessaraSignInViewController::onAddCameraClick() {
-  if (NetworkUtility::getCurrentNetworkStatus() != ReachableViaWiFi) {
-    myUIString::sharedInstance()->errorAlert(platform::localizedString("ALERT_TITLE_WIFI_REQUIRED"),
-                                             platform::localizedString("ALERT_MSG_WIFI_REQUIRED"), {}, kTagPlain);
-    return;
-  }
+  if (!account::wifiForSetupOrAlert()) return;
   auto d = std::dynamic_pointer_cast<tessaraAddCameraDelegate>(delegate_.lock());
   if (!d) return;
   myGoogleAnalyticsWrapper::sendEvent("Launch", "Enter_New_User_Link", "Enter_New_User_Link", 1);
@@ -509,7 +472,7 @@ void tessaraSignInViewController::showPassword() {
 void tessaraSignInViewController::onClickLeftBarButtonItem() {
   auto nav = navigationController();
   if (!nav) return;
-  if (isFirstInStack()) {
+  if (account::isFirstInStack(*this)) {
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->setReSelectDone();
     nav->dismissViewControllerAnimated(true);
   } else {

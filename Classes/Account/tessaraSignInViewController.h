@@ -8,6 +8,7 @@
 // The connection check runs on a worker and posts its result to the main loop; a failure answer
 // that arrives while it runs waits for that result (the main loop keeps running) and then shows the
 // service's message or the network-not-ready alert.
+#include "Classes/Account/AccountStyle.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,7 +33,7 @@ class tessaraSignInViewController : public platform::ui::ViewController,
  public:
   static constexpr const char* kLayoutName = "tessaraSignInViewController";
   static constexpr size_t kMaxFieldLength = 255;
-  static constexpr int64_t kTagPlain = 2305;
+  static constexpr int64_t kTagPlain = account::kAlertTagPlain;
 
   static std::shared_ptr<tessaraSignInViewController> initWithNibName();
   tessaraSignInViewController();
@@ -102,7 +103,6 @@ class tessaraSignInViewController : public platform::ui::ViewController,
   void signedIn();
   void termsReConsent(const std::any& profile);
   void refreshRoots();
-  bool isFirstInStack() const;
 
   bool bKeyboardShow_ = false;
   float fKeyboardOffset_ = 0;

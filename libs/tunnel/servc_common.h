@@ -9,6 +9,23 @@
 #include <vector>
 
 struct tunnel_clnt;
+
+// Where a relay service is in its exchange with the relay. One numbering for both relay services
+// (the TCP relay and the HTTP relay), so that a stage value means the same whichever service set it.
+enum servc_stage : int {
+  ST_AUTH_SENT = 1,
+  ST_AUTH_ANSWER = 2,
+  ST_PEER_SENT = 3,
+  ST_PAIR_ANSWER = 4,
+  ST_DATA_CONN = 5,
+  ST_ACK_KEY = 6,
+  ST_STARTING = 9,
+  ST_CONNECT_SENT = 12,
+  ST_KEY_SENT = 13,
+  ST_UNEXPECTED = 14,
+  ST_READY = 15
+};
+
 struct servc_common;
 
 inline constexpr int SERVC_TYPE_HTTP = 0;
@@ -49,7 +66,7 @@ struct servc_common {
   int index = 0;
   const uint8_t* tunnel_key = nullptr;  // present when the device takes a tunnel key
   std::unique_ptr<servc_ctx_base> ctx;
-  int stage = 0;
+  int stage = 0;  // one of servc_stage
   int last_error = 0;
   std::recursive_mutex lock;
   // What the services need of their client: device capability and offered feature bits.

@@ -16,17 +16,6 @@ namespace {
 constexpr const char* kTagServcRelay = "servc_relay";
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-enum : int {
-  ST_AUTH_SENT = 1,
-  ST_AUTH_ANSWER = 2,
-  ST_PEER_SENT = 3,
-  ST_PAIR_ANSWER = 4,
-  ST_DATA_CONN = 5,
-  ST_ACK_KEY = 6,
-  ST_STARTING = 9,
-  ST_READY = 15
-};
-
 struct relay_ctx : servc_ctx_base {
   uint8_t buf[1024] = {};
   int progress = 0;

@@ -24,7 +24,6 @@ namespace {
 constexpr const char* kTagServcRelayHt = "servc_relay_ht";
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-enum : int { ST_CONNECT_SENT = 12, ST_KEY_SENT = 13, ST_UNEXPECTED = 14, ST_READY = 15 };
 enum : int {
   F_CONNECTING = 2,
   F_DOWNLOAD = 8,

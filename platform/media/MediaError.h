@@ -14,4 +14,7 @@ struct MediaError {
 
 inline constexpr const char* kMovieWriterErrorDomain = "com.tessara.media.moviewriter";
 
+// FFmpeg's own text for one of its error codes (AVERROR values), for the failure reason.
+std::string ffmpegErrorText(int averror);
+
 }  // namespace platform::media

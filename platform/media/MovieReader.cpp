@@ -12,13 +12,8 @@ extern "C" {
 namespace platform::media {
 
 namespace {
-MediaError makeError(int code, std::string description, std::string reason) {
+MediaError readerError(int code, std::string description, std::string reason) {
   return MediaError{kMovieReaderErrorDomain, code, std::move(description), std::move(reason)};
-}
-std::string averrorText(int err) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
-  av_strerror(err, buf, sizeof buf);
-  return buf;
 }
 }  // namespace
 
@@ -47,7 +42,7 @@ MovieReader::~MovieReader() = default;
 
 std::unique_ptr<MovieReader> MovieReader::open(const std::filesystem::path& path, MediaError* error) {
   auto fail = [error](int code, std::string what, int averr) -> std::unique_ptr<MovieReader> {
-    if (error) *error = makeError(code, std::move(what), averr ? averrorText(averr) : std::string());
+    if (error) *error = readerError(code, std::move(what), averr ? ffmpegErrorText(averr) : std::string());
     return nullptr;
   };
   auto impl = std::make_unique<Impl>();

@@ -24,13 +24,7 @@ constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr int kPCMFrameSamples = 1024;
 constexpr int kDefaultVideoFrameDuration = 90000 / 15;
 
-std::string averrorText(int err) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
-  av_strerror(err, buf, sizeof buf);
-  return buf;
-}
-
-MediaError makeError(int code, std::string description, std::string reason) {
+MediaError writerError(int code, std::string description, std::string reason) {
   return MediaError{kMovieWriterErrorDomain, code, std::move(description), std::move(reason)};
 }
 
@@ -188,7 +182,7 @@ std::shared_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& ur
   std::error_code ec;
   if (url.empty() || url.filename().empty() ||
       !std::filesystem::is_directory(url.parent_path().empty() ? "." : url.parent_path(), ec)) {
-    setError(error, makeError(AVERROR(ENOENT), "Cannot create movie file", "The folder of the movie does not exist."));
+    setError(error, writerError(AVERROR(ENOENT), "Cannot create movie file", "The folder of the movie does not exist."));
     return nullptr;
   }
   return std::make_shared<MovieWriter>(Key{}, url, type);
@@ -221,7 +215,7 @@ std::optional<MediaError> MovieWriter::error() const {
 
 std::shared_ptr<MovieWriterInput> MovieWriter::addVideoInput(const VideoOutputSettings& settings, MediaError* error) {
   auto refuse = [&](const char* reason) -> std::shared_ptr<MovieWriterInput> {
-    setError(error, makeError(AVERROR(EINVAL), "Cannot setup asset writer input.", reason));
+    setError(error, writerError(AVERROR(EINVAL), "Cannot setup asset writer input.", reason));
     return nullptr;
   };
   if (status_.load() != MovieWriterStatus::Unknown || videoInput_)
@@ -239,7 +233,7 @@ std::shared_ptr<MovieWriterInput> MovieWriter::addVideoInput(const VideoOutputSe
 
 std::shared_ptr<MovieWriterInput> MovieWriter::addAudioInput(const AudioOutputSettings& settings, MediaError* error) {
   auto refuse = [&](const char* reason) -> std::shared_ptr<MovieWriterInput> {
-    setError(error, makeError(AVERROR(EINVAL), "Cannot setup asset writer input.", reason));
+    setError(error, writerError(AVERROR(EINVAL), "Cannot setup asset writer input.", reason));
     return nullptr;
   };
   if (status_.load() != MovieWriterStatus::Unknown || audioInput_)
@@ -264,7 +258,7 @@ std::shared_ptr<MovieWriterInput> MovieWriter::addAudioInput(const AudioOutputSe
 void MovieWriter::fail(int averror, const char* what) {
   {
     std::lock_guard lock(mu_);
-    if (!error_) error_ = makeError(averror, what, averrorText(averror));
+    if (!error_) error_ = writerError(averror, what, ffmpegErrorText(averror));
   }
   status_ = MovieWriterStatus::Failed;
   closeAndRemovePartial();

@@ -36,6 +36,14 @@ std::shared_ptr<View> Layouts::load(const std::string& name, ViewController* own
   return b ? b(owner) : nullptr;
 }
 
+std::shared_ptr<View> Layouts::byId(const std::shared_ptr<View>& root, const std::string& id) {
+  if (!root) return nullptr;
+  if (root->testId() == id) return root;
+  for (const auto& v : root->subviews())
+    if (auto found = byId(v, id)) return found;
+  return nullptr;
+}
+
 std::string Layouts::nameForIdiom(const std::string& base) {
   return Application::shared().isPad() ? base + "_iPad" : base;
 }

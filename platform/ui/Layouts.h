@@ -21,6 +21,16 @@ class Layouts {
   static std::shared_ptr<View> load(const std::string& name, ViewController* owner = nullptr);
   // The name a screen loads: the base name on a phone, base + "_iPad" on a tablet.
   static std::string nameForIdiom(const std::string& base);
+
+  // For builders and their owners' outlets: a view put into its parent under a test id, and the
+  // first view of a tree (the root included) that carries an id.
+  template <class T>
+  static std::shared_ptr<T> add(const std::shared_ptr<View>& parent, std::shared_ptr<T> view, const char* id) {
+    view->setTestId(id);
+    parent->addSubview(view);
+    return view;
+  }
+  static std::shared_ptr<View> byId(const std::shared_ptr<View>& root, const std::string& id);
 };
 
 }  // namespace platform::ui

@@ -152,7 +152,9 @@ TEST_F(SignInPageTest, SilenceAndAnExpiredAccountBringTheControlsBack) {
     ASSERT_TRUE(waitFor([&] { return !page->btLogin->isHidden(); }));
     EXPECT_FALSE(page->tfUsername->isHidden());
     EXPECT_FALSE(page->tfPassword->isHidden());
-    if (std::string(ending) == "expired") EXPECT_EQ(alertTag(), TessaraGlobalHandler::kTagAccountExpired);
+    if (std::string(ending) == "expired") {
+      EXPECT_EQ(alertTag(), TessaraGlobalHandler::kTagAccountExpired);
+    }
     EXPECT_FALSE(hub->isSignIn());
     TearDown();
   }
