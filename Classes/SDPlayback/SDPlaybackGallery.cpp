@@ -85,6 +85,7 @@ std::shared_ptr<Window> chainScreen(const std::string& screen) {
   SDPlayback_RootFormVC::setSharedIsSettingMode(settings);
   const Value device{{"korvono", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}};
   auto days = std::make_shared<SDPlayback_FirstLevelVC>("SDPlayback_FirstLevelVC_Normal_iPad", device);
+  days->setAnswersByHand(true);
   auto nav = tessaraBaseNavigationController::create(days);
   auto master = std::make_shared<ViewController>();
   master->view()->setBackgroundColor(Color::rgba(0.93, 0.95, 0.96, 1));
@@ -104,6 +105,7 @@ std::shared_ptr<Window> chainScreen(const std::string& screen) {
   loop.runUntilIdle();
   if (screen == "sdplayback-hours") {
     auto hours = std::make_shared<SDPlayback_SecondLevelVC>("SDPlayback_SecondLevelVC_iPad", device, "20261213");
+    hours->setAnswersByHand(true);
     nav->pushViewController(hours, false);
     loop.runUntilIdle();
     answerCard(*hours, demoCard("1", true));

@@ -19,7 +19,8 @@ namespace {
 // The detail side of the landscape tablet, beside the 320-point master column.
 constexpr double kWidth = 704, kHeight = 768;
 // The strip of buttons under the navigation bar, and the list below it.
-constexpr double kBarTop = 64, kBarHeight = 50, kListTop = kBarTop + kBarHeight;
+// The page's view starts under the navigation bar.
+constexpr double kBarTop = 0, kBarHeight = 60, kListTop = kBarTop + kBarHeight;
 const Color kBarColor = Color::rgba(0.93, 0.95, 0.96, 1);
 const Color kTextColor = Color::rgba(0.21, 0.30, 0.39, 1);
 
@@ -60,11 +61,11 @@ void addBar(View& v, SDPlayback_RootFormVC* owner, bool settings, bool quickSear
   bar->setAutoresizingMask(FlexibleWidth);
   v.addSubview(bar);
   if (settings) {
-    auto arrow = std::make_shared<ImageView>(Rect{16, 10, 30, 30});
+    auto arrow = std::make_shared<ImageView>(Rect{16, 15, 30, 30});
     arrow->setImage(Image::named("SDPB_settings_expand"));
     arrow->setTestId("sdplayback-settings-arrow");
     bar->addSubview(arrow);
-    auto b = barButton({50, 7, 220, 36}, platform::localizedString("PLAYBACK_SETTING_TITLE"), "sdplayback-settings");
+    auto b = barButton({50, 8, 220, 44}, platform::localizedString("PLAYBACK_SETTING_TITLE"), "sdplayback-settings");
     b->setBackgroundColor(Color::clear());
     bar->addSubview(b);
     if (owner) {
@@ -72,13 +73,13 @@ void addBar(View& v, SDPlayback_RootFormVC* owner, bool settings, bool quickSear
       onTap<SDPlayback_RootFormVC>(b, owner, &SDPlayback_RootFormVC::onSetting);
     }
   }
-  auto refresh = barButton({kWidth - 16 - 110, 7, 110, 36}, platform::localizedString("UI_BTN_REFRESH"),
+  auto refresh = barButton({kWidth - 16 - 110, 8, 110, 44}, platform::localizedString("UI_BTN_REFRESH"),
                            "sdplayback-refresh");
   refresh->setAutoresizingMask(FlexibleLeftMargin);
   bar->addSubview(refresh);
   if (owner) onTap<SDPlayback_RootFormVC>(refresh, owner, &SDPlayback_RootFormVC::onRefresh);
   if (quickSearch) {
-    auto search = barButton({kWidth - 16 - 110 - 12 - 150, 7, 150, 36},
+    auto search = barButton({kWidth - 16 - 110 - 12 - 150, 8, 150, 44},
                             platform::localizedString("SD_QUICK_FIND_TITLE"), "sdplayback-quicksearch");
     search->setAutoresizingMask(FlexibleLeftMargin);
     bar->addSubview(search);
@@ -143,6 +144,7 @@ std::shared_ptr<View> emptyPage(SDPlayback_RootFormVC* owner, bool quickSearch) 
   auto v = page();
   addBar(*v, owner, true, quickSearch);
   auto t = addTable(*v, owner, 193 - 8 - kListTop);
+  t->setTestId("sdplayback-empty-table");
   t->setAutoresizingMask(FlexibleWidth);
   auto img = picture("SDPB_empty", {306, 193, 92, 92}, "sdplayback-empty-picture");
   auto title = centredLabel({108, 376, 488, 40}, 20, true, kTextColor, "sdplayback-empty-title");
@@ -189,8 +191,8 @@ void registerSDPlaybackLayouts() {
       auto* days = dynamic_cast<SDPlayback_FirstLevelVC*>(o);
       std::shared_ptr<Label> title, text;
       auto v = statePage(days, "SDPB_format", "sdplayback-format", title, text);
-      auto format = barButton({277, 440, 150, 40}, platform::localizedString("UI_BTN_FORMAT"), "sdplayback-format");
-      format->setBackgroundColor(Color::rgba(0, 0.69, 0.816, 1));
+      auto format = barButton({277, 440, 150, 44}, platform::localizedString("UI_BTN_FORMAT"), "sdplayback-format");
+      format->setBackgroundColor(Color::rgba(0, 0.38, 0.5, 1));
       format->setTitleColor(Color::white());
       v->addSubview(format);
       if (days) {
@@ -230,18 +232,18 @@ void registerSDPlaybackLayouts() {
       // The form sheet: its own bar of Cancel and Done above the two choices.
       auto v = std::make_shared<View>(Rect{0, 0, 540, 620});
       v->setBackgroundColor(Color::white());
-      auto bar = std::make_shared<View>(Rect{0, 0, 540, 54});
-      bar->setBackgroundColor(Color::rgba(0, 0.69, 0.816, 1));
+      auto bar = std::make_shared<View>(Rect{0, 0, 540, 60});
+      bar->setBackgroundColor(Color::rgba(0, 0.38, 0.5, 1));
       v->addSubview(bar);
-      auto cancel = std::make_shared<Button>(Rect{12, 9, 110, 36}, ButtonType::System);
+      auto cancel = std::make_shared<Button>(Rect{12, 8, 110, 44}, ButtonType::System);
       cancel->setTitleColor(Color::white());
       cancel->setTestId("sdplayback-iffull-cancel");
-      auto done = std::make_shared<Button>(Rect{540 - 12 - 110, 9, 110, 36}, ButtonType::System);
+      auto done = std::make_shared<Button>(Rect{540 - 12 - 110, 8, 110, 44}, ButtonType::System);
       done->setTitleColor(Color::white());
       done->setTestId("sdplayback-iffull-done");
       bar->addSubview(cancel);
       bar->addSubview(done);
-      auto table = std::make_shared<TableView>(Rect{0, 54, 540, 620 - 54});
+      auto table = std::make_shared<TableView>(Rect{0, 60, 540, 620 - 60});
       table->setRowHeight(44);
       table->setTestId("sdplayback-iffull-table");
       v->addSubview(table);

@@ -83,6 +83,14 @@ void SDPlayback_FirstLevelVC::resetUILayout() {
   applyLayout(type, kNames[type]);
 }
 
+void SDPlayback_FirstLevelVC::resetOutlets() {
+  SDPlayback_RootFormVC::resetOutlets();
+  m_noaccess_label_title.reset();
+  m_noaccess_label_descrption.reset();
+  m_format_label_title.reset();
+  m_format_label_descrption.reset();
+}
+
 void SDPlayback_FirstLevelVC::UILayout_Normal() { setArrowImage(); }
 
 void SDPlayback_FirstLevelVC::UILayout_Format() {
@@ -181,14 +189,11 @@ void SDPlayback_FirstLevelVC::popoverControllerDidDismissPopover(PopoverControll
 // ---- table ----
 
 int64_t SDPlayback_FirstLevelVC::numberOfSectionsInTableView(TableView& tv) {
-  if (m_isSettingMode) {
-    tv.setTableHeaderView(vInvisibleTableViewHeader);
-    tv.setContentInset({-vInvisibleTableViewHeader->frame().height(), 0, 0, 0});
-    return 2;
-  }
+  // The toolkit's section headers scroll with their rows (none stays pinned), so the space header
+  // needs no invisible table header above it to scroll away with the list.
   tv.setTableHeaderView(nullptr);
   tv.setContentInset({});
-  return 1;
+  return m_isSettingMode ? 2 : 1;
 }
 
 int64_t SDPlayback_FirstLevelVC::numberOfRowsInSection(TableView&, int64_t section) {

@@ -45,6 +45,7 @@ class SDPlayback_FirstLevelVC : public SDPlayback_RootFormVC,
   void initWithTitle();
   void loadSDCardInfo() override;
   void resetUILayout();
+  void resetOutlets() override;
   void UILayout_Normal() override;
   void UILayout_Format() override;
   void UILayout_NoAccess() override;

@@ -164,7 +164,19 @@ bool SDPlayback_RootFormVC::shouldAutorotateToInterfaceOrientation(InterfaceOrie
 
 // ---- layouts ----
 
+void SDPlayback_RootFormVC::resetOutlets() {
+  m_table.reset();
+  m_btn_QuickSearch.reset();
+  m_imgv_settingExpand.reset();
+  m_headImage.reset();
+  m_empty_label_title.reset();
+  m_empty_label_descrption.reset();
+}
+
 void SDPlayback_RootFormVC::changeUILayoutWithnibName(const std::string& name) {
+  if (!Layouts::has(name)) return;
+  // The new layout connects its own outlets: none of the old one's may stay behind.
+  resetOutlets();
   auto v = Layouts::load(name, this);
   if (!v) return;
   m_now_XIBName = name;
@@ -238,6 +250,7 @@ void SDPlayback_RootFormVC::onFormat() {
 
 void SDPlayback_RootFormVC::startTiming() {
   stopTiming();
+  m_lateAnswers = false;
   std::weak_ptr<SDPlayback_RootFormVC> weak = std::dynamic_pointer_cast<SDPlayback_RootFormVC>(shared_from_this());
   m_timer = platform::Timer::scheduled(
       kWaitSeconds, false,
@@ -276,6 +289,7 @@ void SDPlayback_RootFormVC::onRequestRefused() {
 }
 
 bool SDPlayback_RootFormVC::TSI_getSDCardStatus() {
+  if (m_answersByHand) return false;
   m_wait_SDCARD = true;
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub || !hub->camGetSDCardStatus(m_tessaraNO)) {
@@ -288,6 +302,7 @@ bool SDPlayback_RootFormVC::TSI_getSDCardStatus() {
 }
 
 bool SDPlayback_RootFormVC::TSI_getSDCardListWithPath(const std::optional<std::string>& path) {
+  if (m_answersByHand) return false;
   m_wait_SDCARDLIST = true;
   auto hub = TessaraGlobalHandler::sharedInstance();
   // The camera names its folders from the card's root: the top is "/", a day "/yyyyMMdd".
@@ -303,7 +318,7 @@ bool SDPlayback_RootFormVC::TSI_getSDCardListWithPath(const std::optional<std::s
 }
 
 bool SDPlayback_RootFormVC::TSI_setRecorder(const std::optional<Value>& recorder) {
-  if (!recorder || recorder->is_null()) return false;
+  if (!recorder || recorder->is_null() || m_answersByHand) return false;
   m_wait_RECORDER = true;
   auto hub = TessaraGlobalHandler::sharedInstance();
   const bool on = recorder->is_object() && recorder->contains("recordEnable") &&
@@ -318,6 +333,7 @@ bool SDPlayback_RootFormVC::TSI_setRecorder(const std::optional<Value>& recorder
 }
 
 bool SDPlayback_RootFormVC::TSI_deleteClipsWithPath(const std::string& path, const Value& names) {
+  if (m_answersByHand) return false;
   m_wait_SDCARDLIST = true;
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub || !hub->camDelSDCardContent(m_tessaraNO, 1, path, names)) {
@@ -330,6 +346,7 @@ bool SDPlayback_RootFormVC::TSI_deleteClipsWithPath(const std::string& path, con
 }
 
 bool SDPlayback_RootFormVC::TSI_format_SDCard() {
+  if (m_answersByHand) return false;
   m_wait_SDCARD = true;
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub || !hub->camDelSDCardContent(m_tessaraNO, 0, "", Value())) {
@@ -361,8 +378,10 @@ void SDPlayback_RootFormVC::onCofigDone() { stopTiming(); }
 
 void SDPlayback_RootFormVC::onTimesUp() {
   stopTiming();
-  // A group that never answered must not keep every later wait from completing.
+  // A group that never answered must not keep every later wait from completing; each answer that
+  // still comes lays the page out again, until the next request.
   m_wait_SDCARD = m_wait_SDCARDLIST = m_wait_RECORDER = false;
+  m_lateAnswers = true;
 }
 
 void SDPlayback_RootFormVC::onSDCARD_CMD_Error() {
@@ -379,6 +398,7 @@ void SDPlayback_RootFormVC::onNotify_SDCARD(const std::string&, int64_t, const V
   if (m_dataKeeper) m_dataKeeper->setDict(param.is_object() ? param.value("SDCARD", Value()) : Value(),
                                           SDPlayback_DataKeeper::kSDCard);
   m_wait_SDCARD = false;
+  if (m_lateAnswers) m_needReloadTable = true;
   stopIndicatorAnimationIfNoWattingConfig();
 }
 
@@ -387,6 +407,7 @@ void SDPlayback_RootFormVC::onNotify_SDCARD_LIST(const std::string&, int64_t, co
   if (m_dataKeeper) m_dataKeeper->setDict(param.is_object() ? param.value("SDCARD_LIST", Value()) : Value(),
                                           SDPlayback_DataKeeper::kSDCardList);
   m_wait_SDCARDLIST = false;
+  if (m_lateAnswers) m_needReloadTable = true;
   stopIndicatorAnimationIfNoWattingConfig();
 }
 
@@ -395,6 +416,7 @@ void SDPlayback_RootFormVC::onNotify_RECORDER(const std::string&, int64_t, const
   if (m_dataKeeper) m_dataKeeper->setDict(param.is_object() ? param.value("RECORDER", Value()) : Value(),
                                           SDPlayback_DataKeeper::kRecorder);
   m_wait_RECORDER = false;
+  if (m_lateAnswers) m_needReloadTable = true;
   stopIndicatorAnimationIfNoWattingConfig();
 }
 
@@ -507,7 +529,10 @@ void SDPlayback_RootFormVC::configureCellForSetting(TableViewCell& cell, const I
       if (text == "1") detail = "PLAYBACK_SETTING_CELL2_SUB_CONTINUE";
       if (text == "0") detail = "PLAYBACK_SETTING_CELL2_SUB_STOP";
     }
-    if (auto dl = cell.detailTextLabel()) dl->setText(platform::localizedString(detail));
+    if (auto dl = cell.detailTextLabel()) {
+      dl->setText(platform::localizedString(detail));
+      dl->setTextColor(Color::darkGray());
+    }
   } else if (ip.row == ROW_FORMAT) {
     cell.textLabel()->setText(platform::localizedString("PLAYBACK_SETTING_CELL3_MAIN"));
     cell.setAccessoryType(TableViewCellAccessory::None);

@@ -127,6 +127,9 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
                                                                      const platform::ui::IndexPath& ip) override;
   virtual void configureCell(platform::ui::TableViewCell*, const platform::ui::IndexPath&) {}
 
+  // The gallery's pages: no request goes out, the answers are handed in by hand.
+  void setAnswersByHand(bool on) { m_answersByHand = on; }
+
   // ---- state for the pages and their tests ----
   const platform::Value& infoDict() const { return m_infoDict; }
   const std::string& deviceKey() const { return m_tessaraNO; }
@@ -151,6 +154,8 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
   // Loads the layout now, or keeps it for viewDidAppear while a transition runs; calls its hook.
   void applyLayout(uint64_t type, const std::string& name);
   void runLayoutHook(uint64_t type);
+  // Drops the outlets before a layout connects its own.
+  virtual void resetOutlets();
   void registerWithHub();
   void setArrowImage();
   // The page's device: m_infoDict and m_tessaraNO ("korvono", else "mac").
@@ -163,6 +168,9 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
   std::string m_now_XIBName;
   bool m_wait_SDCARD = false, m_wait_SDCARDLIST = false, m_wait_RECORDER = false;
   bool m_isSettingMode = false, m_isFormatting = false, m_needReloadTable = true;
+  // The wait ended without its answers (time-out or refusal): answers still coming lay out again.
+  bool m_lateAnswers = false;
+  bool m_answersByHand = false;
   int64_t SECTION_LIST = 0;
   int64_t ROW_IFFULL = 0, ROW_FORMAT = 1;
   std::shared_ptr<platform::ui::View> vInvisibleTableViewHeader;

@@ -120,14 +120,11 @@ void SDPlayback_SecondLevelVC::onSDCARD_CMD_Error() {
 // ---- table ----
 
 int64_t SDPlayback_SecondLevelVC::numberOfSectionsInTableView(TableView& tv) {
-  if (m_isSettingMode) {
-    tv.setTableHeaderView(vInvisibleTableViewHeader);
-    tv.setContentInset({-vInvisibleTableViewHeader->frame().height(), 0, 0, 0});
-    return 2;
-  }
+  // The toolkit's section headers scroll with their rows (none stays pinned), so the space header
+  // needs no invisible table header above it to scroll away with the list.
   tv.setTableHeaderView(nullptr);
   tv.setContentInset({});
-  return 1;
+  return m_isSettingMode ? 2 : 1;
 }
 
 int64_t SDPlayback_SecondLevelVC::numberOfRowsInSection(TableView&, int64_t section) {

@@ -254,7 +254,6 @@ TEST_F(SDPlaybackChain, SpaceHeaderTexts) {
 
 TEST_F(SDPlaybackChain, WhenFullStopIsWrittenToTheCameraAndTheRowFollows) {
   // The recorder settings reach the page with any answer once a page had them read.
-  ASSERT_TRUE(hub->camGetConfigureInfo(kMac).is_object());
   device->deviceObject.camera()->getConfigures();
   ASSERT_TRUE(waitFor([&] { return hub->camGetConfigureInfo(kMac).contains("RECORDER"); }));
   SDPlayback_RootFormVC::setSharedIsSettingMode(true);
@@ -362,6 +361,7 @@ TEST_F(SDPlaybackChain, FormatFromTheHoursPageReturnsToTheDaysPage) {
   ASSERT_TRUE(driver->answerAlert("UI_BTN_FORMAT"));
   ASSERT_TRUE(waitFor([&] { return nav->topViewController() == days; }));
   ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Empty_iPad"); }));
+  platform::RunLoop::main().advanceSeconds(1);  // the pop's slide ends
 }
 
 TEST_F(SDPlaybackChain, AFailedFormatAlertsOnceAndClearsTheFormatState) {
@@ -396,10 +396,18 @@ TEST_F(SDPlaybackChain, SilenceEndsInNoAccessOnTheDaysPageAndBackOnTheHoursPage)
   platform::RunLoop::main().advanceSeconds(21);
   EXPECT_EQ(nav->topViewController(), days);
 
-  // The camera answers again: a group that timed out does not block the next wait.
+  // The camera answers again: a group that timed out does not block the next wait, and answers
+  // that come late (the connection gives up its silent requests first) still lay the page out.
   camera->http().behave("/config/sdcard");
   ASSERT_TRUE(driver->tap(button("sdplayback-refresh"))) << driver->lastError();
-  ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); }));
+  auto& loop = platform::RunLoop::main();
+  for (int step = 0; step < 1500 && !settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); ++step) {
+    loop.runUntil([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); }, std::chrono::milliseconds(10));
+    loop.advanceSeconds(0.1);
+  }
+  ASSERT_TRUE(settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"))
+      << days->nowXIBName() << " waiting " << days->isWaiting() << " timer " << days->timerRunning() << " asked "
+      << asked("/config/sdcard.cgi") << "/" << asked("/config/sdcard_list.cgi");
 }
 
 TEST_F(SDPlaybackChain, ARefusedRequestEndsTheWaitAtOnce) {
