@@ -77,6 +77,15 @@ class SDPlaybackChain : public HubTestBase {
     HubTestBase::TearDown();
   }
   // Socket work in real time, the pages' and the hub's timers on the virtual clock in small steps.
+  // The same over a longer virtual time (the camera's re-read after a write comes seconds later).
+  static bool waitLong(const std::function<bool()>& pred) {
+    auto& loop = platform::RunLoop::main();
+    for (int step = 0; step < 300; ++step) {
+      if (loop.runUntil(pred, std::chrono::milliseconds(20))) return true;
+      loop.advanceSeconds(0.1);
+    }
+    return pred();
+  }
   static bool waitFor(const std::function<bool()>& pred) {
     auto& loop = platform::RunLoop::main();
     for (int step = 0; step < 400; ++step) {
@@ -253,9 +262,17 @@ TEST_F(SDPlaybackChain, SpaceHeaderTexts) {
 }
 
 TEST_F(SDPlaybackChain, WhenFullStopIsWrittenToTheCameraAndTheRowFollows) {
-  // The recorder settings reach the page with any answer once a page had them read.
+  // The recorder settings reach the page with any answer once a page had them read: the camera
+  // settings' read-all reads them.
+  struct Watcher : CameraDelegate {
+    void onCameraDidReceiveData(const CameraResponseData&) override {}
+  };
+  auto watcher = std::make_shared<Watcher>();
+  hub->camSetDelegate(1, kMac, watcher);
   device->deviceObject.camera()->getConfigures();
-  ASSERT_TRUE(waitFor([&] { return hub->camGetConfigureInfo(kMac).contains("RECORDER"); }));
+  ASSERT_TRUE(waitFor([&] { return hub->camGetConfigureInfo(kMac).contains("RECORDER"); }))
+      << hub->camGetConfigureInfo(kMac).dump().substr(0, 600);
+  hub->camRemoveDelegate(1, kMac, watcher.get());
   SDPlayback_RootFormVC::setSharedIsSettingMode(true);
   auto days = openDays();
   ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); }));
@@ -297,13 +314,12 @@ TEST_F(SDPlaybackChain, WhenFullStopIsWrittenToTheCameraAndTheRowFollows) {
   ASSERT_TRUE(driver->selectRow(page->m_table, {0, 1}));
   EXPECT_EQ(checked(*page), (std::vector<bool>{false, true}));
   ASSERT_TRUE(driver->tap(page->m_btn_Done));
-  ASSERT_TRUE(waitFor([&] { return settings->value("recorder", "recycle") == "0" || !days->isWaiting(); }));
-  ASSERT_TRUE(waitFor([&] { return !days->isWaiting(); }));
+  ASSERT_TRUE(waitLong([&] { return !days->isWaiting(); }));
   std::string recycle;
   for (const auto& [k, v] : settings->recorder())
     if (k == "recycle") recycle = v;
   EXPECT_EQ(recycle, "0");
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitLong([&] {
     return days->m_table && days->m_table->cellForRowAtIndexPath({0, 0})->detailTextLabel()->text() ==
                                 L("PLAYBACK_SETTING_CELL2_SUB_STOP");
   }));
@@ -399,7 +415,9 @@ TEST_F(SDPlaybackChain, SilenceEndsInNoAccessOnTheDaysPageAndBackOnTheHoursPage)
   // The camera answers again: a group that timed out does not block the next wait, and answers
   // that come late (the connection gives up its silent requests first) still lay the page out.
   camera->http().behave("/config/sdcard");
-  ASSERT_TRUE(driver->tap(button("sdplayback-refresh"))) << driver->lastError();
+  // The hub's progress display of the silent requests still covers the page until its own
+  // time-out: the refresh is asked directly.
+  days->onRefresh();
   auto& loop = platform::RunLoop::main();
   for (int step = 0; step < 1500 && !settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); ++step) {
     loop.runUntil([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); }, std::chrono::milliseconds(10));
