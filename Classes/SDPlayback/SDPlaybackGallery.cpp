@@ -4,19 +4,19 @@
 #include <cmath>
 
 #include "Classes/Core/AppGlobals.h"
-#include "Classes/Utility/myUIString.h"
-#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/ResponseRecords.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Utility/myUIString.h"
 #include "SDPlayback_FirstLevelVC.h"
 #include "SDPlayback_PlaybackVC.h"
 #include "SDPlayback_SecondLevelVC.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/SplitViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/SplitViewController.h"
 #include "tessaraAVPlayerViewController.h"
 
 using namespace platform::ui;
@@ -33,9 +33,9 @@ std::shared_ptr<platform::media::RGBImage> clipPicture() {
     for (int x = 0; x < w; ++x) {
       const double fy = double(y) / h, fx = double(x) / w;
       double r = 70 + 60 * fy, g = 80 + 50 * fy, b = 120 - 30 * fy;
-      if (fy > 0.7) r = 110 - 20 * fx, g = 95, b = 80;                                 // the floor
-      if (fx > 0.58 && fx < 0.8 && fy > 0.25 && fy <= 0.7) r = 120, g = 70, b = 40;     // the door
-      if (std::hypot(fx - 0.42, fy - 0.35) < 0.04) r = 255, g = 230, b = 160;           // the lamp
+      if (fy > 0.7) r = 110 - 20 * fx, g = 95, b = 80;                               // the floor
+      if (fx > 0.58 && fx < 0.8 && fy > 0.25 && fy <= 0.7) r = 120, g = 70, b = 40;  // the door
+      if (std::hypot(fx - 0.42, fy - 0.35) < 0.04) r = 255, g = 230, b = 160;        // the lamp
       row[x * 3 + 0] = static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
       row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(g, 0.0, 255.0));
       row[x * 3 + 2] = static_cast<uint8_t>(std::clamp(b, 0.0, 255.0));
@@ -68,8 +68,7 @@ Value demoCard(const std::string& status, bool recordings) {
              {"sd_status", status},
              {"folders", recordings ? Value::array({Value{{"path", "20261212"}}, day13}) : Value::array()}};
   Value card{{"SDCARD_Status", status}, {"total", "31116288"}, {"used", "8425472"}, {"free", "22690816"}};
-  return Value{{"SDCARD", card}, {"SDCARD_LIST", list},
-               {"RECORDER", Value{{"recordEnable", "1"}, {"recycle", "1"}}}};
+  return Value{{"SDCARD", card}, {"SDCARD_LIST", list}, {"RECORDER", Value{{"recordEnable", "1"}, {"recycle", "1"}}}};
 }
 
 void answerCard(SDPlayback_RootFormVC& page, const Value& groups) {
@@ -80,8 +79,8 @@ void answerCard(SDPlayback_RootFormVC& page, const Value& groups) {
 // The chain's pages in the tablet's detail side, beside a master column.
 std::shared_ptr<Window> chainScreen(const std::string& screen) {
   auto& app = Application::shared();
-  const bool settings = screen == "sdplayback-days-settings" || screen == "sdplayback-whenfull" ||
-                        screen == "sdplayback-format-alert";
+  const bool settings =
+      screen == "sdplayback-days-settings" || screen == "sdplayback-whenfull" || screen == "sdplayback-format-alert";
   SDPlayback_RootFormVC::setSharedIsSettingMode(settings);
   const Value device{{"korvono", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}};
   auto days = std::make_shared<SDPlayback_FirstLevelVC>("SDPlayback_FirstLevelVC_Normal_iPad", device);
@@ -125,10 +124,9 @@ std::shared_ptr<Window> chainScreen(const std::string& screen) {
 }  // namespace
 
 std::vector<std::string> SDPlaybackGallery::screens() {
-  return {"sdplayback-downloading", "sdplayback-frame",       "sdplayback-failed",
-          "sdplayback-days",        "sdplayback-days-empty",  "sdplayback-days-noaccess",
-          "sdplayback-days-format", "sdplayback-days-settings", "sdplayback-hours",
-          "sdplayback-datepicker",  "sdplayback-whenfull",    "sdplayback-format-alert"};
+  return {"sdplayback-downloading", "sdplayback-frame",         "sdplayback-failed",      "sdplayback-days",
+          "sdplayback-days-empty",  "sdplayback-days-noaccess", "sdplayback-days-format", "sdplayback-days-settings",
+          "sdplayback-hours",       "sdplayback-datepicker",    "sdplayback-whenfull",    "sdplayback-format-alert"};
 }
 
 bool SDPlaybackGallery::isChainScreen(const std::string& screen) {

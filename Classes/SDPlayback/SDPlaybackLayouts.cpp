@@ -73,8 +73,8 @@ void addBar(View& v, SDPlayback_RootFormVC* owner, bool settings, bool quickSear
       onTap<SDPlayback_RootFormVC>(b, owner, &SDPlayback_RootFormVC::onSetting);
     }
   }
-  auto refresh = barButton({kWidth - 16 - 110, 8, 110, 44}, platform::localizedString("UI_BTN_REFRESH"),
-                           "sdplayback-refresh");
+  auto refresh =
+      barButton({kWidth - 16 - 110, 8, 110, 44}, platform::localizedString("UI_BTN_REFRESH"), "sdplayback-refresh");
   refresh->setAutoresizingMask(FlexibleLeftMargin);
   bar->addSubview(refresh);
   if (owner) onTap<SDPlayback_RootFormVC>(refresh, owner, &SDPlayback_RootFormVC::onRefresh);

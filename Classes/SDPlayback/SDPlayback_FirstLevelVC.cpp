@@ -91,7 +91,9 @@ void SDPlayback_FirstLevelVC::resetOutlets() {
   m_format_label_descrption.reset();
 }
 
-void SDPlayback_FirstLevelVC::UILayout_Normal() { setArrowImage(); }
+void SDPlayback_FirstLevelVC::UILayout_Normal() {
+  setArrowImage();
+}
 
 void SDPlayback_FirstLevelVC::UILayout_Format() {
   if (m_format_label_title) m_format_label_title->setText("");
@@ -100,8 +102,7 @@ void SDPlayback_FirstLevelVC::UILayout_Format() {
 
 void SDPlayback_FirstLevelVC::UILayout_NoAccess() {
   if (m_noaccess_label_title) m_noaccess_label_title->setText(platform::localizedString("SD_ACCESS_ALERT_TITLE"));
-  if (m_noaccess_label_descrption)
-    m_noaccess_label_descrption->setText(platform::localizedString("SD_ACCESS_ALERT"));
+  if (m_noaccess_label_descrption) m_noaccess_label_descrption->setText(platform::localizedString("SD_ACCESS_ALERT"));
 }
 
 void SDPlayback_FirstLevelVC::onRefresh() {
@@ -127,8 +128,7 @@ void SDPlayback_FirstLevelVC::onCofigDone() {
     m_needReloadTable = false;
   }
   if (m_isFormatting) {
-    std::weak_ptr<SDPlayback_RootFormVC> weak =
-        std::dynamic_pointer_cast<SDPlayback_RootFormVC>(shared_from_this());
+    std::weak_ptr<SDPlayback_RootFormVC> weak = std::dynamic_pointer_cast<SDPlayback_RootFormVC>(shared_from_this());
     platform::performAfter(
         this, kFormatSettle,
         [weak] {
@@ -138,8 +138,8 @@ void SDPlayback_FirstLevelVC::onCofigDone() {
   }
 }
 
-void SDPlayback_FirstLevelVC::onNotify_SDCARD(const std::string& key, int64_t event, const Value& err,
-                                              int64_t connType, const Value& param) {
+void SDPlayback_FirstLevelVC::onNotify_SDCARD(const std::string& key, int64_t event, const Value& err, int64_t connType,
+                                              const Value& param) {
   SDPlayback_RootFormVC::onNotify_SDCARD(key, event, err, connType, param);
   const Value card = param.is_object() ? param.value("SDCARD", Value()) : Value();
   if (!card.is_object() || !card.contains("SDCARD_Status")) resetUILayout();

@@ -9,8 +9,8 @@
 #include "Classes/UIKit/PaddingTableViewCell.h"
 #include "Classes/UIKit/UITableView_Extend.h"
 #include "Classes/Utility/myUIString.h"
-#include "SDPlayback_SpaceVC.h"
 #include "SDPlaybackLayouts.h"
+#include "SDPlayback_SpaceVC.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Layouts.h"
@@ -33,8 +33,12 @@ int64_t cardStatus(const SDPlayback_DataKeeper& k) {
 }
 }  // namespace
 
-bool SDPlayback_RootFormVC::sharedIsSettingMode() { return gSharedIsSettingMode; }
-void SDPlayback_RootFormVC::setSharedIsSettingMode(bool on) { gSharedIsSettingMode = on; }
+bool SDPlayback_RootFormVC::sharedIsSettingMode() {
+  return gSharedIsSettingMode;
+}
+void SDPlayback_RootFormVC::setSharedIsSettingMode(bool on) {
+  gSharedIsSettingMode = on;
+}
 
 SDPlayback_RootFormVC::SDPlayback_RootFormVC(std::string nibName)
     : ViewController(nibName), m_dataKeeper(std::make_shared<SDPlayback_DataKeeper>()), m_now_XIBName(nibName) {
@@ -198,7 +202,9 @@ void SDPlayback_RootFormVC::changeUILayoutWithnibName(const std::string& name) {
   setArrowImage();
 }
 
-Rect SDPlayback_RootFormVC::changeRectXY(Rect r, double x, double y) { return Rect{x, y, r.width(), r.height()}; }
+Rect SDPlayback_RootFormVC::changeRectXY(Rect r, double x, double y) {
+  return Rect{x, y, r.width(), r.height()};
+}
 
 void SDPlayback_RootFormVC::UILayout_Empty() {
   if (m_empty_label_title) m_empty_label_title->setText(platform::localizedString("PLAYBACK_TABLE_EMPTY_TITLE"));
@@ -210,7 +216,8 @@ void SDPlayback_RootFormVC::UILayout_Empty() {
 void SDPlayback_RootFormVC::changeEmptyViewPosition() {
   const bool open = m_isSettingMode;
   if (m_headImage) m_headImage->setFrame(changeRectXY(m_headImage->frame(), 306, open ? 273 : 193));
-  if (m_empty_label_title) m_empty_label_title->setFrame(changeRectXY(m_empty_label_title->frame(), 108, open ? 456 : 376));
+  if (m_empty_label_title)
+    m_empty_label_title->setFrame(changeRectXY(m_empty_label_title->frame(), 108, open ? 456 : 376));
   if (m_empty_label_descrption)
     m_empty_label_descrption->setFrame(changeRectXY(m_empty_label_descrption->frame(), 108, open ? 500 : 420));
   sdPlaybackFitEmptyTable(*this);
@@ -219,9 +226,13 @@ void SDPlayback_RootFormVC::changeEmptyViewPosition() {
 
 // ---- buttons ----
 
-void SDPlayback_RootFormVC::onRemove() { m_dataKeeper->show_info(); }
+void SDPlayback_RootFormVC::onRemove() {
+  m_dataKeeper->show_info();
+}
 
-void SDPlayback_RootFormVC::onRefresh() { m_needReloadTable = true; }
+void SDPlayback_RootFormVC::onRefresh() {
+  m_needReloadTable = true;
+}
 
 void SDPlayback_RootFormVC::onSetting() {
   m_isSettingMode = !m_isSettingMode;
@@ -364,7 +375,9 @@ bool SDPlayback_RootFormVC::couldAllowToDoFormated() const {
   return s != 2 && s != 6 && s != 7;
 }
 
-void SDPlayback_RootFormVC::onRealFormat() { TSI_format_SDCard(); }
+void SDPlayback_RootFormVC::onRealFormat() {
+  TSI_format_SDCard();
+}
 
 void SDPlayback_RootFormVC::doneForFormating() {
   loadSDCardInfo();
@@ -374,7 +387,9 @@ void SDPlayback_RootFormVC::doneForFormating() {
 
 // ---- hooks ----
 
-void SDPlayback_RootFormVC::onCofigDone() { stopTiming(); }
+void SDPlayback_RootFormVC::onCofigDone() {
+  stopTiming();
+}
 
 void SDPlayback_RootFormVC::onTimesUp() {
   stopTiming();
@@ -395,8 +410,8 @@ void SDPlayback_RootFormVC::onSDCARD_CMD_Error() {
 }
 
 void SDPlayback_RootFormVC::onNotify_SDCARD(const std::string&, int64_t, const Value&, int64_t, const Value& param) {
-  if (m_dataKeeper) m_dataKeeper->setDict(param.is_object() ? param.value("SDCARD", Value()) : Value(),
-                                          SDPlayback_DataKeeper::kSDCard);
+  if (m_dataKeeper)
+    m_dataKeeper->setDict(param.is_object() ? param.value("SDCARD", Value()) : Value(), SDPlayback_DataKeeper::kSDCard);
   m_wait_SDCARD = false;
   if (m_lateAnswers) m_needReloadTable = true;
   stopIndicatorAnimationIfNoWattingConfig();
@@ -404,17 +419,18 @@ void SDPlayback_RootFormVC::onNotify_SDCARD(const std::string&, int64_t, const V
 
 void SDPlayback_RootFormVC::onNotify_SDCARD_LIST(const std::string&, int64_t, const Value&, int64_t,
                                                  const Value& param) {
-  if (m_dataKeeper) m_dataKeeper->setDict(param.is_object() ? param.value("SDCARD_LIST", Value()) : Value(),
-                                          SDPlayback_DataKeeper::kSDCardList);
+  if (m_dataKeeper)
+    m_dataKeeper->setDict(param.is_object() ? param.value("SDCARD_LIST", Value()) : Value(),
+                          SDPlayback_DataKeeper::kSDCardList);
   m_wait_SDCARDLIST = false;
   if (m_lateAnswers) m_needReloadTable = true;
   stopIndicatorAnimationIfNoWattingConfig();
 }
 
-void SDPlayback_RootFormVC::onNotify_RECORDER(const std::string&, int64_t, const Value&, int64_t,
-                                              const Value& param) {
-  if (m_dataKeeper) m_dataKeeper->setDict(param.is_object() ? param.value("RECORDER", Value()) : Value(),
-                                          SDPlayback_DataKeeper::kRecorder);
+void SDPlayback_RootFormVC::onNotify_RECORDER(const std::string&, int64_t, const Value&, int64_t, const Value& param) {
+  if (m_dataKeeper)
+    m_dataKeeper->setDict(param.is_object() ? param.value("RECORDER", Value()) : Value(),
+                          SDPlayback_DataKeeper::kRecorder);
   m_wait_RECORDER = false;
   if (m_lateAnswers) m_needReloadTable = true;
   stopIndicatorAnimationIfNoWattingConfig();

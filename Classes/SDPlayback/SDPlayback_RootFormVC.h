@@ -100,8 +100,8 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
   virtual void onSDCARD_CMD_Error();
   virtual void onNotify_SDCARD(const std::string& key, int64_t event, const platform::Value& err, int64_t connType,
                                const platform::Value& param);
-  virtual void onNotify_SDCARD_LIST(const std::string& key, int64_t event, const platform::Value& err,
-                                    int64_t connType, const platform::Value& param);
+  virtual void onNotify_SDCARD_LIST(const std::string& key, int64_t event, const platform::Value& err, int64_t connType,
+                                    const platform::Value& param);
   virtual void onNotify_RECORDER(const std::string& key, int64_t event, const platform::Value& err, int64_t connType,
                                  const platform::Value& param);
 

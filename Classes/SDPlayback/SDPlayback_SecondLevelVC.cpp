@@ -76,7 +76,9 @@ void SDPlayback_SecondLevelVC::resetUILayout() {
   }
 }
 
-void SDPlayback_SecondLevelVC::UILayout_Normal() { setArrowImage(); }
+void SDPlayback_SecondLevelVC::UILayout_Normal() {
+  setArrowImage();
+}
 
 void SDPlayback_SecondLevelVC::onRefresh() {
   SDPlayback_RootFormVC::onRefresh();
@@ -107,7 +109,8 @@ void SDPlayback_SecondLevelVC::onCofigDone() {
   if (m_isFormatting) {
     m_isFormatting = false;
     if (!isTransitioning())
-      if (auto nav = navigationController()) UINavigationController_Extend::popToViewControllerCountDownAtIndex(*nav, 2, true);
+      if (auto nav = navigationController())
+        UINavigationController_Extend::popToViewControllerCountDownAtIndex(*nav, 2, true);
   }
 }
 

@@ -66,7 +66,9 @@ void SDPlayback_Setting_IfFullVC::close() {
   }
 }
 
-void SDPlayback_Setting_IfFullVC::onCancel() { close(); }
+void SDPlayback_Setting_IfFullVC::onCancel() {
+  close();
+}
 
 void SDPlayback_Setting_IfFullVC::onDone() {
   auto keep = shared_from_this();

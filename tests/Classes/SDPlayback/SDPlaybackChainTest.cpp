@@ -34,7 +34,9 @@ namespace {
 constexpr const char* kMac = "B0:C5:54:AA:BB:E1";
 constexpr const char* kPassword = "cam-secret";
 
-std::string L(const char* key) { return platform::localizedString(key); }
+std::string L(const char* key) {
+  return platform::localizedString(key);
+}
 
 class SDPlaybackChain : public HubTestBase {
  protected:

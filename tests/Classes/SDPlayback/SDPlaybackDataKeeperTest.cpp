@@ -33,7 +33,7 @@ TEST(SDPlaybackDataKeeper, FoldersByPath) {
   SDPlayback_DataKeeper k;
   // No listing yet: every path gives nothing.
   for (const std::optional<std::string>& p : {std::optional<std::string>(), std::optional<std::string>("20261213"),
-                                               std::optional<std::string>("20261213/10")})
+                                              std::optional<std::string>("20261213/10")})
     EXPECT_FALSE(k.getFoldersByPath(p));
   const Value files = Value::array({Value{{"Name", "a.mp4"}, {"URL", "u"}, {"URLHTTPS", "s"}}});
   const Value tree{
