@@ -35,7 +35,9 @@
 #include "Classes/NVR/NVRLoginViewController.h"
 #include "Classes/NVR/NVRRootVC.h"
 #include "Classes/NVR/NVRTableViewController.h"
+#include "Classes/SDPlayback/SDPlayback_FirstLevelVC.h"
 #include "Classes/SDPlayback/SDPlayback_PlaybackVC.h"
+#include "Classes/SDPlayback/SDPlayback_SecondLevelVC.h"
 #include "Classes/SDPlayback/tessaraAVPlayerViewController.h"
 #include "Classes/Core/CameraHandler.h"
 #include "Classes/UIKit/AsyncImageView.h"
@@ -629,6 +631,94 @@ const Value* newest(const Value& list, const char* nameKey) {
   return best;
 }
 
+// ---- the tablet's SD-card pages: the demo camera's days, then one day's hours ----
+
+// The rows of a page's list section, joined for the line.
+std::vector<std::string> listRows(const SDPlayback_RootFormVC& page) {
+  std::vector<std::string> rows;
+  auto t = page.m_table;
+  const int64_t section = page.sectionList();
+  for (int64_t r = 0; t && section < t->numberOfSections() && r < t->numberOfRowsInSection(section); ++r)
+    if (auto cell = t->cellForRowAtIndexPath({section, r})) rows.push_back(cell->textLabel()->text());
+  return rows;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& i : items) out += (out.empty() ? "" : ", ") + i;
+  return out;
+}
+
+// Until the page has its answers and its layout.
+bool pageSettles(const SDPlayback_RootFormVC& page) {
+  return platform::RunLoop::main().runUntil(
+      [&] { return !page.isWaiting() && page.waitingLayout() == SDPlayback_RootFormVC::kLayoutNone; },
+      kClipDeadline);
+}
+
+// The days page as the camera's page bar opens it (page 1), once the camera's connection is up.
+StepOutcome sdDaysStep(AppRun& run) {
+  const Value camera = cloudEntry(run, "CAMERA");
+  const std::string key = platform::stringValue(camera, "korvono");
+  const std::string name = platform::stringValue(camera, "name");
+  if (key.empty()) return {false, "sd-days: no cloud camera"};
+  {
+    // The connection comes up through the tunnel as a live page starts it; the card is read once.
+    auto watcher = std::make_shared<CardWatcher>();
+    run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, watcher);
+    run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
+    const bool listed = listCard(run, key, "/");
+    run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
+    run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, watcher.get());
+    if (!listed) return {false, "sd-days: " + name + "'s SD card did not list within 40 s"};
+  }
+  currentDeviceTitle = name;
+  auto page = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(HubPages::make("SDPlayback_FirstLevelVC"));
+  if (!page) return {false, "sd-days: no days page"};
+  page->setPageArguments(Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", camera}});
+  page->setPageCTLDelegate(std::dynamic_pointer_cast<PageCTLDelegate>(cloudList(run)));
+  markInMaster(run, camera);
+  clearDrawnPages(run);
+  popToList(run);
+  deviceNavigation(run)->pushViewController(page, false);
+  const bool settled = pageSettles(*page);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!settled) return {false, "sd-days: " + name + "'s card did not answer the days page within 40 s"};
+  if (page->nowXIBName() != "SDPlayback_FirstLevelVC_Normal_iPad")
+    return {false, "sd-days: the days page of " + name + " shows " + page->nowXIBName() + ", not its days"};
+  const auto rows = listRows(*page);
+  return shows("sd-days: SDPlayback_FirstLevelVC lists the " + std::to_string(rows.size()) + " days recorded on " +
+                   name + "'s SD card, read through the relay tunnel: " + joined(rows),
+               {"SDPlayback_FirstLevelVC"}, rows);
+}
+
+// A tap on the newest day opens its hours page.
+StepOutcome sdHoursStep(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  auto days = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController());
+  if (!days || !days->m_table) return {false, "sd-hours: the days page is not on screen"};
+  const auto rows = listRows(*days);
+  if (rows.empty()) return {false, "sd-hours: the days page lists no day"};
+  platform::ui::testing::Driver driver(run.window);
+  const auto row = platform::ui::IndexPath::forRow(static_cast<int64_t>(rows.size()) - 1, days->sectionList());
+  if (!driver.selectRow(days->m_table, row)) return {false, "sd-hours: " + driver.lastError()};
+  auto hours = std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController());
+  if (!hours) return {false, "sd-hours: the tap on " + rows.back() + " opened no hours page"};
+  const bool settled = pageSettles(*hours);
+  // The push's slide ends on the loop's clock.
+  if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
+    platform::RunLoop::main().runUntil([&] { return !base->isTransitioning(); }, std::chrono::seconds(5));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!settled) return {false, "sd-hours: the hours of " + rows.back() + " did not come within 40 s"};
+  const auto spans = listRows(*hours);
+  if (spans.empty()) return {false, "sd-hours: " + rows.back() + " shows no recorded hour"};
+  return shows("sd-hours: a tap on " + rows.back() + " opened SDPlayback_SecondLevelVC with its " +
+                   std::to_string(spans.size()) + " recorded hours: " + joined(spans),
+               {"SDPlayback_SecondLevelVC"}, spans);
+}
+
 // The demo camera's newest clip on its SD card, listed through the relay tunnel, in the player page
 // of the idiom: the tablet's pushed on its chain, the phone's presented.
 StepOutcome clipStep(AppRun& run) {
@@ -1166,6 +1256,8 @@ const std::vector<Step>& steps() {
       {"recorder-signin", recorderSignInStep, {}},
       {"recorder-channels", recorderChannelsStep, {}},
       {"back", leaveDevicePages, {}},
+      {"sddays", sdDaysStep, [](const AppRun& r) { return r.tablet; }},
+      {"sdhours", sdHoursStep, [](const AppRun& r) { return r.tablet; }},
       {"clip", clipStep, {}},
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},

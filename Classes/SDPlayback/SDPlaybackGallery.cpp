@@ -4,13 +4,19 @@
 #include <cmath>
 
 #include "Classes/Core/AppGlobals.h"
+#include "Classes/Core/ResponseRecords.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Utility/myUIString.h"
+#include "SDPlayback_FirstLevelVC.h"
 #include "SDPlayback_PlaybackVC.h"
+#include "SDPlayback_SecondLevelVC.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/SplitViewController.h"
 #include "tessaraAVPlayerViewController.h"
 
 using namespace platform::ui;
@@ -27,9 +33,9 @@ std::shared_ptr<platform::media::RGBImage> clipPicture() {
     for (int x = 0; x < w; ++x) {
       const double fy = double(y) / h, fx = double(x) / w;
       double r = 70 + 60 * fy, g = 80 + 50 * fy, b = 120 - 30 * fy;
-      if (fy > 0.7) r = 110 - 20 * fx, g = 95, b = 80;                                 // the floor
-      if (fx > 0.58 && fx < 0.8 && fy > 0.25 && fy <= 0.7) r = 120, g = 70, b = 40;     // the door
-      if (std::hypot(fx - 0.42, fy - 0.35) < 0.04) r = 255, g = 230, b = 160;           // the lamp
+      if (fy > 0.7) r = 110 - 20 * fx, g = 95, b = 80;                               // the floor
+      if (fx > 0.58 && fx < 0.8 && fy > 0.25 && fy <= 0.7) r = 120, g = 70, b = 40;  // the door
+      if (std::hypot(fx - 0.42, fy - 0.35) < 0.04) r = 255, g = 230, b = 160;        // the lamp
       row[x * 3 + 0] = static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
       row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(g, 0.0, 255.0));
       row[x * 3 + 2] = static_cast<uint8_t>(std::clamp(b, 0.0, 255.0));
@@ -38,10 +44,94 @@ std::shared_ptr<platform::media::RGBImage> clipPicture() {
   return img;
 }
 
+// The camera's answer of a group as the hub hands it to the page.
+void answer(SDPlayback_RootFormVC& page, const std::string& type, Value others) {
+  others["TYPE"] = type;
+  CameraResponseData r;
+  r.event = SDPlayback_RootFormVC::kEvConfigAnswer;
+  r.connType = 1;
+  r.data = Value{{"Device_ID", page.deviceKey()},
+                 {"TSI Event", static_cast<int64_t>(r.event)},
+                 {"TSI Error Code", ""},
+                 {"TSI Connect Type", 1},
+                 {"Others", std::move(others)}};
+  page.onCameraDidReceiveData(r);
+}
+
+// The demo card: two days, the second listed down to its hours.
+Value demoCard(const std::string& status, bool recordings) {
+  Value day13{{"path", "20261213"},
+              {"folders", Value::array({Value{{"path", "07"}, {"files", Value::array()}},
+                                        Value{{"path", "09"}, {"files", Value::array()}},
+                                        Value{{"path", "23"}, {"files", Value::array()}}})}};
+  Value list{{"num", recordings ? "2" : "0"},
+             {"sd_status", status},
+             {"folders", recordings ? Value::array({Value{{"path", "20261212"}}, day13}) : Value::array()}};
+  Value card{{"SDCARD_Status", status}, {"total", "31116288"}, {"used", "8425472"}, {"free", "22690816"}};
+  return Value{{"SDCARD", card}, {"SDCARD_LIST", list}, {"RECORDER", Value{{"recordEnable", "1"}, {"recycle", "1"}}}};
+}
+
+void answerCard(SDPlayback_RootFormVC& page, const Value& groups) {
+  answer(page, "SDCARD", groups);
+  answer(page, "SDCARD_LIST", groups);
+}
+
+// The chain's pages in the tablet's detail side, beside a master column.
+std::shared_ptr<Window> chainScreen(const std::string& screen) {
+  auto& app = Application::shared();
+  const bool settings =
+      screen == "sdplayback-days-settings" || screen == "sdplayback-whenfull" || screen == "sdplayback-format-alert";
+  SDPlayback_RootFormVC::setSharedIsSettingMode(settings);
+  const Value device{{"korvono", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}};
+  auto days = std::make_shared<SDPlayback_FirstLevelVC>("SDPlayback_FirstLevelVC_Normal_iPad", device);
+  days->setAnswersByHand(true);
+  auto nav = tessaraBaseNavigationController::create(days);
+  auto master = std::make_shared<ViewController>();
+  master->view()->setBackgroundColor(Color::rgba(0.93, 0.95, 0.96, 1));
+  auto split = std::make_shared<SplitViewController>();
+  split->setViewControllers({master, nav});
+  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  window->setBackgroundColor(Color::white());
+  window->setRootViewController(split);
+  window->makeKeyAndVisible();
+  auto& loop = platform::RunLoop::main();
+  loop.runUntilIdle();
+  loop.advanceSeconds(1);
+  std::string status = "1";
+  if (screen == "sdplayback-days-noaccess") status = "0";
+  if (screen == "sdplayback-days-format") status = "5";
+  answerCard(*days, demoCard(status, screen != "sdplayback-days-empty"));
+  loop.runUntilIdle();
+  if (screen == "sdplayback-hours") {
+    auto hours = std::make_shared<SDPlayback_SecondLevelVC>("SDPlayback_SecondLevelVC_iPad", device, "20261213");
+    hours->setAnswersByHand(true);
+    nav->pushViewController(hours, false);
+    loop.runUntilIdle();
+    answerCard(*hours, demoCard("1", true));
+  } else if (screen == "sdplayback-datepicker") {
+    days->onQuickSearch();
+  } else if (screen == "sdplayback-whenfull") {
+    days->didSelectRowForSetting(*days->m_table, {0, 0});
+  } else if (screen == "sdplayback-format-alert") {
+    days->onFormat();
+  }
+  loop.runUntilIdle();
+  loop.advanceSeconds(1);
+  (void)app;
+  return window;
+}
+
 }  // namespace
 
 std::vector<std::string> SDPlaybackGallery::screens() {
-  return {"sdplayback-downloading", "sdplayback-frame", "sdplayback-failed"};
+  return {"sdplayback-downloading", "sdplayback-frame",         "sdplayback-failed",      "sdplayback-days",
+          "sdplayback-days-empty",  "sdplayback-days-noaccess", "sdplayback-days-format", "sdplayback-days-settings",
+          "sdplayback-hours",       "sdplayback-datepicker",    "sdplayback-whenfull",    "sdplayback-format-alert"};
+}
+
+bool SDPlaybackGallery::isChainScreen(const std::string& screen) {
+  return screen.starts_with("sdplayback-days") || screen == "sdplayback-hours" || screen == "sdplayback-datepicker" ||
+         screen == "sdplayback-whenfull" || screen == "sdplayback-format-alert";
 }
 
 std::shared_ptr<Window> SDPlaybackGallery::build(const std::string& screen, bool tablet) {
@@ -59,6 +149,15 @@ std::shared_ptr<Window> SDPlaybackGallery::build(const std::string& screen, bool
   presenter->reSetAlert();
   currentDeviceTitle = "Front door";
   const Value device{{"mac", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}};
+  if (isChainScreen(screen)) {
+    // The chain is the tablet's: a phone shows the same tablet pages.
+    app.setIdiom(UserInterfaceIdiom::Pad);
+    app.setScreenSize({768, 1024});
+    app.setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
+    auto w = chainScreen(screen);
+    w->layoutIfNeeded();
+    return w;
+  }
   const Size size = tablet ? Size{1024, 768} : Size{320, 568};
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::white());
@@ -97,7 +196,9 @@ std::shared_ptr<Image> SDPlaybackGallery::render(const std::string& screen, bool
   auto window = build(screen, tablet);
   if (!window) return nullptr;
   auto img = render::renderView(*window, 1);
+  platform::ui::Application::shared().dismissAllAlerts();
   myUIString::sharedInstance()->reSetAlert();
+  SDPlayback_RootFormVC::setSharedIsSettingMode(false);
   Application::shared().reset();
   return img;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The clip player pages in known states, for a person to look at (ui-render) and for the render
+// The SD-card pages in known states. The clip player pages, for a person to look at (ui-render) and for the render
 // and layout checks: a clip downloading (about 40 %), a decoded picture playing, and the failure
 // alert of a clip that could not be fetched; the tablet's page pushed on its chain with the
 // camera's name as title, the phone's page presented full screen.
@@ -13,6 +13,10 @@
 class SDPlaybackGallery {
  public:
   static std::vector<std::string> screens();
+  // The SD-card page chain's screens (tablet only): days Normal, Empty, NoAccess and Format, the
+  // expanded settings with the space header, an hours page, the date picker, the when-full sheet
+  // and the format confirmation, each fed the demo card's answers by hand (no camera).
+  static bool isChainScreen(const std::string& screen);
   // Puts the application in the idiom and builds a key window showing the screen; none for an
   // unknown screen name.
   static std::shared_ptr<platform::ui::Window> build(const std::string& screen, bool tablet);

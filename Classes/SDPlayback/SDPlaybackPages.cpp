@@ -1,11 +1,14 @@
 #include "SDPlaybackPages.h"
 
 #include "Classes/Core/HubPages.h"
+#include "SDPlaybackLayouts.h"
 #include "SDPlayback_FirstLevelVC.h"
 #include "SDPlayback_PlaybackVC.h"
 #include "tessaraAVPlayerViewController.h"
 
 void registerSDPlaybackPages() {
+  registerSDPlaybackLayouts();
+  // The days page; the clip list ("SDPlayback_ThirdLevelVC") is made by name as well.
   HubPages::registerPage("SDPlayback_FirstLevelVC", [] { return std::make_shared<SDPlayback_FirstLevelVC>(); });
   // The clip player pages: made by name and given their arguments (see each page's header).
   HubPages::registerPage("SDPlayback_PlaybackVC", [] { return std::make_shared<SDPlayback_PlaybackVC>(); });

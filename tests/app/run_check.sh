@@ -87,6 +87,8 @@ check "the tablet run ends with status 0" '[ "$status" -eq 0 ]'
 check "the tablet run starts on the split view" 'echo "$out" | grep -q "^01-start.png 1024x768: start: the tablet"'
 check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
 check "the tablet run signs in to the recorder" 'is_png "$folder/08-recorder-channels.png"'
+check "the tablet run lists the demo camera's recorded days" 'echo "$out" | grep "^10-sddays" | grep -q "SDPlayback_FirstLevelVC lists the 2 days recorded on .* Dec 12 2026, Dec 13 2026"'
+check "the tablet run opens the newest day's hours" 'echo "$out" | grep "^11-sdhours" | grep -q "a tap on Dec 13 2026 opened SDPlayback_SecondLevelVC with its 2 recorded hours: 07:00 AM - 08:00 AM, 09:00 AM - 10:00 AM"'
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the tablet's first screen names the sign-in flow it shows" 'echo "$out" | grep "^01-start" | grep -q "sign-in flow (TessaraAccountNavigationController) presented"'
 screens_checked "$folder" "$out"
