@@ -145,7 +145,10 @@ void StdLiveView::build(const Value& device, bool isLocalDevice) {
   addSubview(_liveScrollView);
   setConnectingViewVisible(false);
 
-  infoview = InfoView::initWithFrame(bounds());
+  // The overlay lies on the picture (its box in the picture's top left corner), and its backing is
+  // dark enough to read over a bright scene.
+  infoview = InfoView::initWithFrame(_liveScrollView->frame());
+  if (infoview->infoBackground) infoview->infoBackground->setAlpha(0.7);
   addSubview(infoview);
   infoview->setHidden(true);
   infoview->firstUpdateName(platform::stringValue(tempdevdic, "name"), platform::stringValue(tempdevdic, "model"),
@@ -174,6 +177,15 @@ void StdLiveView::build(const Value& device, bool isLocalDevice) {
   addSubview(fulltoolBar);
   fulltoolBar->setHidden(true);
 
+  // The relay help buttons keep their 30-point icon inside a 44-point touch area.
+  for (auto& bar : {stdtoolBar, fulltoolBar})
+    if (auto qna = bar->qnaButton) {
+      const Rect f = qna->frame();
+      qna->setImage(Image::named("liveview_control_timeout_icon"));
+      qna->setBackgroundImage(nullptr);
+      // Four points further right: the count-down label ends where the icon began.
+      qna->setFrame(Rect{f.x() - 3, f.y() - 7, f.width() + 14, f.height() + 14});
+    }
   ptMode = static_cast<int32_t>(TessaraGlobalHandler::getPTUImode());
   stdtoolBar->updatePTZUIwithMode(ptMode, false);
   fulltoolBar->updatePTZUIwithMode(ptMode, false);
@@ -225,9 +237,13 @@ void StdLiveView::build(const Value& device, bool isLocalDevice) {
 
   countDownLabel = std::make_shared<Label>(Rect{8, tall ? 340.0 : 252.0, 130, 18});
   countDownLabel->setFont(Font::boldSystemFont(15));
+  // "Timeout: 60 secs" is wider than the label at 15 points: the text shrinks to fit.
+  countDownLabel->setAdjustsFontSizeToFitWidth(true);
+  countDownLabel->setMinimumScaleFactor(0.7);
   countDownLabel->setTextAlignment(TextAlignment::Center);
   countDownLabel->setTextColor(Color::white());
-  countDownLabel->setBackgroundColor(Color::clear());
+  // A dark backing keeps the count-down legible over any picture.
+  countDownLabel->setBackgroundColor(Color::rgba(0, 0, 0, 0.6));
   countDownLabel->setText(format("Timeout: %ld secs", static_cast<long>(countdownsec)));
   addSubview(countDownLabel);
   countDownLabel->setHidden(true);

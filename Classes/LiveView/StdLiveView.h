@@ -72,6 +72,8 @@ class StdLiveView : public platform::ui::View,
   // How long a sent swipe move may wait for the camera's position before swipes are free again.
   static constexpr double kPTZAnswerWait = 10;
   static constexpr int64_t kMinRelayBudget = 60;
+  // Height of the portrait lullaby panel (its layout's controls reach this far).
+  static constexpr double kLullabyPortraitHeight = 230;
 
   static std::shared_ptr<StdLiveView> initWithFrame(platform::ui::Rect frame, const platform::Value& device,
                                                     bool isLocalDevice);

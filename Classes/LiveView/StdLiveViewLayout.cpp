@@ -135,7 +135,9 @@ void StdLiveView::showPresetList() {
 void StdLiveView::showLullabyPlayPanel() {
   if (_lullabyPanelView) return;
   const bool portrait = statusBarPortrait();
-  const Rect frame = portrait ? Rect{0, isTallScreen() ? 504.0 : 416.0, Application::shared().screenSize().width, 176}
+  // The portrait lullaby controls need their layout's full height to show the bottom row.
+  const Rect frame = portrait ? Rect{0, isTallScreen() ? 504.0 : 416.0, Application::shared().screenSize().width,
+                                     kLullabyPortraitHeight}
                               : Rect{0, 320, bounds().width(), 122};
   auto self = std::static_pointer_cast<StdLiveView>(shared_from_this());
   _lullabyPanelView = LullabyPanelView::initWithFrame(frame, portrait, self);
@@ -243,10 +245,10 @@ void StdLiveView::resizeHorizenFired() {
   _scrollView->setHidden(true);
   fulltoolBar->setHidden(true);
   _fullscrollView->setHidden(true);
-  if (countdownsec <= 60) {
-    countDownLabel->setHidden(true);
-    countDownLabel->setFrame(Rect{isTallScreen() ? 52.0 : 8.0, 217, 130, 18});
-  }
+  // The label moves with every turn: a count-down that reaches its last minute after the turn
+  // must not stay where the other orientation had it (off screen).
+  if (countdownsec <= 60) countDownLabel->setHidden(true);
+  countDownLabel->setFrame(Rect{isTallScreen() ? 52.0 : 8.0, 217, 130, 18});
   after(0.3, [](StdLiveView& v) { v.hideCountdownInfo(); });
   scaleFrame();
   adjustStatusIndicator();
@@ -260,10 +262,8 @@ void StdLiveView::resizePortraitFired() {
   _scrollView->setHidden(false);
   fulltoolBar->setHidden(true);
   _fullscrollView->setHidden(true);
-  if (countdownsec <= 60) {
-    countDownLabel->setHidden(true);
-    countDownLabel->setFrame(Rect{8, isTallScreen() ? 340.0 : 252.0, 130, 18});
-  }
+  if (countdownsec <= 60) countDownLabel->setHidden(true);
+  countDownLabel->setFrame(Rect{8, isTallScreen() ? 340.0 : 252.0, 130, 18});
   after(0.3, [](StdLiveView& v) { v.hideCountdownInfo(); });
   scaleFrame();
   adjustStatusIndicator();
@@ -289,6 +289,7 @@ void StdLiveView::scaleFrame() {
     _recordingIndicatorFrame->setFrame({H - 90, 10, 82, 13});
   }
   connectingview->updateFrame();
+  infoview->setFrame(_liveScrollView->frame());
 }
 
 void StdLiveView::adjustStatusIndicator() {
@@ -353,7 +354,7 @@ void StdLiveView::disconnAllFired() {
     auto talk = stdscrollView->talkButton ? stdscrollView->talkButton : fullscrollView->talkButton;
     if (talk && talk->tag() == 1) talkieOver();
   } else if (_deviceGroupType == "NVR") {
-    if (hub) hub->camStopVideo(3, _korvono, Value{{"Camera-ID", tempdevdic.value("Camera-ID", Value())}});
+    if (hub) hub->camStopVideo(3, _korvono, tempdevdic.value("Camera-ID", Value()));
   }
   if (infotimer) {
     infotimer->invalidate();

@@ -9,12 +9,16 @@
 #include "Classes/LiveView/LiveFixture.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/LiveView/StdLiveView.h"
+#include "Classes/LiveView/StdLiveViewGallery.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/LayoutCheck.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/testing/Driver.h"
 
 using platform::Value;
@@ -637,6 +641,47 @@ TEST_F(StdLiveViewTest, FullStopForACameraAndARecorderChannel) {
   EXPECT_TRUE(waitFor([&] { return peer->openStreams() == 0; }));
   p->disconnAllFired();  // repeatable
   EXPECT_EQ(p->tunnelConnType, 0);
+}
+
+// ---- renders from the camera's stream ----
+
+TEST_F(StdLiveViewTest, RendersFromTheCamerasStream) {
+  auto peer = startCamera();
+  // The simulated camera sends a picture with real content: the drawn frames of the camera peer.
+  std::vector<std::string> frames;
+  for (int i = 0; i < 4; ++i) frames.push_back(cam::makeJpeg(640, 480, i));
+  peer->setJpegFrames(frames, 0);
+  peer->setFrameInterval(std::chrono::milliseconds(66));
+  for (const auto& screen : StdLiveViewGallery::screens()) {
+    SCOPED_TRACE(screen);
+    std::shared_ptr<StdLiveView> fed;
+    auto win = StdLiveViewGallery::buildFed(screen, [&](StdLiveView& panel) {
+      auto self = std::static_pointer_cast<StdLiveView>(panel.shared_from_this());
+      fed = self;
+      hub->camSetDelegate(1, kMac, self, nullptr);
+      hub->camStartVideo(1, kMac, std::nullopt);
+      EXPECT_TRUE(waitFor([&] { return panel.framesShown() > 0 && panel.infotimer; }));
+    });
+    ASSERT_TRUE(win);
+    win->layoutIfNeeded();
+    auto img = render::renderView(*win, 1);
+    ASSERT_TRUE(img);
+    const Size size = StdLiveViewGallery::screenSize(screen);
+    EXPECT_EQ(img->pixelWidth(), static_cast<int>(size.width));
+    EXPECT_EQ(img->pixelHeight(), static_cast<int>(size.height));
+    const auto st = render::statsOf(*img);
+    EXPECT_GT(st.distinctColors, 10u);
+    const std::string name = "phone/" + screen;
+    for (const auto& f : layout::AllowList::standard().filter(name, layout::check(*win, img.get(), 1)))
+      ADD_FAILURE() << name << ": " << f.line();
+    EXPECT_TRUE(render::writePNG(*img, (platform::paths::temporaryDirectory() / (screen + ".png")).string()));
+    if (fed) {
+      fed->disconnAllFired();
+      hub->camStopVideo(1, kMac);  // the gallery's record is a cloud camera's; this stream is local
+      EXPECT_TRUE(waitFor([&] { return peer->openStreams() == 0; }));
+    }
+    Application::shared().reset();
+  }
 }
 
 }  // namespace
