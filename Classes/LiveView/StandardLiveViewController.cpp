@@ -1,5 +1,7 @@
 #include "StandardLiveViewController.h"
 
+#include <algorithm>
+
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
@@ -62,12 +64,17 @@ void StandardLiveViewController::buildPanel() {
     panel_->removeFromSuperview();
     panel_.reset();
   }
-  // The panel sits under the status and navigation bars and fills the rest of the screen.
+  // The panel fills the screen under the navigation bar.
   const double H = StdLiveView::screenHeight();
   Value device = device_;
   if (platform::stringValue(device, "group") == "NVR" && !device.contains("Camera-ID"))
     device["Camera-ID"] = device.value("nvrCamIndex", Value(0));
-  panel_ = StdLiveView::initWithFrame(platform::ui::Rect{0, kPanelTop, 320, H - kPanelTop}, device, isLocal_);
+  // Right under the navigation bar when there is one.
+  double top = kPanelTop;
+  if (auto nav = navigationController(); nav && nav->navigationBar() && !nav->navigationBar()->isHidden() &&
+                                         view()->window())
+    top = std::max(0.0, nav->navigationBar()->frame().maxY() - view()->toWindow({0, 0}).y);
+  panel_ = StdLiveView::initWithFrame(platform::ui::Rect{0, top, 320, H - top}, device, isLocal_);
   panel_->setTestId("live-panel");
   auto self = std::static_pointer_cast<StandardLiveViewController>(shared_from_this());
   panel_->host = std::static_pointer_cast<StdLiveViewHost>(self);
