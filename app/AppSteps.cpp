@@ -30,6 +30,7 @@
 #include "Classes/Devices/RemoveDeviceViewController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
 #include "Classes/LiveView/LiveStreamPage.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/NVR/NVRCredentials.h"
 #include "Classes/NVR/NVRListVC.h"
 #include "Classes/NVR/NVRLoginViewController.h"
@@ -354,6 +355,25 @@ std::shared_ptr<LiveStreamPage> livePage(AppRun& run) {
   return std::dynamic_pointer_cast<LiveStreamPage>(top);
 }
 
+// The phone live panel's information overlay, opened, after two ticks of its rate figures: what
+// it shows ("" for a page without the panel or without ticks in time).
+std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page) {
+  auto phone = std::dynamic_pointer_cast<StandardLiveViewController>(page);
+  auto panel = phone ? phone->liveView() : nullptr;
+  if (!panel) return "";
+  panel->setLiveViewHudType(StdLiveView::kHudInfo);
+  const int64_t from = panel->sec;
+  // The pan/tilt tutorial closes by itself after its few seconds.
+  platform::RunLoop::main().runUntil([&] { return panel->sec >= from + 2 && !panel->_ptTutorialView; },
+                                     std::chrono::seconds(10));
+  if (panel->sec < from + 2) return "";
+  run.window->layoutIfNeeded();
+  char text[160];
+  std::snprintf(text, sizeof text, "; its information overlay shows %.1f fps and %.1f kbps", panel->avgFrameCount,
+                panel->avgBitRate);
+  return text;
+}
+
 // A tap on the online camera's row: the account check at the cloud, then its live page, which
 // streams through the hub's camera road.
 StepOutcome liveFrame(AppRun& run) {
@@ -385,11 +405,12 @@ StepOutcome liveFrame(AppRun& run) {
   if (page->framesShown() == 0)
     return {false, "live: " + page->className() + " of " + name + " showed no frame within 40 s"};
   run.window->layoutIfNeeded();
+  const std::string rates = panelRates(run, page);
   const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
   const int64_t connType = page->lastConnType();
   const char* path = connType == 3 ? "relay tunnel" : connType == 1 ? "local network" : "tunnel";
   return shows("live: a tap on " + name + " opened " + page->className() + ", a decoded " + size +
-                   " frame through the " + path + " (" + std::to_string(page->framesShown()) + " frames)",
+                   " frame through the " + path + " (" + std::to_string(page->framesShown()) + " frames)" + rates,
                {page->className()}, {name});
 }
 
@@ -952,12 +973,13 @@ StepOutcome localLive(AppRun& run) {
   if (!failed.empty()) return {false, "local live: " + name + " answered " + failed};
   if (!page || page->framesShown() == 0) return {false, "local live: no frame of " + name + " within 40 s"};
   run.window->layoutIfNeeded();
+  const std::string rates = panelRates(run, page);
   const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
   const int64_t connType = page->lastConnType();
   return shows("local live: the password of " + name + (prompted ? " typed and" : " kept on the phone,") +
                    " checked by the camera, " + page->className() + " with a decoded " + size + " frame " +
                    (connType == 1 ? "straight from the camera on this network" : "through a tunnel") + " (" +
-                   std::to_string(page->framesShown()) + " frames)",
+                   std::to_string(page->framesShown()) + " frames)" + rates,
                {page->className()});
 }
 

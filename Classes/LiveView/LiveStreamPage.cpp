@@ -14,9 +14,7 @@
 using platform::Value;
 using namespace platform::ui;
 
-namespace {
-
-std::shared_ptr<Image> toImage(const platform::media::RGBImage& frame) {
+std::shared_ptr<Image> liveImageOf(const platform::media::RGBImage& frame) {
   // Frames decoded for this view come in the image's own pixel word: copied, not converted.
   if (frame.format() == platform::media::PixelFormat::BGRX)
     return Image::fromBGRX(frame.width(), frame.height(), frame.bytesPerRow(),
@@ -29,8 +27,6 @@ std::shared_ptr<Image> toImage(const platform::media::RGBImage& frame) {
   }
   return Image::fromRGB24(frame.width(), frame.height(), rgb);
 }
-
-}  // namespace
 
 LiveStreamPage::~LiveStreamPage() {
   if (relayTimer_) relayTimer_->invalidate();
@@ -88,8 +84,7 @@ void LiveStreamPage::viewWillDisappear(bool) {
 void LiveStreamPage::startStream() {
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub || key_.empty()) return;
-  auto self = std::dynamic_pointer_cast<CameraDelegate>(shared_from_this());
-  hub->camSetDelegate(cameraType_, key_, self, param_);
+  hub->camSetDelegate(cameraType_, key_, streamDelegate(), param_);
   toldWidth_ = toldHeight_ = -1;
   tellViewSize();
   startStreamFlag_ = false;
@@ -105,9 +100,10 @@ void LiveStreamPage::viewDidLayoutSubviews() {
 
 void LiveStreamPage::tellViewSize() {
   auto hub = TessaraGlobalHandler::sharedInstance();
-  if (!hub || key_.empty() || !picture_) return;
+  auto picture = pictureView();
+  if (!hub || key_.empty() || !picture) return;
   const double scale = std::max(1.0, Application::shared().scale());
-  const Rect bounds = picture_->bounds();
+  const Rect bounds = picture->bounds();
   const int width = static_cast<int>(std::lround(bounds.width() * scale));
   const int height = static_cast<int>(std::lround(bounds.height() * scale));
   if (width == toldWidth_ && height == toldHeight_) return;
@@ -136,7 +132,7 @@ void LiveStreamPage::onCameraDidReceiveData(const CameraResponseData& data) {
     onFirstCameraAnswer();
   }
   // A relay path spends the relay budget: one second per second while video runs.
-  if (lastConnType_ == 3 && streaming_ && !relayTimer_ && leftRelayTime_ > 0) {
+  if (countsRelayBudget() && lastConnType_ == 3 && streaming_ && !relayTimer_ && leftRelayTime_ > 0) {
     std::weak_ptr<ViewController> weak = weak_from_this();
     relayTimer_ = platform::Timer::scheduled(
         1.0, true,
@@ -161,7 +157,7 @@ void LiveStreamPage::didIPCamVideoImg(const std::string&, const TSIImage& image,
   frameHeight_ = image->height();
   if (frames_ == 1 && startsAudioOnFirstFrame()) startAudio();
   if (!isViewLoaded()) return;
-  picture_->setImage(toImage(*image));
+  picture_->setImage(liveImageOf(*image));
   if (frames_ == 1) showStatus();
 }
 
@@ -170,6 +166,10 @@ void LiveStreamPage::didIPCamAudioData(const std::string&, std::span<const uint8
   if (!streaming_ || !audioOn_ || (talking_ && !fullDuplex_)) return;
   ++audioPackets_;
   AudioMan::playLiveAudio(audio, format);
+}
+
+std::weak_ptr<CameraDelegate> LiveStreamPage::streamDelegate() {
+  return std::dynamic_pointer_cast<CameraDelegate>(shared_from_this());
 }
 
 void LiveStreamPage::startAudio() {

@@ -16,9 +16,14 @@
 #include "Classes/Core/ResponseRecords.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
+#include "platform/media/RGBImage.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+
+// A decoded frame as the picture's image (frames decoded for a view are copied, not converted).
+std::shared_ptr<platform::ui::Image> liveImageOf(const platform::media::RGBImage& frame);
 
 class LiveStreamPage : public platform::ui::ViewController,
                        public ArgumentsPage,
@@ -34,11 +39,11 @@ class LiveStreamPage : public platform::ui::ViewController,
   // and the key the page registered under.
   uint64_t cameraType() const { return cameraType_; }
   const std::string& deviceKey() const { return key_; }
-  int64_t lastConnType() const { return lastConnType_; }
-  size_t framesShown() const { return frames_; }
+  virtual int64_t lastConnType() const { return lastConnType_; }
+  virtual size_t framesShown() const { return frames_; }
   // Size of the last frame shown as decoded for the picture (0 x 0 before the first).
-  int frameWidth() const { return frameWidth_; }
-  int frameHeight() const { return frameHeight_; }
+  virtual int frameWidth() const { return frameWidth_; }
+  virtual int frameHeight() const { return frameHeight_; }
   bool isStreaming() const { return streaming_; }
   int64_t leftRelayTime() const { return leftRelayTime_; }
   bool isAudioOn() const { return audioOn_; }
@@ -76,6 +81,12 @@ class LiveStreamPage : public platform::ui::ViewController,
   virtual bool startsAudioOnFirstFrame() const { return true; }
   void startAudio();
   void stopAudio();
+  // Who hears the camera road for this page (the page itself unless it hosts a panel that does).
+  virtual std::weak_ptr<CameraDelegate> streamDelegate();
+  // Whether the page itself spends the relay budget (a panel may count it down instead).
+  virtual bool countsRelayBudget() const { return true; }
+  // The view whose size the frames are decoded for.
+  virtual std::shared_ptr<platform::ui::View> pictureView() const { return picture_; }
   bool heardCamera() const { return heardCamera_; }
 
   platform::Value arguments_ = platform::Value::object();

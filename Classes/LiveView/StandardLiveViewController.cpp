@@ -1,11 +1,14 @@
 #include "StandardLiveViewController.h"
 
+#include <algorithm>
+
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
 using platform::Value;
@@ -48,6 +51,58 @@ void StandardLiveViewController::chooseCamera() {
   setTitle(platform::stringValue(device_, "name"));
 }
 
+void StandardLiveViewController::loadView() {
+  const auto b = platform::ui::Application::shared().screenBounds();
+  auto v = std::make_shared<platform::ui::View>(platform::ui::Rect{0, 0, b.width(), b.height()});
+  v->setBackgroundColor(platform::ui::Color::black());
+  v->setAutoresizingMask(platform::ui::FlexibleWidth | platform::ui::FlexibleHeight);
+  setView(v);
+}
+
+void StandardLiveViewController::buildPanel() {
+  if (panel_) {
+    panel_->removeFromSuperview();
+    panel_.reset();
+  }
+  // The panel fills the screen under the navigation bar.
+  const double H = StdLiveView::screenHeight();
+  Value device = device_;
+  if (platform::stringValue(device, "group") == "NVR" && !device.contains("Camera-ID"))
+    device["Camera-ID"] = device.value("nvrCamIndex", Value(0));
+  // Right under the navigation bar when there is one.
+  double top = kPanelTop;
+  if (auto nav = navigationController(); nav && nav->navigationBar() && !nav->navigationBar()->isHidden() &&
+                                         view()->window())
+    top = std::max(0.0, nav->navigationBar()->frame().maxY() - view()->toWindow({0, 0}).y);
+  panel_ = StdLiveView::initWithFrame(platform::ui::Rect{0, top, 320, H - top}, device, isLocal_);
+  panel_->setTestId("live-panel");
+  auto self = std::static_pointer_cast<StandardLiveViewController>(shared_from_this());
+  panel_->host = std::static_pointer_cast<StdLiveViewHost>(self);
+  panel_->subMenuAppearenceDelegate = std::static_pointer_cast<SubMenuAppearenceDelegate>(self);
+  view()->addSubview(panel_);
+}
+
+void StandardLiveViewController::viewDidAppear(bool animated) {
+  buildPanel();
+  // Every appearance streams again into its fresh panel.
+  startStreamFlag_ = true;
+  LiveStreamPage::viewDidAppear(animated);
+}
+
+int64_t StandardLiveViewController::lastConnType() const {
+  if (panel_ && panel_->tunnelConnType != 0) return panel_->tunnelConnType;
+  return LiveStreamPage::lastConnType();
+}
+
+void StandardLiveViewController::panelDidReceiveCameraData(const CameraResponseData& data) {
+  LiveStreamPage::onCameraDidReceiveData(data);
+}
+
+void StandardLiveViewController::panelDidReceiveAudio(std::span<const uint8_t> audio,
+                                                      platform::media::AudioStreamBasicDescription format) {
+  LiveStreamPage::didIPCamAudioData(deviceKey(), audio, format, nullptr);
+}
+
 void StandardLiveViewController::viewDidLoad() {
   LiveStreamPage::viewDidLoad();
   std::weak_ptr<ViewController> weak = weak_from_this();
@@ -68,6 +123,7 @@ void StandardLiveViewController::viewWillAppear(bool) {
 
 void StandardLiveViewController::viewWillDisappear(bool animated) {
   LiveStreamPage::viewWillDisappear(animated);
+  if (panel_) panel_->disconnAllFired();
   NotificationCenterHandler::sharedInstance().removeObserver(this, "jumpToList");
   observing_ = false;
 }

@@ -92,7 +92,9 @@ TEST_F(LivePagesTest, PhoneLivePageShowsTheCamerasFramesAndStopsWhenItLeaves) {
       std::dynamic_pointer_cast<ImageView>(platform::ui::testing::Driver(window).findByTestId("live-picture"));
   ASSERT_TRUE(picture && picture->image());
   EXPECT_EQ(picture->image()->pixelWidth(), 64);
-  EXPECT_EQ(hub->getExistedCamDelegate(kLiveMac), page);
+  ASSERT_TRUE(page->liveView());
+  EXPECT_EQ(hub->getExistedCamDelegate(kLiveMac), std::static_pointer_cast<CameraDelegate>(page->liveView()))
+      << "the page registers its panel, not itself";
 
   // "jumpToList" takes the page off; the video stream to the camera closes.
   ASSERT_GT(peer.openStreams(), 0);

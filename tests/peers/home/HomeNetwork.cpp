@@ -256,6 +256,28 @@ void HomeNetwork::startDevices() {
   camera_ = std::make_unique<CameraPeer>(co);
   cameraSettings_ = std::make_unique<CameraSettingsPeer>(*camera_);
   cameraSettings_->setCameraName(text(cam, "name"));
+  // Pan/tilt range, position and presets of the demo camera's settings side.
+  if (const Value pt = member(cam, "pan_tilt"); pt.is_object()) {
+    auto pair = [&](const char* key, const char* a, const char* b, const char* cgi) {
+      const Value v = member(pt, key);
+      if (!v.is_array() || v.size() != 2) return;
+      cameraSettings_->set(cgi, a, std::to_string(platform::intValue(v[0])));
+      cameraSettings_->set(cgi, b, std::to_string(platform::intValue(v[1])));
+    };
+    pair("pan", "pmin", "pmax", "/config/ptz_info.cgi");
+    pair("tilt", "tmin", "tmax", "/config/ptz_info.cgi");
+    pair("position", "p", "t", "/config/ptz_pos.cgi");
+    if (const Value presets = member(pt, "presets"); presets.is_object()) {
+      std::string names;
+      for (const auto& [name, at] : presets.items()) {
+        if (!at.is_array() || at.size() != 2) continue;
+        names += (names.empty() ? "" : ",") + name;
+        cameraSettings_->set("/config/ptz_preset_list.cgi", name,
+                             std::to_string(platform::intValue(at[0])) + "," + std::to_string(platform::intValue(at[1])));
+      }
+      cameraSettings_->set("/config/ptz_preset_list.cgi", "presets", names);
+    }
+  }
   const int w = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_width"))));
   const int h = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_height"))));
   camera_->setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=" +

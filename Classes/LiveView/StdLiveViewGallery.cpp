@@ -1,0 +1,160 @@
+#include "StdLiveViewGallery.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/RGBImage.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Render.h"
+
+using platform::Value;
+using namespace platform::ui;
+
+namespace {
+
+constexpr double kBarTop = 64;
+
+bool isFull(const std::string& s) {
+  return s.ends_with("-full");
+}
+
+// A drawn 640 x 480 frame: sky, a lawn and a door, so the picture is a real one.
+std::shared_ptr<platform::media::RGBImage> drawnFrame() {
+  auto img = platform::media::RGBImage::make(640, 480);
+  for (int y = 0; y < img->height(); ++y) {
+    auto row = img->row(y);
+    for (int x = 0; x < img->width(); ++x) {
+      const double fx = double(x) / img->width(), fy = double(y) / img->height();
+      double r = 90 + 100 * fy, g = 140 + 70 * fy, b = 200 + 40 * fy;
+      if (fy > 0.65) r = 60 + 30 * fx, g = 120 + 40 * (1 - fy), b = 50 + 20 * fx;
+      if (fx > 0.42 && fx < 0.58 && fy > 0.3 && fy < 0.7) r = 120, g = 70, b = 40;
+      row[x * 3] = static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
+      row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(g, 0.0, 255.0));
+      row[x * 3 + 2] = static_cast<uint8_t>(std::clamp(b, 0.0, 255.0));
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+std::vector<std::string> StdLiveViewGallery::screens() {
+  return {"stdlive-connecting", "stdlive-streaming",  "stdlive-streaming-480", "stdlive-streaming-full",
+          "stdlive-info",       "stdlive-countdown",  "stdlive-countdown-full", "stdlive-presets",
+          "stdlive-presets-full", "stdlive-lullaby", "stdlive-lullaby-full",  "stdlive-tutorial"};
+}
+
+Size StdLiveViewGallery::screenSize(const std::string& screen) {
+  if (isFull(screen)) return {568, 320};
+  if (screen.ends_with("-480")) return {320, 480};
+  return {320, 568};
+}
+
+Value StdLiveViewGallery::device() {
+  const Value features = Value::array({"PTZ", "STATUS", "LULLABY", "SDCARD", "2WA", "HD", "SNAPSHOT", "INFO"});
+  return Value{{"mac", "B0:C5:54:0D:E0:01"}, {"korvono", "TSDEMO01"}, {"name", "Front door"},
+               {"model", "TC-D100"},         {"hw_ver", "A1"},         {"group", "CAMERA"},
+               {"feature", features},        {"device_feature", features}};
+}
+
+bool StdLiveViewGallery::stage(StdLiveView& p, const std::string& screen) {
+  const auto names = screens();
+  if (std::find(names.begin(), names.end(), screen) == names.end()) return false;
+  auto& loop = platform::RunLoop::main();
+  if (screen != "stdlive-tutorial") p.stopPTTutorialTimer();
+  if (screen == "stdlive-connecting") {
+    p.setConnectingViewVisible(false);
+    p.connectingview->setString("Connecting...");
+    return true;
+  }
+  p.setConnectingViewVisible(true);
+  // A signed-in account's relay budget: the count-down shows only in its last minute.
+  p.countdownsec = 600;
+  p._ptDic = Value{{"CurrentX", 20}, {"CurrentY", 5}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
+  p._presetDic = Value{{"door", {{"x", 20}, {"y", 5}}}, {"window", {{"x", -40}, {"y", 10}}},
+                       {"gate", {{"x", 90}, {"y", 0}}}};
+  p.stdtoolBar->ptMini->updateWhiteFrametoX(190.0f / 340, 35.0f / 120);
+  p.fulltoolBar->ptMini->updateWhiteFrametoX(190.0f / 340, 35.0f / 120);
+  if (isFull(screen)) {
+    Application::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+    p.setFrame(Rect{0, 0, 568, 320});
+    p.resizeRightFired();
+  }
+  if (screen == "stdlive-streaming-full") p.setLiveViewHudType(StdLiveView::kHudPanTilt);
+  if (screen == "stdlive-info") {
+    p.setLiveViewHudType(StdLiveView::kHudInfo);
+    p.infoview->thenUpdateResolution("640 x 480", "MJPEG");
+    p.infoview->alwaysUpdateFrameRate("15.0", "812.4");
+  }
+  if (screen.starts_with("stdlive-countdown")) {
+    p.tunnelConnType = 3;
+    p.countdownsec = 42;
+    if (p.infotimer) p.infotimer->invalidate();
+    p.infotimer.reset();
+    p.InfoUpdate();
+    if (isFull(screen)) p.setLiveViewHudType(StdLiveView::kHudPanTilt);
+    p.hideCountdownInfo();
+  }
+  if (screen.starts_with("stdlive-presets")) p.showPresetList();
+  if (screen.starts_with("stdlive-lullaby")) p.showLullabyPlayPanel();
+  // Let the slides end (and the delayed count-down placement run).
+  loop.advanceSeconds(1.1);
+  return true;
+}
+
+void StdLiveViewGallery::addPageBar(View& window, const std::string& title) {
+  auto bar = std::make_shared<View>(Rect{0, 0, window.bounds().width(), kBarTop});
+  bar->setBackgroundColor(Color::rgba(0.21, 0.30, 0.39, 1));
+  auto label = std::make_shared<Label>(Rect{60, 26, window.bounds().width() - 120, 30});
+  label->setText(title);
+  label->setTextColor(Color::white());
+  label->setFont(Font::boldSystemFont(18));
+  label->setTextAlignment(TextAlignment::Center);
+  bar->addSubview(label);
+  window.addSubview(bar);
+}
+
+std::shared_ptr<Window> StdLiveViewGallery::build(const std::string& screen, bool) {
+  return buildFed(screen, [](StdLiveView& panel) {
+    panel.onCameraDidReceiveData(CameraResponseData{0x503, {}, "", 1});
+    panel.didIPCamVideoImg("TSDEMO01", drawnFrame(), 0, 38000, nullptr);
+  });
+}
+
+std::shared_ptr<Window> StdLiveViewGallery::buildFed(const std::string& screen,
+                                                  const std::function<void(StdLiveView&)>& feed) {
+  const auto names = screens();
+  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
+  auto& app = Application::shared();
+  app.reset();
+  app.setIdiom(UserInterfaceIdiom::Phone);
+  const Size size = screenSize(screen);
+  app.setScreenSize({320, std::max(size.width, size.height)});
+  // The tutorial shows on a camera's first openings only.
+  platform::UserDefaults::standard().removeObjectForKey("pt_tutorial");
+  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
+  window->setBackgroundColor(Color::black());
+  const double top = isFull(screen) ? 0 : kBarTop;
+  auto panel = StdLiveView::initWithFrame(Rect{0, top, size.width, size.height - top}, device(), false);
+  window->addSubview(panel);
+  if (!isFull(screen)) addPageBar(*window, "Front door");
+  if (screen != "stdlive-connecting" && feed) feed(*panel);
+  stage(*panel, screen);
+  // The window keeps the panel; its timers stop with it.
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  return window;
+}
+
+std::shared_ptr<Image> StdLiveViewGallery::render(const std::string& screen, bool tablet) {
+  auto window = build(screen, tablet);
+  if (!window) return nullptr;
+  auto img = render::renderView(*window, 1);
+  for (const auto& v : window->subviews())
+    if (auto p = std::dynamic_pointer_cast<StdLiveView>(v)) p->disconnAllFired();
+  Application::shared().reset();
+  return img;
+}
