@@ -68,7 +68,8 @@ std::optional<std::string> savedResolution(const std::string& key) {
 // One toolbar button: its picture, its test id, 55 x 55 like the pictures.
 std::shared_ptr<Button> toolButton(View& parent, const char* image, const char* id) {
   auto b = std::make_shared<Button>(Rect{IPCamLiveVC::kParkedX, 0, 55, 55});
-  b->setImage(Image::named(image));
+  // The picture is the background: the foreground holds the warning mark of a level-1 feature.
+  b->setBackgroundImage(Image::named(image));
   b->setTestId(id);
   parent.addSubview(b);
   return b;
@@ -470,6 +471,7 @@ void IPCamLiveVC::viewWillDisappear(bool) {
   if (mode_ == kModePage || mode_ == kModeRecorderChannel) stop = !toFullScreen_;
   if (stop) {
     stopStream();
+    if (mode_ == kModeTile) ++tunnelsClosed_;
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camClose(camMode_, tessaraID_, mode_ == kModeTile);
   }
   stopPTTutorialTimer();
@@ -629,6 +631,7 @@ void IPCamLiveVC::stopAudio() {
 }
 
 void IPCamLiveVC::forceCloseTunnel() {
+  ++tunnelsClosed_;
   if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camClose(camMode_, tessaraID_, true);
 }
 
@@ -678,16 +681,16 @@ void IPCamLiveVC::waitConnectionStateForSnapshot() {
     startSnapshot();
     return;
   }
-  // Still not known: the tunnel is closed and built again by the next snapshot, 10 s on.
+  // Still not known: the tunnel is closed, a snapshot asked again (it builds the tunnel anew) and the
+  // type looked at again 10 s on.
+  ++tunnelsClosed_;
   if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camClose(camMode_, tessaraID_, true);
+  doSnapshot();
   std::weak_ptr<ViewController> weak = weak_from_this();
   waitConnectionTypeTimer_ = platform::Timer::scheduled(
       kConnTypeRetryWait, false,
       [weak](platform::Timer&) {
-        auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
-        if (!page) return;
-        page->doSnapshot();
-        page->waitConnectionStateForSnapshot();
+        if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->waitConnectionStateForSnapshot();
       },
       weak_from_this());
 }
@@ -698,6 +701,7 @@ void IPCamLiveVC::doSnapshot() {
     auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
     if (!page) return;
     page->registerWithHub();
+    ++page->snapshotsAsked_;
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camGetSnapshot(page->camMode_, page->tessaraID_);
   });
 }
@@ -1028,7 +1032,7 @@ void IPCamLiveVC::adjustPosition() {
                           : r == "480P" ? "liveview_control_480p_normal"
                           : r == "720P" ? "liveview_control_720p_normal"
                                         : "liveview_control_1080p_normal";
-        _ptzButtonHD->setImage(Image::named(img));
+        _ptzButtonHD->setBackgroundImage(Image::named(img));
       }
       (void)slot;
     }
@@ -1052,7 +1056,7 @@ void IPCamLiveVC::adjustPosition() {
     } else {
       placeButton(*_ptzButtonWalkieTalkie, x, y);
       if (levels_.walkieTalkie == 2 && _speakerOn) {
-        _ptzButtonWalkieTalkie->setImage(Image::named(_audioRecording ? "liveview_control_2way_focus_engaged"
+        _ptzButtonWalkieTalkie->setBackgroundImage(Image::named(_audioRecording ? "liveview_control_2way_focus_engaged"
                                                                        : "liveview_control_2way_normal"));
       } else {
         if (_indicatorView && _indicatorView->isAnimating() && !_liveRecording) _ptzButtonWalkieTalkie->setEnabled(true);
@@ -1068,12 +1072,12 @@ void IPCamLiveVC::adjustPosition() {
       placeByLevel(*_ptzButtonIR, levels_.ir, x, y);
       if (levels_.ir == 2) {
         if (_IR_Status == 2)
-          _ptzButtonIR->setImage(Image::named("liveview_control_nightview_off_normal"));
+          _ptzButtonIR->setBackgroundImage(Image::named("liveview_control_nightview_off_normal"));
         else if (_IR_Status == 3)
-          _ptzButtonIR->setImage(Image::named("liveview_control_nightview_on_normal"));
+          _ptzButtonIR->setBackgroundImage(Image::named("liveview_control_nightview_on_normal"));
         else if (_IR_Status <= 4) {
           _IR_Status = 0;
-          _ptzButtonIR->setImage(Image::named("liveview_control_nightview_auto_normal"));
+          _ptzButtonIR->setBackgroundImage(Image::named("liveview_control_nightview_auto_normal"));
         }
       }
       placeByLevel(*_ptzButtonWLED, levels_.wled, x, y);

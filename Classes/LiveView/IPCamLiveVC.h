@@ -201,6 +201,9 @@ class IPCamLiveVC : public platform::ui::ViewController,
   bool camTimerRunning() const { return camTimer_ && camTimer_->isValid(); }
   size_t framesShown() const { return frames_; }
   size_t snapshotsShown() const { return snapshots_; }
+  // Snapshot requests and tunnel closes this page sent to the hub.
+  size_t snapshotsAsked() const { return snapshotsAsked_; }
+  size_t tunnelsClosed() const { return tunnelsClosed_; }
   int frameWidth() const { return frameWidth_; }
   int frameHeight() const { return frameHeight_; }
   bool privacyCoverShown() const;
@@ -283,7 +286,7 @@ class IPCamLiveVC : public platform::ui::ViewController,
   int64_t ptCurrentUIMode_ = 0;
   int64_t hudType_ = 256;
   int64_t totalFrameRate_ = 0, totalBitRate_ = 0;
-  size_t frames_ = 0, snapshots_ = 0;
+  size_t frames_ = 0, snapshots_ = 0, snapshotsAsked_ = 0, tunnelsClosed_ = 0;
   int frameWidth_ = 0, frameHeight_ = 0;
   std::shared_ptr<platform::Timer> camTimer_, snapshotTimer_, waitConnectionTypeTimer_, ptTutorialTimer_;
   bool waitRetried_ = false;
