@@ -149,17 +149,17 @@ std::shared_ptr<View> buildLayout(ViewController* owner, int kind) {
   page->_ptzButtonBrightness = toolButton(tb, "liveview_control_brightness_normal", "live-brightness");
   page->_ptzButtonInfo = toolButton(tb, "liveview_control_info_normal", "live-info-button");
   // The relay count-down row above the buttons.
-  page->_ptzLabelRelayTimeout = std::make_shared<Label>(Rect{15, 14, 190, 30});
+  page->_ptzLabelRelayTimeout = std::make_shared<Label>(Rect{15, 14, 190, 30});  // beside the 44-point buttons
   page->_ptzLabelRelayTimeout->setTextColor(Color::white());
   page->_ptzLabelRelayTimeout->setFont(Font::systemFont(16));
   page->_ptzLabelRelayTimeout->setTestId("live-relay-timeout");
   tb.addSubview(page->_ptzLabelRelayTimeout);
-  page->_ptzButtonRelayHelp = std::make_shared<Button>(Rect{210, 14, 30, 30});
+  page->_ptzButtonRelayHelp = std::make_shared<Button>(Rect{205, 7, 44, 44});
   page->_ptzButtonRelayHelp->setImage(Image::named("liveview_control_timeout_icon"));
   page->_ptzButtonRelayHelp->setTestId("live-relay-help");
   tb.addSubview(page->_ptzButtonRelayHelp);
-  page->_ptzButtonRelayResume = std::make_shared<Button>(Rect{255, 12, 120, 34});
-  page->_ptzButtonRelayResume->setBackgroundColor(Color::rgba(0.9, 0.32, 0.0, 1));
+  page->_ptzButtonRelayResume = std::make_shared<Button>(Rect{260, 7, 130, 44});
+  page->_ptzButtonRelayResume->setBackgroundColor(Color::rgba(0.7, 0.2, 0.0, 1));
   page->_ptzButtonRelayResume->setTitleColor(Color::white());
   page->_ptzButtonRelayResume->layer().cornerRadius = 6;
   page->_ptzButtonRelayResume->setTestId("live-relay-resume");
@@ -341,13 +341,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
         if (r->name()) infoDict_["name"] = *r->name();
     }
   }
-  if (!_indicatorView) {
-    const Rect b = view()->bounds();
-    const bool withBar = mode_ == kModePage || mode_ == kModeRecorderChannel;
-    _indicatorView = myActivityIndicatorView::create({0, 0, b.width(), b.height() - (withBar ? 177 : 0)}, 0.8,
-                                                     Color::rgba(0.5, 0.5, 0.5, 1));
-    _indicatorView->setTestId("live-connecting");
-  }
+  makeConnectingOverlay();
   view()->addSubview(_indicatorView);
   const std::string title = pageTitle();
   currentDeviceTitle = title;
@@ -475,6 +469,21 @@ void IPCamLiveVC::viewWillDisappear(bool) {
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camClose(camMode_, tessaraID_, mode_ == kModeTile);
   }
   stopPTTutorialTimer();
+}
+
+void IPCamLiveVC::makeConnectingOverlay() {
+  if (_indicatorView) return;
+  const Rect b = view()->bounds();
+  const bool withBar = mode_ == kModePage || mode_ == kModeRecorderChannel;
+  _indicatorView = myActivityIndicatorView::create({0, 0, b.width(), b.height() - (withBar ? 177 : 0)}, 0.8,
+                                                   Color::rgba(0.5, 0.5, 0.5, 1));
+  _indicatorView->setTestId("live-connecting");
+}
+
+void IPCamLiveVC::startConnectingOverlay() {
+  makeConnectingOverlay();
+  if (_indicatorView->superview() != view()) view()->addSubview(_indicatorView);
+  _indicatorView->startAnimatingWithString("");
 }
 
 void IPCamLiveVC::registerWithHub() {

@@ -163,6 +163,10 @@ class IPCamLiveVC : public platform::ui::ViewController,
   bool updateDeviceStatus(const platform::Value& answer);
   void setLiveViewHudType(int64_t type) { hudType_ = type; }
   void lockToolBarForPrivacy(bool lock) { toolbarLockedForPrivacy_ = lock; }
+  // The privacy cover over the picture (the camera's privacy state answer shows or hides it).
+  void showPrivacyCover(bool shown);
+  // The connecting overlay over the picture, made once and put on top.
+  void startConnectingOverlay();
 
   // ---- view lifecycle ----
   void loadView() override;
@@ -246,9 +250,9 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void computeFeatureLevels();
   int64_t levelOf(const std::string& code) const;
   void registerWithHub();
+  void makeConnectingOverlay();
   void continueStart();
   void requestVideo();
-  void showPrivacyCover(bool shown);
   void askForPageBar(bool enable);
   std::string pageTitle() const;
   void stopCamTimer();
