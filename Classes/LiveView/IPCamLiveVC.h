@@ -192,7 +192,10 @@ class IPCamLiveVC : public platform::ui::ViewController,
   const platform::Value& device() const { return infoDict_; }
   int64_t lastConnType() const { return lastConnType_; }
   bool startStreamFlag() const { return startStreamFlag_; }
-  bool isStreaming() const { return streamingFlag_; }
+  // Video asked for (and not stopped) or showing.
+  bool isStreaming() const { return startRequestFlag_ || streamingFlag_; }
+  // A frame of this stream shows.
+  bool isShowingVideo() const { return streamingFlag_; }
   bool firstVideoCome() const { return firstVideoCome_; }
   bool startRequestPending() const { return startRequestFlag_; }
   bool isConnecting() const { return isConnecting_; }

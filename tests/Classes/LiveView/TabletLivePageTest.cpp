@@ -235,7 +235,7 @@ TEST_F(TabletLivePageTest, RelayCountDownRunsOnlyWhileRelayedVideoShows) {
   page->setLeftRelayTime(1);
   advance(1);
   EXPECT_EQ(page->getLeftRelayTime(), 0);
-  EXPECT_FALSE(page->isStreaming());
+  EXPECT_FALSE(page->isShowingVideo());
   EXPECT_FALSE(page->_ptzButtonRelayResume->isHidden()) << "at 0 the resume button shows";
   platform::ui::testing::Driver driver(window);
   EXPECT_EQ(driver.alertTag(), IPCamLiveVC::kTagRelayExpired);
@@ -256,7 +256,7 @@ TEST_F(TabletLivePageTest, RelayCountDownRunsOnlyWhileRelayedVideoShows) {
   local->didIPCamVideoImg(kLocalMac, frame(), 1, 1000, Value());
   advance(3);
   EXPECT_TRUE(local->_ptzLabelRelayTimeout->isHidden()) << "a local camera shows no count-down";
-  EXPECT_TRUE(local->isStreaming());
+  EXPECT_TRUE(local->isShowingVideo());
 }
 
 TEST_F(TabletLivePageTest, SnapshotCycleTiming) {
