@@ -365,7 +365,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
   if (startStreamFlag_ && hub) {
     if (mode_ == kModeRecorderChannel || mode_ == kModeRecorderFullScreen) {
       camMode_ = CameraHandler::kTypeRecorder;
-      registerWithHub();
+      registerWithHub(true);
       if (mode_ == kModeRecorderChannel && !startRequestFlag_) {
         hub->camStartVideo(camMode_, tessaraID_, std::nullopt);
         startRequestFlag_ = isConnecting_ = true;
@@ -486,11 +486,13 @@ void IPCamLiveVC::startConnectingOverlay() {
   _indicatorView->startAnimatingWithString("");
 }
 
-void IPCamLiveVC::registerWithHub() {
+// A recorder channel's registration with its channel starts that channel's live view at the
+// recorder; every other registration carries no parameter.
+void IPCamLiveVC::registerWithHub(bool withChannel) {
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub || tessaraID_.empty()) return;
   Value param;
-  if (camMode_ == CameraHandler::kTypeRecorder)
+  if (withChannel && camMode_ == CameraHandler::kTypeRecorder)
     param = Value{{"Camera-ID", platform::intValue(infoDict_.value("nvrCamIndex", Value(0)))}};
   hub->camSetDelegate(camMode_, tessaraID_, std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()), param);
 }

@@ -252,7 +252,7 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void takeArguments();
   void computeFeatureLevels();
   int64_t levelOf(const std::string& code) const;
-  void registerWithHub();
+  void registerWithHub(bool withChannel = false);
   void makeConnectingOverlay();
   void continueStart();
   void requestVideo();
