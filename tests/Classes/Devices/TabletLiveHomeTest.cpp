@@ -59,11 +59,13 @@ TEST_F(TabletLiveHome, RelayedVideoCountsDownAndStopsAtTheCameraAtZero) {
   EXPECT_EQ(page->lastConnType(), 3) << "the demo camera is reached through its relay";
   EXPECT_EQ(page->frameWidth(), platform::intValue(demo()["camera"]["frame_width"]));
   EXPECT_EQ(currentDeviceTitle, platform::stringValue(camera(), "name"));
-  // Relayed video shows: the budget goes down a second per tick.
-  ASSERT_TRUE(waitFor([&] { return page->getLeftRelayTime() <= 60; }));
+  // Relayed video shows: the budget goes down a second per tick of the page's clock.
+  platform::RunLoop::main().advanceSeconds(2.0);
+  EXPECT_EQ(page->getLeftRelayTime(), 60);
   EXPECT_FALSE(page->_ptzLabelRelayTimeout->isHidden());
   page->setLeftRelayTime(2);
-  ASSERT_TRUE(waitFor([&] { return page->getLeftRelayTime() == 0; }));
+  platform::RunLoop::main().advanceSeconds(2.0);
+  ASSERT_EQ(page->getLeftRelayTime(), 0);
   EXPECT_FALSE(page->_ptzButtonRelayResume->isHidden()) << "the resume button shows at 0";
   EXPECT_EQ(driver->alertTag(), IPCamLiveVC::kTagRelayExpired);
   EXPECT_TRUE(waitFor([&] { return videoStreams() == 0; })) << "the video stream to the camera closed";
