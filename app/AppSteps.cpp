@@ -29,6 +29,7 @@
 #include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/Devices/RemoveDeviceViewController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
+#include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/NVR/NVRCredentials.h"
@@ -374,6 +375,28 @@ std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page)
   return text;
 }
 
+// What the run reads of the live page on screen: the phone's or the tablet's.
+struct LiveFacts {
+  std::string className;
+  size_t frames = 0;
+  int width = 0, height = 0;
+  int64_t connType = 0;
+};
+
+std::optional<LiveFacts> liveFacts(AppRun& run) {
+  if (run.tablet) {
+    auto top = run.hub->mainRootController()->splitViewController()->contentNavController()->topViewController();
+    auto page = std::dynamic_pointer_cast<IPCamLiveVC>(top);
+    if (!page) return std::nullopt;
+    return LiveFacts{page->className(), page->framesShown(), page->frameWidth(), page->frameHeight(),
+                     page->lastConnType()};
+  }
+  auto page = livePage(run);
+  if (!page) return std::nullopt;
+  return LiveFacts{page->className(), page->framesShown(), page->frameWidth(), page->frameHeight(),
+                   page->lastConnType()};
+}
+
 // A tap on the online camera's row: the account check at the cloud, then its live page, which
 // streams through the hub's camera road.
 StepOutcome liveFrame(AppRun& run) {
@@ -389,11 +412,11 @@ StepOutcome liveFrame(AppRun& run) {
   platform::ui::testing::Driver driver(run.window);
   const auto row = platform::ui::IndexPath::forRow(platform::intValue(camera["row"]), 0);
   driver.selectRow(list->listtableView(), row);
-  std::shared_ptr<LiveStreamPage> page;
+  std::optional<LiveFacts> page;
   platform::RunLoop::main().runUntil(
       [&] {
-        page = livePage(run);
-        return page && page->framesShown() > 0;
+        page = liveFacts(run);
+        return page && page->frames > 0;
       },
       kFrameDeadline);
   const std::string name = platform::stringValue(camera, "name");
@@ -402,16 +425,17 @@ StepOutcome liveFrame(AppRun& run) {
       return {false, "live: the tap on " + name + " ended in \"" + a->title() + ": " + a->message() + "\""};
     return {false, "live: the tap on " + name + " opened no live page within 40 s"};
   }
-  if (page->framesShown() == 0)
-    return {false, "live: " + page->className() + " of " + name + " showed no frame within 40 s"};
+  if (page->frames == 0) return {false, "live: " + page->className + " of " + name + " showed no frame within 40 s"};
   run.window->layoutIfNeeded();
-  const std::string rates = panelRates(run, page);
-  const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
-  const int64_t connType = page->lastConnType();
+  const std::string rates = run.tablet ? std::string() : panelRates(run, livePage(run));
+  page = liveFacts(run);
+  const std::string size = std::to_string(page->width) + "x" + std::to_string(page->height);
+  const int64_t connType = page->connType;
   const char* path = connType == 3 ? "relay tunnel" : connType == 1 ? "local network" : "tunnel";
-  return shows("live: a tap on " + name + " opened " + page->className() + ", a decoded " + size +
-                   " frame through the " + path + " (" + std::to_string(page->framesShown()) + " frames)" + rates,
-               {page->className()}, {name});
+  return shows("live: a tap on " + name + " opened " + page->className + ", a decoded " + size +
+                   " frame through the " + path + " (" + std::to_string(page->frames) + " frames)" +
+                   (run.tablet ? " under its toolbar" : rates),
+               {page->className}, {name});
 }
 
 // ---- a device's pages: menu, firmware, removal, the recorder's sign-in and channels ----

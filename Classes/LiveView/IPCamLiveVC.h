@@ -1,38 +1,303 @@
 #pragma once
-// The tablet live page in the content area (mode 1) or as a recorder channel (mode 4). It asks the
-// list that opened it for the page bar (page 0, or 8 for a channel), keeps both relay times and
-// streams again on appearing once its start flag is set.
+// The tablet live page of one camera or one recorder channel. One class, five view modes:
+//   1 the page beside the device list          "IPCamLiveVC_Standard_iPad"   (cloud and local lists)
+//   2 a camera's full-screen page              "IPCamLiveVC_Fullscreen_iPad" (a mode 1 or 3 page)
+//   3 a tile of the multi view                 "IPCamLiveVC_Simple_iPad"     (the multi view)
+//   4 a recorder channel page                  "IPCamLiveVC_Standard_iPad"   (the channel list)
+//   5 a recorder channel's full-screen page    "IPCamLiveVC_Fullscreen_iPad" (a mode 4 page)
+// It registers itself as the device's camera delegate at every appearance, starts video (always
+// through the camera's privacy state when the camera has one), counts the relay budget down while
+// relayed video shows, runs the snapshot cycle of a tile that shows no live video, slides its sub
+// menus one at a time and lays its toolbar out by the camera's feature levels.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/DevicePageInterfaces.h"
-#include "LiveStreamPage.h"
+#include "Classes/Core/HubPages.h"
+#include "Classes/Core/ResponseRecords.h"
+#include "libs/TessaraServiceIntegrator/LullabyConfig.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
 
-class IPCamLiveVC : public LiveStreamPage, public LivePageControl, public PageBarClient {
+class IPCamLiveVC;
+class InfoView;
+class PrivacyView;
+class UIScrollPagingView;
+class myActivityIndicatorView;
+
+// The owner of a tile or of a full-screen page: the multi view, or the page that opened the full
+// screen. Held weakly by the page (each side keeps the other alive otherwise, and the teardown that
+// closes tunnels never runs).
+class IPCamLiveVCDelegate {
  public:
-  static constexpr uint64_t kModePage = 1;
-  static constexpr uint64_t kModeRecorderChannel = 4;
+  virtual ~IPCamLiveVCDelegate() = default;
+};
 
-  IPCamLiveVC() : LiveStreamPage("IPCamLiveVC_Standard_iPad") {}
+// Answered by a multi view that takes the selection away from a tile whose message replaced its
+// picture (an offline camera, a failed stream).
+class IPCamLiveVCUnselectDelegate {
+ public:
+  virtual ~IPCamLiveVCUnselectDelegate() = default;
+  virtual void unSelectMe(IPCamLiveVC& page) = 0;
+};
+
+class IPCamLiveVC : public platform::ui::ViewController,
+                    public ArgumentsPage,
+                    public CameraDelegate,
+                    public CameraMediaDelegate,
+                    public platform::ui::AlertViewDelegate,
+                    public LivePageControl,
+                    public PageBarClient {
+ public:
+  // View modes.
+  static constexpr int64_t kModePage = 1;
+  static constexpr int64_t kModeFullScreen = 2;
+  static constexpr int64_t kModeTile = 3;
+  static constexpr int64_t kModeRecorderChannel = 4;
+  static constexpr int64_t kModeRecorderFullScreen = 5;
+  // Seconds: the tick, a sub menu's slide, the snapshot intervals (local path, any other path), the
+  // first wait for a tile's connection type and its retries, the tutorial.
+  static constexpr double kTickInterval = 1.0;
+  static constexpr double kSlideDuration = 0.5;
+  static constexpr double kSnapshotLocalInterval = 5.0;
+  static constexpr double kSnapshotOtherInterval = 10.0;
+  static constexpr double kConnTypeFirstWait = 50.0;
+  static constexpr double kConnTypeRetryWait = 10.0;
+  static constexpr double kTutorialDuration = 3.0;
+  // Relay seconds from which the count-down shows.
+  static constexpr int64_t kRelayShownFrom = 60;
+  // Layout constants (points).
+  static constexpr double kRowYPage = 64, kRowYFull = 48, kFirstX = 15, kGap = 15, kRecorderMinMargin = 40,
+                          kParkedX = -100, kRightMargin = 15;
+  // Alert tags of the page.
+  static constexpr int64_t kTagNotice = 2305, kTagFirmware = 2311, kTagRelayExpired = 2339, kTagRecorder = 2343,
+                           kTagMessage = 2344, kTagMessageRetry = 2345, kTagAlbumError = 2346, kTagPromotion = 2384;
+
+  IPCamLiveVC() : ViewController("IPCamLiveVC_Standard_iPad") {}
+  ~IPCamLiveVC() override;
   std::string className() const override { return "IPCamLiveVC"; }
+  // Registers the three layouts (done by the page itself when it loads).
+  static void registerLayouts();
+  // The initialiser of the opener: layout name, device dictionary, view mode, connection type, start
+  // flag, relay budget and seconds left; the HD argument has no effect.
+  static std::shared_ptr<IPCamLiveVC> create(const std::string& nibName, const platform::Value& infoDict,
+                                             int64_t mode, int64_t connType, bool startStreamFlag,
+                                             int64_t initRelayTime, int64_t leftRelayTime, bool hdFlag = false);
 
-  // "InfoDict", "Mode", "ConnType", "StartStreamFlag", "InitRelayTime", "LeftRelayTime", "HDFlag".
+  // "nibName", "InfoDict", "Mode", "ConnType", "StartStreamFlag", "InitRelayTime", "LeftRelayTime", "HDFlag".
   void setPageArguments(const platform::Value& arguments) override;
+  const platform::Value& pageArguments() const override { return arguments_; }
   void setPageCTLDelegate(std::weak_ptr<PageCTLDelegate> delegate) override { pageCTL_ = std::move(delegate); }
   void setStartStreamFlag(bool start) override { startStreamFlag_ = start; }
   int64_t getLeftRelayTime() const override { return leftRelayTime_; }
-  void stopStream() override { stopStreaming(); }
-
-  uint64_t mode() const { return mode_; }
+  void setLeftRelayTime(int64_t seconds) { leftRelayTime_ = seconds; }
+  int64_t getInitRelayTime() const { return initRelayTime_; }
   int64_t initRelayTime() const { return initRelayTime_; }
-  bool hdFlag() const { return hd_; }
+  void setInitRelayTime(int64_t seconds) { initRelayTime_ = seconds; }
+  void setDelegate(std::weak_ptr<IPCamLiveVCDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setMultiViewFocus(bool focus) { isMultiViewFocus_ = focus; }
+  void setToFullScreenFlag(bool shown) { toFullScreen_ = shown; }
 
+  // ---- stream, audio and tunnel ----
+  void startStream();
+  void stopStream() override;
+  void startAudio();
+  void stopAudio();
+  void stopVideo();
+  void wrapperToStopVideo();
+  void forceCloseTunnel();
+  void ChangeResolution(const std::string& resolution);
+  std::optional<std::string> getSavedResolutionKey() const;
+
+  // ---- snapshots of a tile ----
+  void startSnapshot();
+  void stopSnapshot();
+  void doSnapshot();
+  void waitConnectionStateForSnapshot();
+
+  // ---- the tick and the relay count-down ----
+  void triggerCamTimer();
+  void checkRelayTime();
+
+  // ---- features ----
+  bool findAtFeature(const std::string& code) const;
+  bool findAtDeviceFeature(const std::string& code) const;
+  const std::string& getTessaraID() const { return tessaraID_; }
+
+  // ---- sliding sub menus ----
+  void addSubMenuView(const std::shared_ptr<platform::ui::View>& view, bool animated, bool portrait);
+  void deleteSubMenuView(const std::shared_ptr<platform::ui::View>& view, bool animated, bool portrait);
+  void deleteSubMenuView(const std::shared_ptr<platform::ui::View>& view, bool animated, bool portrait,
+                         std::function<void()> completion);
+  bool closeCurrentSubMenuAnimated(bool animated);
+
+  // ---- layout ----
+  void adjustPosition();
+  double getMagicStartXForPanelWithMinStartX(double minStart, double gap) const;
+  void adjustInfoView();
+  void adjustStatusIndicator();
+  void setTopBarHidden(bool hidden);
+  void startPTTutorialTimer();
+  void stopPTTutorialTimer();
+  void showFadeMessage(const std::string& text, double duration, platform::ui::Color color);
+  void showRecording();
+  void showMessageOnNoActionAlert(const std::string& message, const std::string& title);
+  void showMessage(const std::string& message, const std::string& title, bool retry);
+  static double getViewWidth(const platform::ui::View& view) { return view.frame().width(); }
+  static platform::ui::Rect changeRectXY(platform::ui::Rect r, double x, double y) {
+    return {x, y, r.width(), r.height()};
+  }
+  static platform::ui::Rect changeRectWH(platform::ui::Rect r, double w, double h) { return {r.x(), r.y(), w, h}; }
+  void ChangControlPanelContentSize(platform::ui::Size size);
+
+  // ---- least answers until the page's answers are built ----
+  bool updateDeviceStatus(const platform::Value& answer);
+  void setLiveViewHudType(int64_t type) { hudType_ = type; }
+  void lockToolBarForPrivacy(bool lock) { toolbarLockedForPrivacy_ = lock; }
+  // The privacy cover over the picture (the camera's privacy state answer shows or hides it).
+  void showPrivacyCover(bool shown);
+  // The connecting overlay over the picture, made once and put on top.
+  void startConnectingOverlay();
+
+  // ---- view lifecycle ----
+  void loadView() override;
+  void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
- protected:
-  void onFirstCameraAnswer() override;
+  // ---- camera answers ----
+  void onCameraDidReceiveData(const CameraResponseData& data) override;
+  void didIPCamVideoImg(const std::string& key, const TSIImage& image, int64_t format, uint64_t originByte,
+                        const platform::Value& param) override;
+  void didIPCamAudioData(const std::string& key, std::span<const uint8_t> audio,
+                         platform::media::AudioStreamBasicDescription format, const platform::Value& param) override;
+  void didIPCamSnapshot(const std::string& key, std::span<const uint8_t> snapshot,
+                        const platform::Value& param) override;
+  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
+
+  // ---- what a person and the tests see ----
+  int64_t mode() const { return mode_; }
+  uint64_t cameraType() const { return camMode_; }
+  const std::string& deviceKey() const { return tessaraID_; }
+  const platform::Value& device() const { return infoDict_; }
+  int64_t lastConnType() const { return lastConnType_; }
+  bool startStreamFlag() const { return startStreamFlag_; }
+  // Video asked for (and not stopped) or showing.
+  bool isStreaming() const { return startRequestFlag_ || streamingFlag_; }
+  // A frame of this stream shows.
+  bool isShowingVideo() const { return streamingFlag_; }
+  bool firstVideoCome() const { return firstVideoCome_; }
+  bool startRequestPending() const { return startRequestFlag_; }
+  bool isConnecting() const { return isConnecting_; }
+  bool shouldSnapshot() const { return shouldSnapshot_; }
+  bool isSubMenuAnimating() const { return subMenuAnimating_; }
+  const std::shared_ptr<platform::ui::View>& activeSubMenu() const { return actSubMenu_; }
+  bool hdFlag() const { return useHDFlag_; }
+  int64_t hudType() const { return hudType_; }
+  bool wideRatio() const { return wideRatio_; }
+  bool camTimerRunning() const { return camTimer_ && camTimer_->isValid(); }
+  size_t framesShown() const { return frames_; }
+  size_t snapshotsShown() const { return snapshots_; }
+  // Snapshot requests and tunnel closes this page sent to the hub.
+  size_t snapshotsAsked() const { return snapshotsAsked_; }
+  size_t tunnelsClosed() const { return tunnelsClosed_; }
+  int frameWidth() const { return frameWidth_; }
+  int frameHeight() const { return frameHeight_; }
+  bool privacyCoverShown() const;
+  bool hasPrivacyView() const { return _privacyView != nullptr; }
+  struct FeatureLevels {
+    int64_t ptz = 0, fishEye = 0, hd = 2, lullaby = 0, walkieTalkie = 0, ir = 0, wled = 0, brightness = 0;
+    bool operator==(const FeatureLevels&) const = default;
+  };
+  const FeatureLevels& featureLevels() const { return levels_; }
+  // The relay display flags all tablet live pages share (the resume button sets both).
+  static bool& timeoutHiddenFlag();
+  static bool& resumeHiddenFlag();
+
+  // Outlets (filled by the layout builder).
+  std::shared_ptr<platform::ui::ScrollView> _liveScrollView;
+  std::shared_ptr<platform::ui::ImageView> _liveImage;
+  std::shared_ptr<platform::ui::Label> _liveLabel;
+  std::shared_ptr<UIScrollPagingView> _ptzScrollView;
+  std::shared_ptr<platform::ui::View> _ptzView;
+  std::shared_ptr<platform::ui::Button> _ptzButtonMute, _ptzButtonSpeaker, _ptzButtonSnapshot, _ptzButtonHD,
+      _ptzButtonLullaby, _ptzButtonMRecording, _ptzButtonPTMode, _ptzButtonPT, _ptzButtonWalkieTalkie, _ptzButtonIR,
+      _ptzButtonViewMode, _ptzButtonWLED, _ptzButtonFullScreen, _ptzButtonBrightness, _ptzButtonInfo,
+      _ptzButtonRelayHelp, _ptzButtonRelayResume;
+  std::shared_ptr<platform::ui::Label> _ptzLabelRelayTimeout, _ptzLabelTD;
+  std::shared_ptr<platform::ui::ImageView> _ptzImageSD, _ptzImageMD, _ptzImageTD;
+  std::shared_ptr<InfoView> _infoView;
+  std::shared_ptr<PrivacyView> _privacyView;
+  std::shared_ptr<myActivityIndicatorView> _indicatorView;
+  std::shared_ptr<platform::ui::View> _ptTutorialView;
+  platform::ui::Rect _ptzRectRelayHelpPop;
+  // The camera's current resolution, once it reported one; its two-way state.
+  std::optional<std::string> _HD_NowResolution;
+  int64_t _IR_Status = 0;
+  bool _speakerOn = true, _audioRecording = false, _liveRecording = false;
+  // Active status indicator keys ("SD_status", "MD_status", "TD_status").
+  std::vector<std::string> _ptIndicatorArray;
 
  private:
+  void takeArguments();
+  void computeFeatureLevels();
+  int64_t levelOf(const std::string& code) const;
+  void registerWithHub(bool withChannel = false);
+  void makeConnectingOverlay();
+  void continueStart();
+  void requestVideo();
   void askForPageBar(bool enable);
+  std::string pageTitle() const;
+  void stopCamTimer();
+  void stopSnapshotTimers();
+  void relayExpiredAlert();
+  void finishSubMenuRemoval(const std::shared_ptr<platform::ui::View>& view, bool touchAnimating);
+  void placeButton(platform::ui::Button& b, double& x, double y) const;
+  static void parkButton(platform::ui::Button& b, double y);
+  void placeByLevel(platform::ui::Button& b, int64_t level, double& x, double y) const;
+  std::shared_ptr<IPCamLiveVC> self();
+
+  platform::Value arguments_ = platform::Value::object();
+  std::string layoutName_ = "IPCamLiveVC_Standard_iPad";
+  platform::Value infoDict_ = platform::Value::object();
+  std::string tessaraID_;
+  uint64_t camMode_ = 2;
+  int64_t mode_ = kModePage;
+  int64_t lastConnType_ = 0;
+  int64_t ptzZoomLevel_ = 1;
+  bool startStreamFlag_ = true, shouldStartAudio_ = true;
+  int64_t initRelayTime_ = 0, leftRelayTime_ = 0;
+  bool useHDFlag_ = true;
+  bool streamingFlag_ = false, firstVideoCome_ = false, startRequestFlag_ = false, isConnecting_ = false;
+  bool isCamNotifyDone_ = false, shouldSnapshot_ = false, subMenuAnimating_ = false;
+  bool toFullScreen_ = false, isMultiViewFocus_ = false;
+  // A start that asked for the camera's privacy state waits for its answer (0x527) to go on.
+  bool waitingPrivacy_ = false;
+  // The start waits for the answer of the first-tap alert (firmware or promotion).
+  bool waitingFirstTapAnswer_ = false;
+  bool audioStarted_ = false;
+  bool toolbarLockedForPrivacy_ = false;
+  bool wideRatio_ = false;
+  FeatureLevels levels_;
+  LullabyConfig lullabyConfig_;
+  int64_t ptCurrentUIMode_ = 0;
+  int64_t hudType_ = 256;
+  int64_t totalFrameRate_ = 0, totalBitRate_ = 0;
+  size_t frames_ = 0, snapshots_ = 0, snapshotsAsked_ = 0, tunnelsClosed_ = 0;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  std::shared_ptr<platform::Timer> camTimer_, snapshotTimer_, waitConnectionTypeTimer_, ptTutorialTimer_;
+  bool waitRetried_ = false;
+  std::shared_ptr<platform::ui::View> actSubMenu_;
   std::weak_ptr<PageCTLDelegate> pageCTL_;
-  uint64_t mode_ = kModePage;
-  // The page's own HD flag starts on whatever the opener asks.
-  bool hd_ = true;
+  std::weak_ptr<IPCamLiveVCDelegate> delegate_;
 };

@@ -516,12 +516,23 @@ bool TessaraServiceIntegrator::camGetPrivacyModeWithKey(std::string_view key) {
   if (!device) return false;
   if (device->deviceObject.camera())
     return withCameraController(__func__, device, [](tessaraCameraController& c) { c.getPrivacyMode(); });
-  // Only a cloud camera gets a tunnel; its read waits in the queue for it.
+  // Only a cloud camera gets a tunnel; its read waits in the queue for it, as a start does, also
+  // while the tunnel is on its way (a page asks the privacy state before any video).
   const bool cloud = key.size() < kMacKeyLength;
-  if (!cloud || device->enable_Tunnel || device->device_cap < 0) return false;
+  if (!cloud || device->device_cap < 0) return false;
+  if (device->enable_Tunnel && !device->tunnel_info.empty()) {
+    // The path is ready but nothing asked the camera yet: its controller is made as a start makes it.
+    auto controller = tessaraCameraController::initWithDelegate(
+        std::weak_ptr<tessaraCameraControllerDelegate>(shared_from_this()), device->tunnel_info, device->tmp_Dic,
+        device->tessara_no);
+    if (!controller) return false;
+    device->deviceObject = controller;
+    controller->getPrivacyMode();
+    return true;
+  }
   device->cmdQueue.push_back(kQueuePrivacyMode);
   device->initObject = true;
-  buildTunnel(device->tessara_no);
+  if (!device->enable_Tunnel) buildTunnel(device->tessara_no);
   myDebugPrint(kTrace, "%p << %s queued\n", static_cast<void*>(this), __func__);
   return true;
 }

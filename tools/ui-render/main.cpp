@@ -21,6 +21,7 @@
 #include "Classes/Devices/DevicesGallery.h"
 #include "Classes/LiveView/LiveViewGallery.h"
 #include "Classes/LiveView/StdLiveViewGallery.h"
+#include "Classes/LiveView/TabletLiveGallery.h"
 #include "Classes/SDPlayback/SDPlaybackGallery.h"
 #include "Classes/Router/RouterGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
       for (auto& s : CameraSettingsGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : RouterGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : StdLiveViewGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : TabletLiveGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
   if (!img) img = CameraSettingsGallery::render(screen, tablet);
   if (!img) img = RouterGallery::render(screen, tablet);
   if (!img) img = StdLiveViewGallery::render(screen, tablet);
+  if (!img) img = TabletLiveGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

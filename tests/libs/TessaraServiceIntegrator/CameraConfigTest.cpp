@@ -235,9 +235,12 @@ TEST_F(IntegratorTest, WithoutAControllerNothingIsSentAndTheAnswerIsNo) {
   EXPECT_FALSE(integrator->camSetDayNightMode("12345678", 3));
   EXPECT_FALSE(integrator->camUpdateName("12345678", "kitchen"));
   EXPECT_FALSE(integrator->camGetDateTime("12345678"));
-  EXPECT_FALSE(integrator->camGetPrivacyModeWithKey("12345678"));
   EXPECT_FALSE(integrator->camStartTwoWayAudio("12345678", true)) << "no talk-back controller";
   EXPECT_TRUE(d->cmdQueue.empty());
+  // The privacy read waits for the tunnel on its way, as a start does (a page asks it before video).
+  EXPECT_TRUE(integrator->camGetPrivacyModeWithKey("12345678"));
+  EXPECT_EQ(d->cmdQueue, (Value{6}));
+  d->cmdQueue = Value::array();
   // Unknown, without delegate, offline.
   EXPECT_FALSE(integrator->camGetRecorder("87654321"));
   addCloud("11111111", "CAMERA", Value::object(), /*withDelegate=*/false)->device_cap = 0;

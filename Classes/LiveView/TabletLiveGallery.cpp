@@ -1,0 +1,153 @@
+#include "TabletLiveGallery.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "Classes/LiveView/IPCamLiveVC.h"
+#include "Classes/LiveView/InfoView.h"
+#include "Classes/LiveView/PrivacyView.h"
+#include "Classes/UIKit/UIScrollPagingView.h"
+#include "Classes/Utility/myActivityIndicatorView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Render.h"
+
+using platform::Value;
+using namespace platform::ui;
+
+namespace {
+
+struct Holder : View {
+  Holder() : View(Rect{0, 0, 0, 0}) { setHidden(true); }
+  std::shared_ptr<IPCamLiveVC> page;
+};
+
+const char* const kScreens[] = {"tabletlive-connecting", "tabletlive-streaming", "tabletlive-fullscreen",
+                                "tabletlive-channel",    "tabletlive-tile",      "tabletlive-privacy",
+                                "tabletlive-countdown"};
+
+// A picture as a camera would send it: sky, a lawn and a house front, in the camera's 4:3.
+std::shared_ptr<Image> cameraPicture(int w, int h) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      const bool house = x > w / 3 && x < 2 * w / 3 && y > h / 3 && y < 3 * h / 4;
+      const bool lawn = y >= 3 * h / 4;
+      p[0] = house ? 180 : lawn ? 60 : static_cast<uint8_t>(90 + 80 * y / h);
+      p[1] = house ? 150 : lawn ? 140 : static_cast<uint8_t>(140 + 60 * y / h);
+      p[2] = house ? 120 : lawn ? 60 : 220;
+    }
+  return Image::fromRGB24(w, h, rgb);
+}
+
+Value camera(bool privacy) {
+  Value features = Value::array({"LULLABY", "PTZ", "IR", "2WA", "STATUS"});
+  if (privacy) features.push_back("PRIVACY");
+  return Value{{"korvono", "TSDEMO01"}, {"mac", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}, {"model", "TC-D100"},
+               {"online", "1"},         {"feature", features},       {"device_feature", Value::array({"PTZ", "IR", "2WA"})}};
+}
+
+// The page's view in the window where the page shows it: beside the list under the navigation bar
+// (modes 1 and 4), or the whole screen.
+void placeInWindow(Window& window, IPCamLiveVC& page, const std::string& title) {
+  const int64_t mode = page.mode();
+  if (mode == IPCamLiveVC::kModePage || mode == IPCamLiveVC::kModeRecorderChannel) {
+    auto master = std::make_shared<View>(Rect{0, 0, 320, 768});
+    master->setBackgroundColor(Color::rgba(0.93, 0.94, 0.95, 1));
+    window.addSubview(master);
+    auto list = std::make_shared<Label>(Rect{16, 24, 288, 24});
+    list->setText("Devices");
+    list->setFont(Font::boldSystemFont(18));
+    master->addSubview(list);
+    auto bar = std::make_shared<View>(Rect{321, 0, 703, 64});
+    bar->setBackgroundColor(Color::rgba(0.16, 0.17, 0.18, 1));
+    window.addSubview(bar);
+    auto label = std::make_shared<Label>(Rect{16, 30, 671, 24});
+    label->setText(title);
+    label->setTextColor(Color::white());
+    label->setFont(Font::boldSystemFont(20));
+    label->setTextAlignment(mode == IPCamLiveVC::kModePage ? TextAlignment::Left : TextAlignment::Center);
+    bar->addSubview(label);
+    page.view()->setFrame({321, 64, 703, 704});
+  } else if (mode == IPCamLiveVC::kModeTile) {
+    // Four tiles of the multi view; this one is the top left.
+    for (int i = 1; i < 4; ++i) {
+      auto other = std::make_shared<View>(Rect{(i % 2) * 512.0 + 2, 64 + (i / 2) * 352.0 + 2, 508, 348});
+      other->setBackgroundColor(Color::rgba(0.2, 0.2, 0.24, 1));
+      window.addSubview(other);
+    }
+    page.view()->setFrame({2, 66, 508, 348});
+  } else {
+    page.view()->setFrame({0, 0, 1024, 768});
+  }
+  window.addSubview(page.view());
+}
+
+}  // namespace
+
+std::vector<std::string> TabletLiveGallery::screens() {
+  return {std::begin(kScreens), std::end(kScreens)};
+}
+
+std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool) {
+  // A tablet page: drawn on a tablet whatever idiom is asked for.
+  if (std::find(std::begin(kScreens), std::end(kScreens), screen) == std::end(kScreens)) return nullptr;
+  auto& app = Application::shared();
+  app.reset();
+  app.setIdiom(UserInterfaceIdiom::Pad);
+  app.setScreenSize({768, 1024});
+  app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  window->setBackgroundColor(Color::black());
+
+  const bool channel = screen == "tabletlive-channel";
+  const bool full = screen == "tabletlive-fullscreen";
+  const bool tile = screen == "tabletlive-tile";
+  const int64_t mode = channel ? 4 : full ? 2 : tile ? 3 : 1;
+  const Value info = channel ? Value{{"korvono", "TSDEMO03"}, {"nvrCamIndex", "0"}, {"name", "TN-D104"},
+                                     {"model", "Driveway"},  {"online", "1"}}
+                             : camera(screen == "tabletlive-privacy");
+  const char* nib = tile ? "IPCamLiveVC_Simple_iPad" : full ? "IPCamLiveVC_Fullscreen_iPad" : "IPCamLiveVC_Standard_iPad";
+  auto page = IPCamLiveVC::create(nib, info, mode, 3, false, 300, screen == "tabletlive-countdown" ? 0 : 300);
+  page->view();
+  placeInWindow(*window, *page, channel ? "Driveway" : "Front door");
+  page->adjustPosition();
+  page->adjustInfoView();
+  if (screen != "tabletlive-connecting" && screen != "tabletlive-privacy")
+    page->_liveImage->setImage(cameraPicture(320, 240));
+  if (screen == "tabletlive-connecting") {
+    page->startConnectingOverlay();
+  } else if (screen == "tabletlive-streaming") {
+    page->_ptIndicatorArray = {"MD_status", "SD_status"};
+    page->adjustStatusIndicator();
+  } else if (full) {
+    page->_HD_NowResolution = "720P";
+    page->adjustPosition();
+    page->_infoView->setHidden(false);
+    page->_infoView->firstUpdateName("Front door", "TC-D100", "TSDEMO01");
+    page->_infoView->thenUpdateResolution("320 x 240", "MJPEG");
+    page->_infoView->alwaysUpdateFrameRate("25.0", "612.0");
+  } else if (screen == "tabletlive-privacy") {
+    page->showPrivacyCover(true);
+  } else if (screen == "tabletlive-countdown") {
+    page->checkRelayTime();
+    page->showFadeMessage("RELAYTIMER_EXPIRE", 0, Color::white());
+  }
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  // The page lives as long as the window: a hidden holder in the tree keeps it.
+  auto holder = std::make_shared<Holder>();
+  holder->page = page;
+  window->addSubview(holder);
+  return window;
+}
+
+std::shared_ptr<Image> TabletLiveGallery::render(const std::string& screen, bool tablet) {
+  auto window = build(screen, tablet);
+  if (!window) return nullptr;
+  auto img = render::renderView(*window, 1);
+  Application::shared().reset();
+  return img;
+}
