@@ -106,6 +106,7 @@ void TessaraGlobalHandler::init() {
   cameraHandler_->setDelegate(std::weak_ptr<CameraHandlerDelegate>(self));
   wcpHandler_ = WCPHandler::initWithTSI(tsi_);
   wcpHandler_->setDelegate(std::weak_ptr<WCPHandlerDelegate>(self));
+  installDiscoveryCommandSeam();
   routerHandler_ = RouterHanlder::initWithTSI(tsi_);
   routerHandler_->setDelegate(std::weak_ptr<RouterHanlderDelegate>(self));
   nvrHandler_ = NVRHandler::initWithTSI(tsi_);
