@@ -437,12 +437,6 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
     std::function<bool(const std::string& bareMac, const std::string& password)> updatePasswordByMac;
   };
   void setDiscoveryCommandSeam(DiscoveryCommandSeam s) { discoveryCommandSeam_ = std::move(s); }
-  // The ports a camera in setup serves on at its discovered address (wcp.json "setupCameraHttpPort",
-  // "setupCameraHttpsPort"; tests and the simulated home network give their own).
-  void setSetupCameraPorts(uint64_t httpPort, uint64_t httpsPort) { setupCameraPorts_ = {httpPort, httpsPort}; }
-  std::pair<uint64_t, uint64_t> setupCameraPorts() const;
-  // Installs the discovery road's operations on the discovery handler in use.
-  void installDiscoveryCommandSeam();
   // Device progress (firmware upgrade, Wi-Fi change, reboot) and its 60 s poll.
   static constexpr double kProgressPollInterval = 60;
   void upgradeDeviceFirmwareWithTessaraNo(const std::string& number, const std::string& mac);
@@ -912,7 +906,6 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void redrawDeviceLists();
   void showCommandProgress(bool accepted);
   DiscoveryCommandSeam discoveryCommandSeam_;
-  std::optional<std::pair<uint64_t, uint64_t>> setupCameraPorts_;
   std::function<void(const std::vector<std::string>&)> deviceInfoRequest_;
   // ---- account roads ----
   void answerAccount(uint64_t event, std::string message = {}, std::any data = {});

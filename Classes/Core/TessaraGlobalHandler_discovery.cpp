@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "SetupCameraSeam.h"
 #include "TessaraGlobalHandler.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -29,34 +29,7 @@ void TessaraGlobalHandler::answerWCP(uint64_t event, const std::string& message,
 void TessaraGlobalHandler::setWCPHandler(std::shared_ptr<WCPHandler> handler) {
   wcpHandler_ = std::move(handler);
   if (wcpHandler_) wcpHandler_->setDelegate(std::weak_ptr<WCPHandlerDelegate>(shared_from_this()));
-  installDiscoveryCommandSeam();
-}
-
-std::pair<uint64_t, uint64_t> TessaraGlobalHandler::setupCameraPorts() const {
-  if (setupCameraPorts_) return *setupCameraPorts_;
-  const platform::Value& wcp = platform::settings("wcp");
-  return {static_cast<uint64_t>(platform::intValue(wcp.is_object() && wcp.contains("setupCameraHttpPort")
-                                                       ? wcp.at("setupCameraHttpPort")
-                                                       : platform::Value(80))),
-          static_cast<uint64_t>(platform::intValue(wcp.is_object() && wcp.contains("setupCameraHttpsPort")
-                                                       ? wcp.at("setupCameraHttpsPort")
-                                                       : platform::Value(443)))};
-}
-
-void TessaraGlobalHandler::installDiscoveryCommandSeam() {
-  std::weak_ptr<TessaraGlobalHandler> weak = weak_from_this();
-  DiscoveryCommandSeam seam;
-  seam.addLiveViewInfo = [weak](const DeviceWCPInfo& info) {
-    auto self = weak.lock();
-    if (!self || !self->wcpHandler_) return;
-    const auto ports = self->setupCameraPorts();
-    self->wcpHandler_->addLiveViewInfo(info, ports.first, ports.second);
-  };
-  seam.updatePasswordByMac = [weak](const std::string& bareMac, const std::string& password) {
-    auto self = weak.lock();
-    return self && self->wcpHandler_ && self->wcpHandler_->updatePasswordByMac(bareMac, password);
-  };
-  discoveryCommandSeam_ = std::move(seam);
+  setDiscoveryCommandSeam(setupcamera::makeSeam(weak_from_this()));
 }
 
 void TessaraGlobalHandler::scanWCPDeviceByTimeInterval(double seconds, bool isCheckPW, int64_t scanType,

@@ -234,12 +234,6 @@ bool WCPHandler::addLiveViewInfo() {
                                     knownPassword(mac));
 }
 
-bool WCPHandler::addLiveViewInfo(const DeviceWCPInfo& device, uint64_t httpPort, uint64_t httpsPort) {
-  if (!tsi_ || !device.mac() || !device.ip()) return false;
-  return tsi_->camAddDelLocalDevice(true, std::weak_ptr<TSIDelegate>(shared_from_this()), *device.mac(),
-                                    device.model(), *device.ip(), httpPort, httpsPort, knownPassword(*device.mac()));
-}
-
 void WCPHandler::setWCPDeviceToUserDefault(const std::vector<DeviceWCPInfo>& devices) {
   Value archive = Value::array();
   for (const auto& d : devices) archive.push_back(d.encode());

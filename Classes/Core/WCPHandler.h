@@ -80,9 +80,6 @@ class WCPHandler : public HubHandler<WCPHandler, WCPHandlerDelegate>, public TSI
   // Registers the current device with the integrator as a local camera (its address and ports from
   // the last network read, its known password).
   bool addLiveViewInfo();
-  // Registers a device of a scan with the integrator as a local camera at its discovered address
-  // and the given ports, with its known password (none before setup set one).
-  bool addLiveViewInfo(const DeviceWCPInfo& device, uint64_t httpPort, uint64_t httpsPort);
 
   // The password store by location: 0 memory, 1 keychain.
   bool isDevicePasswordSaved(const std::string& mac) const;

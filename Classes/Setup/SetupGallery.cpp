@@ -100,7 +100,7 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
                                              {}, DevicePasswordSettingViewController::kTagBinding);
   } else if (screen == "setup-form") {
     auto type = std::static_pointer_cast<InternetTypeViewController>(page);
-    type->didSelectRowAtIndexPath(*type->tableView(), IndexPath::forRow(0, 1));
+    type->didSelectRowAtIndexPath(*type->tableView(), IndexPath::forRow(1, 0));
   } else if (screen == "setup-wireless") {
     auto wireless = std::static_pointer_cast<DeviceWirelessSettingViewController>(page);
     wireless->setSSID("Garden");

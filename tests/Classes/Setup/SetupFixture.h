@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Core/SetupCameraSeam.h"
 #include "Classes/Core/TestCloud.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Devices/LocalNetworkFixture.h"
@@ -69,7 +70,7 @@ class SetupHub : public devicetest::LocalNetworkHub {
         {"default": [1, 304]}}}, "Config": {"iPhone_app": ["Tessara Lite"]}}}}})");
     HubIntegratorSeam::install(nullptr);
     registerSetupPages();
-    hub->setSetupCameraPorts(cameraPeer->http().port(), cameraPeer->https().port());
+    setupcamera::setPorts(cameraPeer->http().port(), cameraPeer->https().port());
     cloud = std::make_unique<tessara::testing::TestCloud>("setupwizard", "wwwapi.cloud.test");
     peer = cloud->peer.get();
     peer->setEmailVerified(o.verified);
@@ -93,6 +94,7 @@ class SetupHub : public devicetest::LocalNetworkHub {
     devicetest::LocalNetworkHub::TearDown();
     peer = nullptr;
     cloud.reset();
+    setupcamera::resetPorts();
     cameraSettings.reset();
     cameraPeer.reset();
     tessara::testing::clearStoredAccount();
