@@ -106,8 +106,10 @@ std::shared_ptr<TableViewCell> InternetTypeViewController::cellForRowAtIndexPath
   return cell;
 }
 
-double InternetTypeViewController::heightForHeaderInSection(TableView& tv, int64_t section) {
-  return TableViewDelegate::heightForHeaderInSection(tv, section);
+double InternetTypeViewController::heightForHeaderInSection(TableView& tv, int64_t) {
+  // The table's own section-header height (asking the table's default would ask this page's
+  // header view, which asks this height).
+  return tv.sectionHeaderHeight() > 0 ? tv.sectionHeaderHeight() : 30;
 }
 
 std::shared_ptr<View> InternetTypeViewController::viewForHeaderInSection(TableView& tv, int64_t section) {

@@ -60,7 +60,7 @@ struct TypingCase {
   bool paste;
   std::string after;
 };
-void PrintTo(const TypingCase& c, std::ostream* os) {
+[[maybe_unused]] void PrintTo(const TypingCase& c, std::ostream* os) {
   *os << c.name;
 }
 
@@ -164,14 +164,27 @@ TEST_P(PasswordPage, AZ17CameraGetsNoTimeZoneAndItsPasswordAtOnce) {
   EXPECT_EQ(timeZoneRequests(), 0u);
 }
 
+// The discovery controller itself resends a refused change twice: each refusal the page hears
+// (260) is three refusals at the device.
 TEST_P(PasswordPage, TwoRefusalsAreRetriedSilentlyAndTheThirdRequestIsTaken) {
   ASSERT_NO_FATAL_FAILURE(start(opts()));
-  device->refuse("7", 2);
+  device->refuse("7", 6);
   ASSERT_NO_FATAL_FAILURE(typeAndNext(kNewPassword));
-  ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagSetupDone, 60)) << driver().alertTitle();
-  EXPECT_EQ(passwordRequests(), 3u);
+  ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagSetupDone, 90)) << driver().alertTitle();
   EXPECT_EQ(page->retryCount(), 3);
+  EXPECT_EQ(passwordRequests(), 7u);
   EXPECT_EQ(device->state().password, kNewPassword);
+}
+
+TEST_P(PasswordPage, AThirdRefusalEndsInTheInvalidPasswordAlert) {
+  ASSERT_NO_FATAL_FAILURE(start(opts()));
+  device->refuse("7", 100);
+  ASSERT_NO_FATAL_FAILURE(typeAndNext(kNewPassword));
+  ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagError, 90)) << driver().alertTitle();
+  EXPECT_EQ(driver().alertTitle(), localizedString("ERR_TITLE_DEVICE_PASSWORD_INVALID"));
+  EXPECT_EQ(page->retryCount(), 3);
+  pump([] { return false; }, 15);
+  EXPECT_EQ(passwordRequests(), 9u);
 }
 
 TEST_P(PasswordPage, AShortPasswordIsRefusedOnThePageAndNothingIsSent) {
@@ -231,15 +244,16 @@ TEST_P(PasswordPage, NoThenSkipLeavesTheWizardWithTheFlagOffAndLocalScansAnsweri
   EXPECT_FALSE(platform::ui::Application::shared().isIdleTimerDisabled());
   EXPECT_FALSE(hub->getSetupDeviceInfo());
   EXPECT_TRUE(requestsTo("/me/device/add").empty());
-  if (tablet())
+  if (tablet()) {
     EXPECT_FALSE(wizardNav->parentViewController()) << "the wizard is still shown";
-  else
+  } else {
     EXPECT_EQ(top(), hub->mainTabBarController());
-  // A local scan is answered again.
+  }
+  // A local scan's answer is taken again: the camera, now with its password, is listed.
+  const auto before = hub->localDevice();
   auto screen = std::make_shared<devicetest::ScanScreen>();
   hub->scanWCPDeviceByTimeInterval(1, false, 0, screen);
-  ASSERT_TRUE(pump([&] { return !screen->events.empty(); }, 10));
-  EXPECT_EQ(screen->events.front(), 0x100u);
+  ASSERT_TRUE(pump([&] { return hub->localDevice() != before && hub->localDevice()->count() == 1; }, 20));
 }
 
 // ---- sign-in flow results ----

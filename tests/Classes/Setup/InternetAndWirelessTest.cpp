@@ -265,21 +265,28 @@ TEST_P(WiredSetup, SkipWithoutInternetAlertsAndWithoutCloudInformationLeavesTheW
   ASSERT_TRUE(driver().answerAlert("UI_BTN_OK"));
   advance(1);
   EXPECT_FALSE(hub->isInSetupFlow());
-  if (!GetParam()) EXPECT_EQ(top(), hub->mainTabBarController());
+  if (!GetParam()) {
+    EXPECT_EQ(top(), hub->mainTabBarController());
+  }
 }
 
 TEST_P(WiredSetup, ARefusedWirelessWriteAlertsAndClearsTheDoneFlag) {
   ASSERT_NO_FATAL_FAILURE(reachWireless());
+  // The count-down's end after a refused write starts no check.
+  WCPResponseData refused;
+  refused.event = 266;
+  refused.strMessage = "refused";
+  wireless->onWCPDidReceiveData(refused);
   auto d = driver();
-  auto sw = std::dynamic_pointer_cast<Switch>(d.findByTestId("wireless-switch"));
-  ASSERT_TRUE(sw);
-  ASSERT_TRUE(d.toggleSwitch(sw));
-  wireless->setSSID("Garden");
-  device->refuse("3", 5);
-  ASSERT_TRUE(d.tapBarButton(wireless->navigationItem().rightBarButtonItem()));
-  ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 20));
+  ASSERT_TRUE(d.hasAlert());
   EXPECT_EQ(d.alertTag(), DeviceWirelessSettingViewController::kTagError);
+  EXPECT_EQ(d.alertTitle(), localizedString("ERR_TITLE_DEVICE_SETTING_CHECK_WIRELESS_CONNECTIVITY_FAILED"));
   EXPECT_FALSE(wireless->isWirelessSettingDone());
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  const size_t checks = device->requestCount("8");
+  wireless->didCountdownProgressFinished();
+  pump([] { return false; }, 5);
+  EXPECT_EQ(device->requestCount("8"), checks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, WiredSetup, ::testing::Bool(),

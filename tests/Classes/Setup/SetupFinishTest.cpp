@@ -70,6 +70,8 @@ class FinishPolling : public SetupHub, public ::testing::WithParamInterface<bool
   void openFinish(bool readyList) {
     Options o;
     o.tablet = GetParam();
+    // Bound: the account's list has the camera, not yet online.
+    o.listsCamera = true;
     ASSERT_NO_FATAL_FAILURE(start(o));
     Value list = Value::array();
     list.push_back(Value{{"tessara_id", kNumber},

@@ -44,6 +44,7 @@ class SetupHub : public devicetest::LocalNetworkHub {
     std::vector<std::string> features = {"GANTO"};
     bool internet = true;
     bool dhcp = true;
+    bool listsCamera = false;
   };
 
   void start(const Options& o) {
@@ -75,7 +76,9 @@ class SetupHub : public devicetest::LocalNetworkHub {
     peer = cloud->peer.get();
     peer->setEmailVerified(o.verified);
     cloud->connect(*hub->tsi());
-    if (o.signIn) ASSERT_NO_FATAL_FAILURE(signInAtCloud());
+    if (o.signIn) {
+      ASSERT_NO_FATAL_FAILURE(signInAtCloud(o.listsCamera));
+    }
     record = recordOf(*device);
     Value encoded = record.encode();
     encoded["feature"] = Value::array();
@@ -101,8 +104,9 @@ class SetupHub : public devicetest::LocalNetworkHub {
     edition_.reset();
   }
 
-  void signInAtCloud() {
-    scriptAccountList(false);
+  // withCamera: the account already lists the new camera (offline).
+  void signInAtCloud(bool withCamera = false) {
+    scriptAccountList(withCamera, false);
     struct Answers : TessaraAccountDelegate {
       std::vector<uint64_t> events;
       void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { events.push_back(d.event); }

@@ -48,12 +48,12 @@ class SetupStep : public ::testing::TestWithParam<bool> {
   std::shared_ptr<StepPage> show(std::optional<std::vector<std::string>> titles, std::string picture,
                                  std::vector<std::string> lines) {
     auto page = std::make_shared<StepPage>("TC-3000", "B1", std::move(titles));
+    // What a subclass sets in its viewDidLoad, in place before the page shows.
+    page->imageName = std::move(picture);
+    page->arDescription = std::move(lines);
     nav = std::make_shared<NavigationController>(page);
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
-    page->imageName = std::move(picture);
-    page->arDescription = std::move(lines);
-    page->view()->setNeedsLayout();
     window->layoutIfNeeded();
     platform::RunLoop::main().advanceSeconds(1);
     window->layoutIfNeeded();
@@ -69,7 +69,7 @@ struct PanelCase {
   bool panel;
   std::vector<int64_t> clicks;  // tapping back, next, full in turn (visible ones only)
 };
-void PrintTo(const PanelCase& c, std::ostream* os) {
+[[maybe_unused]] void PrintTo(const PanelCase& c, std::ostream* os) {
   *os << c.name;
 }
 
@@ -110,7 +110,7 @@ struct StyleCase {
   std::vector<bool> bold, accent, taps;
   std::vector<TextAlignment> align;
 };
-void PrintTo(const StyleCase& c, std::ostream* os) {
+[[maybe_unused]] void PrintTo(const StyleCase& c, std::ostream* os) {
   *os << c.name;
 }
 
