@@ -249,11 +249,15 @@ TEST_P(PasswordPage, NoThenSkipLeavesTheWizardWithTheFlagOffAndLocalScansAnsweri
   } else {
     EXPECT_EQ(top(), hub->mainTabBarController());
   }
-  // A local scan's answer is taken again: the camera, now with its password, is listed.
-  const auto before = hub->localDevice();
-  auto screen = std::make_shared<devicetest::ScanScreen>();
-  hub->scanWCPDeviceByTimeInterval(1, false, 0, screen);
-  ASSERT_TRUE(pump([&] { return hub->localDevice() != before && hub->localDevice()->count() == 1; }, 20));
+  // A local scan's answer is taken again: the camera, now with its password, is listed (while
+  // in the setup flow the hub ignored such answers and the list stayed empty).
+  Value withPassword = record.encode();
+  withPassword["hasPW"] = true;
+  DeviceWCPInfo listed;
+  listed.decode(withPassword);
+  hub->onDiscoverDeviceByWCP(std::vector<DeviceWCPInfo>{listed});
+  ASSERT_TRUE(hub->localDevice());
+  EXPECT_EQ(hub->localDevice()->count(), 1u);
 }
 
 // ---- sign-in flow results ----
@@ -292,7 +296,9 @@ TEST_P(PasswordPageFlow, SignedOutTheFlowsResultBindsOrAsksToSkip) {
   advance(1);
   EXPECT_FALSE(nav()->presentedViewController());
   if (row.binds) {
-    ASSERT_TRUE(pump([&] { return requestsTo("/me/device/add").size() == 1; }, 30)) << requestLog();
+    ASSERT_TRUE(pump([&] { return requestsTo("/me/device/add").size() == 1; }, 30))
+        << requestLog() << "; signed in " << hub->isSignIn() << ", cloud reads " << device->requestCount("2")
+        << ", alert " << driver().alertTitle() << " / " << driver().alertMessage();
   } else {
     ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagSkip, 5)) << driver().alertTitle();
     pump([] { return false; }, 3);

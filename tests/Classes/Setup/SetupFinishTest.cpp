@@ -85,9 +85,12 @@ class FinishPolling : public SetupHub, public ::testing::WithParamInterface<bool
     nav()->pushViewController(finish, true);
     advance(1);
     window->layoutIfNeeded();
+    // The sign-in read the account's devices once: the page's own requests count from here.
+    infoBase = requestsTo("/me/device/info").size();
   }
   void tapDone() { ASSERT_TRUE(driver().tapBarButton(finish->navigationItem().rightBarButtonItem())); }
-  size_t infoRequests() const { return requestsTo("/me/device/info").size(); }
+  size_t infoRequests() const { return requestsTo("/me/device/info").size() - infoBase; }
+  size_t infoBase = 0;
 
   std::shared_ptr<SetupFinishViewController> finish;
   std::vector<bool> completions;
@@ -114,7 +117,7 @@ TEST_P(FinishPolling, ReadyAtTheThirdAnswerRefreshesTheListOnceAndFinishes) {
   EXPECT_EQ(infoRequests(), 3u);
   EXPECT_TRUE(finish->endedReady());
   // The request names the bound device.
-  EXPECT_NE(requestsTo("/me/device/info").front().body.find(kNumber), std::string::npos);
+  EXPECT_NE(requestsTo("/me/device/info").at(infoBase).body.find(kNumber), std::string::npos);
   ASSERT_TRUE(pump([&] { return requestsTo("/me/device/list").size() == lists + 1; }, 10)) << requestLog();
   pump([] { return false; }, 4);
   EXPECT_EQ(requestsTo("/me/device/list").size(), lists + 1);
