@@ -180,7 +180,7 @@ std::shared_ptr<TableViewCell> DevicePasswordSettingViewController::cellForRowAt
                        number + "\n\n\n" + localizedString("set_password_description");
     auto label = std::make_shared<Label>(Rect{15, 0, tv.bounds().width() - 30, rowHeight});
     label->setNumberOfLines(0);
-    label->setTextColor(Color::lightGray());
+    label->setTextColor(Color::rgba(0.4, 0.4, 0.4));
     label->setBackgroundColor(Color::clear());
     label->setFont(Font::systemFont(14));
     label->setText(text);
@@ -264,7 +264,7 @@ std::shared_ptr<View> DevicePasswordSettingViewController::viewForFooterInSectio
       Rect{side, 10, width, UILabel_AutoHeight::heightForFont(font, static_cast<float>(width), text)});
   label->setNumberOfLines(0);
   label->setFont(font);
-  label->setTextColor(Color::lightGray());
+  label->setTextColor(Color::rgba(0.4, 0.4, 0.4));
   label->setBackgroundColor(Color::clear());
   label->setTextAlignment(isPad() ? TextAlignment::Left : TextAlignment::Center);
   label->setText(text);

@@ -116,7 +116,7 @@ std::shared_ptr<View> InternetTypeViewController::viewForHeaderInSection(TableVi
   auto label = std::make_shared<Label>(
       Rect{sidePadding() + 10, 0, tv.bounds().width() - 2 * sidePadding() - 20, heightForHeaderInSection(tv, section)});
   label->setText("Internet connection: Fail");
-  label->setTextColor(Color::red());
+  label->setTextColor(Color::rgba(0.75, 0, 0));
   label->setFont(Font::boldSystemFont(13));
   label->setBackgroundColor(Color::clear());
   label->setTestId("internet-type-header");
@@ -138,7 +138,7 @@ std::shared_ptr<View> InternetTypeViewController::viewForFooterInSection(TableVi
   label->setText(kFooter);
   label->setNumberOfLines(0);
   label->setFont(Font::systemFont(11));
-  label->setTextColor(Color::lightGray());
+  label->setTextColor(Color::rgba(0.4, 0.4, 0.4));
   label->setTextAlignment(TextAlignment::Center);
   label->setBackgroundColor(Color::clear());
   label->setTestId("internet-type-footer");

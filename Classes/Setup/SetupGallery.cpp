@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/DeviceWirelessSettingViewController.h"
 #include "Classes/Setup/InputFormViewController.h"
@@ -85,7 +86,7 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
     auto wireless = DeviceWirelessSettingViewController::initWithNibName("", device);
     page = wireless;
   }
-  auto nav = std::make_shared<NavigationController>(page);
+  auto nav = tessaraBaseNavigationController::create(page);
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
   platform::RunLoop::main().runUntilIdle();
