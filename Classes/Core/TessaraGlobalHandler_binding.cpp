@@ -29,8 +29,14 @@ void TessaraGlobalHandler::bindDevice(const DeviceWCPInfo& device, std::weak_ptr
   renewDFP_ = false;
   if (isSignIn()) {
     currExecuteCommand_ = kBindingCmdBind;
-    if (readBindingInfo(device.model().value_or(""), device.mac().value_or(""), false))
+    if (readBindingInfo(device.model().value_or(""), device.mac().value_or(""), false)) {
       showProgressHUD(true, kRingProgress, std::string("0.1"), nullptr);
+      return;
+    }
+    // The read did not go out (the discovery road is busy or gone): the screen hears of it
+    // instead of waiting for an answer that never comes.
+    currExecuteCommand_ = kCommandNone;
+    answerAccount(0x107, platform::localizedString(kConnectivityFailed));
     return;
   }
   // Signed out: sign in again with the stored account; the loaded list goes on with the read.

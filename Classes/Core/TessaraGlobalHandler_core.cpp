@@ -9,6 +9,7 @@
 #include "HubPages.h"
 #include "NSStringCategories.h"
 #include "NotificationCenterHandler.h"
+#include "SetupCameraSeam.h"
 #include "TessaraGlobalHandler.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "myUIString.h"
@@ -106,6 +107,7 @@ void TessaraGlobalHandler::init() {
   cameraHandler_->setDelegate(std::weak_ptr<CameraHandlerDelegate>(self));
   wcpHandler_ = WCPHandler::initWithTSI(tsi_);
   wcpHandler_->setDelegate(std::weak_ptr<WCPHandlerDelegate>(self));
+  setDiscoveryCommandSeam(setupcamera::makeSeam(self));
   routerHandler_ = RouterHanlder::initWithTSI(tsi_);
   routerHandler_->setDelegate(std::weak_ptr<RouterHanlderDelegate>(self));
   nvrHandler_ = NVRHandler::initWithTSI(tsi_);

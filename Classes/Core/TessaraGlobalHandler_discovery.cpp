@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "SetupCameraSeam.h"
 #include "TessaraGlobalHandler.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,6 +29,7 @@ void TessaraGlobalHandler::answerWCP(uint64_t event, const std::string& message,
 void TessaraGlobalHandler::setWCPHandler(std::shared_ptr<WCPHandler> handler) {
   wcpHandler_ = std::move(handler);
   if (wcpHandler_) wcpHandler_->setDelegate(std::weak_ptr<WCPHandlerDelegate>(shared_from_this()));
+  setDiscoveryCommandSeam(setupcamera::makeSeam(weak_from_this()));
 }
 
 void TessaraGlobalHandler::scanWCPDeviceByTimeInterval(double seconds, bool isCheckPW, int64_t scanType,

@@ -1,6 +1,11 @@
 #include "QRCodeViewController.h"
 
 #include "Classes/Core/HubPages.h"
+#include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Setup/DeviceWirelessSettingViewController.h"
+#include "Classes/Setup/InputFormViewController.h"
+#include "Classes/Setup/InternetTypeViewController.h"
+#include "Classes/UIKit/SetupViewController.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
@@ -53,4 +58,9 @@ void QRCodeViewController::viewDidLoad() {
 
 void registerSetupPages() {
   HubPages::registerPage(kLayout, [] { return QRCodeViewController::initWithNibName(Layouts::nameForIdiom(kLayout)); });
+  SetupViewController::registerLayouts();
+  DevicePasswordSettingViewController::registerLayouts();
+  InternetTypeViewController::registerLayouts();
+  InputFormViewController::registerLayouts();
+  DeviceWirelessSettingViewController::registerLayouts();
 }

@@ -24,6 +24,7 @@
 #include "Classes/LiveView/TabletLiveGallery.h"
 #include "Classes/SDPlayback/SDPlaybackGallery.h"
 #include "Classes/Router/RouterGallery.h"
+#include "Classes/Setup/SetupGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
       for (auto& s : RouterGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : StdLiveViewGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : TabletLiveGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : SetupGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
   if (!img) img = RouterGallery::render(screen, tablet);
   if (!img) img = StdLiveViewGallery::render(screen, tablet);
   if (!img) img = TabletLiveGallery::render(screen, tablet);
+  if (!img) img = SetupGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

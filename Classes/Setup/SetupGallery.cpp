@@ -1,0 +1,125 @@
+#include "SetupGallery.h"
+
+#include <algorithm>
+
+#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Setup/DeviceWirelessSettingViewController.h"
+#include "Classes/Setup/InputFormViewController.h"
+#include "Classes/Setup/InternetTypeViewController.h"
+#include "Classes/Setup/SetupFinishViewController.h"
+#include "Classes/Utility/myUIString.h"
+#include "libs/tessaraWCPModule/WCPRecords.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
+
+using namespace platform::ui;
+using platform::localizedString;
+using platform::Value;
+
+namespace {
+
+DeviceWCPInfo galleryDevice() {
+  DeviceWCPInfo info;
+  info.decode(Value{{"mac", "00:1A:2B:3C:4D:70"},
+                    {"model", "TC-3000"},
+                    {"name", "Porch"},
+                    {"hwVer", "B1"},
+                    {"ip", "192.168.1.77"},
+                    {"feature", Value::array({"GANTO"})}});
+  return info;
+}
+
+std::shared_ptr<tsiDeviceNetInfo> galleryNetwork() {
+  deviceNetInfo raw;
+  raw.setMac("00:1A:2B:3C:4D:70");
+  raw.setModel("TC-3000");
+  raw.setDhcp(false);
+  for (auto set : {&deviceNetInfo::setStaticIP, &deviceNetInfo::setCurIP}) (raw.*set)("192.168.1.50");
+  for (auto set : {&deviceNetInfo::setStaticNetmask, &deviceNetInfo::setCurNetmask}) (raw.*set)("255.255.255.0");
+  for (auto set : {&deviceNetInfo::setStaticGateway, &deviceNetInfo::setCurGateway, &deviceNetInfo::setFirDNS,
+                   &deviceNetInfo::setCurFirDNS})
+    (raw.*set)("192.168.1.1");
+  for (auto set : {&deviceNetInfo::setSecDNS, &deviceNetInfo::setCurSecDNS}) (raw.*set)("8.8.8.8");
+  for (auto set : {&deviceNetInfo::setPppoeUser, &deviceNetInfo::setPppoePw, &deviceNetInfo::setSsid,
+                   &deviceNetInfo::setWirelessEncKey})
+    (raw.*set)("");
+  auto n = tsiDeviceNetInfo::initWithObj(raw);
+  return n ? n : nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> SetupGallery::screens() {
+  return {"setup-password",     "setup-done-alert", "setup-binding-alert", "setup-finish",
+          "setup-internettype", "setup-form",       "setup-wireless"};
+}
+
+std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tablet) {
+  const auto names = screens();
+  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
+  auto& app = Application::shared();
+  app.reset();
+  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
+  if (tablet) {
+    app.setScreenSize({768, 1024});
+    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+  }
+  const Size size = tablet ? Size{1024, 768} : Size{320, 568};
+  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
+  window->setBackgroundColor(Color::white());
+  myUIString::sharedInstance()->reSetAlert();
+  const DeviceWCPInfo device = galleryDevice();
+  std::shared_ptr<ViewController> page;
+  std::shared_ptr<DevicePasswordSettingViewController> password;
+  if (screen == "setup-password" || screen == "setup-done-alert" || screen == "setup-binding-alert") {
+    password = DevicePasswordSettingViewController::initWithNibName("", device);
+    page = password;
+  } else if (screen == "setup-finish") {
+    page = SetupFinishViewController::initWithWCPInfo(device, Value::array());
+  } else if (screen == "setup-internettype" || screen == "setup-form") {
+    page = InternetTypeViewController::initWithNibName("", device, galleryNetwork());
+  } else {
+    auto wireless = DeviceWirelessSettingViewController::initWithNibName("", device);
+    page = wireless;
+  }
+  auto nav = tessaraBaseNavigationController::create(page);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  platform::RunLoop::main().runUntilIdle();
+  if (password && password->passwordField()) password->passwordField()->setText("garden42");
+  if (screen == "setup-done-alert") {
+    myUIString::sharedInstance()->errorAlert(localizedString("successful_title"), localizedString("timezone_succeed"),
+                                             {}, DevicePasswordSettingViewController::kTagSetupDone);
+  } else if (screen == "setup-binding-alert") {
+    myUIString::sharedInstance()->errorAlert(localizedString("account_binding_title"),
+                                             localizedString("tessara_account") + ":user@example.com\n\n" +
+                                                 localizedString("autobinding_request_description"),
+                                             {}, DevicePasswordSettingViewController::kTagBinding);
+  } else if (screen == "setup-form") {
+    auto type = std::static_pointer_cast<InternetTypeViewController>(page);
+    type->didSelectRowAtIndexPath(*type->tableView(), IndexPath::forRow(1, 0));
+  } else if (screen == "setup-wireless") {
+    auto wireless = std::static_pointer_cast<DeviceWirelessSettingViewController>(page);
+    wireless->setSSID("Garden");
+    wireless->setSecurityType(5);
+    wireless->setWirelessPassword("leafy-green");
+    wireless->onSwitchToggled(true);
+  }
+  platform::RunLoop::main().runUntilIdle();
+  platform::RunLoop::main().advanceSeconds(1);
+  window->layoutIfNeeded();
+  return window;
+}
+
+std::shared_ptr<Image> SetupGallery::render(const std::string& screen, bool tablet) {
+  auto window = build(screen, tablet);
+  if (!window) return nullptr;
+  auto img = render::renderView(*window, 1);
+  myUIString::sharedInstance()->reSetAlert();
+  Application::shared().reset();
+  return img;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Leaving the setup wizard. Every way out of it (bound, skipped, abandoned, back) goes through
+// leaveSetup: the hub's setup flag and setup state are cleared first, so the hub answers local
+// scans again and the screen may dim, and then the wizard's pages go (phones: the main navigation
+// back to the main tab bar page; tablets: the wizard's own navigation leaves the root).
+#include <memory>
+
+#include "platform/ui/ViewController.h"
+
+namespace setupwizard {
+
+void leaveSetup(const platform::ui::ViewController& page);
+
+}  // namespace setupwizard
