@@ -13,6 +13,8 @@
 #include "Classes/Account/SettingTableViewController.h"
 #include "Classes/Account/SignInVC.h"
 #include "Classes/Account/tessaraSignInViewController.h"
+#include "Classes/CameraSettings/IPCamSetting.h"
+#include "Classes/CameraSettings/TimeZoneViewController.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/ContentController.h"
 #include "Classes/Core/HubPages.h"
@@ -38,6 +40,8 @@
 #include "Classes/NVR/NVRRootVC.h"
 #include "Classes/NVR/NVRTableViewController.h"
 #include "Classes/SDPlayback/SDPlayback_FirstLevelVC.h"
+#include "Classes/Router/CloudGateViewController.h"
+#include "Classes/Router/LANInfo.h"
 #include "Classes/SDPlayback/SDPlayback_PlaybackVC.h"
 #include "Classes/SDPlayback/SDPlayback_SecondLevelVC.h"
 #include "Classes/SDPlayback/tessaraAVPlayerViewController.h"
@@ -477,6 +481,11 @@ void popToList(AppRun& run) {
         nav->popToViewController(tabs, false);
         return;
       }
+      // The application menu was uncovered beneath the tabs: its Back puts them on again.
+      nav->popToRootViewControllerAnimated(false);
+      nav->pushViewController(tabs, false);
+      platform::RunLoop::main().runUntilIdle();
+      return;
     }
   nav->popToRootViewControllerAnimated(false);
 }
@@ -1194,7 +1203,9 @@ std::shared_ptr<ViewController> openMenuRow(AppRun& run, const std::string& key)
 
 // A phone with the demo account signed in and registered for pushes; the cloud list's settings
 // button uncovers the application menu beneath the tabs.
-StepOutcome appMenuStep(AppRun& run) {
+// The phone started and signed in with the demo account, the cloud list's settings button tapped:
+// the application menu uncovered. An error text, or "" when the menu shows.
+std::string uncoverAppMenu(AppRun& run) {
   run.startHub(false);
   // The platform hands over this phone's push token, as after the registration at launch.
   platform::ui::lifecycle::registerForRemoteNotifications();
@@ -1205,22 +1216,28 @@ StepOutcome appMenuStep(AppRun& run) {
   run.hub->signInToTessaraByAccount(demoSetting("account"), demoSetting("password"), answers);
   platform::RunLoop::main().runUntil([&] { return !answers->events.empty(); }, kSignInDeadline);
   run.hub->forceCloseProgressHUD();
-  if (!run.hub->isSignIn()) return {false, "app menu: the demo account did not sign in within 30 s"};
+  if (!run.hub->isSignIn()) return "the demo account did not sign in within 30 s";
   auto tabs = run.hub->mainTabBarController();
-  if (!tabs) return {false, "app menu: the phone's tabs are not on screen"};
+  if (!tabs) return "the phone's tabs are not on screen";
   tabs->switchViewControllerWithNewData(true, true);
   tabs->setSelectedIndex(1);
   platform::RunLoop::main().runUntilIdle();
   auto list = cloudList(run);
-  if (!list) return {false, "app menu: the cloud list is not in the cloud tab"};
+  if (!list) return "the cloud list is not in the cloud tab";
   run.window->layoutIfNeeded();
   platform::ui::testing::Driver driver(run.window);
-  if (!driver.tap(list->settingButton())) return {false, "app menu: " + driver.lastError()};
+  if (!driver.tap(list->settingButton())) return driver.lastError();
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
   run.window->layoutIfNeeded();
   auto menu = appMenu(run);
   if (!menu || run.hub->mainNavigationController()->topViewController() != menu)
-    return {false, "app menu: the cloud list's settings button did not uncover the menu"};
+    return "the cloud list's settings button did not uncover the menu";
+  return {};
+}
+
+StepOutcome appMenuStep(AppRun& run) {
+  if (const std::string error = uncoverAppMenu(run); !error.empty()) return {false, "app menu: " + error};
+  auto menu = appMenu(run);
   std::string rows;
   for (const auto& t : menu->lblArray()) rows += (rows.empty() ? "" : ", ") + t;
   return shows("app menu: the application menu from the cloud list's settings button, " +
@@ -1240,8 +1257,7 @@ StepOutcome settingsStep(AppRun& run) {
                 platform::localizedString("SETTING_MUTE_DEFAULT")});
 }
 
-// Not in the run yet: the push page does not show on the run's screen after the settings step.
-[[maybe_unused]] StepOutcome pushSwitchesStep(AppRun& run) {
+StepOutcome pushSwitchesStep(AppRun& run) {
   auto page = std::dynamic_pointer_cast<SettingPushNotificationViewController>(
       openMenuRow(run, SettingTableViewController::kPush));
   if (!page) return {false, "push switches: the push row opened no switch page"};
@@ -1259,7 +1275,7 @@ StepOutcome settingsStep(AppRun& run) {
   return shows("push switches: one switch per cloud camera: " + rows, {"SettingPushNotificationViewController"}, names);
 }
 
-[[maybe_unused]] StepOutcome aboutStep(AppRun& run) {
+StepOutcome aboutStep(AppRun& run) {
   auto page = std::dynamic_pointer_cast<SettingAboutController>(openMenuRow(run, SettingTableViewController::kAbout));
   if (!page || !page->versionLine()) return {false, "about: the about row opened no about page"};
   return shows("about: " + page->versionLine()->text() + ", the " +
@@ -1271,7 +1287,14 @@ StepOutcome settingsStep(AppRun& run) {
 }
 
 // The settings page's sign-out: the account is gone and the cloud tab shows the sign-in page.
-[[maybe_unused]] StepOutcome signOutStep(AppRun& run) {
+StepOutcome signOutStep(AppRun& run) {
+  // A router restarting under its count-down keeps the screen until it ends (90 s): the phone is
+  // started again, signed in, its menu uncovered.
+  std::string again;
+  if (run.hub->isCountDownProgressHUDShowing()) {
+    if (const std::string error = uncoverAppMenu(run); !error.empty()) return {false, "sign-out: " + error};
+    again = " (the application started again and signed in after the router's restart began)";
+  }
   auto page = std::dynamic_pointer_cast<SettingRootController>(openMenuRow(run, SettingTableViewController::kSettings));
   if (!page) return {false, "sign-out: the settings row opened no settings page"};
   platform::ui::testing::Driver driver(run.window);
@@ -1283,8 +1306,253 @@ StepOutcome settingsStep(AppRun& run) {
   auto shown = driver.visibleViewController();
   if (!tabs || tabs->selectedIndex() != 1 || !shown || shown->className() != "tessaraSignInViewController")
     return {false, "sign-out: the cloud tab does not show the sign-in page"};
-  return shows("sign-out: signed out from the settings page, the cloud tab shows the sign-in page again",
+  return shows("sign-out: signed out from the settings page, the cloud tab shows the sign-in page again" + again,
                {"tessaraSignInViewController"});
+}
+
+
+// ---- a camera's settings (phone: from its device menu; tablet: from the cloud list's page bar) ----
+
+constexpr auto kSettingsDeadline = std::chrono::seconds(40);
+
+// Keeps the camera's connection open while its settings are read, as a live page under the menu does.
+struct SettingsViewer : CameraDelegate {
+  void onCameraDidReceiveData(const CameraResponseData&) override {}
+};
+
+std::shared_ptr<IPCamSetting> settingsPage(AppRun& run) {
+  return std::dynamic_pointer_cast<IPCamSetting>(deviceNavigation(run)->topViewController());
+}
+
+// The sections the settings page shows, by their header titles (untitled ones left out).
+std::string sectionTitles(IPCamSetting& page, std::vector<std::string>& texts) {
+  std::string out;
+  const int64_t n = page.table()->numberOfSections();
+  for (int64_t i = 0; i < n; ++i) {
+    std::string t = page.titleForHeaderInSection(*page.table(), i).value_or("");
+    // Tablet headers are views of their own: their label holds the title.
+    if (auto header = t.empty() ? page.viewForHeaderInSection(*page.table(), i) : nullptr)
+      for (const auto& v : header->subviews())
+        if (auto l = std::dynamic_pointer_cast<Label>(v); l && t.empty()) t = l->text();
+    if (t.empty()) continue;
+    out += (out.empty() ? "" : ", ") + t;
+    if (texts.size() < 2) texts.push_back(t);
+  }
+  return out;
+}
+
+bool settingsRead(IPCamSetting& page) {
+  return page.sectionOf("IPCAMSETVC_TITLE_SECTION_TIMEZONE") >= 0;
+}
+
+StepOutcome cameraSettingsStep(AppRun& run) {
+  const Value camera = cloudEntry(run, "CAMERA");
+  const std::string key = platform::stringValue(camera, "korvono");
+  if (key.empty()) return {false, "camera settings: no camera in the hub's cloud list"};
+  const std::string name = platform::stringValue(camera, "name");
+  testing::Driver driver(run.window);
+  auto& loop = platform::RunLoop::main();
+  if (run.tablet) {
+    // The camera's row opens its live page, whose page bar (the cloud list's) leads to the settings.
+    auto list = cloudList(run);
+    if (!list) return {false, "camera settings: the cloud device list is not on screen"};
+    clearDrawnPages(run);
+    const auto container = list->devicesArray();
+    int64_t row = -1;
+    for (size_t i = 0; container && i < container->count(); ++i)
+      if (const Value* d = container->dictionaryAt(static_cast<int64_t>(i));
+          d && platform::stringValue(*d, "korvono") == key)
+        row = static_cast<int64_t>(i);
+    if (row < 0) return {false, "camera settings: " + name + " is not in the cloud list"};
+    // The live step chose this camera already: a tap on the chosen row is ignored, so the choice
+    // is left first (as a person would by going back to the logo page).
+    run.hub->setCurrRemoteDeviceMac(std::nullopt);
+    list->listtableView()->deselectRowAtIndexPath(IndexPath::forRow(row, 0), false);
+    driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0));
+    std::shared_ptr<LiveStreamPage> live;
+    loop.runUntil(
+        [&] {
+          live = livePage(run);
+          return live && live->framesShown() > 0;
+        },
+        kFrameDeadline);
+    if (!live) return {false, "camera settings: the tap on " + name + " opened no live page"};
+    run.window->layoutIfNeeded();
+    std::shared_ptr<View> button;
+    loop.runUntil(
+        [&] {
+          run.window->layoutIfNeeded();
+          button = driver.findByTestId("page-bar-" + std::to_string(IPCamSetting::kPage));
+          return button && button->isUserInteractionEnabled() &&
+                 (!std::dynamic_pointer_cast<Control>(button) || std::dynamic_pointer_cast<Control>(button)->isEnabled());
+        },
+        kSettingsDeadline);
+    if (!button) return {false, "camera settings: the live page shows no page bar"};
+    if (!driver.tap(button)) return {false, "camera settings: the page bar's settings button: " + driver.lastError()};
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  } else {
+    // The camera's connection as its live page leaves it, then the menu's settings button.
+    auto viewer = std::make_shared<SettingsViewer>();
+    run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, viewer);
+    run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
+    loop.runUntil(
+        [&] {
+          const Value c = run.hub->camGetConfigureInfo(key);
+          return c.is_object() && c.contains("DATETIME");
+        },
+        kSettingsDeadline);
+    run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
+    auto menu = openDevicePage<DeviceMenuViewController>(
+        run, "DeviceMenuViewController",
+        Value{{"tessaraDevice", camera}, {"connectType", 0}, {"isLocalDevice", false}});
+    if (!menu) return {false, "camera settings: the device menu is not registered"};
+    std::shared_ptr<Button> settings;
+    for (auto& b : driver.findAllOf<Button>(menu->view()))
+      if (b->tag() == 2) settings = b;
+    if (!settings || !driver.tap(settings))
+      return {false, "camera settings: the menu's settings button: " + driver.lastError()};
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, viewer.get());
+  }
+  auto page = settingsPage(run);
+  if (!page) return {false, "camera settings: " + onScreen(run) + ", no settings page"};
+  loop.runUntil([&] { return settingsRead(*page); }, kSettingsDeadline);
+  run.hub->forceCloseProgressHUD();
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!settingsRead(*page)) return {false, "camera settings: " + name + "'s settings were not read within 40 s, " + onScreen(run)};
+  std::vector<std::string> texts;
+  const std::string sections = sectionTitles(*page, texts);
+  return shows("camera settings: " + name + "'s settings page" +
+                   (run.tablet ? " from the live page's page bar" : " from its device menu") + ", sections " +
+                   sections,
+               {"IPCamSetting"}, texts);
+}
+
+StepOutcome timeZoneStep(AppRun& run) {
+  auto page = settingsPage(run);
+  if (!page) return {false, "time zone: the camera settings page is not on screen"};
+  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_TIMEZONE");
+  if (section < 0) return {false, "time zone: the settings page has no time zone row"};
+  testing::Driver driver(run.window);
+  page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), TableViewScrollPosition::Top, false);
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(page->table(), IndexPath::forRow(0, section)))
+    return {false, "time zone: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  auto zones = std::dynamic_pointer_cast<TimeZoneViewController>(deviceNavigation(run)->topViewController());
+  if (!zones) return {false, "time zone: the time zone row opened no time zone page, " + onScreen(run)};
+  const Value current = zones->findTimeZoneDictionarywithIndex(page->camSettingData().timeZone_index, true);
+  run.window->layoutIfNeeded();
+  const std::string where = platform::stringValue(current, "Country");
+  const std::string label = platform::stringValue(current, "TimeZone");
+  return shows("time zone: the camera's time zone page, " + std::to_string(zones->zones().size()) +
+                   " zone groups, the camera on " + (where.empty() ? "?" : where) + " (" + label + ") checked",
+               {"TimeZoneViewController"}, where.empty() ? std::vector<std::string>{} : std::vector<std::string>{where});
+}
+
+// ---- the phone's router pages, from the cloud list ----
+
+constexpr auto kRouterDeadline = std::chrono::seconds(40);
+
+std::shared_ptr<CloudGateViewController> routerPage(AppRun& run) {
+  for (const auto& vc : deviceNavigation(run)->viewControllers())
+    if (auto gate = std::dynamic_pointer_cast<CloudGateViewController>(vc)) return gate;
+  return nullptr;
+}
+
+StepOutcome routerStep(AppRun& run) {
+  const Value router = cloudEntry(run, "ROUTER");
+  const std::string key = platform::stringValue(router, "korvono");
+  if (key.empty()) return {false, "router: no router in the hub's cloud list"};
+  const std::string name = platform::stringValue(router, "name");
+  // Pushed over the cloud tab as the list's row does (the page reads the router through its tunnel).
+  if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
+  if (!openDevicePage<CloudGateViewController>(run, "CloudGateViewController",
+                                               Value{{"nibName", "CloudGateViewController"}, {"routerData", router}}))
+    return {false, "router: the router page is not registered"};
+  testing::Driver driver(run.window);
+  std::shared_ptr<CloudGateViewController> gate;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        gate = routerPage(run);
+        return (gate && gate->pool() && gate->wifiMask() != 0) || driver.hasAlert();
+      },
+      kRouterDeadline);
+  run.hub->forceCloseProgressHUD();
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!gate) return {false, "router: no router page, " + onScreen(run)};
+  if (!gate->pool()) return {false, "router: " + name + " was not read within 40 s, " + onScreen(run)};
+  const std::string clients = gate->rowDetail(0);
+  return shows("router: " + name + "'s main page through the " +
+                   (gate->connectionType() == 3 ? "relay tunnel" : "tunnel") + ": up " + gate->uploadText() + ", down " +
+                   gate->downloadText() + ", " + clients + " connected, Wi-Fi " +
+                   (gate->wifiMask() != 0 ? "alive" : "dead"),
+               {"CloudGateViewController"}, {gate->rowTitle(0), clients});
+}
+
+std::shared_ptr<LANInfo> lanPage(AppRun& run) {
+  return std::dynamic_pointer_cast<LANInfo>(deviceNavigation(run)->topViewController());
+}
+
+StepOutcome routerWifiStep(AppRun& run) {
+  auto gate = routerPage(run);
+  if (!gate || !gate->pool()) return {false, "router Wi-Fi: the router page is not on screen"};
+  testing::Driver driver(run.window);
+  if (!driver.selectRow(gate->table(), IndexPath::forRow(gate->rowCount() - 1, 0)))
+    return {false, "router Wi-Fi: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  auto lan = lanPage(run);
+  if (!lan) return {false, "router Wi-Fi: the Wi-Fi row opened no Wi-Fi page, " + onScreen(run)};
+  std::string bands;
+  std::vector<std::string> texts;
+  for (bool five : {false, true}) {
+    auto field = lan->ssidField(five);
+    auto sw = lan->bandSwitch(five);
+    if (!field || !sw) continue;
+    bands += std::string(bands.empty() ? "" : ", ") + (five ? "5 GHz \"" : "2.4 GHz \"") + field->text() + "\" " +
+             (sw->isOn() ? "on" : "off") + (lan->canEditBand(five) ? "" : " (name grey)");
+  }
+  // The bands' section titles (the names sit in text fields).
+  for (int64_t i = 0; i < lan->table()->numberOfSections(); ++i)
+    if (auto t = lan->titleForHeaderInSection(*lan->table(), i); t && !t->empty()) texts.push_back(*t);
+  const bool relay = gate->connectionType() == 3;
+  return shows("router Wi-Fi: the Wi-Fi page " + std::string(relay ? "over the relay" : "on this network") + ": " +
+                   bands,
+               {"LANInfo"}, texts);
+}
+
+StepOutcome routerApplyStep(AppRun& run) {
+  auto lan = lanPage(run);
+  auto gate = routerPage(run);
+  if (!lan || !gate) return {false, "router apply: the Wi-Fi page is not on screen"};
+  testing::Driver driver(run.window);
+  auto five = lan->bandSwitch(true);
+  if (!five) return {false, "router apply: the Wi-Fi page shows no 5 GHz band"};
+  if (!driver.toggleSwitch(five)) return {false, "router apply: the 5 GHz switch: " + driver.lastError()};
+  // Back on the main page the change waits under Apply.
+  driver.tapBarButton(lan->navigationItem().leftBarButtonItem());
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  if (deviceNavigation(run)->topViewController() != gate) return {false, "router apply: Back did not return to the router page"};
+  if (!gate->panel() || !gate->panel()->isShow()) return {false, "router apply: no Apply panel with the change"};
+  if (!driver.tap(gate->panel()->buttons().back())) return {false, "router apply: Apply: " + driver.lastError()};
+  platform::RunLoop::main().runUntilIdle();
+  if (!driver.hasAlert() || !driver.answerAlert("UI_BTN_YES")) return {false, "router apply: no restart question"};
+  platform::RunLoop::main().runUntil([&] { return run.hub->isCountDownProgressHUDShowing(); }, std::chrono::seconds(5));
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(2));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!run.hub->isCountDownProgressHUDShowing()) return {false, "router apply: no restart count-down, " + onScreen(run)};
+  return shows("router apply: 5 GHz switched off, Apply: the router takes the settings and restarts under a "
+               "count-down",
+               {"CloudGateViewController"});
 }
 
 }  // namespace
@@ -1305,6 +1573,8 @@ const std::vector<Step>& steps() {
       {"sddays", sdDaysStep, [](const AppRun& r) { return r.tablet; }},
       {"sdhours", sdHoursStep, [](const AppRun& r) { return r.tablet; }},
       {"clip", clipStep, {}},
+      {"camsettings", cameraSettingsStep, [](const AppRun& r) { return r.tablet; }},
+      {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return r.tablet; }},
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
       {"tablet", tabletSplit, {}},
@@ -1317,6 +1587,17 @@ const std::vector<Step>& steps() {
       // The application menu and its pages.
       {"appmenu", appMenuStep, [](const AppRun& r) { return !r.tablet; }},
       {"settings", settingsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"pushswitches", pushSwitchesStep, [](const AppRun& r) { return !r.tablet; }},
+      {"about", aboutStep, [](const AppRun& r) { return !r.tablet; }},
+      // A camera's settings and time zone page (the tablet's come from the page bar after the clip).
+      {"camsettings", cameraSettingsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return !r.tablet; }},
+      // The router's pages from the cloud list.
+      {"router", routerStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router-wifi", routerWifiStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router-apply", routerApplyStep, [](const AppRun& r) { return !r.tablet; }},
+      // Last: the sign-out leaves the cloud tab on the sign-in page.
+      {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };
   return table;
 }

@@ -75,7 +75,7 @@ void SettingTableViewController::viewDidLoad() {
       UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
         if (auto s = weak.lock()) s->onClickBackButton();
       }));
-  // Read once: the platform's registration for remote notifications.
+  // The platform's registration for remote notifications.
   bIsPushNotificationEnabled_ = lifecycle::isRegisteredForRemoteNotifications();
   // No separator lines below the last row.
   settingTable_->setTableFooterView(std::make_shared<View>(Rect{}));
@@ -85,6 +85,9 @@ void SettingTableViewController::viewDidLoad() {
 
 void SettingTableViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
+  // The phone's menu loads at launch under the tabs, before the platform hands over the push
+  // token: a registration read only then would call a registered phone unregistered for good.
+  bIsPushNotificationEnabled_ = lifecycle::isRegisteredForRemoteNotifications();
   reloadRows();
 }
 

@@ -6,6 +6,7 @@
 #include "TimeZoneViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 
@@ -62,7 +63,8 @@ std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, 
   auto page = std::make_shared<IPCamSetting>();
   page->setPageArguments(Value{{"nibName", tablet ? "IPCamSetting_iPad" : "IPCamSetting"},
                                {"infoDict", device(screen == "camsettings-z17" ? "Z17" : "TAVRA")}});
-  auto nav = std::make_shared<NavigationController>(page);
+  // The application's own navigation (its blue bar under the white titles).
+  auto nav = tessaraBaseNavigationController::create(page);
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
   platform::RunLoop::main().runUntilIdle();

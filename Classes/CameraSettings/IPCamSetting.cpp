@@ -212,6 +212,7 @@ void IPCamSetting::viewWillAppear(bool animated) {
       m_title->setTextAlignment(TextAlignment::Left);
       m_title->setShadowColor(Color::gray());
       m_title->setText(L("SETTING_TITLE"));
+      m_title->setTestId("camsettings-title");
     }
     navigationItem().setTitleView(m_title);
     navigationItem().setHidesBackButton(true);
@@ -541,13 +542,26 @@ double IPCamSetting::heightForHeaderInSection(TableView& tv, int64_t section) {
   if (section < 0 || static_cast<size_t>(section) >= m_sectionTitlesList.size() ||
       m_sectionTitlesList[static_cast<size_t>(section)].empty())
     return 0.01;
-  return isPad() ? UnderlinedTableViewHeader::getHeightWithSpacing(5) : tv.rowHeight();
+  return isPad() ? UnderlinedTableViewHeader::getHeightWithSpacing(5) : kPhoneHeaderHeight;
 }
 
 std::shared_ptr<View> IPCamSetting::viewForHeaderInSection(TableView& tv, int64_t section) {
-  if (!isPad() || section < 0 || static_cast<size_t>(section) >= m_sectionTitlesList.size()) return nullptr;
+  if (section < 0 || static_cast<size_t>(section) >= m_sectionTitlesList.size()) return nullptr;
   const std::string& key = m_sectionTitlesList[static_cast<size_t>(section)];
   if (key.empty()) return nullptr;
+  if (!isPad()) {
+    // The phone's header: the title in the header's own height and the table's width, so it
+    // neither reaches into the first row (the photo) nor past the screen.
+    const double width = tv.bounds().width();
+    auto header = std::make_shared<View>(Rect{0, 0, width, kPhoneHeaderHeight});
+    auto label = std::make_shared<Label>(Rect{15, kPhoneHeaderHeight - 24, width - 30, 18});
+    label->setFont(Font::systemFont(13));
+    label->setTextColor(Color::darkGray());
+    label->setBackgroundColor(Color::clear());
+    label->setText(L(key));
+    header->addSubview(label);
+    return header;
+  }
   auto h = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
   h->setText(L(key));
   return h;
@@ -575,7 +589,8 @@ std::shared_ptr<View> IPCamSetting::viewForFooterInSection(TableView& tv, int64_
   auto v = std::make_shared<View>(Rect{0, 0, width, h});
   auto label = std::make_shared<Label>(isPad() ? Rect{65, 5, width - 130, h - 10} : Rect{15, 0, width - 30, h - 10});
   label->setFont(Font::systemFont(12));
-  label->setTextColor(Color::gray());
+  // Dark enough to read on the grouped table's grey.
+  label->setTextColor(Color::darkGray());
   label->setNumberOfLines(0);
   label->setLineBreakMode(LineBreakMode::WordWrap);
   label->setTextAlignment(isPad() ? TextAlignment::Left : TextAlignment::Center);
@@ -633,6 +648,8 @@ std::shared_ptr<TableViewCell> IPCamSetting::cellForRowAtIndexPath(TableView& tv
     cell = std::make_shared<TitlewithDetailLabelCell>("Cell");
   }
   (void)tv;
+  // Details dark enough to read on white (a row that must look inert sets its own grey).
+  if (cell->detailTextLabel()) cell->detailTextLabel()->setTextColor(Color::darkGray());
   configureCell(*cell, ip);
   return cell;
 }
@@ -679,9 +696,10 @@ void IPCamSetting::configureCell(TableViewCell& cell, const IndexPath& ip) {
     if (code == kRowChime) sw->setEnabled(_dicSwitchStatus.count(kRowChime) > 0);
     cell.setAccessoryView(sw);
     cell.textLabel()->setText(L(rowInfo(code)->titleKey));
-    cell.textLabel()->setFont(Font::boldSystemFont(18));
+    // Beside a switch on a phone the title has some 230 points: a smaller size keeps it on one line.
+    cell.textLabel()->setFont(Font::boldSystemFont(isPad() ? 18 : 16));
     cell.textLabel()->setNumberOfLines(0);
-    if (cell.detailTextLabel()) cell.detailTextLabel()->setTextColor(Color::gray());
+    if (cell.detailTextLabel()) cell.detailTextLabel()->setTextColor(Color::darkGray());
   } else if (s == m_SECTION_WIRELESSCONNECTION) {
     cell.setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
     cell.textLabel()->setText(value);

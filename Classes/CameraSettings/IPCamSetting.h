@@ -72,6 +72,8 @@ class IPCamSetting : public RebootFormVC,
   static constexpr int64_t kNameFieldTag = 8998;
   static constexpr int64_t kPhotoTag = 999;
   static constexpr double kConfirmWaitSeconds = 60;
+  // The phone's section header height (points).
+  static constexpr double kPhoneHeaderHeight = 36;
   static constexpr uint64_t kPage = 3;
 
   IPCamSetting();

@@ -193,7 +193,9 @@ void TimeZoneViewController::viewDidLoad() {
   title->setFont(Font::boldSystemFont(16.5));
   title->setBackgroundColor(Color::clear());
   title->setTextAlignment(TextAlignment::Center);
-  navigationItem().setTitleView(title);
+  title->setTestId("timezone-title");
+  // Phones show the bar's own title (white on the application's blue bar).
+  if (isPad()) navigationItem().setTitleView(title);
   setTitle(platform::localizedString("timezone"));
   tv->setRowHeight(isPad() ? 66 : 44);
   if (isPad()) {
@@ -235,7 +237,18 @@ double TimeZoneViewController::heightForHeaderInSection(TableView&, int64_t) {
 }
 
 std::shared_ptr<View> TimeZoneViewController::viewForHeaderInSection(TableView& tv, int64_t section) {
-  if (!isPad() || section < 0 || static_cast<size_t>(section) >= _arTimezone.size()) return nullptr;
+  if (section < 0 || static_cast<size_t>(section) >= _arTimezone.size()) return nullptr;
+  if (!isPad()) {
+    // The group's offset in the header's own height, dark enough to read on the table's grey.
+    auto header = std::make_shared<View>(Rect{0, 0, tv.bounds().width(), 22});
+    auto label = std::make_shared<Label>(Rect{15, 3, tv.bounds().width() - 30, 17});
+    label->setFont(Font::systemFont(13));
+    label->setTextColor(Color::darkGray());
+    label->setBackgroundColor(Color::clear());
+    label->setText(platform::stringValue(_arTimezone[static_cast<size_t>(section)], "Timezone"));
+    header->addSubview(label);
+    return header;
+  }
   auto h = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
   h->setText(platform::stringValue(_arTimezone[static_cast<size_t>(section)], "Timezone"));
   return h;

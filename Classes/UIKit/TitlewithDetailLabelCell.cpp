@@ -14,7 +14,8 @@ TitlewithDetailLabelCell::TitlewithDetailLabelCell(const std::string& identifier
 float TitlewithDetailLabelCell::getCellHeight() {
   auto detail = detailTextLabel();
   if (detail) {
-    detail->setTextColor(Color::gray());
+    // Dark enough to read beside the bold title (grey alone falls short on white).
+    detail->setTextColor(Color::darkGray());
     detail->setNumberOfLines(0);
   }
   double accessoryW = accessoryView() ? accessoryView()->frame().width() : 0;

@@ -32,6 +32,10 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     old->beginAppearanceTransition(false, false);
     old->endAppearanceTransition();
   }
+  // The page that was shown leaves the content area here: once the selection is reset, show()
+  // no longer knows it, and its view would stay drawn under (or over) the new page.
+  if (old && old != next && old->isViewLoaded() && content_ && old->view()->superview() == content_)
+    old->view()->removeFromSuperview();
   selected_ = -1;
   show(idx);
   if (onScreen && next && old != next) {

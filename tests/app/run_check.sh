@@ -62,6 +62,21 @@ for step in appmenu settings; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the application menu names its rows" 'echo "$out" | grep -- "-appmenu.png" | grep -q "9 rows: .*Push Notifications, Settings"'
+# The menu's push, about and sign-out pages, a camera's settings and time zone pages, the router's
+# pages (numbers follow the steps before).
+for step in pushswitches about camsettings camsettings-timezone router router-wifi router-apply signout; do
+  check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
+done
+check "the push page names the cloud camera" 'echo "$out" | grep -- "-pushswitches.png" | grep -q "one switch per cloud camera: Front door"'
+check "the about page names the version" 'echo "$out" | grep -- "-about.png" | grep -Eq "about: .* v[0-9]"'
+check "the camera settings show their sections" 'echo "$out" | grep -- "-camsettings.png" | grep -q "settings page from its device menu, sections .*More Settings"'
+check "the time zone page checks the camera's zone" 'echo "$out" | grep -- "-camsettings-timezone.png" | grep -q "the camera on Berlin.* checked"'
+check "the router page shows rates, clients and live Wi-Fi" 'echo "$out" | grep -- "-router.png" | grep -Eq "up [0-9.]+ [kmg]?bps, down .*devices connected, Wi-Fi alive"'
+check "over the relay the Wi-Fi names are grey" 'echo "$out" | grep -- "-router-wifi.png" | grep -q "over the relay: .*(name grey)"'
+check "the apply restarts the router under a count-down" 'echo "$out" | grep -- "-router-apply.png" | grep -q "restarts under a count-down"'
+check "the router got the 5 GHz form and the apply" 'grep -q "^router: /goform/form_wireless_5g " "$folder/home.log" && grep -q "^router: /goform/form_apply " "$folder/home.log"'
+check "no Wi-Fi key is in any file of the run folder" '[ -z "$(grep -rl "key-2g-secret\|key-5g-secret" "$folder")" ]'
+check "the sign-out shows the sign-in page in the cloud tab" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
 check "the list line names the three devices" 'echo "$out" | grep "^04-list" | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
 for step in devices emptylist; do
@@ -89,6 +104,10 @@ check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
 check "the tablet run signs in to the recorder" 'is_png "$folder/08-recorder-channels.png"'
 check "the tablet run lists the demo camera's recorded days" 'echo "$out" | grep "^10-sddays" | grep -q "SDPlayback_FirstLevelVC lists the 2 days recorded on .* Dec 12 2026, Dec 13 2026"'
 check "the tablet run opens the newest day's hours" 'echo "$out" | grep "^11-sdhours" | grep -q "a tap on Dec 13 2026 opened SDPlayback_SecondLevelVC with its 2 recorded hours: 07:00 AM - 08:00 AM, 09:00 AM - 10:00 AM"'
+for step in camsettings camsettings-timezone; do
+  check "the tablet's $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
+done
+check "the tablet opens the camera settings from the page bar" 'echo "$out" | grep -- "-camsettings.png" | grep -q "from the live page.s page bar, sections .*More Settings"'
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the tablet's first screen names the sign-in flow it shows" 'echo "$out" | grep "^01-start" | grep -q "sign-in flow (TessaraAccountNavigationController) presented"'
 screens_checked "$folder" "$out"

@@ -138,7 +138,7 @@ TEST_P(SettingMenuTest, PushDisabledShowsTheAlertAndOpensThePageAllTheSame) {
   start(tablet());
   signInToHome();
   lifecycle::failToRegisterForRemoteNotifications("not allowed");
-  // The menu reads the registration when its view first loads (each test's hub makes a new menu).
+  // The menu reads the registration each time it shows.
   openMenu(false);
   ASSERT_FALSE(menu()->isPushNotificationEnabled());
   ASSERT_TRUE(tapRow(Menu::kPush));
@@ -153,6 +153,24 @@ TEST_P(SettingMenuTest, PushDisabledShowsTheAlertAndOpensThePageAllTheSame) {
     ASSERT_TRUE(sw);
     EXPECT_FALSE(sw->isEnabled());
   }
+}
+
+TEST_P(SettingMenuTest, APushTokenArrivingAfterTheMenuLoadedCounts) {
+  // The platform answers the registration after launch: the menu was made (and, on phones, loaded
+  // under the tabs) while the application was not yet registered.
+  lifecycle::failToRegisterForRemoteNotifications("not yet");
+  start(tablet());
+  signInToHome();
+  menu()->view();
+  lifecycle::registerForRemoteNotifications();
+  lifecycle::deliverDeviceToken({0x0a, 0x1b, 0x2c, 0x3d});
+  openMenu(false);
+  EXPECT_TRUE(menu()->isPushNotificationEnabled());
+  ASSERT_TRUE(tapRow(Menu::kPush));
+  EXPECT_FALSE(driver->hasAlert()) << driver->alertTitle();
+  auto page = std::dynamic_pointer_cast<SettingPushNotificationViewController>(shownPage());
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->isPushNotificationEnabled());
 }
 
 TEST_P(SettingMenuTest, ProfileOpensWithTheCloudsAnswerOnly) {

@@ -278,6 +278,18 @@ void HomeNetwork::startDevices() {
       cameraSettings_->set("/config/ptz_preset_list.cgi", "presets", names);
     }
   }
+  // The camera's clock on the demo's time zone, by its family's index (the table the app reads).
+  const std::string zone = text(cam, "time_zone");
+  for (const auto& group : member(platform::settings("timezone"), co.family))
+    for (const auto& entry : member(group, "Country")) {
+      const Value zones = member(entry, "Zones");
+      if (zone.empty() || !zones.is_array() || std::find(zones.begin(), zones.end(), Value(zone)) == zones.end())
+        continue;
+      const std::string index = std::to_string(platform::intValue(member(entry, "Index")));
+      cameraSettings_->set("/config/datetime.cgi", "timezone", index);
+      cameraSettings_->set("/datetime.cgi", "TimeZoneIndex", index);
+      cameraSettings_->set("/GetTime.cgi", "timezone", index);
+    }
   const int w = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_width"))));
   const int h = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_height"))));
   camera_->setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=" +

@@ -241,6 +241,28 @@ TEST_F(LifecycleTest, TabSwitchAndTheShouldSelectDelegate) {
   EXPECT_EQ(log, (Log{"A.willDisappear", "B.didLoad", "B.willAppear", "A.didDisappear", "B.didAppear"}));
 }
 
+TEST_F(LifecycleTest, ReplacingTheShownTabTakesItsViewOffTheScreen) {
+  auto a = page("A"), b = page("B"), c = page("C");
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({a, b});
+  start(tabs);
+  tabs->setSelectedIndex(1);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(b->view()->superview());
+  // The shown page is replaced (a list giving way to a sign-in page): it leaves the screen.
+  tabs->setViewControllers({a, c});
+  EXPECT_EQ(tabs->selectedIndex(), 0);
+  EXPECT_FALSE(b->view()->superview()) << "the replaced page is still drawn";
+  tabs->setSelectedIndex(1);
+  window->layoutIfNeeded();
+  EXPECT_TRUE(c->view()->superview());
+  EXPECT_FALSE(a->view()->superview());
+  EXPECT_FALSE(b->view()->superview());
+  // Kept pages stay where they are.
+  tabs->setViewControllers({a, c});
+  EXPECT_TRUE(c->view()->superview());
+}
+
 TEST_F(LifecycleTest, SplitViewShowsBothColumns) {
   Application::shared().setIdiom(UserInterfaceIdiom::Pad);
   auto m = page("M"), d = page("D");
