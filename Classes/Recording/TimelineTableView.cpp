@@ -1,5 +1,6 @@
 #include "TimelineTableView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
@@ -104,8 +105,10 @@ double TimelineTableView::headerHeight() const {
   if (!rows_.is_array() || rows_.empty() || d <= 0) return snappingPointOffset_;
   const double firstEnd = number(rows_[0], "TimeLineEndTime");
   double o = 0;
-  if (firstEnd > duduvEDIEndTime_ && intervalType_ != 3) o = std::fabs(firstEnd - duduvEDIEndTime_) / d * cellHeight_;
-  return snappingPointOffset_ - o;
+  // Without an initial time yet there is nothing to line up with.
+  if (duduvEDIEndTime_ > 0 && firstEnd > duduvEDIEndTime_ && intervalType_ != 3)
+    o = std::fabs(firstEnd - duduvEDIEndTime_) / d * cellHeight_;
+  return std::max(0.0, snappingPointOffset_ - o);
 }
 
 void TimelineTableView::rebuildHeader() {

@@ -33,7 +33,9 @@ double number(const Value& dict, const char* key) {
 std::string formatted(const char* format, double seconds) {
   const auto date = std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
-  return myUtility::stringFormDateFormat(format, date, myUtility::currentTimeZoneId()).value_or("");
+  // A zone the calendar library does not know by the host's name falls back to its default zone.
+  if (auto text = myUtility::stringFormDateFormat(format, date, myUtility::currentTimeZoneId())) return *text;
+  return myUtility::stringFormDateFormat(format, date, "").value_or("");
 }
 
 int dayOf(double seconds) {

@@ -19,7 +19,8 @@ namespace {
 std::string formatted(const char* format, double seconds) {
   const auto date = std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
-  return myUtility::stringFormDateFormat(format, date, myUtility::currentTimeZoneId()).value_or("");
+  if (auto text = myUtility::stringFormDateFormat(format, date, myUtility::currentTimeZoneId())) return *text;
+  return myUtility::stringFormDateFormat(format, date, "").value_or("");
 }
 
 std::shared_ptr<Button> intervalButton(const char* key, int64_t tag, const char* testId) {
