@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -292,8 +293,10 @@ void TimeLineViewController::onRecordingDidReceiveData(const RecordingResponseDa
                                        ? (*dict)["TimeLineURL"].get<std::string>()
                                        : std::string();
       if (address.empty()) {
-        auto alert = std::make_shared<AlertView>("MSG_ERROR", "CNVR_PLAYBACK_ERROR_MESSAGE",
-                                                 std::weak_ptr<AlertViewDelegate>(), std::string("UI_BTN_OK"));
+        auto alert = std::make_shared<AlertView>(platform::localizedString("MSG_ERROR"),
+                                                 platform::localizedString("CNVR_PLAYBACK_ERROR_MESSAGE"),
+                                                 std::weak_ptr<AlertViewDelegate>(),
+                                                 platform::localizedString("UI_BTN_OK"));
         alert->show();
         return;
       }
@@ -309,9 +312,12 @@ void TimeLineViewController::onRecordingDidReceiveData(const RecordingResponseDa
 
 void TimeLineViewController::storyboardImgTapped(double moment, Rect liveViewFrame) {
   _playerFrame = liveViewFrame;
+  requestClipAddress(moment, _planType == 0 || _planType == 1 ? 2 : 3);
+}
+
+void TimeLineViewController::requestClipAddress(double moment, uint64_t urlType) {
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub) return;
-  const uint64_t urlType = _planType == 0 || _planType == 1 ? 2 : 3;
   hub->getURLFromTime(moment, 0, deviceNo(), urlType, recordingType,
                       std::weak_ptr<RecordingDelegate>(
                           std::static_pointer_cast<TimeLineViewController>(shared_from_this())));

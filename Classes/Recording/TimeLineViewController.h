@@ -81,9 +81,13 @@ class TimeLineViewController : public platform::ui::ViewController,
 
   std::shared_ptr<platform::ui::View> container;
 
+ protected:
+  // The page's requests to the hub (a test sees what reached the hub through them).
+  virtual void requestRows(double timestamp, uint64_t intervalType, uint64_t dataType);
+  virtual void requestClipAddress(double moment, uint64_t urlType);
+
  private:
   std::string deviceNo() const;
-  void requestRows(double timestamp, uint64_t intervalType, uint64_t dataType);
   void startRefreshTimer();
   void stopRefreshTimer();
   void refreshTimerFired();
