@@ -391,3 +391,18 @@ TEST_F(LocalTimelinePage, PreviewsCarryTheRecordersCookieAndClipsPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimelinePage, TheClipAddressIsUsedAsGivenEscapingOnlyWhatAURLCannotHold) {
+  show();
+  RecordingResponseData answer;
+  answer.event = 260;
+  answer.data = Value{{"TimeLineURL", "http://127.0.0.1:9/list.m3u8?session=a%2Fb%3D&name=a b"}};
+  page->onRecordingDidReceiveData(answer);
+  ASSERT_TRUE(page->clipPlayer());
+  EXPECT_EQ(page->clipPlayer()->moviePlayer()->contentURL(), "http://127.0.0.1:9/list.m3u8?session=a%2Fb%3D&name=a%20b");
+  settle(1);
+}
+
+}  // namespace
