@@ -66,6 +66,8 @@ class TimeLineViewController : public platform::ui::ViewController,
     return true;
   }
   void moviePlayerFinishedMovie();
+  // Plays a clip address: full screen on phones, inside the page on tablets (answer 260).
+  void playClip(const std::string& address);
 
   void loadView() override;
   void viewDidLoad() override;
@@ -92,7 +94,6 @@ class TimeLineViewController : public platform::ui::ViewController,
   void stopRefreshTimer();
   void refreshTimerFired();
   void answerRows(const platform::Value& data, bool animated);
-  void playClip(const std::string& address);
   void removeEmbeddedPlayer();
 
   std::shared_ptr<TimelineView> _timeline;

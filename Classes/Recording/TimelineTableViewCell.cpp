@@ -85,7 +85,8 @@ TimelineTableViewCell::TimelineTableViewCell() : TableViewCell(TableViewCellStyl
   timelineBG->setBackgroundColor(Color::clear());
   timelineBG->setUserInteractionEnabled(false);
   graduationImg = std::make_shared<ImageView>();
-  graduationImg->setBackgroundColor(Color::rgba(0.25, 0.27, 0.30, 1));
+  // The strip itself is see-through: the recording bars behind it must show.
+  graduationImg->setBackgroundColor(Color::clear());
   seperatorView = std::make_shared<View>();
   seperatorView->setBackgroundColor(Color::rgba(0.35, 0.37, 0.40, 1));
   seperatorView->setUserInteractionEnabled(false);

@@ -27,7 +27,7 @@ std::shared_ptr<Button> intervalButton(const char* key, int64_t tag, const char*
   auto b = std::make_shared<Button>();
   b->setTitle(platform::localizedString(key));
   b->setTitleColor(Color::white());
-  b->setTitleColor(Color::rgba(0.1, 0.1, 0.1, 1), StateSelected);
+  b->setTitleColor(Color::black(), StateSelected);
   b->setBackgroundColor(Color::rgba(0.25, 0.27, 0.30, 1));
   b->setCornerRadius(4);
   b->setTag(tag);
@@ -149,8 +149,9 @@ void TimelineView::layoutSubviews() {
   const double tableW = pad ? 420 : 190;
   _tableHolder->setFrame({0, 0, tableW, h});
   _timeline->setFrame({0, 0, tableW, h});
-  const double pointer = _timeline->snappingPointOffset() > 0 ? _timeline->snappingPointOffset() : h / 2;
-  _snappingPoint->setFrame({0, pointer - 1, tableW, 2});
+  // The pointer mark sits at half the panel's height and its centre is the pointer line.
+  _snappingPoint->setFrame({0, h / 2 - 1, tableW, 2});
+  _timeline->setSnappingPointOffset(_snappingPoint->center().y);
   const double px = tableW + (pad ? 20 : 8), pw = w - px - (pad ? 20 : 8);
   double y = pad ? 20 : 10;
   if (pad) {
@@ -168,7 +169,7 @@ void TimelineView::layoutSubviews() {
     const double bw = (pw - 30) / 4;
     double x = px;
     for (auto* b : buttons()) {
-      b->setFrame({x, y, bw, 40});
+      b->setFrame({x, y, bw, 44});
       x += bw + 10;
     }
   } else {
@@ -182,7 +183,7 @@ void TimelineView::layoutSubviews() {
     _lblPointedTime->setFrame({px, y, pw, 30});
     y += 40;
     const double bw = (pw - 6) / 2;
-    for (size_t i = 0; i < 4; ++i) buttons()[i]->setFrame({px + (i % 2) * (bw + 6), y + (i / 2) * 38, bw, 32});
+    for (size_t i = 0; i < 4; ++i) buttons()[i]->setFrame({px + (i % 2) * (bw + 6), y + (i / 2) * 50, bw, 44});
   }
   // The indicator sits above the date button: further on the short phone screen.
   const double screenH = Application::shared().screenSize().height;
@@ -206,7 +207,13 @@ void TimelineView::setIntervalType(uint64_t type) {
   if (type == 3) _btnSec->setSelected(true);
   if (type == 2) _btnMin->setSelected(true);
   if (type == 1) _btnHour->setSelected(true);
+  showSelection();
   _timeline->setIntervalType(type);
+}
+
+void TimelineView::showSelection() {
+  for (auto* b : buttons())
+    b->setBackgroundColor(b->isSelected() ? TimelineTableViewCell::accentColor() : Color::rgba(0.25, 0.27, 0.30, 1));
 }
 
 void TimelineView::setTimelineClipPlayable(bool playable, int64_t planType) {
@@ -237,6 +244,7 @@ void TimelineView::setTimeIntervalButtonWithTag(int64_t tag) {
   _btnHour->setSelected(tag == 1);
   _btnMin->setSelected(tag == 2);
   _btnSec->setSelected(tag == 3);
+  showSelection();
   _timeline->setIntervalType(static_cast<uint64_t>(tag));
   if (d) d->timelineDidSelectIntervalType(static_cast<uint64_t>(tag));
 }
@@ -344,4 +352,19 @@ void TimelineView::didLoadAsyncImageView(AsyncImageView& view, bool success) {
 void TimelineView::storyboardImgTapped() {
   auto keep = shared_from_this();
   if (auto d = timelineDelegate_.lock()) d->storyboardImgTapped(_eventTimestamp, _liveViewBG->frame());
+}
+
+void TimelineView::showPreviewForGallery(double moment, std::shared_ptr<Image> picture) {
+  showTime(moment);
+  _eventTimestamp = moment;
+  asyncImageView->clearImage();
+  auto iv = std::make_shared<ImageView>(asyncImageView->bounds());
+  iv->setImage(std::move(picture));
+  iv->setContentMode(ContentMode::ScaleAspectFit);
+  asyncImageView->addSubview(iv);
+  asyncImageView->setBackgroundColor(Color::black());
+  asyncImageView->setUserInteractionEnabled(true);
+  _timelineView->setHidden(false);
+  _timelineView->setImage(Image::named("timeline_view_play"));
+  _timelineViewBG->setImage(Image::named("timeline_view"));
 }

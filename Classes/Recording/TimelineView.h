@@ -86,6 +86,8 @@ class TimelineView : public platform::ui::View,
   void didLoadAsyncImageView(AsyncImageView& view, bool success) override;
 
   void layoutSubviews() override;
+  // Galleries: the preview of a moment as it looks once its picture loaded, without a network.
+  void showPreviewForGallery(double moment, std::shared_ptr<platform::ui::Image> picture);
   double eventTimestamp() const { return _eventTimestamp; }
   bool isLoadingPreviewImg() const { return _IsLoadingPreviewImg; }
 
@@ -102,6 +104,7 @@ class TimelineView : public platform::ui::View,
  private:
   void awakeFromLayout();
   void showTime(double seconds);
+  void showSelection();
   std::vector<platform::ui::Button*> buttons() const;
 
   double _eventTimestamp = 0, _initTimestamp = 0;

@@ -22,6 +22,7 @@
 #include "Classes/LiveView/LiveViewGallery.h"
 #include "Classes/SDPlayback/SDPlaybackGallery.h"
 #include "Classes/Router/RouterGallery.h"
+#include "Classes/Recording/RecordingGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
       for (auto& s : SDPlaybackGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : CameraSettingsGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : RouterGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : RecordingGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
   if (!img) img = SDPlaybackGallery::render(screen, tablet);
   if (!img) img = CameraSettingsGallery::render(screen, tablet);
   if (!img) img = RouterGallery::render(screen, tablet);
+  if (!img) img = RecordingGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;
