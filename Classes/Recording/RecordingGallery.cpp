@@ -50,9 +50,13 @@ double local(int y, int mo, int d, int h, int mi, int s) {
   return static_cast<double>(std::mktime(&tm));
 }
 
-std::string text(double t) { return std::to_string(static_cast<int64_t>(std::llround(t))); }
+std::string text(double t) {
+  return std::to_string(static_cast<int64_t>(std::llround(t)));
+}
 
-Value event(uint64_t type, double t) { return Value{{"TimeLineEventType", type}, {"TimeLineEventTime", t}}; }
+Value event(uint64_t type, double t) {
+  return Value{{"TimeLineEventType", type}, {"TimeLineEventTime", t}};
+}
 Value bar(double end, double length) {
   return Value{{"TimeLineRecordingEndTime", text(end)}, {"TimeLineRecordingLength", static_cast<int64_t>(length)}};
 }
@@ -103,8 +107,8 @@ std::shared_ptr<Image> RecordingGallery::recordedPicture(int width, int height) 
 }
 
 std::vector<std::string> RecordingGallery::screens() {
-  return {"timeline-hour", "timeline-minute", "timeline-second", "timeline-preview", "timeline-datepicker",
-          "timeline-clip"};
+  return {"timeline-hour",    "timeline-minute",     "timeline-second",
+          "timeline-preview", "timeline-datepicker", "timeline-clip"};
 }
 
 std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool tablet) {
@@ -147,6 +151,11 @@ std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool 
   platform::RunLoop::main().runUntilIdle();
   platform::RunLoop::main().advanceSeconds(1);
   platform::RunLoop::main().runUntilIdle();
+  // The pointer where the page would have it once laid out, and the moment it points at.
+  window->layoutIfNeeded();
+  view->_timeline->scrollToDate(view->getPointedTimeInterval(), false);
+  platform::RunLoop::main().runUntilIdle();
+  view->_timeline->computePointedTime();
   const double pointed = view->getPointedTimeInterval();
   const Size previewSize = view->asyncImageView->bounds().size;
   view->showPreviewForGallery(pointed, recordedPicture(static_cast<int>(std::max(16.0, previewSize.width)),
@@ -163,7 +172,8 @@ std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool 
       player->moviePlayer()->previewFrame(p);
       // Where a tap on the preview would have put it.
       if (tablet)
-        player->moviePlayer()->view()->setFrame(view->convertRectToView(view->_liveViewBG->frame(), page->view().get()));
+        player->moviePlayer()->view()->setFrame(
+            view->convertRectToView(view->_liveViewBG->frame(), page->view().get()));
     }
   }
   platform::RunLoop::main().runUntilIdle();

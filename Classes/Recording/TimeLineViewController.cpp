@@ -132,9 +132,9 @@ void TimeLineViewController::setLoadingIndicatorAnimated(bool animated) {
 void TimeLineViewController::requestRows(double timestamp, uint64_t intervalType, uint64_t dataType) {
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub) return;
-  hub->getTimeLineDataWithKorvoNo(deviceNo(), timestamp, intervalType, recordingType, _planType, dataType,
-                                  std::weak_ptr<RecordingDelegate>(
-                                      std::static_pointer_cast<TimeLineViewController>(shared_from_this())));
+  hub->getTimeLineDataWithKorvoNo(
+      deviceNo(), timestamp, intervalType, recordingType, _planType, dataType,
+      std::weak_ptr<RecordingDelegate>(std::static_pointer_cast<TimeLineViewController>(shared_from_this())));
 }
 
 void TimeLineViewController::deviceButtonClick() {
@@ -213,8 +213,8 @@ void TimeLineViewController::timelineDidSelectIntervalType(uint64_t type) {
                                                             std::weak_ptr<tessaraDatePickerDelegate>(self));
     auto toDate = [](std::optional<double> s) -> std::optional<tessaraDatePicker::Date> {
       if (!s) return std::nullopt;
-      return tessaraDatePicker::Date(std::chrono::duration_cast<tessaraDatePicker::Date::duration>(
-          std::chrono::duration<double>(*s)));
+      return tessaraDatePicker::Date(
+          std::chrono::duration_cast<tessaraDatePicker::Date::duration>(std::chrono::duration<double>(*s)));
     };
     datePicker_->setMaximumDate(toDate(_maximumDate));
     datePicker_->setMinimumDate(toDate(_minimumDate));
@@ -288,15 +288,14 @@ void TimeLineViewController::onRecordingDidReceiveData(const RecordingResponseDa
       if (_timeline) requestRows(_timeline->getPointedTimeInterval(), _timeline->getIntervalType(), kFullRows);
       break;
     case 260: {
-      const std::string address = dict && dict->is_object() && dict->contains("TimeLineURL") &&
-                                           (*dict)["TimeLineURL"].is_string()
-                                       ? (*dict)["TimeLineURL"].get<std::string>()
-                                       : std::string();
+      const std::string address =
+          dict && dict->is_object() && dict->contains("TimeLineURL") && (*dict)["TimeLineURL"].is_string()
+              ? (*dict)["TimeLineURL"].get<std::string>()
+              : std::string();
       if (address.empty()) {
-        auto alert = std::make_shared<AlertView>(platform::localizedString("MSG_ERROR"),
-                                                 platform::localizedString("CNVR_PLAYBACK_ERROR_MESSAGE"),
-                                                 std::weak_ptr<AlertViewDelegate>(),
-                                                 platform::localizedString("UI_BTN_OK"));
+        auto alert = std::make_shared<AlertView>(
+            platform::localizedString("MSG_ERROR"), platform::localizedString("CNVR_PLAYBACK_ERROR_MESSAGE"),
+            std::weak_ptr<AlertViewDelegate>(), platform::localizedString("UI_BTN_OK"));
         alert->show();
         return;
       }
@@ -318,9 +317,9 @@ void TimeLineViewController::storyboardImgTapped(double moment, Rect liveViewFra
 void TimeLineViewController::requestClipAddress(double moment, uint64_t urlType) {
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub) return;
-  hub->getURLFromTime(moment, 0, deviceNo(), urlType, recordingType,
-                      std::weak_ptr<RecordingDelegate>(
-                          std::static_pointer_cast<TimeLineViewController>(shared_from_this())));
+  hub->getURLFromTime(
+      moment, 0, deviceNo(), urlType, recordingType,
+      std::weak_ptr<RecordingDelegate>(std::static_pointer_cast<TimeLineViewController>(shared_from_this())));
 }
 
 void TimeLineViewController::removeEmbeddedPlayer() {

@@ -74,7 +74,8 @@ int64_t TimelineTableView::numberOfRowsInSection(TableView&, int64_t) {
 }
 
 std::shared_ptr<TableViewCell> TimelineTableView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<TimelineTableViewCell>(tv.dequeueReusableCellWithIdentifier("TimelineTableViewCell"));
+  auto cell =
+      std::dynamic_pointer_cast<TimelineTableViewCell>(tv.dequeueReusableCellWithIdentifier("TimelineTableViewCell"));
   if (cell) {
     // The bars and marks of the cell's previous row.
     for (const auto& v : std::vector<std::shared_ptr<View>>(cell->contentView()->subviews()))
@@ -89,7 +90,8 @@ std::shared_ptr<TableViewCell> TimelineTableView::cellForRowAtIndexPath(TableVie
   const std::string format = intervalType_ < dateFormatArray_.size() ? dateFormatArray_[intervalType_] : "";
   cell->setFrame({0, 0, bounds().width(), cellHeight_});
   cell->setParam(dict, format, cellHeight_, intervalType_);
-  cell->setDelegate(std::weak_ptr<TouchDelegateForCell>(std::static_pointer_cast<TimelineTableView>(shared_from_this())));
+  cell->setDelegate(
+      std::weak_ptr<TouchDelegateForCell>(std::static_pointer_cast<TimelineTableView>(shared_from_this())));
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   return cell;
 }
@@ -118,7 +120,8 @@ void TimelineTableView::rebuildHeader() {
 void TimelineTableView::drawFooter(bool draw) {
   footer_ = draw;
   if (draw)
-    setTableFooterView(std::make_shared<View>(Rect{0, 0, bounds().width(), bounds().height() - snappingPointOffset_ + 5}));
+    setTableFooterView(
+        std::make_shared<View>(Rect{0, 0, bounds().width(), bounds().height() - snappingPointOffset_ + 5}));
   else
     setTableFooterView(nullptr);
 }
@@ -163,8 +166,8 @@ void TimelineTableView::computePointedTime() {
     pointedTimeInterval_ = end - (m / H) * D;
     const auto cell = timelineCell(row);
     const Value& entry = rows_[row];
-    const Value events = entry.contains("TimeLineEvent") && entry["TimeLineEvent"].is_array() ? entry["TimeLineEvent"]
-                                                                                                : Value::array();
+    const Value events =
+        entry.contains("TimeLineEvent") && entry["TimeLineEvent"].is_array() ? entry["TimeLineEvent"] : Value::array();
     if (m < G && cell && cell->hasEvent1() && !events.empty()) {
       timeLineEventTime_ = number(events.front(), "TimeLineEventTime");
       pointedTimeInterval_ = timeLineEventTime_;
@@ -223,8 +226,8 @@ void TimelineTableView::scrollToDate(std::optional<double> date, bool animated) 
   if (!rows_.is_array() || rows_.empty()) return;
   const double D = span();
   if (D <= 0) return;
-  const double t = date ? *date
-                        : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const double t =
+      date ? *date : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const double H = cellHeight_, S = snappingPointOffset_;
   const double delta = std::fabs(number(rows_[0], "TimeLineEndTime") - t);
   const double w = intervalType_ == 3 && animated ? 0.75 * H : H * std::fmod(delta, D) / D;
@@ -240,7 +243,9 @@ void TimelineTableView::scrollToDate(std::optional<double> date, bool animated) 
   });
 }
 
-void TimelineTableView::scrollToTime(double t, bool animated) { scrollToDate(t, animated); }
+void TimelineTableView::scrollToTime(double t, bool animated) {
+  scrollToDate(t, animated);
+}
 
 void TimelineTableView::touchedTheCell(TimelineTableViewCell& cell, uint64_t position, bool isGroupEvent) {
   auto ip = indexPathForCell(&cell);

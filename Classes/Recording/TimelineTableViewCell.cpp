@@ -172,10 +172,8 @@ void TimelineTableViewCell::setParam(const Value& row, const std::string& /*date
   const bool pad = isPad();
 
   // Bars, behind everything.
-  auto clip = std::make_shared<RecordingClipView>(row.is_object() && row.contains("TimeLineRecording")
-                                                      ? row["TimeLineRecording"]
-                                                      : Value::array(),
-                                                  start, end);
+  auto clip = std::make_shared<RecordingClipView>(
+      row.is_object() && row.contains("TimeLineRecording") ? row["TimeLineRecording"] : Value::array(), start, end);
   clip->setTag(kRecordingTag);
   content->insertSubviewBelow(clip, seperatorView);
   content->sendSubviewToBack(clip);

@@ -139,7 +139,9 @@ std::shared_ptr<TimelineView> TimelineView::initWithFrame(Rect frame, double ini
   return v;
 }
 
-std::vector<Button*> TimelineView::buttons() const { return {_btnDay.get(), _btnHour.get(), _btnMin.get(), _btnSec.get()}; }
+std::vector<Button*> TimelineView::buttons() const {
+  return {_btnDay.get(), _btnHour.get(), _btnMin.get(), _btnSec.get()};
+}
 
 void TimelineView::layoutSubviews() {
   const double w = bounds().width(), h = bounds().height();

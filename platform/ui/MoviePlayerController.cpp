@@ -18,7 +18,8 @@ namespace {
 
 ImagePtr imageOf(const media::RGBImage& p) {
   const size_t row = static_cast<size_t>(p.width()) * 3;
-  if (static_cast<size_t>(p.bytesPerRow()) == row) return Image::fromRGB24(p.width(), p.height(), {p.data(), p.byteCount()});
+  if (static_cast<size_t>(p.bytesPerRow()) == row)
+    return Image::fromRGB24(p.width(), p.height(), {p.data(), p.byteCount()});
   std::vector<uint8_t> packed(row * static_cast<size_t>(p.height()));
   for (int y = 0; y < p.height(); ++y) std::copy_n(p.row(y).data(), row, packed.data() + row * static_cast<size_t>(y));
   return Image::fromRGB24(p.width(), p.height(), packed);
@@ -31,7 +32,9 @@ std::string trim(std::string s) {
   return s.substr(i);
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -60,7 +63,9 @@ struct MoviePlayerController::Loader : net::UrlConnectionDelegate {
 
 MoviePlayerController::MoviePlayerController(std::string contentURL) : url_(std::move(contentURL)) {}
 
-MoviePlayerController::~MoviePlayerController() { cancelWork(); }
+MoviePlayerController::~MoviePlayerController() {
+  cancelWork();
+}
 
 const std::shared_ptr<View>& MoviePlayerController::view() {
   if (!view_) {
@@ -82,10 +87,18 @@ void MoviePlayerController::setScalingMode(MovieScalingMode m) {
   scaling_ = m;
   if (!picture_) return;
   switch (m) {
-    case MovieScalingMode::None: picture_->setContentMode(ContentMode::Center); break;
-    case MovieScalingMode::AspectFit: picture_->setContentMode(ContentMode::ScaleAspectFit); break;
-    case MovieScalingMode::AspectFill: picture_->setContentMode(ContentMode::ScaleAspectFill); break;
-    case MovieScalingMode::Fill: picture_->setContentMode(ContentMode::ScaleToFill); break;
+    case MovieScalingMode::None:
+      picture_->setContentMode(ContentMode::Center);
+      break;
+    case MovieScalingMode::AspectFit:
+      picture_->setContentMode(ContentMode::ScaleAspectFit);
+      break;
+    case MovieScalingMode::AspectFill:
+      picture_->setContentMode(ContentMode::ScaleAspectFill);
+      break;
+    case MovieScalingMode::Fill:
+      picture_->setContentMode(ContentMode::ScaleToFill);
+      break;
   }
 }
 
@@ -209,8 +222,9 @@ void MoviePlayerController::fetch(const std::string& url, int64_t maxBytes) {
 }
 
 void MoviePlayerController::onResponse(long status) {
-  if (status != 200) onFailed((fetchingPlaylist_ ? "the playlist" : "a segment") + std::string(" was answered ") +
-                              std::to_string(status));
+  if (status != 200)
+    onFailed((fetchingPlaylist_ ? "the playlist" : "a segment") + std::string(" was answered ") +
+             std::to_string(status));
 }
 
 void MoviePlayerController::onData(std::span<const uint8_t> bytes) {
@@ -286,7 +300,8 @@ void MoviePlayerController::scheduleNext() {
     return;  // the next segment's arrival schedules again
   }
   auto& loop = RunLoop::main();
-  const auto due = start_ + std::chrono::duration_cast<RunLoop::Duration>(std::chrono::duration<double>(queue_.front().at));
+  const auto due =
+      start_ + std::chrono::duration_cast<RunLoop::Duration>(std::chrono::duration<double>(queue_.front().at));
   std::weak_ptr<MoviePlayerController> weak = weak_from_this();
   timer_ = loop.schedule(std::max(due, loop.now()), [weak] {
     if (auto self = weak.lock()) self->showNext();

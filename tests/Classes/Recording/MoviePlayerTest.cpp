@@ -21,8 +21,9 @@ class MoviePlayerTest : public ::testing::Test {
   void SetUp() override {
     platform::RunLoop::main().useVirtualClock(true);
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, MoviePlayerController::kPlaybackDidFinish,
-        [this](const platform::Notification& n) { reasons.push_back(platform::intValue(n.userInfo.value("reason", platform::Value()))); });
+        this, MoviePlayerController::kPlaybackDidFinish, [this](const platform::Notification& n) {
+          reasons.push_back(platform::intValue(n.userInfo.value("reason", platform::Value())));
+        });
     peer.handle("/clip/index.m3u8", [](HttpExchange& ex) {
       ex.respond(200, tessara::peers::hlsPlaylist("seg", 3, "?token=abc"), "application/vnd.apple.mpegurl");
     });
@@ -77,10 +78,10 @@ TEST_F(MoviePlayerTest, FailuresEndInTheErrorAndNeverHang) {
     std::string path;
     int stall, garbage, framesBefore;
   };
-  for (const Case& c : {Case{"missing playlist", "/clip/none.m3u8", -1, -1, 0},
-                        Case{"stalled segment", "/clip/index.m3u8", 1, -1, 6},
-                        Case{"garbage segment", "/clip/index.m3u8", -1, 2, 12},
-                        Case{"garbage first segment", "/clip/index.m3u8", -1, 0, 0}}) {
+  for (const Case& c :
+       {Case{"missing playlist", "/clip/none.m3u8", -1, -1, 0}, Case{"stalled segment", "/clip/index.m3u8", 1, -1, 6},
+        Case{"garbage segment", "/clip/index.m3u8", -1, 2, 12},
+        Case{"garbage first segment", "/clip/index.m3u8", -1, 0, 0}}) {
     reasons.clear();
     stallAt = c.stall;
     garbageAt = c.garbage;
@@ -105,13 +106,32 @@ TEST_F(MoviePlayerTest, PlaylistAddressesResolveAgainstThePlaylistAndStayOnItsHo
   ASSERT_TRUE(list);
   std::vector<std::string> urls;
   for (const auto& s : *list) urls.push_back(s.url);
-  EXPECT_EQ(urls, (std::vector<std::string>{"http://127.0.0.1:8080/a/b/rel0.ts?s=1", "http://127.0.0.1:8080/abs/1.ts",
-                                            "http://127.0.0.1:8080/same/2.ts",
-                                            "http://127.0.0.1:8080/a/b/rel5%20x.ts"}));
+  EXPECT_EQ(urls,
+            (std::vector<std::string>{"http://127.0.0.1:8080/a/b/rel0.ts?s=1", "http://127.0.0.1:8080/abs/1.ts",
+                                      "http://127.0.0.1:8080/same/2.ts", "http://127.0.0.1:8080/a/b/rel5%20x.ts"}));
   EXPECT_EQ(list->back().duration, 0.5);
   EXPECT_FALSE(MoviePlayerController::parsePlaylist("<html>", "http://127.0.0.1:8080/x.m3u8"));
   EXPECT_FALSE(MoviePlayerController::parsePlaylist("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n",
                                                     "http://127.0.0.1:8080/x.m3u8"));
+}
+
+}  // namespace
+
+#include "Classes/Recording/tessaraMPMoviePlayerViewController.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+TEST(ClipPlayerPage, TurnsToPortraitAndBothLandscapesButNotUpsideDown) {
+  for (bool tablet : {false, true}) {
+    platform::ui::Application::shared().setIdiom(tablet ? platform::ui::UserInterfaceIdiom::Pad
+                                                        : platform::ui::UserInterfaceIdiom::Phone);
+    auto page = tessaraMPMoviePlayerViewController::initWithContentURL("http://127.0.0.1:9/list.m3u8");
+    EXPECT_TRUE(page->shouldAutorotate());
+    EXPECT_EQ(page->supportedInterfaceOrientations(), platform::ui::MaskPortrait | platform::ui::MaskLandscape);
+    EXPECT_EQ(page->moviePlayer()->movieSourceType(), platform::ui::MovieSourceType::Streaming);
+  }
+  platform::ui::Application::shared().reset();
 }
 
 }  // namespace

@@ -29,14 +29,16 @@ TEST_P(RecordingRenderCheck, EveryScreenHasContentAndPassesTheLayoutCheck) {
     EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320) << screen;
     auto st = render::statsOf(*img);
     EXPECT_GT(st.distinctColors, 20u) << screen;
-    const auto findings = layout::AllowList::standard().filter(
-        std::string(tablet ? "tablet/" : "phone/") + screen, layout::check(*window, img.get(), 1, layout::Options{}));
+    const auto findings = layout::AllowList::standard().filter(std::string(tablet ? "tablet/" : "phone/") + screen,
+                                                               layout::check(*window, img.get(), 1, layout::Options{}));
     for (const auto& f : findings) ADD_FAILURE() << screen << ": " << f.line();
     platform::ui::Application::shared().reset();
   }
 }
 
-TEST(RecordingRenderCheckContent, UnknownScreensAreRefused) { EXPECT_FALSE(RecordingGallery::render("nothing", false)); }
+TEST(RecordingRenderCheckContent, UnknownScreensAreRefused) {
+  EXPECT_FALSE(RecordingGallery::render("nothing", false));
+}
 
 INSTANTIATE_TEST_SUITE_P(Idioms, RecordingRenderCheck, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "tablet" : "phone"); });

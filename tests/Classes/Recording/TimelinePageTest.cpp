@@ -376,7 +376,8 @@ TEST_F(LocalTimelinePage, PreviewsCarryTheRecordersCookieAndClipsPlay) {
   EXPECT_EQ(page->rows[0], (Request{now - 60, 1, 1}));
   // The preview of a moment: loaded with the recorder's session.
   page->timeline()->loadPreviewImgAndDateText(now - 120);
-  ASSERT_TRUE(waitFor([&] { return page->timeline()->asyncImageView->urlStr().find("preimage") != std::string::npos; }));
+  ASSERT_TRUE(
+      waitFor([&] { return page->timeline()->asyncImageView->urlStr().find("preimage") != std::string::npos; }));
   ASSERT_TRUE(waitFor([&] { return !page->timeline()->isLoadingPreviewImg(); }));
   EXPECT_EQ(page->timeline()->_timelineViewBG->image()->name(), "timeline_view");
   // And a clip from the recorder's playlist.
@@ -401,7 +402,8 @@ TEST_F(TimelinePage, TheClipAddressIsUsedAsGivenEscapingOnlyWhatAURLCannotHold) 
   answer.data = Value{{"TimeLineURL", "http://127.0.0.1:9/list.m3u8?session=a%2Fb%3D&name=a b"}};
   page->onRecordingDidReceiveData(answer);
   ASSERT_TRUE(page->clipPlayer());
-  EXPECT_EQ(page->clipPlayer()->moviePlayer()->contentURL(), "http://127.0.0.1:9/list.m3u8?session=a%2Fb%3D&name=a%20b");
+  EXPECT_EQ(page->clipPlayer()->moviePlayer()->contentURL(),
+            "http://127.0.0.1:9/list.m3u8?session=a%2Fb%3D&name=a%20b");
   settle(1);
 }
 

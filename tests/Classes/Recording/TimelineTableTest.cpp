@@ -23,7 +23,9 @@ namespace {
 constexpr double kS = 200, kH = 90, kD = 3600;
 constexpr double kT0 = 1700002800;  // 2023-11-14 23:00:00 UTC: the first row's end
 
-Value event(uint64_t type, double time) { return Value{{"TimeLineEventType", type}, {"TimeLineEventTime", time}}; }
+Value event(uint64_t type, double time) {
+  return Value{{"TimeLineEventType", type}, {"TimeLineEventTime", time}};
+}
 Value bar(double end, double length) {
   return Value{{"TimeLineRecordingEndTime", end}, {"TimeLineRecordingLength", length}};
 }
@@ -198,9 +200,9 @@ TEST_F(TimelineTableTest, PlayableBarsCountOnlyStrictlyInside) {
     double expectEvent;
   };
   const double inside = kT0 - 1800;
-  for (const Case& c : {Case{kH / 2, true, inside}, Case{kH / 2, false, 0},
-                        Case{kH / 3, true, 0} /* exactly the bar's end */,
-                        Case{kH * 2 / 3, true, 0} /* exactly the bar's start */, Case{kH * 0.1, true, 0}}) {
+  for (const Case& c :
+       {Case{kH / 2, true, inside}, Case{kH / 2, false, 0}, Case{kH / 3, true, 0} /* exactly the bar's end */,
+        Case{kH * 2 / 3, true, 0} /* exactly the bar's start */, Case{kH * 0.1, true, 0}}) {
     table->setTimelineClipPlayable(c.playable);
     pointAt(0, c.m);
     table->computePointedTime();
@@ -248,8 +250,10 @@ TEST_F(TimelineTableTest, ScrollToADate) {
   table->setIntervalType(3);
   std::vector<Value> seconds;
   for (int k = 0; k < 10; ++k)
-    seconds.push_back(Value{{"TimeLineStartTime", kT0 - k - 1}, {"TimeLineEndTime", kT0 - k},
-                            {"TimeLineEvent", Value::array()}, {"TimeLineRecording", Value::array()}});
+    seconds.push_back(Value{{"TimeLineStartTime", kT0 - k - 1},
+                            {"TimeLineEndTime", kT0 - k},
+                            {"TimeLineEvent", Value::array()},
+                            {"TimeLineRecording", Value::array()}});
   load(seconds);
   table->scrollToDate(kT0 - 3, true);
   EXPECT_DOUBLE_EQ(table->contentOffset().y + kS - table->headerHeight(), 3 * kH + 0.75 * kH);
@@ -365,7 +369,8 @@ TEST_F(TimelineCellTest, IconsByTypeAndHalf) {
   const double end = kT0, start = kT0 - kD;
   auto icons = [&](uint64_t type, double time, uint64_t interval) {
     cell = TimelineTableViewCell::loadFromLayout();
-    cell->setParam(Value{{"TimeLineStartTime", start}, {"TimeLineEndTime", end},
+    cell->setParam(Value{{"TimeLineStartTime", start},
+                         {"TimeLineEndTime", end},
                          {"TimeLineEvent", Value::array({event(type, time)})}},
                    "", kH, interval);
     auto v = std::dynamic_pointer_cast<ImageView>(cell->contentView()->viewWithTag(cell->hasEvent1() ? 1 : 2));
@@ -422,8 +427,10 @@ TEST_F(TimelineCellTest, LabelTexts) {
   EXPECT_EQ(text(midnight - 900, midnight + 2700, 1), "Nov 14\n00:00:00");
   // Day rows: the end's date alone.
   EXPECT_EQ(text(midnight, midnight + 86400 - 1, 0), "Nov 15");
-  EXPECT_TRUE(TimelineTableViewCell::acrossDay(Value{{"TimeLineStartTime", midnight - 1}, {"TimeLineEndTime", midnight}}));
-  EXPECT_FALSE(TimelineTableViewCell::acrossDay(Value{{"TimeLineStartTime", midnight}, {"TimeLineEndTime", midnight + 10}}));
+  EXPECT_TRUE(
+      TimelineTableViewCell::acrossDay(Value{{"TimeLineStartTime", midnight - 1}, {"TimeLineEndTime", midnight}}));
+  EXPECT_FALSE(
+      TimelineTableViewCell::acrossDay(Value{{"TimeLineStartTime", midnight}, {"TimeLineEndTime", midnight + 10}}));
 }
 
 TEST_F(TimelineCellTest, BarsHangDownFromTheirEndTime) {
