@@ -369,6 +369,15 @@ void TessaraGlobalHandler::getTimeLineDataWithKorvoNo(const std::string& no, dou
                                                       uint64_t recordingType, int64_t planType, uint64_t dataType,
                                                       RecordingAnswerTarget d) {
   recordingDelegate_ = d;
+  if (dataType == 1 && recordingType == 0) {
+    // A cloud camera has no recorder to fetch from: its refresh is the cloud's own data, and the
+    // asker must hear 267 either way, or a cloud timeline never gets past its first request.
+    std::weak_ptr<TessaraGlobalHandler> weak = weak_from_this();
+    loadCloudRecordingData(no, planType, [weak, d, recordingType] {
+      if (auto self = weak.lock()) self->answerRecording(d, 0x10B, {}, recordingType);
+    });
+    return;
+  }
   if (dataType == 1) {
     const auto [first, last] = [&] {
       auto it = timelineRanges_.find({no, recordingType == 0 ? 0 : 1});

@@ -1,5 +1,6 @@
 #include "platform/media/MovieReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -27,6 +28,10 @@ struct MovieReader::Impl {
   bool drained = false;    // end of file sent to the decoder
   bool readError = false;  // the file ended in damage: what was readable plays, then it fails
   int64_t firstPts = AV_NOPTS_VALUE;
+  // Reading from memory: the bytes, where the reader is, and the I/O context over them.
+  std::vector<uint8_t> memory;
+  size_t memoryAt = 0;
+  AVIOContext* io = nullptr;
 
   ~Impl() {
     sws_freeContext(sws);
@@ -34,35 +39,112 @@ struct MovieReader::Impl {
     av_packet_free(&packet);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
   }
+  static int readMemory(void* opaque, uint8_t* buf, int size) {
+    auto* m = static_cast<Impl*>(opaque);
+    const size_t left = m->memory.size() - m->memoryAt;
+    if (left == 0) return AVERROR_EOF;
+    const size_t n = std::min(left, static_cast<size_t>(size));
+    std::memcpy(buf, m->memory.data() + m->memoryAt, n);
+    m->memoryAt += n;
+    return static_cast<int>(n);
+  }
+  static int64_t seekMemory(void* opaque, int64_t offset, int whence) {
+    auto* m = static_cast<Impl*>(opaque);
+    const int64_t size = static_cast<int64_t>(m->memory.size());
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t at = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_SET: break;
+      case SEEK_CUR: at = static_cast<int64_t>(m->memoryAt) + offset; break;
+      case SEEK_END: at = size + offset; break;
+      default: return -1;
+    }
+    if (at < 0 || at > size) return -1;
+    m->memoryAt = static_cast<size_t>(at);
+    return at;
+  }
+  // Finds the stream and opens its decoder once the container is open.
+  bool openDecoder(MediaError* error);
 };
 
 MovieReader::MovieReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 MovieReader::~MovieReader() = default;
 
+namespace {
+bool failWith(MediaError* error, int code, std::string what, int averr) {
+  if (error) *error = readerError(code, std::move(what), averr ? ffmpegErrorText(averr) : std::string());
+  return false;
+}
+}  // namespace
+
+bool MovieReader::Impl::openDecoder(MediaError* error) {
+  int err = 0;
+  if ((err = avformat_find_stream_info(format, nullptr)) < 0) return failWith(error, 2, "cannot read the movie", err);
+  const AVCodec* decoder = nullptr;
+  stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream < 0 || !decoder) return failWith(error, 3, "the movie has no video", stream < 0 ? stream : 0);
+  const AVCodecParameters* par = format->streams[stream]->codecpar;
+  if (par->width <= 0 || par->height <= 0 || par->width > kMaxDimension || par->height > kMaxDimension)
+    return failWith(error, 4, "the movie's picture size is not supported", 0);
+  codec = avcodec_alloc_context3(decoder);
+  if (!codec) return failWith(error, 5, "no decoder", AVERROR(ENOMEM));
+  if ((err = avcodec_parameters_to_context(codec, par)) < 0) return failWith(error, 5, "no decoder", err);
+  codec->thread_count = 1;
+  if ((err = avcodec_open2(codec, decoder, nullptr)) < 0) return failWith(error, 5, "cannot open the decoder", err);
+  packet = av_packet_alloc();
+  frame = av_frame_alloc();
+  if (!packet || !frame) return failWith(error, 5, "no memory", AVERROR(ENOMEM));
+  return true;
+}
+
 std::unique_ptr<MovieReader> MovieReader::open(const std::filesystem::path& path, MediaError* error) {
-  auto fail = [error](int code, std::string what, int averr) -> std::unique_ptr<MovieReader> {
-    if (error) *error = readerError(code, std::move(what), averr ? ffmpegErrorText(averr) : std::string());
-    return nullptr;
-  };
   auto impl = std::make_unique<Impl>();
   int err = avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr);
-  if (err < 0) return fail(1, "cannot open the movie", err);
-  if ((err = avformat_find_stream_info(impl->format, nullptr)) < 0) return fail(2, "cannot read the movie", err);
-  const AVCodec* decoder = nullptr;
-  impl->stream = av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (impl->stream < 0 || !decoder) return fail(3, "the movie has no video", impl->stream < 0 ? impl->stream : 0);
-  const AVCodecParameters* par = impl->format->streams[impl->stream]->codecpar;
-  if (par->width <= 0 || par->height <= 0 || par->width > kMaxDimension || par->height > kMaxDimension)
-    return fail(4, "the movie's picture size is not supported", 0);
-  impl->codec = avcodec_alloc_context3(decoder);
-  if (!impl->codec) return fail(5, "no decoder", AVERROR(ENOMEM));
-  if ((err = avcodec_parameters_to_context(impl->codec, par)) < 0) return fail(5, "no decoder", err);
-  impl->codec->thread_count = 1;
-  if ((err = avcodec_open2(impl->codec, decoder, nullptr)) < 0) return fail(5, "cannot open the decoder", err);
-  impl->packet = av_packet_alloc();
-  impl->frame = av_frame_alloc();
-  if (!impl->packet || !impl->frame) return fail(5, "no memory", AVERROR(ENOMEM));
+  if (err < 0) {
+    failWith(error, 1, "cannot open the movie", err);
+    return nullptr;
+  }
+  if (!impl->openDecoder(error)) return nullptr;
+  return std::unique_ptr<MovieReader>(new MovieReader(std::move(impl)));
+}
+
+std::unique_ptr<MovieReader> MovieReader::openMemory(std::vector<uint8_t> bytes, const std::string& formatName,
+                                                     MediaError* error) {
+  auto impl = std::make_unique<Impl>();
+  impl->memory = std::move(bytes);
+  constexpr int kIoSize = 32 * 1024;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoSize));
+  if (!buffer) {
+    failWith(error, 1, "cannot open the movie", AVERROR(ENOMEM));
+    return nullptr;
+  }
+  impl->io = avio_alloc_context(buffer, kIoSize, 0, impl.get(), &Impl::readMemory, nullptr, &Impl::seekMemory);
+  if (!impl->io) {
+    av_free(buffer);
+    failWith(error, 1, "cannot open the movie", AVERROR(ENOMEM));
+    return nullptr;
+  }
+  impl->format = avformat_alloc_context();
+  if (!impl->format) {
+    failWith(error, 1, "cannot open the movie", AVERROR(ENOMEM));
+    return nullptr;
+  }
+  impl->format->pb = impl->io;
+  impl->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  const AVInputFormat* input = formatName.empty() ? nullptr : av_find_input_format(formatName.c_str());
+  int err = avformat_open_input(&impl->format, nullptr, input, nullptr);
+  if (err < 0) {
+    // avformat_open_input frees the context on failure.
+    impl->format = nullptr;
+    failWith(error, 1, "cannot open the movie", err);
+    return nullptr;
+  }
+  if (!impl->openDecoder(error)) return nullptr;
   return std::unique_ptr<MovieReader>(new MovieReader(std::move(impl)));
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/media/MediaError.h"
 #include "platform/media/RGBImage.h"
@@ -23,6 +25,10 @@ class MovieReader {
 
   // None (with the error) when the file cannot be opened or has no video the decoder takes.
   static std::unique_ptr<MovieReader> open(const std::filesystem::path& path, MediaError* error = nullptr);
+  // The same over bytes held in memory (a streamed segment); `format` names the container when the
+  // bytes cannot be probed by a file name ("mpegts"), empty to probe.
+  static std::unique_ptr<MovieReader> openMemory(std::vector<uint8_t> bytes, const std::string& format = {},
+                                                 MediaError* error = nullptr);
   ~MovieReader();
   MovieReader(const MovieReader&) = delete;
   MovieReader& operator=(const MovieReader&) = delete;

@@ -1,5 +1,7 @@
 #include "platform/ui/Label.h"
 
+#include <algorithm>
+
 #include "platform/ui/Canvas.h"
 
 namespace platform::ui {
@@ -26,6 +28,43 @@ void Label::draw(Canvas& c) {
   Color col = highlighted_ ? highlightedColor_ : enabled_ ? color_ : color_.withAlpha(color_.a * 0.45);
   Rect r = bounds();
   r.origin = {0, 0};
+  if (!runs_.empty() && lines_ != 1) {
+    // A line break inside the runs starts a new line (a date above a time); each line as below.
+    std::vector<std::vector<TextRun>> rows(1);
+    for (const auto& run : runs_) {
+      size_t from = 0;
+      for (size_t nl = run.text.find('\n'); nl != std::string::npos; nl = run.text.find('\n', from)) {
+        TextRun part = run;
+        part.text = run.text.substr(from, nl - from);
+        if (!part.text.empty()) rows.back().push_back(std::move(part));
+        rows.emplace_back();
+        from = nl + 1;
+      }
+      TextRun part = run;
+      part.text = run.text.substr(from);
+      if (!part.text.empty()) rows.back().push_back(std::move(part));
+    }
+    if (rows.size() > 1) {
+      double lh = font_.lineHeight();
+      for (const auto& run : runs_) lh = std::max(lh, run.font.value_or(font_).lineHeight());
+      double y = std::max(0.0, (r.height() - lh * static_cast<double>(rows.size())) / 2);
+      for (const auto& line : rows) {
+        double total = 0;
+        for (auto& run : line) total += run.font.value_or(font_).widthOfText(run.text);
+        double x = align_ == TextAlignment::Left     ? 0
+                   : align_ == TextAlignment::Center ? (r.width() - total) / 2
+                                                     : r.width() - total;
+        for (auto& run : line) {
+          Font f = run.font.value_or(font_);
+          double w = f.widthOfText(run.text);
+          c.drawText(run.text, {x, y, w + 1, lh}, f, run.color.value_or(col), TextAlignment::Left, 1);
+          x += w;
+        }
+        y += lh;
+      }
+      return;
+    }
+  }
   if (!runs_.empty()) {
     // Runs are laid out on one line, each in its own font and colour.
     double total = 0;

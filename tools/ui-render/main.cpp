@@ -25,6 +25,7 @@
 #include "Classes/SDPlayback/SDPlaybackGallery.h"
 #include "Classes/Router/RouterGallery.h"
 #include "Classes/Setup/SetupGallery.h"
+#include "Classes/Recording/RecordingGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
       for (auto& s : StdLiveViewGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : TabletLiveGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : SetupGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : RecordingGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
   if (!img) img = StdLiveViewGallery::render(screen, tablet);
   if (!img) img = TabletLiveGallery::render(screen, tablet);
   if (!img) img = SetupGallery::render(screen, tablet);
+  if (!img) img = RecordingGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

@@ -1,0 +1,193 @@
+#include "RecordingGallery.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "Classes/Utility/myUIString.h"
+#include "RecordingPages.h"
+#include "TimeLineViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/RGBImage.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
+#include "tessaraMPMoviePlayerViewController.h"
+
+using namespace platform::ui;
+using platform::Value;
+
+namespace {
+
+std::shared_ptr<platform::media::RGBImage> porch(int w, int h) {
+  auto img = platform::media::RGBImage::make(w, h);
+  for (int y = 0; y < h; ++y) {
+    auto row = img->row(y);
+    for (int x = 0; x < w; ++x) {
+      const double fy = double(y) / h, fx = double(x) / w;
+      double r = 70 + 60 * fy, g = 80 + 50 * fy, b = 120 - 30 * fy;
+      if (fy > 0.7) r = 110 - 20 * fx, g = 95, b = 80;
+      if (fx > 0.58 && fx < 0.8 && fy > 0.25 && fy <= 0.7) r = 120, g = 70, b = 40;
+      if (std::hypot(fx - 0.42, fy - 0.35) < 0.04) r = 255, g = 230, b = 160;
+      row[x * 3 + 0] = static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
+      row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(g, 0.0, 255.0));
+      row[x * 3 + 2] = static_cast<uint8_t>(std::clamp(b, 0.0, 255.0));
+    }
+  }
+  return img;
+}
+
+// Local time of the phone.
+double local(int y, int mo, int d, int h, int mi, int s) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return static_cast<double>(std::mktime(&tm));
+}
+
+std::string text(double t) {
+  return std::to_string(static_cast<int64_t>(std::llround(t)));
+}
+
+Value event(uint64_t type, double t) {
+  return Value{{"TimeLineEventType", type}, {"TimeLineEventTime", t}};
+}
+Value bar(double end, double length) {
+  return Value{{"TimeLineRecordingEndTime", text(end)}, {"TimeLineRecordingLength", static_cast<int64_t>(length)}};
+}
+
+// Rows of one interval type ending at `top`, newest first, with bars and marks spread over them.
+Value madeRows(uint64_t type, double top, int count) {
+  const double span = type == 1 ? 3600 : type == 2 ? 180 : 1;
+  Value rows = Value::array();
+  for (int k = 0; k < count; ++k) {
+    const double end = top - k * span, start = end - span;
+    Value events = Value::array(), bars = Value::array();
+    switch (k % 4) {
+      case 0:
+        bars.push_back(bar(end - span * 0.1, span * 0.5));
+        events.push_back(event(0, end - span * 0.2));
+        break;
+      case 1:
+        bars.push_back(bar(end, span * 0.3));
+        bars.push_back(bar(end - span * 0.6, span * 0.3));
+        if (type != 3) events.push_back(event(2, end - span * 0.3));
+        events.push_back(event(1, end - span * 0.8));
+        break;
+      case 2:
+        bars.push_back(bar(end, span));
+        if (type != 3) events.push_back(event(3, end - span * 0.7));
+        break;
+      default:
+        break;
+    }
+    rows.push_back(Value{{"TimeLineStartTime", text(start)},
+                         {"TimeLineEndTime", text(end)},
+                         {"TimeLineEvent", std::move(events)},
+                         {"TimeLineRecording", std::move(bars)}});
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> RecordingGallery::recordedPicture(int width, int height) {
+  auto p = porch(width, height);
+  // Rows packed as the renderer takes them.
+  const size_t row = static_cast<size_t>(p->width()) * 3;
+  std::vector<uint8_t> packed(row * static_cast<size_t>(p->height()));
+  for (int y = 0; y < p->height(); ++y)
+    std::copy_n(p->row(y).data(), row, packed.data() + row * static_cast<size_t>(y));
+  return Image::fromRGB24(p->width(), p->height(), packed);
+}
+
+std::vector<std::string> RecordingGallery::screens() {
+  return {"timeline-hour",    "timeline-minute",     "timeline-second",
+          "timeline-preview", "timeline-datepicker", "timeline-clip"};
+}
+
+std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool tablet) {
+  const auto names = screens();
+  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
+  auto& app = Application::shared();
+  app.reset();
+  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
+  if (tablet) {
+    app.setScreenSize({768, 1024});
+    app.setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
+  }
+  auto presenter = myUIString::sharedInstance();
+  presenter->discardQueuedAlerts();
+  presenter->reSetAlert();
+  registerRecordingPages();
+  const Size size = tablet ? Size{1024, 768} : Size{320, 568};
+  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
+  window->setBackgroundColor(Color::white());
+  // Past midnight, so the hour rows cross a day.
+  const double initial = local(2026, 12, 13, 1, 30, 0);
+  auto page = std::make_shared<TimeLineViewController>();
+  page->setInitTimestamp(initial);
+  page->setTimelineClipPlayable(true, 2);
+  page->setDatePickerMaximumDate(initial, local(2026, 12, 1, 0, 0, 0));
+  auto nav = std::make_shared<NavigationController>(page);
+  page->navigationItem().setTitle("Front door");
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  platform::RunLoop::main().runUntilIdle();
+  auto view = page->timeline();
+  const uint64_t type = screen == "timeline-minute" ? 2 : screen == "timeline-second" ? 3 : 1;
+  view->setIntervalType(type);
+  // Rows as the engine lays them: hour rows from a quarter past, minute rows of three minutes.
+  const double top = type == 1 ? local(2026, 12, 13, 1, 45, 0) : type == 2 ? local(2026, 12, 13, 1, 30, 45) : initial;
+  view->setDuduvEDIStartTime(initial - 86400);
+  view->setDuduvEDIEndTime(initial);
+  view->setCurrentTimestamp(type == 1 ? initial - 3 * 3600 + 600 : type == 2 ? initial - 400 : initial - 4);
+  view->setTimelineDataSource(madeRows(type, top, 14), false);
+  platform::RunLoop::main().runUntilIdle();
+  platform::RunLoop::main().advanceSeconds(1);
+  platform::RunLoop::main().runUntilIdle();
+  // The pointer where the page would have it once laid out, and the moment it points at.
+  window->layoutIfNeeded();
+  view->_timeline->scrollToDate(view->getPointedTimeInterval(), false);
+  platform::RunLoop::main().runUntilIdle();
+  view->_timeline->computePointedTime();
+  const double pointed = view->getPointedTimeInterval();
+  const Size previewSize = view->asyncImageView->bounds().size;
+  view->showPreviewForGallery(pointed, recordedPicture(static_cast<int>(std::max(16.0, previewSize.width)),
+                                                       static_cast<int>(std::max(16.0, previewSize.height))));
+  if (screen == "timeline-datepicker") {
+    view->setTimeIntervalButtonWithTag(0);
+  } else if (screen == "timeline-clip") {
+    page->playClip("");
+    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().advanceSeconds(1);
+    platform::RunLoop::main().runUntilIdle();
+    if (auto player = page->clipPlayer()) {
+      auto p = porch(320, 180);
+      player->moviePlayer()->previewFrame(p);
+      // Where a tap on the preview would have put it.
+      if (tablet)
+        player->moviePlayer()->view()->setFrame(
+            view->convertRectToView(view->_liveViewBG->frame(), page->view().get()));
+    }
+  }
+  platform::RunLoop::main().runUntilIdle();
+  platform::RunLoop::main().advanceSeconds(1);
+  platform::RunLoop::main().runUntilIdle();
+  window->layoutIfNeeded();
+  return window;
+}
+
+std::shared_ptr<Image> RecordingGallery::render(const std::string& screen, bool tablet) {
+  auto window = build(screen, tablet);
+  if (!window) return nullptr;
+  auto img = render::renderView(*window, 1);
+  myUIString::sharedInstance()->reSetAlert();
+  Application::shared().reset();
+  return img;
+}
