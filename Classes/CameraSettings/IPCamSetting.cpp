@@ -1,4 +1,7 @@
 #include "IPCamSetting.h"
+#include "IPCamSetting_EmailVC.h"
+#include "IPCamSetting_RepeaterVC.h"
+#include "IPCamSetting_WirelessTVC.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1357,4 +1360,7 @@ void IPCamSetting::onClickBackButton() {
 void registerCameraSettingsPages() {
   HubPages::registerPage("IPCamSetting", [] { return std::make_shared<IPCamSetting>(); });
   registerTimeZonePage();
+  registerWirelessPages();
+  registerRepeaterPages();
+  registerEmailPage();
 }
