@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 using namespace platform::ui;
 using platform::Value;
@@ -161,6 +162,8 @@ void IPCamSetting_WirelessTVC::viewWillAppear(bool animated) {
   if (currentSelectAP_) return;
   wifi_enable_ = false;
   currentSelectIndex_ = -1;
+  // A survey of an earlier visit says nothing about now.
+  wirelessDataArray_.clear();
   setRefreshEnabled(false);
   reload();
   if (h && !devKey_.empty()) h->camGetWirelessSetting(devKey_);
@@ -272,8 +275,10 @@ void IPCamSetting_WirelessTVC::showPasswordAlert() {
   if (!currentSelectAP_) return;
   const std::string message = L("wifi_network") + " : " + ssidOf(*currentSelectAP_) + "\n" + L("wifi_password");
   std::weak_ptr<ViewController> weak = weak_from_this();
-  // Shown by the navigation that holds the page.
+  // Shown by the window's root (on tablets the page's navigation sits inside the split view).
   std::shared_ptr<ViewController> over = navigationController();
+  if (auto win = isViewLoaded() ? view()->window() : nullptr)
+    if (auto root = win->rootViewController()) over = root;
   if (!over) over = shared_from_this();
   auto alert = DevicePasswordAlertView::create(
       L("enter_password"), message, over, [weak](bool done, std::optional<std::string> password) {
@@ -405,17 +410,22 @@ std::shared_ptr<TableViewCell> IPCamSetting_WirelessTVC::cellForRowAtIndexPath(T
     cell->title->setText(L("wifi_setting_switch"));
     // The page's own switch, so its state and handler survive reloads.
     if (cell->switchBtn && cell->switchBtn != switch_) {
-      switch_->setFrame(cell->switchBtn->frame());
-      switch_->setAutoresizingMask(cell->switchBtn->autoresizingMask());
       cell->switchBtn->removeFromSuperview();
       cell->switchBtn = switch_;
     }
+    // At the right edge of the row as the table is wide now (the layout's cell is of a fixed width).
+    const double width = tv.bounds().width(), height = isPad() ? 66 : 44;
+    cell->setFrame(Rect{0, 0, width, height});
+    switch_->setFrame(Rect{width - 66, (height - 31) / 2, 51, 31});
+    switch_->setAutoresizingMask(FlexibleLeftMargin);
     switch_->removeFromSuperview();
     cell->contentView()->addSubview(switch_);
     switch_->setOn(wifi_enable_);
-    Rect b = cell->bounds();
-    cell->setBounds(Rect{isPad() ? -10.0 : 0.0, b.y(), b.width(), b.height()});
-    cell->setClipsToBounds(true);
+    // Tablets: the title 10 points further right, in line with the network rows' names.
+    if (isPad() && cell->title) {
+      Rect f = cell->title->frame();
+      cell->title->setFrame(Rect{f.x() + 10, f.y(), f.width() - 10, f.height()});
+    }
     return cell;
   }
   const auto row = static_cast<size_t>(ip.row);

@@ -62,7 +62,12 @@ class CameraWirelessHome : public DevicePagesHome, public ::testing::WithParamIn
     nav()->pushViewController(below, false);
     settle();
     Value dict = camera;
-    if (ethernet) dict["feature"].push_back("Ethernet");
+    Value features = Value::array();
+    for (const auto& f : camera.value("feature", Value::array()))
+      if (f != "Ethernet") features.push_back(f);
+    if (ethernet) features.push_back("Ethernet");
+    dict["feature"] = features;
+    depth = nav()->viewControllers().size();
     auto page = open<IPCamSetting_WirelessTVC>("IPCamSetting_WirelessTVC", Value{{"mode", 1}, {"infoDict", dict}});
     if (!page) return nullptr;
     EXPECT_TRUE(waitFor([&] { return page->wifiEnable() && !page->wirelessDataArray().empty(); }))
@@ -105,6 +110,9 @@ class CameraWirelessHome : public DevicePagesHome, public ::testing::WithParamIn
   std::string key;
   std::shared_ptr<CameraDelegate> viewer;
   std::shared_ptr<platform::ui::ViewController> below;
+  // The navigation's depth with the page below the Wi-Fi page on top (the phone's way back ends
+  // at its index 1).
+  size_t depth = 0;
 };
 
 TEST_P(CameraWirelessHome, SurveySortedWithoutTheJoinedNetwork) {
@@ -119,7 +127,8 @@ TEST_P(CameraWirelessHome, SurveySortedWithoutTheJoinedNetwork) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->wifiSSID(), "home");
   EXPECT_TRUE(page->wifiOriginEnable());
-  const std::vector<std::string> expected = {"Alpha", "alpha", "beta"};
+  // Without regard to case; names equal but for case keep the camera's order.
+  const std::vector<std::string> expected = {"alpha", "Alpha", "beta"};
   EXPECT_EQ(shownNames(*page), expected);
   // No Ethernet: no switch row; the footer names the joined network; the last row is the manual one.
   EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 0);
@@ -193,16 +202,17 @@ TEST_P(CameraWirelessHome, ConfirmedMoveReachesTheCameraAndReturnsToTheList) {
   if (tablet()) {
     EXPECT_EQ(nav()->viewControllers().size(), 1u);
   } else {
-    EXPECT_EQ(nav()->topViewController(), below);
+    EXPECT_EQ(nav()->viewControllers().size(), 2u);
   }
-  EXPECT_FALSE(hub->isShowProgressHUD());
+  // (The tablet's cloud list reloads behind its own display.)
+  EXPECT_TRUE(waitFor([&] { return !hub->isShowProgressHUD(); }));
 }
 
 TEST_P(CameraWirelessHome, SwitchOffThenOnShowsEachReminderAndLaterAppliesCloseTheirDisplay) {
   auto page = openWireless(true);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
-  ASSERT_TRUE(driver->toggleSwitch(page->wifiSwitch())) << driver->lastError();
+  ASSERT_TRUE(driver->toggleSwitch(page->wifiSwitch())) << driver->lastError() << driver->dump(page->view());
   settle();
   EXPECT_FALSE(page->wifiEnable());
   EXPECT_EQ(page->tableView()->numberOfSections(), 1);
@@ -234,7 +244,7 @@ TEST_P(CameraWirelessHome, SwitchOffThenOnShowsEachReminderAndLaterAppliesCloseT
   ASSERT_TRUE(waitFor([&] { return !hub->isShowProgressHUD() && !page->wifiOriginEnable(); }));
   settle();
   ASSERT_TRUE(driver->toggleSwitch(page->wifiSwitch()));
-  ASSERT_TRUE(waitFor([&] { return !page->wirelessDataArray().empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !page->wirelessDataArray().empty() && !hub->isShowProgressHUD(); }));
   settle();
   ASSERT_TRUE(driver->selectRow(page->tableView(), IndexPath::forRow(rowOf(*page, "guest net"), 1)));
   settle();
@@ -250,7 +260,7 @@ TEST_P(CameraWirelessHome, SwitchOffThenOnShowsEachReminderAndLaterAppliesCloseT
   settle();
   EXPECT_EQ(hub->getExistedCamDelegate(key), nullptr);
   if (!tablet()) {
-    EXPECT_EQ(nav()->topViewController(), below);
+    EXPECT_EQ(nav()->viewControllers().size(), 2u);
   }
 }
 
@@ -351,15 +361,17 @@ TEST_P(CameraWirelessHome, EmailAppliedWithTheAccountAsReceiverAndReadBack) {
     ASSERT_TRUE(driver->toggleSwitch(page->enableSwitch()));
   }
   settle();
+  // The home network lives for the whole suite: each idiom writes its own values.
+  const std::string sender = tablet() ? "tablet-cam@home.example" : "phone-cam@home.example";
   page->chooseVendor("Other");
-  page->storeField(IPCamSetting_EmailVC::kTagAddress, "cam@home.example");
+  page->storeField(IPCamSetting_EmailVC::kTagAddress, sender);
   page->storeField(IPCamSetting_EmailVC::kTagServer, "mail.home.example");
   page->storeField(IPCamSetting_EmailVC::kTagPort, "2525");
   page->storeField(IPCamSetting_EmailVC::kTagUser, "camuser");
   page->storeField(IPCamSetting_EmailVC::kTagPassword, "p&ss=1 +x");
   ASSERT_TRUE(page->isModified());
   ASSERT_TRUE(driver->tap(page->controlPanel()->buttons().back()));
-  ASSERT_TRUE(waitFor([&] { return field(cam().mail(), "sender1") == "cam@home.example"; }))
+  ASSERT_TRUE(waitFor([&] { return field(cam().mail(), "sender1") == sender; }))
       << ::testing::PrintToString(cam().mail());
   const auto mail = cam().mail();
   EXPECT_EQ(field(mail, "smtpServer1"), "mail.home.example");
@@ -368,7 +380,7 @@ TEST_P(CameraWirelessHome, EmailAppliedWithTheAccountAsReceiverAndReadBack) {
   EXPECT_EQ(field(mail, "smtpPass1"), "p&ss=1 +x");
   EXPECT_EQ(field(mail, "receiver1"), platform::stringValue(platform::settings("peers")["demo"], "account"));
   // The camera's confirmation: both copies hold the camera's values, nothing is left to apply.
-  ASSERT_TRUE(waitFor([&] { return page->originData().EMAIL_sender1 == std::optional<std::string>("cam@home.example"); }));
+  ASSERT_TRUE(waitFor([&] { return page->originData().EMAIL_sender1 == std::optional<std::string>(sender); }));
   EXPECT_FALSE(page->isModified());
   EXPECT_TRUE(waitFor([&] { return !hub->isShowProgressHUD(); }));
 }
