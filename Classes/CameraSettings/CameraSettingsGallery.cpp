@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "IPCamSetting.h"
+#include "IPCamSetting_EmailVC.h"
+#include "IPCamSetting_RepeaterVC.h"
+#include "IPCamSetting_WirelessTVC.h"
+#include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "TimeZoneViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -40,11 +44,104 @@ Value device(const std::string& family) {
                {"device_feature", Value::array()}};
 }
 
+// The Wi-Fi page with a survey as the camera gives it (secured and open networks, strong and weak).
+std::shared_ptr<IPCamSetting_WirelessTVC> wifiPage(const std::shared_ptr<NavigationController>& nav, const Value& dict) {
+  Value d = dict;
+  d["feature"].push_back("Ethernet");
+  auto wifi = std::make_shared<IPCamSetting_WirelessTVC>(1);
+  wifi->setPageArguments(Value{{"mode", 1}, {"infoDict", d}});
+  nav->pushViewController(wifi, false);
+  platform::RunLoop::main().runUntilIdle();
+  wifi->parseWifiInfo(Value{{"WIRELESS_STATUS", Value{{"essid", "home"}, {"enable", "on"}}}});
+  auto ap = [](const char* ssid, int secu, int enc, int signal) {
+    return Value{{"ssid", ssid}, {"wirelessMode", 0}, {"wirelessSecuType", secu}, {"wirelessEncType", enc},
+                 {"wirelessSignal", signal}};
+  };
+  wifi->parseWifiSSID(Value{{"WIRELESS_AP_SURVEY", Value{{"home", ap("home", 5, 2, 90)},
+                                                           {"Office-5G", ap("Office-5G", 5, 2, 80)},
+                                                           {"guest net", ap("guest net", 0, 0, 55)},
+                                                           {"Neighbour", ap("Neighbour", 2, 3, 30)},
+                                                           {"cafe", ap("cafe", 0, 0, 10)}}}});
+  return wifi;
+}
+
+void buildGroupScreen(const std::string& screen, const std::shared_ptr<NavigationController>& nav, const Value& dict,
+                      IPCamSettingData record) {
+  auto& loop = platform::RunLoop::main();
+  if (screen == "camsettings-wifi") {
+    auto wifi = wifiPage(nav, dict);
+    wifi->didSelectRowAtIndexPath(*wifi->tableView(), IndexPath::forRow(1, 1));  // the open "guest net"
+  } else if (screen == "camsettings-wifipassword") {
+    auto wifi = wifiPage(nav, dict);
+    wifi->didSelectRowAtIndexPath(*wifi->tableView(), IndexPath::forRow(2, 1));  // the secured "Office-5G"
+  } else if (screen == "camsettings-wifimanual") {
+    auto wifi = wifiPage(nav, dict);
+    wifi->didSelectRowAtIndexPath(*wifi->tableView(), IndexPath::forRow(4, 1));
+    loop.runUntilIdle();
+    loop.advanceSeconds(1);
+    if (auto manual = std::dynamic_pointer_cast<CustomWiFiSettingTableViewCtrler>(nav->topViewController())) {
+      manual->ssidField()->setText("Attic");
+      manual->passwordField()->setText("attic-key");
+    }
+  } else if (screen == "camsettings-wifiremind") {
+    nav->pushViewController(std::make_shared<IPCamSetting_WirelessRemind>(), false);
+  } else if (screen == "camsettings-ethernetoff" || screen == "camsettings-etherneton") {
+    nav->pushViewController(IPCamSetting_EthernetRemind::initWithEthernetRemindType(
+                                screen == "camsettings-ethernetoff" ? 0 : 1, 1, "TSDEMO01"),
+                            false);
+  } else if (screen.rfind("camsettings-repeater", 0) == 0) {
+    record.repeater_status = true;
+    record.repeater_APExtendName = "1";
+    record.repeater_APSSID = "Home-Extender";
+    record.repeater_APWEPEncryption = 4;
+    record.repeater_APKey1 = "abcde";
+    record.repeater_APPreShareKey = "extender-key-1";
+    auto repeater = std::make_shared<IPCamSetting_RepeaterVC>();
+    repeater->setPageArguments(Value{{"infoDict", dict}});
+    repeater->setSettingData(std::make_shared<const IPCamSettingData>(record));
+    nav->pushViewController(repeater, false);
+    loop.runUntilIdle();
+    loop.advanceSeconds(1);
+    if (screen != "camsettings-repeater") {
+      auto security = std::make_shared<IPCamSetting_RepeaterSecurity>(dict, repeater->modifiedRecord());
+      nav->pushViewController(security, false);
+      loop.runUntilIdle();
+      loop.advanceSeconds(1);
+      // WEP 128-bit without a key that suits it: the key page opens.
+      if (screen == "camsettings-repeaterkey") security->chooseMode(3);
+    } else {
+      // The name edited: the Apply panel comes up.
+      repeater->modifiedData().repeater_APSSID = "Home-Extender-2";
+      repeater->doCheckIsThereAnyModification();
+    }
+  } else if (screen.rfind("camsettings-email", 0) == 0) {
+    record.EMAIL_isSetting = true;
+    record.EMAIL_smtpEnable1 = true;
+    if (screen == "camsettings-email") {
+      record.EMAIL_sender1 = "frontdoor@gmail.com";
+      record.EMAIL_smtpPass1 = "mail-pass";
+    } else {
+      record.EMAIL_sender1 = "alerts@home.example";
+      record.EMAIL_smtpServer1 = "mail.home.example";
+      record.EMAIL_smtpPort1 = "2525";
+      record.EMAIL_smtpPass1 = "mail-pass";
+    }
+    auto email = std::make_shared<IPCamSetting_EmailVC>();
+    email->setPageArguments(Value{{"infoDict", dict}});
+    email->setSettingData(std::make_shared<const IPCamSettingData>(record));
+    nav->pushViewController(email, false);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> CameraSettingsGallery::screens() {
-  return {"camsettings-root",      "camsettings-privacy",  "camsettings-z17",
-          "camsettings-photomenu", "camsettings-timezone", "camsettings-namealert"};
+  return {"camsettings-root",          "camsettings-privacy",         "camsettings-z17",
+          "camsettings-photomenu",     "camsettings-timezone",        "camsettings-namealert",
+          "camsettings-wifi",          "camsettings-wifipassword",    "camsettings-wifimanual",
+          "camsettings-wifiremind",    "camsettings-ethernetoff",     "camsettings-etherneton",
+          "camsettings-repeater",      "camsettings-repeatersecurity", "camsettings-repeaterkey",
+          "camsettings-email",         "camsettings-emailother"};
 }
 
 std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, bool tablet) {
@@ -73,7 +170,10 @@ std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, 
   page->setCamSettingModifyData(record);
   page->parseAllThings();
   page->table()->reloadData();
-  if (screen == "camsettings-photomenu") {
+  if (screen.rfind("camsettings-wifi", 0) == 0 || screen.rfind("camsettings-ethernet", 0) == 0 ||
+      screen.rfind("camsettings-repeater", 0) == 0 || screen.rfind("camsettings-email", 0) == 0) {
+    buildGroupScreen(screen, nav, page->infoDict(), record);
+  } else if (screen == "camsettings-photomenu") {
     page->onImageTapped();
   } else if (screen == "camsettings-namealert") {
     page->isValidName("Front door");

@@ -1,4 +1,7 @@
 #include "IPCamSetting.h"
+#include "IPCamSetting_EmailVC.h"
+#include "IPCamSetting_RepeaterVC.h"
+#include "IPCamSetting_WirelessTVC.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1375,4 +1378,7 @@ void IPCamSetting::onClickBackButton() {
 void registerCameraSettingsPages() {
   HubPages::registerPage("IPCamSetting", [] { return std::make_shared<IPCamSetting>(); });
   registerTimeZonePage();
+  registerWirelessPages();
+  registerRepeaterPages();
+  registerEmailPage();
 }

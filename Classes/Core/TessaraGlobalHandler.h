@@ -97,6 +97,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
  public:
   // Command codes of the request in progress (0x100: none) that choose a time-out.
   static constexpr uint64_t kCommandNone = 0x100;
+  // A camera's Wi-Fi change, from its request until the camera accepts (0x51F) or refuses (0x520) it.
+  static constexpr uint64_t kCommandWirelessSetting = 0x114;
   static constexpr int32_t kNoDeviceIndex = -100;
   // Alert tags the hub answers.
   enum AlertTag : int64_t {

@@ -168,14 +168,27 @@ void TessaraGlobalHandler::didTSIEvent(const std::string& key, int64_t event, co
     entry->onCameraDidReceiveData(r);
   }
   switch (event) {
+    case kEvWirelessStatusA:
+      // The camera refused a Wi-Fi change: that ends the command as its acceptance does, or the
+      // display would wait out the Wi-Fi time-out and every later answer would leave it up.
+      if (currExecuteCommand_ == kCommandWirelessSetting) {
+        currExecuteCommand_ = kCommandNone;
+        showProgressHUD(false, 1, std::nullopt, nullptr);
+        break;
+      }
+      [[fallthrough]];
     case kEvConfigTimeout:
     case kEvConfigAnswer:
     case kEvWifiList:
-    case kEvWirelessStatusA:
     case kEvWirelessStatusB:
       if (currExecuteCommand_ == kCommandNone) showProgressHUD(false, 1, std::nullopt, nullptr);
       break;
     case kEvWifiSetDone:
+      // The Wi-Fi command ends here: the last hide also stops the time-out that would otherwise
+      // have cleared it.
+      if (currExecuteCommand_ == kCommandWirelessSetting) currExecuteCommand_ = kCommandNone;
+      showProgressHUD(false, 1, std::nullopt, nullptr);
+      break;
     case kEvPrivacyRead:
       showProgressHUD(false, 1, std::nullopt, nullptr);
       break;

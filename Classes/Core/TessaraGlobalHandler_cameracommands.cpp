@@ -12,7 +12,6 @@ using platform::Value;
 
 namespace {
 
-constexpr uint64_t kCommandWirelessSetting = 0x114;
 
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

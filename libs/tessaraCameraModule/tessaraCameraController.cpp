@@ -420,6 +420,12 @@ void tessaraCameraController::onConnectionFailed(Slot s) {
     case Slot::BootUpMusic:
       myDelegateSendEvent(kEventBootMusicError);
       break;
+    // A refused or failed Wi-Fi write is the Wi-Fi change's own failure: its page and the hub wait
+    // for that answer, not for a configuration error.
+    case Slot::WirelessStatusWrite:
+    case Slot::WirelessStatusWrite2:
+      myDelegateSendEvent(kEventWifiSetFailed);
+      break;
     case Slot::PasswordChange:
     case Slot::BrightnessRead:
       myDelegateSendEvent(kEventPasswordError);

@@ -337,7 +337,7 @@ class tessaraCameraController : public myConnectionModuleDelegate,
   bool bSDCard() const { return bSDCard_; }
   bool bEmail() const { return bEmail_; }
   // The controller's own settings-event codes.
-  enum SettingsEvent : int64_t { kEventWifiSet = 44 };
+  enum SettingsEvent : int64_t { kEventWifiSet = 44, kEventWifiSetFailed = 45 };
 
   // ---- callbacks ----
   void onDeviceConnection(myConnectionModule& module, const std::string& url, int64_t event,

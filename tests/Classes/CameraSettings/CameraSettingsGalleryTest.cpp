@@ -64,6 +64,17 @@ const Screen kScreens[] = {
     {"camsettings-photomenu", "LABEL_TAKE_SNAPSHOT_AS_PHOTO", nullptr},
     {"camsettings-timezone", "GMT+01:00", nullptr},
     {"camsettings-namealert", "IPCAMSETTING_MSG_INVALID_NAME_COMPOSITION", nullptr},
+    {"camsettings-wifi", "guest net", "home"},
+    {"camsettings-wifipassword", "enter_password", nullptr},
+    {"camsettings-wifimanual", "CUSTOM_WIFI_SECURITY_WPA2", nullptr},
+    {"camsettings-wifiremind", "wifi_setting_reminding", nullptr},
+    {"camsettings-ethernetoff", "disable_wifi_description", nullptr},
+    {"camsettings-etherneton", "enable_wifi_description", nullptr},
+    {"camsettings-repeater", "Home-Extender-2", nullptr},
+    {"camsettings-repeatersecurity", "IPCAMSETREPEATERSECURITY_TITLE_ROW_WEP128", nullptr},
+    {"camsettings-repeaterkey", "IPCAMSETREPEATERSECURITYKEY_TITLE_ROW_KEY", nullptr},
+    {"camsettings-email", "Gmail", "IPCAMSETEMAILVC_TITLE_ROW_SMTPSERVER"},
+    {"camsettings-emailother", "IPCAMSETEMAILVC_TITLE_ROW_SMTPSERVER", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, CameraSettingsRenderCheck,

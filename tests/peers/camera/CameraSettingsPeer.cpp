@@ -127,6 +127,9 @@ struct CameraSettingsPeer::State {
   DownloadBehaviour download;
   int stepsReleased = 0;
   std::atomic<int> stepsSent{0};
+  std::vector<CameraSettingsPeer::Network> survey = {{"home", true, 80}, {"guest net", false, 40}};
+  bool refuseWireless = false;
+  int wirelessWrites = 0;
 };
 
 CameraSettingsPeer::CameraSettingsPeer(CameraPeer& camera) : camera_(camera), state_(std::make_shared<State>()) {
@@ -328,12 +331,32 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
                           "/config/audio_detection.cgi",
                           "/sdbdetection.cgi",
                           "/email.cgi",
-                          "/wireless.cgi",
-                          "/config/wireless.cgi",
                           "/config/wireless_ap.cgi",
                           "/iwireless.cgi",
                           "/common/wlan_sta_status.cgi"})
     peer.handle(cgi, stateful(cgi));
+  // Wi-Fi: a client write (the non-ORVEL CGI, or ORVEL's "WirelessDisable" form) is counted and,
+  // on demand, refused with the state left as it was. Repeater writes share ORVEL's CGI.
+  for (const char* cgi : {"/wireless.cgi", "/config/wireless.cgi"})
+    peer.handle(cgi, [st, writes, cgi = std::string(cgi)](HttpExchange& ex) {
+      const Fields written = writes(ex);
+      const bool client = !written.empty() && (cgi == "/config/wireless.cgi" || !get(written, "WirelessDisable").empty());
+      std::string body;
+      {
+        std::lock_guard lock(st->mu);
+        if (client) {
+          ++st->wirelessWrites;
+          if (st->refuseWireless) {
+            ex.respond(400, "error=wireless\r\n");
+            return;
+          }
+        }
+        auto& fields = st->cgi[cgi];
+        for (const auto& [k, v] : written) put(fields, k, v);
+        body = lines(fields);
+      }
+      ex.respond(200, body);
+    });
   // A time zone index outside the family's table is refused, the state left as it was.
   for (const char* cgi : {"/config/datetime.cgi", "/datetime.cgi"})
     peer.handle(cgi, [st, writes, cgi = std::string(cgi)](HttpExchange& ex) {
@@ -445,15 +468,30 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     }
     ex.respond(200, "result=ok\r\n");
   });
-  peer.handle("/sitesurvey.cgi", [](HttpExchange& ex) {
-    ex.respond(200,
-               "Total=2\r\nSSID=home\r\nChannel=6\r\nEncryption=4\r\nSignal=80\r\n"
-               "SSID=guest net\r\nChannel=11\r\nEncryption=0\r\nSignal=40\r\n");
+  peer.handle("/sitesurvey.cgi", [st](HttpExchange& ex) {
+    std::string body;
+    {
+      std::lock_guard lock(st->mu);
+      body = "Total=" + std::to_string(st->survey.size()) + "\r\n";
+      int channel = 1;
+      for (const auto& n : st->survey)
+        body += "SSID=" + n.ssid + "\r\nChannel=" + std::to_string(channel++) +
+                "\r\nEncryption=" + (n.secured ? "4" : "0") + "\r\nSignal=" + std::to_string(n.signal) + "\r\n";
+    }
+    ex.respond(200, body);
   });
-  peer.handle("/config/wlansurvey.cgi", [](HttpExchange& ex) {
-    ex.respond(200,
-               "num=2\r\nssid=home\r\nchannel=6\r\nsignal=80\r\nencryption=WPA2-PSK\r\n"
-               "ssid=guest net\r\nchannel=11\r\nsignal=40\r\nencryption=none\r\n");
+  peer.handle("/config/wlansurvey.cgi", [st](HttpExchange& ex) {
+    std::string body;
+    {
+      std::lock_guard lock(st->mu);
+      body = "num=" + std::to_string(st->survey.size()) + "\r\n";
+      int channel = 1;
+      for (const auto& n : st->survey)
+        body += "ssid=" + n.ssid + "\r\nchannel=" + std::to_string(channel++) +
+                "\r\nsignal=" + std::to_string(n.signal) + "\r\nauth=" + (n.secured ? "WPA2-PSK" : "open") +
+                "\r\nencryption=" + (n.secured ? "AES" : "none") + "\r\n";
+    }
+    ex.respond(200, body);
   });
 
   // Recorder: XML read, form write.
@@ -672,6 +710,21 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     }
     sendFile(ex, *bytes, steps);
   });
+}
+
+void CameraSettingsPeer::setSurvey(std::vector<Network> networks) {
+  std::lock_guard lock(state_->mu);
+  state_->survey = std::move(networks);
+}
+
+void CameraSettingsPeer::setRefuseWirelessWrite(bool refuse) {
+  std::lock_guard lock(state_->mu);
+  state_->refuseWireless = refuse;
+}
+
+int CameraSettingsPeer::wirelessWrites() const {
+  std::lock_guard lock(state_->mu);
+  return state_->wirelessWrites;
 }
 
 }  // namespace tessara::peers

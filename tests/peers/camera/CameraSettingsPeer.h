@@ -75,6 +75,20 @@ class CameraSettingsPeer {
   void releaseFileStep();
   // Pieces of file bodies sent so far.
   int fileStepsSent() const;
+  // A network of the camera's site survey: its name, whether it is secured (WPA2 with AES, else
+  // open) and its signal in percent.
+  struct Network {
+    std::string ssid;
+    bool secured = false;
+    int signal = 50;
+  };
+  // The survey both survey CGIs answer from now on (by default the joined "home" and an open "guest
+  // net").
+  void setSurvey(std::vector<Network> networks);
+  // While set, every Wi-Fi write is refused (400) and the state left as it was.
+  void setRefuseWirelessWrite(bool refuse);
+  // Wi-Fi writes the camera took or refused so far.
+  int wirelessWrites() const;
   // Where the card's files are served: "/sdcard/" + day/hour/name (each part percent-encoded).
   static std::string fileAddress(const std::string& path, const std::string& name);
 

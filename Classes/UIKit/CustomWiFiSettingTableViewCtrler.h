@@ -1,0 +1,53 @@
+#pragma once
+// Entering a Wi-Fi network by hand: its name, its security and its password. Next hands an
+// access-point record ({"ssid", "wirelessMode" 0, "wirelessSecuType", "wirelessEncType",
+// "wirelessSignal" 60}, the survey's own record shape) and the password to the handler, then pops
+// the page. The setup wizard and the camera Wi-Fi page open it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/TableViewController.h"
+#include "platform/ui/TextField.h"
+
+class CustomWiFiSettingTableViewCtrler : public platform::ui::TableViewController,
+                                         public platform::ui::TextFieldDelegate {
+ public:
+  using DoneHandler = std::function<void(const platform::Value& apInfo, const std::string& password)>;
+  // One security choice: its title key and the record's security and encryption codes.
+  struct Security {
+    const char* titleKey;
+    uint64_t secuType, encType;
+  };
+  static const std::vector<Security>& securities();
+
+  explicit CustomWiFiSettingTableViewCtrler(DoneHandler handler);
+  static std::shared_ptr<CustomWiFiSettingTableViewCtrler> initWithDoneHandler(DoneHandler handler) {
+    return std::make_shared<CustomWiFiSettingTableViewCtrler>(std::move(handler));
+  }
+  std::string className() const override { return "CustomWiFiSettingTableViewCtrler"; }
+
+  // What the fields hold; the tests type into the fields themselves.
+  const std::shared_ptr<platform::ui::TextField>& ssidField() const { return ssidField_; }
+  const std::shared_ptr<platform::ui::TextField>& passwordField() const { return passwordField_; }
+  size_t securityIndex() const { return security_; }
+  void chooseSecurity(size_t index);
+  // Next: an empty name or, for a secured network, an empty password is refused with an alert.
+  void onNext();
+
+  void viewDidLoad() override;
+  int64_t numberOfSectionsInTableView(platform::ui::TableView&) override;
+  int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
+  std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t section) override;
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath&) override;
+  void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  bool textFieldShouldReturn(platform::ui::TextField&) override;
+
+ private:
+  DoneHandler handler_;
+  size_t security_ = 3;
+  std::shared_ptr<platform::ui::TextField> ssidField_, passwordField_;
+};
