@@ -30,6 +30,7 @@ const Value* visitRecordsFor(const Value& log, const std::string& mac) {
 }
 
 bool VisitedHistory::isDeviceMyself() const {
+  if (interfaces_) return RouterBlockRules::isDeviceMyself(*interfaces_, ipaddr_, deviceMAC_);
   auto hub = TessaraGlobalHandler::sharedInstance();
   return hub && RouterBlockRules::isDeviceMyself(hub->arNetworkInterfaceInfo(), ipaddr_, deviceMAC_);
 }

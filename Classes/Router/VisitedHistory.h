@@ -4,6 +4,7 @@
 // pool's client and files both blocking lists for the next apply. The phone's own interface gets
 // no button, so the phone can never lock itself out.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Classes/Core/ResponseRecords.h"
@@ -30,6 +31,8 @@ class VisitedHistory : public platform::ui::ViewController,
   void setBBlock(bool on) { bBlock_ = on; }
   // The pool whose client array ("dhcpDictionary") the choice is recorded in.
   void setRouterPool(std::shared_ptr<routerDataPool> pool) { pool_ = std::move(pool); }
+  // The phone's interfaces in place of the hub's (pictures drawn without a hub).
+  void setNetworkInterfaces(platform::Value list) { interfaces_ = std::move(list); }
 
   void onRouterDidReceiveData(const RouterResponseData& data) override;
   void onClickBlockButton();
@@ -63,6 +66,7 @@ class VisitedHistory : public platform::ui::ViewController,
   void pop();
   std::string deviceMAC_, dname_, ipaddr_, korvono_;
   bool bBlock_ = false;
+  std::optional<platform::Value> interfaces_;
   std::shared_ptr<routerDataPool> pool_;
   platform::Value records_ = platform::Value::array();
   platform::Value configMacFilter_ = platform::Value::object();
