@@ -159,11 +159,13 @@ std::shared_ptr<TableViewCell> RouterDeviceVC::cellForRowAtIndexPath(TableView&,
       const size_t r = static_cast<size_t>(std::clamp<int64_t>(ip.row, 0, 2));
       cell->textLabel()->setText(L(titles[r]));
       cell->detailTextLabel()->setText(platform::stringValue(client_, keys[r]));
+      cell->detailTextLabel()->setTextColor(Color::darkGray());
     } else {
       const Value rec = records();
       const Value& r = rec.at(static_cast<size_t>(ip.row));
       cell->textLabel()->setText(platform::stringValue(r, "dns"));
       cell->detailTextLabel()->setText(platform::stringValue(r, "time"));
+      cell->detailTextLabel()->setTextColor(Color::darkGray());
     }
   }
   cell->setPadding(50);

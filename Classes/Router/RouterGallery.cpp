@@ -5,10 +5,13 @@
 #include "ClientTableViewController.h"
 #include "CloudGateViewController.h"
 #include "VisitedHistory.h"
+#include "RouterDeviceVC.h"
+#include "RouterStatusVC.h"
 #include "Classes/Core/routerDataPool.h"
 #include "LANInfo.h"
 #include "LAN_NetworkKey.h"
 #include "LAN_SecurityMode.h"
+#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -20,7 +23,8 @@ using namespace platform::ui;
 std::vector<std::string> RouterGallery::screens() {
   return {"router-main",    "router-panel",       "router-lan",         "router-security",
           "router-key",     "router-clients",     "router-clients-empty", "router-client",
-          "router-client-none", "router-client-self"};
+          "router-client-none", "router-client-self", "router-status", "router-status-empty",
+          "router-device"};
 }
 
 std::shared_ptr<routerDataPool> RouterGallery::samplePool() {
@@ -86,11 +90,54 @@ void RouterGallery::pushClientScreens(NavigationController& nav, const std::stri
   page->onRouterDidReceiveData(log);
 }
 
+std::shared_ptr<Window> RouterGallery::buildTablet(const std::string& screen) {
+  auto& app = Application::shared();
+  app.setIdiom(UserInterfaceIdiom::Pad);
+  app.setScreenSize({1024, 768});
+  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  window->setBackgroundColor(Color::white());
+  auto status = std::make_shared<RouterStatusVC>();
+  status->setPageArguments(Value{{"InfoDict", Value{{"korvono", "TSDEMO02"},
+                                                    {"name", "Living room router"},
+                                                    {"app", Value::array({platform::app::infoString("CFBundleName")})},
+                                                    {"device_feature", Value::array({"2.4G", "5G"})}}}});
+  auto nav = std::make_shared<NavigationController>(status);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  auto& loop = platform::RunLoop::main();
+  loop.runUntilIdle();
+  auto pool = screen == "router-status-empty" ? std::make_shared<routerDataPool>() : clientPool();
+  if (screen != "router-status-empty") {
+    auto sample = samplePool();
+    pool->lanDictionary = sample->lanDictionary;
+    pool->lanDictionary["router_model"] = "TR-1200AC";
+    pool->lan5gDictionary = sample->lan5gDictionary;
+    pool->netDictionary = sample->netDictionary;
+  }
+  RouterResponseData r;
+  r.event = 0x100;
+  r.data = pool;
+  status->onRouterDidReceiveData(r);
+  if (screen == "router-device") {
+    auto page = std::make_shared<RouterDeviceVC>();
+    const Value log{{"a4:5e:60:01:02:03", Value::array({Value{{"dns", "www.example.com"}, {"time", "2026-12-13 10:00:01"}},
+                                                        Value{{"dns", "news.example.org"}, {"time", "2026-12-13 10:00:05"}}})}};
+    page->setClient(status->connectionList()[0], log, "TSDEMO02", nullptr);
+    page->setNetworkInterfaces(Value::array());
+    nav->pushViewController(page, false);
+  }
+  loop.runUntilIdle();
+  loop.advanceSeconds(1);
+  window->layoutIfNeeded();
+  return window;
+}
+
 std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
   const auto names = screens();
   if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
   auto& app = Application::shared();
   app.reset();
+  if (screen.rfind("router-status", 0) == 0 || screen == "router-device") return buildTablet(screen);
   app.setIdiom(UserInterfaceIdiom::Phone);
   auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
   window->setBackgroundColor(Color::white());

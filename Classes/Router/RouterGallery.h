@@ -30,5 +30,6 @@ class RouterGallery {
   static std::shared_ptr<routerDataPool> clientPool();
 
  private:
+  static std::shared_ptr<platform::ui::Window> buildTablet(const std::string& screen);
   static void pushClientScreens(platform::ui::NavigationController& nav, const std::string& screen);
 };

@@ -151,8 +151,9 @@ void RouterStatusVC::loadView() {
   };
   std::tie(uploadImage_, upload_) = makeRate(270, "routermenu_upload", "status-upload");
   std::tie(downloadImage_, download_) = makeRate(480, "routermenu_download", "status-download");
-  reboot_ = std::make_shared<Button>(Rect{b.width() - 180, top + 45, 130, 36}, ButtonType::RoundedRect);
+  reboot_ = std::make_shared<Button>(Rect{b.width() - 180, top + 41, 130, 44}, ButtonType::RoundedRect);
   reboot_->setTitle(L("UI_BTN_REBOOT"), StateNormal);
+  reboot_->setTitleColor(Color::rgba(0.21, 0.30, 0.39, 1), StateNormal);
   reboot_->setAutoresizingMask(FlexibleLeftMargin);
   reboot_->setEnabled(false);
   reboot_->setTestId("status-reboot");

@@ -56,7 +56,7 @@ void VisitedHistory::viewDidLoad() {
       UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
         if (auto s = weak.lock()) s->pop();
       }));
-  auto refresh = std::make_shared<Button>(Rect{0, 0, 30, 30});
+  auto refresh = std::make_shared<Button>(Rect{0, 0, 44, 44});
   if (auto image = Image::named("a_c_refresh")) refresh->setBackgroundImage(image, StateNormal);
   refresh->setTestId("visit-refresh");
   refresh->addTarget(
@@ -147,6 +147,7 @@ std::shared_ptr<TableViewCell> VisitedHistory::cellForRowAtIndexPath(TableView&,
     const std::string values[] = {dname_, ipaddr_, deviceMAC_};
     cell->textLabel()->setText(L(titles[std::clamp<int64_t>(ip.row, 0, 2)]));
     cell->detailTextLabel()->setText(values[std::clamp<int64_t>(ip.row, 0, 2)]);
+    cell->detailTextLabel()->setTextColor(Color::darkGray());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     return cell;
   }
