@@ -1232,7 +1232,24 @@ StepOutcome routerStatusStep(AppRun& run) {
       }))
     return {false, "router status: the router's data did not come within 40 s"};
   settleRouterPage(run);
-  return shows("router status: " + platform::stringValue(router, "name") + ", model " + page->rowValues()[0] +
+  // The router's waiting firmware is offered once: the run declines, which reads the router again.
+  std::string offer;
+  platform::ui::testing::Driver driver(run.window);
+  if (driver.hasAlert()) {
+    offer = ", its firmware offer (\"" + driver.alertTitle() + "\") declined";
+    if (driver.alertTag() == RouterStatusVC::kTagFirmware) {
+      driver.topAlertView()->tapButtonAtIndex(0);
+    } else {
+      driver.topAlertView()->tapButtonAtIndex(0);
+      offer = ", an alert (\"" + driver.alertTitle() + "\") closed";
+    }
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    if (!waitRouter([&] { return !run.hub->isShowProgressHUD(); }))
+      return {false, "router status: the router's data did not come again within 40 s"};
+    settleRouterPage(run);
+  }
+  if (driver.hasAlert()) return {false, "router status: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
+  return shows("router status: " + platform::stringValue(router, "name") + offer + ", model " + page->rowValues()[0] +
                    ", rates up " + page->uploadText() + " down " + page->downloadText() + ", " +
                    countsLine(static_cast<int64_t>(page->connectionList().size()),
                               static_cast<int64_t>(page->suspectList().size()),
