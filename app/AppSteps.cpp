@@ -1179,6 +1179,8 @@ std::string countsLine(int64_t connected, int64_t suspect, int64_t blocked) {
 
 // The router opened from the cloud list's entry, its clients row tapped once its data came.
 StepOutcome routerClientsStep(AppRun& run) {
+  // The cloud list may be refreshing after the steps before: its entries come back with it.
+  waitRouter([&] { return !cloudEntry(run, "ROUTER").is_null(); });
   const Value router = cloudEntry(run, "ROUTER");
   if (router.is_null()) return {false, "router clients: no router in the hub's cloud list"};
   auto gate = openDevicePage<CloudGateViewController>(run, "CloudGateViewController", Value{{"routerData", router}});
@@ -1223,6 +1225,8 @@ std::shared_ptr<RouterStatusVC> statusPage(AppRun& run) {
 }
 
 StepOutcome routerStatusStep(AppRun& run) {
+  // The cloud list may be refreshing after the steps before: its entries come back with it.
+  waitRouter([&] { return !cloudEntry(run, "ROUTER").is_null(); });
   const Value router = cloudEntry(run, "ROUTER");
   if (router.is_null()) return {false, "router status: no router in the hub's cloud list"};
   auto page = openDevicePage<RouterStatusVC>(run, "RouterStatusVC", Value{{"InfoDict", router}});
