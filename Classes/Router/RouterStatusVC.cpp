@@ -142,15 +142,15 @@ void RouterStatusVC::loadView() {
       if (auto s = std::dynamic_pointer_cast<RouterStatusVC>(weak.lock())) s->refreshSpeed();
     });
     image->addGestureRecognizer(tap);
-    auto label = std::make_shared<Label>(Rect{x + 48, top + 48, 100, 24});
+    auto label = std::make_shared<Label>(Rect{x + 48, top + 48, 80, 24});
     label->setFont(Font::boldSystemFont(18));
     label->setBackgroundColor(Color::clear());
     root->addSubview(image);
     root->addSubview(label);
     return std::make_pair(image, label);
   };
-  std::tie(uploadImage_, upload_) = makeRate(200, "routermenu_upload", "status-upload");
-  std::tie(downloadImage_, download_) = makeRate(360, "routermenu_download", "status-download");
+  std::tie(uploadImage_, upload_) = makeRate(250, "routermenu_upload", "status-upload");
+  std::tie(downloadImage_, download_) = makeRate(390, "routermenu_download", "status-download");
   reboot_ = std::make_shared<Button>(Rect{b.width() - 170, top + 41, 130, 44}, ButtonType::RoundedRect);
   reboot_->setTitle(L("UI_BTN_REBOOT"), StateNormal);
   reboot_->setTitleColor(Color::rgba(0.21, 0.30, 0.39, 1), StateNormal);
