@@ -23,6 +23,11 @@
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
+#include "Classes/Router/ClientTableViewController.h"
+#include "Classes/Router/CloudGateViewController.h"
+#include "Classes/Router/RouterDeviceVC.h"
+#include "Classes/Router/RouterStatusVC.h"
+#include "Classes/Router/VisitedHistory.h"
 #include "Classes/Devices/AddLocalCameraView.h"
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
@@ -1553,6 +1558,130 @@ StepOutcome routerApplyStep(AppRun& run) {
   return shows("router apply: 5 GHz switched off, Apply: the router takes the settings and restarts under a "
                "count-down",
                {"CloudGateViewController"});
+// ---- the router's clients (phone: list and client page; tablet: status and client page) ----
+
+constexpr auto kRouterDeadline = std::chrono::seconds(40);
+constexpr const char* kRunClientMac = "A4:5E:60:01:02:03";
+
+// Waits on the real clock for the condition (the router answers through its relay tunnel).
+bool waitRouter(const std::function<bool()>& pred) {
+  return platform::RunLoop::main().runUntil(pred, kRouterDeadline);
+}
+
+void settleRouterPage(AppRun& run) {
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(700));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+}
+
+std::string countsLine(int64_t connected, int64_t suspect, int64_t blocked) {
+  return std::to_string(connected) + " connected, " + std::to_string(suspect) + " suspect, " +
+         std::to_string(blocked) + " blocked";
+}
+
+// The router opened from the cloud list's entry, its clients row tapped once its data came.
+StepOutcome routerClientsStep(AppRun& run) {
+  // The cloud list may be refreshing after the steps before: its entries come back with it.
+  waitRouter([&] { return !cloudEntry(run, "ROUTER").is_null(); });
+  const Value router = cloudEntry(run, "ROUTER");
+  if (router.is_null()) return {false, "router clients: no router in the hub's cloud list"};
+  auto gate = openDevicePage<CloudGateViewController>(run, "CloudGateViewController", Value{{"routerData", router}});
+  if (!gate) return {false, "router clients: the router main page did not open"};
+  if (!waitRouter([&] { return gate->pool() != nullptr && !run.hub->isShowProgressHUD(); }))
+    return {false, "router clients: the router's data did not come within 40 s"};
+  settleRouterPage(run);
+  platform::ui::testing::Driver driver(run.window);
+  if (driver.hasAlert()) driver.answerAlert("UI_BTN_OK");
+  driver.selectRow(gate->table(), IndexPath::forRow(0, 0));
+  settleRouterPage(run);
+  auto list = std::dynamic_pointer_cast<ClientTableViewController>(deviceNavigation(run)->topViewController());
+  if (!list) return {false, "router clients: the clients row opened no client list"};
+  return shows("router clients: " + platform::stringValue(router, "name") + "'s client list, " +
+                   countsLine(list->clientCount(0), list->clientCount(1), list->clientCount(2)),
+               {"ClientTableViewController"}, {platform::localizedString("ROUTERSTATUSVC_SECTION_SUSPECT_LIST")});
+}
+
+// A tap on the laptop's row: its page with the names it looked up, from the router's visit log.
+StepOutcome routerClientStep(AppRun& run) {
+  auto list = std::dynamic_pointer_cast<ClientTableViewController>(deviceNavigation(run)->topViewController());
+  if (!list) return {false, "router client: the client list is not on screen"};
+  std::optional<IndexPath> at;
+  for (int64_t r = 0; r < list->clientCount(0) && !at; ++r)
+    if (platform::stringValue(*list->clientAt(0, r), "mac") == kRunClientMac) at = IndexPath::forRow(r, 0);
+  if (!at) return {false, "router client: the laptop is not among the connected clients"};
+  platform::ui::testing::Driver driver(run.window);
+  driver.selectRow(list->table(), *at);
+  auto page = std::dynamic_pointer_cast<VisitedHistory>(deviceNavigation(run)->topViewController());
+  if (!page) return {false, "router client: the row opened no client page"};
+  if (!waitRouter([&] { return !page->records().empty() && !run.hub->isShowProgressHUD(); }))
+    return {false, "router client: no visit history within 40 s"};
+  settleRouterPage(run);
+  return shows("router client: " + page->title() + " (" + kRunClientMac + "), " +
+                   std::to_string(page->records().size()) + " visited names, first " +
+                   platform::stringValue(page->records()[0], "dns") + ", and its Block button",
+               {"VisitedHistory"}, {platform::localizedString("ROUTERDEVICEVC_CELL_BLOCK")});
+}
+
+std::shared_ptr<RouterStatusVC> statusPage(AppRun& run) {
+  return std::dynamic_pointer_cast<RouterStatusVC>(deviceNavigation(run)->topViewController());
+}
+
+StepOutcome routerStatusStep(AppRun& run) {
+  // The cloud list may be refreshing after the steps before: its entries come back with it.
+  waitRouter([&] { return !cloudEntry(run, "ROUTER").is_null(); });
+  const Value router = cloudEntry(run, "ROUTER");
+  if (router.is_null()) return {false, "router status: no router in the hub's cloud list"};
+  auto page = openDevicePage<RouterStatusVC>(run, "RouterStatusVC", Value{{"InfoDict", router}});
+  if (!page) return {false, "router status: the status page did not open"};
+  if (!waitRouter([&] {
+        return !page->rowValues().empty() && !page->rowValues()[0].empty() && !run.hub->isShowProgressHUD();
+      }))
+    return {false, "router status: the router's data did not come within 40 s"};
+  settleRouterPage(run);
+  // The router's waiting firmware is offered once: the run declines, which reads the router again.
+  std::string offer;
+  platform::ui::testing::Driver driver(run.window);
+  if (driver.hasAlert()) {
+    offer = ", its firmware offer (\"" + driver.alertTitle() + "\") declined";
+    if (driver.alertTag() == RouterStatusVC::kTagFirmware) {
+      driver.topAlertView()->tapButtonAtIndex(0);
+    } else {
+      driver.topAlertView()->tapButtonAtIndex(0);
+      offer = ", an alert (\"" + driver.alertTitle() + "\") closed";
+    }
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    if (!waitRouter([&] { return !run.hub->isShowProgressHUD(); }))
+      return {false, "router status: the router's data did not come again within 40 s"};
+    settleRouterPage(run);
+  }
+  if (driver.hasAlert()) return {false, "router status: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
+  return shows("router status: " + platform::stringValue(router, "name") + offer + ", model " + page->rowValues()[0] +
+                   ", rates up " + page->uploadText() + " down " + page->downloadText() + ", " +
+                   countsLine(static_cast<int64_t>(page->connectionList().size()),
+                              static_cast<int64_t>(page->suspectList().size()),
+                              static_cast<int64_t>(page->blockedList().size())),
+               {"RouterStatusVC"}, {page->rowValues()[0]});
+}
+
+StepOutcome routerDeviceStep(AppRun& run) {
+  auto status = statusPage(run);
+  if (!status) return {false, "router device: the status page is not on screen"};
+  int64_t row = -1;
+  for (size_t i = 0; i < status->connectionList().size() && row < 0; ++i)
+    if (platform::stringValue(status->connectionList()[i], "mac") == kRunClientMac) row = static_cast<int64_t>(i);
+  if (row < 0) return {false, "router device: the laptop is not among the connected clients"};
+  platform::ui::testing::Driver driver(run.window);
+  driver.selectRow(status->table(), IndexPath::forRow(row, 1));
+  std::shared_ptr<RouterDeviceVC> page;
+  if (!waitRouter([&] {
+        page = std::dynamic_pointer_cast<RouterDeviceVC>(deviceNavigation(run)->topViewController());
+        return page && !run.hub->isShowProgressHUD();
+      }))
+    return {false, "router device: the client page did not open within 40 s"};
+  settleRouterPage(run);
+  return shows("router device: " + platform::stringValue(page->client(), "host_name") + " (" + kRunClientMac +
+                   "), " + std::to_string(page->records().size()) + " visited names and its Block row",
+               {"RouterDeviceVC"}, {platform::localizedString("ROUTERDEVICEVC_CELL_BLOCK")});
 }
 
 }  // namespace
@@ -1592,6 +1721,11 @@ const std::vector<Step>& steps() {
       // A camera's settings and time zone page (the tablet's come from the page bar after the clip).
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return !r.tablet; }},
+      // The router's clients, opened from the cloud list's router.
+      {"router-clients", routerClientsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router-client", routerClientStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router-status", routerStatusStep, [](const AppRun& r) { return r.tablet; }},
+      {"router-device", routerDeviceStep, [](const AppRun& r) { return r.tablet; }},
       // The router's pages from the cloud list.
       {"router", routerStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-wifi", routerWifiStep, [](const AppRun& r) { return !r.tablet; }},

@@ -202,6 +202,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   static double getMaxWidthOfString(const std::vector<std::string>& texts, const platform::ui::Font& font);
   void initNetworkInterfaceInfo();
   const platform::Value& arNetworkInterfaceInfo() const { return arNetworkInterfaceInfo_; }
+  // Interfaces given by a caller that knows them (tests of the pages that must spare the phone).
+  void setNetworkInterfaceInfo(platform::Value list) { arNetworkInterfaceInfo_ = std::move(list); }
   void setRefreshDone() { isNeedRefresh_ = false; }
   void setReSelectDone();
   void setSetupDeviceInfo(const std::optional<DeviceWCPInfo>& info);

@@ -40,7 +40,13 @@ void routerDataPool::updateClientGroup(int64_t group, const std::string& mac) {
     const int64_t current = platform::intValue(entry.value("group", Value()));
     const bool weak = current == 1 || current == 4;
     if ((isBlockedGroup(group) && weak) || (group == 4 && current == 1)) entry["group"] = group;
+    // A choice the user made and has not applied yet (it may already be filed for the next apply)
+    // survives a refresh of the lists; an untouched client follows what the router reads now.
+    const bool pending = entry.contains("new_block") && entry.contains("ori_block") &&
+                         platform::stringValue(entry, "new_block") != platform::stringValue(entry, "ori_block");
+    const std::string choice = platform::stringValue(entry, "new_block");
     entry = expandDictionary(entry);
+    if (pending) entry["new_block"] = choice;
   }
 }
 
@@ -57,7 +63,13 @@ void routerDataPool::addToConnDictionary(const Value& list) {
       known.insert(mac);
       continue;
     }
-    updateClientGroup(platform::intValue(client.value("group", Value())), mac);
+    const int64_t group = platform::intValue(client.value("group", Value()));
+    updateClientGroup(group, mac);
+    // A filter entry's state ("enable" "0": held but inactive) belongs to the client however it
+    // was listed first, so an apply writes the entry back as the router holds it.
+    if (isBlockedGroup(group) && client.contains("enable"))
+      for (auto& entry : connDictionary)
+        if (entry.is_object() && platform::stringValue(entry, "mac") == mac) entry["enable"] = client.at("enable");
     const std::string name = platform::stringValue(client, "host_name");
     if (name.empty()) continue;
     for (auto& entry : connDictionary)

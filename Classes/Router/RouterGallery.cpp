@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "ClientTableViewController.h"
 #include "CloudGateViewController.h"
+#include "VisitedHistory.h"
+#include "RouterDeviceVC.h"
+#include "RouterStatusVC.h"
 #include "Classes/Core/routerDataPool.h"
 #include "LANInfo.h"
 #include "LAN_NetworkKey.h"
 #include "LAN_SecurityMode.h"
+#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -16,7 +21,10 @@ using platform::Value;
 using namespace platform::ui;
 
 std::vector<std::string> RouterGallery::screens() {
-  return {"router-main", "router-panel", "router-lan", "router-security", "router-key"};
+  return {"router-main",    "router-panel",       "router-lan",         "router-security",
+          "router-key",     "router-clients",     "router-clients-empty", "router-client",
+          "router-client-none", "router-client-self", "router-status", "router-status-empty",
+          "router-device"};
 }
 
 std::shared_ptr<routerDataPool> RouterGallery::samplePool() {
@@ -36,11 +44,100 @@ std::shared_ptr<routerDataPool> RouterGallery::samplePool() {
   return p;
 }
 
+std::shared_ptr<routerDataPool> RouterGallery::clientPool() {
+  auto p = std::make_shared<routerDataPool>();
+  p->addToConnDictionary(Value::array(
+      {Value{{"ip_address", "192.168.0.23"}, {"mac", "A4:5E:60:01:02:03"}, {"host_name", "laptop"}, {"group", 1}},
+       Value{{"ip_address", "192.168.0.40"}, {"mac", "B8:27:EB:AA:BB:CC"}, {"host_name", "tv & media"}, {"group", 1}}}));
+  p->addToConnDictionary(Value::array({Value{{"mac", "DE:AD:BE:EF:00:01"}, {"host_name", "Unknown device"}, {"group", 4}}}));
+  p->addToConnDictionary(Value::array(
+      {Value{{"mac", "00:11:22:33:44:55"}, {"host_name", "printer"}, {"enable", "1"}, {"group", 2}},
+       Value{{"mac", "66:77:88:99:AA:BB"}, {"host_name", "console"}, {"enable", "0"}, {"group", 2}}}));
+  // A choice waiting for the next apply: the television blocked.
+  p->connDictionary[1]["new_block"] = "1";
+  return p;
+}
+
+void RouterGallery::pushClientScreens(NavigationController& nav, const std::string& screen) {
+  auto pool = screen == "router-clients-empty" ? std::make_shared<routerDataPool>() : clientPool();
+  auto list = std::make_shared<ClientTableViewController>();
+  list->setPageArguments(Value{{"korvono", "TSDEMO02"}, {"bNeedUpdate", true}});
+  list->setRouterPool(pool, "TSDEMO02");
+  nav.pushViewController(list, false);
+  if (screen == "router-clients" || screen == "router-clients-empty") return;
+  platform::RunLoop::main().runUntilIdle();
+  const bool none = screen == "router-client-none";
+  const Value& client = pool->connDictionary[none ? 3 : 0];
+  auto page = std::make_shared<VisitedHistory>();
+  page->setNetworkInterfaces(screen == "router-client-self"
+                                 ? Value::array({Value{{"NetworkInterfaceInfo_Ip", "192.168.0.23"},
+                                                       {"NetworkInterfaceInfo_Mac", "a4:5e:60:01:02:03"}}})
+                                 : Value::array());
+  page->setDeviceMAC(platform::stringValue(client, "mac"));
+  page->setDname(platform::stringValue(client, "host_name"));
+  page->setIpaddr(platform::stringValue(client, "ip_address"));
+  page->setKorvono("TSDEMO02");
+  page->setBBlock(platform::stringValue(client, "new_block") == "1");
+  page->setRouterPool(pool);
+  nav.pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  // The router's visit log, as the hub hands it on (the router writes this MAC in lower case).
+  RouterResponseData log;
+  log.event = 0x102;
+  log.data = Value{{"a4:5e:60:01:02:03", Value::array({Value{{"dns", "www.example.com"}, {"time", "2026-12-13 10:00:01"}},
+                                                      Value{{"dns", "news.example.org"}, {"time", "2026-12-13 10:00:05"}}})},
+                   {"TSI Event", 0x10B}};
+  page->onRouterDidReceiveData(log);
+}
+
+std::shared_ptr<Window> RouterGallery::buildTablet(const std::string& screen) {
+  auto& app = Application::shared();
+  app.setIdiom(UserInterfaceIdiom::Pad);
+  app.setScreenSize({1024, 768});
+  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  window->setBackgroundColor(Color::white());
+  auto status = std::make_shared<RouterStatusVC>();
+  status->setPageArguments(Value{{"InfoDict", Value{{"korvono", "TSDEMO02"},
+                                                    {"name", "Living room router"},
+                                                    {"app", Value::array({platform::app::infoString("CFBundleName")})},
+                                                    {"device_feature", Value::array({"2.4G", "5G"})}}}});
+  auto nav = std::make_shared<NavigationController>(status);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  auto& loop = platform::RunLoop::main();
+  loop.runUntilIdle();
+  auto pool = screen == "router-status-empty" ? std::make_shared<routerDataPool>() : clientPool();
+  if (screen != "router-status-empty") {
+    auto sample = samplePool();
+    pool->lanDictionary = sample->lanDictionary;
+    pool->lanDictionary["router_model"] = "TR-1200AC";
+    pool->lan5gDictionary = sample->lan5gDictionary;
+    pool->netDictionary = sample->netDictionary;
+  }
+  RouterResponseData r;
+  r.event = 0x100;
+  r.data = pool;
+  status->onRouterDidReceiveData(r);
+  if (screen == "router-device") {
+    auto page = std::make_shared<RouterDeviceVC>();
+    const Value log{{"a4:5e:60:01:02:03", Value::array({Value{{"dns", "www.example.com"}, {"time", "2026-12-13 10:00:01"}},
+                                                        Value{{"dns", "news.example.org"}, {"time", "2026-12-13 10:00:05"}}})}};
+    page->setClient(status->connectionList()[0], log, "TSDEMO02", nullptr);
+    page->setNetworkInterfaces(Value::array());
+    nav->pushViewController(page, false);
+  }
+  loop.runUntilIdle();
+  loop.advanceSeconds(1);
+  window->layoutIfNeeded();
+  return window;
+}
+
 std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
   const auto names = screens();
   if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
   auto& app = Application::shared();
   app.reset();
+  if (screen.rfind("router-status", 0) == 0 || screen == "router-device") return buildTablet(screen);
   app.setIdiom(UserInterfaceIdiom::Phone);
   auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
   window->setBackgroundColor(Color::white());
@@ -61,6 +158,13 @@ std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
   r.connType = 1;
   gate->onRouterDidReceiveData(r);
   if (screen == "router-panel") gate->viewWillAppear(false);
+  if (screen.rfind("router-client", 0) == 0) {
+    pushClientScreens(*nav, screen);
+    loop.runUntilIdle();
+    loop.advanceSeconds(1);
+    window->layoutIfNeeded();
+    return window;
+  }
   if (screen != "router-main" && screen != "router-panel") {
     auto lan = std::make_shared<LANInfo>();
     lan->setRouterPool(pool, "TSDEMO02");

@@ -2,12 +2,15 @@
 // The phone router pages in known states, for a person to look at (the ui-render program and the
 // render check of the tests): the main page after a read, the same with changes waiting (its
 // Reset / Apply panel), the Wi-Fi page with both bands (the 5 GHz one off), the security mode page
-// and the key page. The router's data is a fixed pool, no router is asked.
+// and the key page; the client list (with clients, and empty with its hint rows) and a client's
+// page (with visits, without, and for the phone itself). The router's data is a fixed pool, no
+// router is asked.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 class routerDataPool;
@@ -22,4 +25,11 @@ class RouterGallery {
   static std::shared_ptr<platform::ui::Image> render(const std::string& screen, bool tablet);
   // The pool the screens show: a router with both bands, two clients and notification on.
   static std::shared_ptr<routerDataPool> samplePool();
+  // The clients the client screens show: two connected (one blocked by a waiting choice), a
+  // suspect, an active and an inactive filter entry.
+  static std::shared_ptr<routerDataPool> clientPool();
+
+ private:
+  static std::shared_ptr<platform::ui::Window> buildTablet(const std::string& screen);
+  static void pushClientScreens(platform::ui::NavigationController& nav, const std::string& screen);
 };

@@ -1,6 +1,7 @@
 #include "RouterPages.h"
 
 #include "Classes/Core/HubPages.h"
+#include "ClientTableViewController.h"
 #include "CloudGateViewController.h"
 #include "LANInfo.h"
 #include "LAN_NetworkKey.h"
@@ -15,4 +16,5 @@ void registerRouterPages() {
   HubPages::registerPage("LANInfo", [] { return std::make_shared<LANInfo>(); });
   HubPages::registerPage("LAN_SecurityMode", [] { return std::make_shared<LAN_SecurityMode>(); });
   HubPages::registerPage("LAN_NetworkKey", [] { return std::make_shared<LAN_NetworkKey>(); });
+  HubPages::registerPage("ClientTableViewController", [] { return std::make_shared<ClientTableViewController>(); });
 }

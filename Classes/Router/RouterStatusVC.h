@@ -1,22 +1,44 @@
 #pragma once
-// The tablet router status page (page code 10 of the router's page bar): keeps a copy of the
-// router's dictionary, stores its number as "g_tessarano", and asks whether to apply and reboot.
+// The tablet router status page (page code 10 of the router's page bar): the router's general
+// information, its rates, and its clients in three lists of the page's own copies (connected,
+// suspect, blocked). A client's page changes a copy's "new_group"; the Cancel / Apply panel of the
+// reboot form discards the choices or files both blocking lists and restarts the router; the page
+// bar's reboot restarts it without them. The page is the hub's router delegate while it loads.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/HubPages.h"
+#include "Classes/Core/ResponseRecords.h"
+#include "Classes/Core/routerDataPool.h"
+#include "Classes/UIKit/RebootFormVC.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 
-class RouterStatusVC : public platform::ui::ViewController,
+class RouterStatusVC : public RebootFormVC,
                        public ArgumentsPage,
                        public PageBarClient,
                        public RouterRebootControl,
-                       public platform::ui::AlertViewDelegate {
+                       public RouterDelegate,
+                       public CountdownProgressDelegate,
+                       public platform::ui::TableViewDataSource,
+                       public platform::ui::TableViewDelegate {
  public:
+  static constexpr int64_t kTagLoadFailed = 2305;
+  static constexpr int64_t kTagEventAlert = 2306;
   static constexpr int64_t kTagReboot = 2310;
+  static constexpr int64_t kTagFirmware = 2311;
   static constexpr int64_t kPageCode = 10;
+  static constexpr double kLoadTimeoutSeconds = 100;
+  static constexpr double kRetryDelaySeconds = 2;
 
-  RouterStatusVC() : ViewController("RouterStatusVC_iPad") {}
+  RouterStatusVC() : RebootFormVC("RouterStatusVC_iPad") {}
   ~RouterStatusVC() override;
   std::string className() const override { return "RouterStatusVC"; }
 
@@ -25,21 +47,104 @@ class RouterStatusVC : public platform::ui::ViewController,
   const platform::Value& pageArguments() const override { return arguments_; }
   void setPageCTLDelegate(std::weak_ptr<PageCTLDelegate> delegate) override { pageCTL_ = std::move(delegate); }
   void runRebootRouter() override;
+  void virtual_rebootButtonClick();
+  void onRouterDidReceiveData(const RouterResponseData& data) override;
+  void didCountdownProgressFinished() override;
   void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
 
+  void virtual_applyApplyClick(platform::ui::Control* sender) override;
+  void virtual_applyCancelClick(platform::ui::Control* sender) override;
+  void applyApplyClick(platform::ui::Control* sender) override;
+  void applyCancelClick(platform::ui::Control* sender) override;
+
+  void downloadRouterInfo();
+  // A tap on the upload or download picture: the rates read again.
+  void refreshSpeed();
+  // A client of the three lists chose another group than the router's.
+  bool checkModifyAllSetting() const;
+  platform::Value findDeviceShouldBeMacFilter() const;
+  platform::Value findDeviceShouldBeWanACL() const;
+
+  // ---- what the page shows (tests, the run's lines) ----
   const std::string& tessaraNo() const { return number_; }
   // Settings changed and not yet applied.
-  void setHasUnappliedSettings(bool on) { unapplied_ = on; }
+  void setHasUnappliedSettings(bool on) { m_isModified = on; }
+  bool isModified() const { return m_isModified; }
+  const std::vector<std::string>& rowTitles() const { return rowTitles_; }
+  const std::vector<std::string>& rowValues() const { return rowValues_; }
+  const std::vector<int64_t>& requestList() const { return requests_; }
+  platform::Value& connectionList() { return lists_[0]; }
+  platform::Value& suspectList() { return lists_[1]; }
+  platform::Value& blockedList() { return lists_[2]; }
+  const platform::Value& visitLog() const { return visitLog_; }
+  std::string uploadText() const { return upload_ ? upload_->text() : std::string(); }
+  std::string downloadText() const { return download_ ? download_->text() : std::string(); }
+  // The picture of a client row of section 1-3.
+  static std::string iconName(const platform::Value& client, int64_t section);
+  bool isLoadTimerRunning() const { return loadTimer_ != nullptr; }
+  const std::shared_ptr<platform::ui::TableView>& table() const { return table_; }
+  const std::shared_ptr<platform::ui::Button>& rebootButton() const { return reboot_; }
+  const std::shared_ptr<platform::ui::ImageView>& uploadImage() const { return uploadImage_; }
+  const std::shared_ptr<platform::ui::ImageView>& signalImage() const { return signal_; }
+  const std::shared_ptr<platform::ui::View>& upgradeOverlay() const { return overlay_; }
+  unsigned supportedInterfaceOrientations() const override { return platform::ui::MaskLandscape; }
+
+  // The router's internet address of the last answer, for the tablet settings page.
+  static const std::string& lastInternetAddress();
 
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  int64_t numberOfSectionsInTableView(platform::ui::TableView&) override { return 4; }
+  int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath& ip) override;
+  double heightForHeaderInSection(platform::ui::TableView&, int64_t section) override;
+  std::shared_ptr<platform::ui::View> viewForHeaderInSection(platform::ui::TableView& tv, int64_t section) override;
+  double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override { return 56; }
+  void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override;
 
  private:
-  void onJumpToList(const platform::Notification& n);
+  void buildTexts();
+  void setToolbar(bool enable);
+  void stopLoadTimer();
+  void onLoadTimeout();
+  void onPool(const std::shared_ptr<routerDataPool>& pool);
+  void buildLists(const platform::Value& clients);
+  void applyOrReboot(bool fileChoices);
+  void showAlert(const std::string& message, int64_t tag);
+  bool isOurs() const;
+  std::shared_ptr<RouterStatusVC> self();
+
   platform::Value arguments_ = platform::Value::object();
   platform::Value router_ = platform::Value::object();
   std::string number_;
-  bool unapplied_ = false;
+  bool has24_ = false, has5_ = false;
+  std::vector<std::string> sectionTitles_, rowTitles_, rowValues_;
+  std::vector<int64_t> requests_;
+  platform::Value routerList_ = platform::Value::array();
+  std::array<platform::Value, 3> lists_{platform::Value::array(), platform::Value::array(), platform::Value::array()};
+  // The lists as the router gave them, for Cancel: kept in the page, never on disk (they hold the
+  // clients' names and addresses).
+  std::array<platform::Value, 3> snapshots_{platform::Value::array(), platform::Value::array(),
+                                            platform::Value::array()};
+  platform::Value wifi24_ = platform::Value::object(), wifi5_ = platform::Value::object();
+  platform::Value wifi24Edit_ = platform::Value::object(), wifi5Edit_ = platform::Value::object();
+  platform::Value network_ = platform::Value::object(), internet_ = platform::Value::object();
+  platform::Value visitLog_ = platform::Value::object();
+  platform::Value openedClient_;
+  std::optional<platform::ui::IndexPath> selected_;
+  bool m_isModified = false;
+  bool internetRefreshing_ = false;
+  bool showEmptyContent_ = true;
+  std::shared_ptr<platform::Timer> loadTimer_;
   std::weak_ptr<PageCTLDelegate> pageCTL_;
+  std::shared_ptr<platform::ui::TableView> table_;
+  std::shared_ptr<platform::ui::Label> upload_, download_, hint_;
+  std::shared_ptr<platform::ui::ImageView> uploadImage_, downloadImage_, signal_, picture_;
+  std::shared_ptr<platform::ui::Button> reboot_;
+  std::shared_ptr<platform::ui::View> overlay_;
+  std::shared_ptr<class RouterDeviceVC> clientPage_;
 };

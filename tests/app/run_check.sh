@@ -83,6 +83,8 @@ for step in devices emptylist; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the device cells show the other applications with their icons" 'echo "$out" | grep -- "-devices.png" | grep -Eq "other applications \([1-9][0-9]* icons"'
+check "the router's client list names its counts" 'echo "$out" | grep -- "-router-clients.png" | grep -q "client list, [0-9]* connected, [0-9]* suspect, [0-9]* blocked"'
+check "a router client's page shows its visit history" 'echo "$out" | grep -- "-router-client.png" | grep -q "[1-9][0-9]* visited names"'
 check "the live line names the frame size" 'echo "$out" | grep "^05-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
 check "the demo camera's newest clip plays through the relay tunnel" 'echo "$out" | grep "^12-clip" | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
 check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^10-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
@@ -109,6 +111,8 @@ for step in camsettings camsettings-timezone; do
 done
 check "the tablet opens the camera settings from the page bar" 'echo "$out" | grep -- "-camsettings.png" | grep -q "from the live page.s page bar, sections .*More Settings"'
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
+check "the tablet's router status page names its client counts" 'echo "$out" | grep -- "-router-status.png" | grep -q "[0-9]* connected, [0-9]* suspect, [0-9]* blocked"'
+check "the tablet's router client page shows its visit history" 'echo "$out" | grep -- "-router-device.png" | grep -q "[1-9][0-9]* visited names"'
 check "the tablet's first screen names the sign-in flow it shows" 'echo "$out" | grep "^01-start" | grep -q "sign-in flow (TessaraAccountNavigationController) presented"'
 screens_checked "$folder" "$out"
 

@@ -106,7 +106,7 @@ TEST_F(RouterControllerTest, EverySixthQueuedPageWaitsHalfASecond) {
   loop().advance(500ms);
   ASSERT_TRUE(gotData(FUNC_ID_DHCPCLIENT));
   EXPECT_EQ(peer.loginsAccepted(), 1u);
-  EXPECT_EQ(rec->last(FUNC_ID_DHCPCLIENT)->at("list").size(), 2u);
+  EXPECT_EQ(rec->last(FUNC_ID_DHCPCLIENT)->at("list").size(), 3u);
 }
 
 TEST_F(RouterControllerTest, FormsArriveWithExactValuesAndReadBackAfterTheReboot) {
@@ -285,8 +285,8 @@ TEST_F(RouterControllerTest, ListsAndDnsLogAreFreshOnEveryRead) {
   c->getConfig(FUNC_ID_DHCPCLIENT);
   c->getConfig(FUNC_ID_LOGDNSQUERY);
   ASSERT_TRUE(gotData(FUNC_ID_DHCPCLIENT, 2) && gotData(FUNC_ID_LOGDNSQUERY, 2));
-  EXPECT_EQ(rec->last(FUNC_ID_DHCPCLIENT)->at("list").size(), 2u);
-  EXPECT_EQ(rec->last(FUNC_ID_LOGDNSQUERY)->at("192.168.0.23").size(), 2u);
+  EXPECT_EQ(rec->last(FUNC_ID_DHCPCLIENT)->at("list").size(), 3u);
+  EXPECT_EQ(rec->last(FUNC_ID_LOGDNSQUERY)->at("a4:5e:60:01:02:03").size(), 2u);
   EXPECT_TRUE(c->routerdata().dnsRecordDictionary.empty());
 }
 

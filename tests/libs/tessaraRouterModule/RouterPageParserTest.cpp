@@ -105,7 +105,8 @@ std::vector<PageCase> pageCases() {
                {{"ip_address", "192.168.0.40"},
                 {"mac", "B8:27:EB:AA:BB:CC"},
                 {"host_name", "tv & media"},
-                {"group", 1}}}}}},
+                {"group", 1}},
+               {{"ip_address", "192.168.0.51"}, {"mac", "00:11:22:33:44:55"}, {"host_name", "printer"}, {"group", 1}}}}}},
       {"mac filter", page("/tessara/get_Macfilter.asp"), FUNC_ID_MACFILTER,
        Value{{"list",
               {{{"mac", "00:11:22:33:44:55"}, {"host_name", "printer"}, {"enable", "1"}, {"group", 2}},
@@ -116,10 +117,10 @@ std::vector<PageCase> pageCases() {
       {"suspects", page("/tessara/get_TriggedEventHistory.asp"), FUNC_ID_SUSPECT,
        Value{{"list", {{{"mac", "DE:AD:BE:EF:00:01"}, {"host_name", "Unknown device"}, {"group", 4}}}}}},
       {"dns log with characters XML refuses", page("/tessara/get_LogDnsQuery.asp"), FUNC_ID_LOGDNSQUERY,
-       Value{{"192.168.0.23",
+       Value{{"a4:5e:60:01:02:03",
               {{{"dns", "www.example.com"}, {"time", "2026-12-13 10:00:01"}},
                {{"dns", "news.example.org"}, {"time", "2026-12-13 10:00:05"}}}},
-             {"192.168.0.40", {{{"dns", "mail.example.net"}, {"time", "2026-12-13 10:01:00"}}}}}},
+             {"B8:27:EB:AA:BB:CC", {{{"dns", "mail.example.net"}, {"time", "2026-12-13 10:01:00"}}}}}},
   };
 }
 
@@ -216,7 +217,7 @@ TEST(RouterPageParser, ListPagesReplaceTheirListOnEveryRead) {
   const std::string clients = page("/tessara/get_Dhcpclient.asp");
   RouterPageParser::parse(bytes(clients), pool, "lan");
   RouterPageParser::parse(bytes(clients), pool, "lan");
-  EXPECT_EQ(pool.connDictionary["list"].size(), 2u);
+  EXPECT_EQ(pool.connDictionary["list"].size(), 3u);
   // A filter switched off afterwards shows no entries from the earlier read.
   RouterPageParser::parse(bytes(page("/tessara/get_Macfilter.asp")), pool, "lan");
   ASSERT_EQ(pool.filterDictionary["list"].size(), 2u);

@@ -181,14 +181,19 @@ RouterState RouterState::defaults() {
                    {"config.log_userloginfo", "1"},
                    {"config.log_fwupgrade", "0"},
                    {"config.wirelesswarn", "1"}};
-  s.clients = {{"192.168.0.23", "a4:5e:60:01:02:03", "laptop"}, {"192.168.0.40", "b8:27:eb:aa:bb:cc", "tv & media"}};
+  // The printer is a client of the address server and also an active MAC filter entry; the console
+  // an entry the router holds inactive.
+  s.clients = {{"192.168.0.23", "a4:5e:60:01:02:03", "laptop"},
+               {"192.168.0.40", "b8:27:eb:aa:bb:cc", "tv & media"},
+               {"192.168.0.51", "00:11:22:33:44:55", "printer"}};
   s.macFilter = {{"00:11:22:33:44:55", "printer", "1"}, {"66:77:88:99:aa:bb", "console", "0"}};
   s.acl = {{"c0:ff:ee:00:00:01", "1"}};
   s.suspectRecords = {"2026-12-13 09:00:00;WAN;de:ad:be:ef:00:01;Unwelcome device joined;1",
                       "2026-12-13 09:05:00;LAN;66:77:88:99:aa:bb;login;1", "abc"};
-  s.dnsRecords = {"2026-12-13 10:00:01;1;192.168.0.23;www.exa\x01mple.com;A",
-                  "2026-12-13 10:00:05;1;192.168.0.23;news.example.org\xEF\xBF\xBE;A",
-                  "2026-12-13 10:01:00;1;192.168.0.40;mail.example.net;A"};
+  // The log names a client by its MAC address, written in the letter case the router chose.
+  s.dnsRecords = {"2026-12-13 10:00:01;1;a4:5e:60:01:02:03;www.exa\x01mple.com;A",
+                  "2026-12-13 10:00:05;1;a4:5e:60:01:02:03;news.example.org\xEF\xBF\xBE;A",
+                  "2026-12-13 10:01:00;1;B8:27:EB:AA:BB:CC;mail.example.net;A"};
   return s;
 }
 

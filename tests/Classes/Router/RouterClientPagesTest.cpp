@@ -1,0 +1,257 @@
+// The phone's client list and client page against the simulated router: sections and pictures,
+// hint rows, the visit log under the router's letter case, block choices filed for the next apply
+// and read back from the router after its restart, the pull that keeps choices, and the own device.
+#include <gtest/gtest.h>
+
+#include "Classes/Router/ClientTableViewCell.h"
+#include "Classes/Router/ClientTableViewController.h"
+#include "Classes/Router/RouterPages.h"
+#include "Classes/Router/VisitedHistory.h"
+#include "RouterPhoneFixture.h"
+
+using platform::Value;
+using platform::localizedString;
+
+namespace {
+
+constexpr const char* kLaptop = "A4:5E:60:01:02:03";
+constexpr const char* kPrinter = "00:11:22:33:44:55";
+
+class RouterClientsTest : public RouterPhoneTest {
+ protected:
+  void SetUp() override {
+    RouterPhoneTest::SetUp();
+    registerRouterPages();
+  }
+  std::shared_ptr<ClientTableViewController> openClients() {
+    platform::ui::testing::Driver driver(window);
+    driver.selectRow(gate->table(), {0, 0});
+    settle();
+    return std::dynamic_pointer_cast<ClientTableViewController>(top());
+  }
+  // The row of a client in its section.
+  static std::optional<platform::ui::IndexPath> rowOf(ClientTableViewController& page, const std::string& mac) {
+    for (int64_t s = 0; s < 3; ++s)
+      for (int64_t r = 0; r < page.clientCount(s); ++r)
+        if (platform::stringValue(*page.clientAt(s, r), "mac") == mac) return platform::ui::IndexPath{s, r};
+    return std::nullopt;
+  }
+  std::shared_ptr<VisitedHistory> openClient(ClientTableViewController& page, const std::string& mac) {
+    auto ip = rowOf(page, mac);
+    if (!ip) return nullptr;
+    platform::ui::testing::Driver driver(window);
+    driver.selectRow(page.table(), *ip);
+    settle();
+    // The visit log's read covers the page until the router answered it.
+    if (!waitFor([&] { return hub->iProgressHUDStackCount() == 0; })) return nullptr;
+    settle();
+    return std::dynamic_pointer_cast<VisitedHistory>(top());
+  }
+  Value* poolClient(const std::string& mac) {
+    for (auto& c : gate->pool()->connDictionary)
+      if (platform::stringValue(c, "mac") == mac) return &c;
+    return nullptr;
+  }
+  std::string iconOf(ClientTableViewController& page, const std::string& mac) {
+    auto ip = rowOf(page, mac);
+    auto cell = std::dynamic_pointer_cast<ClientTableViewCell>(page.cellForRowAtIndexPath(*page.table(), *ip));
+    auto image = cell ? cell->iconImageView()->image() : nullptr;
+    return image ? image->name() : std::string();
+  }
+};
+
+TEST_F(RouterClientsTest, SectionsFollowTheRoutersGroupsWithPicturesByChoice) {
+  startRouter();
+  openGate();
+  auto page = openClients();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->title(), localizedString("ROUTERSTATUSVC_SECTION_CONNECTION_LIST"));
+  // Laptop and television; the unwelcome device; the printer (also an address-server client),
+  // the inactive console entry and the access list entry.
+  EXPECT_EQ(page->clientCount(0), 2);
+  EXPECT_EQ(page->clientCount(1), 1);
+  EXPECT_EQ(page->clientCount(2), 3);
+  EXPECT_EQ(rowOf(*page, kPrinter)->section, 2);
+  EXPECT_EQ(iconOf(*page, kLaptop), "connectedlist_pcalive");
+  EXPECT_EQ(iconOf(*page, "DE:AD:BE:EF:00:01"), "connectedList_pcsuspect");
+  EXPECT_EQ(iconOf(*page, kPrinter), "connectedlist_pcdead");
+  EXPECT_EQ(platform::stringValue(*poolClient("66:77:88:99:AA:BB"), "enable"), "0");
+  auto cell = std::dynamic_pointer_cast<ClientTableViewCell>(page->cellForRowAtIndexPath(*page->table(), *rowOf(*page, "C0:FF:EE:00:00:01")));
+  EXPECT_EQ(cell->clientDetail()->text(), " / C0:FF:EE:00:00:01");
+  EXPECT_TRUE(cell->blockButton()->isHidden());
+}
+
+TEST_F(RouterClientsTest, AnEmptyRouterShowsThreeInertHintRows) {
+  startRouter();
+  auto state = peer->state();
+  state.clients.clear();
+  state.macFilter.clear();
+  state.acl.clear();
+  state.suspectRecords.clear();
+  peer->setState(state);
+  openGate();
+  auto page = openClients();
+  ASSERT_TRUE(page);
+  platform::ui::testing::Driver driver(window);
+  for (int64_t s = 0; s < 3; ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(page->table()->numberOfRowsInSection(s), 1);
+    EXPECT_TRUE(driver.findByTestId("client-hint-" + std::to_string(s)));
+    driver.selectRow(page->table(), {s, 0});
+    settle();
+    EXPECT_EQ(top(), page);
+  }
+}
+
+TEST_F(RouterClientsTest, ABlockChoiceIsFiledKeptByAPullAndReadBackAfterTheRestart) {
+  startRouter();
+  // A name with form characters must reach the router as one value.
+  auto state = peer->state();
+  state.clients[0].hostName = "x&macFltMode=0";
+  peer->setState(state);
+  hub->readyToModify();
+  openGate();
+  auto page = openClients();
+  ASSERT_TRUE(page);
+  auto client = openClient(*page, kLaptop);
+  ASSERT_TRUE(client);
+  // The router logs the laptop in lower case.
+  ASSERT_TRUE(waitFor([&] { return client->records().size() == 2; }));
+  EXPECT_EQ(client->records()[0]["dns"], "www.example.com");
+  EXPECT_EQ(client->blockButton()->currentTitle(), localizedString("ROUTERDEVICEVC_CELL_BLOCK"));
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.tap(client->blockButton()));
+  settle();
+  ASSERT_EQ(top(), page);
+  EXPECT_EQ((*poolClient(kLaptop))["new_block"], "1");
+  EXPECT_EQ(rowOf(*page, kLaptop)->section, 0);  // the section stays the router's
+  EXPECT_EQ(iconOf(*page, kLaptop), "connectedlist_pcdead");
+  // Both lists wait: the one-time notice shows once.
+  ASSERT_TRUE(driver.hasAlert());
+  EXPECT_EQ(driver.alertTag(), ClientTableViewController::kTagNotice);
+  answerNotice();
+  const auto& post = gate->pool()->postCGIDictionary;
+  ASSERT_TRUE(post.contains("macfilter") && post.contains("aclfilter"));
+  // A pull reads the lists again: the choice stays and the header stops loading.
+  ASSERT_TRUE(driver.pullToRefresh(page->table()));
+  EXPECT_TRUE(page->isReloading());
+  ASSERT_TRUE(waitFor([&] { return !page->isReloading(); }));
+  EXPECT_FALSE(page->refreshHeader()->isRefreshing());
+  EXPECT_EQ((*poolClient(kLaptop))["new_block"], "1");
+  EXPECT_EQ(iconOf(*page, kLaptop), "connectedlist_pcdead");
+  EXPECT_FALSE(driver.hasAlert());
+  back();
+  ASSERT_EQ(top(), gate);
+  answerNotice();
+  ASSERT_TRUE(gate->panel()->isShow());
+  ASSERT_TRUE(driver.tap(gate->panel()->buttons().at(1)));  // Apply
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  const auto after = peer->state();
+  ASSERT_EQ(after.macFilter.size(), 4u);
+  EXPECT_EQ(after.macFilterEnable, "2");
+  EXPECT_EQ(after.aclMode, "1");
+  ASSERT_EQ(after.acl.size(), 4u);
+  std::map<std::string, std::string> enable;
+  for (const auto& e : after.macFilter) enable[e.mac] = e.enable;
+  EXPECT_EQ(enable[kLaptop], "1");
+  EXPECT_EQ(enable[kPrinter], "1");
+  EXPECT_EQ(enable["66:77:88:99:AA:BB"], "0");  // inactive stays inactive
+  EXPECT_EQ(enable["C0:FF:EE:00:00:01"], "1");
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(after.acl[i].mac, after.macFilter[i].mac);
+    EXPECT_EQ(after.acl[i].enable, after.macFilter[i].enable);
+  }
+  for (const auto& e : after.macFilter)
+    if (e.mac == kLaptop) EXPECT_EQ(e.hostName, "x&macFltMode=0");
+}
+
+TEST_F(RouterClientsTest, UndoRemovesBothListsAndUnblockingAllFilesModeOnlyForms) {
+  startRouter();
+  openGate();
+  auto page = openClients();
+  ASSERT_TRUE(page);
+  platform::ui::testing::Driver driver(window);
+  for (bool block : {true, false}) {
+    auto client = openClient(*page, kLaptop);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->blockButton()->currentTitle(),
+              localizedString(block ? "ROUTERDEVICEVC_CELL_BLOCK" : "ROUTERDEVICEVC_CELL_UNBLOCK"));
+    ASSERT_TRUE(driver.tap(client->blockButton()));
+    settle();
+  }
+  EXPECT_FALSE(gate->pool()->postCGIDictionary.contains("macfilter"));
+  EXPECT_FALSE(gate->pool()->postCGIDictionary.contains("aclfilter"));
+  for (const char* mac : {kPrinter, "66:77:88:99:AA:BB", "C0:FF:EE:00:00:01"}) {
+    auto client = openClient(*page, mac);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(driver.tap(client->blockButton()));
+    settle();
+  }
+  EXPECT_EQ(gate->pool()->postCGIDictionary["macfilter"], (Value{{"macFltMode", "2"}}));
+  EXPECT_EQ(gate->pool()->postCGIDictionary["aclfilter"], (Value{{"mode", "1"}}));
+  EXPECT_EQ(iconOf(*page, kPrinter), "connectedlist_pcalive");
+}
+
+TEST_F(RouterClientsTest, AClientWithoutVisitsShowsTheHintAndAFailedLogPopsAfterTwoSeconds) {
+  startRouter();
+  openGate();
+  auto page = openClients();
+  ASSERT_TRUE(page);
+  auto client = openClient(*page, kPrinter);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->blockButton()->currentTitle(), localizedString("ROUTERDEVICEVC_CELL_UNBLOCK"));
+  ASSERT_TRUE(waitFor([&] { return hub->iProgressHUDStackCount() == 0; }));
+  settle();
+  platform::ui::testing::Driver driver(window);
+  EXPECT_TRUE(client->records().empty());
+  EXPECT_TRUE(driver.findByTestId("visit-none"));
+  // The hub's answer after its error mark of a failed read.
+  RouterResponseData failed;
+  failed.event = 0x104;
+  failed.data = int64_t{3};
+  client->onRouterDidReceiveData(failed);
+  advance(1.9);
+  EXPECT_EQ(top(), client);
+  advance(0.2);
+  settle();
+  EXPECT_EQ(top(), page);
+  // Any other answer ends a pull as well.
+  ASSERT_TRUE(driver.pullToRefresh(page->table()));
+  RouterResponseData other;
+  other.event = 0x101;
+  page->onRouterDidReceiveData(other);
+  EXPECT_FALSE(page->isReloading());
+  EXPECT_FALSE(page->refreshHeader()->isRefreshing());
+}
+
+TEST_F(RouterClientsTest, ThePhoneNeverOffersToBlockItself) {
+  const struct {
+    const char* name;
+    const char* ip;
+    const char* mac;
+    bool offered;
+  } cases[] = {
+      {"IP and MAC", "192.168.0.23", kLaptop, false},
+      {"letter case", "192.168.0.23", "a4:5e:60:01:02:03", false},
+      {"MAC only", "192.168.0.99", kLaptop, true},
+      {"IP only", "192.168.0.23", "A4:5E:60:01:02:04", true},
+  };
+  hub->setNetworkInterfaceInfo(Value::array(
+      {Value{{"NetworkInterfaceInfo_Name", "wlan0"}, {"NetworkInterfaceInfo_Ip", "192.168.0.23"},
+             {"NetworkInterfaceInfo_Mac", kLaptop}}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = std::make_shared<VisitedHistory>();
+    page->setIpaddr(c.ip);
+    page->setDeviceMAC(c.mac);
+    page->view();
+    EXPECT_EQ(page->heightForFooterInSection(*page->table(), 0), c.offered ? 60 : 0);
+    EXPECT_EQ(page->viewForFooterInSection(*page->table(), 0) == nullptr ||
+                  page->viewForFooterInSection(*page->table(), 0)->subviews().empty(),
+              !c.offered);
+  }
+}
+
+}  // namespace
