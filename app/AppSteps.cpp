@@ -1374,11 +1374,11 @@ StepOutcome cameraSettingsStep(AppRun& run) {
     run.hub->setCurrRemoteDeviceMac(std::nullopt);
     list->listtableView()->deselectRowAtIndexPath(IndexPath::forRow(row, 0), false);
     driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0));
-    std::shared_ptr<LiveStreamPage> live;
+    std::optional<LiveFacts> live;
     loop.runUntil(
         [&] {
-          live = livePage(run);
-          return live && live->framesShown() > 0;
+          live = liveFacts(run);
+          return live && live->frames > 0;
         },
         kFrameDeadline);
     if (!live) return {false, "camera settings: the tap on " + name + " opened no live page"};
@@ -1558,9 +1558,10 @@ StepOutcome routerApplyStep(AppRun& run) {
   return shows("router apply: 5 GHz switched off, Apply: the router takes the settings and restarts under a "
                "count-down",
                {"CloudGateViewController"});
+}
+
 // ---- the router's clients (phone: list and client page; tablet: status and client page) ----
 
-constexpr auto kRouterDeadline = std::chrono::seconds(40);
 constexpr const char* kRunClientMac = "A4:5E:60:01:02:03";
 
 // Waits on the real clock for the condition (the router answers through its relay tunnel).
