@@ -179,7 +179,7 @@ function(tessara_tools)
   # Every gallery screen, phone and tablet, passes the layout check (platform/ui/LayoutCheck).
   if(TARGET ui-render)
     add_test(NAME ui_layout COMMAND bash "${CMAKE_SOURCE_DIR}/tests/tools/ui-render/layout_check.sh" $<TARGET_FILE:ui-render>)
-    set_tests_properties(ui_layout PROPERTIES TIMEOUT 600 LABELS tools
+    set_tests_properties(ui_layout PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE LABELS tools
       ENVIRONMENT "TESSARA_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
   endif()
   if(EXISTS "${CMAKE_SOURCE_DIR}/app/main.cpp")

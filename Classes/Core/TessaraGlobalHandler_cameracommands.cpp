@@ -12,7 +12,6 @@ using platform::Value;
 
 namespace {
 
-
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;

@@ -129,6 +129,8 @@ TEST_P(CameraSettingsHome, OpensWithTheSectionsTheCameraGives) {
                                              "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD",
                                              "IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION",
                                              "IPCAMSETVC_TITLE_SECTION_TIMEZONE",
+                                             // The demo camera pans and tilts.
+                                             "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_PAN_DIRECTION",
                                              "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_SWITCH_LED",
                                              "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_DISPLAY_INDICATOR"};
   EXPECT_EQ(page->sectionIds(), expected);
@@ -175,6 +177,11 @@ TEST_P(CameraSettingsHome, SwitchesApplyAtOnce) {
   auto page = openSettings();
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(cam().value("/config/led.cgi", "led"), "on");
+  // The switch may lie below the fold (the demo camera's pan direction comes before it).
+  page->table()->scrollToRowAtIndexPath(
+      IndexPath::forRow(0, page->sectionOf("IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_SWITCH_LED")),
+      platform::ui::TableViewScrollPosition::Top, false);
+  settle();
   auto led = switchOf(*page, IPCamSetting::kRowLED);
   ASSERT_NE(led, nullptr);
   EXPECT_TRUE(led->isOn());

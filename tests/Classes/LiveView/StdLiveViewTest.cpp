@@ -273,6 +273,9 @@ TEST_F(StdLiveViewTest, RelayCountdownTextsExpiryAndAnswers) {
   again->setTag(StdLiveView::kTagRelayExpired);
   p->alertViewClickedButtonAtIndex(*again, 0);
   EXPECT_EQ(posted.posts, (std::vector<PostedNotifications::Post>{{"jumpToList", ""}}));
+  // The list comes back through an animated pop: let it finish before the hub is torn down.
+  advance(1.0);
+  platform::RunLoop::main().runUntilIdle();
 }
 
 TEST_F(StdLiveViewTest, MainTimeoutAlertsAndStops) {

@@ -576,8 +576,10 @@ TEST_F(SettingsAgainstCamera, WifiSetIsReportedOnTheCamerasAnswerOnly) {
   Rig bad = rig("TAVRA", {});
   bad.cam->http().misbehave("/config/wireless.cgi", {.kind = HttpPeer::Misbehaviour::WrongStatus, .status = 500});
   bad.c->setWirelessSetting(Value{{"essid", "x"}});
-  ASSERT_TRUE(waitFor([&] { return bad.rec->has(37); }));
+  // The refusal is the Wi-Fi change's own failure (not a configuration error), for the page that waits.
+  ASSERT_TRUE(waitFor([&] { return bad.rec->has(SettingsCtl::kEventWifiSetFailed); }));
   EXPECT_FALSE(bad.rec->has(SettingsCtl::kEventWifiSet)) << "a refused write is not reported as done";
+  EXPECT_FALSE(bad.rec->has(37));
 }
 
 TEST_F(SettingsAgainstCamera, OrvelAccessPointCloseReadsTheClientSettingsFirst) {
