@@ -15,7 +15,6 @@ using platform::Value;
 using namespace platform::ui;
 
 namespace {
-std::string gCellIdentifier = "Cell";
 constexpr double kFormatSettle = 0.4;
 }  // namespace
 
@@ -219,33 +218,11 @@ std::shared_ptr<View> SDPlayback_FirstLevelVC::viewForHeaderInSection(TableView&
   return viewForHeaderInSectionBase(section);
 }
 
-std::shared_ptr<TableViewCell> SDPlayback_FirstLevelVC::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  const bool settings = m_isSettingMode && ip.section == 0;
-  gCellIdentifier = settings ? (ip.row == ROW_IFFULL ? "Cell_IfFull" : "Cell_Format") : "Cell_List";
-  auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier(gCellIdentifier));
-  if (!cell)
-    cell = std::make_shared<PaddingTableViewCell>(
-        gCellIdentifier == "Cell_IfFull" ? TableViewCellStyle::Value1 : TableViewCellStyle::Default, gCellIdentifier);
-  configureCell(cell.get(), ip);
-  return cell;
-}
-
-void SDPlayback_FirstLevelVC::configureCell(TableViewCell* cell, const IndexPath& ip) {
-  if (!cell) return;
-  cell->setBackgroundColor(Color::white());
-  if (m_isSettingMode && ip.section == 0) {
-    configureCellForSetting(*cell, ip);
-  } else {
-    cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
-    cell->setAccessoryType(TableViewCellAccessory::None);
-    std::string text;
-    if (auto days = m_dataKeeper->getFoldersByPath(std::nullopt); days && ip.row < static_cast<int64_t>(days->size())) {
-      const std::string name = platform::stringValue((*days)[static_cast<size_t>(ip.row)], "path");
-      text = sdplayback::dayTitle(name).value_or(name);
-    }
-    cell->textLabel()->setText(text);
-  }
-  if (auto* p = dynamic_cast<PaddingTableViewCell*>(cell)) p->setPadding(isPad() ? 50 : 0);
+std::string SDPlayback_FirstLevelVC::listRowText(const IndexPath& ip) const {
+  auto days = m_dataKeeper->getFoldersByPath(std::nullopt);
+  if (!days || ip.row >= static_cast<int64_t>(days->size())) return "";
+  const std::string name = platform::stringValue((*days)[static_cast<size_t>(ip.row)], "path");
+  return sdplayback::dayTitle(name).value_or(name);
 }
 
 void SDPlayback_FirstLevelVC::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {

@@ -574,7 +574,26 @@ void SDPlayback_RootFormVC::didSelectRowForSetting(TableView&, const IndexPath& 
   }
 }
 
-std::shared_ptr<TableViewCell> SDPlayback_RootFormVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
-  configureCell(nullptr, ip);
-  return nullptr;
+std::shared_ptr<TableViewCell> SDPlayback_RootFormVC::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  const bool settings = m_isSettingMode && ip.section == 0;
+  const std::string identifier = settings ? (ip.row == ROW_IFFULL ? "Cell_IfFull" : "Cell_Format") : "Cell_List";
+  auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier(identifier));
+  if (!cell)
+    cell = std::make_shared<PaddingTableViewCell>(
+        identifier == "Cell_IfFull" ? TableViewCellStyle::Value1 : TableViewCellStyle::Default, identifier);
+  configureCell(cell.get(), ip);
+  return cell;
+}
+
+void SDPlayback_RootFormVC::configureCell(TableViewCell* cell, const IndexPath& ip) {
+  if (!cell) return;
+  cell->setBackgroundColor(Color::white());
+  if (m_isSettingMode && ip.section == 0) {
+    configureCellForSetting(*cell, ip);
+  } else {
+    cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
+    cell->setAccessoryType(TableViewCellAccessory::None);
+    cell->textLabel()->setText(listRowText(ip));
+  }
+  if (auto* p = dynamic_cast<PaddingTableViewCell*>(cell)) p->setPadding(isPad() ? 50 : 0);
 }

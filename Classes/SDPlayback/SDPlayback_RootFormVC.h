@@ -123,9 +123,12 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
   // ---- table (the subclasses replace these) ----
   int64_t numberOfSectionsInTableView(platform::ui::TableView&) override { return 0; }
   int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override { return 0; }
-  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+  // Section 0 holds the when-full and format rows while the settings show; every other row is the
+  // page's list, with the text listRowText gives.
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView& tv,
                                                                      const platform::ui::IndexPath& ip) override;
-  virtual void configureCell(platform::ui::TableViewCell*, const platform::ui::IndexPath&) {}
+  virtual void configureCell(platform::ui::TableViewCell* cell, const platform::ui::IndexPath& ip);
+  virtual std::string listRowText(const platform::ui::IndexPath&) const { return ""; }
 
   // The gallery's pages: no request goes out, the answers are handed in by hand.
   void setAnswersByHand(bool on) { m_answersByHand = on; }

@@ -16,10 +16,6 @@
 using platform::Value;
 using namespace platform::ui;
 
-namespace {
-std::string gCellIdentifier = "Cell";
-}
-
 SDPlayback_SecondLevelVC::SDPlayback_SecondLevelVC(const std::string& nibName, const Value& infoDict,
                                                    const std::string& day)
     : SDPlayback_RootFormVC(nibName), m_bigPath(day) {
@@ -154,33 +150,11 @@ std::shared_ptr<View> SDPlayback_SecondLevelVC::viewForHeaderInSection(TableView
   return viewForHeaderInSectionBase(section);
 }
 
-std::shared_ptr<TableViewCell> SDPlayback_SecondLevelVC::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  const bool settings = m_isSettingMode && ip.section == 0;
-  gCellIdentifier = settings ? (ip.row == ROW_IFFULL ? "Cell_IfFull" : "Cell_Format") : "Cell_List";
-  auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier(gCellIdentifier));
-  if (!cell)
-    cell = std::make_shared<PaddingTableViewCell>(
-        gCellIdentifier == "Cell_IfFull" ? TableViewCellStyle::Value1 : TableViewCellStyle::Default, gCellIdentifier);
-  configureCell(cell.get(), ip);
-  return cell;
-}
-
-void SDPlayback_SecondLevelVC::configureCell(TableViewCell* cell, const IndexPath& ip) {
-  if (!cell) return;
-  cell->setBackgroundColor(Color::white());
-  if (m_isSettingMode && ip.section == 0) {
-    configureCellForSetting(*cell, ip);
-  } else {
-    cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
-    cell->setAccessoryType(TableViewCellAccessory::None);
-    std::string text;
-    if (auto hours = m_dataKeeper->getFoldersByPath(m_bigPath); hours && ip.row < static_cast<int64_t>(hours->size())) {
-      const Value& entry = (*hours)[static_cast<size_t>(ip.row)];
-      if (entry.is_object() && entry.contains("path")) text = hourSpan(m_bigPath, platform::stringValue(entry, "path"));
-    }
-    cell->textLabel()->setText(text);
-  }
-  if (auto* p = dynamic_cast<PaddingTableViewCell*>(cell)) p->setPadding(isPad() ? 50 : 0);
+std::string SDPlayback_SecondLevelVC::listRowText(const IndexPath& ip) const {
+  auto hours = m_dataKeeper->getFoldersByPath(m_bigPath);
+  if (!hours || ip.row >= static_cast<int64_t>(hours->size())) return "";
+  const Value& entry = (*hours)[static_cast<size_t>(ip.row)];
+  return entry.is_object() && entry.contains("path") ? hourSpan(m_bigPath, platform::stringValue(entry, "path")) : "";
 }
 
 void SDPlayback_SecondLevelVC::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {

@@ -38,9 +38,7 @@ class SDPlayback_SecondLevelVC : public SDPlayback_RootFormVC {
   std::shared_ptr<platform::ui::View> viewForFooterInSection(platform::ui::TableView&, int64_t section) override {
     return viewForFooterInSectionBase(section);
   }
-  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView& tv,
-                                                                     const platform::ui::IndexPath& ip) override;
-  void configureCell(platform::ui::TableViewCell* cell, const platform::ui::IndexPath& ip) override;
+  std::string listRowText(const platform::ui::IndexPath& ip) const override;
   void didSelectRowAtIndexPath(platform::ui::TableView& tv, const platform::ui::IndexPath& ip) override;
 
  private:
