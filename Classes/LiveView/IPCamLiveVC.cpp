@@ -18,8 +18,8 @@
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
@@ -176,7 +176,8 @@ void IPCamLiveVC::registerLayouts() {
   const std::pair<const char*, int> layouts[] = {
       {"IPCamLiveVC_Standard_iPad", 0}, {"IPCamLiveVC_Fullscreen_iPad", 1}, {"IPCamLiveVC_Simple_iPad", 2}};
   for (const auto& [name, kind] : layouts)
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [kind](ViewController* owner) { return buildLayout(owner, kind); });
+    if (!Layouts::has(name))
+      Layouts::registerLayout(name, [kind](ViewController* owner) { return buildLayout(owner, kind); });
 }
 
 bool& IPCamLiveVC::timeoutHiddenFlag() {
@@ -320,7 +321,8 @@ void IPCamLiveVC::viewDidLoad() {
 }
 
 std::string IPCamLiveVC::pageTitle() const {
-  if (mode_ == kModeRecorderChannel || mode_ == kModeRecorderFullScreen) return platform::stringValue(infoDict_, "model");
+  if (mode_ == kModeRecorderChannel || mode_ == kModeRecorderFullScreen)
+    return platform::stringValue(infoDict_, "model");
   std::string t = platform::stringValue(infoDict_, "name");
   if (t.empty()) t = platform::stringValue(infoDict_, "model");
   if (t.empty()) t = tessaraID_;
@@ -377,7 +379,8 @@ void IPCamLiveVC::viewWillAppear(bool) {
       continueStart();
     }
   } else if (hub) {
-    const std::string key = camMode_ == 1 ? platform::stringValue(infoDict_, "mac") : platform::stringValue(infoDict_, "korvono");
+    const std::string key =
+        camMode_ == 1 ? platform::stringValue(infoDict_, "mac") : platform::stringValue(infoDict_, "korvono");
     updateDeviceStatus(hub->camGetConfigureInfo(key));
   }
 
@@ -389,13 +392,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
     waitConnectionTypeTimer_.reset();
   } else {
     if (!camTimer_) {
-      std::weak_ptr<ViewController> weak = weak_from_this();
-      camTimer_ = platform::Timer::scheduled(
-          kTickInterval, true,
-          [weak](platform::Timer&) {
-            if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->triggerCamTimer();
-          },
-          weak_from_this());
+      camTimer_ = pageTimer(kTickInterval, true, &IPCamLiveVC::triggerCamTimer);
     }
     if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen) {
       closeCurrentSubMenuAnimated(false);
@@ -416,7 +413,8 @@ void IPCamLiveVC::viewDidAppear(bool) {
   // Back into view: this page takes the device's answers back.
   registerWithHub();
   if (_privacyView && hub) {
-    const std::string key = camMode_ == 1 ? platform::stringValue(infoDict_, "mac") : platform::stringValue(infoDict_, "korvono");
+    const std::string key =
+        camMode_ == 1 ? platform::stringValue(infoDict_, "mac") : platform::stringValue(infoDict_, "korvono");
     const Value info = hub->camGetConfigureInfo(key);
     if (info.is_object() && info.contains("CONFIG_DONE")) {
       askForPageBar(mode_ == kModePage ? true : isCamNotifyDone_);
@@ -516,18 +514,16 @@ void IPCamLiveVC::continueStart() {
   if (promoted && app && app->checkPromoteGen2FirstTap(tessaraID_, false) && config.is_object() &&
       platform::boolValue(config.value("published", Value(false)))) {
     waitingFirstTapAnswer_ = true;
-    myUIString::sharedInstance()->errorAlert(platform::localizedString("TITLE_NEW_FW_AVAILABLE"),
-                                             platform::localizedString("fw_gen2_promotion"),
-                                             std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
-                                             kTagPromotion);
+    myUIString::sharedInstance()->errorAlert(
+        platform::localizedString("TITLE_NEW_FW_AVAILABLE"), platform::localizedString("fw_gen2_promotion"),
+        std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagPromotion);
     return;
   }
   if (platform::stringValue(infoDict_, "fw_uptodate") == "0" && app && app->checkDeviceFirstTap(tessaraID_, false)) {
     waitingFirstTapAnswer_ = true;
-    myUIString::sharedInstance()->errorAlert(platform::localizedString("TITLE_NEW_FW_AVAILABLE"),
-                                             platform::localizedString("NEW_FW_AVAILABLE"),
-                                             std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
-                                             kTagFirmware);
+    myUIString::sharedInstance()->errorAlert(
+        platform::localizedString("TITLE_NEW_FW_AVAILABLE"), platform::localizedString("NEW_FW_AVAILABLE"),
+        std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagFirmware);
     return;
   }
   if (mode_ == kModeTile || (mode_ == kModePage && !startRequestFlag_)) {
@@ -662,27 +658,28 @@ void IPCamLiveVC::startSnapshot() {
     const double interval = lastConnType_ == 1 ? kSnapshotLocalInterval : kSnapshotOtherInterval;
     if (snapshotTimer_) snapshotTimer_->invalidate();
     shouldSnapshot_ = true;
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    snapshotTimer_ = platform::Timer::scheduled(
-        interval, true,
-        [weak](platform::Timer&) {
-          if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->doSnapshot();
-        },
-        weak_from_this());
+    snapshotTimer_ = pageTimer(interval, true, &IPCamLiveVC::doSnapshot);
     return;
   }
   doSnapshot();
   if (platform::intValue(infoDict_.value("online", Value(1))) != 0) {
     if (waitConnectionTypeTimer_) waitConnectionTypeTimer_->invalidate();
     waitRetried_ = false;
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    waitConnectionTypeTimer_ = platform::Timer::scheduled(
-        kConnTypeFirstWait, false,
-        [weak](platform::Timer&) {
-          if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->waitConnectionStateForSnapshot();
-        },
-        weak_from_this());
+    waitConnectionTypeTimer_ = pageTimer(kConnTypeFirstWait, false, &IPCamLiveVC::waitConnectionStateForSnapshot);
   }
+}
+
+// A timer of this page that calls one of its operations while the page lives (it holds the page
+// weakly, and ends with it).
+std::shared_ptr<platform::Timer> IPCamLiveVC::pageTimer(double seconds, bool repeats,
+                                                        void (IPCamLiveVC::*operation)()) {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  return platform::Timer::scheduled(
+      seconds, repeats,
+      [weak, operation](platform::Timer&) {
+        if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) (page.get()->*operation)();
+      },
+      weak_from_this());
 }
 
 void IPCamLiveVC::waitConnectionStateForSnapshot() {
@@ -697,13 +694,7 @@ void IPCamLiveVC::waitConnectionStateForSnapshot() {
   ++tunnelsClosed_;
   if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camClose(camMode_, tessaraID_, true);
   doSnapshot();
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  waitConnectionTypeTimer_ = platform::Timer::scheduled(
-      kConnTypeRetryWait, false,
-      [weak](platform::Timer&) {
-        if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->waitConnectionStateForSnapshot();
-      },
-      weak_from_this());
+  waitConnectionTypeTimer_ = pageTimer(kConnTypeRetryWait, false, &IPCamLiveVC::waitConnectionStateForSnapshot);
 }
 
 void IPCamLiveVC::doSnapshot() {
@@ -806,9 +797,7 @@ void IPCamLiveVC::onCameraDidReceiveData(const CameraResponseData& data) {
     } else if (wanted) {
       auto hub = TessaraGlobalHandler::sharedInstance();
       const auto key = getSavedResolutionKey();
-      if (hub)
-        hub->camStartVideo(camMode_, tessaraID_,
-                           key ? savedResolution(*key) : std::nullopt);
+      if (hub) hub->camStartVideo(camMode_, tessaraID_, key ? savedResolution(*key) : std::nullopt);
     }
   }
 }
@@ -844,8 +833,7 @@ void IPCamLiveVC::didIPCamVideoImg(const std::string&, const TSIImage& image, in
     isConnecting_ = false;
     if (_indicatorView) _indicatorView->stopAnimating();
     // Audio with the first frame: a recorder channel has none.
-    if (shouldStartAudio_ && camMode_ != CameraHandler::kTypeRecorder &&
-        (mode_ != kModeTile || isMultiViewFocus_)) {
+    if (shouldStartAudio_ && camMode_ != CameraHandler::kTypeRecorder && (mode_ != kModeTile || isMultiViewFocus_)) {
       if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camStartAudio(camMode_, tessaraID_);
       shouldStartAudio_ = false;
     }
@@ -907,16 +895,21 @@ void IPCamLiveVC::addSubMenuView(const std::shared_ptr<View>& v, bool, bool port
     page->view()->addSubview(v);
     page->actSubMenu_ = v;
     auto slideUp = [weak, v] {
-      View::animate(kSlideDuration, [v] { v->setFrame(changeRectXY(v->frame(), v->frame().x(), v->frame().y() - v->frame().height())); },
-                    [weak](bool) {
-                      if (auto p = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) p->subMenuAnimating_ = false;
-                    });
+      View::animate(
+          kSlideDuration,
+          [v] { v->setFrame(changeRectXY(v->frame(), v->frame().x(), v->frame().y() - v->frame().height())); },
+          [weak](bool) {
+            if (auto p = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) p->subMenuAnimating_ = false;
+          });
     };
     if (!portrait && page->_ptzScrollView) {
       auto bar = page->_ptzScrollView;
-      View::animate(kSlideDuration,
-                    [bar] { bar->setFrame(changeRectXY(bar->frame(), bar->frame().x(), bar->frame().y() + bar->frame().height())); },
-                    [slideUp](bool) { slideUp(); });
+      View::animate(
+          kSlideDuration,
+          [bar] {
+            bar->setFrame(changeRectXY(bar->frame(), bar->frame().x(), bar->frame().y() + bar->frame().height()));
+          },
+          [slideUp](bool) { slideUp(); });
     } else {
       slideUp();
     }
@@ -935,22 +928,28 @@ void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool animate
   auto end = [weak, v] {
     if (auto p = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) p->finishSubMenuRemoval(v, true);
   };
-  View::animate(kSlideDuration, [v] { v->setFrame(changeRectXY(v->frame(), v->frame().x(), v->frame().y() + v->frame().height())); },
-                [weak, end, portrait](bool) {
-                  auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
-                  if (!page) return;
-                  if (!portrait && page->_ptzScrollView) {
-                    auto bar = page->_ptzScrollView;
-                    View::animate(kSlideDuration,
-                                  [bar] { bar->setFrame(changeRectXY(bar->frame(), bar->frame().x(), bar->frame().y() - bar->frame().height())); },
-                                  [end](bool) { end(); });
-                  } else {
-                    end();
-                  }
-                });
+  View::animate(
+      kSlideDuration,
+      [v] { v->setFrame(changeRectXY(v->frame(), v->frame().x(), v->frame().y() + v->frame().height())); },
+      [weak, end, portrait](bool) {
+        auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
+        if (!page) return;
+        if (!portrait && page->_ptzScrollView) {
+          auto bar = page->_ptzScrollView;
+          View::animate(
+              kSlideDuration,
+              [bar] {
+                bar->setFrame(changeRectXY(bar->frame(), bar->frame().x(), bar->frame().y() - bar->frame().height()));
+              },
+              [end](bool) { end(); });
+        } else {
+          end();
+        }
+      });
 }
 
-void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool, bool portrait, std::function<void()> completion) {
+void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool, bool portrait,
+                                    std::function<void()> completion) {
   if (!v) {
     if (completion) completion();
     return;
@@ -960,19 +959,24 @@ void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool, bool p
     if (auto p = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) p->finishSubMenuRemoval(v, false);
     if (completion) completion();
   };
-  View::animate(kSlideDuration, [v] { v->setFrame(changeRectXY(v->frame(), v->frame().x(), v->frame().y() + v->frame().height())); },
-                [weak, end, portrait](bool) {
-                  auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
-                  if (!page) return;
-                  if (!portrait && page->_ptzScrollView) {
-                    auto bar = page->_ptzScrollView;
-                    View::animate(kSlideDuration,
-                                  [bar] { bar->setFrame(changeRectXY(bar->frame(), bar->frame().x(), bar->frame().y() - bar->frame().height())); },
-                                  [end](bool) { end(); });
-                  } else {
-                    end();
-                  }
-                });
+  View::animate(
+      kSlideDuration,
+      [v] { v->setFrame(changeRectXY(v->frame(), v->frame().x(), v->frame().y() + v->frame().height())); },
+      [weak, end, portrait](bool) {
+        auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
+        if (!page) return;
+        if (!portrait && page->_ptzScrollView) {
+          auto bar = page->_ptzScrollView;
+          View::animate(
+              kSlideDuration,
+              [bar] {
+                bar->setFrame(changeRectXY(bar->frame(), bar->frame().x(), bar->frame().y() - bar->frame().height()));
+              },
+              [end](bool) { end(); });
+        } else {
+          end();
+        }
+      });
 }
 
 void IPCamLiveVC::finishSubMenuRemoval(const std::shared_ptr<View>& v, bool touchAnimating) {
@@ -1016,8 +1020,9 @@ void IPCamLiveVC::placeByLevel(Button& b, int64_t level, double& x, double y) co
 
 void IPCamLiveVC::adjustPosition() {
   if (!isViewLoaded() || mode_ == kModeTile) {
-    if (isViewLoaded()) _ptzRectRelayHelpPop = {_ptzButtonRelayHelp->frame().x() + 26 - 160,
-                                                _ptzButtonRelayHelp->frame().y() - 5, 300, 30};
+    if (isViewLoaded())
+      _ptzRectRelayHelpPop = {_ptzButtonRelayHelp->frame().x() + 26 - 160, _ptzButtonRelayHelp->frame().y() - 5, 300,
+                              30};
     return;
   }
   double needed = 0;
@@ -1067,10 +1072,11 @@ void IPCamLiveVC::adjustPosition() {
     } else {
       placeButton(*_ptzButtonWalkieTalkie, x, y);
       if (levels_.walkieTalkie == 2 && _speakerOn) {
-        _ptzButtonWalkieTalkie->setBackgroundImage(Image::named(_audioRecording ? "liveview_control_2way_focus_engaged"
-                                                                       : "liveview_control_2way_normal"));
+        _ptzButtonWalkieTalkie->setBackgroundImage(
+            Image::named(_audioRecording ? "liveview_control_2way_focus_engaged" : "liveview_control_2way_normal"));
       } else {
-        if (_indicatorView && _indicatorView->isAnimating() && !_liveRecording) _ptzButtonWalkieTalkie->setEnabled(true);
+        if (_indicatorView && _indicatorView->isAnimating() && !_liveRecording)
+          _ptzButtonWalkieTalkie->setEnabled(true);
         UIButton_TessaraFeatureButton::setStatus(*_ptzButtonWalkieTalkie, 1);
       }
     }
@@ -1164,20 +1170,25 @@ void IPCamLiveVC::adjustInfoView() {
 void IPCamLiveVC::adjustStatusIndicator() {
   if (!isViewLoaded()) return;
   auto hub = TessaraGlobalHandler::sharedInstance();
-  const bool allowed = hub ? hub->getDeviceUserDefaultKey(platform::stringValue(infoDict_, "mac"), "status_indicator") : true;
+  const bool allowed =
+      hub ? hub->getDeviceUserDefaultKey(platform::stringValue(infoDict_, "mac"), "status_indicator") : true;
   if (!findAtFeature("STATUS") || !allowed) {
-    for (const auto& v : std::initializer_list<std::shared_ptr<View>>{_ptzLabelTD, _ptzImageTD, _ptzImageMD, _ptzImageSD})
+    for (const auto& v :
+         std::initializer_list<std::shared_ptr<View>>{_ptzLabelTD, _ptzImageTD, _ptzImageMD, _ptzImageSD})
       v->setHidden(true);
     return;
   }
   const auto image = _liveImage->image();
   if (!image) return;
   const Rect f = _liveImage->frame();
-  const float scale = std::min(static_cast<float>(f.width() / image->pixelWidth()), static_cast<float>(f.height() / image->pixelHeight()));
+  const float scale = std::min(static_cast<float>(f.width() / image->pixelWidth()),
+                               static_cast<float>(f.height() / image->pixelHeight()));
   const double shown = scale * image->pixelHeight();
   const double top = (f.height() - shown) * 0.5 + 26;
   double x = f.width() - 40 - 26;
-  auto has = [&](const char* k) { return std::find(_ptIndicatorArray.begin(), _ptIndicatorArray.end(), k) != _ptIndicatorArray.end(); };
+  auto has = [&](const char* k) {
+    return std::find(_ptIndicatorArray.begin(), _ptIndicatorArray.end(), k) != _ptIndicatorArray.end();
+  };
   if (has("SD_status")) {
     _ptzImageSD->setHidden(false);
     _ptzImageSD->setFrame({x, top, 40, 40});
@@ -1209,13 +1220,7 @@ void IPCamLiveVC::setTopBarHidden(bool hidden) {
 
 void IPCamLiveVC::startPTTutorialTimer() {
   if (ptTutorialTimer_ && ptTutorialTimer_->isValid()) return;
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  ptTutorialTimer_ = platform::Timer::scheduled(
-      kTutorialDuration, false,
-      [weak](platform::Timer&) {
-        if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->stopPTTutorialTimer();
-      },
-      weak_from_this());
+  ptTutorialTimer_ = pageTimer(kTutorialDuration, false, &IPCamLiveVC::stopPTTutorialTimer);
 }
 
 void IPCamLiveVC::stopPTTutorialTimer() {
@@ -1244,14 +1249,14 @@ void IPCamLiveVC::showRecording() {
 }
 
 void IPCamLiveVC::showMessageOnNoActionAlert(const std::string& message, const std::string& title) {
-  myUIString::sharedInstance()->errorAlert(title, message,
-                                           std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagNotice);
+  myUIString::sharedInstance()->errorAlert(
+      title, message, std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagNotice);
 }
 
 void IPCamLiveVC::showMessage(const std::string& message, const std::string& title, bool retry) {
   if (mode_ == kModeRecorderChannel || mode_ == kModeRecorderFullScreen) {
-    myUIString::sharedInstance()->errorAlert(title, message,
-                                             std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagRecorder);
+    myUIString::sharedInstance()->errorAlert(
+        title, message, std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagRecorder);
     return;
   }
   if (mode_ == kModeTile) {

@@ -249,6 +249,7 @@ class IPCamLiveVC : public platform::ui::ViewController,
   std::vector<std::string> _ptIndicatorArray;
 
  private:
+  std::shared_ptr<platform::Timer> pageTimer(double seconds, bool repeats, void (IPCamLiveVC::*operation)());
   void takeArguments();
   void computeFeatureLevels();
   int64_t levelOf(const std::string& code) const;
