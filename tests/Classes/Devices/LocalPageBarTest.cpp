@@ -23,6 +23,7 @@
 #include "LocalNetworkFixture.h"
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
+#include "peers/camera/CameraSettingsPeer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/ImageView.h"
@@ -171,23 +172,26 @@ class LocalPageBar : public devicetest::LocalNetworkHub {
     ASSERT_TRUE(bar) << page.className() << " shows no bar";
     auto button = driver().findByTestId("page-" + std::to_string(code), bar);
     ASSERT_TRUE(button) << "no button " << code << " in the bar of " << page.className();
+    // A page that opens shows its progress over the window while it asks the camera (the playback
+    // page its card, page by page a tenth of a second apart; the settings page its settings): the
+    // bar can be touched once the camera answered, well before the pages' own time limits.
+    pump(
+        [&] {
+          window->layoutIfNeeded();
+          auto hit = window->hitTest(button->toWindow({button->bounds().width() / 2, button->bounds().height() / 2}));
+          return hit && hit->isDescendantOfView(button.get());
+        },
+        10);
     auto d = driver();
-    bool tapped = d.tap(button);
-    // Seen only while other tests run beside this one: the settings page's camera read fails and
-    // its alert ("The camera settings could not be read") covers the bar (cause not yet found).
-    // This test is about the bar, so that alert is closed and the tap tried again.
-    if (!tapped && !Application::shared().visibleAlerts().empty()) {
-      Application::shared().dismissAllAlerts();
-      window->layoutIfNeeded();
-      tapped = d.tap(button);
-    }
-    ASSERT_TRUE(tapped) << d.lastError();
+    ASSERT_TRUE(d.tap(button)) << d.lastError();
     platform::RunLoop::main().runUntilIdle();
     advance(1);
     window->layoutIfNeeded();
   }
 
   tessara::peers::CameraPeer camera{{.family = "GANTO", .password = kPassword}};
+  // The card and the settings the playback and settings pages read.
+  tessara::peers::CameraSettingsPeer cameraSettings{camera};
   tessara::peers::WcpDevicePeer* peer = nullptr;
   std::shared_ptr<LocalDeviceListViewController> list;
 };
