@@ -1,11 +1,13 @@
 #include "AccountStyle.h"
 
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/Utility/NetworkUtility.h"
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -135,6 +137,43 @@ std::string termsOfUseAddress(const std::string& language) {
 
 void setTermsHost(std::optional<std::string> host) {
   termsHostOverride() = std::move(host);
+}
+
+bool isPad() {
+  return platform::ui::Application::shared().isPad();
+}
+
+unsigned settingsOrientations() {
+  using namespace platform::ui;
+  return isPad() ? (MaskLandscapeLeft | MaskLandscapeRight) : MaskPortrait;
+}
+
+void setSettingsBack(platform::ui::ViewController& page, std::function<void()> back) {
+  using namespace platform::ui;
+  if (isPad()) {
+    page.navigationItem().setHidesBackButton(true);
+    return;
+  }
+  page.navigationItem().setLeftBarButtonItem(UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(
+      &page, [back = std::move(back)](Control&) { back(); }));
+}
+
+std::shared_ptr<platform::ui::TableView> setTablePageView(platform::ui::ViewController& page,
+                                                          platform::ui::TableViewStyle style, const std::string& testId,
+                                                          double padWidth) {
+  using namespace platform::ui;
+  const Rect b = Application::shared().screenBounds();
+  const double w = isPad() ? padWidth : b.width();
+  const double h = isPad() ? std::min(b.width(), b.height()) : b.height();
+  auto root = std::make_shared<View>(Rect{0, 0, w, h});
+  root->setBackgroundColor(Color::white());
+  root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  auto table = std::make_shared<TableView>(Rect{0, 0, w, h}, style);
+  table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  table->setTestId(testId);
+  root->addSubview(table);
+  page.setView(root);
+  return table;
 }
 
 }  // namespace account

@@ -10,6 +10,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
@@ -64,5 +65,25 @@ std::string termsOfUseAddress(const std::string& language);
 // Where the terms host points (tests and the run set the simulated content server); none goes
 // back to the setting.
 void setTermsHost(std::optional<std::string> host);
+
+// The settings pages (menu, push switches, about, settings list) are shown in the tablet's detail
+// pane, turned only in landscape, and full screen on phones, upright only.
+bool isPad();
+unsigned settingsOrientations();
+// A settings page's back: none on tablets (the pane's pages replace one another), on phones the
+// styled back button, which runs `back`.
+void setSettingsBack(platform::ui::ViewController& page, std::function<void()> back);
+template <class Page>
+void setSettingsBack(const std::shared_ptr<Page>& page) {
+  std::weak_ptr<Page> weak = page;
+  setSettingsBack(*page, [weak] {
+    if (auto s = weak.lock()) s->onClickBackButton();
+  });
+}
+// A settings page's view: a white root as large as the page's place (the tablet's detail pane is
+// `padWidth` wide, the phone's screen whole) holding one table that fills it; the table comes back.
+std::shared_ptr<platform::ui::TableView> setTablePageView(platform::ui::ViewController& page,
+                                                          platform::ui::TableViewStyle style, const std::string& testId,
+                                                          double padWidth = 704);
 
 }  // namespace account

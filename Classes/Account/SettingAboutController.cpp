@@ -21,10 +21,6 @@ using platform::Value;
 
 namespace {
 
-bool pad() {
-  return Application::shared().isPad();
-}
-
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -67,8 +63,8 @@ int64_t SettingAboutController::labelWrap(const Label& label) {
 
 void SettingAboutController::loadView() {
   const Rect b = Application::shared().screenBounds();
-  const double w = pad() ? 704 : b.width();
-  const double h = pad() ? std::min(b.width(), b.height()) : b.height();
+  const double w = account::isPad() ? 704 : b.width();
+  const double h = account::isPad() ? std::min(b.width(), b.height()) : b.height();
   auto root = std::make_shared<View>(Rect{0, 0, w, h});
   root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   setView(root);
@@ -79,15 +75,7 @@ void SettingAboutController::viewDidLoad() {
   setTitle(platform::localizedString("SETTING_ABOUT"));
   auto& v = *view();
   v.setBackgroundColor(Color::white());
-  if (pad()) {
-    navigationItem().setHidesBackButton(true);
-  } else {
-    std::weak_ptr<SettingAboutController> weak = std::static_pointer_cast<SettingAboutController>(shared_from_this());
-    navigationItem().setLeftBarButtonItem(
-        UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
-          if (auto s = weak.lock()) s->onClickBackButton();
-        }));
-  }
+  account::setSettingsBack(std::static_pointer_cast<SettingAboutController>(shared_from_this()));
   const double w = v.bounds().width();
   version_ = makeLabel({0, 160, w, 20}, true);
   version_->setText(platform::app::infoString("CFBundleDisplayName") + " v" +
@@ -187,11 +175,11 @@ void SettingAboutController::viewDidAppear(bool animated) {
 }
 
 unsigned SettingAboutController::supportedInterfaceOrientations() const {
-  return pad() ? (MaskLandscapeLeft | MaskLandscapeRight) : MaskPortrait;
+  return account::settingsOrientations();
 }
 
 bool SettingAboutController::shouldAutorotate() const {
-  return pad();
+  return account::isPad();
 }
 
 void SettingAboutController::onClickBackButton() {

@@ -1,5 +1,6 @@
 #include "SettingPushNotificationViewController.h"
 
+#include "AccountStyle.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraDevices.h"
 #include "Classes/Devices/DeviceListViewCell.h"
@@ -21,10 +22,6 @@ using platform::Value;
 
 namespace {
 
-bool pad() {
-  return Application::shared().isPad();
-}
-
 Color themeColor() {
   return Color::rgba(0, 0.69, 0.816, 1);
 }
@@ -44,15 +41,7 @@ bool listHolds(const Value& dict, const char* key, const std::string& item) {
 
 std::shared_ptr<SettingPushNotificationViewController> SettingPushNotificationViewController::initWithNibName() {
   auto page = std::make_shared<SettingPushNotificationViewController>();
-  if (pad()) {
-    page->navigationItem().setHidesBackButton(true);
-  } else {
-    std::weak_ptr<SettingPushNotificationViewController> weak = page;
-    page->navigationItem().setLeftBarButtonItem(
-        UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(page.get(), [weak](Control&) {
-          if (auto s = weak.lock()) s->onClickBackButton();
-        }));
-  }
+  account::setSettingsBack(page);
   return page;
 }
 
@@ -88,17 +77,7 @@ void SettingPushNotificationViewController::getCameraFromRemoteDeviceList() {
 }
 
 void SettingPushNotificationViewController::loadView() {
-  const Rect b = Application::shared().screenBounds();
-  const double w = pad() ? 704 : b.width();
-  const double h = pad() ? std::min(b.width(), b.height()) : b.height();
-  auto root = std::make_shared<View>(Rect{0, 0, w, h});
-  root->setBackgroundColor(Color::white());
-  root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  tableView_ = std::make_shared<TableView>(Rect{0, 0, w, h}, TableViewStyle::Plain);
-  tableView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  tableView_->setTestId("push-table");
-  root->addSubview(tableView_);
-  setView(root);
+  tableView_ = account::setTablePageView(*this, TableViewStyle::Plain, "push-table");
 }
 
 void SettingPushNotificationViewController::viewDidLoad() {
@@ -110,17 +89,17 @@ void SettingPushNotificationViewController::viewDidLoad() {
 }
 
 unsigned SettingPushNotificationViewController::supportedInterfaceOrientations() const {
-  return pad() ? (MaskLandscapeLeft | MaskLandscapeRight) : MaskPortrait;
+  return account::settingsOrientations();
 }
 
 bool SettingPushNotificationViewController::shouldAutorotate() const {
-  return pad();
+  return account::isPad();
 }
 
 int64_t SettingPushNotificationViewController::numberOfSectionsInTableView(TableView& tv) {
   if (!arCameras_.empty() && !tv.tableHeaderView()) {
     const std::string hint = platform::localizedString("PUSH_NOTIFICATION_SETTING_HINT");
-    if (pad()) {
+    if (account::isPad()) {
       auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 20);
       header->setText(hint);
       tv.setTableHeaderView(header);
@@ -148,7 +127,7 @@ int64_t SettingPushNotificationViewController::numberOfRowsInSection(TableView&,
 }
 
 double SettingPushNotificationViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) {
-  return pad() ? 87 : 76;
+  return account::isPad() ? 87 : 76;
 }
 
 std::shared_ptr<TableViewCell> SettingPushNotificationViewController::cellForRowAtIndexPath(TableView& tv,
@@ -157,9 +136,10 @@ std::shared_ptr<TableViewCell> SettingPushNotificationViewController::cellForRow
   if (i >= arCameras_.size()) return std::make_shared<TableViewCell>();
   const Value& camera = arCameras_[i];
   auto cell = std::dynamic_pointer_cast<DeviceListViewCell>(tv.dequeueReusableCellWithIdentifier("CustomTableCell"));
-  if (!cell) cell = DeviceListViewCell::loadFromLayout(pad() ? "DeviceListViewCell_iPad" : "DeviceListViewCell");
+  if (!cell)
+    cell = DeviceListViewCell::loadFromLayout(account::isPad() ? "DeviceListViewCell_iPad" : "DeviceListViewCell");
   cell->resetConfiguration();
-  cell->setPadding(pad() ? 50 : 0);
+  cell->setPadding(account::isPad() ? 50 : 0);
   if (cell->primaryLabel) {
     cell->primaryLabel->setText(platform::stringValue(camera, "name"));
     cell->primaryLabel->setAlpha(1);
@@ -252,7 +232,7 @@ void SettingPushNotificationViewController::onSwitchToggled(Switch& sender) {
   // The change list holds exactly the cameras whose switch differs from their cloud state.
   if (on != cloudState(camera)) arModifiedCameras_.push_back(Value{{"korvono", number}, {"ios", on ? "1" : "0"}});
   backSends_ = 0;
-  if (pad() && !arModifiedCameras_.empty()) applySettings();
+  if (account::isPad() && !arModifiedCameras_.empty()) applySettings();
 }
 
 bool SettingPushNotificationViewController::applySettings() {
@@ -292,13 +272,13 @@ void SettingPushNotificationViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
   // Leaving the tablet's detail pane sends what is pending; with nothing pending there is nothing
   // to do (the menu has already put the next page there).
-  if (pad() && !arModifiedCameras_.empty()) applySettings();
+  if (account::isPad() && !arModifiedCameras_.empty()) applySettings();
 }
 
 void SettingPushNotificationViewController::requestFailed(const std::string& message) {
   myUIString::sharedInstance()->errorAlert("", message, {}, kFailureAlertTag);
   // Back already sent the changes twice: the user leaves, the changes are dropped.
-  if (!pad() && backSends_ >= 2) {
+  if (!account::isPad() && backSends_ >= 2) {
     arModifiedCameras_ = Value::array();
     backSends_ = 0;
     leave();
@@ -307,7 +287,7 @@ void SettingPushNotificationViewController::requestFailed(const std::string& mes
 
 void SettingPushNotificationViewController::onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) {
   if (data.event == 0x109) {
-    if (pad()) {
+    if (account::isPad()) {
       getCameraFromRemoteDeviceList();
       if (tableView_) tableView_->reloadData();
     } else {

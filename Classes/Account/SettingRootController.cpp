@@ -1,5 +1,6 @@
 #include "SettingRootController.h"
 
+#include "AccountStyle.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
@@ -18,57 +19,36 @@ using namespace platform::ui;
 
 namespace {
 
-bool pad() {
-  return Application::shared().isPad();
-}
-
 constexpr int64_t kMuteSwitchTag = 1;
 
 }  // namespace
 
 std::shared_ptr<SettingRootController> SettingRootController::initWithNibName() {
-  auto page = std::make_shared<SettingRootController>(pad() ? "SettingRootController_iPad" : "SettingRootController");
-  if (pad()) {
-    page->navigationItem().setHidesBackButton(true);
-  } else {
-    std::weak_ptr<SettingRootController> weak = page;
-    page->navigationItem().setLeftBarButtonItem(
-        UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(page.get(), [weak](Control&) {
-          if (auto s = weak.lock()) s->onClickBackButton();
-        }));
-  }
+  auto page = std::make_shared<SettingRootController>(account::isPad() ? "SettingRootController_iPad"
+                                                                       : "SettingRootController");
+  account::setSettingsBack(page);
   return page;
 }
 
 void SettingRootController::loadView() {
-  const Rect b = Application::shared().screenBounds();
-  const double w = pad() ? 704 : b.width();
-  const double h = pad() ? std::min(b.width(), b.height()) : b.height();
-  auto root = std::make_shared<View>(Rect{0, 0, w, h});
-  root->setBackgroundColor(Color::white());
-  root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  mainTable_ = std::make_shared<TableView>(Rect{0, 0, w, h}, TableViewStyle::Grouped);
+  mainTable_ = account::setTablePageView(*this, TableViewStyle::Grouped, "setting-root-table");
   mainTable_->setBackgroundColor(Color::white());
-  mainTable_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  mainTable_->setTestId("setting-root-table");
-  root->addSubview(mainTable_);
-  setView(root);
 }
 
 void SettingRootController::viewDidLoad() {
   auto self = std::static_pointer_cast<SettingRootController>(shared_from_this());
   setTitle(platform::localizedString("SETTING_TITLE"));
-  mainTable_->setRowHeight(pad() ? 66 : 44);
+  mainTable_->setRowHeight(account::isPad() ? 66 : 44);
   mainTable_->setDataSource(self);
   mainTable_->setDelegate(self);
 }
 
 unsigned SettingRootController::supportedInterfaceOrientations() const {
-  return pad() ? (MaskLandscapeLeft | MaskLandscapeRight) : MaskPortrait;
+  return account::settingsOrientations();
 }
 
 bool SettingRootController::shouldAutorotate() const {
-  return pad();
+  return account::isPad();
 }
 
 void SettingRootController::onClickBackButton() {
@@ -76,7 +56,7 @@ void SettingRootController::onClickBackButton() {
 }
 
 double SettingRootController::heightForRowAtIndexPath(TableView&, const IndexPath&) {
-  return pad() ? 66 : 44;
+  return account::isPad() ? 66 : 44;
 }
 
 std::optional<std::string> SettingRootController::titleForHeaderInSection(TableView&, int64_t section) {
@@ -84,11 +64,11 @@ std::optional<std::string> SettingRootController::titleForHeaderInSection(TableV
 }
 
 double SettingRootController::heightForHeaderInSection(TableView&, int64_t) {
-  return pad() ? UnderlinedTableViewHeader::getHeightWithSpacing(10) : 30;
+  return account::isPad() ? UnderlinedTableViewHeader::getHeightWithSpacing(10) : 30;
 }
 
 std::shared_ptr<View> SettingRootController::viewForHeaderInSection(TableView& tv, int64_t section) {
-  if (!pad()) return nullptr;
+  if (!account::isPad()) return nullptr;
   auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 10);
   header->setText(platform::localizedString(section == 0 ? "SETTING_ACCOUNT" : "SETTING_CAMERA"));
   return header;
@@ -126,7 +106,7 @@ std::shared_ptr<TableViewCell> SettingRootController::cellForRowAtIndexPath(Tabl
       made->setAccessoryView(sw);
       made->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
-    made->setPadding(pad() ? 50 : 0);
+    made->setPadding(account::isPad() ? 50 : 0);
     cell = made;
   }
   // Reset on every hand-out: a cell dimmed for a signed-out account may come back.
@@ -184,7 +164,7 @@ void SettingRootController::signOut() {
   auto& d = platform::UserDefaults::standard();
   d.removeObjectForKey("firsttap");
   d.synchronize();
-  if (pad()) {
+  if (account::isPad()) {
     NotificationCenterHandler::sharedInstance().postNotificationName(kModeSwitchNotification, int64_t{2});
     return;
   }

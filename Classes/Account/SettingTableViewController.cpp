@@ -1,5 +1,6 @@
 #include "SettingTableViewController.h"
 
+#include "AccountStyle.h"
 #include "Classes/Core/ContentController.h"
 #include "Classes/Core/TessaraAccountProfileData.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -29,10 +30,6 @@ using platform::Value;
 
 namespace {
 
-bool pad() {
-  return Application::shared().isPad();
-}
-
 // The tablet's detail pane (the split view's second page), when there is one.
 std::shared_ptr<ContentController> detailPane() {
   auto hub = TessaraGlobalHandler::sharedInstance();
@@ -53,17 +50,10 @@ std::shared_ptr<SettingTableViewController> SettingTableViewController::initWith
 }
 
 void SettingTableViewController::loadView() {
+  // The menu fills the whole tablet screen, not the detail pane.
   const Rect b = Application::shared().screenBounds();
-  const double w = pad() ? std::max(b.width(), b.height()) : b.width();
-  const double h = pad() ? std::min(b.width(), b.height()) : b.height();
-  auto root = std::make_shared<View>(Rect{0, 0, w, h});
-  root->setBackgroundColor(Color::white());
-  root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  settingTable_ = std::make_shared<TableView>(Rect{0, 0, w, h}, TableViewStyle::Plain);
-  settingTable_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  settingTable_->setTestId("setting-menu-table");
-  root->addSubview(settingTable_);
-  setView(root);
+  settingTable_ =
+      account::setTablePageView(*this, TableViewStyle::Plain, "setting-menu-table", std::max(b.width(), b.height()));
 }
 
 void SettingTableViewController::viewDidLoad() {
@@ -119,11 +109,11 @@ void SettingTableViewController::reloadRows() {
 }
 
 unsigned SettingTableViewController::supportedInterfaceOrientations() const {
-  return pad() ? (MaskLandscapeLeft | MaskLandscapeRight) : MaskPortrait;
+  return account::settingsOrientations();
 }
 
 bool SettingTableViewController::shouldAutorotate() const {
-  return pad();
+  return account::isPad();
 }
 
 int64_t SettingTableViewController::numberOfRowsInSection(TableView&, int64_t) {
@@ -131,13 +121,13 @@ int64_t SettingTableViewController::numberOfRowsInSection(TableView&, int64_t) {
 }
 
 double SettingTableViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) {
-  return pad() ? 76 : 44;
+  return account::isPad() ? 76 : 44;
 }
 
 std::shared_ptr<TableViewCell> SettingTableViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   const auto i = static_cast<size_t>(ip.row);
   if (i >= lblArray_.size()) return std::make_shared<TableViewCell>();
-  if (pad()) {
+  if (account::isPad()) {
     auto cell = std::dynamic_pointer_cast<DeviceListViewCell>(tv.dequeueReusableCellWithIdentifier("CustomTableCell"));
     if (!cell) cell = DeviceListViewCell::loadFromLayout("DeviceListViewCell");
     cell->updateSettingTableCell();
@@ -159,7 +149,7 @@ std::shared_ptr<TableViewCell> SettingTableViewController::cellForRowAtIndexPath
 
 std::optional<IndexPath> SettingTableViewController::willSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   if (auto selected = tv.indexPathForSelectedRow(); selected && *selected == ip) return std::nullopt;
-  if (pad()) {
+  if (account::isPad()) {
     // The detail pane between two pages: a second page now would land on the wrong stack.
     if (auto detail = detailPane(); detail && !detail->isContentLoaded()) return std::nullopt;
   }
@@ -170,7 +160,7 @@ void SettingTableViewController::didSelectRowAtIndexPath(TableView& tv, const In
   const auto i = static_cast<size_t>(ip.row);
   if (i >= keys_.size()) return;
   const std::string key = keys_[i];
-  if (pad()) {
+  if (account::isPad()) {
     auto detail = detailPane();
     if (!detail) return;
     navController_ = detail;
@@ -211,7 +201,7 @@ void SettingTableViewController::openHelp(int64_t type, const char* titleKey) {
 void SettingTableViewController::openRow(const std::string& key) {
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (key == kApps) {
-    if (pad()) {
+    if (account::isPad()) {
       auto page = std::make_shared<MyAppsVC>();
       Value names = Value::array();
       if (hub && hub->dicAppList().is_object())
@@ -255,7 +245,7 @@ void SettingTableViewController::onTessaraAccountDidReceiveData(const TessaraAcc
   auto page = HubPages::make("MyProfileViewController");
   if (auto profile = std::any_cast<TessaraAccountProfileData>(&data.data))
     if (auto p = std::dynamic_pointer_cast<ProfilePage>(page)) p->setProfileData(*profile);
-  if (pad()) {
+  if (account::isPad()) {
     showPage(page);
   } else if (auto nav = navigationController()) {
     nav->pushViewController(page, true);
@@ -263,7 +253,7 @@ void SettingTableViewController::onTessaraAccountDidReceiveData(const TessaraAcc
 }
 
 void SettingTableViewController::onClickBackButton() {
-  if (pad()) {
+  if (account::isPad()) {
     NotificationCenterHandler::sharedInstance().postNotificationName(kModeSwitchNotification,
                                                                      int64_t{isLocalDevice_ ? 1 : 2});
     return;

@@ -240,10 +240,12 @@ TEST_F(ReConsent, DecliningSignsOutAndForgetsTheAccount) {
   ASSERT_NO_FATAL_FAILURE(start(false, true));
   auto consents = signInAndWaitForTerms();
   ASSERT_TRUE(consents);
+  // The simulated cloud lives as long as the test program: earlier tests' updates are counted.
+  const size_t updates = requestsTo("/me/user/update");
   ASSERT_TRUE(tapPanelButton(consents->controlPanel(), "UI_BTN_DECLINE"));
   ASSERT_TRUE(waitFor([&] { return !hub->isSignIn(); }));
   EXPECT_FALSE(hub->getStoredAccount());
-  EXPECT_EQ(requestsTo("/me/user/update"), 0u);
+  EXPECT_EQ(requestsTo("/me/user/update"), updates);
   auto page = std::dynamic_pointer_cast<tessaraSignInViewController>(hub->mainTabBarController()->signInVC());
   EXPECT_FALSE(page->btLogin->isHidden());
 }
