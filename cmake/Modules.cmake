@@ -89,6 +89,9 @@ function(tessara_peers)
   get_property(modules GLOBAL PROPERTY TESSARA_MODULES)
   add_library(tessara_peers STATIC ${peer_sources} "${CMAKE_SOURCE_DIR}/tests/support/empty.cpp")
   tessara_pch(tessara_peers TEST)
+  # One object per source, never batched: a test program pulls in only the peers it uses, and a
+  # batch would drag its neighbours' calls into modules that program does not link.
+  set_target_properties(tessara_peers PROPERTIES UNITY_BUILD OFF)
   target_include_directories(tessara_peers PUBLIC "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}")
   foreach(m ${modules})
     target_include_directories(tessara_peers PUBLIC $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)

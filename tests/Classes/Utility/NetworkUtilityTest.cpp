@@ -9,7 +9,7 @@ using namespace platform::net;
 
 namespace {
 
-class Injected : public testing::Test {
+class Injected : public ::testing::Test {
  protected:
   void TearDown() override {
     setFlagsProvider(nullptr);

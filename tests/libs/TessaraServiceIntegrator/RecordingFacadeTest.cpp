@@ -59,7 +59,7 @@ class RecordingFacadeTest : public LRTest {
     const size_t before = codes->events.size();
     ASSERT_TRUE(integrator->lrInitDeviceWithTessaraId(no, isSetting));
     pathTo(no, peer);
-    ASSERT_TRUE(waitFor([&] { return codes->events.size() > before; }));
+    ASSERT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
     ASSERT_EQ(codes->events.back().code, 0x852);
     ASSERT_EQ(codes->events.back().param["result"], "success");
   }
@@ -67,7 +67,7 @@ class RecordingFacadeTest : public LRTest {
   LRCodes::Event ask(const std::function<bool()>& request) {
     const size_t before = codes->events.size();
     EXPECT_TRUE(request());
-    EXPECT_TRUE(waitFor([&] { return codes->events.size() > before; }));
+    EXPECT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
     loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(codes->events.size(), before + 1);
     return codes->events.back();
@@ -207,7 +207,7 @@ TEST_F(RecordingFacadeTest, StorageCommandsAnswerWithTheirCodes) {
   router1.misbehave("querytimerange", {tessara::peers::HttpPeer::Misbehaviour::Stall});
   const size_t before = codes->events.size();
   ASSERT_TRUE(integrator->lrGetTimelineListWithTessaraId(kCam1, 0, 5000));
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(lrtest::waitFor(
       [&] {
         loop().advanceSeconds(1);
         return codes->events.size() > before;
@@ -250,10 +250,10 @@ TEST_F(RecordingFacadeTest, RouterSettingCommandsAnswerWithTheirCodes) {
   EXPECT_EQ(router1.mappings().size(), 2u);
   // All routers: router 1 (held), router 2 offline, router 3 logged in on the way.
   ASSERT_TRUE(integrator->lrGetUnbindMappingList());
-  ASSERT_TRUE(waitFor([&] { return worker->countPrefix(std::string("get ") + kRouter3) == 1; }));
+  ASSERT_TRUE(lrtest::waitFor([&] { return worker->countPrefix(std::string("get ") + kRouter3) == 1; }));
   const size_t before = codes->events.size();
   pathTo(kRouter3, router3);
-  ASSERT_TRUE(waitFor([&] { return codes->events.size() > before; }));
+  ASSERT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
   EXPECT_EQ(codes->events.back().code, 0x85B);
   EXPECT_EQ(codes->events.back().param["unmapping_list"].size(), 3u);
 }

@@ -17,19 +17,19 @@ using platform::Value;
 
 namespace {
 
-std::mutex g_mu;
-std::vector<std::string> g_lines;
+std::mutex g_logMu;
+std::vector<std::string> g_logLines;
 
 void captureLogLine(const char* line) {
-  std::lock_guard lk(g_mu);
-  g_lines.emplace_back(line);
+  std::lock_guard lk(g_logMu);
+  g_logLines.emplace_back(line);
 }
 
 class LocalRecordingLogTest : public LRTest {
  protected:
   void SetUp() override {
     LRTest::SetUp();
-    g_lines.clear();
+    g_logLines.clear();
     mytrace::setSink(&captureLogLine);
     mytrace::setMask(~uint64_t{0});
   }
@@ -83,10 +83,10 @@ TEST_F(LocalRecordingLogTest, NoSecretReachesTheLog) {
                           b.fail());
   ASSERT_TRUE(settle(b));
 
-  std::lock_guard lk(g_mu);
-  ASSERT_GT(g_lines.size(), 10u);
+  std::lock_guard lk(g_logMu);
+  ASSERT_GT(g_logLines.size(), 10u);
   bool sawRequest = false;
-  for (const auto& line : g_lines) {
+  for (const auto& line : g_logLines) {
     sawRequest |= line.find("REQUEST HEADER") != std::string::npos;
     for (const std::string& s : {routerPw, cameraPw, storedPw, session}) {
       EXPECT_EQ(line.find(s), std::string::npos) << line;
