@@ -687,7 +687,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::deque<PendingLRQuery> onRecordingTimelineQueryCompletionBlock_, onRecordingEventQueryCompletionBlock_,
       rangeQueries_;
   std::deque<std::function<void(bool, const platform::Value&)>> playlistQueries_, previewQueries_;
-  std::vector<std::shared_ptr<Recorder>> recorders_;
+  std::vector<std::shared_ptr<::Recorder>> recorders_;
   std::string recordingServiceMessage_;
   // Cloud lists being fetched per camera, with what waits for both of them.
   std::map<std::string, CloudFetch> cloudFetches_;
@@ -767,7 +767,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   // 0 finished without new data, 1 finished with new data, 2 still waiting for the other name.
   int isRecordingUpdateFinished(const std::string& no, const std::string& name, int64_t hasNewData);
   void didTriggerAccountDevices() override;
-  const std::vector<std::shared_ptr<Recorder>>& recorders() const { return recorders_; }
+  const std::vector<std::shared_ptr<::Recorder>>& recorders() const { return recorders_; }
   const std::shared_ptr<DeviceObject>& currDeviceObject() const { return currDeviceObject_; }
   const std::optional<std::string>& currLRConnectedKorvoNumber() const { return currLRConnectedKorvoNumber_; }
 

@@ -211,7 +211,7 @@ TEST_P(SettingMenuTest, BackReturnsToTheListTheMenuCameFrom) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, SettingMenuTest, ::testing::Bool(), devicetests::idiomName);
+INSTANTIATE_TEST_SUITE_P(Idioms, SettingMenuTest, ::testing::Bool(), idiomName);
 
 }  // namespace
 }  // namespace accounttests

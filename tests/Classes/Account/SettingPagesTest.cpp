@@ -378,7 +378,7 @@ TEST_P(SettingPagesTest, BuildDateAfterThreeTapsAndADoubleTapInTestBuildsOnly) {
   platform::app::setInfo("RunMode", savedMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, SettingPagesTest, ::testing::Bool(), devicetests::idiomName);
+INSTANTIATE_TEST_SUITE_P(Idioms, SettingPagesTest, ::testing::Bool(), idiomName);
 
 }  // namespace
 }  // namespace accounttests

@@ -62,7 +62,7 @@ TEST_P(SettingRenders, MenuSignedOutAndInWithItsPages) {
   check("about");
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, SettingRenders, ::testing::Bool(), devicetests::idiomName);
+INSTANTIATE_TEST_SUITE_P(Idioms, SettingRenders, ::testing::Bool(), idiomName);
 
 }  // namespace
 }  // namespace accounttests

@@ -25,6 +25,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/testing/Driver.h"
+#include "support/IdiomName.h"
 
 class RecordingSeam : public HubIntegratorSeam {
  public:
@@ -173,10 +174,6 @@ class HubOnIdiom : public HubTestBase, public ::testing::WithParamInterface<bool
   void SetUp() override { startHub(GetParam()); }
   bool tablet() const { return GetParam(); }
 };
-
-inline std::string idiomName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "tablet" : "phone";
-}
 
 // A page bar that notes what it was told.
 struct PageBarLog : PageCTLDelegate {

@@ -32,6 +32,7 @@
 #include "platform/net/NetworkReachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/Driver.h"
+#include "support/IdiomName.h"
 
 namespace cloudlist {
 
@@ -253,9 +254,5 @@ class Fixture : public ::testing::TestWithParam<bool> {
   std::shared_ptr<Answers> account;
   std::shared_ptr<RemoteDeviceListViewController> list;
 };
-
-inline std::string idiomName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "tablet" : "phone";
-}
 
 }  // namespace cloudlist

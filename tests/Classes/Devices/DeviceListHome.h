@@ -37,6 +37,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/Driver.h"
+#include "support/IdiomName.h"
 
 namespace devicetests {
 
@@ -301,9 +302,5 @@ class DeviceListHomeOnIdiom : public DeviceListHome, public ::testing::WithParam
  protected:
   bool tablet() const { return GetParam(); }
 };
-
-inline std::string idiomName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "tablet" : "phone";
-}
 
 }  // namespace devicetests

@@ -19,8 +19,8 @@ using tessara::peers::LRRouterPeer;
 
 namespace {
 
-const std::string kRouterPw = "r&uter=pw%1";
-const std::string kCameraPw = "cam pw&=%";
+const std::string kEscapedRouterPw = "r&uter=pw%1";
+const std::string kEscapedCameraPw = "cam pw&=%";
 
 std::string basicOf(const std::string& user, const std::string& pw) {
   return "Basic " + platform::crypto::base64Encode(user + ":" + pw);
@@ -28,8 +28,8 @@ std::string basicOf(const std::string& user, const std::string& pw) {
 
 class LocalRecordingAPIsTest : public LRTest {
  protected:
-  LRRouterPeer router{kRouterPw};
-  LRCameraPeer camera{kCameraPw};
+  LRRouterPeer router{kEscapedRouterPw};
+  LRCameraPeer camera{kEscapedCameraPw};
 
   std::shared_ptr<LocalRecordingAPIs> routerClient(LRRouterPeer& peer, bool tls = false,
                                                    const std::string& deviceKey = {}) {
@@ -45,7 +45,7 @@ class LocalRecordingAPIsTest : public LRTest {
   std::shared_ptr<LocalRecordingAPIs> cameraClient(const std::string& user = "admin") {
     auto c = LocalRecordingAPIs::init();
     Outcome o;
-    EXPECT_TRUE(c->loginWithIPAddress(camera.host(), camera.httpPort(), user, kCameraPw, true, false, camera.host(),
+    EXPECT_TRUE(c->loginWithIPAddress(camera.host(), camera.httpPort(), user, kEscapedCameraPw, true, false, camera.host(),
                                       camera.httpPort(), o.complete(), o.fail()));
     EXPECT_EQ(o.calls, 1);  // inside the call
     return c;
@@ -69,7 +69,7 @@ TEST_F(LocalRecordingAPIsTest, RequestShapesPerOperation) {
   auto r = routerClient(router);
   auto cam = cameraClient();
   const std::string session = router.lastSession();
-  const std::string admin = basicOf("admin", kCameraPw);
+  const std::string admin = basicOf("admin", kEscapedCameraPw);
   struct Row {
     const char* endpoint;
     bool onCamera;
@@ -140,7 +140,7 @@ TEST_F(LocalRecordingAPIsTest, RequestShapesPerOperation) {
     }
     EXPECT_EQ(req->header("Access-Control-Allow-Origin"), "*");
     // The challenge account never travels in the request itself.
-    for (const std::string& s : {std::string("device_account"), std::string("device_password"), kRouterPw})
+    for (const std::string& s : {std::string("device_account"), std::string("device_password"), kEscapedRouterPw})
       EXPECT_EQ((req->target + req->body).find(s), std::string::npos) << s;
   }
 }
@@ -172,14 +172,14 @@ TEST_F(LocalRecordingAPIsTest, AuthorisationSourcesAndTheMismatch) {
     run([&](Outcome& o) { cam->routerGetUsedTimeWithTessaraId("X", isCamera, o.complete(), o.fail()); });
     auto req = camera.lastRequest("queryusedtime");
     ASSERT_TRUE(req);
-    const std::string expected = isCamera ? basicOf("viewer", kCameraPw) : "";
+    const std::string expected = isCamera ? basicOf("viewer", kEscapedCameraPw) : "";
     EXPECT_EQ(req->header("Authorization"), expected);
     EXPECT_TRUE(req->headers.has("Authorization"));
     EXPECT_EQ(req->header("Cookie"), "uid=" + expected);
   }
   // Camera operations build the admin value afresh, whatever account logged in.
   run([&](Outcome& o) { cam->camAutoDiscoverDevicesWithComplete(o.complete(), o.fail()); });
-  EXPECT_EQ(camera.lastRequest("autodiscover.cgi")->header("Authorization"), basicOf("admin", kCameraPw));
+  EXPECT_EQ(camera.lastRequest("autodiscover.cgi")->header("Authorization"), basicOf("admin", kEscapedCameraPw));
   // The router client asked with isCamera true sends its (empty) camera value: the router refuses.
   Outcome o = run([&](Outcome& out) { r->routerGetUsedTimeWithTessaraId("X", true, out.complete(), out.fail()); });
   EXPECT_EQ(o.code, "401");
@@ -276,7 +276,7 @@ TEST_F(LocalRecordingAPIsTest, BeforeLoginEveryOperationFailsAtOnceAndSendsNothi
 TEST_F(LocalRecordingAPIsTest, SecondLoginCallsNeitherCallback) {
   auto c = routerClient(router);
   Outcome o;
-  EXPECT_TRUE(c->loginWithIPAddress(router.host(), router.httpPort(), "admin", kRouterPw, false, false, "h", "1",
+  EXPECT_TRUE(c->loginWithIPAddress(router.host(), router.httpPort(), "admin", kEscapedRouterPw, false, false, "h", "1",
                                     o.complete(), o.fail()));
   loop().runUntil([] { return false; }, 20ms);
   EXPECT_EQ(o.calls, 0);
@@ -302,7 +302,7 @@ TEST_F(LocalRecordingAPIsTest, LoginAnswersAndCookieTrimming) {
     router.script("form_login", 200, row.answer, "text/plain", 1);
     auto c = LocalRecordingAPIs::init();
     Outcome o;
-    c->loginWithIPAddress(router.host(), router.httpPort(), "admin", kRouterPw, false, false, router.host(),
+    c->loginWithIPAddress(router.host(), router.httpPort(), "admin", kEscapedRouterPw, false, false, router.host(),
                           router.httpPort(), o.complete(), o.fail());
     ASSERT_TRUE(settle(o));
     EXPECT_EQ(o.ok, row.ok);
@@ -324,7 +324,7 @@ TEST_F(LocalRecordingAPIsTest, LoginAnswersAndCookieTrimming) {
 TEST_F(LocalRecordingAPIsTest, ExpiredSessionGives401AndARetriedLoginRecovers) {
   auto c = LocalRecordingAPIs::init();
   Outcome login;
-  c->loginWithIPAddress(router.host(), router.httpPort(), "admin", kRouterPw, false, false, "10.0.0.9", "8081",
+  c->loginWithIPAddress(router.host(), router.httpPort(), "admin", kEscapedRouterPw, false, false, "10.0.0.9", "8081",
                         login.complete(), login.fail());
   ASSERT_TRUE(settle(login));
   router.expireSessions();
@@ -348,7 +348,7 @@ TEST_F(LocalRecordingAPIsTest, ExpiredSessionGives401AndARetriedLoginRecovers) {
 TEST_F(LocalRecordingAPIsTest, PlaylistAndPreviewAddresses) {
   auto c = LocalRecordingAPIs::init();
   Outcome login;
-  c->loginWithIPAddress(router.host(), router.httpsPort(), "admin", kRouterPw, false, true, "127.0.0.1", "8080",
+  c->loginWithIPAddress(router.host(), router.httpsPort(), "admin", kEscapedRouterPw, false, true, "127.0.0.1", "8080",
                         login.complete(), login.fail());
   ASSERT_TRUE(settle(login));
   const std::string session = router.lastSession();
@@ -437,7 +437,7 @@ TEST_F(LocalRecordingAPIsTest, DroppedClientStillCallsBackOnce) {
   // A login whose client is gone: the callback runs, nothing else is touched.
   auto d = LocalRecordingAPIs::init();
   Outcome l;
-  d->loginWithIPAddress(router.host(), router.httpPort(), "admin", kRouterPw, false, false, "h", "1", l.complete(),
+  d->loginWithIPAddress(router.host(), router.httpPort(), "admin", kEscapedRouterPw, false, false, "h", "1", l.complete(),
                         l.fail());
   d.reset();
   EXPECT_TRUE(settle(l));
@@ -448,13 +448,13 @@ TEST_F(LocalRecordingAPIsTest, DeviceCertificatePinnedPerDeviceNumber) {
   auto first = routerClient(router, true, "ROUTER01");
   EXPECT_TRUE(first->checkLogin());
   // Another device key learns its own certificate; the same key with a changed certificate fails.
-  LRRouterPeer impostor(kRouterPw);
+  LRRouterPeer impostor(kEscapedRouterPw);
   auto other = routerClient(impostor, true, "ROUTER02");
   EXPECT_TRUE(other->checkLogin());
   auto c = LocalRecordingAPIs::init();
   c->setCertificateKey("ROUTER01");
   Outcome o;
-  c->loginWithIPAddress(impostor.host(), impostor.httpsPort(), "admin", kRouterPw, false, true, "h", "1", o.complete(),
+  c->loginWithIPAddress(impostor.host(), impostor.httpsPort(), "admin", kEscapedRouterPw, false, true, "h", "1", o.complete(),
                         o.fail());
   ASSERT_TRUE(settle(o));
   EXPECT_FALSE(o.ok);
@@ -468,11 +468,11 @@ TEST_F(LocalRecordingAPIsTest, ChallengesOnADirectlyReachedDevice) {
   direct.bindAddress = "127.0.0.2";
   {
     // Basic over plain HTTP to another host than the tunnel's end: the password is not sent.
-    LRRouterPeer peer(kRouterPw, direct);
-    peer.requireAuth(HttpPeer::Auth::Basic, "admin", kRouterPw);
+    LRRouterPeer peer(kEscapedRouterPw, direct);
+    peer.requireAuth(HttpPeer::Auth::Basic, "admin", kEscapedRouterPw);
     auto c = LocalRecordingAPIs::init();
     Outcome o;
-    c->loginWithIPAddress(peer.host(), peer.httpPort(), "admin", kRouterPw, false, false, "h", "1", o.complete(),
+    c->loginWithIPAddress(peer.host(), peer.httpPort(), "admin", kEscapedRouterPw, false, false, "h", "1", o.complete(),
                           o.fail());
     ASSERT_TRUE(settle(o));
     EXPECT_FALSE(o.ok);
@@ -482,11 +482,11 @@ TEST_F(LocalRecordingAPIsTest, ChallengesOnADirectlyReachedDevice) {
   }
   {
     // Digest answers the request's own host.
-    LRRouterPeer peer(kRouterPw, direct);
-    peer.requireAuth(HttpPeer::Auth::Digest, "admin", kRouterPw);
+    LRRouterPeer peer(kEscapedRouterPw, direct);
+    peer.requireAuth(HttpPeer::Auth::Digest, "admin", kEscapedRouterPw);
     auto c = LocalRecordingAPIs::init();
     Outcome o;
-    c->loginWithIPAddress(peer.host(), peer.httpPort(), "admin", kRouterPw, false, false, "h", "1", o.complete(),
+    c->loginWithIPAddress(peer.host(), peer.httpPort(), "admin", kEscapedRouterPw, false, false, "h", "1", o.complete(),
                           o.fail());
     ASSERT_TRUE(settle(o));
     EXPECT_TRUE(o.ok) << o.code;
