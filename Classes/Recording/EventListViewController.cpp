@@ -76,7 +76,9 @@ void EventListTableViewController::viewDidLoad() {
 std::vector<tsiEventInfo> EventListTableViewController::eventPage(double seconds) {
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub) return {};
-  return hub->getEventListDataWithKorvoNo(currentTessaraNo, recordingType, 0, seconds);
+  // A page ends at its moment and holds it: the recorded range ends at the newest event, which the
+  // hub's window (its end left out) would drop. One millisecond on, the smallest step of a stamp.
+  return hub->getEventListDataWithKorvoNo(currentTessaraNo, recordingType, 0, seconds + 0.001);
 }
 
 void EventListTableViewController::placeFooter() {
@@ -193,7 +195,7 @@ void EventListViewController::loadView() {
 void EventListViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   auto self = std::static_pointer_cast<EventListViewController>(shared_from_this());
-  eventListTableVC_ = std::make_shared<EventListTableViewController>();
+  eventListTableVC_ = makeEventListTable();
   eventListTableVC_->delegate = std::weak_ptr<EventListTableViewDelegate>(self);
   eventListTableVC_->recordingType = recordingType;
   addChildViewController(eventListTableVC_);

@@ -109,6 +109,12 @@ class EventListViewController : public platform::ui::ViewController,
   const std::shared_ptr<platform::ui::View>& playbackView() const { return playbackView_; }
   platform::ui::Rect playerFrame() const { return _playerFrame; }
 
+ protected:
+  // The child table (a test notes the pages it asks for through its own).
+  virtual std::shared_ptr<EventListTableViewController> makeEventListTable() {
+    return std::make_shared<EventListTableViewController>();
+  }
+
  private:
   void playClip(const std::string& address);
   std::shared_ptr<EventListTableViewController> eventListTableVC_;
