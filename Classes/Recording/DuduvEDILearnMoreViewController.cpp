@@ -59,6 +59,13 @@ void DuduvEDILearnMoreViewController::viewDidLoad() {
 void DuduvEDILearnMoreViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   loadPending_ = true;
+  view()->setNeedsLayout();
+}
+
+void DuduvEDILearnMoreViewController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  // Shown without a layout pass of its own: the document still loads.
+  if (loadPending_) viewDidLayoutSubviews();
 }
 
 void DuduvEDILearnMoreViewController::viewDidLayoutSubviews() {

@@ -21,6 +21,7 @@ class DuduvEDILearnMoreViewController : public platform::ui::ViewController, pub
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
   void webViewDidStartLoad(platform::ui::WebView&) override;

@@ -270,10 +270,11 @@ void DuduvEDITabBarController::setSelectedIndex(int64_t i) {
   if (_tabBarItemEventLog) _tabBarItemEventLog->setSelected(i == kEventLog);
   if (_tabBarItemSetting) _tabBarItemSetting->setSelected(i >= kSettings);
   if (devListCtrler) devListCtrler->view()->setHidden(i >= kSettings);
+  TabBarController::setSelectedIndex(i);
+  // Over the toolkit's own buttons, which the switch lays out again.
   auto bar = tabBar();
   for (const auto& item : {_tabBarItemTimeline, _tabBarItemEventLog, _tabBarItemSetting})
     if (item && bar) bar->addSubview(item);
-  TabBarController::setSelectedIndex(i);
   if (devListCtrler && devListCtrler->view()->superview()) view()->bringSubviewToFront(devListCtrler->view());
 }
 

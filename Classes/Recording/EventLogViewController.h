@@ -156,6 +156,7 @@ class EventLogViewController : public platform::ui::ViewController,
   double getSelectedTimestamp() const { return selectedTimestamp; }
   int64_t getPlanType() const { return planType; }
   bool isFirstQueryData() const { return bIsFirstQueryData; }
+  std::shared_ptr<EventLogViewDelegate> getDelegate() const { return delegate.lock(); }
 
  private:
   std::shared_ptr<EventLogTableViewController> eventLogTableVC_;

@@ -353,4 +353,269 @@ TEST_F(EventListTest, AnEventPlaysItsClipFullScreenOnAPhone) {
   EXPECT_NE(page->clipPlayer()->moviePlayer()->contentURL().find("video.m3u8"), std::string::npos);
 }
 
+// ---- tab bar and picker ----
+
+class TabBarTest : public RecordingTabs {
+ protected:
+  std::shared_ptr<DuduvEDITabBarController> showTabs(uint64_t type = 0, bool recover = false) {
+    auto tabs = std::dynamic_pointer_cast<DuduvEDITabBarController>(HubPages::make("DuduvEDITabBarController"));
+    EXPECT_TRUE(tabs);
+    tabs->setRecordingType(type);
+    tabs->setIsRecover(recover);
+    showInWindow(tabs);
+    return tabs;
+  }
+  std::string itemText(const tessaraTabBarItem& item) {
+    for (const auto& v : item.subviews())
+      if (auto l = std::dynamic_pointer_cast<Label>(v)) return l->text();
+    return "";
+  }
+  // The rows of the picker's list as they read.
+  std::vector<std::string> pickerRows(DevPopupListCtrler& picker) {
+    std::vector<std::string> out;
+    auto tv = picker.deviceListTable;
+    for (int64_t r = 0; r < picker.numberOfRowsInSection(*tv, 0); ++r)
+      out.push_back(std::dynamic_pointer_cast<DeviceCell>(picker.cellForRowAtIndexPath(*tv, IndexPath::forRow(r, 0)))
+                        ->labDevName->text());
+    return out;
+  }
+  bool alertShows(const std::string& title, const std::string& message) {
+    auto alert = myUIString::sharedInstance()->errorAlert();
+    return alert && alert->title() == title && alert->message() == message;
+  }
+};
+
+TEST_F(TabBarTest, ItemsPickerAndTheRangeReachThePagesOnAPhone) {
+  recordDays();
+  auto tabs = showTabs();
+  auto picker = tabs->picker();
+  ASSERT_TRUE(picker);
+  // Items: three thirds of the bar with their tags and titles, the timeline selected.
+  ASSERT_TRUE(tabs->tabBarItemTimeline() && tabs->tabBarItemEventLog() && tabs->tabBarItemSetting());
+  EXPECT_EQ(tabs->tabBarItemTimeline()->tag(), 0);
+  EXPECT_EQ(tabs->tabBarItemEventLog()->tag(), 2);
+  EXPECT_EQ(tabs->tabBarItemSetting()->tag(), 3);
+  EXPECT_EQ(itemText(*tabs->tabBarItemTimeline()), "Timeline");
+  EXPECT_EQ(itemText(*tabs->tabBarItemEventLog()), "Events");
+  EXPECT_EQ(tabs->tabBarItemTimeline()->tessaraTabBarItemControlState(), 1);
+  EXPECT_EQ(tabs->tabBarItemEventLog()->tessaraTabBarItemControlState(), 0);
+  EXPECT_DOUBLE_EQ(tabs->tabBarItemEventLog()->frame().x(), tabs->tabBar()->frame().width() / 3);
+  EXPECT_EQ(tabs->title(), "Cloud NVR");
+  EXPECT_TRUE(tabs->refreshButton());
+  // The picker: the first available camera selected, the offline one marked.
+  const auto rows = pickerRows(*picker);
+  ASSERT_FALSE(rows.empty());
+  auto selected = picker->getSelectedDevice();
+  ASSERT_TRUE(selected);
+  for (const auto& d : picker->deviceList()) {
+    if (d == selected) break;
+    EXPECT_FALSE(hub->isDeviceAvailableForShowingRecordingData(0, d->streamerTessaraNumber)) << d->name;
+  }
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "dev TC000008(offline)"), rows.end());
+  EXPECT_EQ(picker->chooseDeviceBtn->titleForState(StateNormal).value_or(""), selected->name);
+  EXPECT_EQ(picker->view()->frame(), (Rect{0, 0, tabs->view()->bounds().width(), 35}));
+  // One timeline start; its range reaches both pages.
+  EXPECT_EQ(tabs->timelineStarts(), 1);
+  ASSERT_TRUE(waitFor([&] { return tabs->eventLogVC()->getSelectedTimestamp() > 0; }));
+  EXPECT_EQ(tabs->eventLogVC()->getPlanType(), picker->getDevicePlanType(selected->streamerTessaraNumber));
+}
+
+TEST_F(TabBarTest, SettingsTabHidesPickerAndRefreshUntilTheNextTabWhichRestartsTheTimelineOnceAfterAFunction) {
+  auto tabs = showTabs();
+  auto picker = tabs->picker();
+  auto d = drive();
+  ASSERT_TRUE(d.tap(tabs->tabBarItemSetting())) << d.lastError();
+  settle(1);
+  EXPECT_EQ(tabs->selectedIndex(), 3);
+  EXPECT_TRUE(picker->view()->isHidden());
+  EXPECT_FALSE(tabs->navigationItem().rightBarButtonItem());
+  EXPECT_EQ(tabs->tabBarItemSetting()->tessaraTabBarItemControlState(), 1);
+  const int starts = tabs->timelineStarts();
+  tabs->didSelectFunction(0);
+  ASSERT_TRUE(d.tap(tabs->tabBarItemEventLog())) << d.lastError();
+  settle(1);
+  EXPECT_EQ(tabs->selectedIndex(), 2);
+  EXPECT_FALSE(picker->view()->isHidden());
+  EXPECT_TRUE(tabs->navigationItem().rightBarButtonItem());
+  EXPECT_EQ(tabs->timelineStarts(), starts + 1);
+  ASSERT_TRUE(d.tap(tabs->tabBarItemTimeline())) << d.lastError();
+  settle(1);
+  EXPECT_EQ(tabs->timelineStarts(), starts + 1);
+  // The settings page holds its tab bar weakly.
+  auto settings = tabs->settingListVC();
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->delegate.lock(), std::dynamic_pointer_cast<RecordingSettingViewDelegate>(tabs));
+  EXPECT_EQ(settings->calls(), (std::vector<std::string>{"setDelegate:", "setRecordingType:0"}));
+}
+
+TEST_F(TabBarTest, PickerKeepsTheSelectionOnAnOfflineCameraAndRestartsOnlyForAnother) {
+  auto tabs = showTabs();
+  auto picker = tabs->picker();
+  auto selected = picker->getSelectedDevice();
+  ASSERT_TRUE(selected);
+  const int starts = tabs->timelineStarts();
+  // Down and up again on the same camera: the pages get it again, no restart.
+  picker->deviceListTableDisplayAction();
+  EXPECT_TRUE(picker->devListTableisShow());
+  EXPECT_GT(picker->view()->frame().height(), 35);
+  picker->deviceListTableDisplayAction();
+  EXPECT_EQ(tabs->timelineStarts(), starts);
+  EXPECT_EQ(picker->view()->frame().height(), 35);
+  // An offline camera: the alert, the selection stays.
+  picker->deviceListTableDisplayAction();
+  const auto& list = picker->deviceList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->streamerTessaraNumber != "TC000008") continue;
+    picker->didSelectRowAtIndexPath(*picker->deviceListTable, IndexPath::forRow(int64_t(i), 0));
+  }
+  EXPECT_TRUE(alertShows("Alert", "This camera is offline."));
+  EXPECT_EQ(picker->getSelectedDevice(), selected);
+  EXPECT_TRUE(picker->devListTableisShow());
+  // Another available camera restarts the timeline, and a plan of 2 makes clips playable.
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == selected || !hub->isDeviceAvailableForShowingRecordingData(0, list[i]->streamerTessaraNumber))
+      continue;
+    std::dynamic_pointer_cast<DuduvEDICam>(list[i])->planType = 2;
+    picker->didSelectRowAtIndexPath(*picker->deviceListTable, IndexPath::forRow(int64_t(i), 0));
+    EXPECT_FALSE(picker->devListTableisShow());
+    EXPECT_EQ(tabs->timelineStarts(), starts + 1);
+    EXPECT_EQ(tabs->eventLogVC()->getPlanType(), 2);
+    return;
+  }
+  GTEST_SKIP() << "the account has one available cloud camera";
+}
+
+TEST_F(TabBarTest, PlanTypesAndTheLocalServiceGiveTheirPlans) {
+  auto tabs = showTabs();
+  auto picker = tabs->picker();
+  EXPECT_EQ(picker->getDevicePlanType("no such camera"), 999);
+  picker->setRecordingType(1);
+  EXPECT_EQ(picker->getDevicePlanType(picker->getSelectedDeviceNo()), 999);
+}
+
+TEST_F(TabBarTest, WithoutASelectableCameraNothingStarts) {
+  setList({cloudDevice("TC000008", "CAMERA",
+                       {{"device_feature", Value::array({"CNVR"})},
+                        {"feature", Value::array({"CNVR"})},
+                        {"online", "0"},
+                        {"cnvr_service", {{"cnvr_state", 1}}}})});
+  auto tabs = showTabs();
+  EXPECT_EQ(tabs->picker()->getSelectedDeviceNo(), "");
+  EXPECT_EQ(tabs->timelineStarts(), 0);
+  settle(1);
+  EXPECT_TRUE(cloud.windows().empty());
+}
+
+TEST_F(TabBarTest, RetrieveOnAPhoneHidesTheBarPopsOnBackAndAnEmptyListSaysSo) {
+  auto root = std::make_shared<ViewController>();
+  showInWindow(root);
+  auto tabs = std::dynamic_pointer_cast<DuduvEDITabBarController>(HubPages::make("DuduvEDITabBarController"));
+  tabs->setRecordingType(1);
+  tabs->setIsRecover(true);
+  nav->pushViewController(tabs, false);
+  settle(1);
+  EXPECT_TRUE(tabs->isTabBarHidden());
+  // An empty list of unbound cameras: the titled empty-retrieve alert, the list left as it was.
+  const auto before = tabs->picker()->deviceList();
+  tabs->picker()->onRecordingDidReceiveData(
+      {263, std::any(std::vector<std::shared_ptr<LocalRecordingDevObject>>{}), "", 1});
+  EXPECT_TRUE(alertShows(platform::localizedString("failed_title"), platform::localizedString("no_retrieve_videos")));
+  EXPECT_EQ(myUIString::sharedInstance()->errorAlert()->tag(), 2305);
+  EXPECT_EQ(tabs->picker()->deviceList(), before);
+  tabs->onClickBackButton();
+  settle(1);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(TabBarTest, AnEventChosenInTheLogOpensTheTimelineAtItsSecond) {
+  recordDays();
+  auto tabs = showTabs();
+  ASSERT_TRUE(drive().tap(tabs->tabBarItemEventLog()));
+  settle(1);
+  auto table = tabs->eventLogVC()->eventLogTableVC();
+  ASSERT_TRUE(waitFor([&] { return !table->arData.empty(); }));
+  EXPECT_EQ(tabs->eventLogVC()->getDelegate(), std::dynamic_pointer_cast<EventLogViewDelegate>(tabs));
+  tsiEventInfo e;
+  e.uid = "256";
+  e.timestamp = std::to_string(ms(localTime(2024, 6, 12, 10, 5, 0)));
+  tabs->didSelectEvent(e);
+  settle(1);
+  EXPECT_EQ(tabs->selectedIndex(), 0);
+  EXPECT_EQ(tabs->timelineVC()->timeline()->getIntervalType(), 3u);
+}
+
+TEST_F(TabBarTest, TabletShowsTheToolbarInsteadOfTheBar) {
+  Application::shared().setIdiom(UserInterfaceIdiom::Pad);
+  Application::shared().setScreenSize({1024, 768});
+  auto tabs = showTabs();
+  EXPECT_TRUE(tabs->isTabBarHidden());
+  ASSERT_TRUE(tabs->tabletToolbar());
+  EXPECT_EQ(tabs->tabletToolbar()->frame().width(), 290);
+  EXPECT_EQ(tabs->tabletToolbar()->frame().height(), 44);
+  ASSERT_EQ(tabs->tabletToolbar()->items().size(), 4u);
+  auto event = std::dynamic_pointer_cast<Button>(tabs->tabletToolbar()->items()[1]->customView());
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->tag(), 2);
+  event->sendActionsForControlEvents(TouchUpInside);
+  settle(1);
+  EXPECT_EQ(tabs->selectedIndex(), 2);
+  // The picker's list takes the middle half on a tablet.
+  tabs->picker()->deviceListTableDisplayAction();
+  settle(0.5);
+  const double w = tabs->picker()->getViewCtrlerFrame().width();
+  EXPECT_DOUBLE_EQ(tabs->picker()->deviceListTable->frame().x(), w / 4);
+  EXPECT_DOUBLE_EQ(tabs->picker()->deviceListTable->frame().width(), w / 2);
+}
+
+TEST_F(EventListTest, OnATabletANewClipStopsAndRemovesTheOldOne) {
+  Application::shared().setIdiom(UserInterfaceIdiom::Pad);
+  Application::shared().setScreenSize({1024, 768});
+  events(3);
+  auto page = showList();
+  range(*page);
+  auto tv = page->eventListTableVC()->tableView();
+  drive().selectRow(tv, IndexPath::forRow(0, 0));
+  ASSERT_TRUE(waitFor([&] { return page->clipPlayer() != nullptr; }));
+  auto first = page->clipPlayer();
+  EXPECT_EQ(first->moviePlayer()->view()->superview().get(), page->view().get());
+  EXPECT_EQ(first->moviePlayer()->view()->frame(), page->playerFrame());
+  drive().selectRow(tv, IndexPath::forRow(1, 0));
+  ASSERT_TRUE(waitFor([&] { return page->clipPlayer() != first; }));
+  EXPECT_FALSE(first->moviePlayer()->view()->superview());
+  EXPECT_EQ(first->moviePlayer()->playbackState(), MoviePlaybackState::Stopped);
+}
+
+// ---- learn-more page ----
+
+TEST_F(RecordingTabs, LearnMoreLoadsItsDocumentOncePerAppearance) {
+  auto page = std::dynamic_pointer_cast<DuduvEDILearnMoreViewController>(HubPages::make("DuduvEDILearnMoreViewController"));
+  ASSERT_TRUE(page);
+  showInWindow(page);
+  ASSERT_TRUE(page->webView);
+  ASSERT_TRUE(page->webView->isLoading());
+  EXPECT_FALSE(page->activityIndicator->isHidden());
+  page->webView->finishLoad("Cloud recording");
+  EXPECT_EQ(page->webView->currentURL(), DuduvEDILearnMoreViewController::documentURL());
+  EXPECT_NE(page->webView->currentURL().find("/Services/Learn_more/LearnMore_Lite_NoAvailableDevice.html"),
+            std::string::npos);
+  EXPECT_TRUE(page->activityIndicator->isHidden());
+  // Layout passes load nothing again.
+  for (int i = 0; i < 3; ++i) {
+    page->view()->setNeedsLayout();
+    page->view()->layoutIfNeeded();
+    window->setFrame({0, 0, 320.0 + i, 568});
+    settle();
+  }
+  EXPECT_FALSE(page->webView->isLoading());
+  EXPECT_FALSE(page->webView->canGoBack());
+  // Appearing again loads once more; a failed load only hides the spinner.
+  nav->pushViewController(std::make_shared<ViewController>(), false);
+  settle();
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_TRUE(page->webView->isLoading());
+  page->webView->failLoad(-1009);
+  EXPECT_TRUE(page->activityIndicator->isHidden());
+}
+
 }  // namespace
