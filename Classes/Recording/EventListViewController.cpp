@@ -222,7 +222,9 @@ void EventListViewController::onRecordingDidReceiveData(const RecordingResponseD
     const Rect b = view()->bounds();
     if (isPad()) {
       const Rect screen = Application::shared().screenBounds();
-      eventListTableVC_->view()->setFrame({330, btnHeight, screen.width() - 330, b.height() - btnHeight});
+      // Right of the player's frame: at x 330 the list ran under the 600-point frame beside it.
+      const double x = playbackView_ ? playbackView_->frame().maxX() + 10 : 330;
+      eventListTableVC_->view()->setFrame({x, btnHeight, screen.width() - x, b.height() - btnHeight});
     } else {
       eventListTableVC_->view()->setFrame({0, btnHeight, b.width(), b.height() - btnHeight});
     }

@@ -161,7 +161,8 @@ std::shared_ptr<View> EventLogTableViewController::viewForHeaderInSection(TableV
   const double inset = isPad() ? kTabletPadding : 0;
   auto label = std::make_shared<Label>(Rect{inset, 0, tv.bounds().width() - 2 * inset, kHeaderHeight});
   label->setBackgroundColor(Color::rgba(0.9, 0.9, 0.9, 1));
-  label->setTextColor(Color::gray());
+  // Darker than the system grey so the date stays readable on the grey strip.
+  label->setTextColor(Color::darkGray());
   label->setFont(Font::systemFont(14));
   if (section >= 0 && static_cast<size_t>(section) < arData.size())
     label->setText("  " + recordingDateText("MMM dd, yyyy", arData[static_cast<size_t>(section)].dayStart));
@@ -200,7 +201,8 @@ std::shared_ptr<TableViewCell> EventLogTableViewController::cellForRowAtIndexPat
     cell->textLabel()->setTextColor(Color::rgba(44 / 255.0, 46 / 255.0, 47 / 255.0, 1));
     const double seconds = TessaraGlobalHandler::recordingMoment(e, recordingType);
     cell->detailTextLabel()->setText(recordingDateText("HH:mm:ss a", seconds));
-    cell->detailTextLabel()->setTextColor(Color::rgba(137 / 255.0, 137 / 255.0, 137 / 255.0, 1));
+    // A grey that still reads on white (the lighter 137 grey does not).
+    cell->detailTextLabel()->setTextColor(Color::rgba(110 / 255.0, 110 / 255.0, 110 / 255.0, 1));
     cell->setSelectionStyle(TableViewCellSelectionStyle::Default);
     return cell;
   }
@@ -323,7 +325,8 @@ void EventLogViewController::viewDidLoad() {
     const double height = screen.height() - 2 * btnHeight - 64 - (isPad() ? 0 : 49);
     tableView->setFrame({0, 2 * btnHeight, screen.width(), height});
   }
-  tableView->setAutoresizingMask(FlexibleWidth);
+  // The results page's table follows its page below the bar.
+  tableView->setAutoresizingMask(pageType == kResultsPage ? FlexibleWidth | FlexibleHeight : FlexibleWidth);
   view()->addSubview(tableView);
   eventLogTableVC_->didMoveToParentViewController(this);
 
