@@ -211,6 +211,13 @@ void TessaraGlobalHandler::loadCloudRecordingData(const std::string& no, int64_t
       std::stable_sort(list.begin(), list.end(), [](const tsiEventInfo& a, const tsiEventInfo& b) {
         return recordingMoment(a, 0) < recordingMoment(b, 0);
       });
+      // The service lists events without pictures: each gets the snapshot addresses of its moment.
+      for (auto& e : list) {
+        if (!platform::stringValue(e.preview, "s").empty() || !self->tsi_) continue;
+        const platform::Value shots = self->tsi_->getDuduvEDISnapshotWithTessaraId(no, recordingMoment(e, 0) * 1000);
+        if (shots.is_object())
+          for (const auto& [k, v] : shots.items()) e.preview[k] = v;
+      }
       (*self->dicEventData_)[{no, 0}].events = std::move(list);
       arrived(true);
     });

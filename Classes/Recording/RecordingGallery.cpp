@@ -5,7 +5,11 @@
 #include <ctime>
 
 #include "Classes/Utility/myUIString.h"
+#include "DuduvEDILearnMoreViewController.h"
+#include "EventListViewController.h"
+#include "EventLogViewController.h"
 #include "RecordingPages.h"
+#include "libs/recording/EventInfo.h"
 #include "TimeLineViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/RGBImage.h"
@@ -107,9 +111,86 @@ std::shared_ptr<Image> RecordingGallery::recordedPicture(int width, int height) 
 }
 
 std::vector<std::string> RecordingGallery::screens() {
-  return {"timeline-hour",    "timeline-minute",     "timeline-second",
-          "timeline-preview", "timeline-datepicker", "timeline-clip"};
+  return {"timeline-hour",   "timeline-minute",  "timeline-second", "timeline-preview", "timeline-datepicker",
+          "timeline-clip",   "eventlog",         "eventlog-results", "eventlist",        "learnmore"};
 }
+
+namespace {
+
+tsiEventInfo madeEvent(int64_t id, double seconds, const char* name) {
+  EventInfo info;
+  info.event_id = static_cast<int32_t>(id);
+  info.timestamp = std::to_string(static_cast<int64_t>(seconds * 1000));
+  info.name = name;
+  info.policy = name;
+  return tsiEventInfo::initWithEventInfo(info);
+}
+
+// The event pages and the learn-more page with made events (no hub, no network).
+std::shared_ptr<ViewController> browsingPage(const std::string& screen, bool tablet) {
+  const double day = local(2026, 12, 13, 0, 0, 0);
+  auto camera = std::make_shared<DeviceObject>();
+  camera->name = "Front door";
+  camera->streamerTessaraNumber = "TC000007";
+  if (screen == "eventlog" || screen == "eventlog-results") {
+    auto page = std::make_shared<EventLogViewController>();
+    page->setSelectedDeviceObject(camera);
+    page->setBtnHeight(35);
+    page->setPageType(screen == "eventlog" ? EventLogViewController::kTabPage : EventLogViewController::kResultsPage);
+    page->setIsFirstQueryData(false);
+    return page;
+  }
+  if (screen == "eventlist") {
+    auto page = std::make_shared<EventListViewController>();
+    page->set_seletedDeviceNo("TC000007");
+    page->setBtnHeight(35);
+    return page;
+  }
+  (void)day;
+  (void)tablet;
+  return std::make_shared<DuduvEDILearnMoreViewController>();
+}
+
+void fillBrowsingPage(const std::string& screen, ViewController& shown) {
+  const double day = local(2026, 12, 13, 0, 0, 0);
+  if (auto* log = dynamic_cast<EventLogViewController*>(&shown)) {
+    auto table = log->eventLogTableVC();
+    table->arData = {{day,
+                      {madeEvent(1542, day + 11 * 3600, "Line crossing"), madeEvent(512, day + 10 * 3600 + 2400, ""),
+                       madeEvent(256, day + 10 * 3600 + 300, "")}}};
+    if (screen == "eventlog") {
+      table->arData.push_back({day - 86400, {}});
+      table->isShowLoadMore = true;
+    }
+    table->tableView()->reloadData();
+  } else if (auto* list = dynamic_cast<EventListViewController*>(&shown)) {
+    list->onRecordingDidReceiveData({264, Value{{"RecordingStartTime", "0"}, {"RecordingEndTime", "0"}}, "", 0});
+    auto table = list->eventListTableVC();
+    for (int i = 0; i < 6; ++i)
+      table->arData.push_back(madeEvent(i % 3 == 2 ? 1542 : i % 2 ? 512 : 256, day + 11 * 3600 - 420.0 * i,
+                                        i % 3 == 2 ? "Line crossing" : ""));
+    table->tableView()->reloadData();
+    table->tableView()->layoutIfNeeded();
+    // Pictures of the moments, as the snapshots would show them.
+    for (int64_t r = 0; r < static_cast<int64_t>(table->arData.size()); ++r) {
+      auto cell = std::dynamic_pointer_cast<NotificationTableViewCell>(
+          table->tableView()->cellForRowAtIndexPath(IndexPath::forRow(r, 0)));
+      if (!cell) continue;
+      auto shot = std::make_shared<ImageView>(RecordingGallery::recordedPicture(80, 60));
+      shot->setFrame(cell->image->bounds());
+      cell->image->addSubview(shot);
+    }
+  } else if (auto* more = dynamic_cast<DuduvEDILearnMoreViewController*>(&shown)) {
+    if (more->webView)
+      more->webView->loadHTMLString(
+          "<html><head><title>Cloud recording</title></head><body><h1>Your recordings, kept safe</h1><p>Keep every motion "
+          "and sound your cameras notice, safe in the cloud for up to 30 days.</p><ul><li>Scroll back through each "
+          "day.</li><li>Play any event.</li></ul></body></html>",
+          DuduvEDILearnMoreViewController::documentURL());
+  }
+}
+
+}  // namespace
 
 std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool tablet) {
   const auto names = screens();
@@ -128,6 +209,20 @@ std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool 
   const Size size = tablet ? Size{1024, 768} : Size{320, 568};
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::white());
+  if (screen.rfind("eventl", 0) == 0 || screen == "learnmore") {
+    auto page = browsingPage(screen, tablet);
+    auto nav = std::make_shared<NavigationController>(page);
+    page->navigationItem().setTitle(screen == "learnmore" ? "Learn more" : "Front door");
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    platform::RunLoop::main().runUntilIdle();
+    fillBrowsingPage(screen, *page);
+    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().advanceSeconds(1);
+    platform::RunLoop::main().runUntilIdle();
+    window->layoutIfNeeded();
+    return window;
+  }
   // Past midnight, so the hour rows cross a day.
   const double initial = local(2026, 12, 13, 1, 30, 0);
   auto page = std::make_shared<TimeLineViewController>();

@@ -1,9 +1,26 @@
 #include "RecordingPages.h"
 
 #include "Classes/Core/HubPages.h"
+#include "DuduvEDILearnMoreViewController.h"
+#include "DuduvEDITabBarController.h"
+#include "EventListViewController.h"
+#include "EventLogViewController.h"
+#include "RecordingStandIns.h"
 #include "TimeLineViewController.h"
 
 void registerRecordingPages() {
   TimeLineViewController::registerLayouts();
+  EventLogViewController::registerLayouts();
+  EventListViewController::registerLayouts();
+  DevPopupListCtrler::registerLayouts();
+  DuduvEDILearnMoreViewController::registerLayouts();
   HubPages::registerPage("TimeLineViewController", [] { return std::make_shared<TimeLineViewController>(); });
+  HubPages::registerPage("EventLogViewController", [] { return std::make_shared<EventLogViewController>(); });
+  HubPages::registerPage("EventListViewController", [] { return std::make_shared<EventListViewController>(); });
+  HubPages::registerPage("RecordingSettingTableViewController",
+                         [] { return std::make_shared<RecordingSettingTableViewController>(); });
+  HubPages::registerPage("RecordingIntroductionViewer", [] { return std::make_shared<RecordingIntroductionViewer>(); });
+  HubPages::registerPage("DuduvEDILearnMoreViewController",
+                         [] { return std::make_shared<DuduvEDILearnMoreViewController>(); });
+  HubPages::registerPage("DuduvEDITabBarController", [] { return DuduvEDITabBarController::loadFromLayout(); });
 }

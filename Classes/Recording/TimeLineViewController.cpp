@@ -14,28 +14,6 @@
 using namespace platform::ui;
 using platform::Value;
 
-namespace {
-
-// A clip address as the recording service gave it, with only the characters a URL cannot hold
-// escaped: an address that already carries escapes keeps them ("%" stays "%").
-std::string urlSafe(const std::string& address) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : address) {
-    const bool unsafe = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
-                        c == '`' || c == '{' || c == '|' || c == '}';
-    if (unsafe) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 TimeLineViewController::TimeLineViewController() : ViewController("TimeLineViewController") {}
 
@@ -323,61 +301,17 @@ void TimeLineViewController::requestClipAddress(double moment, uint64_t urlType)
 }
 
 void TimeLineViewController::removeEmbeddedPlayer() {
-  if (!player_) return;
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-  const auto& movie = player_->moviePlayer();
-  // The view leaves with its stream: nothing goes on playing under the page.
-  movie->stop();
-  if (movie->view()->superview()) movie->view()->removeFromSuperview();
+  tessaraMPMoviePlayerViewController::removeEmbedded(this, player_);
 }
 
 void TimeLineViewController::playClip(const std::string& address) {
-  // The previous player ends before a new one takes its place.
-  if (player_ && isPad()) removeEmbeddedPlayer();
-  player_ = tessaraMPMoviePlayerViewController::initWithContentURL(urlSafe(address));
-  if (!isPad()) {
-    if (auto nav = navigationController())
-      nav->presentViewController(player_, true);
-    else
-      presentViewController(player_, true);
-    return;
-  }
-  const auto& movie = player_->moviePlayer();
-  movie->setMovieSourceType(MovieSourceType::Streaming);
-  movie->setScalingMode(MovieScalingMode::None);
-  movie->setControlStyle(MovieControlStyle::Embedded);
-  movie->setRepeatMode(MovieRepeatMode::None);
-  auto pv = movie->view();
   const Rect frame = _timeline ? _timeline->convertRectToView(_playerFrame, view().get()) : _playerFrame;
-  pv->setFrame(frame);
-  auto single = std::make_shared<TapGestureRecognizer>();
-  single->setNumberOfTouchesRequired(1);
-  auto twice = std::make_shared<TapGestureRecognizer>();
-  twice->setNumberOfTapsRequired(2);
-  twice->setNumberOfTouchesRequired(1);
-  single->requireGestureRecognizerToFail(twice);
   auto self = std::static_pointer_cast<TimeLineViewController>(shared_from_this());
-  single->setDelegate(std::weak_ptr<GestureRecognizerDelegate>(self));
-  twice->setDelegate(std::weak_ptr<GestureRecognizerDelegate>(self));
-  std::weak_ptr<platform::ui::MoviePlayerController> weakMovie = movie;
-  twice->addTarget(this, [weakMovie](GestureRecognizer&) {
-    if (auto m = weakMovie.lock()) {
-      m->setFullscreen(true, true);
-      m->setControlStyle(MovieControlStyle::Embedded);
-    }
-  });
-  pv->addGestureRecognizer(single);
-  pv->addGestureRecognizer(twice);
   std::weak_ptr<TimeLineViewController> weak = self;
-  const void* object = movie.get();
-  platform::NotificationCenter::defaultCenter().addObserver(
-      this, MoviePlayerController::kPlaybackDidFinish, [weak, object](const platform::Notification& n) {
-        const auto* o = std::any_cast<MoviePlayerController*>(&n.object);
-        if (!o || *o != object) return;
+  player_ = tessaraMPMoviePlayerViewController::playForPage(
+      *this, address, frame, player_, std::weak_ptr<GestureRecognizerDelegate>(self), [weak] {
         if (auto s = weak.lock()) s->moviePlayerFinishedMovie();
       });
-  view()->addSubview(pv);
-  movie->play();
 }
 
 void TimeLineViewController::moviePlayerFinishedMovie() {

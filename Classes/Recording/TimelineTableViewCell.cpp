@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "Classes/Utility/myUtility.h"
+#include "RecordingText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -30,13 +30,7 @@ double number(const Value& dict, const char* key) {
   return 0;
 }
 
-std::string formatted(const char* format, double seconds) {
-  const auto date = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
-  // A zone the calendar library does not know by the host's name falls back to its default zone.
-  if (auto text = myUtility::stringFormDateFormat(format, date, myUtility::currentTimeZoneId())) return *text;
-  return myUtility::stringFormDateFormat(format, date, "").value_or("");
-}
+std::string formatted(const char* format, double seconds) { return recordingDateText(format, seconds); }
 
 int dayOf(double seconds) {
   const std::time_t t = static_cast<std::time_t>(std::floor(seconds));

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 
 using namespace platform::ui;
 
@@ -55,4 +56,81 @@ void tessaraMPMoviePlayerViewController::viewDidDisappear(bool animated) {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   observing_ = false;
   player_->stop();
+}
+
+std::string tessaraMPMoviePlayerViewController::urlSafe(const std::string& address) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : address) {
+    const bool unsafe = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+                        c == '`' || c == '{' || c == '|' || c == '}';
+    if (unsafe) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void tessaraMPMoviePlayerViewController::removeEmbedded(const void* page,
+                                                        const std::shared_ptr<tessaraMPMoviePlayerViewController>& player) {
+  if (!player) return;
+  platform::NotificationCenter::defaultCenter().removeObserver(page);
+  const auto& movie = player->moviePlayer();
+  // The view leaves with its stream: nothing goes on playing under the page.
+  movie->stop();
+  if (movie->view()->superview()) movie->view()->removeFromSuperview();
+}
+
+std::shared_ptr<tessaraMPMoviePlayerViewController> tessaraMPMoviePlayerViewController::playForPage(
+    ViewController& page, const std::string& address, Rect frame,
+    const std::shared_ptr<tessaraMPMoviePlayerViewController>& previous,
+    std::weak_ptr<GestureRecognizerDelegate> gestures, std::function<void()> finished) {
+  // The previous player ends before a new one takes its place.
+  if (previous && isPad()) removeEmbedded(&page, previous);
+  auto player = initWithContentURL(urlSafe(address));
+  if (!isPad()) {
+    if (auto nav = page.navigationController())
+      nav->presentViewController(player, true);
+    else
+      page.presentViewController(player, true);
+    return player;
+  }
+  const auto& movie = player->moviePlayer();
+  movie->setMovieSourceType(MovieSourceType::Streaming);
+  movie->setScalingMode(MovieScalingMode::None);
+  movie->setControlStyle(MovieControlStyle::Embedded);
+  movie->setRepeatMode(MovieRepeatMode::None);
+  auto pv = movie->view();
+  pv->setFrame(frame);
+  auto single = std::make_shared<TapGestureRecognizer>();
+  single->setNumberOfTouchesRequired(1);
+  auto twice = std::make_shared<TapGestureRecognizer>();
+  twice->setNumberOfTapsRequired(2);
+  twice->setNumberOfTouchesRequired(1);
+  single->requireGestureRecognizerToFail(twice);
+  single->setDelegate(gestures);
+  twice->setDelegate(gestures);
+  std::weak_ptr<MoviePlayerController> weakMovie = movie;
+  twice->addTarget(&page, [weakMovie](GestureRecognizer&) {
+    if (auto m = weakMovie.lock()) {
+      m->setFullscreen(true, true);
+      m->setControlStyle(MovieControlStyle::Embedded);
+    }
+  });
+  pv->addGestureRecognizer(single);
+  pv->addGestureRecognizer(twice);
+  const void* object = movie.get();
+  platform::NotificationCenter::defaultCenter().addObserver(
+      &page, MoviePlayerController::kPlaybackDidFinish, [finished, object](const platform::Notification& n) {
+        const auto* o = std::any_cast<MoviePlayerController*>(&n.object);
+        if (!o || *o != object) return;
+        if (finished) finished();
+      });
+  page.view()->addSubview(pv);
+  movie->play();
+  return player;
 }

@@ -29,8 +29,20 @@ void CloudPeer::addMediaRoutes() {
     }
     ex.respond(200, mpegTsSegment(), "video/MP2T");
   };
+  // An event's picture at its moment (the event list gives none of its own), as JPEG.
+  auto snapshot = [this](HttpExchange& ex) {
+    if (!checkToken(ex)) return;
+    const std::string at = ex.request().param("timestamp").value_or("");
+    if (at.empty()) {
+      ex.respond(404, "no timestamp", "text/plain");
+      return;
+    }
+    const int seed = static_cast<int>(std::hash<std::string>{}(at) % 97);
+    ex.respond(200, camera::makeJpeg(160, 90, seed), "image/jpeg");
+  };
   for (HttpPeer* peer : {http_.get(), https_.get()}) {
     peer->handlePrefix("/me/nvr/picture/", picture);
+    peer->handle("/me/nvr/info/snapshot", snapshot);
     peer->handle("/me/nvr/list/video.m3u8", playlist);
     peer->handlePrefix("/me/nvr/list/segment-", segment);
   }
