@@ -65,6 +65,10 @@ const std::string& RouterStatusVC::lastInternetAddress() {
   return internetSlot();
 }
 
+void RouterStatusVC::setLastInternetAddress(const std::string& address) {
+  internetSlot() = address;
+}
+
 RouterStatusVC::~RouterStatusVC() {
   if (loadTimer_) loadTimer_->invalidate();
   NotificationCenterHandler::sharedInstance().removeObserver(this, "jumpToList");

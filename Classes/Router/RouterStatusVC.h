@@ -91,6 +91,7 @@ class RouterStatusVC : public RebootFormVC,
 
   // The router's internet address of the last answer, for the tablet settings page.
   static const std::string& lastInternetAddress();
+  static void setLastInternetAddress(const std::string& address);
 
   void loadView() override;
   void viewDidLoad() override;
