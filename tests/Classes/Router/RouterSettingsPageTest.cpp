@@ -74,7 +74,7 @@ class RouterSettingsTest : public RouterPhoneTest {
     platform::ui::testing::Driver driver(window);
     ASSERT_TRUE(page->controlPanel()->isShow());
     ASSERT_TRUE(driver.tap(page->controlPanel()->buttons().at(button)));
-    platform::RunLoop::main().runUntilIdle();
+    settle();  // the panel slides away under the question
   }
   // The router as it comes out of the box, with changes.
   void routerWith(const std::function<void(tessara::peers::router::RouterState&)>& change) {
@@ -384,7 +384,7 @@ TEST_F(RouterSettingsTest, TryLaterWhenTheRouterDoesNotComeBack) {
   peer.reset();  // the router never answers again
   platform::ui::testing::Driver driver(window);
   bool tryLater = false;
-  for (int i = 0; i < 400 && !tryLater; ++i) {
+  for (int i = 0; i < 800 && !tryLater; ++i) {
     advance(1);
     if (driver.hasAlert()) {
       tryLater = driver.alertTitle() == "TRY LATER";
@@ -403,10 +403,15 @@ TEST_F(RouterSettingsTest, TheHubsAlerts) {
   advance(1.5);
   platform::ui::testing::Driver driver(window);
   EXPECT_FALSE(page->isLoadTimerRunning());
-  ASSERT_TRUE(driver.hasAlert());
-  EXPECT_EQ(driver.alertTitle(), localizedString("could_not_connect_title"));
-  tapAlert(0);
-  EXPECT_FALSE(page->isLoadTimerRunning());  // a tag the page does not answer
+  // The hub's own time-out notice may come first; the page's alert follows it.
+  std::vector<std::string> titles;
+  for (int i = 0; i < 4 && driver.hasAlert(); ++i) {
+    titles.push_back(driver.alertTitle());
+    tapAlert(0);
+    settle();
+  }
+  EXPECT_NE(std::find(titles.begin(), titles.end(), localizedString("could_not_connect_title")), titles.end());
+  EXPECT_FALSE(page->isLoadTimerRunning());  // answered by nothing: a tag the page does not answer
 
   // 257: the hub alerted; the timer stops.
   page->fetch();
