@@ -363,6 +363,7 @@ std::shared_ptr<TableViewCell> RouterNewSettingVC::cellForRowAtIndexPath(TableVi
     auto cell = std::make_shared<PaddingTableViewCell>(style, reuse);
     cell->setPadding(50);
     cell->setBackgroundColor(Color::white());
+    if (cell->detailTextLabel()) cell->detailTextLabel()->setTextColor(Color::darkGray());
     return cell;
   };
   if (ip.section >= 2) {

@@ -55,6 +55,7 @@ std::shared_ptr<TableViewCell> RouterTablePage::paddedCell(TableViewCellStyle st
   auto cell = std::make_shared<PaddingTableViewCell>(style, reuse);
   cell->setPadding(50);
   cell->setBackgroundColor(Color::white());
+  if (cell->detailTextLabel()) cell->detailTextLabel()->setTextColor(Color::darkGray());
   return cell;
 }
 
@@ -215,7 +216,7 @@ std::shared_ptr<TableViewCell> RouterMustFieldVC::cellForRowAtIndexPath(TableVie
   if (description_ && !description_->empty()) {
     auto note = std::make_shared<Label>(Rect{0, 50, cell->bounds().width(), 20});
     note->setText(*description_);
-    note->setTextColor(Color::gray());
+    note->setTextColor(Color::darkGray());
     note->setFont(Font::systemFont(13));
     note->setTextAlignment(TextAlignment::Center);
     note->setBackgroundColor(Color::clear());
@@ -352,7 +353,7 @@ std::shared_ptr<TableViewCell> RouterSettingRemoteVC::cellForRowAtIndexPath(Tabl
   auto cell = paddedCell(TableViewCellStyle::Default, "Cell_ADDRESS");
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   cell->textLabel()->setText(addressText());
-  cell->textLabel()->setTextColor(Color::gray());
+  cell->textLabel()->setTextColor(Color::darkGray());
   cell->textLabel()->setTextAlignment(TextAlignment::Center);
   return cell;
 }

@@ -237,7 +237,8 @@ std::shared_ptr<TableViewCell> RouterSettingMailVC::cellForRowAtIndexPath(TableV
     const MailRow& r = isPreset() ? (ip.row == 0 ? kAddress : kPassword) : kOtherRows[ip.row];
     cell->textLabel()->setText(L(r.label));
     auto f = fieldAt(ip.row);
-    f->setFrame({100, 15, 400, 20});
+    // Past the longest label ("SMTP server") so that label and text never meet.
+    f->setFrame({170, 15, 400, 20});
     cell->contentView()->addSubview(f);
     return cell;
   }
@@ -252,7 +253,9 @@ std::shared_ptr<TableViewCell> RouterSettingMailVC::cellForRowAtIndexPath(TableV
     cell->textLabel()->setTextColor(Color::darkGray());
     return cell;
   }
-  auto remove = std::make_shared<Button>(Rect{50, 6, tv.bounds().width() - 100, 44}, ButtonType::RoundedRect);
+  cell->setFrame({0, 0, tv.bounds().width(), 56});
+  auto remove = std::make_shared<Button>(Rect{15, 6, cell->contentView()->bounds().width() - 30, 44}, ButtonType::RoundedRect);
+  remove->setAutoresizingMask(FlexibleWidth);
   remove->setTitle(L("ROUTERSETTINGMAILVC_BTN_REMOVE"), StateNormal);
   remove->setTitleColor(Color::rgba(0, 0.69, 0.816, 1), StateNormal);
   remove->setBackgroundColor(Color::white());
