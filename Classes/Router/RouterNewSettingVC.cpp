@@ -10,7 +10,6 @@
 #include "RouterSettingMailPages.h"
 #include "RouterSettingRules.h"
 #include "RouterStatusVC.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -23,18 +22,6 @@ namespace {
 
 std::string L(const char* key) {
   return platform::localizedString(key);
-}
-
-bool hasFeature(const Value& device, const char* name) {
-  const Value features = device.value("device_feature", Value::array());
-  if (!features.is_array()) return false;
-  for (const auto& f : features) {
-    if (!f.is_string()) continue;
-    std::string up = f.get<std::string>();
-    std::transform(up.begin(), up.end(), up.begin(), [](unsigned char ch) { return std::toupper(ch); });
-    if (up == name) return true;
-  }
-  return false;
 }
 
 // The keys compared per group; a band's first differing key decides.
@@ -80,8 +67,8 @@ void RouterNewSettingVC::setPageArguments(const Value& arguments) {
   if (title.empty()) title = platform::stringValue(router_, "model");
   if (title.empty()) title = number_;
   setTitle(title);
-  has24_ = hasFeature(router_, "2.4G");
-  has5_ = hasFeature(router_, "5G");
+  has24_ = RouterStatusVC::deviceHasFeature(router_, "2.4G");
+  has5_ = RouterStatusVC::deviceHasFeature(router_, "5G");
   requests_ = {260, 266, 265, 257};
   if (has24_) requests_.push_back(258);
   if (has5_) requests_.push_back(259);
@@ -92,13 +79,7 @@ void RouterNewSettingVC::setPageArguments(const Value& arguments) {
 }
 
 bool RouterNewSettingVC::isOurs() const {
-  const Value apps = router_.value("app", Value::array());
-  if (!apps.is_array()) return false;
-  const std::string name = platform::app::infoString("CFBundleName");
-  const std::string display = platform::app::infoString("CFBundleDisplayName");
-  for (const auto& a : apps)
-    if (a.is_string() && (a.get<std::string>() == name || a.get<std::string>() == display)) return true;
-  return false;
+  return RouterStatusVC::isOurDevice(router_);
 }
 
 void RouterNewSettingVC::loadView() {
