@@ -26,6 +26,7 @@
 #include "Classes/Router/ClientTableViewController.h"
 #include "Classes/Router/CloudGateViewController.h"
 #include "Classes/Router/RouterDeviceVC.h"
+#include "Classes/Router/RouterNewSettingVC.h"
 #include "Classes/Router/RouterStatusVC.h"
 #include "Classes/Router/VisitedHistory.h"
 #include "Classes/Devices/AddLocalCameraView.h"
@@ -1685,6 +1686,68 @@ StepOutcome routerDeviceStep(AppRun& run) {
                {"RouterDeviceVC"}, {platform::localizedString("ROUTERDEVICEVC_CELL_BLOCK")});
 }
 
+// ---- the tablet's router settings: from the status page's page bar, then an apply ----
+
+std::shared_ptr<RouterNewSettingVC> routerSettingsPage(AppRun& run) {
+  return std::dynamic_pointer_cast<RouterNewSettingVC>(deviceNavigation(run)->topViewController());
+}
+
+StepOutcome routerSettingsStep(AppRun& run) {
+  // The tablet step before started the hub afresh without the cloud list, so no list page bar is
+  // on screen: the settings page goes over the status page as the bar's settings button puts it.
+  const Value router = cloudEntry(run, "ROUTER");
+  if (router.is_null()) return {false, "router settings: no router in the hub's cloud list"};
+  if (!statusPage(run) && deviceNavigation(run)->viewControllers().size() > 1) {
+    deviceNavigation(run)->popViewControllerAnimated(false);
+    platform::RunLoop::main().runUntilIdle();
+  }
+  if (!statusPage(run)) return {false, "router settings: the status page is not on screen"};
+  auto made = std::dynamic_pointer_cast<RouterNewSettingVC>(HubPages::make("RouterNewSettingVC"));
+  if (!made) return {false, "router settings: the settings page is not registered"};
+  made->setPageArguments(Value{{"nibName", "RouterNewSettingVC_iPad"}, {"InfoDict", router}});
+  clearDrawnPages(run);
+  deviceNavigation(run)->pushViewController(made, false);
+  platform::RunLoop::main().runUntilIdle();
+  testing::Driver driver(run.window);
+  std::shared_ptr<RouterNewSettingVC> page;
+  if (!waitRouter([&] {
+        page = routerSettingsPage(run);
+        return page && page->hasData() && !run.hub->isShowProgressHUD();
+      }))
+    return {false, "router settings: the settings page did not read the router within 40 s, " + onScreen(run)};
+  settleRouterPage(run);
+  if (driver.hasAlert()) return {false, "router settings: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
+  auto band = [&](bool five) {
+    const Value& b = page->edited(five ? RouterNewSettingVC::kWifi5 : RouterNewSettingVC::kWifi24);
+    return std::string(five ? "5 GHz " : "2.4 GHz ") + platform::stringValue(b, "f_ssid") + " (" +
+           page->securityText(five) + ", channel " + page->channelText(five) + ")";
+  };
+  return shows("router settings: over the status page, " + band(false) + ", " + band(true) +
+                   (page->isRelay() ? ", names grey over the relay" : "") + ", event notification " +
+                   page->eventText() + ", remote web access " + page->remoteText(),
+               {"RouterNewSettingVC"}, {page->securityText(false)});
+}
+
+StepOutcome routerSettingsApplyStep(AppRun& run) {
+  auto page = routerSettingsPage(run);
+  if (!page) return {false, "router apply: the router settings page is not on screen"};
+  testing::Driver driver(run.window);
+  if (!driver.toggleSwitch(page->bandSwitch(true))) return {false, "router apply: the 5 GHz switch: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  if (!page->controlPanel() || !page->controlPanel()->isShow()) return {false, "router apply: no Apply panel with the change"};
+  if (!driver.tap(page->controlPanel()->buttons().back())) return {false, "router apply: Apply: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  if (!driver.hasAlert() || !driver.answerAlert("UI_BTN_OK")) return {false, "router apply: no restart question"};
+  platform::RunLoop::main().runUntil([&] { return run.hub->isCountDownProgressHUDShowing(); }, std::chrono::seconds(5));
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(2));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!run.hub->isCountDownProgressHUDShowing()) return {false, "router apply: no restart count-down, " + onScreen(run)};
+  return shows("router apply: 5 GHz switched off on the settings page, Apply: the router takes the settings and "
+               "restarts under a count-down over the page",
+               {"RouterNewSettingVC"});
+}
+
 }  // namespace
 
 const std::vector<Step>& steps() {
@@ -1727,6 +1790,8 @@ const std::vector<Step>& steps() {
       {"router-client", routerClientStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-status", routerStatusStep, [](const AppRun& r) { return r.tablet; }},
       {"router-device", routerDeviceStep, [](const AppRun& r) { return r.tablet; }},
+      {"router-settings", routerSettingsStep, [](const AppRun& r) { return r.tablet; }},
+      {"router-apply", routerSettingsApplyStep, [](const AppRun& r) { return r.tablet; }},
       // The router's pages from the cloud list.
       {"router", routerStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-wifi", routerWifiStep, [](const AppRun& r) { return !r.tablet; }},

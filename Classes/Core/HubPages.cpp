@@ -194,5 +194,5 @@ void StandInAccountFlow::finish(uint64_t result) {
 }
 
 bool StandInRouterPage::isRouterPageName(const std::string& name) {
-  return name == "ClientTableViewController" || name == "EventNotificationView" || name == "InternetView";
+  return name == "EventNotificationView" || name == "InternetView";
 }

@@ -6,6 +6,8 @@
 #include "CloudGateViewController.h"
 #include "VisitedHistory.h"
 #include "RouterDeviceVC.h"
+#include "RouterNewSettingVC.h"
+#include "RouterSettingMailPages.h"
 #include "RouterStatusVC.h"
 #include "Classes/Core/routerDataPool.h"
 #include "LANInfo.h"
@@ -24,7 +26,10 @@ std::vector<std::string> RouterGallery::screens() {
   return {"router-main",    "router-panel",       "router-lan",         "router-security",
           "router-key",     "router-clients",     "router-clients-empty", "router-client",
           "router-client-none", "router-client-self", "router-status", "router-status-empty",
-          "router-device"};
+          "router-device", "router-settings", "router-settings-off", "router-settings-relay",
+          "router-settings-security", "router-settings-key", "router-settings-channel-24",
+          "router-settings-channel-5", "router-settings-remote", "router-settings-port", "router-settings-event",
+          "router-settings-mail", "router-settings-mail-other", "router-settings-vendors"};
 }
 
 std::shared_ptr<routerDataPool> RouterGallery::samplePool() {
@@ -90,6 +95,72 @@ void RouterGallery::pushClientScreens(NavigationController& nav, const std::stri
   page->onRouterDidReceiveData(log);
 }
 
+std::shared_ptr<Window> RouterGallery::buildSettings(const std::string& screen) {
+  auto& app = Application::shared();
+  app.setIdiom(UserInterfaceIdiom::Pad);
+  app.setScreenSize({1024, 768});
+  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  window->setBackgroundColor(Color::white());
+  auto page = std::make_shared<RouterNewSettingVC>();
+  page->setPageArguments(Value{{"InfoDict", Value{{"korvono", "TSDEMO02"},
+                                                  {"name", "Living room router"},
+                                                  {"app", Value::array({platform::app::infoString("CFBundleName")})},
+                                                  {"device_feature", Value::array({"2.4G", "5G"})}}}});
+  auto nav = std::make_shared<NavigationController>(page);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  auto& loop = platform::RunLoop::main();
+  loop.runUntilIdle();
+  auto pool = samplePool();
+  pool->lan5gDictionary["f_enable"] = screen == "router-settings-off" ? "0" : "1";
+  pool->lan5gDictionary["f_auto_channel"] = "0";
+  pool->lan5gDictionary["f_channel"] = "36";
+  pool->lanDictionary["f_channel"] = "6";
+  pool->netDictionary["server_allow_wan_http"] = "true";
+  pool->netDictionary["server_wan_port_http"] = "8080";
+  pool->emailDictionary = Value{{"email_from_email_addr", screen == "router-settings-mail-other" ? "home@example.com"
+                                                                                                 : "home.router@gmail.com"},
+                                {"email_server_addr", "smtp.example.com"}, {"email_port", "587"},
+                                {"email_acc_name", "home"}, {"email_pass", "gallery-pass"}, {"email_secret", "true"}};
+  if (screen == "router-settings-relay") page->m_lastConnType = 3;
+  RouterResponseData r;
+  r.event = 0x100;
+  r.data = pool;
+  page->onRouterDidReceiveData(r);
+  const auto push = [&](std::shared_ptr<ViewController> vc) {
+    nav->pushViewController(vc, false);
+    loop.runUntilIdle();
+  };
+  if (screen == "router-settings-security" || screen == "router-settings-key") {
+    auto security = std::make_shared<RouterSettingSecurityVC>(page->editedGroup(RouterNewSettingVC::kWifi24));
+    push(security);
+    if (screen == "router-settings-key") security->pushToSetNetworkKey();
+  } else if (screen == "router-settings-channel-24" || screen == "router-settings-channel-5") {
+    const bool five = screen == "router-settings-channel-5";
+    push(std::make_shared<RouterSettingWirelessVC>(
+        page->editedGroup(five ? RouterNewSettingVC::kWifi5 : RouterNewSettingVC::kWifi24), five));
+  } else if (screen == "router-settings-remote" || screen == "router-settings-port") {
+    auto remote = page->editedGroup(RouterNewSettingVC::kRemote);
+    push(std::make_shared<RouterSettingRemoteVC>("203.0.113.7", remote));
+    if (screen == "router-settings-port") push(std::make_shared<RouterSettingRemotePortVC>(remote));
+  } else if (screen.rfind("router-settings-mail", 0) == 0 || screen == "router-settings-event" ||
+             screen == "router-settings-vendors") {
+    auto event = std::make_shared<RouterSettingEventVC>(page->editedGroup(RouterNewSettingVC::kNotification),
+                                                        page->editedGroup(RouterNewSettingVC::kEmail));
+    push(event);
+    if (screen != "router-settings-event") {
+      event->openMailPage();
+      loop.runUntilIdle();
+      if (screen == "router-settings-vendors")
+        if (auto mail = std::dynamic_pointer_cast<RouterSettingMailVC>(nav->topViewController())) mail->openVendorList();
+    }
+  }
+  loop.runUntilIdle();
+  loop.advanceSeconds(1);
+  window->layoutIfNeeded();
+  return window;
+}
+
 std::shared_ptr<Window> RouterGallery::buildTablet(const std::string& screen) {
   auto& app = Application::shared();
   app.setIdiom(UserInterfaceIdiom::Pad);
@@ -137,6 +208,7 @@ std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
   if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
   auto& app = Application::shared();
   app.reset();
+  if (screen.rfind("router-settings", 0) == 0) return buildSettings(screen);
   if (screen.rfind("router-status", 0) == 0 || screen == "router-device") return buildTablet(screen);
   app.setIdiom(UserInterfaceIdiom::Phone);
   auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});

@@ -3,7 +3,8 @@
 // render check of the tests): the main page after a read, the same with changes waiting (its
 // Reset / Apply panel), the Wi-Fi page with both bands (the 5 GHz one off), the security mode page
 // and the key page; the client list (with clients, and empty with its hint rows) and a client's
-// page (with visits, without, and for the phone itself). The router's data is a fixed pool, no
+// page (with visits, without, and for the phone itself); the tablet settings page (both bands, one
+// off, over a relay) and its detail pages. The router's data is a fixed pool, no
 // router is asked.
 #include <memory>
 #include <string>
@@ -31,5 +32,6 @@ class RouterGallery {
 
  private:
   static std::shared_ptr<platform::ui::Window> buildTablet(const std::string& screen);
+  static std::shared_ptr<platform::ui::Window> buildSettings(const std::string& screen);
   static void pushClientScreens(platform::ui::NavigationController& nav, const std::string& screen);
 };

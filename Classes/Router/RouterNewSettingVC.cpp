@@ -1,20 +1,523 @@
 #include "RouterNewSettingVC.h"
 
-#include "RouterPageView.h"
+#include <algorithm>
+
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/UIKit/PaddingTableViewCell.h"
+#include "Classes/UIKit/UnderlinedTableViewHeader.h"
+#include "Classes/Utility/NotificationCenterHandler.h"
+#include "Classes/Utility/myUIString.h"
+#include "RouterSettingMailPages.h"
+#include "RouterSettingRules.h"
+#include "RouterStatusVC.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Controls.h"
 
 using platform::Value;
+using namespace platform::ui;
+
+namespace {
+
+std::string L(const char* key) {
+  return platform::localizedString(key);
+}
+
+// The keys compared per group; a band's first differing key decides.
+const std::vector<const char*>& keysOf(int group) {
+  static const std::vector<const char*> wifi{"f_enable", "f_ssid", "f_authentication", "f_wep", "f_wpa_psk",
+                                             "f_auto_channel", "f_channel"};
+  static const std::vector<const char*> remote{"server_allow_wan_http", "server_wan_port_http"};
+  static const std::vector<const char*> noti{"log_userloginfo", "log_fwupgrade", "log_wirelesswarn"};
+  static const std::vector<const char*> email{"email_from_email_addr", "email_server_addr", "email_acc_name",
+                                              "email_pass", "email_port", "email_secret", "email_smtp_auth"};
+  switch (group) {
+    case RouterNewSettingVC::kRemote:
+      return remote;
+    case RouterNewSettingVC::kNotification:
+      return noti;
+    case RouterNewSettingVC::kEmail:
+      return email;
+    default:
+      return wifi;
+  }
+}
+
+constexpr const char* kPostKeys[] = {"wireless", "wireless_5g", "net", "logopt", "email"};
+
+const Color kSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
+
+}  // namespace
+
+RouterNewSettingVC::~RouterNewSettingVC() {
+  if (loadTimer_) loadTimer_->invalidate();
+}
+
+std::shared_ptr<RouterNewSettingVC> RouterNewSettingVC::self() {
+  return std::static_pointer_cast<RouterNewSettingVC>(shared_from_this());
+}
 
 void RouterNewSettingVC::setPageArguments(const Value& arguments) {
   arguments_ = arguments.is_object() ? arguments : Value::object();
   router_ = arguments_.value("InfoDict", Value::object());
+  if (!router_.is_object()) router_ = Value::object();
   number_ = platform::stringValue(router_, "korvono");
-  setTitle(platform::stringValue(router_, "name"));
+  std::string title = platform::stringValue(router_, "name");
+  if (title.empty()) title = platform::stringValue(router_, "model");
+  if (title.empty()) title = number_;
+  setTitle(title);
+  has24_ = RouterStatusVC::deviceHasFeature(router_, "2.4G");
+  has5_ = RouterStatusVC::deviceHasFeature(router_, "5G");
+  requests_ = {260, 266, 265, 257};
+  if (has24_) requests_.push_back(258);
+  if (has5_) requests_.push_back(259);
+  for (size_t g = 0; g < kGroupCount; ++g) {
+    original_[g] = Value::object();
+    edited_[g] = std::make_shared<Value>(Value::object());
+  }
+}
+
+bool RouterNewSettingVC::isOurs() const {
+  return RouterStatusVC::isOurDevice(router_);
 }
 
 void RouterNewSettingVC::loadView() {
-  setView(makeRouterPageView(router_, "ROUTER_SETTINGS_TITLE"));
+  const Rect b = Application::shared().screenBounds();
+  auto root = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
+  root->setBackgroundColor(Color::rgba(0.94, 0.94, 0.96, 1));
+  root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  table_ = std::make_shared<TableView>(Rect{0, 64, b.width(), b.height() - 64}, TableViewStyle::Plain);
+  table_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  table_->setBackgroundColor(Color::clear());
+  table_->setTableFooterView(std::make_shared<View>());
+  table_->setTestId("router-settings-table");
+  root->addSubview(table_);
+  setView(root);
+}
+
+void RouterNewSettingVC::viewDidLoad() {
+  auto me = self();
+  table_->setDataSource(me);
+  table_->setDelegate(me);
+  if (m_applyApplyButton) m_applyApplyButton->setTitle(L("UI_BTN_APPLY"), StateNormal);
+  if (m_applyCancelButton) m_applyCancelButton->setTitle(L("UI_BTN_CANCEL"), StateNormal);
+  std::weak_ptr<RouterNewSettingVC> weak = me;
+  for (bool five : {false, true}) {
+    auto sw = std::make_shared<Switch>();
+    sw->setOnTintColor(kSwitchTint);
+    sw->setTestId(five ? "settings-5g-switch" : "settings-2g-switch");
+    sw->addTarget(this, [weak, five](Control&) {
+      if (auto s = weak.lock()) s->onSwitch(five);
+    }, ValueChanged, "switchAction:");
+    switches_[five] = sw;
+    auto field = std::make_shared<TextField>(Rect{0, 0, 300, 30});
+    field->setTextAlignment(TextAlignment::Right);
+    field->setBorderStyle(BorderStyle::None);
+    field->setBackgroundColor(Color::clear());
+    field->setPlaceholder("SSID");
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    field->setKeyboardType(KeyboardType::EmailAddress);
+    field->setAutocorrection(false);
+    field->setReturnKeyType(ReturnKeyType::Done);
+    field->setTestId(five ? "settings-5g-ssid" : "settings-2g-ssid");
+    field->setDelegate(me);
+    fields_[five] = field;
+  }
+  fetch();
+}
+
+void RouterNewSettingVC::setToolbar(bool enable) {
+  if (auto list = pageCTL_.lock()) list->setSegmentEnable(enable, kPageCode, *this);
 }
 
 void RouterNewSettingVC::viewWillAppear(bool) {
-  if (auto list = pageCTL_.lock()) list->setSegmentEnable(true, kPageCode, *this);
+  navigationItem().setHidesBackButton(true);
+  navigationItem().setRightBarButtonItem(nullptr);
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  setToolbar(!(hub && hub->isShowProgressHUD()));
+  checkModified();
+}
+
+void RouterNewSettingVC::viewWillDisappear(bool) {
+  for (const auto& f : fields_)
+    if (f && f->isFirstResponder()) f->resignFirstResponder();
+}
+
+void RouterNewSettingVC::stopLoadTimer() {
+  if (loadTimer_) loadTimer_->invalidate();
+  loadTimer_.reset();
+}
+
+void RouterNewSettingVC::fetch() {
+  if (!isOurs()) {
+    table_->setHidden(true);
+    if (!hint_) {
+      hint_ = std::make_shared<Label>(Rect{218, 308, 395, 50});
+      hint_->setText(L("LBSTR_PLEASE_CHOSE_MYAPP_TAB"));
+      hint_->setNumberOfLines(0);
+      hint_->setTestId("settings-not-ours");
+      view()->addSubview(hint_);
+    }
+    return;
+  }
+  setToolbar(false);
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (!hub) return;
+  hub->routerClose(number_);
+  Value list = Value::array();
+  for (int64_t r : requests_) list.push_back(r);
+  hub->routerGetConfiguration(number_, list, self());
+  stopLoadTimer();
+  std::weak_ptr<RouterNewSettingVC> weak = self();
+  loadTimer_ = platform::Timer::scheduled(
+      kLoadTimeoutSeconds, false,
+      [weak](platform::Timer&) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->loadTimer_.reset();
+        if (s->m_isRebooting) {
+          // The router is not back yet: the reboot wait retries until its budget is spent.
+          s->rebootErrorAnswered();
+          return;
+        }
+        myUIString::sharedInstance()->tsiErrorAlert(1027, Value(""), s->alertDelegate(), true, kTagNotice);
+      },
+      weak);
+}
+
+void RouterNewSettingVC::onRouterDidReceiveData(const RouterResponseData& data) {
+  // 263 only tells that the hub is still connecting (it comes at the start of every read): the
+  // read's time-out keeps running through it.
+  if (data.event != 0x107) stopLoadTimer();
+  if (data.event == 0x100) {
+    if (const auto* pool = std::any_cast<std::shared_ptr<routerDataPool>>(&data.data); pool && *pool) onPool(**pool);
+    return;
+  }
+  const Value* d = std::any_cast<Value>(&data.data);
+  if (!d || !d->is_object()) return;
+  m_lastConnType = platform::intValue(d->value("TSI Connect Type", Value(0)));
+  switch (data.event) {
+    case 0x104: {
+      const int64_t event = platform::intValue(d->value("TSI Event", Value(0)));
+      myUIString::sharedInstance()->tsiErrorAlert(event, d->value("TSI Error Code", Value("")), alertDelegate(), true,
+                                                  kTagEventAlert);
+      break;
+    }
+    case 0x107:
+      setToolbar(false);
+      break;
+    default:
+      // 257: the hub has shown its alert. A read after the restart that failed: the wait goes on.
+      rebootErrorAnswered();
+      break;
+  }
+}
+
+void RouterNewSettingVC::onPool(const routerDataPool& p) {
+  const std::array<const Value*, kGroupCount> groups{&p.lanDictionary, &p.lan5gDictionary, &p.netDictionary,
+                                                     &p.notiDictionary, &p.emailDictionary};
+  for (size_t g = 0; g < kGroupCount; ++g) {
+    original_[g] = groups[g]->is_object() ? *groups[g] : Value::object();
+    edited_[g] = std::make_shared<Value>(original_[g]);
+    flags_[g] = false;
+  }
+  modified_ = false;
+  loaded_ = true;
+  // The settings page's remote access row shows the same address as the status page.
+  RouterStatusVC::setLastInternetAddress(platform::stringValue(p.netDictionary, "Ip_address"));
+  setToolbar(true);
+  setApplyViewHidden(true);
+  table_->reloadData();
+  m_isRebooting = false;
+  rebootDeviceAnswered(m_lastConnType);
+}
+
+bool RouterNewSettingVC::compareWithKey(const std::string& key, const Value& a, const Value& b) {
+  const bool inA = a.is_object() && a.contains(key);
+  const bool inB = b.is_object() && b.contains(key);
+  if (inA != inB) return true;
+  if (!inA) return false;
+  return platform::stringValue(a, key) != platform::stringValue(b, key);
+}
+
+void RouterNewSettingVC::checkModified() {
+  if (auto ip = table_->indexPathForSelectedRow()) table_->deselectRowAtIndexPath(*ip, false);
+  bool any = false;
+  for (int g = 0; g < kGroupCount; ++g) {
+    const bool band = g == kWifi24 || g == kWifi5;
+    if (band && !hasBand(g == kWifi5)) continue;
+    Value& edit = *edited_[static_cast<size_t>(g)];
+    const Value& orig = original_[static_cast<size_t>(g)];
+    bool differs = false;
+    for (const char* key : keysOf(g)) {
+      if (!compareWithKey(key, orig, edit)) continue;
+      if (band && std::string(key) == "f_channel" &&
+          platform::intValueOf(platform::stringValue(orig, "f_auto_channel")) == 1 &&
+          !compareWithKey("f_auto_channel", orig, edit)) {
+        // The router picks the channel itself: a channel chosen under "Auto" means nothing.
+        copyWithKey("f_channel", edit, orig);
+        continue;
+      }
+      differs = true;
+      break;
+    }
+    if (differs) flags_[static_cast<size_t>(g)] = true;
+    any = any || differs;
+  }
+  modified_ = any;
+  setToolbar(!modified_);
+  table_->reloadData();
+  setApplyViewHidden(!modified_);
+}
+
+void RouterNewSettingVC::restoreEdited() {
+  for (size_t g = 0; g < kGroupCount; ++g) {
+    *edited_[g] = original_[g];
+    flags_[g] = false;
+  }
+  modified_ = false;
+}
+
+// ---- table ----
+
+int64_t RouterNewSettingVC::numberOfRowsInSection(TableView&, int64_t section) {
+  if (!loaded_) return 0;
+  if (section == 0 || section == 1) {
+    const bool five = section == 1;
+    return platform::intValueOf(platform::stringValue(*edited_[five ? kWifi5 : kWifi24], "f_enable")) != 0 ? 4 : 1;
+  }
+  return 1;
+}
+
+double RouterNewSettingVC::heightForHeaderInSection(TableView&, int64_t section) {
+  return section == 1 ? 0.01 : UnderlinedTableViewHeader::getHeightWithSpacing(5);
+}
+
+std::shared_ptr<View> RouterNewSettingVC::viewForHeaderInSection(TableView& tv, int64_t section) {
+  if (section == 1) return nullptr;
+  static const char* const kTitles[] = {"ROUTERNEWSETTINGVC_SECTION_BASIC_SETTING", "",
+                                        "ROUTERNEWSETTINGVC_SECTION_EVENT_SETTING", "ROUTERNEWSETTINGVC_SECTION_OTHER"};
+  auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
+  header->setText(L(kTitles[std::clamp<int64_t>(section, 0, 3)]));
+  return header;
+}
+
+double RouterNewSettingVC::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
+  if ((ip.section == 0 || ip.section == 1) && !hasBand(ip.section == 1)) return 0;
+  return 66;
+}
+
+std::string RouterNewSettingVC::securityText(bool five) const {
+  const int64_t t = platform::intValueOf(platform::stringValue(*edited_[five ? kWifi5 : kWifi24], "f_authentication"));
+  if (t == 2 || t == 4 || t == 6) return L("ROUTERNEWSETTINGVC_SECURITY_MODE_WPA");
+  if (t == 1) return L("ROUTERNEWSETTINGVC_SECURITY_MODE_WEP");
+  if (t == 0) return L("ROUTERNEWSETTINGVC_SECURITY_MODE_DISABLE");
+  return L("ROUTERNEWSETTINGVC_SECURITY_MODE_UNKNOWN");
+}
+
+std::string RouterNewSettingVC::channelText(bool five) const {
+  const Value& b = *edited_[five ? kWifi5 : kWifi24];
+  if (platform::intValueOf(platform::stringValue(b, "f_auto_channel")) == 1)
+    return L("ROUTERNEWSETTINGVC_CELL_WIRELESS_CHANNEL_AUTO");
+  return platform::stringValue(b, "f_channel");
+}
+
+std::string RouterNewSettingVC::eventText() const {
+  const Value& n = *edited_[kNotification];
+  for (const char* k : {"log_userloginfo", "log_fwupgrade", "log_wirelesswarn"})
+    if (platform::intValueOf(platform::stringValue(n, k)) == 1) return L("ROUTERNEWSETTINGVC_CELL_EVENT_NOTIFICATION_ON");
+  return L("ROUTERNEWSETTINGVC_CELL_EVENT_NOTIFICATION_OFF");
+}
+
+std::string RouterNewSettingVC::remoteText() const {
+  const Value& r = *edited_[kRemote];
+  std::string allow = r.is_object() && r.contains("server_allow_wan_http") ? platform::stringValue(r, "server_allow_wan_http")
+                                                                           : "false";
+  std::transform(allow.begin(), allow.end(), allow.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (allow == "false") return L("ROUTERNEWSETTINGVC_CELL_REMOTE_WEB_ACCESS_DISABLE");
+  return L("ROUTERNEWSETTINGVC_CELL_REMOTE_WEB_ACCESS_PORT") + platform::stringValue(r, "server_wan_port_http");
+}
+
+std::shared_ptr<TableViewCell> RouterNewSettingVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
+  auto make = [](TableViewCellStyle style, const std::string& reuse) {
+    auto cell = std::make_shared<PaddingTableViewCell>(style, reuse);
+    cell->setPadding(50);
+    cell->setBackgroundColor(Color::white());
+    if (cell->detailTextLabel()) cell->detailTextLabel()->setTextColor(Color::darkGray());
+    return cell;
+  };
+  if (ip.section >= 2) {
+    auto cell = make(TableViewCellStyle::Value1, "Cell_VALUE1");
+    const bool event = ip.section == 2;
+    cell->textLabel()->setText(
+        L(event ? "ROUTERNEWSETTINGVC_CELL_EVENT_NOTIFICATION" : "ROUTERNEWSETTINGVC_CELL_REMOTE_WEB_ACCESS"));
+    cell->detailTextLabel()->setText(event ? eventText() : remoteText());
+    cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
+    return cell;
+  }
+  const bool five = ip.section == 1;
+  const std::string suffix = five ? "_5G" : "";
+  const Value& b = *edited_[five ? kWifi5 : kWifi24];
+  std::shared_ptr<PaddingTableViewCell> cell;
+  if (ip.row <= 1) {
+    cell = make(TableViewCellStyle::Default, (ip.row == 0 ? "Cell_SWITCH" : "Cell_TEXTFIELD") + suffix);
+    cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+    if (ip.row == 0) {
+      cell->textLabel()->setText(L(five ? "ROUTERNEWSETTINGVC_CELL_ENABLE_5G" : "ROUTERNEWSETTINGVC_CELL_ENABLE_24G"));
+      switches_[five]->setOn(platform::intValueOf(platform::stringValue(b, "f_enable")) != 0);
+      cell->setAccessoryView(switches_[five]);
+    } else {
+      cell->textLabel()->setText(L(five ? "ROUTERNEWSETTINGVC_CELL_SSID_5G" : "ROUTERNEWSETTINGVC_CELL_SSID_24G"));
+      auto& field = fields_[five];
+      if (!field->isFirstResponder()) field->setText(platform::stringValue(b, "f_ssid"));
+      field->setEnabled(!isRelay());
+      field->setTextColor(isRelay() ? Color::gray() : Color::rgba(56 / 255.0, 84 / 255.0, 135 / 255.0, 1));
+      cell->setAccessoryView(field);
+    }
+  } else {
+    cell = make(TableViewCellStyle::Value1, "Cell_VALUE1" + suffix);
+    const bool security = ip.row == 2;
+    cell->textLabel()->setText(L(security ? "ROUTERNEWSETTINGVC_CELL_SECURITY_MODE" : "ROUTERNEWSETTINGVC_CELL_WIRELESS_CHANNEL"));
+    cell->detailTextLabel()->setText(security ? securityText(five) : channelText(five));
+    if (!isRelay()) cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
+  }
+  cell->setHidden(!hasBand(five));
+  return cell;
+}
+
+void RouterNewSettingVC::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
+  auto nav = navigationController();
+  if (!nav || !loaded_) return;
+  std::shared_ptr<ViewController> page;
+  if (ip.section == 0 || ip.section == 1) {
+    const bool five = ip.section == 1;
+    // Over a relay the router takes no name, security or channel change.
+    if (isRelay() || !hasBand(five) || ip.row < 2) return;
+    auto& band = edited_[five ? kWifi5 : kWifi24];
+    if (ip.row == 2) page = std::make_shared<RouterSettingSecurityVC>(band);
+    else page = std::make_shared<RouterSettingWirelessVC>(band, five);
+  } else if (ip.section == 2) {
+    page = std::make_shared<RouterSettingEventVC>(edited_[kNotification], edited_[kEmail]);
+  } else {
+    page = std::make_shared<RouterSettingRemoteVC>(RouterStatusVC::lastInternetAddress(), edited_[kRemote]);
+  }
+  nav->pushViewController(page, true);
+}
+
+// ---- editing ----
+
+void RouterNewSettingVC::onSwitch(bool five) {
+  Value& b = *edited_[five ? kWifi5 : kWifi24];
+  if (b.contains("f_enable"))
+    b["f_enable"] = platform::intValueOf(platform::stringValue(b, "f_enable")) != 0 ? "0" : "1";
+  table_->reloadData();
+  checkModified();
+}
+
+void RouterNewSettingVC::textFieldDidBeginEditing(TextField& field) {
+  const bool five = &field == fields_[1].get();
+  table_->setTableFooterView(std::make_shared<View>(Rect{0, 0, table_->bounds().width(), 352}));
+  table_->scrollToRowAtIndexPath({five ? 1 : 0, 1}, TableViewScrollPosition::Top, true);
+}
+
+bool RouterNewSettingVC::textFieldShouldReturn(TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+void RouterNewSettingVC::textFieldDidEndEditing(TextField& field) {
+  const bool five = &field == fields_[1].get();
+  Value& b = *edited_[five ? kWifi5 : kWifi24];
+  const std::string name = field.text();
+  if (name.empty()) {
+    field.setText(platform::stringValue(b, "f_ssid"));
+    myUIString::sharedInstance()->errorAlert(L("ROUTERNEWSETTINGVC_ERR_MSG_TITLE_SSID"),
+                                             L("ROUTERNEWSETTINGVC_ERR_MSG_SSID_CANT_BE_ZERO"), {}, kTagNameNotice);
+  } else if (!routersettings::isValidSSID(name)) {
+    field.setText(platform::stringValue(b, "f_ssid"));
+    myUIString::sharedInstance()->errorAlert(L("ROUTERNEWSETTINGVC_ERR_MSG_TITLE_SSID"),
+                                             L("ROUTERNEWSETTINGVC_ERR_MSG_SSID_TOO_LONG"), {}, kTagNameNotice);
+  } else {
+    b["f_ssid"] = name;
+  }
+  checkModified();
+  table_->setTableFooterView(std::make_shared<View>());
+}
+
+// ---- panel, apply, alerts ----
+
+void RouterNewSettingVC::virtual_applyApplyClick(Control*) {
+  myUIString::sharedInstance()->errorAlert("", L("ROUTER_REBOOT"), alertDelegate(), kTagReboot);
+}
+
+void RouterNewSettingVC::virtual_applyCancelClick(Control*) {
+  myUIString::sharedInstance()->errorAlert("", L("ROUTER_NO_APPLY"), alertDelegate(), kTagConfirmDiscard);
+}
+
+void RouterNewSettingVC::applyApplyClick(Control*) {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (!hub) return;
+  for (size_t g = 0; g < kGroupCount; ++g)
+    if (flags_[g]) hub->routerAddModifiedSettings(*edited_[g], kPostKeys[g]);
+  setToolbar(false);
+  navigationItem().setRightBarButtonItem(nullptr);
+  m_rebootRemainTime = rebootWaitTime(m_lastConnType);
+  auto nav = navigationController();
+  const bool accepted = hub->routerApplySettingsAndReboot(number_, static_cast<uint64_t>(m_rebootRemainTime),
+                                                          nav ? nav->view() : view(), self());
+  if (!accepted) {
+    // Nothing went out: the edits, their flags and the panel stay for another try.
+    setToolbar(false);
+    setApplyViewHidden(false);
+    myUIString::sharedInstance()->errorAlert("", L("ROUTER_APPLY_REFUSED"), {}, kTagNameNotice);
+    return;
+  }
+  m_isRebooting = true;
+  std::weak_ptr<RouterNewSettingVC> weak = self();
+  startRebootWithTarget(std::weak_ptr<const void>(weak), [weak] {
+    if (auto s = weak.lock()) s->fetch();
+  });
+  for (auto& f : flags_) f = false;
+  modified_ = false;
+  setApplyViewHidden(true);
+}
+
+void RouterNewSettingVC::applyCancelClick(Control*) {
+  setToolbar(true);
+  setApplyViewHidden(true);
+  restoreEdited();
+  table_->reloadData();
+}
+
+void RouterNewSettingVC::alertViewClickedButtonAtIndex(AlertView& alert, int64_t index) {
+  myUIString::sharedInstance()->reSetAlert();
+  auto keep = shared_from_this();
+  switch (alert.tag()) {
+    case kTagNotice:
+    case kTagEventAlert:
+      if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->forceCloseProgressHUD();
+      if (index == 1) {
+        setToolbar(false);
+        navigationItem().setRightBarButtonItem(nullptr);
+        std::weak_ptr<RouterNewSettingVC> weak = self();
+        platform::performAfter(std::weak_ptr<const void>(weak), kRetryDelaySeconds, [weak] {
+          if (auto s = weak.lock()) s->fetch();
+        });
+      } else if (index == 0) {
+        NotificationCenterHandler::sharedInstance().postNotificationName("R_NeedShowEmptyContent", true);
+      }
+      break;
+    case kTagReboot:
+    case kTagConfirmApply:
+      if (index == 1) applyApplyClick(nullptr);
+      else setApplyViewHidden(!modified_);
+      break;
+    case kTagConfirmDiscard:
+      if (index == 1) applyCancelClick(nullptr);
+      else setApplyViewHidden(!modified_);
+      break;
+    default:
+      break;
+  }
 }

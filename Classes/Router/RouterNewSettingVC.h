@@ -1,27 +1,133 @@
 #pragma once
-// The tablet router settings page (page code 12 of the router's page bar).
+// The tablet router settings page (page code 12 of the router's page bar): both bands' switches,
+// names, security and channels, event notification and remote web access. It keeps the router's
+// groups as read and an edited copy of each; the detail pages change the edited copies in place,
+// and every showing compares the two. Apply files each changed group whole, restarts the router and
+// reads it again after the reboot wait; Cancel makes the edited copies the read ones again.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/HubPages.h"
-#include "platform/ui/ViewController.h"
+#include "Classes/Core/ResponseRecords.h"
+#include "Classes/Core/routerDataPool.h"
+#include "Classes/UIKit/RebootFormVC.h"
+#include "RouterSettingDetailPages.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 
-class RouterNewSettingVC : public platform::ui::ViewController, public ArgumentsPage, public PageBarClient {
+class RouterNewSettingVC : public RebootFormVC,
+                           public ArgumentsPage,
+                           public PageBarClient,
+                           public RouterDelegate,
+                           public CountdownProgressDelegate,
+                           public platform::ui::TableViewDataSource,
+                           public platform::ui::TableViewDelegate,
+                           public platform::ui::TextFieldDelegate {
  public:
   static constexpr int64_t kPageCode = 12;
-  RouterNewSettingVC() : ViewController("RouterNewSettingVC_iPad") {}
+  static constexpr int64_t kTagEventAlert = 2306;
+  static constexpr int64_t kTagReboot = 2310;
+  // The empty-name notice: a tag this page does not answer (its 2305 answer leaves the page).
+  static constexpr int64_t kTagNameNotice = 2304;
+  static constexpr double kLoadTimeoutSeconds = 100;
+  static constexpr double kRetryDelaySeconds = 2;
+  // The groups, in the order they are compared and filed.
+  enum Group { kWifi24 = 0, kWifi5, kRemote, kNotification, kEmail, kGroupCount };
+
+  RouterNewSettingVC() : RebootFormVC("RouterNewSettingVC_iPad") {}
+  ~RouterNewSettingVC() override;
   std::string className() const override { return "RouterNewSettingVC"; }
 
   // "InfoDict": the router's dictionary.
   void setPageArguments(const platform::Value& arguments) override;
   const platform::Value& pageArguments() const override { return arguments_; }
   void setPageCTLDelegate(std::weak_ptr<PageCTLDelegate> delegate) override { pageCTL_ = std::move(delegate); }
+  void onRouterDidReceiveData(const RouterResponseData& data) override;
+  void didCountdownProgressFinished() override {}
+  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
+
+  void virtual_applyApplyClick(platform::ui::Control* sender) override;
+  void virtual_applyCancelClick(platform::ui::Control* sender) override;
+  void applyApplyClick(platform::ui::Control* sender) override;
+  void applyCancelClick(platform::ui::Control* sender) override;
+
+  // Yes when the two values differ: one dictionary alone has the key, or their texts differ.
+  static bool compareWithKey(const std::string& key, const platform::Value& a, const platform::Value& b);
+  void fetch();
+  // Compares every group, sets their flags, and shows the panel exactly while one is set.
+  void checkModified();
+
+  // ---- what the page shows (tests, the run's lines) ----
   const std::string& tessaraNo() const { return number_; }
+  const std::vector<int64_t>& requestList() const { return requests_; }
+  bool has24() const { return has24_; }
+  bool has5() const { return has5_; }
+  bool isModified() const { return modified_; }
+  bool isGroupModified(Group g) const { return flags_[g]; }
+  bool hasData() const { return loaded_; }
+  bool isRelay() const { return m_lastConnType == 3; }
+  const platform::Value& original(Group g) const { return original_[g]; }
+  platform::Value& edited(Group g) { return *edited_[g]; }
+  const RouterGroup& editedGroup(Group g) const { return edited_[g]; }
+  bool isLoadTimerRunning() const { return loadTimer_ != nullptr; }
+  const std::shared_ptr<platform::ui::TableView>& table() const { return table_; }
+  const std::shared_ptr<platform::ui::Label>& hintLabel() const { return hint_; }
+  // Section 0 (2.4 GHz) or 1 (5 GHz): the band's switch and name field.
+  const std::shared_ptr<platform::ui::Switch>& bandSwitch(bool fiveGHz) const { return switches_[fiveGHz]; }
+  const std::shared_ptr<platform::ui::TextField>& nameField(bool fiveGHz) const { return fields_[fiveGHz]; }
+  // The detail text of a row as the table shows it.
+  std::string securityText(bool fiveGHz) const;
+  std::string channelText(bool fiveGHz) const;
+  std::string eventText() const;
+  std::string remoteText() const;
+  unsigned supportedInterfaceOrientations() const override { return platform::ui::MaskLandscape; }
 
   void loadView() override;
+  void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  int64_t numberOfSectionsInTableView(platform::ui::TableView&) override { return 4; }
+  int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath& ip) override;
+  double heightForHeaderInSection(platform::ui::TableView&, int64_t section) override;
+  std::shared_ptr<platform::ui::View> viewForHeaderInSection(platform::ui::TableView& tv, int64_t section) override;
+  double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override;
+  void textFieldDidBeginEditing(platform::ui::TextField& field) override;
+  void textFieldDidEndEditing(platform::ui::TextField& field) override;
+  bool textFieldShouldReturn(platform::ui::TextField& field) override;
 
  private:
+  void setToolbar(bool enable);
+  void stopLoadTimer();
+  void onPool(const routerDataPool& pool);
+  void onSwitch(bool fiveGHz);
+  void restoreEdited();
+  bool isOurs() const;
+  bool hasBand(bool fiveGHz) const { return fiveGHz ? has5_ : has24_; }
+  std::shared_ptr<RouterNewSettingVC> self();
+
   platform::Value arguments_ = platform::Value::object();
   platform::Value router_ = platform::Value::object();
   std::string number_;
+  bool has24_ = false, has5_ = false;
+  bool loaded_ = false;
+  std::vector<int64_t> requests_;
+  std::array<platform::Value, kGroupCount> original_;
+  std::array<RouterGroup, kGroupCount> edited_;
+  std::array<bool, kGroupCount> flags_{};
+  bool modified_ = false;
+  std::shared_ptr<platform::Timer> loadTimer_;
   std::weak_ptr<PageCTLDelegate> pageCTL_;
+  std::shared_ptr<platform::ui::TableView> table_;
+  std::shared_ptr<platform::ui::Label> hint_;
+  std::array<std::shared_ptr<platform::ui::Switch>, 2> switches_;
+  std::array<std::shared_ptr<platform::ui::TextField>, 2> fields_;
 };

@@ -47,7 +47,17 @@ bool listHasMac(const Value& list, const std::string& mac) {
   return false;
 }
 
-bool hasFeature(const Value& device, const char* name) {
+}  // namespace
+
+const std::string& RouterStatusVC::lastInternetAddress() {
+  return internetSlot();
+}
+
+void RouterStatusVC::setLastInternetAddress(const std::string& address) {
+  internetSlot() = address;
+}
+
+bool RouterStatusVC::deviceHasFeature(const Value& device, const char* name) {
   const Value features = device.value("device_feature", Value::array());
   if (!features.is_array()) return false;
   for (const auto& f : features) {
@@ -59,10 +69,14 @@ bool hasFeature(const Value& device, const char* name) {
   return false;
 }
 
-}  // namespace
-
-const std::string& RouterStatusVC::lastInternetAddress() {
-  return internetSlot();
+bool RouterStatusVC::isOurDevice(const Value& device) {
+  const Value apps = device.value("app", Value::array());
+  if (!apps.is_array()) return false;
+  const std::string name = platform::app::infoString("CFBundleName");
+  const std::string display = platform::app::infoString("CFBundleDisplayName");
+  for (const auto& a : apps)
+    if (a.is_string() && (a.get<std::string>() == name || a.get<std::string>() == display)) return true;
+  return false;
 }
 
 RouterStatusVC::~RouterStatusVC() {
@@ -91,8 +105,8 @@ void RouterStatusVC::buildTexts() {
   setTitle(title);
   sectionTitles_ = {L("ROUTERSTATUSVC_SECTION_GENERAL_INFO"), L("ROUTERSTATUSVC_SECTION_CONNECTION_LIST"),
                     L("ROUTERSTATUSVC_SECTION_SUSPECT_LIST"), L("ROUTERSTATUSVC_SECTION_BLOCKED_LIST")};
-  has24_ = hasFeature(router_, "2.4G");
-  has5_ = hasFeature(router_, "5G");
+  has24_ = deviceHasFeature(router_, "2.4G");
+  has5_ = deviceHasFeature(router_, "5G");
   rowTitles_ = {L("ROUTERSTATUSVC_CELL_MODEL_NAME"), L("ROUTERSTATUSVC_CELL_SSID_24G"),
                 L("ROUTERSTATUSVC_CELL_SSID_5G"), L("ROUTERSTATUSVC_CELL_INTERNET_IP"),
                 L("ROUTERSTATUSVC_CELL_LAN_IP")};
@@ -111,13 +125,7 @@ void RouterStatusVC::buildTexts() {
 }
 
 bool RouterStatusVC::isOurs() const {
-  const Value apps = router_.value("app", Value::array());
-  if (!apps.is_array()) return false;
-  const std::string name = platform::app::infoString("CFBundleName");
-  const std::string display = platform::app::infoString("CFBundleDisplayName");
-  for (const auto& a : apps)
-    if (a.is_string() && (a.get<std::string>() == name || a.get<std::string>() == display)) return true;
-  return false;
+  return isOurDevice(router_);
 }
 
 void RouterStatusVC::loadView() {

@@ -91,6 +91,11 @@ class RouterStatusVC : public RebootFormVC,
 
   // The router's internet address of the last answer, for the tablet settings page.
   static const std::string& lastInternetAddress();
+  static void setLastInternetAddress(const std::string& address);
+  // Whether the router's "device_feature" list names the feature (letter case ignored).
+  static bool deviceHasFeature(const platform::Value& device, const char* name);
+  // Whether the router's "app" list names this application: only then are its settings read.
+  static bool isOurDevice(const platform::Value& device);
 
   void loadView() override;
   void viewDidLoad() override;

@@ -297,8 +297,10 @@ std::optional<std::string> tessaraRouterController::wirelessBody(int64_t funcID,
   RouterFormBody body;
   body.add("settingsChanged", "1")
       .add("f_enable", text(config, "f_enable"))
-      .add("f_auto_channel", text(config, "f_auto_channel"))
-      .add("f_ssid", text(config, "f_ssid"))
+      .add("f_auto_channel", text(config, "f_auto_channel"));
+  // A fixed channel only takes effect when the router is told which one.
+  if (config.contains("f_channel")) body.add("f_channel", text(config, "f_channel"));
+  body.add("f_ssid", text(config, "f_ssid"))
       .add("f_authentication", text(config, "f_authentication"));
   switch (platform::intValueOf(text(config, "f_authentication"))) {
     case 0:

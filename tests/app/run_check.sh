@@ -113,6 +113,9 @@ check "the tablet opens the camera settings from the page bar" 'echo "$out" | gr
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the tablet's router status page names its client counts" 'echo "$out" | grep -- "-router-status.png" | grep -q "[0-9]* connected, [0-9]* suspect, [0-9]* blocked"'
 check "the tablet's router client page shows its visit history" 'echo "$out" | grep -- "-router-device.png" | grep -q "[1-9][0-9]* visited names"'
+check "the tablet's router settings show both bands" 'echo "$out" | grep -- "-router-settings.png" | grep -q "over the status page, 2.4 GHz .*5 GHz "'
+check "the tablet's apply restarts the router under a count-down" 'echo "$out" | grep -- "-router-apply.png" | grep -q "restarts under a count-down over the page"'
+check "the tablet's router got the 5 GHz form and the apply" 'grep -q "^router: /goform/form_wireless_5g " "$folder/home.log" && grep -q "^router: /goform/form_apply " "$folder/home.log"'
 check "the tablet's first screen names the sign-in flow it shows" 'echo "$out" | grep "^01-start" | grep -q "sign-in flow (TessaraAccountNavigationController) presented"'
 screens_checked "$folder" "$out"
 

@@ -163,8 +163,11 @@ TEST_F(RouterClientsTest, ABlockChoiceIsFiledKeptByAPullAndReadBackAfterTheResta
     EXPECT_EQ(after.acl[i].mac, after.macFilter[i].mac);
     EXPECT_EQ(after.acl[i].enable, after.macFilter[i].enable);
   }
-  for (const auto& e : after.macFilter)
-    if (e.mac == kLaptop) EXPECT_EQ(e.hostName, "x&macFltMode=0");
+  for (const auto& e : after.macFilter) {
+    if (e.mac == kLaptop) {
+      EXPECT_EQ(e.hostName, "x&macFltMode=0");
+    }
+  }
 }
 
 TEST_F(RouterClientsTest, UndoRemovesBothListsAndUnblockingAllFilesModeOnlyForms) {

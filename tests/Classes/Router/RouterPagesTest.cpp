@@ -1,5 +1,6 @@
-// The router pages the cloud list opens, in their least form: what they keep of the router's
-// dictionary, the reboot question and the "jumpToList" road back.
+// The router pages the cloud list opens: what they keep of the router's dictionary, the reboot
+// question, the "jumpToList" road back, and the settings page's hint for a router of another
+// application.
 #include <gtest/gtest.h>
 
 #include "Classes/Core/DevicePageInterfaces.h"
@@ -101,7 +102,13 @@ TEST_F(RouterPagesTest, SettingsPageAsksForItsBar) {
   page->setPageCTLDelegate(list);
   window->setRootViewController(std::make_shared<NavigationController>(page));
   platform::RunLoop::main().runUntilIdle();
-  EXPECT_EQ(list->pages, (std::vector<int64_t>{12}));
+  ASSERT_FALSE(list->pages.empty());
+  for (int64_t p : list->pages) EXPECT_EQ(p, 12);
+  // A router whose "app" list names none of our applications is not read: the hint shows instead.
+  ASSERT_TRUE(page->hintLabel());
+  EXPECT_FALSE(page->hintLabel()->isHidden());
+  EXPECT_TRUE(page->table()->isHidden());
+  EXPECT_FALSE(page->isLoadTimerRunning());
 }
 
 }  // namespace

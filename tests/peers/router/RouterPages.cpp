@@ -70,6 +70,7 @@ void setIfGiven(Value& dict, const FormFields& fields, const char* field, const 
 void applyWireless(Value& w, const FormFields& f) {
   setIfGiven(w, f, "f_enable", "Wireless_sta");
   setIfGiven(w, f, "f_auto_channel", "f_auto_channel");
+  setIfGiven(w, f, "f_channel", "channel");
   setIfGiven(w, f, "f_ssid", "ssid");
   setIfGiven(w, f, "f_authentication", "f_authentication");
   setIfGiven(w, f, "f_wep_auth_type", "f_wep_auth_type");
