@@ -155,21 +155,21 @@ std::string IPCamSetting_TDRootVC::footerKey(int64_t section) const {
   return m_sectionFootersList[static_cast<size_t>(section)];
 }
 
-std::optional<std::string> IPCamSetting_TDRootVC::titleForFooterInSection(TableView&, int64_t section) {
-  const std::string key = footerKey(section);
-  if (isPad() || key.empty()) return std::nullopt;
-  return L(key);
+std::optional<std::string> IPCamSetting_TDRootVC::titleForFooterInSection(TableView&, int64_t) {
+  // The footer is a view of its own on both idioms: the platform's footer title keeps to one line.
+  return std::nullopt;
 }
 
 std::shared_ptr<View> IPCamSetting_TDRootVC::viewForFooterInSection(TableView& tv, int64_t section) {
   const std::string key = footerKey(section);
-  if (!isPad() || key.empty()) return nullptr;
+  if (key.empty()) return nullptr;
   const double h = heightForFooterInSection(tv, section);
+  const double inset = isPad() ? 65 : 15;
   // The text keeps the cells' inset on both sides.
   auto v = std::make_shared<View>(Rect{0, 0, tv.bounds().width(), h});
   v->setBackgroundColor(Color::clear());
-  auto label = std::make_shared<Label>(Rect{65, 0, tv.bounds().width() - 130, h});
-  label->setFont(Font::fontWithName("Arial", 16));
+  auto label = std::make_shared<Label>(Rect{inset, 0, tv.bounds().width() - 2 * inset, h});
+  label->setFont(isPad() ? Font::fontWithName("Arial", 16) : Font::systemFont(14));
   label->setTextColor(Color::darkGray());
   label->setLineBreakMode(LineBreakMode::WordWrap);
   label->setTextAlignment(TextAlignment::Left);
@@ -182,7 +182,7 @@ std::shared_ptr<View> IPCamSetting_TDRootVC::viewForFooterInSection(TableView& t
 double IPCamSetting_TDRootVC::heightForFooterInSection(TableView& tv, int64_t section) {
   const std::string key = footerKey(section);
   if (key.empty()) return 0.01;
-  const double width = isPad() ? tv.bounds().width() - 130 : tv.bounds().width() - 30;
+  const double width = tv.bounds().width() - (isPad() ? 130 : 30);
   return UILabel_AutoHeight::heightForFont(Font::systemFont(18), static_cast<float>(width), L(key)) + 10;
 }
 

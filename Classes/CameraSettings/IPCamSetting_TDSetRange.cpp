@@ -226,7 +226,8 @@ void IPCamSetting_TDSetRange::onClickTemperatureButton() {
   doneItem_ = std::make_shared<BarButtonItem>(BarButtonSystemItem::Done, [self](BarButtonItem&) {
     if (auto s = self()) s->DoneClick();
   });
-  auto label = std::make_shared<Label>(Rect{0, 0, 200, 44});
+  // Narrower than the bar's middle so Cancel and Done both keep their room.
+  auto label = std::make_shared<Label>(Rect{0, 0, 120, 44});
   label->setText(platform::localizedString("empty"));
   label->setTextAlignment(TextAlignment::Center);
   label->setBackgroundColor(Color::clear());

@@ -38,6 +38,15 @@ ScheduleDurationView::ScheduleDurationView(Rect frame) : View(frame) {
   }
 }
 
+void ScheduleDurationView::layoutSubviews() {
+  View::layoutSubviews();
+  const double half = bounds().width() / 2;
+  m_label_From->setFrame({0, 0, half - 10, 30});
+  m_label_To->setFrame({half, 0, half - 10, 30});
+  m_picker_From->setFrame({0, 40, half - 10, 200});
+  m_picker_To->setFrame({half, 40, half - 10, 200});
+}
+
 std::optional<int> ScheduleDurationView::parseTime(const std::string& text) {
   int fields[3] = {0, 0, 0};
   size_t i = 0;

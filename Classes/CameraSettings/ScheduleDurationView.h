@@ -43,6 +43,8 @@ class ScheduleDurationView : public platform::ui::View {
   static int secondsOfDayOf(Clock::time_point date);
 
   void dateChanged(platform::ui::DatePicker& picker);
+  // Captions above their pickers, side by side in halves of the view's width.
+  void layoutSubviews() override;
 
  private:
   static std::string textOf(const platform::ui::DatePicker& picker, const std::optional<std::string>& unread);
