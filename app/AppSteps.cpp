@@ -1757,8 +1757,6 @@ const std::vector<Step>& steps() {
       {"clip", clipStep, {}},
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return r.tablet; }},
-      {"camsettings-temperature", temperatureStep, [](const AppRun& r) { return r.tablet; }},
-      {"camsettings-temperaturerange", temperatureRangeStep, [](const AppRun& r) { return r.tablet; }},
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
       {"tablet", tabletSplit, {}},

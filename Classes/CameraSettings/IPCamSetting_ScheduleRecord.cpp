@@ -169,7 +169,10 @@ std::shared_ptr<TableViewCell> IPCamSetting_ScheduleRecord::cellForRowAtIndexPat
     cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Value1, "Cell_Repeat");
     cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
     cell->textLabel()->setText(L(key));
-    if (auto d = cell->detailTextLabel()) d->setText(rowValue(kRowRepeat));
+    if (auto d = cell->detailTextLabel()) {
+      d->setText(rowValue(kRowRepeat));
+      d->setTextColor(Color::darkGray());  // the platform's detail grey reads under 4.5:1 on white
+    }
   } else {
     cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Default, "Cell_Duration");
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
