@@ -17,10 +17,6 @@ std::shared_ptr<UnderlinedTableViewHeader> UnderlinedTableViewHeader::create(flo
   h->addSubview(h->lbTitle_);
   h->vUnderline_ = std::make_shared<View>(Rect{P, S + 60, inner, 2});
   h->vUnderline_->setBackgroundColor(Color::rgba(0, 0.69, 0.816, 1));
-  // A table narrower than the width given (a split view's detail column) narrows the header to its
-  // edge: title and underline follow it.
-  h->lbTitle_->setAutoresizingMask(FlexibleWidth);
-  h->vUnderline_->setAutoresizingMask(FlexibleWidth);
   h->addSubview(h->vUnderline_);
   return h;
 }
