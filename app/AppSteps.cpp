@@ -15,6 +15,7 @@
 #include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/CameraSettings/TimeZoneViewController.h"
+#include "Classes/CameraSettings/IPCamSetting_TDRootVC.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/ContentController.h"
 #include "Classes/Core/HubPages.h"
@@ -1460,6 +1461,57 @@ StepOutcome timeZoneStep(AppRun& run) {
                {"TimeZoneViewController"}, where.empty() ? std::vector<std::string>{} : std::vector<std::string>{where});
 }
 
+// The settings page under whatever the settings steps pushed over it.
+std::shared_ptr<IPCamSetting> settingsPageBelow(AppRun& run) {
+  for (const auto& vc : deviceNavigation(run)->viewControllers())
+    if (auto page = std::dynamic_pointer_cast<IPCamSetting>(vc)) return page;
+  return nullptr;
+}
+
+StepOutcome temperatureStep(AppRun& run) {
+  auto page = settingsPageBelow(run);
+  if (!page) return {false, "temperature: the camera settings page is not open"};
+  deviceNavigation(run)->popToViewController(page, false);
+  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_TEMPERATURE");
+  if (section < 0) return {false, "temperature: the settings page has no temperature row"};
+  testing::Driver driver(run.window);
+  page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), TableViewScrollPosition::Top, false);
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(page->table(), IndexPath::forRow(0, section)))
+    return {false, "temperature: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  auto td = std::dynamic_pointer_cast<IPCamSetting_TDRootVC>(deviceNavigation(run)->topViewController());
+  if (!td) return {false, "temperature: the row opened no temperature page, " + onScreen(run)};
+  // Detection switched on (not applied): the range row and its note appear with the Apply panel.
+  if (!td->enableSwitch()->isOn() && !driver.toggleSwitch(td->enableSwitch()))
+    return {false, "temperature: the switch: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return shows("temperature: the camera's temperature detection page, switched on: the range row and its note, "
+               "Apply and Cancel offered",
+               {"IPCamSetting_TDRootVC"}, {platform::localizedString("temperature_range_title")});
+}
+
+StepOutcome temperatureRangeStep(AppRun& run) {
+  auto td = std::dynamic_pointer_cast<IPCamSetting_TDRootVC>(deviceNavigation(run)->topViewController());
+  if (!td || td->sectionTDSetting() < 0) return {false, "temperature range: the temperature page shows no range row"};
+  testing::Driver driver(run.window);
+  if (!driver.selectRow(td->table(), IndexPath::forRow(0, td->sectionTDSetting())))
+    return {false, "temperature range: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  auto range = std::dynamic_pointer_cast<IPCamSetting_TDSetRange>(deviceNavigation(run)->topViewController());
+  if (!range) return {false, "temperature range: the range row opened no range page, " + onScreen(run)};
+  const std::string before = range->btLower()->currentTitle() + "-" + range->btUpper()->currentTitle();
+  if (!driver.tap(range->btFahrenheit())) return {false, "temperature range: the unit: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  const std::string after = range->btLower()->currentTitle() + "-" + range->btUpper()->currentTitle();
+  return shows("temperature range: the limits " + before + " shown in Fahrenheit as " + after,
+               {"IPCamSetting_TDSetRange"}, {range->btLower()->currentTitle()});
+}
+
 // ---- the phone's router pages, from the cloud list ----
 
 constexpr auto kRouterDeadline = std::chrono::seconds(40);
@@ -1785,6 +1837,8 @@ const std::vector<Step>& steps() {
       // A camera's settings and time zone page (the tablet's come from the page bar after the clip).
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-temperature", temperatureStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-temperaturerange", temperatureRangeStep, [](const AppRun& r) { return !r.tablet; }},
       // The router's clients, opened from the cloud list's router.
       {"router-clients", routerClientsStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-client", routerClientStep, [](const AppRun& r) { return !r.tablet; }},

@@ -5,6 +5,8 @@
 #include "IPCamSetting.h"
 #include "IPCamSetting_EmailVC.h"
 #include "IPCamSetting_RepeaterVC.h"
+#include "IPCamSetting_ScheduleRecord.h"
+#include "IPCamSetting_TDRootVC.h"
 #include "IPCamSetting_WirelessTVC.h"
 #include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "TimeZoneViewController.h"
@@ -130,6 +132,49 @@ void buildGroupScreen(const std::string& screen, const std::shared_ptr<Navigatio
     email->setPageArguments(Value{{"infoDict", dict}});
     email->setSettingData(std::make_shared<const IPCamSettingData>(record));
     nav->pushViewController(email, false);
+  } else if (screen.rfind("camsettings-temperature", 0) == 0 || screen.rfind("camsettings-range", 0) == 0) {
+    record.thermal_enable = record.thermal_HighDetect = record.thermal_LowDetect = screen != "camsettings-temperature";
+    record.thermal_LowThreshold = 10;
+    record.thermal_HighThreshold = 30;
+    record.thermal_unit = "C";
+    auto td = std::make_shared<IPCamSetting_TDRootVC>();
+    td->setPageArguments(Value{{"infoDict", dict}});
+    td->setSettingData(std::make_shared<const IPCamSettingData>(record));
+    nav->pushViewController(td, false);
+    loop.runUntilIdle();
+    loop.advanceSeconds(1);
+    if (screen.rfind("camsettings-range", 0) == 0) {
+      auto range = td->openRange();
+      loop.runUntilIdle();
+      loop.advanceSeconds(1);
+      if (screen == "camsettings-rangef") range->onClickUnit();
+      range->onClickTemperatureButton();
+    }
+  } else if (screen.rfind("camsettings-schedule", 0) == 0) {
+    record.recorder_isSetting = record.recorder_supportRecord = record.recorder_supportScheduleMode = true;
+    record.recorder_enable = true;
+    record.recorder_scheduleMode = screen != "camsettings-schedule";
+    record.recorder_continuous = !record.recorder_scheduleMode;
+    record.recorder_scheduleDay = "62";
+    record.recorder_scheduleTimeStart = "08:30:00";
+    record.recorder_scheduleTimeStop = "17:45:00";
+    auto schedule = std::make_shared<IPCamSetting_ScheduleRecord>();
+    schedule->setPageArguments(Value{{"infoDict", dict}});
+    schedule->setSettingData(std::make_shared<const IPCamSettingData>(record));
+    nav->pushViewController(schedule, false);
+    loop.runUntilIdle();
+    loop.advanceSeconds(1);
+    if (screen == "camsettings-scheduledays") {
+      schedule->openRepeat();
+    } else if (screen == "camsettings-scheduletime") {
+      // The time row in view, its start turned: the Apply panel comes up.
+      const auto& rows = schedule->rowKeys();
+      const auto it = std::find(rows.begin(), rows.end(), IPCamSetting_ScheduleRecord::kRowDuration);
+      if (it != rows.end())
+        schedule->table()->scrollToRowAtIndexPath(IndexPath::forRow(it - rows.begin(), 0), TableViewScrollPosition::Top,
+                                                  false);
+      schedule->durationView()->pickerFrom()->userSetDate(ScheduleDurationView::dateOf(7 * 3600));
+    }
   }
 }
 
@@ -141,7 +186,10 @@ std::vector<std::string> CameraSettingsGallery::screens() {
           "camsettings-wifi",          "camsettings-wifipassword",    "camsettings-wifimanual",
           "camsettings-wifiremind",    "camsettings-ethernetoff",     "camsettings-etherneton",
           "camsettings-repeater",      "camsettings-repeatersecurity", "camsettings-repeaterkey",
-          "camsettings-email",         "camsettings-emailother"};
+          "camsettings-email",         "camsettings-emailother",
+          "camsettings-temperature",   "camsettings-temperatureon",   "camsettings-range",
+          "camsettings-rangef",        "camsettings-schedule",        "camsettings-scheduled",
+          "camsettings-scheduledays",  "camsettings-scheduletime"};
 }
 
 std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, bool tablet) {
@@ -171,7 +219,9 @@ std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, 
   page->parseAllThings();
   page->table()->reloadData();
   if (screen.rfind("camsettings-wifi", 0) == 0 || screen.rfind("camsettings-ethernet", 0) == 0 ||
-      screen.rfind("camsettings-repeater", 0) == 0 || screen.rfind("camsettings-email", 0) == 0) {
+      screen.rfind("camsettings-repeater", 0) == 0 || screen.rfind("camsettings-email", 0) == 0 ||
+      screen.rfind("camsettings-temperature", 0) == 0 || screen.rfind("camsettings-range", 0) == 0 ||
+      screen.rfind("camsettings-schedule", 0) == 0) {
     buildGroupScreen(screen, nav, page->infoDict(), record);
   } else if (screen == "camsettings-photomenu") {
     page->onImageTapped();

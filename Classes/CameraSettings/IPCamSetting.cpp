@@ -1,4 +1,7 @@
 #include "IPCamSetting.h"
+
+#include "IPCamSetting_ScheduleRecord.h"
+#include "IPCamSetting_TDRootVC.h"
 #include "IPCamSetting_EmailVC.h"
 #include "IPCamSetting_RepeaterVC.h"
 #include "IPCamSetting_WirelessTVC.h"
@@ -1381,4 +1384,6 @@ void registerCameraSettingsPages() {
   registerWirelessPages();
   registerRepeaterPages();
   registerEmailPage();
+  registerTemperaturePages();
+  registerSchedulePages();
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform::ui;
@@ -240,7 +241,23 @@ double IPCamSetting_GroupForm::heightForHeaderInSection(TableView& tv, int64_t s
 }
 
 std::shared_ptr<View> IPCamSetting_GroupForm::viewForHeaderInSection(TableView& tv, int64_t section) {
-  if (!isPad() || section < 0 || static_cast<size_t>(section) >= m_sectionTitlesList.size()) return nullptr;
+  if (section < 0 || static_cast<size_t>(section) >= m_sectionTitlesList.size()) return nullptr;
+  if (!isPad()) {
+    const std::string& key = m_sectionTitlesList[static_cast<size_t>(section)];
+    if (key.empty()) return nullptr;
+    // The phone's header as a view of its own height and the table's width, dark enough to read
+    // (the platform's header title is a paler grey and as wide as a tablet's).
+    const double width = tv.bounds().width();
+    const double height = heightForHeaderInSection(tv, section);
+    auto header = std::make_shared<View>(Rect{0, 0, width, height});
+    auto label = std::make_shared<Label>(Rect{15, std::max(0.0, height - 24), width - 30, 18});
+    label->setFont(Font::systemFont(13));
+    label->setTextColor(Color::darkGray());
+    label->setBackgroundColor(Color::clear());
+    label->setText(translateToMultiLanguage(key));
+    header->addSubview(label);
+    return header;
+  }
   auto h = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
   h->setText(translateToMultiLanguage(m_sectionTitlesList[static_cast<size_t>(section)]));
   return h;

@@ -75,6 +75,14 @@ const Screen kScreens[] = {
     {"camsettings-repeaterkey", "IPCAMSETREPEATERSECURITYKEY_TITLE_ROW_KEY", nullptr},
     {"camsettings-email", "Gmail", "IPCAMSETEMAILVC_TITLE_ROW_SMTPSERVER"},
     {"camsettings-emailother", "IPCAMSETEMAILVC_TITLE_ROW_SMTPSERVER", nullptr},
+    {"camsettings-temperature", "IPCAMSETTDROOTVC_TITLE_ROW_TD_ENABLE", "temperature_range_title"},
+    {"camsettings-temperatureon", "IPCAMSETTDROOTVC_TITLE_ROW_SETTINGRANGE_DETAIL", nullptr},
+    {"camsettings-range", "10\xC2\xB0" "C", nullptr},
+    {"camsettings-rangef", "50\xC2\xB0" "F", nullptr},
+    {"camsettings-schedule", "IPCAMSETSCHEDULEVC_TITLE_ROW_CONTINUEENABLE", "IPCAMSETSCHEDULEVC_TITLE_ROW_REPEAT"},
+    {"camsettings-scheduled", "IPCAMSETTING_SCHEDULERECORD_REPEAT_WEEKDAYS", nullptr},
+    {"camsettings-scheduledays", "LBSTR_WEDNESDAY", nullptr},
+    {"camsettings-scheduletime", "IPCAMSETSCHEDULEVC_TITLE_ROW_DURATION", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, CameraSettingsRenderCheck,

@@ -127,6 +127,8 @@ TEST_P(CameraSettingsHome, OpensWithTheSectionsTheCameraGives) {
   const std::vector<std::string> expected = {"IPCAMSETVC_TITLE_SECTION_GENERAL_INFORMATION",
                                              "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_MD",
                                              "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD",
+                                             // The demo camera detects temperature.
+                                             "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_TEMPERATURE",
                                              "IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION",
                                              "IPCAMSETVC_TITLE_SECTION_TIMEZONE",
                                              // The demo camera pans and tilts.

@@ -51,8 +51,10 @@ TEST_F(TableKitTest, UnderlinedHeaderGeometry) {
   EXPECT_EQ(UnderlinedTableViewHeader::getHeightWithSpacing(5), 67);
   auto h = UnderlinedTableViewHeader::create(768, 35, 5);
   EXPECT_EQ(h->frame(), (Rect{35, 0, 698, 67}));
-  EXPECT_EQ(h->underline()->frame(), (Rect{35, 65, 698, 2}));
-  EXPECT_EQ(h->titleLabel()->frame(), (Rect{35, 40, 698, 20}));
+  // Inside the header: P in from either side of it (not running P past its right edge).
+  EXPECT_EQ(h->underline()->frame(), (Rect{35, 65, 628, 2}));
+  EXPECT_EQ(h->titleLabel()->frame(), (Rect{35, 40, 628, 20}));
+  EXPECT_LE(h->underline()->frame().maxX(), h->bounds().width());
   EXPECT_EQ(h->underline()->backgroundColor(), Color::rgba(0, 0.69, 0.816, 1));
   h->setText("Title");
   h->setTextAlignment(TextAlignment::Center);

@@ -130,6 +130,7 @@ struct CameraSettingsPeer::State {
   std::vector<CameraSettingsPeer::Network> survey = {{"home", true, 80}, {"guest net", false, 40}};
   bool refuseWireless = false;
   int wirelessWrites = 0;
+  bool recorderSupportsRecording = true, recorderSupportsScheduleMode = true;
 };
 
 CameraSettingsPeer::CameraSettingsPeer(CameraPeer& camera) : camera_(camera), state_(std::make_shared<State>()) {
@@ -230,6 +231,12 @@ std::string CameraSettingsPeer::password() const {
   std::lock_guard lock(state_->mu);
   return state_->password;
 }
+void CameraSettingsPeer::setRecorderSupport(bool recording, bool scheduleMode) {
+  std::lock_guard lock(state_->mu);
+  state_->recorderSupportsRecording = recording;
+  state_->recorderSupportsScheduleMode = scheduleMode;
+}
+
 CameraSettingsPeer::Fields CameraSettingsPeer::recorder() const {
   std::lock_guard lock(state_->mu);
   return state_->recorder;
@@ -508,12 +515,16 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     std::string items;
     for (const auto& [k, v] : r)
       if (k.find("item") != std::string::npos) items += "<" + k + ">" + xmlEscape(v) + "</" + k + ">";
+    const std::string enable =
+        st->recorderSupportsRecording ? "<enable>" + get(r, "recordEnable") + "</enable>" : std::string();
+    const std::string scheduleEnable =
+        st->recorderSupportsScheduleMode ? "<enable>" + get(r, "schedule") + "</enable>" : std::string();
     const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><config><record><enable>" + get(r, "recordEnable") +
-        "</enable><profileID>" + get(r, "profileID") + "</profileID><recycle>" + get(r, "recycle") +
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><config><record>" + enable + "<profileID>" +
+        get(r, "profileID") + "</profileID><recycle>" + get(r, "recycle") +
         "</recycle><continuous>" + get(r, "continuous") + "</continuous><recordTo><toSD><enable>" +
-        (get(r, "toSD").empty() ? "1" : get(r, "toSD")) + "</enable></toSD></recordTo><schedule><enable>" +
-        get(r, "schedule") + "</enable>" + items + "</schedule><triggerBy><byMotion>" + get(r, "byMotion") +
+        (get(r, "toSD").empty() ? "1" : get(r, "toSD")) + "</enable></toSD></recordTo><schedule>" +
+        scheduleEnable + items + "</schedule><triggerBy><byMotion>" + get(r, "byMotion") +
         "</byMotion><bySound>" + get(r, "bySound") + "</bySound></triggerBy></record></config></root>";
     ex.respond(200, xml, "text/xml");
   });

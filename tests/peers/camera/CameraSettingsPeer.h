@@ -62,6 +62,9 @@ class CameraSettingsPeer {
   std::string password() const;
   // The recorder's state as written by the last recorder write ("recordEnable", "byMotion", items…).
   Fields recorder() const;
+  // What the recorder configuration reports: without recording support it has no on/off of its
+  // own, without a schedule mode no schedule switch (both present by default).
+  void setRecorderSupport(bool recording, bool scheduleMode);
   Fields mail() const;
   void setCard(Card card);
   Card card() const;
