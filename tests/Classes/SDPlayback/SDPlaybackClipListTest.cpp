@@ -126,6 +126,24 @@ TEST_F(SDPlaybackClipList, ListsClipsNewestNameFirstWithTheirSnapshotsFetchedWit
   EXPECT_FALSE(asked.front().authorized) << "the account answers the camera's challenge only";
   EXPECT_TRUE(fs::exists(cacheOf(clips->snapshots().at("a"))));
   EXPECT_EQ(cacheOf(clips->snapshots().at("a")).parent_path(), platform::paths::documentsDirectory());
+
+  // A camera that redirects its downloads to the file's own address: the snapshot comes from there.
+  CameraSettingsPeer::DownloadBehaviour redirect;
+  redirect.mode = CameraSettingsPeer::Download::Redirect;
+  settings->setDownload(redirect);
+  ASSERT_TRUE(driver->tap(button("sdplayback-refresh")));
+  ASSERT_TRUE(waitFor([&] { return !clips->isWaiting(); }));
+  thumb = thumbnail(*clipCell(clips->m_table, 1));
+  ASSERT_TRUE(thumb);
+  ASSERT_TRUE(waitFor([&] { return drawn(*thumb); })) << [&] {
+    std::string log;
+    for (const auto& r : camera->http().requests())
+      log += r.target + " auth=" + r.header("Authorization").substr(0, 12) + (r.authorized ? " ok\n" : " challenged\n");
+    return log;
+  }();
+  const auto file = camera->http().lastRequest("/sdcard/" + std::string(kDay) + "/09/a.jpg");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->authorized);
 }
 
 TEST_F(SDPlaybackClipList, PasswordsThatLookLikeAddressPartsStillReachTheCamera) {
