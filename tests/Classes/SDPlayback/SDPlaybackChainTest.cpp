@@ -1,4 +1,5 @@
 // The days and hours pages of the tablet SD-card chain (fixture: SDPlaybackChainFixture.h).
+#include <array>
 #include <ctime>
 
 #include "SDPlaybackChainFixture.h"
@@ -70,6 +71,57 @@ TEST_F(SDPlaybackChain, TheLayoutFollowsTheCardStatusAndItsRecordings) {
     ASSERT_TRUE(driver->tap(button("sdplayback-refresh"))) << driver->lastError();
     ASSERT_TRUE(waitFor([&] { return !days->isWaiting(); }));
     EXPECT_EQ(days->nowXIBName(), c.layout);
+  }
+}
+
+// Every card status against the listing's count, fed to the days page as the hub hands answers.
+TEST_F(SDPlaybackChain, TheDaysLayoutForEveryCardStatusAndCount) {
+  const char* kNoAccess = "SDPlayback_FirstLevelVC_NoAccess_iPad";
+  const char* kFormat = "SDPlayback_FirstLevelVC_Format_iPad";
+  const char* kNormal = "SDPlayback_FirstLevelVC_Normal_iPad";
+  const char* kEmpty = "SDPlayback_FirstLevelVC_Empty_iPad";
+  // Rows: status 0..7; columns: "num" missing, "0", "3".
+  const std::array<std::array<const char*, 3>, 8> expected = {{
+      {kNoAccess, kNoAccess, kNoAccess},
+      {kEmpty, kEmpty, kNormal},
+      {kEmpty, kEmpty, kNormal},
+      {kEmpty, kEmpty, kNormal},
+      {kNoAccess, kNoAccess, kNoAccess},
+      {kFormat, kFormat, kFormat},
+      {kNoAccess, kNoAccess, kNoAccess},
+      {kEmpty, kEmpty, kNormal},
+  }};
+  const std::optional<std::string> counts[] = {std::nullopt, "0", "3"};
+  auto answer = [](SDPlayback_RootFormVC& page, const std::string& type, Value others) {
+    others["TYPE"] = type;
+    CameraResponseData r;
+    r.event = SDPlayback_RootFormVC::kEvConfigAnswer;
+    r.connType = 1;
+    r.data = Value{{"Device_ID", page.deviceKey()}, {"TSI Event", static_cast<int64_t>(r.event)},
+                   {"TSI Error Code", ""}, {"TSI Connect Type", 1}, {"Others", std::move(others)}};
+    page.onCameraDidReceiveData(r);
+  };
+  for (int status = 0; status < 8; ++status) {
+    for (size_t c = 0; c < 3; ++c) {
+      SCOPED_TRACE("status " + std::to_string(status) + ", num " + counts[c].value_or("missing"));
+      auto days = std::make_shared<SDPlayback_FirstLevelVC>("SDPlayback_FirstLevelVC_Normal_iPad", localDevice());
+      days->setAnswersByHand(true);
+      nav->pushViewController(days, false);
+      platform::RunLoop::main().runUntilIdle();
+      Value list{{"sd_status", std::to_string(status)},
+                 {"folders", Value::array({Value{{"path", "20261213"}}})}};
+      if (counts[c]) list["num"] = *counts[c];
+      const Value groups{{"SDCARD", Value{{"SDCARD_Status", std::to_string(status)}}}, {"SDCARD_LIST", list}};
+      answer(*days, "SDCARD_LIST", groups);
+      answer(*days, "SDCARD", groups);
+      // The layout follows the last completed wait: lay out again with both records in.
+      days->onRefresh();
+      answer(*days, "SDCARD", groups);
+      platform::RunLoop::main().runUntilIdle();
+      EXPECT_EQ(days->nowXIBName(), expected[static_cast<size_t>(status)][c]);
+      nav->popToRootViewControllerAnimated(false);
+      platform::RunLoop::main().runUntilIdle();
+    }
   }
 }
 
