@@ -86,6 +86,10 @@ class SDPlaybackChain : public HubTestBase {
   }
   void TearDown() override {
     driver.reset();
+    // The pages go first, with the thumbnail loads and player downloads they started ending on
+    // the loop, before the camera and the hub do.
+    if (nav) nav->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
     nav.reset();
     stopCamera();
     SDPlayback_RootFormVC::setSharedIsSettingMode(false);
