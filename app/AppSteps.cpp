@@ -50,10 +50,13 @@
 #include "Classes/Router/CloudGateViewController.h"
 #include "Classes/Router/LANInfo.h"
 #include "Classes/SDPlayback/SDPlayback_PlaybackVC.h"
+#include "Classes/SDPlayback/SDPlayback_FileListCell.h"
 #include "Classes/SDPlayback/SDPlayback_SecondLevelVC.h"
+#include "Classes/SDPlayback/SDPlayback_ThirdLevelVC.h"
 #include "Classes/SDPlayback/tessaraAVPlayerViewController.h"
 #include "Classes/Core/CameraHandler.h"
 #include "Classes/UIKit/AsyncImageView.h"
+#include "Classes/UIKit/AsyncImageView_iPad.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -736,7 +739,10 @@ StepOutcome sdDaysStep(AppRun& run) {
   currentDeviceTitle = name;
   auto page = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(HubPages::make("SDPlayback_FirstLevelVC"));
   if (!page) return {false, "sd-days: no days page"};
-  page->setPageArguments(Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", camera}});
+  // The camera's account, as the list's entry carries it: the clip list fetches thumbnails with it.
+  Value info = camera;
+  info["password"] = platform::stringValue(platform::settings("peers")["demo"]["camera"], "password");
+  page->setPageArguments(Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", info}});
   page->setPageCTLDelegate(std::dynamic_pointer_cast<PageCTLDelegate>(cloudList(run)));
   markInMaster(run, camera);
   clearDrawnPages(run);
@@ -780,9 +786,105 @@ StepOutcome sdHoursStep(AppRun& run) {
                {"SDPlayback_SecondLevelVC"}, spans);
 }
 
+// The thumbnails of a clip list's rows: loaded (a picture in place of the placeholder) or given up.
+bool thumbnailsSettled(const SDPlayback_ThirdLevelVC& clips, size_t& drawn) {
+  drawn = 0;
+  auto t = clips.m_table;
+  const int64_t section = clips.sectionList();
+  for (int64_t r = 0; t && section < t->numberOfSections() && r < t->numberOfRowsInSection(section); ++r) {
+    auto cell = std::dynamic_pointer_cast<SDPlayback_FileListCell>(t->cellForRowAtIndexPath({section, r}));
+    if (!cell || !cell->snapshotView()) return false;
+    for (const auto& v : cell->snapshotView()->subviews()) {
+      auto loader = std::dynamic_pointer_cast<AsyncImageView_iPad>(v);
+      if (!loader) continue;
+      if (loader->isLoading()) return false;
+      bool placeholder = false;
+      for (const auto& sub : loader->subviews()) placeholder |= sub->tag() == AsyncImageView_iPad::kDefaultImageTag;
+      if (!placeholder) ++drawn;
+    }
+  }
+  return true;
+}
+
+// A tap on the newest hour opens its clip list: the clips newest first, each with its snapshot
+// fetched from the camera with its account.
+StepOutcome sdClipsStep(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  auto hours = std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController());
+  if (!hours || !hours->m_table) return {false, "sd-clips: the hours page is not on screen"};
+  const auto spans = listRows(*hours);
+  if (spans.empty()) return {false, "sd-clips: the hours page lists no hour"};
+  // The clip list shows beside the camera's live page: its stream keeps the relay tunnel up, which
+  // the listing's addresses (and so the thumbnails) go through. It stops after the clip step.
+  const std::string key = platform::stringValue(cloudEntry(run, "CAMERA"), "korvono");
+  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
+  platform::ui::testing::Driver driver(run.window);
+  const auto row = platform::ui::IndexPath::forRow(static_cast<int64_t>(spans.size()) - 1, hours->sectionList());
+  if (!driver.selectRow(hours->m_table, row)) return {false, "sd-clips: " + driver.lastError()};
+  auto clips = std::dynamic_pointer_cast<SDPlayback_ThirdLevelVC>(nav->topViewController());
+  if (!clips) return {false, "sd-clips: the tap on " + spans.back() + " opened no clip list"};
+  const bool settled = pageSettles(*clips);
+  if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
+    platform::RunLoop::main().runUntil([&] { return !base->isTransitioning(); }, std::chrono::seconds(5));
+  size_t drawn = 0;
+  platform::RunLoop::main().runUntil([&] { return thumbnailsSettled(*clips, drawn); }, kClipDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!settled) return {false, "sd-clips: the clips of " + spans.back() + " did not come within 40 s"};
+  const auto names = clips->clipNames().value_or(std::vector<std::string>{});
+  if (names.empty()) return {false, "sd-clips: " + spans.back() + " shows no clip"};
+  if (drawn != names.size())
+    return {false, "sd-clips: " + std::to_string(drawn) + " of the " + std::to_string(names.size()) +
+                       " thumbnails of " + spans.back() + " were drawn"};
+  return shows("sd-clips: a tap on " + spans.back() + " opened SDPlayback_ThirdLevelVC with its " +
+                   std::to_string(names.size()) + " clips, newest first, each with the snapshot fetched from " +
+                   currentDeviceTitle + "'s card with the camera account: " + joined(names),
+               {"SDPlayback_ThirdLevelVC"}, names);
+}
+
+// The tablet's newest clip of the clip list on screen, opened by a tap on its row.
+StepOutcome clipFromListStep(AppRun& run, SDPlayback_ThirdLevelVC& clips) {
+  const auto names = clips.clipNames().value_or(std::vector<std::string>{});
+  if (names.empty() || !clips.m_table) return {false, "clip: the clip list shows no clip"};
+  platform::ui::testing::Driver driver(run.window);
+  auto nav = deviceNavigation(run);
+  if (!driver.selectRow(clips.m_table, platform::ui::IndexPath::forRow(0, clips.sectionList())))
+    return {false, "clip: " + driver.lastError()};
+  auto page = std::dynamic_pointer_cast<SDPlayback_PlaybackVC>(nav->topViewController());
+  if (!page) return {false, "clip: the tap on " + names.front() + " opened no player"};
+  if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
+    platform::RunLoop::main().runUntil([&] { return !base->isTransitioning(); }, std::chrono::seconds(5));
+  platform::RunLoop::main().runUntil([&] { return page->framesShown() >= 6 || page->failureShown(); },
+                                     kClipDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  StepOutcome o;
+  if (page->failureShown() || !page->currentFrame()) {
+    o = {false, "clip: the clip " + names.front() + " did not play (" + page->errorDescription() + ")"};
+  } else {
+    const auto& f = *page->currentFrame();
+    o = shows("clip: a tap on " + names.front() + " in the clip list opened " + page->className() + ", playing " +
+                  currentDeviceTitle + "'s clip fetched through the relay tunnel: a decoded " +
+                  std::to_string(f.width()) + "x" + std::to_string(f.height()) + " picture " +
+                  tenths(page->currentFrameTime()) + " s into it",
+              {page->className()});
+  }
+  // The player goes after its PNG; the chain goes with it (the next steps start from the list).
+  run.afterScreen = [r = &run]() {
+    popToList(*r);
+    r->hub->camStopVideo(CameraHandler::kTypeCloud, platform::stringValue(cloudEntry(*r, "CAMERA"), "korvono"),
+                         Value());
+    platform::RunLoop::main().runUntilIdle();
+  };
+  return o;
+}
+
 // The demo camera's newest clip on its SD card, listed through the relay tunnel, in the player page
 // of the idiom: the tablet's pushed on its chain, the phone's presented.
 StepOutcome clipStep(AppRun& run) {
+  if (run.tablet)
+    if (auto clips = std::dynamic_pointer_cast<SDPlayback_ThirdLevelVC>(deviceNavigation(run)->topViewController()))
+      return clipFromListStep(run, *clips);
   const Value camera = cloudEntry(run, "CAMERA");
   const std::string key = platform::stringValue(camera, "korvono");
   const std::string name = platform::stringValue(camera, "name");
@@ -1817,6 +1919,7 @@ const std::vector<Step>& steps() {
       {"back", leaveDevicePages, {}},
       {"sddays", sdDaysStep, [](const AppRun& r) { return r.tablet; }},
       {"sdhours", sdHoursStep, [](const AppRun& r) { return r.tablet; }},
+      {"sdclips", sdClipsStep, [](const AppRun& r) { return r.tablet; }},
       {"clip", clipStep, {}},
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return r.tablet; }},

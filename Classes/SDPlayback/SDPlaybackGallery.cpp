@@ -9,7 +9,11 @@
 #include "Classes/Utility/myUIString.h"
 #include "SDPlayback_FirstLevelVC.h"
 #include "SDPlayback_PlaybackVC.h"
+#include "SDPlayback_RemoveFilesVC.h"
 #include "SDPlayback_SecondLevelVC.h"
+#include "SDPlayback_ThirdLevelVC.h"
+#include "Classes/UIKit/AsyncImageSupport.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
@@ -25,14 +29,14 @@ using platform::Value;
 namespace {
 
 // A picture as a camera records it: a porch at dusk, with a lamp and a door.
-std::shared_ptr<platform::media::RGBImage> clipPicture() {
+std::shared_ptr<platform::media::RGBImage> clipPicture(double dusk = 0) {
   constexpr int w = 320, h = 240;
   auto img = platform::media::RGBImage::make(w, h);
   for (int y = 0; y < h; ++y) {
     auto row = img->row(y);
     for (int x = 0; x < w; ++x) {
       const double fy = double(y) / h, fx = double(x) / w;
-      double r = 70 + 60 * fy, g = 80 + 50 * fy, b = 120 - 30 * fy;
+      double r = 70 + 60 * fy - 40 * dusk, g = 80 + 50 * fy - 30 * dusk, b = 120 - 30 * fy + 20 * dusk;
       if (fy > 0.7) r = 110 - 20 * fx, g = 95, b = 80;                               // the floor
       if (fx > 0.58 && fx < 0.8 && fy > 0.25 && fy <= 0.7) r = 120, g = 70, b = 40;  // the door
       if (std::hypot(fx - 0.42, fy - 0.35) < 0.04) r = 255, g = 230, b = 160;        // the lamp
@@ -69,6 +73,45 @@ Value demoCard(const std::string& status, bool recordings) {
              {"folders", recordings ? Value::array({Value{{"path", "20261212"}}, day13}) : Value::array()}};
   Value card{{"SDCARD_Status", status}, {"total", "31116288"}, {"used", "8425472"}, {"free", "22690816"}};
   return Value{{"SDCARD", card}, {"SDCARD_LIST", list}, {"RECORDER", Value{{"recordEnable", "1"}, {"recycle", "1"}}}};
+}
+
+// The demo hour's clips (newest last) and the download address of a file of it.
+const char* const kDemoClips[] = {"20261213_090512", "20261213_091744", "20261213_093322", "20261213_095901"};
+const char* const kBabyClips[] = {"20261213_090512_m", "20261213_091744_s", "20261213_093322_m", "20261213_095901_s"};
+std::string demoFileURL(const std::string& name) {
+  return "http://192.168.1.20:80/config/sdcard_download.cgi?type=video&path=/20261213/09&file=" + name;
+}
+
+// The hour's listing with each clip's snapshot; the snapshots are put where the thumbnail loader
+// keeps its copies, so the gallery's thumbnails show without any camera.
+Value demoHour(bool baby) {
+  Value files = Value::array();
+  int k = 0;
+  for (const char* base : baby ? kBabyClips : kDemoClips) {
+    const std::string jpg = std::string(base) + ".jpg";
+    files.push_back(Value{{"Name", jpg}, {"URL", demoFileURL(jpg)}});
+    files.push_back(Value{{"Name", std::string(base) + ".mp4"}, {"URL", demoFileURL(std::string(base) + ".mp4")}});
+    if (auto copy = AsyncImageSupport::cachePathForURL(demoFileURL(jpg))) {
+      const auto pic = clipPicture(0.25 * k++);
+      std::vector<uint8_t> rgb;
+      for (int y = 0; y < pic->height(); ++y) rgb.insert(rgb.end(), pic->row(y).begin(), pic->row(y).end());
+      const auto png = render::encodePNG(*Image::fromRGB24(pic->width(), pic->height(), rgb));
+      platform::paths::writeFileAtomically(*copy, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    }
+  }
+  Value day13{{"path", "20261213"}, {"folders", Value::array({Value{{"path", "09"}, {"files", files}}})}};
+  Value list{{"num", "1"}, {"sd_status", "1"}, {"folders", Value::array({day13})}};
+  Value card{{"SDCARD_Status", "1"}, {"total", "31116288"}, {"used", "8425472"}, {"free", "22690816"}};
+  return Value{{"SDCARD", card}, {"SDCARD_LIST", list}};
+}
+
+void removeDemoCopies() {
+  for (const auto* names : {kDemoClips, kBabyClips})
+    for (size_t i = 0; i < 4; ++i)
+      if (auto copy = AsyncImageSupport::cachePathForURL(demoFileURL(std::string(names[i]) + ".jpg"))) {
+        std::error_code ec;
+        std::filesystem::remove(*copy, ec);
+      }
 }
 
 void answerCard(SDPlayback_RootFormVC& page, const Value& groups) {
@@ -108,6 +151,29 @@ std::shared_ptr<Window> chainScreen(const std::string& screen) {
     nav->pushViewController(hours, false);
     loop.runUntilIdle();
     answerCard(*hours, demoCard("1", true));
+  } else if (screen.starts_with("sdplayback-clips") || screen.starts_with("sdplayback-remove")) {
+    const bool baby = screen == "sdplayback-clips-baby";
+    Value info = device;
+    if (baby) info["feature"] = Value::array({"LULLABY"});
+    auto clips = std::make_shared<SDPlayback_ThirdLevelVC>("SDPlayback_ThirdLevelVC_iPad", info, "20261213", "09");
+    clips->setAnswersByHand(true);
+    nav->pushViewController(clips, false);
+    loop.runUntilIdle();
+    // The listing first: the first completed wait lays the page out.
+    const Value hour = demoHour(baby);
+    answer(*clips, "SDCARD_LIST", hour);
+    answer(*clips, "SDCARD", hour);
+    loop.runUntilIdle();
+    if (screen.starts_with("sdplayback-remove")) {
+      clips->onRemove();
+      loop.runUntilIdle();
+      loop.advanceSeconds(1);
+      if (auto remove = std::dynamic_pointer_cast<SDPlayback_RemoveFilesVC>(nav->topViewController())) {
+        remove->didSelectRowAtIndexPath(*remove->m_table, {0, 2});
+        remove->didSelectRowAtIndexPath(*remove->m_table, {0, 3});
+        if (screen == "sdplayback-remove-confirm") remove->onVirtualDone();
+      }
+    }
   } else if (screen == "sdplayback-datepicker") {
     days->onQuickSearch();
   } else if (screen == "sdplayback-whenfull") {
@@ -126,12 +192,14 @@ std::shared_ptr<Window> chainScreen(const std::string& screen) {
 std::vector<std::string> SDPlaybackGallery::screens() {
   return {"sdplayback-downloading", "sdplayback-frame",         "sdplayback-failed",      "sdplayback-days",
           "sdplayback-days-empty",  "sdplayback-days-noaccess", "sdplayback-days-format", "sdplayback-days-settings",
-          "sdplayback-hours",       "sdplayback-datepicker",    "sdplayback-whenfull",    "sdplayback-format-alert"};
+          "sdplayback-hours",       "sdplayback-datepicker",    "sdplayback-whenfull",    "sdplayback-format-alert",
+          "sdplayback-clips",       "sdplayback-clips-baby",    "sdplayback-remove",      "sdplayback-remove-confirm"};
 }
 
 bool SDPlaybackGallery::isChainScreen(const std::string& screen) {
   return screen.starts_with("sdplayback-days") || screen == "sdplayback-hours" || screen == "sdplayback-datepicker" ||
-         screen == "sdplayback-whenfull" || screen == "sdplayback-format-alert";
+         screen == "sdplayback-whenfull" || screen == "sdplayback-format-alert" || screen.starts_with("sdplayback-clips") ||
+         screen.starts_with("sdplayback-remove");
 }
 
 std::shared_ptr<Window> SDPlaybackGallery::build(const std::string& screen, bool tablet) {
@@ -196,6 +264,7 @@ std::shared_ptr<Image> SDPlaybackGallery::render(const std::string& screen, bool
   auto window = build(screen, tablet);
   if (!window) return nullptr;
   auto img = render::renderView(*window, 1);
+  removeDemoCopies();
   platform::ui::Application::shared().dismissAllAlerts();
   myUIString::sharedInstance()->reSetAlert();
   SDPlayback_RootFormVC::setSharedIsSettingMode(false);

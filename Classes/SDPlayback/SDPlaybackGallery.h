@@ -15,7 +15,9 @@ class SDPlaybackGallery {
   static std::vector<std::string> screens();
   // The SD-card page chain's screens (tablet only): days Normal, Empty, NoAccess and Format, the
   // expanded settings with the space header, an hours page, the date picker, the when-full sheet
-  // and the format confirmation, each fed the demo card's answers by hand (no camera).
+  // and the format confirmation; the clip list of an hour with its thumbnails, the same on a baby
+  // camera with its trigger marks, the remove-files page with two clips chosen and its delete
+  // question; each fed the demo card's answers by hand (no camera).
   static bool isChainScreen(const std::string& screen);
   // Puts the application in the idiom and builds a key window showing the screen; none for an
   // unknown screen name.

@@ -4,8 +4,10 @@
 #include <ctime>
 #include <mutex>
 
+#include "SDPlayback_FileListCell.h"
 #include "SDPlayback_FirstLevelVC.h"
 #include "SDPlayback_QuickSearchVC.h"
+#include "SDPlayback_RemoveFilesVC.h"
 #include "SDPlayback_RootFormVC.h"
 #include "SDPlayback_Setting_IfFullVC.h"
 #include "SDPlayback_SpaceVC.h"
@@ -55,7 +57,7 @@ void onTap(const std::shared_ptr<Button>& b, Page* owner, void (Page::*action)()
 
 // The strip: the settings switch on the left; refresh, and on the days page the date search, on the
 // right.
-void addBar(View& v, SDPlayback_RootFormVC* owner, bool settings, bool quickSearch) {
+void addBar(View& v, SDPlayback_RootFormVC* owner, bool settings, bool quickSearch, bool remove = false) {
   auto bar = std::make_shared<View>(Rect{0, kBarTop, kWidth, kBarHeight});
   bar->setBackgroundColor(kBarColor);
   bar->setAutoresizingMask(FlexibleWidth);
@@ -78,6 +80,13 @@ void addBar(View& v, SDPlayback_RootFormVC* owner, bool settings, bool quickSear
   refresh->setAutoresizingMask(FlexibleLeftMargin);
   bar->addSubview(refresh);
   if (owner) onTap<SDPlayback_RootFormVC>(refresh, owner, &SDPlayback_RootFormVC::onRefresh);
+  if (remove) {
+    auto b = barButton({kWidth - 16 - 110 - 12 - 110, 8, 110, 44}, platform::localizedString("UI_BTN_REMOVE"),
+                       "sdplayback-remove");
+    b->setAutoresizingMask(FlexibleLeftMargin);
+    bar->addSubview(b);
+    if (owner) onTap<SDPlayback_RootFormVC>(b, owner, &SDPlayback_RootFormVC::onRemove);
+  }
   if (quickSearch) {
     auto search = barButton({kWidth - 16 - 110 - 12 - 150, 8, 150, 44},
                             platform::localizedString("SD_QUICK_FIND_TITLE"), "sdplayback-quicksearch");
@@ -133,9 +142,9 @@ std::shared_ptr<View> statePage(SDPlayback_RootFormVC* owner, const std::string&
   return v;
 }
 
-std::shared_ptr<View> normalPage(SDPlayback_RootFormVC* owner, bool quickSearch) {
+std::shared_ptr<View> normalPage(SDPlayback_RootFormVC* owner, bool quickSearch, bool remove = false) {
   auto v = page();
-  addBar(*v, owner, true, quickSearch);
+  addBar(*v, owner, true, quickSearch, remove);
   addTable(*v, owner, kHeight - kListTop);
   return v;
 }
@@ -204,6 +213,47 @@ void registerSDPlaybackLayouts() {
     });
     Layouts::registerLayout("SDPlayback_SecondLevelVC_iPad",
                             [root](ViewController* o) { return normalPage(root(o), false); });
+    Layouts::registerLayout("SDPlayback_ThirdLevelVC_iPad",
+                            [root](ViewController* o) { return normalPage(root(o), false, true); });
+    Layouts::registerLayout("SDPlayback_RemoveFilesVC_iPad", [](ViewController* o) -> std::shared_ptr<View> {
+      // The hint over the list; Cancel and Done sit in the navigation bar.
+      auto* remove = dynamic_cast<SDPlayback_RemoveFilesVC*>(o);
+      auto v = page();
+      auto bar = std::make_shared<View>(Rect{0, kBarTop, kWidth, kBarHeight});
+      bar->setBackgroundColor(kBarColor);
+      bar->setAutoresizingMask(FlexibleWidth);
+      v->addSubview(bar);
+      auto tips = std::make_shared<Label>(Rect{20, 8, kWidth - 40, 44});
+      tips->setFont(Font::systemFont(16));
+      tips->setTextColor(kTextColor);
+      tips->setNumberOfLines(2);
+      tips->setLineBreakMode(LineBreakMode::WordWrap);
+      tips->setAutoresizingMask(FlexibleWidth);
+      tips->setTestId("sdplayback-remove-tips");
+      bar->addSubview(tips);
+      auto t = addTable(*v, remove, kHeight - kListTop);
+      t->setTestId("sdplayback-remove-table");
+      if (remove) remove->m_tips = tips;
+      return v;
+    });
+    Layouts::registerLayout("SDPlayback_FileListCell", [](ViewController*) -> std::shared_ptr<View> {
+      auto cell = std::make_shared<SDPlayback_FileListCell>(Rect{0, 0, kWidth, 87});
+      cell->m_label = std::make_shared<Label>(Rect{120, 14, 440, 26});
+      cell->m_label->setFont(Font::systemFont(18));
+      cell->m_label->setTestId("sdplayback-clip-name");
+      cell->m_imgMotion = std::make_shared<ImageView>(Rect{120, 48, 26, 25});
+      cell->m_imgMotion->setContentMode(ContentMode::ScaleAspectFit);
+      cell->m_imgMotion->setTestId("sdplayback-clip-mark");
+      cell->m_labelDetail = std::make_shared<Label>(Rect{154, 48, 300, 25});
+      cell->m_labelDetail->setFont(Font::systemFont(15));
+      cell->m_labelDetail->setTextColor(Color::darkGray());
+      cell->m_labelDetail->setTestId("sdplayback-clip-detail");
+      cell->contentView()->addSubview(cell->m_label);
+      cell->contentView()->addSubview(cell->m_imgMotion);
+      cell->contentView()->addSubview(cell->m_labelDetail);
+      cell->initReal();
+      return cell;
+    });
     Layouts::registerLayout("SDPlayback_AnyLevelVC_Empty_iPad",
                             [root](ViewController* o) { return emptyPage(root(o), false); });
 

@@ -1,5 +1,7 @@
 #include "AsyncImageFetch.h"
 
+#include <cctype>
+
 #include "AsyncImageSupport.h"
 #include "platform/foundation/Settings.h"
 
@@ -16,8 +18,27 @@ double AsyncImageFetch::timeoutSeconds() {
   return v > 0 ? static_cast<double>(v) : 60.0;
 }
 
+namespace {
+// "scheme://authority" of an absolute address; "" for any other.
+std::string originOf(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos) return "";
+  std::string o = url.substr(0, url.find_first_of("/?#", scheme + 3));
+  for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return o;
+}
+}  // namespace
+
 std::shared_ptr<AsyncImageFetch> AsyncImageFetch::start(Order order, Done done) {
   auto fetch = std::make_shared<AsyncImageFetch>(Token{}, std::move(done));
+  fetch->order_ = order;
+  fetch->connect();
+  return fetch;
+}
+
+void AsyncImageFetch::connect() {
+  const Order& order = order_;
+  auto fetch = shared_from_this();
   platform::net::UrlRequest request;
   request.url = AsyncImageSupport::percentEscaped(order.url);
   request.method = "GET";
@@ -25,14 +46,20 @@ std::shared_ptr<AsyncImageFetch> AsyncImageFetch::start(Order order, Done done) 
   request.splitMultipart = false;
   request.resolve = order.network.resolve;
   request.tls = AsyncImageSupport::tlsPolicyForURL(request.url, order.network.caFile);
-  if (!order.username.empty() || !order.password.empty())
+  if (!order.username.empty() || !order.password.empty()) {
     request.credentials = platform::net::Credentials{order.username, order.password};
+    // A redirect is followed here, with a fresh challenge at the new address (a Digest answer is
+    // only good for the address it was made for), and only on the same origin: the account
+    // never goes to another host.
+    request.followRedirects = false;
+  }
   for (const auto& [name, value] : order.headers) request.headers.set(name, value);
   fetch->url_ = request.url;
   fetch->cap_ = maxBytes();
+  fetch->location_.clear();
+  fetch->result_ = Result{};
   fetch->result_.body.reserve(2048);
   fetch->connection_ = platform::net::UrlConnection::start(std::move(request), fetch);
-  return fetch;
 }
 
 AsyncImageFetch::~AsyncImageFetch() {
@@ -49,6 +76,7 @@ void AsyncImageFetch::didReceiveResponse(platform::net::UrlConnection& c, const 
   if (ended_ || &c != connection_.get()) return;
   result_.status = r.statusCode;
   result_.body.clear();  // the body of this answer only
+  location_ = r.statusCode >= 300 && r.statusCode < 400 ? r.header("Location") : std::string();
 }
 
 void AsyncImageFetch::didReceiveData(platform::net::UrlConnection& c, std::span<const uint8_t> bytes) {
@@ -74,6 +102,17 @@ void AsyncImageFetch::didFailWithError(platform::net::UrlConnection& c, const Ur
 
 void AsyncImageFetch::end(std::optional<UrlError> error) {
   if (ended_) return;
+  if (!error && !location_.empty() && redirects_ < kMaxRedirects) {
+    std::string next = location_;
+    if (next.starts_with("/")) next = originOf(order_.url) + next;
+    if (!originOf(next).empty() && originOf(next) == originOf(order_.url)) {
+      ++redirects_;
+      connection_.reset();
+      order_.url = next;
+      connect();
+      return;
+    }
+  }
   ended_ = true;
   auto keep = shared_from_this();
   connection_.reset();

@@ -60,6 +60,12 @@ class AsyncImageFetch : public platform::net::UrlConnectionDelegate,
 
  private:
   void end(std::optional<platform::net::UrlError> error);
+  void connect();
+
+  static constexpr int kMaxRedirects = 5;
+  Order order_;
+  std::string location_;  // of a 3xx answer to a load with an account
+  int redirects_ = 0;
 
   Done done_;
   std::string url_;

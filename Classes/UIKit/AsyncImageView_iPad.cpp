@@ -70,6 +70,10 @@ void AsyncImageView_iPad::start(const std::string& url, const std::shared_ptr<Vi
   order.url = target.url;
   order.username = target.username;
   order.password = target.password;
+  if (order.username.empty() && order.password.empty()) {
+    order.username = username_;
+    order.password = password_;
+  }
   order.network = network_;
   std::weak_ptr<View> weak = weak_from_this();
   fetch_ = AsyncImageFetch::start(std::move(order), [weak](AsyncImageFetch::Result r) {

@@ -43,6 +43,12 @@ class AsyncImageView_iPad : public platform::ui::View {
   void removeCache();
   void setAsyncImageViewDelegate(std::weak_ptr<AsyncImageViewDelegate_iPad> d) { delegate_ = std::move(d); }
   void setNetworkOptions(AsyncImageFetch::NetworkOptions o) { network_ = std::move(o); }
+  // The account the next loads answer a challenge with, for addresses that carry none: a password
+  // is never written into an address, where an "@", ":" or "/" in it would change the host.
+  void setCredential(std::string username, std::string password) {
+    username_ = std::move(username);
+    password_ = std::move(password);
+  }
 
   bool drawImage(const std::filesystem::path& file);
   bool drawImageFromData(std::span<const uint8_t> bytes);
@@ -65,4 +71,5 @@ class AsyncImageView_iPad : public platform::ui::View {
   std::shared_ptr<AsyncImageFetch> fetch_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> loadingView_;
   AsyncImageFetch::NetworkOptions network_;
+  std::string username_, password_;
 };

@@ -108,7 +108,9 @@ check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
 check "the tablet run signs in to the recorder" 'is_png "$folder/08-recorder-channels.png"'
 check "the tablet run lists the demo camera's recorded days" 'echo "$out" | grep "^10-sddays" | grep -q "SDPlayback_FirstLevelVC lists the 2 days recorded on .* Dec 12 2026, Dec 13 2026"'
 check "the tablet run opens the newest day's hours" 'echo "$out" | grep "^11-sdhours" | grep -q "a tap on Dec 13 2026 opened SDPlayback_SecondLevelVC with its 2 recorded hours: 07:00 AM - 08:00 AM, 09:00 AM - 10:00 AM"'
-for step in camsettings camsettings-timezone; do
+check "the tablet run lists the newest hour's clips with their thumbnails" 'echo "$out" | grep -- "-sdclips.png" | grep -q "opened SDPlayback_ThirdLevelVC with its 2 clips, newest first, each with the snapshot fetched"'
+check "the tablet run plays a clip tapped in the clip list" 'echo "$out" | grep -- "-clip.png" | grep -q "in the clip list opened SDPlayback_PlaybackVC, playing .* a decoded [0-9]*x[0-9]* picture"'
+for step in sdclips camsettings camsettings-timezone; do
   check "the tablet's $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the tablet opens the camera settings from the page bar" 'echo "$out" | grep -- "-camsettings.png" | grep -q "from the live page.s page bar, sections .*More Settings"'

@@ -1,137 +1,12 @@
-// The tablet SD-card page chain on the real hub and integrator against the simulated camera's card
-// on 127.0.0.1: a local camera addressed by its MAC under "korvono", as the local list opens it.
-// The camera's answers travel controller → integrator → hub → page; the waits run on the virtual
-// clock.
+// The days and hours pages of the tablet SD-card chain (fixture: SDPlaybackChainFixture.h).
+#include <array>
 #include <ctime>
-#include <functional>
 
-#include "Classes/Core/AppGlobals.h"
-#include "Classes/Core/HubFixture.h"
-#include "Classes/Core/tessaraBaseNavigationController.h"
-#include "Classes/SDPlayback/SDPlaybackLayouts.h"
-#include "Classes/SDPlayback/SDPlaybackPages.h"
-#include "Classes/SDPlayback/SDPlayback_FirstLevelVC.h"
-#include "Classes/SDPlayback/SDPlayback_SecondLevelVC.h"
-#include "Classes/SDPlayback/SDPlayback_Setting_IfFullVC.h"
-#include "Classes/SDPlayback/SDPlayback_SpaceVC.h"
-#include "Classes/UIKit/UnderlinedTableViewHeader.h"
-#include "Classes/Utility/myUIString.h"
-#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
-#include "libs/tessaraCameraModule/tessaraCameraController.h"
-#include "peers/camera/CameraPeer.h"
-#include "peers/camera/CameraSettingsPeer.h"
-#include "platform/foundation/Localization.h"
-#include "platform/ui/testing/Driver.h"
+#include "SDPlaybackChainFixture.h"
 
-using platform::Value;
-using tessara::peers::CameraPeer;
-using tessara::peers::CameraSettingsPeer;
-using tessara::peers::HttpPeer;
-using namespace platform::ui;
+using namespace sdplayback_test;
 
 namespace {
-
-constexpr const char* kMac = "B0:C5:54:AA:BB:E1";
-constexpr const char* kPassword = "cam-secret";
-
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
-
-class SDPlaybackChain : public HubTestBase {
- protected:
-  void SetUp() override {
-    startHub(true);
-    registerSDPlaybackPages();
-    SDPlayback_RootFormVC::setSharedIsSettingMode(false);
-    camera = std::make_unique<CameraPeer>(
-        CameraPeer::Options{.family = "TAVRA", .password = kPassword, .extraFeatures = {"SDCARD"}});
-    settings = std::make_unique<CameraSettingsPeer>(*camera);
-    CameraSettingsPeer::Card card;
-    card.tree["20261213"]["09"] = {"a.mp4"};
-    card.tree["20261213"]["23"] = {"b.mp4"};
-    card.tree["20261212"]["18"] = {"c.mp4"};
-    settings->setCard(card);
-    device = tessaraDevice::initWithDict(Value{{"mac", kMac}, {"device_model", "TC-2100"}});
-    device->findDeviceType("CAMERA");
-    device->connectionType = 1;
-    hub->tsi()->localDevice().push_back(device);
-    Value info = camera->connInfo();
-    info.erase("HTTPS");
-    // The integrator is the controller's delegate, as for every camera it opens itself.
-    device->deviceObject = tessaraCameraController::initWithDelegate(
-        std::weak_ptr<tessaraCameraControllerDelegate>(hub->tsi()), info, device->tmp_Dic, device->tessara_no);
-    ASSERT_TRUE(device->deviceObject.camera());
-    currentDeviceTitle = "Porch";
-    nav = tessaraBaseNavigationController::create(std::make_shared<ViewController>());
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    driver = std::make_unique<platform::ui::testing::Driver>(window);
-  }
-  void TearDown() override {
-    driver.reset();
-    nav.reset();
-    if (device && device->deviceObject) device->deviceObject.disconnect();
-    if (hub) hub->tsi()->localDevice().clear();
-    device.reset();
-    SDPlayback_RootFormVC::setSharedIsSettingMode(false);
-    currentDeviceTitle.clear();
-    HubTestBase::TearDown();
-  }
-  // Socket work in real time, the pages' and the hub's timers on the virtual clock in small steps.
-  // The same over a longer virtual time (the camera's re-read after a write comes seconds later).
-  static bool waitLong(const std::function<bool()>& pred) {
-    auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 300; ++step) {
-      if (loop.runUntil(pred, std::chrono::milliseconds(20))) return true;
-      loop.advanceSeconds(0.1);
-    }
-    return pred();
-  }
-  static bool waitFor(const std::function<bool()>& pred) {
-    auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 400; ++step) {
-      if (loop.runUntil(pred, std::chrono::milliseconds(25))) return true;
-      loop.advanceSeconds(0.01);
-    }
-    return pred();
-  }
-  Value localDevice() const { return Value{{"korvono", kMac}, {"password", kPassword}}; }
-  std::shared_ptr<SDPlayback_FirstLevelVC> openDays() {
-    auto page = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(HubPages::make("SDPlayback_FirstLevelVC"));
-    page->setPageArguments(Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", localDevice()}});
-    nav->pushViewController(page, false);
-    platform::RunLoop::main().runUntilIdle();
-    return page;
-  }
-  // Laid out after its answers: no wait, no layout waiting.
-  static bool settled(const SDPlayback_RootFormVC& p, const std::string& layout) {
-    return !p.isWaiting() && p.nowXIBName() == layout && p.waitingLayout() == SDPlayback_RootFormVC::kLayoutNone;
-  }
-  std::vector<std::string> rowTexts(const SDPlayback_RootFormVC& p, int64_t section) {
-    std::vector<std::string> out;
-    auto t = p.m_table;
-    for (int64_t r = 0; t && r < t->numberOfRowsInSection(section); ++r)
-      out.push_back(t->cellForRowAtIndexPath({section, r})->textLabel()->text());
-    return out;
-  }
-  // Requests of a path that carried the account (a challenged first try is logged too).
-  size_t asked(const std::string& path) const {
-    size_t n = 0;
-    for (const auto& r : camera->http().requests())
-      if (r.path == path && r.authorized) ++n;
-    return n;
-  }
-  std::shared_ptr<Button> button(const std::string& id) {
-    return std::dynamic_pointer_cast<Button>(driver->findByTestId(id));
-  }
-
-  std::unique_ptr<CameraPeer> camera;
-  std::unique_ptr<CameraSettingsPeer> settings;
-  std::shared_ptr<tessaraDevice> device;
-  std::shared_ptr<tessaraBaseNavigationController> nav;
-  std::unique_ptr<platform::ui::testing::Driver> driver;
-};
 
 TEST_F(SDPlaybackChain, ALocalCameraByMacListsItsDaysThenOneDaysHours) {
   auto days = openDays();
@@ -157,9 +32,9 @@ TEST_F(SDPlaybackChain, ALocalCameraByMacListsItsDaysThenOneDaysHours) {
 
   // An hour opens the clip list with its folder.
   ASSERT_TRUE(driver->selectRow(hours->m_table, {0, 1})) << driver->lastError();
-  auto clips = std::dynamic_pointer_cast<StandInPage>(nav->topViewController());
+  auto clips = std::dynamic_pointer_cast<SDPlayback_ThirdLevelVC>(nav->topViewController());
   ASSERT_TRUE(clips);
-  EXPECT_EQ(clips->className(), "SDPlayback_ThirdLevelVC");
+  EXPECT_EQ(clips->bigPath(), "20261213/23");
   EXPECT_EQ(clips->pageArguments(), (Value{{"nibName", "SDPlayback_ThirdLevelVC_iPad"},
                                            {"infoDict", localDevice()},
                                            {"PathYMD", "20261213"},
@@ -196,6 +71,57 @@ TEST_F(SDPlaybackChain, TheLayoutFollowsTheCardStatusAndItsRecordings) {
     ASSERT_TRUE(driver->tap(button("sdplayback-refresh"))) << driver->lastError();
     ASSERT_TRUE(waitFor([&] { return !days->isWaiting(); }));
     EXPECT_EQ(days->nowXIBName(), c.layout);
+  }
+}
+
+// Every card status against the listing's count, fed to the days page as the hub hands answers.
+TEST_F(SDPlaybackChain, TheDaysLayoutForEveryCardStatusAndCount) {
+  const char* kNoAccess = "SDPlayback_FirstLevelVC_NoAccess_iPad";
+  const char* kFormat = "SDPlayback_FirstLevelVC_Format_iPad";
+  const char* kNormal = "SDPlayback_FirstLevelVC_Normal_iPad";
+  const char* kEmpty = "SDPlayback_FirstLevelVC_Empty_iPad";
+  // Rows: status 0..7; columns: "num" missing, "0", "3".
+  const std::array<std::array<const char*, 3>, 8> expected = {{
+      {kNoAccess, kNoAccess, kNoAccess},
+      {kEmpty, kEmpty, kNormal},
+      {kEmpty, kEmpty, kNormal},
+      {kEmpty, kEmpty, kNormal},
+      {kNoAccess, kNoAccess, kNoAccess},
+      {kFormat, kFormat, kFormat},
+      {kNoAccess, kNoAccess, kNoAccess},
+      {kEmpty, kEmpty, kNormal},
+  }};
+  const std::optional<std::string> counts[] = {std::nullopt, "0", "3"};
+  auto answer = [](SDPlayback_RootFormVC& page, const std::string& type, Value others) {
+    others["TYPE"] = type;
+    CameraResponseData r;
+    r.event = SDPlayback_RootFormVC::kEvConfigAnswer;
+    r.connType = 1;
+    r.data = Value{{"Device_ID", page.deviceKey()}, {"TSI Event", static_cast<int64_t>(r.event)},
+                   {"TSI Error Code", ""}, {"TSI Connect Type", 1}, {"Others", std::move(others)}};
+    page.onCameraDidReceiveData(r);
+  };
+  for (int status = 0; status < 8; ++status) {
+    for (size_t c = 0; c < 3; ++c) {
+      SCOPED_TRACE("status " + std::to_string(status) + ", num " + counts[c].value_or("missing"));
+      auto days = std::make_shared<SDPlayback_FirstLevelVC>("SDPlayback_FirstLevelVC_Normal_iPad", localDevice());
+      days->setAnswersByHand(true);
+      nav->pushViewController(days, false);
+      platform::RunLoop::main().runUntilIdle();
+      Value list{{"sd_status", std::to_string(status)},
+                 {"folders", Value::array({Value{{"path", "20261213"}}})}};
+      if (counts[c]) list["num"] = *counts[c];
+      const Value groups{{"SDCARD", Value{{"SDCARD_Status", std::to_string(status)}}}, {"SDCARD_LIST", list}};
+      answer(*days, "SDCARD_LIST", groups);
+      answer(*days, "SDCARD", groups);
+      // The layout follows the last completed wait: lay out again with both records in.
+      days->onRefresh();
+      answer(*days, "SDCARD", groups);
+      platform::RunLoop::main().runUntilIdle();
+      EXPECT_EQ(days->nowXIBName(), expected[static_cast<size_t>(status)][c]);
+      nav->popToRootViewControllerAnimated(false);
+      platform::RunLoop::main().runUntilIdle();
+    }
   }
 }
 

@@ -305,7 +305,12 @@ void HomeNetwork::startDevices() {
   const Value days = member(cardInfo, "days");
   for (const auto& [day, hours] : days.items())
     for (const auto& [hour, clips] : hours.items())
-      for (const auto& name : clips) card.tree[day][hour].push_back(name.get<std::string>());
+      for (const auto& name : clips) {
+        // Each clip with its snapshot beside it, as the camera records them.
+        const std::string n = name.get<std::string>();
+        if (n.ends_with(".mp4")) card.tree[day][hour].push_back(n.substr(0, n.size() - 4) + ".jpg");
+        card.tree[day][hour].push_back(n);
+      }
   cameraSettings_->setCard(card);
   // As the camera does: the download address redirects to the file's own address.
   CameraSettingsPeer::DownloadBehaviour redirect;
@@ -316,7 +321,9 @@ void HomeNetwork::startDevices() {
                                     static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_fps")))), w, h);
     for (const auto& [day, hours] : card.tree)
       for (const auto& [hour, clips] : hours)
-        for (const auto& name : clips) cameraSettings_->setFile("/" + day + "/" + hour, name, clip);
+        for (size_t i = 0; i < clips.size(); ++i)
+          cameraSettings_->setFile("/" + day + "/" + hour, clips[i],
+                                   clips[i].ends_with(".jpg") ? camera::makeJpeg(w, h, static_cast<int>(i)) : clip);
   }
   // The LAN's cameras report this camera's loopback address and port as their own, so a page
   // opened from the local list streams from it.

@@ -1,0 +1,379 @@
+#include "SDPlayback_ThirdLevelVC.h"
+
+#include <algorithm>
+#include <cctype>
+#include <strings.h>
+
+#include "Classes/Core/AppGlobals.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/UIKit/AsyncImageSupport.h"
+#include "Classes/UIKit/AsyncImageView_iPad.h"
+#include "Classes/UIKit/UINavigationController_Extend.h"
+#include "Classes/UIKit/UnderlinedTableViewHeader.h"
+#include "Classes/Utility/myGoogleAnalyticsWrapper.h"
+#include "SDPlaybackLayouts.h"
+#include "SDPlayback_FileListCell.h"
+#include "SDPlayback_PlaybackVC.h"
+#include "SDPlayback_RemoveFilesVC.h"
+#include "SDPlayback_SecondLevelVC.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+
+using platform::Value;
+using namespace platform::ui;
+
+namespace sdplayback {
+
+FileName splitFileName(const std::string& name) {
+  FileName f;
+  f.base = name.substr(0, name.find('.'));
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos) f.extension = name.substr(dot + 1);
+  std::transform(f.extension.begin(), f.extension.end(), f.extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return f;
+}
+
+bool deviceHasFeature(const Value& infoDict, const std::string& feature) {
+  if (!infoDict.is_object() || !infoDict.contains("feature")) return false;
+  const Value& f = infoDict.at("feature");
+  if (f.is_string()) return f.get<std::string>().find(feature) != std::string::npos;
+  if (!f.is_array()) return false;
+  for (const auto& e : f)
+    if (e.is_string() && e.get<std::string>() == feature) return true;
+  return false;
+}
+
+std::shared_ptr<View> thumbnailView(const std::optional<std::string>& url, const std::string& account,
+                                    const std::string& password, const AsyncImageFetch::NetworkOptions& network) {
+  const Rect box{0, 0, SDPlayback_FileListCell::kSnapshotWidth, SDPlayback_FileListCell::kSnapshotHeight};
+  auto placeholder = [&box] {
+    auto iv = std::make_shared<ImageView>(box);
+    iv->setImage(Image::named("playback_thumbnail"));
+    iv->setContentMode(ContentMode::ScaleAspectFit);
+    return iv;
+  };
+  if (!url || url->empty()) {
+    auto iv = placeholder();
+    iv->setTag(SDPlayback_ThirdLevelVC::kPlaceholderTag);
+    iv->setTestId("sdplayback-clip-placeholder");
+    return iv;
+  }
+  auto loader = std::make_shared<AsyncImageView_iPad>(box);
+  loader->setTag(SDPlayback_ThirdLevelVC::kThumbnailTag);
+  loader->setUserInteractionEnabled(false);
+  loader->setAutoresizingMask(0);
+  loader->setContentMode(ContentMode::ScaleAspectFit);
+  loader->setTestId("sdplayback-clip-thumbnail");
+  loader->setCredential(account, password);
+  loader->setNetworkOptions(network);
+  loader->loadImageFromURL(*url, placeholder(), false, true);
+  return loader;
+}
+
+}  // namespace sdplayback
+
+SDPlayback_ThirdLevelVC::SDPlayback_ThirdLevelVC() : SDPlayback_RootFormVC("SDPlayback_ThirdLevelVC_iPad") {}
+
+SDPlayback_ThirdLevelVC::SDPlayback_ThirdLevelVC(const std::string& nibName, const Value& infoDict,
+                                                 const std::string& pathYMD, const std::string& pathHour)
+    : SDPlayback_RootFormVC(nibName) {
+  setUp(infoDict, pathYMD, pathHour);
+}
+
+void SDPlayback_ThirdLevelVC::setPageArguments(const Value& arguments) {
+  m_arguments = arguments.is_object() ? arguments : Value::object();
+  const std::string nib = platform::stringValue(m_arguments, "nibName");
+  if (!nib.empty() && !isViewLoaded()) m_now_XIBName = nib;
+  setUp(m_arguments.value("infoDict", Value::object()), platform::stringValue(m_arguments, "PathYMD"),
+        platform::stringValue(m_arguments, "PathHour"));
+}
+
+void SDPlayback_ThirdLevelVC::setUp(const Value& infoDict, const std::string& pathYMD, const std::string& pathHour) {
+  setDevice(infoDict);
+  m_password = platform::stringValue(m_infoDict, "password");
+  m_account = "admin";
+  m_YMDPath = pathYMD;
+  m_HHPath = pathHour;
+  m_bigPath = pathYMD + "/" + pathHour;
+  m_IsDuveRur = sdplayback::deviceHasFeature(m_infoDict, "LULLABY");
+}
+
+std::string SDPlayback_ThirdLevelVC::fallbackThumbnailURL(const std::string& mp4URL) {
+  // The download address ends with its file name; a plain file address ends its path at a query.
+  size_t end = mp4URL.size();
+  if (mp4URL.find("file=") == std::string::npos)
+    if (const auto q = mp4URL.find_first_of("?#"); q != std::string::npos) end = q;
+  if (end >= 4 && strncasecmp(mp4URL.c_str() + end - 4, ".mp4", 4) == 0)
+    return mp4URL.substr(0, end - 4) + ".jpg" + mp4URL.substr(end);
+  return mp4URL;
+}
+
+std::string SDPlayback_ThirdLevelVC::hourHeaderText(const std::string& day, const std::string& hour) {
+  return sdplayback::dayTitle(day).value_or(day) + " " + SDPlayback_SecondLevelVC::hourSpan(day, hour);
+}
+
+std::optional<std::filesystem::path> SDPlayback_ThirdLevelVC::getFilePathByURL(const std::optional<std::string>& url) {
+  if (!url || url->empty()) return std::nullopt;
+  // The loader names its copy by a hash of the whole address it fetched.
+  return AsyncImageSupport::cachePathForURL(*url);
+}
+
+// ---- life cycle ----
+
+void SDPlayback_ThirdLevelVC::viewDidLoad() {
+  SDPlayback_RootFormVC::viewDidLoad();
+  UILayout_Normal();
+}
+
+void SDPlayback_ThirdLevelVC::viewWillAppear(bool animated) {
+  SDPlayback_RootFormVC::viewWillAppear(animated);
+  initWithTitle();
+  loadSDCardInfo();
+  m_shouldRemoveCache = true;
+}
+
+void SDPlayback_ThirdLevelVC::viewWillDisappear(bool animated) {
+  SDPlayback_RootFormVC::viewWillDisappear(animated);
+  if (m_shouldRemoveCache) clean_Cache();
+}
+
+void SDPlayback_ThirdLevelVC::initWithTitle() {
+  navigationItem().setHidesBackButton(false);
+  m_title = std::make_shared<Label>(Rect{0, 12, view()->bounds().width(), 20});
+  m_title->setBackgroundColor(Color::clear());
+  m_title->setAutoresizingMask(FlexibleWidth);
+  m_title->setTextAlignment(TextAlignment::Center);
+  m_title->setTextColor(Color::white());
+  m_title->setFont(Font::boldSystemFont(20));
+  m_title->setShadowColor(Color::gray());
+  m_title->setText(currentDeviceTitle);
+  m_title->setTestId("sdplayback-clips-title");
+  navigationItem().setTitleView(m_title);
+}
+
+void SDPlayback_ThirdLevelVC::loadSDCardInfo() {
+  TSI_getSDCardStatus();
+  TSI_getSDCardListWithPath(m_bigPath);
+}
+
+void SDPlayback_ThirdLevelVC::onCofigDone() {
+  SDPlayback_RootFormVC::onCofigDone();
+  parse_Files();
+  sortMP4FileName();
+  if (m_needReloadTable) {
+    resetUILayout();
+    m_needReloadTable = false;
+  }
+  if (m_isFormatting) {
+    m_isFormatting = false;
+    if (!isTransitioning())
+      if (auto nav = navigationController())
+        UINavigationController_Extend::popToViewControllerCountDownAtIndex(*nav, 3, true);
+  }
+}
+
+void SDPlayback_ThirdLevelVC::resetUILayout() {
+  if (auto hub = TessaraGlobalHandler::sharedInstance(); hub && hub->isShowProgressHUD()) hub->forceCloseProgressHUD();
+  if (m_dataKeeper->getFoldersByPath(m_bigPath)) {
+    applyLayout(kLayoutNormal, "SDPlayback_ThirdLevelVC_iPad");
+  } else {
+    applyLayout(kLayoutEmpty, "SDPlayback_AnyLevelVC_Empty_iPad");
+  }
+}
+
+void SDPlayback_ThirdLevelVC::UILayout_Normal() {
+  setArrowImage();
+}
+
+void SDPlayback_ThirdLevelVC::goBack() {
+  if (isTransitioning()) return;
+  if (auto nav = navigationController(); nav && nav->topViewController().get() == this)
+    nav->popViewControllerAnimated(true);
+}
+
+void SDPlayback_ThirdLevelVC::onTimesUp() {
+  SDPlayback_RootFormVC::onTimesUp();
+  goBack();
+}
+
+void SDPlayback_ThirdLevelVC::onRefresh() {
+  SDPlayback_RootFormVC::onRefresh();
+  clean_Cache();
+  loadSDCardInfo();
+}
+
+void SDPlayback_ThirdLevelVC::onSetting() {
+  SDPlayback_RootFormVC::onSetting();
+  changeEmptyViewPosition();
+}
+
+void SDPlayback_ThirdLevelVC::onFormat() {
+  SDPlayback_RootFormVC::onFormat();
+  m_shouldRemoveCache = true;
+}
+
+void SDPlayback_ThirdLevelVC::onRemove() {
+  SDPlayback_RootFormVC::onRemove();
+  m_shouldRemoveCache = false;
+  auto page = std::make_shared<SDPlayback_RemoveFilesVC>(
+      "SDPlayback_RemoveFilesVC_iPad", m_infoDict, m_YMDPath, m_HHPath,
+      m_allMP4FileNameArray.value_or(std::vector<std::string>{}), m_dict_Snapshot, m_dict_MP4);
+  page->setThumbnailNetwork(m_network);
+  if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+// ---- the hour's files ----
+
+void SDPlayback_ThirdLevelVC::clean_MP4ParsedData() {
+  m_allMP4FileNameArray.reset();
+  m_dict_Snapshot.clear();
+  m_dict_MP4.clear();
+}
+
+void SDPlayback_ThirdLevelVC::clean_Cache() {
+  if (!m_allMP4FileNameArray || m_allMP4FileNameArray->empty()) return;
+  for (const auto& name : *m_allMP4FileNameArray) {
+    auto it = m_dict_Snapshot.find(name);
+    if (it == m_dict_Snapshot.end()) continue;
+    if (auto file = getFilePathByURL(it->second)) {
+      std::error_code ec;
+      std::filesystem::remove(*file, ec);
+    }
+  }
+}
+
+void SDPlayback_ThirdLevelVC::parse_Files() {
+  clean_MP4ParsedData();
+  auto files = m_dataKeeper->getFoldersByPath(m_bigPath);
+  if (!files || !files->is_array()) return;
+  for (const auto& entry : *files) {
+    if (!entry.is_object() || !entry.contains("Name") || !entry.contains("URL")) continue;
+    if (!m_allMP4FileNameArray) m_allMP4FileNameArray.emplace();
+    const std::string name = platform::stringValue(entry, "Name");
+    const std::string url = platform::stringValue(entry, "URL");
+    const auto f = sdplayback::splitFileName(name);
+    if (f.extension == "jpg") {
+      m_dict_Snapshot[f.base] = url;
+    } else if (f.extension == "mp4") {
+      m_allMP4FileNameArray->push_back(f.base);
+      m_dict_MP4[f.base] = url;
+    }
+  }
+}
+
+void SDPlayback_ThirdLevelVC::sortMP4FileName() {
+  if (!m_allMP4FileNameArray) return;
+  std::stable_sort(m_allMP4FileNameArray->begin(), m_allMP4FileNameArray->end(),
+                   [](const std::string& a, const std::string& b) { return strcasecmp(b.c_str(), a.c_str()) < 0; });
+}
+
+// ---- table ----
+
+int64_t SDPlayback_ThirdLevelVC::numberOfSectionsInTableView(TableView& tv) {
+  // As on the hours page: the toolkit's headers scroll with their rows, no invisible header needed.
+  tv.setTableHeaderView(nullptr);
+  tv.setContentInset({});
+  return m_isSettingMode ? 2 : 1;
+}
+
+int64_t SDPlayback_ThirdLevelVC::numberOfRowsInSection(TableView&, int64_t section) {
+  if (m_isSettingMode && section == 0) return 2;
+  if (section == SECTION_LIST) return m_allMP4FileNameArray ? static_cast<int64_t>(m_allMP4FileNameArray->size()) : 0;
+  return 0;
+}
+
+double SDPlayback_ThirdLevelVC::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
+  if (m_isSettingMode && ip.section == 0) return kSettingRowHeight;
+  return ip.section == SECTION_LIST ? kClipRowHeight : kSettingRowHeight;
+}
+
+double SDPlayback_ThirdLevelVC::heightForHeaderInSection(TableView&, int64_t section) {
+  if (section == SECTION_LIST && m_allMP4FileNameArray && !m_allMP4FileNameArray->empty())
+    return UnderlinedTableViewHeader::getHeightWithSpacing(5);
+  return heightForHeaderInSectionBase(section);
+}
+
+std::shared_ptr<View> SDPlayback_ThirdLevelVC::viewForHeaderInSection(TableView& tv, int64_t section) {
+  if (section == SECTION_LIST && m_allMP4FileNameArray && !m_allMP4FileNameArray->empty()) {
+    auto h = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
+    h->setText(hourHeaderText(m_YMDPath, m_HHPath));
+    return h;
+  }
+  return viewForHeaderInSectionBase(section);
+}
+
+std::shared_ptr<TableViewCell> SDPlayback_ThirdLevelVC::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  if (m_isSettingMode && ip.section == 0) return SDPlayback_RootFormVC::cellForRowAtIndexPath(tv, ip);
+  auto cell = std::dynamic_pointer_cast<SDPlayback_FileListCell>(tv.dequeueReusableCellWithIdentifier("Cell_List"));
+  if (!cell) cell = SDPlayback_FileListCell::load("Cell_List");
+  if (!cell) return nullptr;
+  cell->setBackgroundColor(Color::white());
+  cell->setPadding(isPad() ? 50 : 0);
+  if (m_allMP4FileNameArray && ip.row < static_cast<int64_t>(m_allMP4FileNameArray->size()))
+    configureClipCell(*cell, (*m_allMP4FileNameArray)[static_cast<size_t>(ip.row)]);
+  return cell;
+}
+
+void SDPlayback_ThirdLevelVC::configureClipCell(SDPlayback_FileListCell& cell, const std::string& name) const {
+  cell.setSelectionStyle(TableViewCellSelectionStyle::Blue);
+  cell.setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
+  if (cell.m_label) cell.m_label->setText(name);
+  std::optional<std::string> thumbnail;
+  if (auto s = m_dict_Snapshot.find(name); s != m_dict_Snapshot.end()) {
+    thumbnail = s->second;
+  } else if (auto c = m_dict_MP4.find(name); c != m_dict_MP4.end()) {
+    thumbnail = fallbackThumbnailURL(c->second);
+  }
+  cell.removeAllSubViewAtSnapshot();
+  if (cell.snapshotView())
+    cell.snapshotView()->addSubview(sdplayback::thumbnailView(thumbnail, m_account, m_password, m_network));
+  if (m_IsDuveRur) {
+    if (cell.m_imgMotion) cell.m_imgMotion->setHidden(false);
+    if (cell.m_labelDetail) cell.m_labelDetail->setHidden(false);
+    // A name with both marks is a motion clip.
+    const char* detail = nullptr;
+    const char* picture = nullptr;
+    if (name.find("_m") != std::string::npos) {
+      detail = "Motion Detected";
+      picture = "liveview_indicator_motion_active";
+    } else if (name.find("_s") != std::string::npos) {
+      detail = "Sound Detected";
+      picture = "liveview_indicator_sound_active";
+    }
+    if (detail && cell.m_labelDetail) cell.m_labelDetail->setText(detail);
+    if (picture && cell.m_imgMotion) cell.m_imgMotion->setImage(Image::named(picture));
+    if (!detail) {
+      // Neither mark: nothing to say, so no stale text or picture of a reused cell stays.
+      if (cell.m_labelDetail) cell.m_labelDetail->setText("");
+      if (cell.m_imgMotion) cell.m_imgMotion->setImage(nullptr);
+    }
+  } else {
+    if (cell.m_imgMotion) cell.m_imgMotion->setHidden(true);
+    if (cell.m_labelDetail) cell.m_labelDetail->setHidden(true);
+    if (cell.m_label) {
+      Rect f = cell.m_label->frame();
+      f.origin.y = cell.contentView()->bounds().height() / 2 - f.height() / 2;
+      cell.m_label->setFrame(f);
+    }
+  }
+}
+
+void SDPlayback_ThirdLevelVC::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  auto keep = shared_from_this();
+  if (m_isSettingMode && ip.section == 0) {
+    didSelectRowForSetting(tv, ip);
+  } else if (ip.section == SECTION_LIST && m_allMP4FileNameArray &&
+             ip.row < static_cast<int64_t>(m_allMP4FileNameArray->size())) {
+    const std::string name = (*m_allMP4FileNameArray)[static_cast<size_t>(ip.row)];
+    const std::string label = "Playback_SD_Clips, " + platform::stringValue(m_infoDict, "model") + ", " +
+                              platform::stringValue(m_infoDict, "hw_ver");
+    myGoogleAnalyticsWrapper::sendEvent("SD_Playback", "Playback_SD_Clips", label, 1);
+    m_shouldRemoveCache = false;
+    const auto mp4 = m_dict_MP4.find(name);
+    auto player = std::make_shared<SDPlayback_PlaybackVC>(m_infoDict, name,
+                                                          mp4 == m_dict_MP4.end() ? std::string() : mp4->second);
+    if (auto nav = navigationController()) nav->pushViewController(player, true);
+  }
+  tv.deselectRowAtIndexPath(ip, true);
+}
