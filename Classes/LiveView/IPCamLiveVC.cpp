@@ -100,8 +100,13 @@ std::shared_ptr<View> buildLayout(ViewController* owner, int kind) {
   page->_ptzImageSD = indicator("liveview_status_sound", "live-sd");
   page->_ptzImageMD = indicator("liveview_status_motion", "live-md");
   page->_ptzImageTD = indicator("liveview_status_temperature", "live-td");
-  page->_ptzLabelTD = std::make_shared<Label>(Rect{0, 0, 60, 40});
+  page->_ptzLabelTD = std::make_shared<Label>(Rect{0, 0, 62, 30});
   page->_ptzLabelTD->setTextColor(Color::white());
+  // Readable over a bright sky as over a dark room.
+  page->_ptzLabelTD->setBackgroundColor(Color::rgba(0, 0, 0, 0.6));
+  page->_ptzLabelTD->setTextAlignment(TextAlignment::Center);
+  page->_ptzLabelTD->layer().cornerRadius = 6;
+  page->_ptzLabelTD->setTestId("live-temperature");
   page->_ptzLabelTD->setHidden(true);
   v->addSubview(page->_ptzLabelTD);
 
@@ -1122,9 +1127,12 @@ void IPCamLiveVC::adjustStatusIndicator() {
     _ptzImageMD->setHidden(true);
   }
   if (has("TD_status")) {
+    // The thermometer takes the next place, its reading to its left (it was left at the view's
+    // corner, a dark box over the top left of the picture).
     _ptzImageTD->setHidden(false);
+    _ptzImageTD->setFrame({x, top, 40, 40});
     _ptzLabelTD->setHidden(false);
-    _ptzLabelTD->setFrame({x, top, 60, 40});
+    _ptzLabelTD->setFrame({x - 66, top + 5, 62, 30});
   } else {
     _ptzImageTD->setHidden(true);
     _ptzLabelTD->setHidden(true);
