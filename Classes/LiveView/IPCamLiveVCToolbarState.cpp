@@ -388,7 +388,8 @@ void IPCamLiveVC::initInfoView() {
                                      "IPCAMLIVEVC_INFO_LABEL_TYPE",       "IPCAMLIVEVC_INFO_LABEL_FRAME_RATE",
                                      "IPCAMLIVEVC_INFO_LABEL_BIT_RATE",   "IPCAMLIVEVC_INFO_LABEL_AUDIO_STREAM"};
   _infoView = std::make_shared<View>(Rect{0, 0, 200, 180});
-  _infoView->setBackgroundColor(Color::rgba(0, 0, 0, 0.4));
+  // Dark enough that its white lines read over any picture.
+  _infoView->setBackgroundColor(Color::rgba(0, 0, 0, 0.7));
   _infoView->setHidden(true);
   _infoView->setTestId("live-info");
   _infoView->setUserInteractionEnabled(false);
