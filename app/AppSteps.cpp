@@ -411,6 +411,31 @@ std::optional<LiveFacts> liveFacts(AppRun& run) {
                    page->lastConnType()};
 }
 
+// The tablet page's toolbar buttons that the camera's configuration enabled, once its audio
+// plays (bounded: a camera without audio leaves the count at 0).
+std::string tabletToolbarFacts(AppRun& run) {
+  auto page = std::dynamic_pointer_cast<IPCamLiveVC>(
+      run.hub->mainRootController()->splitViewController()->contentNavController()->topViewController());
+  if (!page) return {};
+  const std::pair<const char*, std::shared_ptr<platform::ui::Button>> buttons[] = {
+      {"resolution", page->_ptzButtonHD},   {"lullaby", page->_ptzButtonLullaby},
+      {"pan/tilt", page->_ptzButtonPTMode}, {"presets", page->_ptzButtonPT},
+      {"talk", page->_ptzButtonWalkieTalkie}, {"night view", page->_ptzButtonIR},
+      {"view mode", page->_ptzButtonViewMode}, {"white light", page->_ptzButtonWLED},
+      {"brightness", page->_ptzButtonBrightness}};
+  platform::RunLoop::main().runUntil(
+      [&] { return page->audioPacketsPlayed() > 0 && page->_ptzButtonHD->isEnabled(); }, std::chrono::seconds(10));
+  std::string enabled;
+  for (const auto& [label, b] : buttons)
+    if (b && !b->isHidden() && b->isEnabled()) enabled += (enabled.empty() ? "" : ", ") + std::string(label);
+  // The info panel shows the stream, its audio line among them.
+  if (page->_infoView && page->_infoView->isHidden()) page->toggleInfoView();
+  run.window->layoutIfNeeded();
+  return "; the camera's data enabled " + (enabled.empty() ? std::string("none of its feature buttons") : enabled) +
+         "; " + std::to_string(page->audioPacketsPlayed()) + " audio packets played (info panel: \"" +
+         page->infoLine(7) + "\")";
+}
+
 // A tap on the online camera's row: the account check at the cloud, then its live page, which
 // streams through the hub's camera road.
 StepOutcome liveFrame(AppRun& run) {
@@ -448,7 +473,7 @@ StepOutcome liveFrame(AppRun& run) {
   const char* path = connType == 3 ? "relay tunnel" : connType == 1 ? "local network" : "tunnel";
   return shows("live: a tap on " + name + " opened " + page->className + ", a decoded " + size +
                    " frame through the " + path + " (" + std::to_string(page->frames) + " frames)" +
-                   (run.tablet ? " under its toolbar" : rates),
+                   (run.tablet ? " under its toolbar" + tabletToolbarFacts(run) : rates),
                {page->className}, {name});
 }
 

@@ -11,7 +11,6 @@
 #include "Classes/Core/tessaraDevices.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/LiveView/FeatureMenuView.h"
-#include "Classes/LiveView/InfoView.h"
 #include "Classes/LiveView/PrivacyView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
@@ -42,20 +41,6 @@ bool listHas(const Value& dict, const char* list, const std::string& code) {
   for (const auto& e : dict.at(list))
     if (e.is_string() && upper(e.get<std::string>()) == want) return true;
   return false;
-}
-
-std::shared_ptr<Image> toImage(const platform::media::RGBImage& frame) {
-  // Frames decoded for the picture come in the image's own pixel word: copied, not converted.
-  if (frame.format() == platform::media::PixelFormat::BGRX)
-    return Image::fromBGRX(frame.width(), frame.height(), frame.bytesPerRow(),
-                           std::span<const uint8_t>(frame.data(), frame.byteCount()));
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(frame.width()) * frame.height() * 3);
-  for (int y = 0; y < frame.height(); ++y) {
-    auto row = frame.row(y);
-    rgb.insert(rgb.end(), row.begin(), row.end());
-  }
-  return Image::fromRGB24(frame.width(), frame.height(), rgb);
 }
 
 // The resolution asked for when video starts; none lets the hub choose.
@@ -115,14 +100,15 @@ std::shared_ptr<View> buildLayout(ViewController* owner, int kind) {
   page->_ptzImageSD = indicator("liveview_status_sound", "live-sd");
   page->_ptzImageMD = indicator("liveview_status_motion", "live-md");
   page->_ptzImageTD = indicator("liveview_status_temperature", "live-td");
-  page->_ptzLabelTD = std::make_shared<Label>(Rect{0, 0, 60, 40});
+  page->_ptzLabelTD = std::make_shared<Label>(Rect{0, 0, 62, 30});
   page->_ptzLabelTD->setTextColor(Color::white());
+  // Readable over a bright sky as over a dark room.
+  page->_ptzLabelTD->setBackgroundColor(Color::rgba(0, 0, 0, 0.6));
+  page->_ptzLabelTD->setTextAlignment(TextAlignment::Center);
+  page->_ptzLabelTD->layer().cornerRadius = 6;
+  page->_ptzLabelTD->setTestId("live-temperature");
   page->_ptzLabelTD->setHidden(true);
   v->addSubview(page->_ptzLabelTD);
-  page->_infoView = InfoView::initWithFrame({0, 0, 260, 190});
-  page->_infoView->setHidden(true);
-  page->_infoView->setTestId("live-info");
-  v->addSubview(page->_infoView);
 
   // The toolbar: a paging view whose one page is the toolbar view. A tile builds its buttons too
   // (the page's state keeps them), but never shows a toolbar.
@@ -291,6 +277,8 @@ void IPCamLiveVC::loadView() {
 }
 
 void IPCamLiveVC::viewDidLoad() {
+  initInfoView();
+  makeSubMenus();
   // Tool controls: the relay row starts hidden; the resume button says what it does.
   _ptzLabelRelayTimeout->setText(platform::localizedString("LABEL_TIMEOUT"));
   _ptzButtonRelayResume->setTitle(platform::localizedString("BUTTON_RESUME"));
@@ -360,6 +348,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
   } else {
     setTitle(title);
   }
+  displayMuteButtonWithToggle(false);
   adjustPosition();
   adjustInfoView();
   if (isConnecting_) _indicatorView->startAnimatingWithString("");
@@ -543,10 +532,16 @@ void IPCamLiveVC::requestVideo() {
     hub->camGetPrivacyModeWithKey(tessaraID_);
     return;
   }
+  sendVideoStart();
+}
+
+// The video request itself, at the resolution the user chose last for this camera (none lets the
+// hub choose).
+void IPCamLiveVC::sendVideoStart() {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (!hub) return;
   const auto key = getSavedResolutionKey();
-  std::optional<std::string> resolution;
-  if (key) resolution = savedResolution(*key);
-  hub->camStartVideo(camMode_, tessaraID_, resolution);
+  hub->camStartVideo(camMode_, tessaraID_, key ? savedResolution(*key) : std::nullopt);
 }
 
 void IPCamLiveVC::askForPageBar(bool enable) {
@@ -569,8 +564,7 @@ void IPCamLiveVC::startStream() {
   if (_indicatorView) _indicatorView->startAnimatingWithString("");
   registerWithHub();
   if (camMode_ == CameraHandler::kTypeRecorder) {
-    const auto key = getSavedResolutionKey();
-    hub->camStartVideo(camMode_, tessaraID_, key ? savedResolution(*key) : std::nullopt);
+    sendVideoStart();
     return;
   }
   requestVideo();
@@ -733,7 +727,8 @@ void IPCamLiveVC::triggerCamTimer() {
   char fps[32], kbps[32];
   std::snprintf(fps, sizeof fps, "%ld fps", static_cast<long>(totalFrameRate_));
   std::snprintf(kbps, sizeof kbps, "%.1f kbps", static_cast<double>(totalBitRate_) / 125.0);
-  if (_infoView) _infoView->alwaysUpdateFrameRate(fps, kbps);
+  setInfoText(std::string(fps), 5);
+  setInfoText(std::string(kbps), 6);
   totalFrameRate_ = totalBitRate_ = 0;
   if (streamingFlag_ && lastConnType_ == 3 && firstVideoCome_) {
     --leftRelayTime_;
@@ -774,33 +769,7 @@ void IPCamLiveVC::relayExpiredAlert() {
                                            kTagRelayExpired);
 }
 
-// ---- camera answers (the least form: connection type, privacy, frames, audio, snapshots) ----
-
-void IPCamLiveVC::onCameraDidReceiveData(const CameraResponseData& data) {
-  if (data.connType != 0) lastConnType_ = data.connType;
-  // The camera's road answers: its page bar is enabled (the full answers read its configuration).
-  if (!isCamNotifyDone_) {
-    isCamNotifyDone_ = true;
-    askForPageBar(true);
-  }
-  if (data.event == 0x527) {
-    const auto* dict = std::any_cast<Value>(&data.data);
-    const Value others = dict && dict->is_object() && dict->contains("Others") ? dict->at("Others") : Value();
-    const bool privacy = others.is_object() && platform::boolValue(others.value("PRIVACY", Value(false)));
-    const bool wanted = waitingPrivacy_;
-    waitingPrivacy_ = false;
-    showPrivacyCover(privacy);
-    if (privacy) {
-      // No video for a camera in privacy mode; the start is over.
-      startRequestFlag_ = isConnecting_ = false;
-      if (_indicatorView) _indicatorView->stopAnimating();
-    } else if (wanted) {
-      auto hub = TessaraGlobalHandler::sharedInstance();
-      const auto key = getSavedResolutionKey();
-      if (hub) hub->camStartVideo(camMode_, tessaraID_, key ? savedResolution(*key) : std::nullopt);
-    }
-  }
-}
+// ---- the privacy cover ----
 
 void IPCamLiveVC::showPrivacyCover(bool shown) {
   if (!_privacyView && shown && isViewLoaded()) {
@@ -818,52 +787,6 @@ void IPCamLiveVC::showPrivacyCover(bool shown) {
 
 bool IPCamLiveVC::privacyCoverShown() const {
   return _privacyView && !_privacyView->isHidden();
-}
-
-void IPCamLiveVC::didIPCamVideoImg(const std::string&, const TSIImage& image, int64_t, uint64_t originByte,
-                                   const Value&) {
-  if (!image || !startRequestFlag_) return;
-  ++frames_;
-  ++totalFrameRate_;
-  if (originByte != static_cast<uint64_t>(-1)) totalBitRate_ += static_cast<int64_t>(originByte);
-  frameWidth_ = image->width();
-  frameHeight_ = image->height();
-  if (!firstVideoCome_) {
-    firstVideoCome_ = streamingFlag_ = true;
-    isConnecting_ = false;
-    if (_indicatorView) _indicatorView->stopAnimating();
-    // Audio with the first frame: a recorder channel has none.
-    if (shouldStartAudio_ && camMode_ != CameraHandler::kTypeRecorder && (mode_ != kModeTile || isMultiViewFocus_)) {
-      if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camStartAudio(camMode_, tessaraID_);
-      shouldStartAudio_ = false;
-    }
-  }
-  if (_liveImage) _liveImage->setImage(toImage(*image));
-  if (_liveLabel) _liveLabel->setHidden(true);
-}
-
-void IPCamLiveVC::didIPCamAudioData(const std::string&, std::span<const uint8_t> audio,
-                                    platform::media::AudioStreamBasicDescription format, const Value&) {
-  if (!streamingFlag_) return;
-  audioStarted_ = true;
-  AudioMan::playLiveAudio(audio, format);
-}
-
-void IPCamLiveVC::didIPCamSnapshot(const std::string&, std::span<const uint8_t> snapshot, const Value&) {
-  auto picture = Image::fromJPEG(snapshot);
-  if (!picture || !_liveImage) return;
-  ++snapshots_;
-  frameWidth_ = picture->pixelWidth();
-  frameHeight_ = picture->pixelHeight();
-  _liveImage->setImage(picture);
-}
-
-bool IPCamLiveVC::updateDeviceStatus(const Value& answer) {
-  if (!answer.is_object() || !answer.contains("CONFIG_DONE")) return false;
-  const Value& name = answer.contains("NAME") ? answer.at("NAME") : Value();
-  if (!name.is_object() || !name.contains("CameraName")) return false;
-  infoDict_["name"] = name.at("CameraName");
-  return true;
 }
 
 void IPCamLiveVC::alertViewClickedButtonAtIndex(AlertView& alert, int64_t index) {
@@ -1204,9 +1127,12 @@ void IPCamLiveVC::adjustStatusIndicator() {
     _ptzImageMD->setHidden(true);
   }
   if (has("TD_status")) {
+    // The thermometer takes the next place, its reading to its left (it was left at the view's
+    // corner, a dark box over the top left of the picture).
     _ptzImageTD->setHidden(false);
+    _ptzImageTD->setFrame({x, top, 40, 40});
     _ptzLabelTD->setHidden(false);
-    _ptzLabelTD->setFrame({x, top, 60, 40});
+    _ptzLabelTD->setFrame({x - 66, top + 5, 62, 30});
   } else {
     _ptzImageTD->setHidden(true);
     _ptzLabelTD->setHidden(true);

@@ -9,6 +9,7 @@
 // through the camera's privacy state when the camera has one), counts the relay budget down while
 // relayed video shows, runs the snapshot cycle of a tile that shows no live video, slides its sub
 // menus one at a time and lays its toolbar out by the camera's feature levels.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,7 +30,14 @@
 #include "platform/ui/ViewController.h"
 
 class IPCamLiveVC;
-class InfoView;
+class LullabyPanelView;
+class PTMiniature;
+class PresetListView;
+class SubMenuButtonCreater;
+class SubMenuIconViewController;
+namespace platform::ui {
+class PanGestureRecognizer;
+}
 class PrivacyView;
 class UIScrollPagingView;
 class myActivityIndicatorView;
@@ -159,10 +167,30 @@ class IPCamLiveVC : public platform::ui::ViewController,
   static platform::ui::Rect changeRectWH(platform::ui::Rect r, double w, double h) { return {r.x(), r.y(), w, h}; }
   void ChangControlPanelContentSize(platform::ui::Size size);
 
-  // ---- least answers until the page's answers are built ----
+  // ---- the camera's data on the toolbar ----
+  // Applies the camera's configuration (or an event's parameters) to the toolbar.
   bool updateDeviceStatus(const platform::Value& answer);
+  void buttonStatusUpdateByDataParam(const platform::Value& data);
   void setLiveViewHudType(int64_t type) { hudType_ = type; }
-  void lockToolBarForPrivacy(bool lock) { toolbarLockedForPrivacy_ = lock; }
+  // Least form until the page's actions are built: the toolbar's buttons off while locked; the
+  // brightness value kept.
+  void lockToolBarForPrivacy(bool lock);
+  void enableBrightness(bool enable, int64_t value);
+  void processVideoCommingWithDevice(const std::string& key, const TSIImage& image, int64_t format,
+                                     int64_t originByte);
+  void processAudioDataWithDevice(const std::string& key, int64_t index, std::span<const uint8_t> audio,
+                                  const platform::media::AudioStreamBasicDescription& format);
+  void displayMuteButtonWithToggle(bool toggle);
+  void displayViewModeButton(int64_t mode, bool sendCmd);
+  void displayWLedButton(int64_t mode, bool sendCmd);
+  void updateIndicatorArray(const std::string& key, const platform::Value& status);
+  void resetMDIndicator();
+  void resetSDIndicator();
+  // ---- the info panel ----
+  void initInfoView();
+  void setInfoText(const std::optional<std::string>& text, int64_t index);
+  void toggleInfoView();
+  std::string infoLine(int64_t index) const;
   // The privacy cover over the picture (the camera's privacy state answer shows or hides it).
   void showPrivacyCover(bool shown);
   // The connecting overlay over the picture, made once and put on top.
@@ -207,6 +235,14 @@ class IPCamLiveVC : public platform::ui::ViewController,
   bool wideRatio() const { return wideRatio_; }
   bool camTimerRunning() const { return camTimer_ && camTimer_->isValid(); }
   size_t framesShown() const { return frames_; }
+  // Audio packets handed to the player, and those dropped (muted, audio off, no player).
+  size_t audioPacketsPlayed() const { return audioPlayed_; }
+  size_t audioPacketsDropped() const { return audioDropped_; }
+  int64_t bitsCounted() const { return totalBitRate_; }
+  int64_t framesCounted() const { return totalFrameRate_; }
+  bool isCamNotifyDone() const { return isCamNotifyDone_; }
+  bool toolbarLockedForPrivacy() const { return toolbarLockedForPrivacy_; }
+  int64_t brightnessValue() const { return brightness_; }
   size_t snapshotsShown() const { return snapshots_; }
   // Snapshot requests and tunnel closes this page sent to the hub.
   size_t snapshotsAsked() const { return snapshotsAsked_; }
@@ -236,7 +272,38 @@ class IPCamLiveVC : public platform::ui::ViewController,
       _ptzButtonRelayHelp, _ptzButtonRelayResume;
   std::shared_ptr<platform::ui::Label> _ptzLabelRelayTimeout, _ptzLabelTD;
   std::shared_ptr<platform::ui::ImageView> _ptzImageSD, _ptzImageMD, _ptzImageTD;
-  std::shared_ptr<InfoView> _infoView;
+  // The info panel (hidden at first) and its eight lines.
+  std::shared_ptr<platform::ui::View> _infoView;
+  std::array<std::shared_ptr<platform::ui::Label>, 8> _infoLabels;
+  std::array<std::string, 8> _infoTextPrefix;
+  std::string _audioInfo;
+  // Sub menus of the feature buttons, their button maker, the lullaby panel, the preset list and
+  // the pan/tilt miniature.
+  std::shared_ptr<SubMenuButtonCreater> btnCreater;
+  std::shared_ptr<SubMenuIconViewController> _hdModeView, _feModeView, _irModeView, _wledModeView, _ptModeView,
+      _cameraSpeakerView;
+  std::shared_ptr<LullabyPanelView> _lullabyPanelView;
+  std::shared_ptr<PresetListView> _presetListView;
+  std::shared_ptr<PTMiniature> ptMini;
+  std::shared_ptr<platform::ui::PanGestureRecognizer> _startPan;
+  std::shared_ptr<myActivityIndicatorView> _irIndicatorView, _twoWayAudioIndicatorView;
+  // The camera's reported state.
+  int64_t _camSDcardStatus = 0, _WalkieTalkieStatus = 0;
+  std::string _temperature;
+  bool _camIsPlayingMusic = false;
+  platform::Value _ptIndicatorStatusDict = platform::Value::object();
+  std::shared_ptr<platform::Timer> _ptMDTimer, _ptSDTimer;
+  bool _hasVideoStreaming = false, _hasAudioStreaming = false, shouldSnapshotEnable = false;
+  int64_t _HD_TotalResolutionCount = 0;
+  std::vector<std::string> _HD_AllResolutionArray;
+  int64_t _fishEyeViewMode = 0, _mountType = 0, _wLedMode = 0;
+  bool _audioEnable = true, _isPTZOperating = false;
+  platform::Value _arLullabyList = platform::Value::array();
+  platform::Value _ptDic = platform::Value::object(), _presetDic = platform::Value::object();
+  // The enabled state a button takes when the recording lock ends.
+  bool shouldHDEnable = false, shouldLullabyEnable = false, shouldPTUIEnable = false, shouldPTEnable = false,
+       shouldFEEnable = false, shouldWLEDEnable = false, shouldIREnable = false, shouldTalkEnable = false,
+       shouldBrightnessEnable = false, shouldMuteEnable = false;
   std::shared_ptr<PrivacyView> _privacyView;
   std::shared_ptr<myActivityIndicatorView> _indicatorView;
   std::shared_ptr<platform::ui::View> _ptTutorialView;
@@ -257,6 +324,7 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void makeConnectingOverlay();
   void continueStart();
   void requestVideo();
+  void sendVideoStart();
   void askForPageBar(bool enable);
   std::string pageTitle() const;
   void stopCamTimer();
@@ -266,6 +334,14 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void placeButton(platform::ui::Button& b, double& x, double y) const;
   static void parkButton(platform::ui::Button& b, double y);
   void placeByLevel(platform::ui::Button& b, int64_t level, double& x, double y) const;
+  void enableButton(const std::shared_ptr<platform::ui::Button>& b, bool& deferred, bool enable = true);
+  void applyStatusUpdate(const platform::Value& status);
+  bool lightIndicator(const platform::Value& status, const char* key, const std::shared_ptr<platform::ui::ImageView>& image,
+                      const char* activeImage, std::shared_ptr<platform::Timer>& timer,
+                      void (IPCamLiveVC::*reset)());
+  void commonEventEnd(int64_t code, const platform::Value& errorText);
+  void makeSubMenus();
+  bool fullScreenRule() const { return mode_ != kModePage && mode_ != kModeRecorderChannel; }
   std::shared_ptr<IPCamLiveVC> self();
 
   platform::Value arguments_ = platform::Value::object();
@@ -293,7 +369,8 @@ class IPCamLiveVC : public platform::ui::ViewController,
   LullabyConfig lullabyConfig_;
   int64_t ptCurrentUIMode_ = 0;
   int64_t hudType_ = 256;
-  int64_t totalFrameRate_ = 0, totalBitRate_ = 0;
+  int64_t totalFrameRate_ = 0, totalBitRate_ = 0, brightness_ = 0;
+  size_t audioPlayed_ = 0, audioDropped_ = 0;
   size_t frames_ = 0, snapshots_ = 0, snapshotsAsked_ = 0, tunnelsClosed_ = 0;
   int frameWidth_ = 0, frameHeight_ = 0;
   std::shared_ptr<platform::Timer> camTimer_, snapshotTimer_, waitConnectionTypeTimer_, ptTutorialTimer_;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Classes/LiveView/IPCamLiveVC.h"
-#include "Classes/LiveView/InfoView.h"
 #include "Classes/LiveView/PrivacyView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
+#include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
@@ -25,21 +25,29 @@ struct Holder : View {
 
 const char* const kScreens[] = {"tabletlive-connecting", "tabletlive-streaming", "tabletlive-fullscreen",
                                 "tabletlive-channel",    "tabletlive-tile",      "tabletlive-privacy",
-                                "tabletlive-countdown"};
+                                "tabletlive-countdown",  "tabletlive-cameradata", "tabletlive-info",
+                                "tabletlive-indicators", "tabletlive-privacyevent"};
 
-// A picture as a camera would send it: sky, a lawn and a house front, in the camera's 4:3.
-std::shared_ptr<Image> cameraPicture(int w, int h) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-  for (int y = 0; y < h; ++y)
+// A picture as a camera would send it: sky, a lawn and a house front, in the camera's 4:3, as a
+// decoded frame of the stream.
+TSIImage cameraFrame(int w, int h) {
+  auto frame = platform::media::RGBImage::make(w, h);
+  for (int y = 0; y < h; ++y) {
+    auto row = frame->row(y);
     for (int x = 0; x < w; ++x) {
-      uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
       const bool house = x > w / 3 && x < 2 * w / 3 && y > h / 3 && y < 3 * h / 4;
       const bool lawn = y >= 3 * h / 4;
-      p[0] = house ? 180 : lawn ? 60 : static_cast<uint8_t>(90 + 80 * y / h);
-      p[1] = house ? 150 : lawn ? 140 : static_cast<uint8_t>(140 + 60 * y / h);
-      p[2] = house ? 120 : lawn ? 60 : 220;
+      row[x * 3] = house ? 180 : lawn ? 60 : static_cast<uint8_t>(90 + 80 * y / h);
+      row[x * 3 + 1] = house ? 150 : lawn ? 140 : static_cast<uint8_t>(140 + 60 * y / h);
+      row[x * 3 + 2] = house ? 120 : lawn ? 60 : 220;
     }
-  return Image::fromRGB24(w, h, rgb);
+  }
+  return frame;
+}
+
+std::shared_ptr<Image> cameraPicture(int w, int h) {
+  auto frame = cameraFrame(w, h);
+  return Image::fromRGB24(w, h, std::vector<uint8_t>(frame->data(), frame->data() + frame->byteCount()));
 }
 
 Value camera(bool privacy) {
@@ -103,19 +111,19 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
   window->setBackgroundColor(Color::black());
 
   const bool channel = screen == "tabletlive-channel";
-  const bool full = screen == "tabletlive-fullscreen";
+  const bool full = screen == "tabletlive-fullscreen" || screen == "tabletlive-info";
   const bool tile = screen == "tabletlive-tile";
   const int64_t mode = channel ? 4 : full ? 2 : tile ? 3 : 1;
   const Value info = channel ? Value{{"korvono", "TSDEMO03"}, {"nvrCamIndex", "0"}, {"name", "TN-D104"},
                                      {"model", "Driveway"},  {"online", "1"}}
-                             : camera(screen == "tabletlive-privacy");
+                             : camera(screen == "tabletlive-privacy" || screen == "tabletlive-privacyevent");
   const char* nib = tile ? "IPCamLiveVC_Simple_iPad" : full ? "IPCamLiveVC_Fullscreen_iPad" : "IPCamLiveVC_Standard_iPad";
   auto page = IPCamLiveVC::create(nib, info, mode, 3, false, 300, screen == "tabletlive-countdown" ? 0 : 300);
   page->view();
   placeInWindow(*window, *page, channel ? "Driveway" : "Front door");
   page->adjustPosition();
   page->adjustInfoView();
-  if (screen != "tabletlive-connecting" && screen != "tabletlive-privacy")
+  if (screen != "tabletlive-connecting" && screen != "tabletlive-privacy" && screen != "tabletlive-privacyevent")
     page->_liveImage->setImage(cameraPicture(320, 240));
   if (screen == "tabletlive-connecting") {
     page->startConnectingOverlay();
@@ -125,10 +133,33 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
   } else if (full) {
     page->_HD_NowResolution = "720P";
     page->adjustPosition();
-    page->_infoView->setHidden(false);
-    page->_infoView->firstUpdateName("Front door", "TC-D100", "TSDEMO01");
-    page->_infoView->thenUpdateResolution("320 x 240", "MJPEG");
-    page->_infoView->alwaysUpdateFrameRate("25.0", "612.0");
+    if (screen == "tabletlive-info") {
+      // The panel as a stream fills it: a frame, an audio packet's line, the rates of a tick.
+      page->processVideoCommingWithDevice("TSDEMO01", cameraFrame(320, 240), 0, 6120);
+      page->setInfoText(std::string("YES"), 7);
+      page->setInfoText(std::string("25 fps"), 5);
+      page->setInfoText(std::string("612.0 kbps"), 6);
+      page->toggleInfoView();
+    }
+  } else if (screen == "tabletlive-cameradata") {
+    // The camera's configuration as it answers it: resolution, night view, presets, speaker, audio.
+    page->buttonStatusUpdateByDataParam(Value{{"PROFILE", Value{{"CURR_RESOLUTION", "480P"}}},
+                                              {"IR", Value{{"IR_Status", 3}}},
+                                              {"PTZ_Preset", Value::object()},
+                                              {"SPEAKER", Value{{"Speaker_Enable", 1}}},
+                                              {"AUDIO", Value{{"Audio_Enable", 1}}}});
+    page->adjustPosition();
+  } else if (screen == "tabletlive-indicators") {
+    page->buttonStatusUpdateByDataParam(Value{{"MD", Value{{"MotionDetection_Status", 1}}},
+                                              {"SD", Value{{"SoundDetection_Status", 1}}},
+                                              {"Thermal_Detect_Config", Value{{"enable", 1}, {"unit", "C"}}}});
+    page->onCameraDidReceiveData(CameraResponseData{
+        0x524, Value{{"TSI Event", 0x524}, {"TSI Connect Type", 3},
+                     {"Others", Value{{"UPDATE_CAM_STATUS", Value{{"md1", 1}, {"tpC", 21.5}}}}}}, "", 3});
+    page->adjustStatusIndicator();
+  } else if (screen == "tabletlive-privacyevent") {
+    page->onCameraDidReceiveData(CameraResponseData{
+        0x527, Value{{"TSI Event", 0x527}, {"TSI Connect Type", 3}, {"Others", Value{{"PRIVACY", true}}}}, "", 3});
   } else if (screen == "tabletlive-privacy") {
     page->showPrivacyCover(true);
   } else if (screen == "tabletlive-countdown") {

@@ -1,5 +1,6 @@
 #include "myUIString.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -249,6 +250,17 @@ std::optional<std::vector<std::string>> myUIString::tsiErrorAlert(
     if (presentation) *presentation = p;
   }
   return std::vector<std::string>{title, message};
+}
+
+bool myUIString::hasAlertTagged(int64_t tag) const {
+  if (isAlertShowing_ && errorAlert_ && errorAlert_->tag() == tag) return true;
+  return std::any_of(queue_.begin(), queue_.end(), [tag](const Request& r) { return r.tag == tag; });
+}
+
+int64_t myUIString::alertTagForEvent(int64_t eventCode, int64_t tagID) {
+  const EventRow* row = eventRow(eventCode);
+  const int64_t tag = row && row->fixedTag ? row->fixedTag : tagID;
+  return tag == 2305 ? eventCode : tag;
 }
 
 myUIString::Presentation myUIString::errorAlert(const std::string& title, const std::string& message,

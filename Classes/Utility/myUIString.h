@@ -56,6 +56,11 @@ class myUIString : public platform::ui::AlertViewDelegate, public std::enable_sh
   // The alert shown last (none after reSetAlert).
   std::shared_ptr<platform::ui::AlertView> errorAlert() const { return errorAlert_; }
   size_t queuedAlertCount() const { return queue_.size(); }
+  // An alert of this tag is on screen or waits in the queue (a page that reports the same failure
+  // again raises no second one).
+  bool hasAlertTagged(int64_t tag) const;
+  // The tag an event code's alert gets when asked for with tagID.
+  static int64_t alertTagForEvent(int64_t eventCode, int64_t tagID);
   // Drops the queued requests (not the alert on screen).
   void discardQueuedAlerts() { queue_.clear(); }
 

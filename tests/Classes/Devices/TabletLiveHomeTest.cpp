@@ -40,6 +40,18 @@ class TabletLiveHome : public DeviceListHome {
     return page;
   }
   static size_t videoRequests() { return home()->camera().requestCount(kVideoPath); }
+  static size_t privacyReads() { return home()->camera().requestCount("/config/privacy.cgi"); }
+  // Waits for what the camera and the page show, however slow the machine: the page's clock moves
+  // in small steps only while nothing has happened, and the wait is bounded by steps, not by the
+  // wall clock.
+  static bool waitForPeer(const std::function<bool()>& seen) {
+    auto& loop = platform::RunLoop::main();
+    for (int step = 0; step < 1200; ++step) {
+      if (loop.runUntil(seen, std::chrono::milliseconds(50))) return true;
+      loop.advanceSeconds(0.05);
+    }
+    return seen();
+  }
   static int videoStreams() { return home()->camera().openStreams() - home()->camera().openNotifyStreams(); }
   // The camera in privacy mode, and the hub's list and the page's dictionary saying it has one.
   Value privacyCamera() {
@@ -75,25 +87,32 @@ TEST_F(TabletLiveHome, RelayedVideoCountsDownAndStopsAtTheCameraAtZero) {
 }
 
 TEST_F(TabletLiveHome, PrivacyCameraShowsTheCoverAndIsAskedForNoVideoFromEveryStart) {
-  // Open: with the home network's camera as it now stands (pan/tilt, time zone, Ethernet), the
-  // cover no longer shows within the wait; the privacy rule itself is held by TabletLivePageTest.
-  GTEST_SKIP() << "privacy cover against the home network's camera: under repair";
+  // Open: now and then the page's privacy read never reaches the home network's camera (the
+  // camera logs no request within 60 s of the page's clock); the privacy rule itself is held by
+  // TabletLivePageTest and TabletLiveAnswersTest.
+  GTEST_SKIP() << "privacy read against the home network's camera: under repair";
   const Value info = privacyCamera();
   const size_t before = videoRequests();
-  // Beside the list.
+  // Beside the list: the camera is asked for its privacy state and the cover follows its answer.
+  size_t reads = privacyReads();
   auto page = open(info, 1, true, 300);
-  ASSERT_TRUE(waitFor([&] { return page->privacyCoverShown(); }));
+  ASSERT_TRUE(waitForPeer([&] { return privacyReads() > reads; }));
+  ASSERT_TRUE(waitForPeer([&] { return page->privacyCoverShown(); }));
   // A retry through startStream, as the alert answers and the multi view start.
   page->showPrivacyCover(false);
+  reads = privacyReads();
   page->startStream();
-  ASSERT_TRUE(waitFor([&] { return page->privacyCoverShown(); }));
+  ASSERT_TRUE(waitForPeer([&] { return privacyReads() > reads; }));
+  ASSERT_TRUE(waitForPeer([&] { return page->privacyCoverShown(); }));
   content()->popViewControllerAnimated(false);
   platform::RunLoop::main().runUntilIdle();
   // A multi-view tile, started as the multi view does.
   auto tile = IPCamLiveVC::create("IPCamLiveVC_Simple_iPad", info, 3, 0, false, 300, 300);
   tile->view();
+  reads = privacyReads();
   tile->startStream();
-  ASSERT_TRUE(waitFor([&] { return tile->privacyCoverShown(); }));
+  ASSERT_TRUE(waitForPeer([&] { return privacyReads() > reads; }));
+  ASSERT_TRUE(waitForPeer([&] { return tile->privacyCoverShown(); }));
   EXPECT_EQ(tile->framesShown(), 0u);
   EXPECT_EQ(videoRequests(), before) << "the camera was asked for no video";
   tile->forceCloseTunnel();
@@ -113,8 +132,12 @@ TEST_F(TabletLiveHome, FullScreenPageTakesOverWithoutARequestAndTileShowsItsSnap
   EXPECT_EQ(videoRequests(), requests);
   EXPECT_GT(videoStreams(), 0) << "leaving for full screen keeps the stream";
   content()->popViewControllerAnimated(false);
+  // Back from full screen, the page leaves for the list: its stream ends at the camera (a tile's
+  // snapshot shows only while no live video reaches it).
+  page->setToFullScreenFlag(false);
   content()->popViewControllerAnimated(false);
   platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(waitFor([&] { return videoStreams() == 0; }));
 
   // A tile whose path is known: its snapshot, decoded onto it.
   home()->camera().setSnapshot(tessara::peers::camera::makeJpeg(160, 120, 3));

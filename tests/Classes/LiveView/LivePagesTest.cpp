@@ -154,8 +154,10 @@ TEST_F(LivePagesTest, TabletLivePageAsksForItsBarAndKeepsItsRelayTimes) {
   EXPECT_EQ(currentDeviceTitle, "TC-5020");
   EXPECT_FALSE(page->isStreaming()) << "no start flag";
   EXPECT_EQ(list->calls, (std::vector<std::string>{"setSegmentEnable:0,0"}));
-  // The first answer of its camera: the bar is enabled.
+  // Any answer of its camera leaves the bar; its configuration read enables it.
   page->onCameraDidReceiveData(CameraResponseData{0x500, Value::object(), "", 3});
+  EXPECT_EQ(list->calls.back(), "setSegmentEnable:0,0");
+  page->onCameraDidReceiveData(CameraResponseData{0x512, Value::object(), "", 3});
   EXPECT_EQ(list->calls.back(), "setSegmentEnable:1,0");
   EXPECT_EQ(page->lastConnType(), 3);
 
