@@ -76,6 +76,8 @@ void StdLiveView::startInfoTimer() {
 
 void StdLiveView::showPrivacyCover() {
   if (_privacyView) {
+    // The cover hides the last picture: its notice reads on black, not over the scene.
+    _privacyView->setBackgroundColor(Color::black());
     _privacyView->setHidden(false);
     if (auto parent = _privacyView->superview()) parent->bringSubviewToFront(_privacyView);
   }
@@ -152,6 +154,10 @@ void StdLiveView::onCameraDidReceiveData(const CameraResponseData& data) {
     configurationAnswer(others);
   } else if (event == 0x515) {
     connectingview->showTip(true, platform::localizedString("TSI_EVENT_CAM_TWOWAY_RECORDING"));
+    // The tip lies over the live picture: a dark backing keeps it legible on any scene.
+    connectingview->tiplabel->setTextColor(Color::white());
+    connectingview->tiplabel->setBackgroundColor(Color::rgba(0, 0, 0, 0.75));
+    connectingview->tiplabel->setAlpha(1.0);
     connectingview->setHidden(false);
     setTalkButtonsBusy(false);
     setButtons(&LiveViewScrollView::muteButton, true);

@@ -7,6 +7,7 @@
 
 #include "Classes/LiveView/StdLiveViewFixture.h"
 #include "Classes/LiveView/LiveStreamPage.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/LullabyConfig.h"
@@ -483,6 +484,101 @@ TEST_F(StdLiveViewAnswersTest, SnapshotIntoTheAlbumOrTheDeniedAlert) {
   EXPECT_EQ(alert->tag(), StdLiveView::kTagMainTimer);
   advance(1);
   EXPECT_EQ(count(), before + 1) << "nothing saved";
+}
+
+}  // namespace
+
+// ---- talk-back and audio ----
+
+namespace {
+
+class StdLiveViewTalkTest : public StdLiveViewAnswersTest {};
+
+TEST_F(StdLiveViewTalkTest, TalkBackStartsRunsAndGuardsThreeSeconds) {
+  auto p = registeredPanel();
+  p->talkButtonTapped();
+  EXPECT_FALSE(p->isTalking()) << "the microphone's answer comes on the loop";
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(p->isTalking());
+  EXPECT_FALSE(p->b2WayProtect);
+  EXPECT_FALSE(p->stdscrollView->talkButton->isEnabled()) << "busy until the camera answers";
+  EXPECT_TRUE(p->stdscrollView->indicator->isAnimating());
+  EXPECT_FALSE(p->talkFullDuplex()) << "the hub's default: push-to-talk";
+
+  event(0x515);
+  EXPECT_TRUE(p->stdscrollView->talkButton->isEnabled());
+  EXPECT_FALSE(p->stdscrollView->indicator->isAnimating());
+  EXPECT_TRUE(p->bMute) << "half duplex: the camera's sound is off while talking";
+  advance(StdLiveView::kTalkGuardTime - 0.1);
+  EXPECT_FALSE(p->b2WayProtect);
+  advance(0.2);
+  EXPECT_TRUE(p->b2WayProtect) << "a new start is allowed 3 s after talk-back began";
+
+  p->talkButtonTapped();
+  EXPECT_FALSE(p->isTalking()) << "a tap while talking stops";
+  EXPECT_FALSE(p->bMute);
+}
+
+TEST_F(StdLiveViewTalkTest, NotSupportedGivesTheButtonsBackWithItsNotice) {
+  auto p = registeredPanel();
+  p->talkieStart();
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(p->isTalking());
+  event(0x516);
+  EXPECT_FALSE(p->isTalking());
+  EXPECT_TRUE(p->stdscrollView->talkButton->isEnabled());
+  EXPECT_FALSE(p->stdscrollView->indicator->isAnimating());
+  EXPECT_TRUE(p->b2WayProtect);
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->tag(), StdLiveView::kTagTwoWayError);
+}
+
+TEST_F(StdLiveViewTalkTest, TalkBackErrorAlertResetsTalkBackWhenDismissed) {
+  auto p = registeredPanel();
+  p->talkieStart();
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(p->isTalking());
+  event(0x518);
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->tag(), StdLiveView::kTagTwoWayError);
+  EXPECT_TRUE(p->isTalking()) << "the live view stays until the alert is answered";
+  p->alertViewClickedButtonAtIndex(*alert, 0);
+  EXPECT_FALSE(p->isTalking());
+  EXPECT_TRUE(p->b2WayProtect);
+  EXPECT_TRUE(p->stdscrollView->talkButton->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+using StdLiveViewPageTest = StdLiveViewAnswersTest;
+
+TEST_F(StdLiveViewPageTest, TurningThePhoneTurnsThePanel) {
+  auto page = std::make_shared<StandardLiveViewController>();
+  page->setPageArguments(Value{{"tessaraDevice", camera({"PTZ"})}});
+  hub->mainNavigationController()->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  auto p = page->liveView();
+  ASSERT_TRUE(p);
+  auto nav = hub->mainNavigationController();
+  struct Case {
+    InterfaceOrientation to;
+    bool portrait;
+  };
+  for (const Case& c : {Case{InterfaceOrientation::LandscapeRight, false}, Case{InterfaceOrientation::Portrait, true},
+                        Case{InterfaceOrientation::LandscapeLeft, false},
+                        Case{InterfaceOrientation::PortraitUpsideDown, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.to));
+    page->willRotateToInterfaceOrientation(c.to, 0.3);
+    EXPECT_EQ(p->bPortrait, c.portrait) << "upside down changes nothing";
+    EXPECT_EQ(p->stdtoolBar->isHidden(), !c.portrait);
+    EXPECT_EQ(nav->isNavigationBarHidden(), !c.portrait);
+    EXPECT_EQ(Application::shared().isStatusBarHidden(), !c.portrait);
+  }
+  page->willRotateToInterfaceOrientation(InterfaceOrientation::Portrait, 0.3);
 }
 
 }  // namespace
