@@ -45,7 +45,7 @@ std::vector<std::string> StdLiveViewGallery::screens() {
   return {"stdlive-connecting", "stdlive-streaming",  "stdlive-streaming-480", "stdlive-streaming-full",
           "stdlive-info",       "stdlive-countdown",  "stdlive-countdown-full", "stdlive-presets",
           "stdlive-presets-full", "stdlive-lullaby", "stdlive-lullaby-full",  "stdlive-tutorial",
-          "stdlive-answers",    "stdlive-privacy",    "stdlive-talk",           "stdlive-recording",
+          "stdlive-answers",    "stdlive-privacy",    "stdlive-recording",
           "stdlive-status"};
 }
 
@@ -118,7 +118,6 @@ bool StdLiveViewGallery::stage(StdLiveView& p, const std::string& screen) {
     }
   }
   if (screen == "stdlive-privacy") answer(0x527, Value{{"PRIVACY", true}});
-  if (screen == "stdlive-talk") answer(0x515, Value::object());
   if (screen == "stdlive-recording") {
     p.onLiveViewRecordingDidReceiveData(LiveViewRecordingResponseData{256, {}, ""});
     loop.runUntilIdle();

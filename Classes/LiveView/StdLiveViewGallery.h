@@ -4,7 +4,7 @@
 // controls, the information overlay, the relay count-down (portrait and full screen), the preset
 // and lullaby panels slid in (portrait and full screen), the pan/tilt tutorial, and the camera's
 // answers: the toolbar from its settings (a missing group warning-marked), the privacy cover, the
-// talk-back tip, the recording indicator and the lit status strip. The tests stage
+// recording indicator and the lit status strip. The tests stage
 // the same states over a panel fed by a simulated camera's stream.
 #include <functional>
 #include <memory>
