@@ -379,13 +379,22 @@ std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page)
   panel->setLiveViewHudType(StdLiveView::kHudInfo);
   const int64_t from = panel->sec;
   // The pan/tilt tutorial closes by itself after its few seconds.
-  platform::RunLoop::main().runUntil([&] { return panel->sec >= from + 2 && !panel->_ptTutorialView; },
-                                     std::chrono::seconds(10));
+  // The camera's sound comes with its video: the first packets are played by then.
+  platform::RunLoop::main().runUntil(
+      [&] { return panel->sec >= from + 2 && !panel->_ptTutorialView && panel->audioPacketsPlayed() > 0; },
+      std::chrono::seconds(10));
   if (panel->sec < from + 2) return "";
   run.window->layoutIfNeeded();
-  char text[160];
-  std::snprintf(text, sizeof text, "; its information overlay shows %.1f fps and %.1f kbps", panel->avgFrameCount,
-                panel->avgBitRate);
+  size_t enabled = 0, buttons = 0;
+  for (const auto& b : panel->stdscrollView->arBtnFeature()) {
+    ++buttons;
+    if (b->isEnabled()) ++enabled;
+  }
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "; its information overlay shows %.1f fps and %.1f kbps; %zu audio packets played; %zu of %zu "
+                "toolbar buttons enabled from the camera's answers",
+                panel->avgFrameCount, panel->avgBitRate, panel->audioPacketsPlayed(), enabled, buttons);
   return text;
 }
 

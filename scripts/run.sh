@@ -75,7 +75,8 @@ if [ ! -s "$RUN/home.json" ]; then
   exit 1
 fi
 
-TESSARA_HOME="$RUN" "$BUILD/tessara" "${APP_ARGS[@]}" 2>"$RUN/tessara.log" &
+# OpenAL Soft opens no output on a machine without a sound card unless told to use its null device.
+ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}" TESSARA_HOME="$RUN" "$BUILD/tessara" "${APP_ARGS[@]}" 2>"$RUN/tessara.log" &
 APP_PID=$!
 PIDS+=("$APP_PID")
 echo "$APP_PID" >>"$RUN/pids"

@@ -173,7 +173,7 @@ std::weak_ptr<CameraDelegate> LiveStreamPage::streamDelegate() {
 }
 
 void LiveStreamPage::startAudio() {
-  if (audioOn_) return;
+  if (audioOn_ || !playsOwnAudio()) return;
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub || key_.empty()) return;
   audioOn_ = true;

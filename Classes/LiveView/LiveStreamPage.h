@@ -79,6 +79,8 @@ class LiveStreamPage : public platform::ui::ViewController,
   virtual void onFirstCameraAnswer() {}
   // Tablets start audio with the first frame; phones when the camera reports the video connected.
   virtual bool startsAudioOnFirstFrame() const { return true; }
+  // Whether the page itself starts and plays the camera's sound (a hosted panel may do it instead).
+  virtual bool playsOwnAudio() const { return true; }
   void startAudio();
   void stopAudio();
   // Who hears the camera road for this page (the page itself unless it hosts a panel that does).

@@ -98,9 +98,32 @@ void StandardLiveViewController::panelDidReceiveCameraData(const CameraResponseD
   LiveStreamPage::onCameraDidReceiveData(data);
 }
 
-void StandardLiveViewController::panelDidReceiveAudio(std::span<const uint8_t> audio,
-                                                      platform::media::AudioStreamBasicDescription format) {
-  LiveStreamPage::didIPCamAudioData(deviceKey(), audio, format, nullptr);
+void StandardLiveViewController::willRotateToInterfaceOrientation(platform::ui::InterfaceOrientation o, double) {
+  using platform::ui::InterfaceOrientation;
+  auto nav = navigationController();
+  auto& app = platform::ui::Application::shared();
+  switch (o) {
+    case InterfaceOrientation::Portrait:
+      app.setStatusBarHidden(false);
+      if (nav) nav->setNavigationBarHidden(false, false);
+      if (panel_) panel_->resizePortraitFired();
+      break;
+    case InterfaceOrientation::LandscapeLeft:
+    case InterfaceOrientation::LandscapeRight:
+      app.setStatusBarHidden(true);
+      if (nav) nav->setNavigationBarHidden(true, false);
+      if (panel_) {
+        // 3 turns the picture left, 4 right.
+        if (static_cast<int>(o) == 3)
+          panel_->resizeLeftFired();
+        else
+          panel_->resizeRightFired();
+      }
+      break;
+    default:
+      // Upside down: the page does not turn.
+      break;
+  }
 }
 
 void StandardLiveViewController::viewDidLoad() {

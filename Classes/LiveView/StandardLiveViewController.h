@@ -3,8 +3,9 @@
 // while loaded, the "jumpToList" road back to the list. A recorder channel ("group" "NVR")
 // registers as camera type 3 under the recorder's number with its "Camera-ID".
 // Each time the page appears it builds a fresh live panel (StdLiveView) in place of a picture and
-// registers the panel as the camera delegate; the panel shows the stream and passes the camera's
-// answers and sound back here, where audio and talk-back stay.
+// registers the panel as the camera delegate; the panel shows the stream, plays its sound, runs
+// talk-back and passes the camera's answers back here (connection facts, relay budget). Turning
+// the phone reaches the panel's portrait and landscape layouts.
 #include "LiveStreamPage.h"
 #include "StdLiveView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -41,10 +42,11 @@ class StandardLiveViewController : public LiveStreamPage,
   int frameHeight() const override { return panel_ ? panel_->frameHeight() : 0; }
 
   void panelDidReceiveCameraData(const CameraResponseData& data) override;
-  void panelDidReceiveAudio(std::span<const uint8_t> audio, platform::media::AudioStreamBasicDescription format) override;
+  void willRotateToInterfaceOrientation(platform::ui::InterfaceOrientation o, double duration) override;
 
  private:
   bool startsAudioOnFirstFrame() const override { return false; }
+  bool playsOwnAudio() const override { return false; }
   std::weak_ptr<CameraDelegate> streamDelegate() override { return panel_; }
   bool countsRelayBudget() const override { return false; }
   std::shared_ptr<platform::ui::View> pictureView() const override {

@@ -8,7 +8,9 @@
 // information tick (frame and bit rate over five seconds, relay count-down), the main timer, the
 // alert answers and tunnel failures. StdLiveViewLayout.cpp: sub menus, HUD types, automatic
 // hiding, rotation, the status strip, the timers and the full stop. StdLiveViewAnswers.cpp: the
-// camera's answers, kept to what the panel needs to stream.
+// camera's answers (events, configuration, status, frames, audio, talk-back, recording events).
+// StdLiveViewToolbar.cpp: the feature buttons' state, the recording and privacy locks and the
+// feature commands (picture modes, brightness, speaker, snapshot, recording, lullaby).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,14 +47,22 @@ class SubMenuAppearenceDelegate {
   virtual void subMenuDidDisappear() {}
 };
 
-// What the panel passes on to its page beside showing the stream: every camera answer and audio
-// packet (the page keeps the sound and the talk-back of the live view).
+// What the panel passes on to its page beside showing the stream: every camera answer (the page
+// keeps the connection facts and the relay budget) and the full stop.
 class StdLiveViewHost {
  public:
   virtual ~StdLiveViewHost() = default;
   virtual void panelDidReceiveCameraData(const CameraResponseData&) {}
-  virtual void panelDidReceiveAudio(std::span<const uint8_t>, platform::media::AudioStreamBasicDescription) {}
   virtual void panelDidStopAll() {}
+};
+
+// The page that asked for a phone-side recording hears how it went.
+class StdLiveViewRecordingDelegate {
+ public:
+  virtual ~StdLiveViewRecordingDelegate() = default;
+  virtual void stdLiveViewRecordingReady() {}
+  virtual void stdLiveViewRecordingSuccess() {}
+  virtual void stdLiveViewRecordingFailed() {}
 };
 
 class StdLiveView : public platform::ui::View,
@@ -61,6 +71,8 @@ class StdLiveView : public platform::ui::View,
                     public CameraMediaDelegate,
                     public FeatureMenuViewDelegate,
                     public LullabyPanelDelegate,
+                    public SDCardMusicListDelegate,
+                    public LiveViewRecordingDelegate,
                     public platform::ui::AlertViewDelegate {
  public:
   // HUD types: the picture alone, the information overlay, the pan/tilt controls.
@@ -71,6 +83,13 @@ class StdLiveView : public platform::ui::View,
   static constexpr double kMainTimeout = 60, kTutorialTime = 3, kHideTime = 5, kHideTimePTZ = 8, kSlideTime = 0.5;
   // How long a sent swipe move may wait for the camera's position before swipes are free again.
   static constexpr double kPTZAnswerWait = 10;
+  // How long a picture command (resolution, fisheye, night view, white light) may wait for the
+  // camera's answer before the feature buttons are given back.
+  static constexpr double kPictureAnswerWait = 10;
+  // Talk-back: the tip shows this long; a new talk-back may start this long after one began.
+  static constexpr double kTalkTipTime = 2, kTalkGuardTime = 3;
+  // A detected motion or sound stays lit this long.
+  static constexpr double kDetectionLitTime = 3;
   static constexpr int64_t kMinRelayBudget = 60;
   // Height of the portrait lullaby panel (its layout's controls reach this far).
   static constexpr double kLullabyPortraitHeight = 230;
@@ -119,28 +138,70 @@ class StdLiveView : public platform::ui::View,
   void stopPTTutorialTimer();
   void disconnAllFired();
 
-  // ---- camera answers (least form) and the bar operations they use ----
+  // ---- camera answers: events, frames, audio, talk-back, recording events ----
   void onCameraDidReceiveData(const CameraResponseData& data) override;
   void didIPCamVideoImg(const std::string& key, const TSIImage& image, int64_t format, uint64_t originByte,
                         const platform::Value& param) override;
   void didIPCamAudioData(const std::string& key, std::span<const uint8_t> audio,
                          platform::media::AudioStreamBasicDescription format, const platform::Value& param) override;
-  void handleTwoWayError() {}
+  void processAudioDataWithDevice(const std::string& key, int64_t index, std::span<const uint8_t> audio,
+                                  const platform::media::AudioStreamBasicDescription& format);
+  void talkieStart();
   void talkieOver();
-  void stopLiveViewRecording() {}
+  void dismissTip();
+  void touched();
+  void handleTwoWayError();
+  // The talk button of either bar: stop when talking, else start while a start is allowed.
+  void talkButtonTapped();
+  bool isTalking() const;
+  void onLiveViewRecordingDidReceiveData(const LiveViewRecordingResponseData& data) override;
+  void didFeatureMenuViewRemoved() override;
+  void didPresetClicked(const std::string& name);
+
+  // ---- toolbar state, locks and feature commands ----
+  void updateHDButton(const std::string& resolution, bool setConfig);
+  void updateFishEyeButton(const std::string& mode, bool setConfig);
+  void updateIRButton(const std::string& value, bool setConfig);
+  void updateWLEDButton(const std::string& value, bool setConfig);
+  void updatePTModeButton(int64_t value, bool setConfig);
+  void updateBrightness(int64_t value, bool setConfig);
+  void updateCamSpeakerVolume(int64_t value, bool setConfig);
+  void updateButtonMute(bool mute, bool enable);
   void updateTwoWayButton(int64_t state);
   void enableToolBarPTZ(bool enable);
-  void updateButtonMute(bool mute, bool enable);
-  void didFeatureMenuViewRemoved() override;
-  // Lullaby panel answers: the camera commands come with the panel's answers.
-  void onPlayClicked(const std::string&) override { resetAutomaticallyHideTimer(); }
-  void onStopClicked() override { resetAutomaticallyHideTimer(); }
-  void onNowPlayingChanged(const std::string&) override { resetAutomaticallyHideTimer(); }
-  void onTimerClickedWithType(uint64_t) override { resetAutomaticallyHideTimer(); }
-  void onLoopClickedWithType(uint64_t) override { resetAutomaticallyHideTimer(); }
-  void onVolumeDidChangeWithScale(uint64_t) override { resetAutomaticallyHideTimer(); }
-  void onSongTypeDidChanged(uint64_t, const std::string&) override { resetAutomaticallyHideTimer(); }
-  void onOpenSDSongList() override { resetAutomaticallyHideTimer(); }
+  void enableToolBarBasic(bool enable);
+  void enableToolBarPT(bool enable);
+  void enableToolBarFishEye(bool enable);
+  void enableToolBarTwoWay(bool enable);
+  void enableToolBarIR(bool enable);
+  void enableToolBarWLED(bool enable);
+  void enableToolBarLullaby(bool enable);
+  void enableToolBarPTUI(bool enable);
+  void enableBrightness(bool enable, int64_t value);
+  // The named button of both bars enabled or not, at once (locks and flags aside).
+  void setButtons(std::shared_ptr<platform::ui::Button> LiveViewScrollView::* b, bool enabled);
+  void lockToolBarForRecording(bool lock);
+  void lockToolBarForPrivacy(bool lock);
+  std::shared_ptr<LiveViewScrollView> currentScrollView() const;
+  bool updateIndicatorArray(const std::string& key, const platform::Value& status);
+  void resetMDIndicator();
+  void resetSDIndicator();
+  void snapshotFired();
+  void imageSavedToPhotosAlbum(bool saved);
+  void startLiveViewRecordingWithDelegate(std::weak_ptr<StdLiveViewRecordingDelegate> delegate);
+  void stopLiveViewRecording();
+  void blinkIndicatorFrame();
+  void updateLullabyConfig();
+  void onPlayClicked(const std::string& song) override;
+  void onStopClicked() override;
+  void onNowPlayingChanged(const std::string& song) override;
+  void onTimerClickedWithType(uint64_t type) override;
+  void onLoopClickedWithType(uint64_t type) override;
+  void onVolumeDidChangeWithScale(uint64_t scale) override;
+  void onSongTypeDidChanged(uint64_t type, const std::string& song) override;
+  void onOpenSDSongList() override;
+  void closeSDcardMusicList(SDCardMusicList& list) override;
+  void didSelectSDMusic(const std::string& entry) override;
 
   // ---- the device ----
   uint64_t cameraType() const { return _isLocalDevice ? 1 : 2; }
@@ -209,6 +270,13 @@ class StdLiveView : public platform::ui::View,
   std::shared_ptr<PresetListView> _presetListView;
   std::weak_ptr<SubMenuAppearenceDelegate> subMenuAppearenceDelegate;
   std::weak_ptr<StdLiveViewHost> host;
+  std::vector<std::string> hdButtonArray;
+  std::shared_ptr<platform::Timer> _ptMDTimer, _ptSDTimer, blinkTimer;
+  bool shouldSnapshotEnable = false, shouldPTEnable = false, shouldPTUIEnable = false, shouldFEEnable = false,
+       shouldTalkEnable = false, shouldIREnable = false, shouldHDEnable = false, shouldLullabyEnable = false,
+       shouldWLEDEnable = false, shouldMuteEnable = false, shouldInfoEnable = false, shouldBrightnessEnable = false,
+       shouldCameraSpeakerEnable = false;
+  std::weak_ptr<StdLiveViewRecordingDelegate> _manualRecordingDelegate;
 
   // What the stream showed: frames, the last frame's decoded size.
   size_t framesShown() const { return frames_; }
@@ -216,6 +284,12 @@ class StdLiveView : public platform::ui::View,
   int frameHeight() const { return frameHeight_; }
   // The pending swipe move's release (a camera whose position answer got lost frees swipes again).
   const std::shared_ptr<platform::Timer>& ptzAnswerTimer() const { return ptzAnswerTimer_; }
+  // The wait for a picture command's answer (none when nothing waits).
+  const std::shared_ptr<platform::Timer>& pictureAnswerTimer() const { return pictureAnswerTimer_; }
+  // Audio packets handed to the shared player (muted packets are not counted).
+  size_t audioPacketsPlayed() const { return audioPackets_; }
+  // Whether talk-back runs full duplex (asked of the hub when it starts).
+  bool talkFullDuplex() const { return fullDuplex_; }
 
  private:
   void build(const platform::Value& device, bool isLocalDevice);
@@ -231,11 +305,28 @@ class StdLiveView : public platform::ui::View,
   void stopTalkIfRunning();
   void slideBars(bool down);
   void finishClose(const std::shared_ptr<View>& v, bool tellDelegate);
+  void configurationAnswer(const platform::Value& others);
+  void statusNotification(const platform::Value& others);
+  void privacyAnswer(const platform::Value& others);
+  void startInfoTimer();
+  void enableRecordingButtons();
+  // A command that changes the picture: buttons off until the camera answers, or 10 s pass.
+  void pictureCommand();
+  void resetPTZWait();
+  void showPrivacyCover();
+  void setTalkButtonsBusy(bool busy);
+  void setTalkTags(int64_t tag);
+  void continueTalkieStart();
+  void detectionLit(const char* key, const platform::Value& value, bool motion);
+  void applyRecordingEvent(uint64_t event);
   // A one-shot timer on the main loop that calls into the panel while it lives.
   std::shared_ptr<platform::Timer> after(double seconds, std::function<void(StdLiveView&)> f);
 
   size_t frames_ = 0;
   int frameWidth_ = 0, frameHeight_ = 0;
-  std::shared_ptr<platform::Timer> ptzAnswerTimer_;
+  std::shared_ptr<platform::Timer> ptzAnswerTimer_, pictureAnswerTimer_;
+  size_t audioPackets_ = 0;
+  bool fullDuplex_ = false;
+  bool micAsking_ = false;
   std::shared_ptr<platform::ui::TapGestureRecognizer> singleTap_, doubleTap_;
 };

@@ -44,7 +44,9 @@ std::shared_ptr<platform::media::RGBImage> drawnFrame() {
 std::vector<std::string> StdLiveViewGallery::screens() {
   return {"stdlive-connecting", "stdlive-streaming",  "stdlive-streaming-480", "stdlive-streaming-full",
           "stdlive-info",       "stdlive-countdown",  "stdlive-countdown-full", "stdlive-presets",
-          "stdlive-presets-full", "stdlive-lullaby", "stdlive-lullaby-full",  "stdlive-tutorial"};
+          "stdlive-presets-full", "stdlive-lullaby", "stdlive-lullaby-full",  "stdlive-tutorial",
+          "stdlive-answers",    "stdlive-privacy",    "stdlive-recording",
+          "stdlive-status"};
 }
 
 Size StdLiveViewGallery::screenSize(const std::string& screen) {
@@ -54,7 +56,8 @@ Size StdLiveViewGallery::screenSize(const std::string& screen) {
 }
 
 Value StdLiveViewGallery::device() {
-  const Value features = Value::array({"PTZ", "STATUS", "LULLABY", "SDCARD", "2WA", "HD", "SNAPSHOT", "INFO"});
+  const Value features =
+      Value::array({"PTZ", "STATUS", "LULLABY", "SDCARD", "2WA", "HD", "SNAPSHOT", "INFO", "PRIVACY"});
   return Value{{"mac", "B0:C5:54:0D:E0:01"}, {"korvono", "TSDEMO01"}, {"name", "Front door"},
                {"model", "TC-D100"},         {"hw_ver", "A1"},         {"group", "CAMERA"},
                {"feature", features},        {"device_feature", features}};
@@ -97,6 +100,36 @@ bool StdLiveViewGallery::stage(StdLiveView& p, const std::string& screen) {
     p.InfoUpdate();
     if (isFull(screen)) p.setLiveViewHudType(StdLiveView::kHudPanTilt);
     p.hideCountdownInfo();
+  }
+  // The camera's answers, as its events bring them.
+  auto answer = [&p](uint64_t code, Value others) {
+    p.onCameraDidReceiveData(CameraResponseData{code, Value{{"TSI Event", code}, {"Others", others}}, "", 1});
+  };
+  if (screen == "stdlive-answers") {
+    // The settings read: resolution 720P, night view auto; the speaker group never came.
+    p.enableToolBarPTZ(true);
+    answer(0x511, Value{{"TYPE", "PROFILE"}, {"PROFILE", {{"CURR_RESOLUTION", "720P"}, {"ALL_RESOLUTION", {"480P", "720P"}}}}});
+    answer(0x511, Value{{"TYPE", "SPEAKER"}});
+    answer(0x508, Value::object());
+    // The bar scrolled to the warning-marked talk button.
+    if (auto talk = p.stdscrollView->talkButton) {
+      const double most = p._scrollView->contentSize().width - p._scrollView->bounds().width();
+      p._scrollView->setContentOffset({std::max(0.0, std::min(most, talk->frame().x() - 77)), 0});
+    }
+  }
+  if (screen == "stdlive-privacy") answer(0x527, Value{{"PRIVACY", true}});
+  if (screen == "stdlive-recording") {
+    p.onLiveViewRecordingDidReceiveData(LiveViewRecordingResponseData{256, {}, ""});
+    loop.runUntilIdle();
+    // With the one tick of the slide wait: an even count, the blinking label shown.
+    for (int i = 0; i < 11; ++i) p.blinkIndicatorFrame();
+  }
+  if (screen == "stdlive-status") {
+    answer(0x511, Value{{"TYPE", "MD"}, {"Thermal_Detect_Config", {{"enable", "1"}, {"unit", "C"}}},
+                        {"MD", {{"MotionDetection_Status", "1"}}}, {"SD", {{"SoundDetection_Status", "1"}}}});
+    answer(0x524, Value{{"UPDATE_CAM_STATUS", {{"md1", 1}, {"audio_detected", 1}, {"tpC", 23}, {"tpF", 73}}}});
+    p.setLiveViewIndicatorType(StdLiveView::kHudInfo);
+    p.adjustStatusIndicator();
   }
   if (screen.starts_with("stdlive-presets")) p.showPresetList();
   if (screen.starts_with("stdlive-lullaby")) p.showLullabyPlayPanel();

@@ -2,7 +2,9 @@
 // The phone live panel in known states, for the ui-render program and the render checks: the
 // connecting cover, the streaming picture (568 and 480 screens), full screen with the pan/tilt
 // controls, the information overlay, the relay count-down (portrait and full screen), the preset
-// and lullaby panels slid in (portrait and full screen) and the pan/tilt tutorial. The tests stage
+// and lullaby panels slid in (portrait and full screen), the pan/tilt tutorial, and the camera's
+// answers: the toolbar from its settings (a missing group warning-marked), the privacy cover, the
+// recording indicator and the lit status strip. The tests stage
 // the same states over a panel fed by a simulated camera's stream.
 #include <functional>
 #include <memory>

@@ -150,17 +150,6 @@ void StdLiveView::showLullabyPlayPanel() {
   addSubMenuView(_lullabyPanelView, true, portrait);
 }
 
-void StdLiveView::didFeatureMenuViewRemoved() {
-  // The landscape panel slid itself away and left the panel.
-  if (_actSubMenu && !_actSubMenu->superview()) {
-    if (std::dynamic_pointer_cast<PresetListView>(_actSubMenu)) _presetListView.reset();
-    if (std::dynamic_pointer_cast<LullabyPanelView>(_actSubMenu)) _lullabyPanelView.reset();
-    _actSubMenu.reset();
-    slideBars(false);
-    if (auto d = subMenuAppearenceDelegate.lock()) d->subMenuDidDisappear();
-  }
-}
-
 // ---- automatic hiding and HUD types ----
 
 void StdLiveView::resetAutomaticallyHideTimer() {

@@ -59,11 +59,13 @@ bool copyInto(const std::filesystem::path& from, int to) {
   return ok;
 }
 
-std::string uniqueName(const std::filesystem::path& movie) {
+std::atomic<int> authorization{PhotoAlbum::kAuthorizationAuthorized};
+
+std::string uniqueName(const std::filesystem::path& movie, const char* prefix = "MOV") {
   static std::atomic<uint64_t> counter{0};
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   char buf[96];
-  std::snprintf(buf, sizeof buf, "MOV_%lld_%d_%llu",
+  std::snprintf(buf, sizeof buf, "%s_%lld_%d_%llu", prefix,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
                 static_cast<int>(::getpid()), static_cast<unsigned long long>(counter.fetch_add(1)));
   std::string ext = movie.extension().string();
@@ -137,6 +139,66 @@ void PhotoAlbum::writeVideoAtPathToSavedPhotosAlbum(const std::filesystem::path&
       completion(std::nullopt, error);
     }
   });
+}
+
+}  // namespace platform::media
+
+namespace platform::media {
+
+std::optional<std::filesystem::path> PhotoAlbum::saveImage(const std::vector<uint8_t>& bytes,
+                                                           const std::string& extension, MediaError* error) {
+  if (bytes.empty()) {
+    if (error) *error = MediaError{kErrorDomain, EINVAL, "The picture could not be saved", "No picture"};
+    return std::nullopt;
+  }
+  const auto dir = folder();
+  const auto target = dir / uniqueName(std::filesystem::path("picture" + (extension.empty() ? ".png" : extension)),
+                                       "IMG");
+  const auto partial = dir / ("." + target.filename().string() + ".partial");
+  const int out = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    if (error) *error = MediaError{kErrorDomain, errno, "The picture could not be saved", "The album cannot take a new file"};
+    return std::nullopt;
+  }
+  bool ok = true;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t w = ::write(out, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) ok = false;
+    else done += static_cast<size_t>(w);
+  }
+  ok = ::fsync(out) == 0 && ok;
+  ok = ::close(out) == 0 && ok;
+  if (ok) ok = ::link(partial.c_str(), target.c_str()) == 0;
+  std::error_code ec;
+  std::filesystem::remove(partial, ec);
+  if (!ok) {
+    if (error) *error = MediaError{kErrorDomain, errno, "The picture could not be saved", "The picture could not be written"};
+    return std::nullopt;
+  }
+  return target;
+}
+
+void PhotoAlbum::writeImageToSavedPhotosAlbum(std::vector<uint8_t> bytes, std::string extension,
+                                              Completion completion) {
+  albumQueue().async([bytes = std::move(bytes), extension = std::move(extension), completion = std::move(completion)] {
+    MediaError error;
+    const auto saved = saveImage(bytes, extension, &error);
+    if (!completion) return;
+    if (saved) {
+      completion(saved, std::nullopt);
+    } else {
+      completion(std::nullopt, error);
+    }
+  });
+}
+
+PhotoAlbum::AuthorizationStatus PhotoAlbum::authorizationStatus() {
+  return static_cast<AuthorizationStatus>(authorization.load());
+}
+
+void PhotoAlbum::setAuthorizationStatus(AuthorizationStatus status) {
+  authorization.store(status);
 }
 
 }  // namespace platform::media

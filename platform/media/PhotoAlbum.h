@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/media/MediaError.h"
 
@@ -27,6 +28,19 @@ class PhotoAlbum {
   static void writeVideoAtPathToSavedPhotosAlbum(const std::filesystem::path& movie, Completion completion);
   // Saves the movie at once on the calling thread (what the queued save does).
   static std::optional<std::filesystem::path> saveVideo(const std::filesystem::path& movie, MediaError* error);
+
+  // Still pictures: the encoded bytes (PNG or JPEG, named by `extension` such as ".png") are
+  // written into the album under a new unique name, atomically, on the album's queue.
+  static void writeImageToSavedPhotosAlbum(std::vector<uint8_t> bytes, std::string extension, Completion completion);
+  static std::optional<std::filesystem::path> saveImage(const std::vector<uint8_t>& bytes,
+                                                        const std::string& extension, MediaError* error);
+
+  // Whether the application may use the album: 0 not asked yet, 1 restricted, 2 denied,
+  // 3 allowed. A desktop session has no prompt: allowed unless set (tests set it).
+  enum AuthorizationStatus : int { kAuthorizationNotDetermined = 0, kAuthorizationRestricted = 1,
+                                   kAuthorizationDenied = 2, kAuthorizationAuthorized = 3 };
+  static AuthorizationStatus authorizationStatus();
+  static void setAuthorizationStatus(AuthorizationStatus status);
 };
 
 }  // namespace platform::media

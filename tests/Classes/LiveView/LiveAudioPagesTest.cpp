@@ -1,6 +1,7 @@
-// The live pages feed the process's one audio player: the phone page starts audio when the camera
-// reports its video connected, plays the camera's sound through AudioMan (on OpenAL Soft's loopback
-// device here) and drops the player when it leaves; talk-back asks for the microphone first.
+// The live pages feed the process's one audio player: the phone page's live panel starts audio when
+// the camera reports its video connected, plays the camera's sound through AudioMan (on OpenAL
+// Soft's loopback device here) and drops the player when the page leaves; talk-back asks for the
+// microphone first and continues only in its answer.
 #include <cstdlib>
 #include <thread>
 
@@ -8,6 +9,8 @@
 #include "Classes/Core/HubFixture.h"
 #include "Classes/LiveView/AudioMan.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
+#include "Classes/Utility/NotificationCenterHandler.h"
+#include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
@@ -67,7 +70,9 @@ class LiveAudioPagesTest : public HubTestBase {
     EXPECT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kMac, "TC-2100", "127.0.0.1",
                                                  peer.http().port(), peer.https().port(), "cam-secret"));
     auto page = std::make_shared<StandardLiveViewController>();
-    page->setPageArguments(Value{{"tessaraDevice", {{"mac", kMac}, {"name", "Desk"}}}});
+    // A camera with talk-back: its bars carry the talk button.
+    page->setPageArguments(Value{{"tessaraDevice",
+                                  {{"mac", kMac}, {"name", "Desk"}, {"feature", {"2WA"}}, {"device_feature", {"2WA"}}}}});
     hub->mainNavigationController()->pushViewController(page, false);
     platform::RunLoop::main().runUntilIdle();
     return page;
@@ -83,8 +88,10 @@ class LiveAudioPagesTest : public HubTestBase {
 TEST_F(LiveAudioPagesTest, PhonePagePlaysTheCamerasSoundAndDropsThePlayerWhenItLeaves) {
   tessara::peers::CameraPeer peer{{.family = "GANTO"}};
   auto page = openPhonePage(peer);
-  ASSERT_TRUE(waitFor([&] { return page->audioPacketsHeard() >= 3; }));
-  EXPECT_TRUE(page->isAudioOn());
+  auto panel = page->liveView();
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(waitFor([&] { return panel->audioPacketsPlayed() >= 3; }));
+  EXPECT_FALSE(page->isAudioOn()) << "the panel, not the page, plays the sound";
   ASSERT_TRUE(sharedAudioMan);
   EXPECT_EQ(sharedAudioMan->codec(), media::kAudioFormatULaw);
   EXPECT_EQ(players, 1) << "one player for every packet";
@@ -93,7 +100,6 @@ TEST_F(LiveAudioPagesTest, PhonePagePlaysTheCamerasSoundAndDropsThePlayerWhenItL
   NotificationCenterHandler::sharedInstance().postNotificationName("jumpToList");
   platform::RunLoop::main().advanceSeconds(1);
   EXPECT_FALSE(page->isStreaming());
-  EXPECT_FALSE(page->isAudioOn());
   EXPECT_FALSE(sharedAudioMan) << "leaving drops the player";
   EXPECT_TRUE(waitFor([&] { return peer.openStreams() == 0; }));
 }
@@ -101,27 +107,36 @@ TEST_F(LiveAudioPagesTest, PhonePagePlaysTheCamerasSoundAndDropsThePlayerWhenItL
 TEST_F(LiveAudioPagesTest, TalkBackWaitsForTheMicrophoneAndHalfDuplexDropsThePlayer) {
   tessara::peers::CameraPeer peer{{.family = "GANTO"}};
   auto page = openPhonePage(peer);
+  auto panel = page->liveView();
+  ASSERT_TRUE(panel);
   ASSERT_TRUE(waitFor([&] { return sharedAudioMan != nullptr; }));
 
+  // Refused on another thread: the alert, and no talk-back.
   std::thread answering;
   media::setRecordPermissionResponder(
       [&](media::RecordPermissionCallback answer) { answering = std::thread([answer] { answer(false); }); });
-  page->startTalkBack(false);
+  panel->talkieStart();
   answering.join();
-  ASSERT_TRUE(waitFor([&] { return page->microphoneRefused(); }));
-  EXPECT_FALSE(page->isTalking());
+  ASSERT_TRUE(waitFor([&] { return myUIString::sharedInstance()->isAlertShowing(); }));
+  EXPECT_FALSE(panel->isTalking());
+  EXPECT_TRUE(panel->b2WayProtect);
   EXPECT_TRUE(sharedAudioMan) << "refused: the camera's sound goes on";
+  auto alert = myUIString::sharedInstance()->errorAlert();
+  ASSERT_TRUE(alert);
+  alert->dismissWithClickedButtonIndex(0, false);
+  myUIString::sharedInstance()->reSetAlert();
 
   media::setRecordPermissionResponder(nullptr);
-  page->startTalkBack(false);
-  EXPECT_FALSE(page->isTalking()) << "the answer comes on the loop";
-  ASSERT_TRUE(waitFor([&] { return page->isTalking(); }));
-  EXPECT_FALSE(page->microphoneRefused());
-  const size_t heard = page->audioPacketsHeard();
+  panel->talkieStart();
+  EXPECT_FALSE(panel->isTalking()) << "the answer comes on the loop";
+  ASSERT_TRUE(waitFor([&] { return panel->isTalking(); }));
+  EXPECT_FALSE(panel->b2WayProtect);
+  const size_t heard = panel->audioPacketsPlayed();
   // Packets keep arriving meanwhile.
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_FALSE(sharedAudioMan) << "half duplex: no player while the user talks";
-  EXPECT_EQ(page->audioPacketsHeard(), heard);
-  page->stopTalkBack();
-  EXPECT_FALSE(page->isTalking());
+  EXPECT_EQ(panel->audioPacketsPlayed(), heard);
+  panel->talkieOver();
+  EXPECT_FALSE(panel->isTalking());
+  EXPECT_TRUE(waitFor([&] { return panel->audioPacketsPlayed() > heard; })) << "listening again after talking";
 }

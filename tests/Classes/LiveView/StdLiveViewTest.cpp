@@ -7,6 +7,7 @@
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/LiveView/LiveFixture.h"
+#include "Classes/LiveView/StdLiveViewFixture.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/LiveView/StdLiveView.h"
 #include "Classes/LiveView/StdLiveViewGallery.h"
@@ -27,80 +28,8 @@ namespace cam = tessara::peers::camera;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:12:34:56";
-
-struct RecordingPage : SubMenuAppearenceDelegate {
-  int willAppear = 0, didDisappear = 0;
-  void subMenuWillAppear() override { ++willAppear; }
-  void subMenuDidDisappear() override { ++didDisappear; }
-};
-
-class StdLiveViewTest : public HubTestBase {
- protected:
-  void SetUp() override {
-    startHub(false);
-    auto& d = platform::UserDefaults::standard();
-    for (const char* k : {"pt_tutorial", "pt_pan_direction", "pt_ui_mode", "mute", "resolution"})
-      d.removeObjectForKey(k);
-  }
-  void TearDown() override {
-    for (const auto& p : panels_) p->removeFromSuperview();
-    panels_.clear();
-    for (const auto& d : hub->tsi()->localDevice())
-      if (d->deviceObject) d->deviceObject.disconnect();
-    hub->tsi()->localDevice().clear();
-    HubTestBase::TearDown();
-  }
-  static void setScreen(double height) {
-    Application::shared().setScreenSize({320, height});
-  }
-  // A panel in the window, over everything else, for the device record.
-  std::shared_ptr<StdLiveView> panelFor(Value device, bool local = true) {
-    auto p = StdLiveView::initWithFrame(Rect{0, 0, 320, StdLiveView::screenHeight()}, device, local);
-    window->addSubview(p);
-    panels_.push_back(p);
-    return p;
-  }
-  static Value camera(std::vector<std::string> deviceFeatures, Value extra = Value::object()) {
-    Value d{{"mac", kMac}, {"korvono", "10000001"}, {"name", "Desk"}, {"model", "TC-2100"}, {"group", "CAMERA"}};
-    d["device_feature"] = Value(deviceFeatures);
-    d["feature"] = Value(deviceFeatures);
-    for (auto& [k, v] : extra.items()) d[k] = v;
-    return d;
-  }
-  bool waitFor(const std::function<bool()>& pred) {
-    return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
-  }
-  // The simulated camera on 127.0.0.1, added as a local device of the integrator.
-  std::unique_ptr<tessara::peers::CameraPeer> startCamera() {
-    TessaraServiceIntegrator::FeatureQueries q;
-    q.modelGroup = [](const std::string&) -> std::optional<std::string> { return "CAMERA"; };
-    q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
-      return kind == 1 ? Value::array({304, 12}) : Value::array();
-    };
-    q.featureArray = [](const Value& codes, const std::string&, int64_t, const std::string&) {
-      Value out = Value::array();
-      for (const auto& c : codes) {
-        if (platform::intValue(c) == 304) out.push_back("GANTO");
-        if (platform::intValue(c) == 12) out.push_back("PTZ");
-      }
-      return out;
-    };
-    hub->tsi()->setFeatureQueries(q);
-    auto peer = std::make_unique<tessara::peers::CameraPeer>(tessara::peers::CameraPeer::Options{.family = "GANTO"});
-    peer->setStreamInfo(
-        "vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpeg.cgi\r\nvDprofileurl1=/dgvideo.mjpg.cgi\r\n"
-        "vprofileres1=640x480\r\n");
-    std::vector<std::string> frames;
-    for (int i = 0; i < 4; ++i) frames.push_back(cam::makeJpeg(64, 48, i));
-    peer->setJpegFrames(frames, 0);
-    peer->setFrameInterval(std::chrono::milliseconds(15));
-    EXPECT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kMac, "TC-2100", "127.0.0.1",
-                                                 peer->http().port(), peer->https().port(), "cam-secret"));
-    return peer;
-  }
-  std::vector<std::shared_ptr<StdLiveView>> panels_;
-};
+using namespace stdlive_testing;
+using StdLiveViewTest = StdLiveViewFixture;
 
 // ---- construction ----
 
@@ -661,6 +590,9 @@ TEST_F(StdLiveViewTest, RendersFromTheCamerasStream) {
     auto win = StdLiveViewGallery::buildFed(screen, [&](StdLiveView& panel) {
       auto self = std::static_pointer_cast<StdLiveView>(panel.shared_from_this());
       fed = self;
+      // The gallery's record is a cloud camera's; this stream is the local camera's.
+      panel._isLocalDevice = true;
+      panel._mac = kMac;
       hub->camSetDelegate(1, kMac, self, nullptr);
       hub->camStartVideo(1, kMac, std::nullopt);
       EXPECT_TRUE(waitFor([&] { return panel.framesShown() > 0 && panel.infotimer; }));

@@ -130,10 +130,10 @@ bool decodeJpeg(std::string_view jpeg, int& width, int& height, std::vector<uint
   return tjDecompress2(tj.get(), src, jpeg.size(), out.data(), width, 0, height, TJPF_RGB, TJFLAG_FASTDCT) == 0;
 }
 
-std::string ulawTone(size_t samples, int seed) {
+std::string ulawTone(size_t samples, int seed, double hertz) {
   std::string out(samples, '\0');
   for (size_t i = 0; i < samples; ++i) {
-    const double v = std::sin(2 * M_PI * 440.0 * static_cast<double>(i + seed) / 8000.0);
+    const double v = std::sin(2 * M_PI * hertz * static_cast<double>(i + seed) / 8000.0);
     // A coarse mu-law companding is enough: tests compare bytes, not sound.
     const int s = static_cast<int>(v * 8000);
     const int sign = s < 0 ? 0x00 : 0x80;

@@ -25,7 +25,7 @@ std::string makeJpegWithThumbnail(int width, int height, int seed = 0);
 // Decodes a JPEG to RGB; false when it is not one. Width and height come back.
 bool decodeJpeg(std::string_view jpeg, int& width, int& height, std::vector<uint8_t>* rgb = nullptr);
 
-// G.711 mu-law bytes of a tone (what a camera microphone stream carries).
-std::string ulawTone(size_t samples, int seed = 0);
+// G.711 mu-law bytes of a tone (what a camera microphone stream carries), 8000 samples a second.
+std::string ulawTone(size_t samples, int seed = 0, double hertz = 440.0);
 
 }  // namespace tessara::peers::camera

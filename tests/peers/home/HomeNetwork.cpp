@@ -298,6 +298,9 @@ void HomeNetwork::startDevices() {
   for (int i = 0; i < 8; ++i) frames.push_back(camera::makeJpeg(w, h, i));
   camera_->setJpegFrames(frames, 0);
   camera_->setFrameInterval(std::chrono::milliseconds(40));
+  // Its microphone: a 1 kHz tone, one second repeated, in the blocks of 400 samples a camera sends.
+  camera_->setAudioConfig("Audio=yes\r\n");
+  camera_->setAudio(camera::ulawTone(8000, 0, 1000.0), 400, 0);
   // Its SD card: the demo days, hours and clips, each clip a movie of numbered pictures.
   const Value cardInfo = member(cam, "card");
   CameraSettingsPeer::Card card;
