@@ -23,6 +23,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 using namespace platform::ui;
 using platform::localizedString;
@@ -494,11 +495,16 @@ void SiteSurveyTableViewController::showPasswordAlert() {
   const std::string message =
       localizedString("wifi_network") + " : " + ssid + "\n" + localizedString("wifi_password");
   std::weak_ptr<SiteSurveyTableViewController> weak = self();
-  auto prompt = DevicePasswordAlertView::create(
-      localizedString("enter_password"), message, std::weak_ptr<ViewController>(self()),
+  // Shown by the window's root: on tablets the wizard's navigation sits inside the split view.
+  std::shared_ptr<ViewController> over = self();
+  if (auto win = isViewLoaded() ? view()->window() : nullptr)
+    if (auto root = win->rootViewController()) over = root;
+  passwordPrompt_ = DevicePasswordAlertView::create(
+      localizedString("enter_password"), message, std::weak_ptr<ViewController>(over),
       [weak](bool done, std::optional<std::string> password) {
         auto s = weak.lock();
         if (!s) return;
+        s->passwordPrompt_.reset();
         s->setNextEnabled(false);
         if (!done || !password) {
           s->clearPick();
@@ -520,7 +526,7 @@ void SiteSurveyTableViewController::showPasswordAlert() {
         s->setNextEnabled(true);
         s->reload();
       });
-  prompt->show();
+  passwordPrompt_->show();
 }
 
 // ---- sending ----

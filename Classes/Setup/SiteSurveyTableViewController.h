@@ -22,6 +22,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
+class DevicePasswordAlertView;
+
 class SiteSurveyTableViewController : public platform::ui::ViewController,
                                       public platform::ui::TableViewDataSource,
                                       public platform::ui::TableViewDelegate,
@@ -156,4 +158,5 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::View> noWifiView_;
   std::shared_ptr<platform::ui::Label> noWifiPromptLabel_;
   std::shared_ptr<platform::ui::View> header_;
+  std::shared_ptr<DevicePasswordAlertView> passwordPrompt_;
 };
