@@ -218,6 +218,14 @@ void SiteSurveyTableViewController::showNetworks(std::vector<Network> networks) 
   reload();
 }
 
+void SiteSurveyTableViewController::showKeyPromptForRow(int64_t row) {
+  if (row < 0 || static_cast<size_t>(row) >= networks_.size()) return;
+  currenttsiAPInfo_ = networks_[static_cast<size_t>(row)].ap;
+  currentChoseAPindex_ = row;
+  reload();
+  showPasswordAlert();
+}
+
 // ---- scanning ----
 
 void SiteSurveyTableViewController::reScanBarbuttonClick() {

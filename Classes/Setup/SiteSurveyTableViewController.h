@@ -78,6 +78,8 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   setupwizard::WifiKeyKind keyKindOf(const platform::Value& ap) const;
   // Render seam: a list as the device would answer it.
   void showNetworks(std::vector<Network> networks);
+  // Render seam: the key prompt of a row, as a pick of it opens it.
+  void showKeyPromptForRow(int64_t row);
 
   void loadView() override;
   void viewDidLoad() override;
