@@ -285,10 +285,10 @@ double SiteSurveyTableViewController::heightForRowAtIndexPath(TableView&, const 
 std::shared_ptr<View> SiteSurveyTableViewController::phoneHeader() {
   if (header_) return header_;
   const double width = tableView_ ? tableView_->bounds().width() : view()->bounds().width();
-  auto v = std::make_shared<View>(Rect{0, 0, width, labelDecHeight_ + 10});
+  auto v = std::make_shared<View>(Rect{0, 0, width, phoneHeaderHeight()});
   v->setBackgroundColor(Color::rgba(0.902, 0.902, 0.902));
   v->setAutoresizingMask(FlexibleWidth);
-  const double labelWidth = width - 2 * fPadding_ - 30;
+  const double labelWidth = width - 2 * fPadding_ - 44;
   auto label = std::make_shared<Label>(Rect{10, 3, labelWidth, labelDecHeight_});
   label->setFont(Font::systemFont(14));
   label->setNumberOfLines(0);
@@ -296,7 +296,7 @@ std::shared_ptr<View> SiteSurveyTableViewController::phoneHeader() {
   label->setText(localizedString("site_survey_description"));
   v->addSubview(label);
   auto refresh = Button::buttonWithType(ButtonType::Custom);
-  refresh->setFrame({10 + labelWidth + 3, 3 + (labelDecHeight_ - 30) / 2, 30, 30});
+  refresh->setFrame({10 + labelWidth + 3, (phoneHeaderHeight() - 44) / 2, 44, 44});
   refresh->setImage(Image::named("devicelist_refresh_button_normal"));
   refresh->setImage(Image::named("devicelist_refresh_button_focus"), StateHighlighted);
   refresh->setTestId("site-survey-refresh");
@@ -312,15 +312,21 @@ std::shared_ptr<View> SiteSurveyTableViewController::phoneHeader() {
   return v;
 }
 
+// The description's height, at least a full touch target for the refresh button beside it.
+double SiteSurveyTableViewController::phoneHeaderHeight() const {
+  return std::max(labelDecHeight_ + 10, 50.0);
+}
+
 double SiteSurveyTableViewController::heightForHeaderInSection(TableView&, int64_t section) {
   if (section != 0) return 0;
-  return isPad() ? UnderlinedTableViewHeader::getHeightWithSpacing(5) : labelDecHeight_ + 10;
+  return isPad() ? UnderlinedTableViewHeader::getHeightWithSpacing(5) : phoneHeaderHeight();
 }
 
 std::shared_ptr<View> SiteSurveyTableViewController::viewForHeaderInSection(TableView& tv, int64_t section) {
   if (section != 0) return nullptr;
   if (!isPad()) return phoneHeader();
   auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 177, 5);
+  header->setFrame({0, 0, tv.bounds().width(), UnderlinedTableViewHeader::getHeightWithSpacing(5)});
   header->setText(localizedString("IPCAM_SELECT_WIFI_NETWORK_TITLE"));
   header->setBackgroundColor(Color::clear());
   return header;
@@ -360,9 +366,8 @@ std::shared_ptr<TableViewCell> SiteSurveyTableViewController::cellForRowAtIndexP
       cell->contentView()->addSubview(label);
       auto refresh = Button::buttonWithType(ButtonType::Custom);
       refresh->setFrame({width - 120, (labelDecHeight_ + 60 - 36) / 2, 110, 36});
-      refresh->setBackgroundImage(Image::named("camera_playback_refresh_button_normal")->stretchableImage(30, 0));
-      refresh->setBackgroundImage(Image::named("camera_playback_refresh_button_focus")->stretchableImage(30, 0),
-                                  StateHighlighted);
+      refresh->setImage(Image::named("camera_playback_refresh_button_normal"));
+      refresh->setImage(Image::named("camera_playback_refresh_button_focus"), StateHighlighted);
       refresh->setAutoresizingMask(FlexibleLeftMargin);
       refresh->setTestId("site-survey-refresh");
       std::weak_ptr<SiteSurveyTableViewController> weak = self();
@@ -384,6 +389,13 @@ std::shared_ptr<TableViewCell> SiteSurveyTableViewController::cellForRowAtIndexP
     auto cell = std::dynamic_pointer_cast<WirelessListCell>(tv.dequeueReusableCellWithIdentifier("WirelessListCell"));
     if (!cell) cell = WirelessListCell::loadFromLayout(isPad() ? "WirelessListCell_iPad" : "WirelessListCell");
     cell->setPadding(padding);
+    // The row's pictures sit at the right end of the padded row, whatever width the layout had.
+    const double contentWidth = tv.bounds().width() - 2 * padding;
+    for (auto [view, fromRight] : {std::pair{cell->needPasswordImageView, 76.0}, std::pair{cell->signalImageView, 44.0}}) {
+      if (!view) continue;
+      Rect f = view->frame();
+      view->setFrame({contentWidth - fromRight, f.y(), f.width(), f.height()});
+    }
     const auto row = static_cast<size_t>(ip.row);
     if (row >= networks_.size()) return cell;
     const Value& ap = networks_[row].ap;

@@ -139,6 +139,7 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   void leave();
   void alert(const std::string& titleKey, const std::string& message, int64_t tag, bool withDelegate);
   std::shared_ptr<platform::ui::View> phoneHeader();
+  double phoneHeaderHeight() const;
 
   std::optional<DeviceWCPInfo> currentDeviceWCPInfo_;
   std::shared_ptr<TessaraBLEDevice> currentDeviceBLEInfo_;

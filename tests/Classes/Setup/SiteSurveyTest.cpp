@@ -548,7 +548,12 @@ TEST_P(SiteSurvey, NoBluetoothDeviceOfTheQRNameAsksToRetry) {
 
 TEST_P(SiteSurvey, GuideAlertsThreeTimesThenTheErrorPageLeavesTheSetup) {
   setPhoneSSID(kHome);
-  hub->setCurrentSetupDevMac(std::string("000000000001"));  // no such device: every scan misses
+  // A setup record of another model: the camera on the LAN is never the one looked for.
+  Value other = record.encode();
+  other["model"] = "TC-9999";
+  DeviceWCPInfo missing;
+  missing.decode(other);
+  hub->setSetupDeviceInfo(missing);
   auto guide = GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
   push(guide);
   auto d = driver();
@@ -571,7 +576,12 @@ TEST_P(SiteSurvey, GuideAlertsThreeTimesThenTheErrorPageLeavesTheSetup) {
 
 TEST_P(SiteSurvey, GuideCloseLeavesTheSetup) {
   setPhoneSSID(kHome);
-  hub->setCurrentSetupDevMac(std::string("000000000001"));
+  // A setup record of another model: the camera on the LAN is never the one looked for.
+  Value other = record.encode();
+  other["model"] = "TC-9999";
+  DeviceWCPInfo missing;
+  missing.decode(other);
+  hub->setSetupDeviceInfo(missing);
   auto guide = GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
   push(guide);
   guide->nextBarbuttonClick();
