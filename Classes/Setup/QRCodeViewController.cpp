@@ -1,5 +1,8 @@
 #include "QRCodeViewController.h"
 
+#include "Classes/Setup/GuideConnectWifiViewCtrler.h"
+#include "Classes/Setup/SiteSurveyTableViewController.h"
+
 #include "Classes/Core/HubPages.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/DeviceWirelessSettingViewController.h"
@@ -63,4 +66,6 @@ void registerSetupPages() {
   InternetTypeViewController::registerLayouts();
   InputFormViewController::registerLayouts();
   DeviceWirelessSettingViewController::registerLayouts();
+  SiteSurveyTableViewController::registerLayouts();
+  OnlineSetupCloseApModeViewController::registerLayouts();
 }

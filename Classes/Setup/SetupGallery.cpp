@@ -7,7 +7,10 @@
 #include "Classes/Setup/DeviceWirelessSettingViewController.h"
 #include "Classes/Setup/InputFormViewController.h"
 #include "Classes/Setup/InternetTypeViewController.h"
+#include "Classes/Setup/GuideConnectWifiViewCtrler.h"
 #include "Classes/Setup/SetupFinishViewController.h"
+#include "Classes/Setup/SiteSurveyTableViewController.h"
+#include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/tessaraWCPModule/WCPRecords.h"
 #include "platform/foundation/Localization.h"
@@ -51,11 +54,23 @@ std::shared_ptr<tsiDeviceNetInfo> galleryNetwork() {
   return n ? n : nullptr;
 }
 
+std::vector<SiteSurveyTableViewController::Network> galleryNetworks() {
+  auto ap = [](const char* ssid, int secu, int signal) {
+    return SiteSurveyTableViewController::Network{
+        Value{{"ssid", ssid}, {"wirelessMode", 0}, {"wirelessSecuType", secu}, {"wirelessEncType", secu ? 2 : 0},
+              {"wirelessSignal", signal}},
+        std::nullopt};
+  };
+  return {ap("attic", 0, 55), ap("Bakery", 5, 68), ap("Home Net", 5, 90), ap("Neighbour 5G", 2, 75)};
+}
+
 }  // namespace
 
 std::vector<std::string> SetupGallery::screens() {
   return {"setup-password",     "setup-done-alert", "setup-binding-alert", "setup-finish",
-          "setup-internettype", "setup-form",       "setup-wireless"};
+          "setup-internettype", "setup-form",       "setup-wireless",      "setup-survey",
+          "setup-survey-empty", "setup-survey-key", "setup-manual-none",   "setup-manual-wep",
+          "setup-manual-wpa",   "setup-rejoin",     "setup-close-ap",      "setup-rejoin-error"};
 }
 
 std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tablet) {
@@ -80,6 +95,16 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
     page = password;
   } else if (screen == "setup-finish") {
     page = SetupFinishViewController::initWithWCPInfo(device, Value::array());
+  } else if (screen.rfind("setup-survey", 0) == 0) {
+    page = SiteSurveyTableViewController::initDeviceWcpinfo(device);
+  } else if (screen.rfind("setup-manual", 0) == 0) {
+    page = CustomWiFiSettingTableViewCtrler::initWithDoneHandler([](const Value&, const std::string&) {});
+  } else if (screen == "setup-rejoin") {
+    page = GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
+  } else if (screen == "setup-close-ap") {
+    page = std::make_shared<OnlineSetupCloseApModeViewController>();
+  } else if (screen == "setup-rejoin-error") {
+    page = std::make_shared<OnlineSetupDuveRureraMobileErrorToWiFiViewController>();
   } else if (screen == "setup-internettype" || screen == "setup-form") {
     page = InternetTypeViewController::initWithNibName("", device, galleryNetwork());
   } else {
@@ -102,6 +127,15 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
   } else if (screen == "setup-form") {
     auto type = std::static_pointer_cast<InternetTypeViewController>(page);
     type->didSelectRowAtIndexPath(*type->tableView(), IndexPath::forRow(1, 0));
+  } else if (screen == "setup-survey" || screen == "setup-survey-key") {
+    auto survey = std::static_pointer_cast<SiteSurveyTableViewController>(page);
+    survey->showNetworks(galleryNetworks());
+    if (screen == "setup-survey-key") survey->showKeyPromptForRow(2);
+  } else if (screen.rfind("setup-manual-", 0) == 0) {
+    auto manual = std::static_pointer_cast<CustomWiFiSettingTableViewCtrler>(page);
+    manual->ssidField()->setText("Home Net");
+    manual->chooseSecurity(screen == "setup-manual-none" ? 0 : screen == "setup-manual-wep" ? 1 : 3);
+    if (screen != "setup-manual-none") manual->passwordField()->setText("secret-key");
   } else if (screen == "setup-wireless") {
     auto wireless = std::static_pointer_cast<DeviceWirelessSettingViewController>(page);
     wireless->setSSID("Garden");

@@ -22,3 +22,29 @@ void leaveSetup(const platform::ui::ViewController& page) {
 }
 
 }  // namespace setupwizard
+
+#include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Utility/NetworkUtility.h"
+#include "platform/ui/Layouts.h"
+
+namespace setupwizard {
+
+void pushPasswordPage(const platform::ui::ViewController& page, const DeviceWCPInfo& device) {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (hub) hub->forceCloseProgressHUD();
+  auto nav = page.navigationController();
+  if (!nav) return;
+  if (std::dynamic_pointer_cast<DevicePasswordSettingViewController>(nav->topViewController())) return;
+  auto next = DevicePasswordSettingViewController::initWithNibName(
+      platform::ui::Layouts::nameForIdiom(DevicePasswordSettingViewController::kLayoutName), device);
+  nav->pushViewController(next, true);
+}
+
+bool phoneLeftCameraNetwork() {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  const auto joined = NetworkUtility::getConnectedSSID();
+  if (!joined) return true;
+  return !hub || !hub->currentCameraSSID() || *joined != *hub->currentCameraSSID();
+}
+
+}  // namespace setupwizard

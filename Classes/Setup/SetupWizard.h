@@ -12,3 +12,17 @@ namespace setupwizard {
 void leaveSetup(const platform::ui::ViewController& page);
 
 }  // namespace setupwizard
+
+class DeviceWCPInfo;
+
+namespace setupwizard {
+
+// The device password page for a device found again on the home network, pushed on the page's
+// navigation unless one is already on top (a late second answer opens no second page). Closes the
+// hub's progress display first.
+void pushPasswordPage(const platform::ui::ViewController& page, const DeviceWCPInfo& device);
+
+// Whether the phone has left the camera's own access point (no Wi-Fi at all counts as left).
+bool phoneLeftCameraNetwork();
+
+}  // namespace setupwizard

@@ -88,6 +88,12 @@ void CustomWiFiSettingTableViewCtrler::onNext() {
                  {"wirelessSecuType", s.secuType},
                  {"wirelessEncType", s.encType},
                  {"wirelessSignal", 60}};
+  if (validator_) {
+    if (const auto refusal = validator_(ap, password)) {
+      myUIString::sharedInstance()->errorAlert("", platform::localizedString(*refusal), {}, kTagNotice);
+      return;
+    }
+  }
   if (handler_) handler_(ap, password);
   if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }

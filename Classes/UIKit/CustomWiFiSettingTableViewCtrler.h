@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -27,6 +28,9 @@ class CustomWiFiSettingTableViewCtrler : public platform::ui::TableViewControlle
   static std::shared_ptr<CustomWiFiSettingTableViewCtrler> initWithDoneHandler(DoneHandler handler) {
     return std::make_shared<CustomWiFiSettingTableViewCtrler>(std::move(handler));
   }
+  // A further check of the entry before it is handed on: the message key of a refusal, or none.
+  using Validator = std::function<std::optional<std::string>(const platform::Value& apInfo, const std::string& password)>;
+  void setValidator(Validator v) { validator_ = std::move(v); }
   std::string className() const override { return "CustomWiFiSettingTableViewCtrler"; }
 
   // What the fields hold; the tests type into the fields themselves.
@@ -48,6 +52,7 @@ class CustomWiFiSettingTableViewCtrler : public platform::ui::TableViewControlle
 
  private:
   DoneHandler handler_;
+  Validator validator_;
   size_t security_ = 3;
   std::shared_ptr<platform::ui::TextField> ssidField_, passwordField_;
 };

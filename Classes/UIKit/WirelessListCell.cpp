@@ -52,10 +52,10 @@ void WirelessListCell::showCheckMark(bool on) {
 }
 
 std::string WirelessListCell::signalImageNameFor(uint64_t signal) {
-  if (signal >= 75) return "wifi_signal_4";
-  if (signal >= 50) return "wifi_signal_3";
-  if (signal >= 25) return "wifi_signal_2";
-  return "wifi_signal_1";
+  if (signal <= 60) return "wifi_signal_lower_icon";
+  if (signal <= 70) return "wifi_signal_low_icon";
+  if (signal <= 80) return "wifi_signal_medium_icon";
+  return "wifi_signal_full_icon";
 }
 
 void WirelessListCell::setSingleStrength(uint64_t signal) {

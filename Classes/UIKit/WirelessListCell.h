@@ -19,7 +19,8 @@ class WirelessListCell : public PaddingTableViewCell {
 
   void showCheckMark(bool on);
   bool isCheckMarkShown() const { return checkMark_; }
-  // Signal in percent (0 to 100): four steps of bars.
+  // Signal in percent: four steps of bars (up to 60, 61 to 70, 71 to 80, above 80); the devices
+  // report weak networks far below 60, so the lowest step covers most of the range.
   void setSingleStrength(uint64_t signal);
   // The picture name the signal chose.
   const std::string& signalImageName() const { return signalImage_; }

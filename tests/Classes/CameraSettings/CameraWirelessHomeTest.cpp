@@ -140,8 +140,8 @@ TEST_P(CameraWirelessHome, SurveySortedWithoutTheJoinedNetwork) {
   ASSERT_TRUE(secured && open);
   EXPECT_FALSE(secured->needPasswordImageView->isHidden());
   EXPECT_TRUE(open->needPasswordImageView->isHidden());
-  EXPECT_EQ(secured->signalImageName(), "wifi_signal_4");
-  EXPECT_EQ(open->signalImageName(), "wifi_signal_3");
+  EXPECT_EQ(secured->signalImageName(), "wifi_signal_full_icon");
+  EXPECT_EQ(open->signalImageName(), "wifi_signal_lower_icon");
 }
 
 TEST_P(CameraWirelessHome, SecuredChoiceAsksThePasswordAndAnEmptyOneIsRefused) {

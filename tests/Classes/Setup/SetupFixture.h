@@ -45,6 +45,7 @@ class SetupHub : public devicetest::LocalNetworkHub {
     bool internet = true;
     bool dhcp = true;
     bool listsCamera = false;
+    bool openPassword = true;  // false: the test opens the wizard's earlier page itself
   };
 
   void start(const Options& o) {
@@ -88,7 +89,7 @@ class SetupHub : public devicetest::LocalNetworkHub {
     hub->setIsInSetupFlow(true);
     hub->setSetupDeviceInfo(record);
     hub->setCurrLocalDeviceMac(std::string(kMac));
-    openPasswordPage();
+    if (o.openPassword) openPasswordPage();
   }
 
   void TearDown() override {

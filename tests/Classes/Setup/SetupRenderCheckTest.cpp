@@ -57,6 +57,15 @@ const Screen kScreens[] = {
     {"setup-internettype", "Internet connection: Fail"},
     {"setup-form", "IP Address"},
     {"setup-wireless", "LABEL_WIRELESS_NETWORK"},
+    {"setup-survey", "Home Net"},
+    {"setup-survey-empty", "SITESURVEY_NO_WIFI"},
+    {"setup-survey-key", "enter_password"},
+    {"setup-manual-none", "Home Net"},
+    {"setup-manual-wep", "CUSTOM_WIFI_SECURITY_WEP"},
+    {"setup-manual-wpa", "CUSTOM_WIFI_SECURITY_WPA2"},
+    {"setup-rejoin", "back_to_router_subtitle"},
+    {"setup-close-ap", "close_ap"},
+    {"setup-rejoin-error", "reset_camera_description"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, SetupRenderCheck, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()),

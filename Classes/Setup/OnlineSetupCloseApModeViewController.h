@@ -1,0 +1,3 @@
+#pragma once
+// The close-access-point page lives with the other rejoin pages.
+#include "Classes/Setup/GuideConnectWifiViewCtrler.h"

@@ -1,0 +1,981 @@
+#include "SiteSurveyTableViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Setup/GuideConnectWifiViewCtrler.h"
+#include "Classes/Setup/OnlineSetupCloseApModeViewController.h"
+#include "Classes/Setup/SetupWizard.h"
+#include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
+#include "Classes/UIKit/PaddingTableViewCell.h"
+#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
+#include "Classes/UIKit/UILabel_AutoHeight.h"
+#include "Classes/UIKit/UnderlinedTableViewHeader.h"
+#include "Classes/UIKit/WirelessListCell.h"
+#include "Classes/Utility/DevicePasswordAlertView.h"
+#include "Classes/Utility/NetworkUtility.h"
+#include "Classes/Utility/myUIString.h"
+#include "libs/myDebugModule/myDebug.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layouts.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+using namespace platform::ui;
+using platform::localizedString;
+using platform::Value;
+
+namespace {
+
+constexpr uint64_t kEvConnected = 1293;
+constexpr uint64_t kEvTimeout = 1294;
+constexpr uint64_t kEvSurvey = 1310;
+constexpr uint64_t kEvSettingTaken = 1311;
+constexpr uint64_t kEvSettingFailed = 1312;
+constexpr int64_t kBLEErrorDisconnected = 19;
+constexpr int64_t kBLEErrorAuthentication = 14;
+
+std::shared_ptr<TessaraGlobalHandler> hub() {
+  return TessaraGlobalHandler::sharedInstance();
+}
+
+uint64_t codeOf(const Value& ap, const char* key) {
+  if (!ap.is_object() || !ap.contains(key)) return 0;
+  const int64_t v = platform::intValue(ap[key]);
+  return v < 0 ? 0 : static_cast<uint64_t>(v);
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::shared_ptr<View> pageView() {
+  const Rect b = Application::shared().screenBounds();
+  auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
+  v->setBackgroundColor(Color::white());
+  v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  auto table = std::make_shared<TableView>(Rect{0, 0, b.width(), b.height()}, TableViewStyle::Plain);
+  table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  table->setTestId("site-survey-table");
+  v->addSubview(table);
+  return v;
+}
+
+}  // namespace
+
+SiteSurveyTableViewController::SiteSurveyTableViewController() : ViewController(Layouts::nameForIdiom(kLayoutName)) {
+  registerLayouts();
+}
+
+void SiteSurveyTableViewController::registerLayouts() {
+  for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
+    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
+  WirelessListCell::registerLayouts();
+}
+
+std::shared_ptr<SiteSurveyTableViewController> SiteSurveyTableViewController::self() {
+  return std::static_pointer_cast<SiteSurveyTableViewController>(shared_from_this());
+}
+
+std::shared_ptr<SiteSurveyTableViewController> SiteSurveyTableViewController::initDeviceWcpinfo(
+    const DeviceWCPInfo& info) {
+  auto page = std::make_shared<SiteSurveyTableViewController>();
+  if (info.mac() && !info.mac()->empty()) page->currentDeviceWCPInfo_ = info;
+  if (auto h = hub(); h && h->isInSetupFlow()) myDebug::logMessage("23", myDebug::kLogTypePage);
+  return page;
+}
+
+std::shared_ptr<SiteSurveyTableViewController> SiteSurveyTableViewController::initDeviceBLEinfo(
+    std::shared_ptr<TessaraBLEDevice> device) {
+  auto page = std::make_shared<SiteSurveyTableViewController>();
+  auto manager = DeviceBLEManager::sharedManager();
+  manager->setDelegate(std::weak_ptr<DeviceBLEManagerDelegate>(page));
+  if (device) {
+    page->currentDeviceBLEInfo_ = std::move(device);
+    page->currentDeviceBLEInfo_->setDelegate(std::weak_ptr<TessaraBLEDeviceDelegate>(page));
+    page->isSetOPMode_ = true;
+  } else {
+    manager->scanUnregisteredDevices();
+    std::weak_ptr<SiteSurveyTableViewController> weak = page;
+    page->searchTimer_ = platform::Timer::scheduled(
+        kSearchSeconds, false,
+        [weak](platform::Timer&) {
+          if (auto s = weak.lock()) s->scanTimeout();
+        },
+        page);
+    if (auto h = hub()) h->showProgressHUD(true, 1, std::nullopt, nullptr);
+    page->isSetOPMode_ = false;
+  }
+  if (auto h = hub(); h && h->isInSetupFlow()) myDebug::logMessage("23", myDebug::kLogTypePage);
+  return page;
+}
+
+bool SiteSurveyTableViewController::isCameraRoad() const {
+  return !currentDeviceBLEInfo_ && currentDeviceWCPInfo_ && currentDeviceWCPInfo_->mac() &&
+         !currentDeviceWCPInfo_->mac()->empty();
+}
+
+void SiteSurveyTableViewController::loadView() {
+  auto v = Layouts::load(nibName(), this);
+  if (!v) v = pageView();
+  setView(v);
+  for (const auto& sub : v->subviews())
+    if (auto t = std::dynamic_pointer_cast<TableView>(sub)) tableView_ = t;
+}
+
+unsigned SiteSurveyTableViewController::supportedInterfaceOrientations() const {
+  return isPad() ? MaskLandscape : MaskPortrait;
+}
+
+void SiteSurveyTableViewController::viewDidLoad() {
+  setTitle(localizedString("wifi_setting"));
+  currentChoseAPindex_ = -1;
+  std::weak_ptr<SiteSurveyTableViewController> weak = self();
+  auto& item = navigationItem();
+  auto next = UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle(localizedString("next"), this,
+                                                                               [weak](Control&) {
+                                                                                 if (auto s = weak.lock())
+                                                                                   s->onClickNextButton();
+                                                                               });
+  next->setEnabled(false);
+  item.setRightBarButtonItem(next);
+  item.setLeftBarButtonItem(UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
+    if (auto s = weak.lock()) s->backbarbuttonClick();
+  }));
+  networks_.clear();
+  if (currentDeviceWCPInfo_ && !currentDeviceBLEInfo_) {
+    hub()->camAddLiveViewInfo(*currentDeviceWCPInfo_);
+    registerAsCameraDelegate();
+  }
+  fPadding_ = isPad() ? 192 : 13;
+  const double width = view()->bounds().width() - 2 * fPadding_ - (isPad() ? 0 : 30);
+  labelDecHeight_ = UILabel_AutoHeight::heightForFont(Font::systemFont(14), static_cast<float>(width),
+                                                      localizedString("site_survey_description"));
+  if (tableView_) {
+    tableView_->setDataSource(std::weak_ptr<TableViewDataSource>(self()));
+    tableView_->setDelegate(std::weak_ptr<TableViewDelegate>(self()));
+    tableView_->setBounces(false);
+    tableView_->setBackgroundColor(Color::clear());
+  }
+  noWifiView_ = std::make_shared<View>(Rect{0, 0, view()->bounds().width(), 120});
+  noWifiView_->setBackgroundColor(Color::clear());
+  noWifiView_->setAutoresizingMask(FlexibleWidth);
+  noWifiPromptLabel_ = std::make_shared<Label>(Rect{fPadding_, 20, view()->bounds().width() - 2 * fPadding_, 60});
+  noWifiPromptLabel_->setText(localizedString("SITESURVEY_NO_WIFI"));
+  noWifiPromptLabel_->setNumberOfLines(0);
+  noWifiPromptLabel_->setTextAlignment(TextAlignment::Center);
+  noWifiPromptLabel_->setTextColor(Color::rgba(0.4, 0.4, 0.4));
+  noWifiPromptLabel_->setFont(Font::systemFont(15));
+  noWifiPromptLabel_->setBackgroundColor(Color::clear());
+  noWifiPromptLabel_->setAutoresizingMask(FlexibleWidth);
+  noWifiView_->addSubview(noWifiPromptLabel_);
+  reScanBarbuttonClick();
+  reload();
+}
+
+void SiteSurveyTableViewController::registerAsCameraDelegate() {
+  if (!currentDeviceWCPInfo_ || !currentDeviceWCPInfo_->mac()) return;
+  hub()->camSetDelegate(1, *currentDeviceWCPInfo_->mac(), std::weak_ptr<CameraDelegate>(self()));
+}
+
+void SiteSurveyTableViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  auto h = hub();
+  if (appeared_) {
+    // Back from a page that took the device's delegates (the manual entry): take them again, or
+    // the device's answers would go to a page that is gone.
+    if (currentDeviceBLEInfo_) {
+      currentDeviceBLEInfo_->setDelegate(std::weak_ptr<TessaraBLEDeviceDelegate>(self()));
+      DeviceBLEManager::sharedManager()->setDelegate(std::weak_ptr<DeviceBLEManagerDelegate>(self()));
+      if (connectedMobileSSID_ && !currentDeviceBLEInfo_->isConnected()) {
+        DeviceBLEManager::sharedManager()->connectDevice(currentDeviceBLEInfo_);
+        h->showProgressHUD(true, 1, std::nullopt, nullptr);
+      }
+    } else if (isCameraRoad()) {
+      registerAsCameraDelegate();
+    }
+  }
+  appeared_ = true;
+  connectedMobileSSID_ = NetworkUtility::getConnectedSSID();
+  if (h && h->isInSetupFlow()) myDebug::logMessage("14", myDebug::kLogTypePage);
+}
+
+void SiteSurveyTableViewController::reload() {
+  if (tableView_) tableView_->reloadData();
+}
+
+void SiteSurveyTableViewController::setNextEnabled(bool on) {
+  if (auto next = navigationItem().rightBarButtonItem()) next->setEnabled(on);
+}
+
+void SiteSurveyTableViewController::showNetworks(std::vector<Network> networks) {
+  networks_ = std::move(networks);
+  reload();
+}
+
+void SiteSurveyTableViewController::showKeyPromptForRow(int64_t row) {
+  if (row < 0 || static_cast<size_t>(row) >= networks_.size()) return;
+  currenttsiAPInfo_ = networks_[static_cast<size_t>(row)].ap;
+  currentChoseAPindex_ = row;
+  reload();
+  showPasswordAlert();
+}
+
+// ---- scanning ----
+
+void SiteSurveyTableViewController::reScanBarbuttonClick() {
+  auto h = hub();
+  if (isCameraRoad()) {
+    h->camGetSiteSurveyList(*currentDeviceWCPInfo_->mac());
+    return;
+  }
+  if (!currentDeviceBLEInfo_) return;
+  if (currentDeviceBLEInfo_->isConnected())
+    currentDeviceBLEInfo_->getApList(true);
+  else
+    DeviceBLEManager::sharedManager()->connectDevice(currentDeviceBLEInfo_);
+  h->showProgressHUD(true, 1, std::nullopt, nullptr);
+}
+
+void SiteSurveyTableViewController::scanTimeout() {
+  searchTimer_.reset();
+  auto h = hub();
+  auto manager = DeviceBLEManager::sharedManager();
+  const std::string model = h->currentSetupDevModel().value_or("");
+  const std::string wanted = h->currentSetupDevSSID().value_or("");
+  std::shared_ptr<TessaraBLEDevice> found;
+  auto devices = manager->discoveredDevices();
+  manager->stopScan();
+  for (const auto& d : devices)
+    if (d->name().find(model) != std::string::npos && !wanted.empty() && d->name() == wanted) found = d;
+  if (!found) {
+    h->forceCloseProgressHUD();
+    alert("BLE_TITLE_SCAN_FAILED", localizedString("BLE_NOT_FOUND_CAM"), kTagNotFound, true);
+    return;
+  }
+  currentDeviceBLEInfo_ = found;
+  found->setDelegate(std::weak_ptr<TessaraBLEDeviceDelegate>(self()));
+  found->setPinCode(h->currentSetupDevPinCode().value_or(""));
+  manager->connectDevice(found);
+}
+
+// ---- table ----
+
+int64_t SiteSurveyTableViewController::numberOfRowsInSection(TableView&, int64_t section) {
+  switch (section) {
+    case 0:
+      return isPad() ? 1 : 0;
+    case 1:
+      return static_cast<int64_t>(networks_.size());
+    default:
+      return 1;
+  }
+}
+
+double SiteSurveyTableViewController::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
+  if (ip.section == 0) return labelDecHeight_ + 60;
+  return isPad() ? 66 : 44;
+}
+
+std::shared_ptr<View> SiteSurveyTableViewController::phoneHeader() {
+  if (header_) return header_;
+  const double width = tableView_ ? tableView_->bounds().width() : view()->bounds().width();
+  auto v = std::make_shared<View>(Rect{0, 0, width, phoneHeaderHeight()});
+  v->setBackgroundColor(Color::rgba(0.902, 0.902, 0.902));
+  v->setAutoresizingMask(FlexibleWidth);
+  const double labelWidth = width - 2 * fPadding_ - 44;
+  auto label = std::make_shared<Label>(Rect{10, 3, labelWidth, labelDecHeight_});
+  label->setFont(Font::systemFont(14));
+  label->setNumberOfLines(0);
+  label->setBackgroundColor(Color::clear());
+  label->setText(localizedString("site_survey_description"));
+  v->addSubview(label);
+  auto refresh = Button::buttonWithType(ButtonType::Custom);
+  refresh->setFrame({10 + labelWidth + 3, (phoneHeaderHeight() - 44) / 2, 44, 44});
+  refresh->setImage(Image::named("devicelist_refresh_button_normal"));
+  refresh->setImage(Image::named("devicelist_refresh_button_focus"), StateHighlighted);
+  refresh->setTestId("site-survey-refresh");
+  std::weak_ptr<SiteSurveyTableViewController> weak = self();
+  refresh->addTarget(
+      this,
+      [weak](Control&) {
+        if (auto s = weak.lock()) s->reScanBarbuttonClick();
+      },
+      TouchUpInside);
+  v->addSubview(refresh);
+  header_ = v;
+  return v;
+}
+
+// The description's height, at least a full touch target for the refresh button beside it.
+double SiteSurveyTableViewController::phoneHeaderHeight() const {
+  return std::max(labelDecHeight_ + 10, 50.0);
+}
+
+double SiteSurveyTableViewController::heightForHeaderInSection(TableView&, int64_t section) {
+  if (section != 0) return 0;
+  return isPad() ? UnderlinedTableViewHeader::getHeightWithSpacing(5) : phoneHeaderHeight();
+}
+
+std::shared_ptr<View> SiteSurveyTableViewController::viewForHeaderInSection(TableView& tv, int64_t section) {
+  if (section != 0) return nullptr;
+  if (!isPad()) return phoneHeader();
+  auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 177, 5);
+  header->setFrame({0, 0, tv.bounds().width(), UnderlinedTableViewHeader::getHeightWithSpacing(5)});
+  header->setText(localizedString("IPCAM_SELECT_WIFI_NETWORK_TITLE"));
+  header->setBackgroundColor(Color::clear());
+  return header;
+}
+
+double SiteSurveyTableViewController::heightForFooterInSection(TableView& tv, int64_t section) {
+  if (!networks_.empty()) return 0;
+  if (section < 2) return 1;
+  const double h = tv.bounds().height() - heightForHeaderInSection(tv, 0) - 44;
+  return std::max(h, 60.0);
+}
+
+std::shared_ptr<View> SiteSurveyTableViewController::viewForFooterInSection(TableView& tv, int64_t section) {
+  if (!networks_.empty()) return nullptr;
+  if (section < 2) {
+    auto line = std::make_shared<View>(Rect{0, 0, tv.bounds().width(), 1});
+    line->setBackgroundColor(Color::clear());
+    return line;
+  }
+  return noWifiView_;
+}
+
+std::shared_ptr<TableViewCell> SiteSurveyTableViewController::cellForRowAtIndexPath(TableView& tv,
+                                                                                   const IndexPath& ip) {
+  const float padding = isPad() ? 192 : 0;
+  if (ip.section == 0) {
+    auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier("WirelessListDecCell"));
+    if (!cell) {
+      cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Default, "WirelessListDecCell");
+      const double width = tv.bounds().width() - 2 * padding;
+      auto label = std::make_shared<Label>(Rect{10, 10, width - 140, labelDecHeight_ + 40});
+      label->setTag(11);
+      label->setFont(Font::systemFont(14));
+      label->setNumberOfLines(0);
+      label->setBackgroundColor(Color::clear());
+      label->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+      cell->contentView()->addSubview(label);
+      auto refresh = Button::buttonWithType(ButtonType::Custom);
+      refresh->setFrame({width - 120, (labelDecHeight_ + 60 - 36) / 2, 110, 36});
+      refresh->setImage(Image::named("camera_playback_refresh_button_normal"));
+      refresh->setImage(Image::named("camera_playback_refresh_button_focus"), StateHighlighted);
+      refresh->setAutoresizingMask(FlexibleLeftMargin);
+      refresh->setTestId("site-survey-refresh");
+      std::weak_ptr<SiteSurveyTableViewController> weak = self();
+      refresh->addTarget(
+          this,
+          [weak](Control&) {
+            if (auto s = weak.lock()) s->reScanBarbuttonClick();
+          },
+          TouchUpInside);
+      cell->contentView()->addSubview(refresh);
+      cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+    }
+    cell->setPadding(padding);
+    if (auto label = std::dynamic_pointer_cast<Label>(cell->contentView()->viewWithTag(11)))
+      label->setText(localizedString("site_survey_description"));
+    return cell;
+  }
+  if (ip.section == 1) {
+    auto cell = std::dynamic_pointer_cast<WirelessListCell>(tv.dequeueReusableCellWithIdentifier("WirelessListCell"));
+    if (!cell) cell = WirelessListCell::loadFromLayout(isPad() ? "WirelessListCell_iPad" : "WirelessListCell");
+    cell->setPadding(padding);
+    // The row's pictures sit at the right end of the padded row, whatever width the layout had.
+    const double contentWidth = tv.bounds().width() - 2 * padding;
+    for (auto [view, fromRight] : {std::pair{cell->needPasswordImageView, 76.0}, std::pair{cell->signalImageView, 44.0}}) {
+      if (!view) continue;
+      Rect f = view->frame();
+      view->setFrame({contentWidth - fromRight, f.y(), f.width(), f.height()});
+    }
+    const auto row = static_cast<size_t>(ip.row);
+    if (row >= networks_.size()) return cell;
+    const Value& ap = networks_[row].ap;
+    const std::string ssid = platform::stringValue(ap, "ssid");
+    if (currentChoseAPindex_ >= 0)
+      cell->showCheckMark(ip.row == currentChoseAPindex_);
+    else
+      cell->showCheckMark(connectedMobileSSID_ && ssid == *connectedMobileSSID_);
+    cell->ssidLabel->setText(ssid.empty() ? std::string("No_SSID") : ssid);
+    cell->setSingleStrength(codeOf(ap, "wirelessSignal"));
+    cell->needPasswordImageView->setHidden(codeOf(ap, "wirelessSecuType") == 0);
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier("ManualCell"));
+  if (!cell) {
+    cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Default, "ManualCell");
+    cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+  }
+  cell->setPadding(padding);
+  cell->textLabel()->setText(localizedString("add_wifi"));
+  return cell;
+}
+
+void SiteSurveyTableViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  tv.deselectRowAtIndexPath(ip, true);
+  if (ip.section == 1) {
+    pick(ip.row);
+    return;
+  }
+  if (ip.section == 2) openManualEntry();
+}
+
+void SiteSurveyTableViewController::openManualEntry() {
+  std::weak_ptr<SiteSurveyTableViewController> weak = self();
+  auto manual = CustomWiFiSettingTableViewCtrler::initWithDoneHandler([weak](const Value& ap, const std::string& key) {
+    if (auto s = weak.lock()) s->sendManualEntry(ap, key);
+  });
+  // The device takes only what it can join: checked before the form closes.
+  manual->setValidator([](const Value& ap, const std::string& key) {
+    return setupwizard::manualEntryError(platform::stringValue(ap, "ssid"), codeOf(ap, "wirelessSecuType"), key);
+  });
+  if (auto nav = navigationController()) nav->pushViewController(manual, true);
+}
+
+void SiteSurveyTableViewController::sendManualEntry(const Value& ap, const std::string& key) {
+  currenttsiAPInfo_ = ap;
+  currentAPPassword_ = key;
+  currentChoseAPindex_ = -1;
+  if (currentDeviceBLEInfo_) currentDeviceBLEInfo_->setWifiSettingInfo(setupwizard::bleWifiSetting(ap, key));
+  reload();
+  setWifitoDev();
+}
+
+// ---- picking ----
+
+setupwizard::WifiKeyKind SiteSurveyTableViewController::keyKindOf(const Value& ap) const {
+  const std::string source = currentDeviceBLEInfo_ ? std::string(setupwizard::kBLESecuritySource)
+                                                   : setupwizard::wifiSecuritySource(
+                                                         currentDeviceWCPInfo_ ? currentDeviceWCPInfo_->feature()
+                                                                               : std::nullopt);
+  return setupwizard::wifiKeyKind(source, codeOf(ap, "wirelessSecuType"));
+}
+
+void SiteSurveyTableViewController::pick(int64_t row) {
+  if (row < 0 || static_cast<size_t>(row) >= networks_.size()) return;
+  const Network& n = networks_[static_cast<size_t>(row)];
+  currenttsiAPInfo_ = n.ap;
+  if (currentDeviceBLEInfo_ && n.bleEntry) currentDeviceBLEInfo_->setWifiSettingInfo(*n.bleEntry);
+  currentChoseAPindex_ = row;
+  // A new pick needs its own key: the previous network's key never goes out with it.
+  currentAPPassword_.reset();
+  setNextEnabled(false);
+  connectedMobileSSID_ = NetworkUtility::getConnectedSSID();
+  if (!connectedMobileSSID_ || *connectedMobileSSID_ != platform::stringValue(n.ap, "ssid"))
+    showDiffSSIDAlert();
+  else
+    continuePick();
+  reload();
+}
+
+void SiteSurveyTableViewController::continuePick() {
+  if (!currenttsiAPInfo_) return;
+  if (codeOf(*currenttsiAPInfo_, "wirelessSecuType") != 0) {
+    showPasswordAlert();
+    return;
+  }
+  currentAPPassword_ = std::string();
+  if (currentDeviceBLEInfo_ && currentDeviceBLEInfo_->wifiSettingInfo()) {
+    Value info = *currentDeviceBLEInfo_->wifiSettingInfo();
+    info["K"] = "";
+    currentDeviceBLEInfo_->setWifiSettingInfo(info);
+  }
+  setNextEnabled(true);
+  reload();
+}
+
+void SiteSurveyTableViewController::clearPick() {
+  currentChoseAPindex_ = -1;
+  currentAPPassword_.reset();
+  setNextEnabled(false);
+  reload();
+}
+
+void SiteSurveyTableViewController::showDiffSSIDAlert() {
+  std::string message = localizedString("ALERT_IPCAM_WIRELESS_SETTING_DIFF_SSID");
+  if (connectedMobileSSID_) {
+    const std::string mark = "******";
+    for (size_t at = message.find(mark); at != std::string::npos; at = message.find(mark, at + connectedMobileSSID_->size()))
+      message.replace(at, mark.size(), *connectedMobileSSID_);
+  }
+  alert("TSI_EVENT_LOGIN_NETWORK_NOT_READY", message, kTagDifferentNetwork, true);
+}
+
+void SiteSurveyTableViewController::showPasswordAlert() {
+  if (!currenttsiAPInfo_) return;
+  const std::string ssid = platform::stringValue(*currenttsiAPInfo_, "ssid");
+  const std::string message =
+      localizedString("wifi_network") + " : " + ssid + "\n" + localizedString("wifi_password");
+  std::weak_ptr<SiteSurveyTableViewController> weak = self();
+  // Shown by the window's root: on tablets the wizard's navigation sits inside the split view.
+  std::shared_ptr<ViewController> over = self();
+  if (auto win = isViewLoaded() ? view()->window() : nullptr)
+    if (auto root = win->rootViewController()) over = root;
+  passwordPrompt_ = DevicePasswordAlertView::create(
+      localizedString("enter_password"), message, std::weak_ptr<ViewController>(over),
+      [weak](bool done, std::optional<std::string> password) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->passwordPrompt_.reset();
+        s->setNextEnabled(false);
+        if (!done || !password) {
+          s->clearPick();
+          return;
+        }
+        if (!s->currenttsiAPInfo_) return;
+        const auto error = setupwizard::wifiKeyError(s->keyKindOf(*s->currenttsiAPInfo_), *password);
+        if (error) {
+          myUIString::sharedInstance()->errorAlert("", localizedString(*error), {}, kTagError);
+          s->clearPick();
+          return;
+        }
+        s->currentAPPassword_ = *password;
+        if (s->currentDeviceBLEInfo_ && s->currentDeviceBLEInfo_->wifiSettingInfo()) {
+          Value info = *s->currentDeviceBLEInfo_->wifiSettingInfo();
+          info["K"] = *password;
+          s->currentDeviceBLEInfo_->setWifiSettingInfo(info);
+        }
+        s->setNextEnabled(true);
+        s->reload();
+      });
+  passwordPrompt_->show();
+}
+
+// ---- sending ----
+
+void SiteSurveyTableViewController::onClickNextButton() {
+  setWifitoDev();
+}
+
+void SiteSurveyTableViewController::setWifitoDev() {
+  if (!currenttsiAPInfo_ || !currentAPPassword_) return;
+  auto h = hub();
+  checkSSIDCount_ = 0;
+  h->setCurrentCameraSSID(NetworkUtility::getConnectedSSID());
+  if (currentDeviceBLEInfo_) {
+    currentDeviceBLEInfo_->setDelegate(std::weak_ptr<TessaraBLEDeviceDelegate>(self()));
+    currentDeviceBLEInfo_->wifiSetting();
+    h->showProgressHUD(true, 1, localizedString("wifi_setting"), view());
+    return;
+  }
+  if (isCameraRoad())
+    h->camSetWirelessSetting(*currentDeviceWCPInfo_->mac(), true, *currenttsiAPInfo_, *currentAPPassword_);
+}
+
+void SiteSurveyTableViewController::verifyScan() {
+  hub()->scanWCPDeviceByTimeInterval(20.0, true, 3, std::weak_ptr<WCPDelegate>(self()));
+}
+
+// ---- answers ----
+
+void SiteSurveyTableViewController::onCameraDidReceiveData(const CameraResponseData& data) {
+  auto keep = self();
+  const Value* d = std::any_cast<Value>(&data.data);
+  const uint64_t event = d ? static_cast<uint64_t>(platform::intValue(d->value("TSI Event", Value()))) : data.event;
+  const Value others = d ? d->value("Others", Value::object()) : Value::object();
+  switch (event) {
+    case kEvSurvey: {
+      std::vector<Network> list;
+      const Value survey =
+          others.is_object() ? others.value("WIRELESS_AP_SURVEY", Value::object()) : Value::object();
+      if (survey.is_object())
+        for (const auto& [k, ap] : survey.items())
+          if (ap.is_object()) list.push_back({ap, std::nullopt});
+      std::stable_sort(list.begin(), list.end(), [](const Network& a, const Network& b) {
+        return lower(platform::stringValue(a.ap, "ssid")) < lower(platform::stringValue(b.ap, "ssid"));
+      });
+      networks_ = std::move(list);
+      // The pick's row no longer names the same network.
+      if (currentChoseAPindex_ >= 0) clearPick();
+      reload();
+      return;
+    }
+    case kEvSettingTaken: {
+      const bool closesApItself =
+          !(currentDeviceWCPInfo_ && currentDeviceWCPInfo_->agentVer() == std::optional<std::string>("2.0.17-b82") &&
+            (currentDeviceWCPInfo_->name() == std::optional<std::string>("BC-100") ||
+             currentDeviceWCPInfo_->name() == std::optional<std::string>("BC-200")));
+      if (closesApItself) {
+        verifyScan();
+      } else if (auto nav = navigationController()) {
+        hub()->forceCloseProgressHUD();
+        nav->pushViewController(std::make_shared<OnlineSetupCloseApModeViewController>(), true);
+      }
+      return;
+    }
+    case kEvTimeout:
+      alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_TIMEOUT"), kTagSettingTimeout, true);
+      return;
+    case kEvSettingFailed:
+      alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_FAIL"), kTagSettingFailed, true);
+      return;
+    case kEvConnected:
+      return;
+    default:
+      myUIString::sharedInstance()->tsiErrorAlert(static_cast<int64_t>(event),
+                                                  d ? d->value("TSI Error Code", Value()) : Value(),
+                                                  std::weak_ptr<AlertViewDelegate>(self()), true, kTagError);
+  }
+}
+
+void SiteSurveyTableViewController::onWCPDidReceiveData(const WCPResponseData& data) {
+  auto keep = self();
+  auto h = hub();
+  switch (data.event) {
+    case 256: {
+      const DeviceWCPInfo* found = std::any_cast<DeviceWCPInfo>(&data.data);
+      if (found && currentDeviceBLEInfo_ && found->model() &&
+          currentDeviceBLEInfo_->name().find(*found->model()) != std::string::npos) {
+        currentDeviceWCPInfo_ = *found;
+        checkSSIDCount_ = 0;
+        if (found->reg()) {
+          // Already bound to an account: nothing here can bind it again.
+          h->forceCloseProgressHUD();
+          alert("", localizedString("ALERT_DEVICE_ALREADY_REGISTERED"), kTagAlreadyRegistered, true);
+          return;
+        }
+        if (found->mac()) {
+          h->removePasswordInLocation(0, *found->mac());
+          h->removePasswordInLocation(1, *found->mac());
+        }
+        h->setSetupDeviceInfo(*currentDeviceWCPInfo_);
+        h->getDeviceTessaraInfo(*currentDeviceWCPInfo_, std::weak_ptr<WCPDelegate>(self()));
+        return;
+      }
+      if (found && found->mac() && !found->mac()->empty() && setupwizard::phoneLeftCameraNetwork()) {
+        currentDeviceWCPInfo_ = *found;
+        h->getDeviceTessaraInfo(*currentDeviceWCPInfo_, std::weak_ptr<WCPDelegate>(self()));
+        return;
+      }
+      if (checkSSIDCount_ < kMaxVerifyRepeats) {
+        ++checkSSIDCount_;
+        verifyScan();
+        return;
+      }
+      h->forceCloseProgressHUD();
+      if (auto nav = navigationController()) {
+        const std::string model = currentDeviceWCPInfo_ ? currentDeviceWCPInfo_->model().value_or("") : "";
+        const std::string hw = currentDeviceWCPInfo_ ? currentDeviceWCPInfo_->hwVer().value_or("") : "";
+        nav->pushViewController(GuideConnectWifiViewCtrler::initWithModel(model, hw, std::nullopt), true);
+      }
+      return;
+    }
+    case 264:
+    case 266:
+    case 268:
+      if (data.event == 268 && currentDeviceBLEInfo_)
+        currentDeviceBLEInfo_->setOperationMode(true, currentDeviceBLEInfo_->pinCode());
+      h->showProgressHUD(false, 1, std::nullopt, view());
+      myUIString::sharedInstance()->errorAlert("", data.strMessage, {}, kTagError);
+      return;
+    case 267:
+      h->forceCloseProgressHUD();
+      if (currentDeviceBLEInfo_) {
+        currentDeviceBLEInfo_->setOperationMode(true, currentDeviceBLEInfo_->pinCode());
+        return;
+      }
+      if (currentDeviceWCPInfo_) setupwizard::pushPasswordPage(*this, *currentDeviceWCPInfo_);
+      return;
+    default:
+      return;
+  }
+}
+
+// ---- Bluetooth LE ----
+
+void SiteSurveyTableViewController::buildBLEList(const Value& list) {
+  std::vector<Network> shown;
+  std::vector<Network> rest;
+  Value entries = Value::array();
+  if (list.is_array())
+    for (const auto& entry : list)
+      if (entry.is_object() && !entry.empty()) entries.push_back(entry);
+  Value deviceOrder = Value::array();
+  std::vector<Network> joined;
+  for (const auto& entry : entries) {
+    Value ap{{"ssid", platform::stringValue(entry, "I")},
+             {"wirelessMode", platform::intValue(entry.value("M", Value("0")))},
+             {"wirelessSecuType", platform::intValue(entry.value("S", Value("0")))},
+             {"wirelessEncType", platform::intValue(entry.value("E", Value("0")))},
+             {"wirelessSignal", platform::intValue(entry.value("p", Value("0")))}};
+    Network n{ap, entry};
+    if (connectedMobileSSID_ && platform::stringValue(entry, "I") == *connectedMobileSSID_)
+      joined.push_back(std::move(n));
+    else
+      rest.push_back(std::move(n));
+  }
+  // The phone's own network first (every entry of it, in the device's order), then the others.
+  shown = std::move(joined);
+  for (auto& n : rest) shown.push_back(std::move(n));
+  for (const auto& n : shown) deviceOrder.push_back(*n.bleEntry);
+  if (currentDeviceBLEInfo_) currentDeviceBLEInfo_->setWifiAPList(deviceOrder);
+  networks_ = std::move(shown);
+  if (currentChoseAPindex_ >= 0) clearPick();
+  reload();
+}
+
+void SiteSurveyTableViewController::stopPolling() {
+  if (checkConnectingTimer_) checkConnectingTimer_->invalidate();
+  checkConnectingTimer_.reset();
+  if (ipTimer_) ipTimer_->invalidate();
+  ipTimer_.reset();
+}
+
+void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& device, int64_t action,
+                                                           const Value& resultData) {
+  auto keep = self();
+  auto h = hub();
+  auto dev = currentDeviceBLEInfo_;
+  if (!dev || dev.get() != &device) return;
+  switch (action) {
+    case BLE_ACTION_SET_OPERATION_MODE:
+      if (isSetOPMode_) {
+        DeviceBLEManager::sharedManager()->disconnectDevice(dev);
+        stopPolling();
+        if (currentDeviceWCPInfo_) setupwizard::pushPasswordPage(*this, *currentDeviceWCPInfo_);
+      } else {
+        isSetOPMode_ = true;
+        dev->getOperationMode();
+      }
+      return;
+    case BLE_ACTION_GET_OPERATION_MODE: {
+      const std::string m = platform::stringValue(resultData, "M");
+      const bool locked = m == "1" || m == "true" || m == "YES";
+      if (!isSetOPMode_ && locked) {
+        dev->setOperationMode(false, dev->pinCode());
+      } else if (locked) {
+        h->forceCloseProgressHUD();
+        alert("BLE_TITLE_PINCODE_ERROR", localizedString("BLE_REENTER_PINCODE"), 0, true);
+      } else {
+        dev->getDeviceInfo();
+      }
+      return;
+    }
+    case BLE_ACTION_GET_AP_LIST:
+      h->showProgressHUD(false, 1, std::nullopt, nullptr);
+      buildBLEList(resultData.value("Ap List", Value::array()));
+      return;
+    case BLE_ACTION_WIFI_SETTING:
+      dev->connectWiFi();
+      return;
+    case BLE_ACTION_CONNECT_WIFI:
+      dev->getWiFiState();
+      return;
+    case BLE_ACTION_GET_DEVICE_INFO: {
+      const std::string f = platform::stringValue(resultData, "F");
+      const int generation = !f.empty() && std::isdigit(static_cast<unsigned char>(f[0])) ? f[0] - '0' : 0;
+      if (generation < 2) {
+        dev->getApList(true);
+      } else {
+        h->showProgressHUD(false, 1, std::nullopt, nullptr);
+        alert("UNSUPPORTED_DEVICE", localizedString("fw_gen2_alert"), kTagUnsupported, true);
+      }
+      return;
+    }
+    case BLE_ACTION_GET_WIFI_STATE: {
+      if (checkConnectingTimer_) checkConnectingTimer_->invalidate();
+      checkConnectingTimer_.reset();
+      const std::string s = platform::stringValue(resultData, "S");
+      std::weak_ptr<SiteSurveyTableViewController> weak = keep;
+      if (s == "1") {
+        checkCount_ = 0;
+        ipTimer_ = platform::Timer::scheduled(
+            3, false,
+            [weak](platform::Timer&) {
+              auto s = weak.lock();
+              if (s && s->currentDeviceBLEInfo_) s->currentDeviceBLEInfo_->getIpInformation();
+            },
+            keep);
+      } else if (s == "0" || s == "2") {
+        checkConnectingTimer_ = platform::Timer::scheduled(
+            kPollSeconds, false,
+            [weak](platform::Timer&) {
+              if (auto s = weak.lock()) s->checkWifiConnection();
+            },
+            keep);
+      }
+      return;
+    }
+    case BLE_ACTION_GET_IP_INFORMATION: {
+      const std::string ip = platform::stringValue(resultData, "I");
+      if (ip.size() > 7) {
+        verifyScan();
+      } else {
+        h->forceCloseProgressHUD();
+        alert("ROUTERSETTINGEVENTVC_CELL_FAILED_CONNECT", localizedString("ROUTERSTATUSVC_MSG_HINT_UNKNOWN_IP"),
+              kTagError, false);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void SiteSurveyTableViewController::checkWifiConnection() {
+  auto h = hub();
+  if (checkCount_ > kMaxStatePolls - 1) {
+    checkCount_ = 0;
+    checkConnectingTimer_.reset();
+    h->forceCloseProgressHUD();
+    alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_TIMEOUT"), kTagError, false);
+    return;
+  }
+  if (!currentDeviceBLEInfo_ || !currentDeviceBLEInfo_->isConnected()) {
+    // The link is gone: asking again would only wait on a device that cannot answer.
+    stopPolling();
+    checkCount_ = 0;
+    h->forceCloseProgressHUD();
+    alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
+    return;
+  }
+  ++checkCount_;
+  if (checkConnectingTimer_) checkConnectingTimer_->invalidate();
+  std::weak_ptr<SiteSurveyTableViewController> weak = self();
+  checkConnectingTimer_ = platform::Timer::scheduled(
+      kPollSeconds, false,
+      [weak](platform::Timer&) {
+        if (auto s = weak.lock()) s->checkWifiConnection();
+      },
+      self());
+  currentDeviceBLEInfo_->getWiFiState();
+  h->showProgressHUD(true, 1, localizedString("wifi_setting"), view());
+}
+
+void SiteSurveyTableViewController::bleDeviceActionFailed(TessaraBLEDevice& device, int64_t, int64_t errorCode,
+                                                          const std::optional<platform::ble::Error>&) {
+  if (!currentDeviceBLEInfo_ || currentDeviceBLEInfo_.get() != &device) return;
+  if (errorCode != kBLEErrorDisconnected) return;
+  auto keep = self();
+  stopPolling();
+  DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
+  hub()->forceCloseProgressHUD();
+  alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
+}
+
+void SiteSurveyTableViewController::didGetServiceInfo(TessaraBLEDevice& device) {
+  if (currentDeviceBLEInfo_ && currentDeviceBLEInfo_.get() == &device) currentDeviceBLEInfo_->getOperationMode();
+}
+
+void SiteSurveyTableViewController::bleDeviceDidFailWithError(TessaraBLEDevice& device,
+                                                              const platform::ble::Error& error) {
+  if (!currentDeviceBLEInfo_ || currentDeviceBLEInfo_.get() != &device) return;
+  if (error.code != kBLEErrorAuthentication) return;
+  hub()->forceCloseProgressHUD();
+  alert("BLE_TITLE_PINCODE_ERROR", localizedString("BLE_REENTER_PINCODE"), 0, true);
+}
+
+void SiteSurveyTableViewController::bleManagerStateDidChange(DeviceBLEManager&, int64_t state) {
+  if (state == 5) return;
+  auto keep = self();
+  stopPolling();
+  alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
+}
+
+void SiteSurveyTableViewController::bleManagerDeviceDidConnect(DeviceBLEManager&,
+                                                               const std::shared_ptr<TessaraBLEDevice>& device) {
+  if (!device || device != currentDeviceBLEInfo_) return;
+  device->setDelegate(std::weak_ptr<TessaraBLEDeviceDelegate>(self()));
+  device->prepareService(DeviceBLEManager::kSetupServiceUUID, std::nullopt);
+}
+
+void SiteSurveyTableViewController::bleManagerDeviceDidDisconnect(DeviceBLEManager&,
+                                                                  const std::shared_ptr<TessaraBLEDevice>& device) {
+  if (!device || device != currentDeviceBLEInfo_) return;
+  // A dropped link while the device joins the network: its state can no longer be asked.
+  if (hasPendingPoll() || (ipTimer_ && ipTimer_->isValid())) {
+    auto keep = self();
+    stopPolling();
+    checkCount_ = 0;
+    hub()->forceCloseProgressHUD();
+    alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
+  }
+}
+
+void SiteSurveyTableViewController::bleManagerDeviceDidFailToConnect(DeviceBLEManager&,
+                                                                    const std::shared_ptr<TessaraBLEDevice>& device) {
+  if (!device || device != currentDeviceBLEInfo_) return;
+  bleDisconnectHandle();
+}
+
+void SiteSurveyTableViewController::bleDisconnectHandle() {
+  // The device could not be reached at all: that says nothing about its PIN.
+  hub()->forceCloseProgressHUD();
+  alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
+}
+
+// ---- alerts and leaving ----
+
+void SiteSurveyTableViewController::alert(const std::string& titleKey, const std::string& message, int64_t tag,
+                                          bool withDelegate) {
+  myUIString::sharedInstance()->errorAlert(titleKey.empty() ? std::string() : localizedString(titleKey), message,
+                                           withDelegate ? std::weak_ptr<AlertViewDelegate>(self())
+                                                        : std::weak_ptr<AlertViewDelegate>(),
+                                           tag);
+}
+
+void SiteSurveyTableViewController::alertViewClickedButtonAtIndex(AlertView& a, int64_t index) {
+  auto keep = self();
+  myUIString::sharedInstance()->reSetAlert();
+  switch (a.tag()) {
+    case kTagDifferentNetwork:
+      if (index == 1)
+        continuePick();
+      else
+        clearPick();
+      return;
+    case kTagNotFound:
+      if (index == 0) {
+        hub()->showProgressHUD(false, 1, std::nullopt, view());
+        if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+      } else {
+        DeviceBLEManager::sharedManager()->scanUnregisteredDevices();
+        hub()->showProgressHUD(true, 1, std::nullopt, nullptr);
+        std::weak_ptr<SiteSurveyTableViewController> weak = keep;
+        searchTimer_ = platform::Timer::scheduled(
+            kSearchSeconds, false,
+            [weak](platform::Timer&) {
+              if (auto s = weak.lock()) s->scanTimeout();
+            },
+            keep);
+      }
+      return;
+    case kTagUnsupported: {
+      DeviceBLEManager::sharedManager()->setDelegate({});
+      if (currentDeviceBLEInfo_) DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
+      stopPolling();
+      if (index == 1) {
+        const std::string url = platform::stringValue(hub()->getTessaraConfig(), "ios");
+        auto& app = Application::shared();
+        if (!url.empty() && app.canOpenURL(url)) app.openURL(url);
+      }
+      leave();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void SiteSurveyTableViewController::leave() {
+  setupwizard::leaveSetup(*this);
+}
+
+void SiteSurveyTableViewController::backbarbuttonClick() {
+  auto keep = self();
+  stopPolling();
+  if (searchTimer_) searchTimer_->invalidate();
+  if (currentDeviceBLEInfo_)
+    DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
+  else if (isCameraRoad())
+    hub()->camClose(1, *currentDeviceWCPInfo_->mac(), true);
+  if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}

@@ -1,0 +1,638 @@
+// The wizard's Wi-Fi step against the real hub and integrator on the virtual clock, phone and
+// tablet: a camera on its own access point (the simulated camera on 127.0.0.1, its discovery
+// record on the simulated LAN) and a Bluetooth LE setup device on the simulated radio. The phone's
+// joined network is injected; the rows, the check marks, the key rules, what each device records
+// and where each road ends are read from the pages and the peers.
+#include <set>
+
+#include "Classes/Setup/GuideConnectWifiViewCtrler.h"
+#include "Classes/Setup/SiteSurveyTableViewController.h"
+#include "Classes/Setup/WifiKeyRule.h"
+#include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
+#include "Classes/UIKit/WirelessListCell.h"
+#include "SetupFixture.h"
+#include "peers/ble/SetupPeripheral.h"
+#include "platform/ble/SimulatedRadio.h"
+#include "platform/net/WifiInfo.h"
+
+namespace setuptest {
+namespace {
+
+using platform::ui::IndexPath;
+using setupwizard::WifiKeyKind;
+using Network = tessara::peers::CameraSettingsPeer::Network;
+
+constexpr const char* kCameraAP = "SimCam-AP";
+constexpr const char* kHome = "Home Net";
+constexpr const char* kHomeKey = "homekey-2024";
+constexpr const char* kBLEName = "TC-3000-4D01";
+constexpr const char* kPin = "482913";
+
+std::shared_ptr<platform::ble::SimulatedRadio> testRadio() {
+  static auto radio = [] {
+    auto r = platform::ble::SimulatedRadio::create(0.01);
+    platform::ble::setDefaultTransport(r);
+    return r;
+  }();
+  return radio;
+}
+
+class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    setPhoneSSID(kCameraAP);
+    Options o;
+    o.tablet = GetParam();
+    o.openPassword = false;
+    ASSERT_NO_FATAL_FAILURE(start(o));
+    hub->setCurrentSetupDevMac(std::string("001a2b3c4d70"));  // the hub keeps it filtered
+    // The setup record as the camera's own scan reported it (hardware revision "B").
+    Value encoded = record.encode();
+    encoded["hwVer"] = "B";
+    record.decode(encoded);
+    hub->setSetupDeviceInfo(record);
+    cameraSettings->setSurvey({{kHome, true, 80}, {"attic", false, 60}, {"Bakery", true, 71}, {"cellar", true, 81}});
+  }
+  void TearDown() override {
+    if (survey) myUIString::sharedInstance()->reSetAlert();
+    survey.reset();
+    if (peripheral) {
+      testRadio()->removeAllPeripherals();
+      peripheral.reset();
+    }
+    platform::net::WifiInfo::setProvider({});
+    SetupHub::TearDown();
+  }
+
+  void setPhoneSSID(std::optional<std::string> ssid) {
+    *phoneSSID_ = std::move(ssid);
+    auto held = phoneSSID_;
+    platform::net::WifiInfo::setProvider(
+        {[] { return std::vector<std::string>{"wlan0"}; },
+         [held](const std::string&) -> std::optional<Value> {
+           if (!*held) return std::nullopt;
+           return Value{{"SSID", **held}};
+         }});
+  }
+
+  void push(const std::shared_ptr<platform::ui::ViewController>& p) {
+    if (tablet_) {
+      wizardNav = tessaraBaseNavigationController::create(p);
+      hub->pushViewController(wizardNav);
+    } else {
+      hub->mainNavigationController()->pushViewController(p, true);
+    }
+    advance(1);
+    window->layoutIfNeeded();
+  }
+
+  void openCameraSurvey() {
+    survey = SiteSurveyTableViewController::initDeviceWcpinfo(record);
+    push(survey);
+    ASSERT_TRUE(pump([&] { return survey->wirelessDataArray().size() == 4; })) << survey->wirelessDataArray().size();
+    hub->forceCloseProgressHUD();
+  }
+
+  std::vector<std::string> shownNames() const {
+    std::vector<std::string> out;
+    for (const auto& n : survey->wirelessDataArray()) out.push_back(platform::stringValue(n.ap, "ssid"));
+    return out;
+  }
+  int64_t rowOf(const std::string& ssid) const {
+    const auto names = shownNames();
+    return std::find(names.begin(), names.end(), ssid) - names.begin();
+  }
+  std::shared_ptr<WirelessListCell> cellAt(int64_t row) const {
+    return std::dynamic_pointer_cast<WirelessListCell>(
+        survey->cellForRowAtIndexPath(*survey->tableView(), IndexPath::forRow(row, 1)));
+  }
+  std::vector<bool> checkMarks() const {
+    std::vector<bool> out;
+    for (size_t r = 0; r < survey->wirelessDataArray().size(); ++r) out.push_back(cellAt(int64_t(r))->isCheckMarkShown());
+    return out;
+  }
+  bool nextEnabled() const {
+    auto item = survey->navigationItem().rightBarButtonItem();
+    return item && item->isEnabled();
+  }
+  void selectRow(int64_t row) {
+    auto d = driver();
+    survey->didSelectRowAtIndexPath(*survey->tableView(), IndexPath::forRow(row, 1));
+    platform::RunLoop::main().runUntilIdle();
+    (void)d;
+  }
+  // The key prompt open: types the key and confirms it.
+  void enterKey(const std::string& key) {
+    auto d = driver();
+    ASSERT_TRUE(d.hasAlert()) << survey->currentChoseAPindex();
+    std::shared_ptr<platform::ui::TextField> field;
+    if (auto alert = d.topAlertView()) field = alert->textFieldAtIndex(0);
+    if (auto c = d.topAlertController(); c && !field && !c->textFields().empty()) field = c->textFields()[0];
+    ASSERT_TRUE(field);
+    d.typeText(field, key);
+    ASSERT_TRUE(d.answerAlert("UI_BTN_DONE")) << d.lastError();
+    platform::RunLoop::main().runUntilIdle();
+  }
+  void tapNext() {
+    auto d = driver();
+    ASSERT_TRUE(d.tapBarButton(survey->navigationItem().rightBarButtonItem())) << d.lastError();
+  }
+  template <class Page>
+  std::shared_ptr<Page> topAs() const {
+    return std::dynamic_pointer_cast<Page>(top());
+  }
+  size_t passwordPagesOnStack() const {
+    size_t n = 0;
+    for (const auto& vc : nav()->viewControllers())
+      if (std::dynamic_pointer_cast<DevicePasswordSettingViewController>(vc)) ++n;
+    return n;
+  }
+  size_t scansSeen() const { return device->requestCount("1"); }
+
+  // ---- Bluetooth LE ----
+  void addPeripheral(tessara::peers::SetupPeripheralConfig c) {
+    c.name = kBLEName;
+    c.pin = kPin;
+    c.mac = kMac;
+    auto radio = testRadio();
+    radio->removeAllPeripherals();
+    radio->setState(platform::ble::ManagerState::PoweredOn);
+    peripheral = std::make_shared<tessara::peers::SetupPeripheral>(c);
+    radio->addPeripheral(peripheral);
+    hub->setCurrentSetupDevModel(std::string("TC-3000"));
+    hub->setCurrentSetupDevSSID(std::string(kBLEName));
+    hub->setCurrentSetupDevPinCode(std::string(kPin));
+  }
+  // Opens the survey without a device, as the guide does when the QR code carried the PIN.
+  void openBLESurvey(size_t expectedRows) {
+    DeviceBLEManager::sharedManager();
+    advance(0.2);
+    survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+    push(survey);
+    ASSERT_TRUE(pump([&] { return survey->wirelessDataArray().size() == expectedRows; }, 30))
+        << survey->wirelessDataArray().size() << " " << driver().alertMessage();
+  }
+
+  std::shared_ptr<std::optional<std::string>> phoneSSID_ = std::make_shared<std::optional<std::string>>();
+  std::shared_ptr<SiteSurveyTableViewController> survey;
+  std::shared_ptr<tessara::peers::SetupPeripheral> peripheral;
+};
+
+// ---- the key rule ----
+
+TEST(WifiKeyRule, EachSourceDecodesItsOwnCodes) {
+  struct Case {
+    const char* source;
+    uint64_t code;
+    WifiKeyKind kind;
+  };
+  const Case cases[] = {
+      {"ORVEL", 0, WifiKeyKind::None},  {"ORVEL", 2, WifiKeyKind::Wep64}, {"ORVEL", 3, WifiKeyKind::Wep128},
+      {"ORVEL", 4, WifiKeyKind::Wpa},   {"camera", 0, WifiKeyKind::None}, {"camera", 1, WifiKeyKind::Wep},
+      {"camera", 2, WifiKeyKind::Wpa},  {"camera", 5, WifiKeyKind::Wpa},  {"BLE", 0, WifiKeyKind::None},
+      {"BLE", 3, WifiKeyKind::Wpa},     {"BLE", 4, WifiKeyKind::Wpa},     {"BLE", 5, WifiKeyKind::Wep},
+      {"camera", 9, WifiKeyKind::Any},
+  };
+  for (const auto& c : cases) EXPECT_EQ(setupwizard::wifiKeyKind(c.source, c.code), c.kind) << c.source << " " << c.code;
+  EXPECT_EQ(setupwizard::wifiSecuritySource(std::vector<std::string>{"ORVEL"}), "ORVEL");
+  EXPECT_EQ(setupwizard::wifiSecuritySource(std::vector<std::string>{"GANTO"}), "camera");
+  EXPECT_EQ(setupwizard::wifiSecuritySource(std::nullopt), "camera");
+}
+
+TEST(WifiKeyRule, KeyLengthsPerKind) {
+  struct Case {
+    WifiKeyKind kind;
+    size_t length;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {WifiKeyKind::Wpa, 0, "ERR_MSG_PASSWD_REQUIRED"}, {WifiKeyKind::Wpa, 7, "PLACEHOLDER_WPA"},
+      {WifiKeyKind::Wpa, 8, std::nullopt},             {WifiKeyKind::Wpa, 63, std::nullopt},
+      {WifiKeyKind::Wpa, 64, "PLACEHOLDER_WPA"},       {WifiKeyKind::Wep64, 5, std::nullopt},
+      {WifiKeyKind::Wep64, 13, "PLACEHOLDER_WEP64"},   {WifiKeyKind::Wep128, 13, std::nullopt},
+      {WifiKeyKind::Wep128, 5, "PLACEHOLDER_WEP128"},  {WifiKeyKind::Wep, 5, std::nullopt},
+      {WifiKeyKind::Wep, 13, std::nullopt},            {WifiKeyKind::Wep, 6, "PLACEHOLDER_WEP64"},
+      {WifiKeyKind::Any, 1, std::nullopt},             {WifiKeyKind::None, 0, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(setupwizard::wifiKeyError(c.kind, std::string(c.length, 'k')), c.error)
+        << static_cast<int>(c.kind) << " " << c.length;
+}
+
+TEST(WifiKeyRule, ManualEntryNamesAndKeys) {
+  struct Case {
+    std::string ssid;
+    uint64_t secu;
+    std::string key;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"Home", 0, "", true},
+      {"", 0, "", false},
+      {std::string(32, 'n'), 0, "", true},
+      {std::string(33, 'n'), 0, "", false},
+      {"Home\n", 0, "", false},
+      {"Home", 1, "abcde", true},
+      {"Home", 1, "abcdef", false},
+      {"Home", 1, std::string(13, 'w'), true},
+      {"Home", 2, "1234567", false},
+      {"Home", 5, "12345678", true},
+      {"Home", 5, std::string(64, 'x'), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!setupwizard::manualEntryError(c.ssid, c.secu, c.key).has_value(), c.ok) << c.ssid << "/" << c.key;
+}
+
+TEST(WifiKeyRule, TypedNetworkOverBluetoothLE) {
+  struct Case {
+    uint64_t secu, enc;
+    const char *s, *e;
+  };
+  const Case cases[] = {{0, 0, "5", "4"}, {1, 1, "5", "4"}, {2, 3, "3", "3"}, {2, 2, "3", "2"}, {5, 2, "4", "2"}, {5, 3, "4", "3"}};
+  for (const auto& c : cases) {
+    const Value ap{{"ssid", "Home"}, {"wirelessMode", 0}, {"wirelessSecuType", c.secu}, {"wirelessEncType", c.enc}};
+    const Value set = setupwizard::bleWifiSetting(ap, "k3y");
+    EXPECT_EQ(platform::stringValue(set, "S"), c.s) << c.secu;
+    EXPECT_EQ(platform::stringValue(set, "E"), c.e) << c.enc;
+    EXPECT_EQ(platform::stringValue(set, "I"), "Home");
+    EXPECT_EQ(platform::stringValue(set, "M"), "0");
+    EXPECT_EQ(platform::stringValue(set, "K"), "k3y");
+  }
+}
+
+TEST(WirelessListCellSignal, FourStepsAt60And70And80) {
+  const std::pair<uint64_t, const char*> cases[] = {
+      {0, "wifi_signal_lower_icon"},   {60, "wifi_signal_lower_icon"},  {61, "wifi_signal_low_icon"},
+      {70, "wifi_signal_low_icon"},    {71, "wifi_signal_medium_icon"}, {80, "wifi_signal_medium_icon"},
+      {81, "wifi_signal_full_icon"},   {100, "wifi_signal_full_icon"},
+  };
+  for (const auto& [signal, name] : cases) EXPECT_EQ(WirelessListCell::signalImageNameFor(signal), name) << signal;
+}
+
+// ---- camera road ----
+
+TEST_P(SiteSurvey, CameraListSortedWithSignalLockAndMarks) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"attic", "Bakery", "cellar", kHome}));
+  EXPECT_EQ(cellAt(rowOf("attic"))->signalImageName(), "wifi_signal_lower_icon");
+  EXPECT_EQ(cellAt(rowOf("Bakery"))->signalImageName(), "wifi_signal_medium_icon");
+  EXPECT_EQ(cellAt(rowOf("cellar"))->signalImageName(), "wifi_signal_full_icon");
+  EXPECT_TRUE(cellAt(rowOf("attic"))->needPasswordImageView->isHidden());
+  EXPECT_FALSE(cellAt(rowOf(kHome))->needPasswordImageView->isHidden());
+  // The phone is on the camera's access point: no row is its network.
+  EXPECT_EQ(checkMarks(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_FALSE(nextEnabled());
+  // The phone on the home network: its row is marked until a pick, then only the pick.
+  setPhoneSSID(kHome);
+  survey->viewWillAppear(false);
+  survey->tableView()->reloadData();
+  EXPECT_EQ(checkMarks(), (std::vector<bool>{false, false, false, true}));
+  selectRow(rowOf("attic"));
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+  EXPECT_EQ(checkMarks(), (std::vector<bool>{true, false, false, false}));
+  auto d = driver();
+  EXPECT_NE(d.alertMessage().find(kHome), std::string::npos) << d.alertMessage();
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  // An open network: no key asked, Next at once.
+  EXPECT_FALSE(d.hasAlert());
+  EXPECT_EQ(survey->currentAPPassword(), std::string());
+  EXPECT_TRUE(nextEnabled());
+}
+
+TEST_P(SiteSurvey, DifferentNetworkWarningCancelClearsThePickAndItsKey) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  selectRow(rowOf(kHome));
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+  auto d = driver();
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  EXPECT_TRUE(nextEnabled());
+  EXPECT_EQ(survey->currentAPPassword(), std::string(kHomeKey));
+  // Another pick, declined at the warning: nothing of the first pick's key stays usable.
+  selectRow(rowOf("Bakery"));
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+  EXPECT_FALSE(nextEnabled());
+  ASSERT_TRUE(d.answerAlert("UI_BTN_CANCEL"));
+  EXPECT_EQ(survey->currentChoseAPindex(), -1);
+  EXPECT_FALSE(survey->currentAPPassword());
+  EXPECT_FALSE(nextEnabled());
+}
+
+TEST_P(SiteSurvey, ShortKeyIsRefusedAndThePickCleared) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  selectRow(rowOf(kHome));
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+  auto d = driver();
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  // A WPA2 network of this family (code 5) needs 8 characters: 5 are refused.
+  ASSERT_NO_FATAL_FAILURE(enterKey("abcde"));
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagError));
+  EXPECT_EQ(d.alertMessage(), platform::localizedString("PLACEHOLDER_WPA"));
+  EXPECT_EQ(survey->currentChoseAPindex(), -1);
+  EXPECT_FALSE(nextEnabled());
+}
+
+TEST_P(SiteSurvey, CameraRecordsTheNetworkThenNineScansOnItsAccessPointLeadToTheGuide) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  selectRow(rowOf(kHome));
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+  auto d = driver();
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  const size_t before = scansSeen();
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return topAs<GuideConnectWifiViewCtrler>() != nullptr; }, 400))
+      << survey->checkSSIDCount() << " " << d.alertMessage();
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "essid"), kHome);
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), kHomeKey);
+  EXPECT_EQ(hub->currentCameraSSID(), std::optional<std::string>(kCameraAP));
+  EXPECT_EQ(survey->checkSSIDCount(), SiteSurveyTableViewController::kMaxVerifyRepeats);
+  // One scan per verification: the first and eight repeats.
+  EXPECT_GE(scansSeen() - before, 9u);
+  EXPECT_EQ(passwordPagesOnStack(), 0u);
+}
+
+TEST_P(SiteSurvey, PhoneBackHomeFindsTheCameraAndOpensOnePasswordPage) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  selectRow(rowOf(kHome));
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+  auto d = driver();
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  // The first verification misses while the phone is still on the camera's network.
+  ASSERT_TRUE(pump([&] { return survey->checkSSIDCount() >= 1; }, 60));
+  setPhoneSSID(kHome);
+  ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 200))
+      << survey->checkSSIDCount();
+  advance(2);
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
+  ASSERT_TRUE(survey->currentDeviceWCPInfo());
+  EXPECT_EQ(survey->currentDeviceWCPInfo()->mac(), std::optional<std::string>(kMac));
+}
+
+TEST_P(SiteSurvey, RefusedSettingsShowTheFailureAlert) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  cameraSettings->setRefuseWirelessWrite(true);
+  setPhoneSSID(kHome);
+  survey->viewWillAppear(false);
+  selectRow(rowOf(kHome));
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  auto d = driver();
+  ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 60));
+  EXPECT_EQ(d.alertTag(), SiteSurveyTableViewController::kTagSettingFailed) << d.alertMessage();
+  EXPECT_EQ(passwordPagesOnStack(), 0u);
+}
+
+TEST_P(SiteSurvey, ManualEntryIsCheckedThenSentAsAPick) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  survey->openManualEntry();
+  advance(1);
+  auto manual = topAs<CustomWiFiSettingTableViewCtrler>();
+  ASSERT_TRUE(manual);
+  auto d = driver();
+  d.typeText(manual->ssidField(), "Hidden Net");
+  manual->chooseSecurity(3);  // WPA2
+  d.typeText(manual->passwordField(), "short");
+  manual->onNext();
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagError));
+  EXPECT_EQ(d.alertMessage(), platform::localizedString("PLACEHOLDER_WPA"));
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  EXPECT_EQ(top(), manual);
+  manual->passwordField()->setText("long-enough-key");
+  manual->onNext();
+  ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == "Hidden Net"; }, 60));
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), "long-enough-key");
+}
+
+// ---- Bluetooth LE road ----
+
+TEST_P(SiteSurvey, BluetoothDeviceFoundByTheQRNameUnlockedAndListedWithThePhonesNetworkFirst) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Attic,M=1,S=4,E=3,p=12&1=I=Home%20Net,M=2,S=4,E=3,p=80&2=I=Cafe,M=3,S=0,E=0,p=40&"
+             "3=I=Home%20Net,M=4,S=4,E=2,p=65";
+  addPeripheral(c);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(4));
+  EXPECT_FALSE(peripheral->locked());
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{kHome, kHome, "Attic", "Cafe"}));
+  EXPECT_EQ(checkMarks(), (std::vector<bool>{true, true, false, false}));
+  // Every row sends its own network's dictionary (the two bands differ in mode).
+  auto d = driver();
+  for (size_t r = 0; r < survey->wirelessDataArray().size(); ++r) {
+    selectRow(int64_t(r));
+    ASSERT_TRUE(survey->currentDeviceBLEInfo()->wifiSettingInfo());
+    const Value& sent = *survey->currentDeviceBLEInfo()->wifiSettingInfo();
+    EXPECT_EQ(platform::stringValue(sent, "I"), platform::stringValue(survey->wirelessDataArray()[r].ap, "ssid"));
+    EXPECT_EQ(platform::intValue(sent.value("M", Value("0"))),
+              platform::intValue(survey->wirelessDataArray()[r].ap["wirelessMode"]))
+        << r;
+    EXPECT_EQ(platform::stringValue(survey->currentDeviceBLEInfo()->wifiAPList()[r], "M"),
+              platform::stringValue(sent, "M"));
+    if (d.hasAlert()) {
+      ASSERT_TRUE(d.answerAlert("UI_BTN_CANCEL"));
+    }
+  }
+}
+
+TEST_P(SiteSurvey, BluetoothRoadSendsJoinsIsVerifiedAndOpensThePasswordPage) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80&1=I=Cafe,M=1,S=0,E=0,p=40";
+  c.joinReads = 2;
+  addPeripheral(c);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(2));
+  selectRow(0);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_TRUE(nextEnabled());
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 200))
+      << driver().alertMessage() << " polls " << survey->checkCount();
+  const auto sent = peripheral->wifiSetting();
+  EXPECT_EQ(sent.at("I"), kHome);
+  EXPECT_EQ(sent.at("K"), kHomeKey);
+  EXPECT_EQ(sent.at("M"), "9");
+  EXPECT_FALSE(peripheral->connected());
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
+}
+
+TEST_P(SiteSurvey, BluetoothStatePollsEndWithTheTimeOutAtTheThirteenth) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  c.joinReads = 1000;
+  addPeripheral(c);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  selectRow(0);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  auto d = driver();
+  ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 200)) << survey->checkCount();
+  EXPECT_EQ(d.alertMessage(), platform::localizedString("ALERT_IPCAM_WIRELESS_SETTING_TIMEOUT"));
+  EXPECT_EQ(survey->checkCount(), 0);
+  EXPECT_FALSE(survey->hasPendingPoll());
+  // The first state read, then 12 polls.
+  EXPECT_EQ(peripheral->count("R A103"), 13u);
+}
+
+TEST_P(SiteSurvey, BluetoothDroppedLinkStopsThePolls) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  c.joinReads = 1000;
+  addPeripheral(c);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  selectRow(0);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return survey->hasPendingPoll(); }, 30));
+  testRadio()->dropConnection(peripheral->identifier());
+  auto d = driver();
+  ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 30));
+  EXPECT_EQ(d.alertTitle(), platform::localizedString("could_not_connect_title"));
+  const size_t reads = peripheral->count("R A103");
+  advance(60);
+  EXPECT_FALSE(survey->hasPendingPoll());
+  EXPECT_EQ(peripheral->count("R A103"), reads);
+}
+
+TEST_P(SiteSurvey, BluetoothDeviceOfTheSecondGenerationStopsWithTheDownloadAlert) {
+  for (const char* firmware : {"1.9.9", "2.0.0"}) {
+    SCOPED_TRACE(firmware);
+    setPhoneSSID(kHome);
+    tessara::peers::SetupPeripheralConfig c;
+    c.firmware = firmware;
+    c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+    addPeripheral(c);
+    const bool supported = firmware[0] == '1';
+    DeviceBLEManager::sharedManager();
+    advance(0.2);
+    survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+    push(survey);
+    auto d = driver();
+    ASSERT_TRUE(pump([&] { return d.hasAlert() || !survey->wirelessDataArray().empty(); }, 30));
+    if (supported) {
+      EXPECT_FALSE(d.hasAlert());
+      EXPECT_EQ(survey->wirelessDataArray().size(), 1u);
+      survey->backbarbuttonClick();
+      advance(1);
+      continue;
+    }
+    EXPECT_EQ(d.alertTag(), SiteSurveyTableViewController::kTagUnsupported);
+    EXPECT_TRUE(survey->wirelessDataArray().empty());
+    ASSERT_TRUE(d.answerAlert("UI_BTN_CANCEL"));
+    advance(1);
+    EXPECT_FALSE(hub->isInSetupFlow());
+  }
+}
+
+TEST_P(SiteSurvey, NoBluetoothDeviceOfTheQRNameAsksToRetry) {
+  tessara::peers::SetupPeripheralConfig c;
+  addPeripheral(c);
+  hub->setCurrentSetupDevSSID(std::string("TC-3000-FFFF"));
+  DeviceBLEManager::sharedManager();
+  advance(0.2);
+  survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+  push(survey);
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagNotFound));
+  EXPECT_FALSE(survey->currentDeviceBLEInfo());
+  EXPECT_FALSE(peripheral->connected());
+}
+
+// ---- rejoin pages ----
+
+TEST_P(SiteSurvey, GuideAlertsThreeTimesThenTheErrorPageLeavesTheSetup) {
+  setPhoneSSID(kHome);
+  // A setup record of another model: the camera on the LAN is never the one looked for.
+  Value other = record.encode();
+  other["model"] = "TC-9999";
+  DeviceWCPInfo missing;
+  missing.decode(other);
+  hub->setSetupDeviceInfo(missing);
+  auto guide = GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
+  push(guide);
+  auto d = driver();
+  guide->nextBarbuttonClick();
+  for (int miss = 1; miss <= 3; ++miss) {
+    ASSERT_TRUE(waitAlert(GuideConnectWifiViewCtrler::kTagNotFound, 120)) << miss;
+    EXPECT_EQ(guide->currentReScanCount(), miss);
+    ASSERT_TRUE(d.answerAlert("UI_BTN_RESCAN")) << d.lastError();
+  }
+  ASSERT_TRUE(pump([&] { return topAs<OnlineSetupDuveRureraMobileErrorToWiFiViewController>() != nullptr; }, 120));
+  EXPECT_EQ(guide->currentReScanCount(), 0);
+  auto error = topAs<OnlineSetupDuveRureraMobileErrorToWiFiViewController>();
+  error->clickPanelButton(1);
+  advance(1);
+  EXPECT_FALSE(hub->isInSetupFlow());
+  if (!tablet_) {
+    EXPECT_EQ(hub->mainNavigationController()->topViewController(), hub->mainTabBarController());
+  }
+}
+
+TEST_P(SiteSurvey, GuideCloseLeavesTheSetup) {
+  setPhoneSSID(kHome);
+  // A setup record of another model: the camera on the LAN is never the one looked for.
+  Value other = record.encode();
+  other["model"] = "TC-9999";
+  DeviceWCPInfo missing;
+  missing.decode(other);
+  hub->setSetupDeviceInfo(missing);
+  auto guide = GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
+  push(guide);
+  guide->nextBarbuttonClick();
+  ASSERT_TRUE(waitAlert(GuideConnectWifiViewCtrler::kTagNotFound, 120));
+  ASSERT_TRUE(driver().answerAlert("UI_BTN_CLOSE"));
+  advance(1);
+  EXPECT_FALSE(hub->isInSetupFlow());
+}
+
+TEST_P(SiteSurvey, GuideFindsTheCameraAndOpensOnePasswordPage) {
+  setPhoneSSID(kHome);
+  auto guide = GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
+  push(guide);
+  guide->nextBarbuttonClick();
+  ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 120));
+  advance(2);
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
+}
+
+TEST_P(SiteSurvey, CloseAccessPointPageWaitsBoundedThenOffersToLeave) {
+  setPhoneSSID(kCameraAP);
+  hub->setCurrentCameraSSID(std::string(kCameraAP));
+  auto page = std::make_shared<OnlineSetupCloseApModeViewController>();
+  push(page);
+  page->onClickReadyButton();
+  auto d = driver();
+  ASSERT_TRUE(pump([&] { return d.hasAlert(); },
+                   OnlineSetupCloseApModeViewController::kMaxWaitPeriods * OnlineSetupCloseApModeViewController::kPeriodSeconds + 30));
+  EXPECT_EQ(d.alertTag(), OnlineSetupCloseApModeViewController::kTagStillJoined);
+  EXPECT_EQ(page->checkSSIDCount(), 0u);
+  EXPECT_FALSE(page->isWaiting());
+  ASSERT_TRUE(d.answerAlert("UI_BTN_CANCEL"));
+  advance(1);
+  EXPECT_FALSE(hub->isInSetupFlow());
+}
+
+TEST_P(SiteSurvey, CloseAccessPointPageScansOnceThePhoneLeft) {
+  setPhoneSSID(kCameraAP);
+  hub->setCurrentCameraSSID(std::string(kCameraAP));
+  auto page = std::make_shared<OnlineSetupCloseApModeViewController>();
+  push(page);
+  page->onClickReadyButton();
+  advance(25);
+  EXPECT_TRUE(page->isWaiting());
+  setPhoneSSID(kHome);
+  ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 120));
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, SiteSurvey, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "tablet" : "phone"; });
+
+}  // namespace
+}  // namespace setuptest
