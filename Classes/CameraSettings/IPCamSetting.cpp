@@ -1,6 +1,7 @@
 #include "IPCamSetting.h"
 #include "IPCamSetting_EmailVC.h"
 #include "IPCamSetting_RepeaterVC.h"
+#include "IPCamSetting_DetectionRoot.h"
 #include "IPCamSetting_WirelessTVC.h"
 
 #include <algorithm>
@@ -1381,4 +1382,5 @@ void registerCameraSettingsPages() {
   registerWirelessPages();
   registerRepeaterPages();
   registerEmailPage();
+  registerDetectionPages();
 }
