@@ -298,6 +298,12 @@ void HomeNetwork::startDevices() {
   for (int i = 0; i < 8; ++i) frames.push_back(camera::makeJpeg(w, h, i));
   camera_->setJpegFrames(frames, 0);
   camera_->setFrameInterval(std::chrono::milliseconds(40));
+  // A snapshot for the motion area page, and the sound levels the camera's level stream reports.
+  camera_->setSnapshot(frames.front());
+  std::vector<std::string> levels;
+  for (const auto& v : member(cam, "sound_levels"))
+    levels.push_back(std::string(1, static_cast<char>(std::clamp<int64_t>(platform::intValue(v), 0, 255))));
+  if (!levels.empty()) camera_->setSoundLevelChunks(levels);
   // Its SD card: the demo days, hours and clips, each clip a movie of numbered pictures.
   const Value cardInfo = member(cam, "card");
   CameraSettingsPeer::Card card;
