@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "IPCamSetting.h"
+#include "DetectionGallery.h"
 #include "IPCamSetting_EmailVC.h"
 #include "IPCamSetting_RepeaterVC.h"
 #include "IPCamSetting_WirelessTVC.h"
@@ -136,12 +137,15 @@ void buildGroupScreen(const std::string& screen, const std::shared_ptr<Navigatio
 }  // namespace
 
 std::vector<std::string> CameraSettingsGallery::screens() {
-  return {"camsettings-root",          "camsettings-privacy",         "camsettings-z17",
+  std::vector<std::string> all = {"camsettings-root",          "camsettings-privacy",         "camsettings-z17",
           "camsettings-photomenu",     "camsettings-timezone",        "camsettings-namealert",
           "camsettings-wifi",          "camsettings-wifipassword",    "camsettings-wifimanual",
           "camsettings-wifiremind",    "camsettings-ethernetoff",     "camsettings-etherneton",
           "camsettings-repeater",      "camsettings-repeatersecurity", "camsettings-repeaterkey",
           "camsettings-email",         "camsettings-emailother"};
+  auto more = detection_gallery::screens();
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
 }
 
 std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, bool tablet) {
@@ -173,6 +177,7 @@ std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, 
   if (screen.rfind("camsettings-wifi", 0) == 0 || screen.rfind("camsettings-ethernet", 0) == 0 ||
       screen.rfind("camsettings-repeater", 0) == 0 || screen.rfind("camsettings-email", 0) == 0) {
     buildGroupScreen(screen, nav, page->infoDict(), record);
+  } else if (detection_gallery::build(screen, nav, record)) {
   } else if (screen == "camsettings-photomenu") {
     page->onImageTapped();
   } else if (screen == "camsettings-namealert") {

@@ -75,6 +75,13 @@ const Screen kScreens[] = {
     {"camsettings-repeaterkey", "IPCAMSETREPEATERSECURITYKEY_TITLE_ROW_KEY", nullptr},
     {"camsettings-email", "Gmail", "IPCAMSETEMAILVC_TITLE_ROW_SMTPSERVER"},
     {"camsettings-emailother", "IPCAMSETEMAILVC_TITLE_ROW_SMTPSERVER", nullptr},
+    {"camsettings-motion", "IPCAMSETMDROOTVC_TITLE_ROW_RECORD_BY_MD", "motion_detection_pir_switch"},
+    {"camsettings-motionpir", "motion_detection_pir_switch", nullptr},
+    {"camsettings-activearea-orvel", "sensitivity", nullptr},
+    {"camsettings-activearea-tavra", "clear_all", nullptr},
+    {"camsettings-activearea-ganto", "65%", nullptr},
+    {"camsettings-sound", "detection_level_title", nullptr},
+    {"camsettings-soundlevel", "IPCAMSETTING_SDTHREDSHOLDVC_LABEL_DESCRIPTION", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, CameraSettingsRenderCheck,
