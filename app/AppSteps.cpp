@@ -15,6 +15,9 @@
 #include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/CameraSettings/TimeZoneViewController.h"
+#include "Classes/CameraSettings/IPCamSetting_DetectionRoot.h"
+#include "Classes/CameraSettings/IPCamSetting_MDActiveArea.h"
+#include "Classes/CameraSettings/IPCamSetting_SDThredsholdVC.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/ContentController.h"
 #include "Classes/Core/HubPages.h"
@@ -1459,6 +1462,102 @@ StepOutcome timeZoneStep(AppRun& run) {
                {"TimeZoneViewController"}, where.empty() ? std::vector<std::string>{} : std::vector<std::string>{where});
 }
 
+// ---- the camera's motion area and sound level, from its settings page ----
+
+// Back on the settings page (a page above it left without applying), or none.
+std::shared_ptr<IPCamSetting> backToSettings(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  for (const auto& vc : nav->viewControllers())
+    if (auto page = std::dynamic_pointer_cast<IPCamSetting>(vc)) {
+      nav->popToViewController(page, false);
+      platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+      run.window->layoutIfNeeded();
+      return page;
+    }
+  return nullptr;
+}
+
+template <class Page>
+std::shared_ptr<Page> waitForTop(AppRun& run, std::chrono::milliseconds deadline) {
+  std::shared_ptr<Page> page;
+  platform::RunLoop::main().runUntil(
+      [&] { return (page = std::dynamic_pointer_cast<Page>(deviceNavigation(run)->topViewController())) != nullptr; },
+      deadline);
+  return page;
+}
+
+StepOutcome activeAreaStep(AppRun& run) {
+  auto page = backToSettings(run);
+  if (!page) return {false, "active area: the camera settings page is not on screen"};
+  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_MD");
+  if (section < 0) return {false, "active area: the settings page has no motion row"};
+  testing::Driver driver(run.window);
+  page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), TableViewScrollPosition::Top, false);
+  run.window->layoutIfNeeded();
+  // The row asks the camera for a snapshot first; the motion page opens over it when it came.
+  if (!driver.selectRow(page->table(), IndexPath::forRow(0, section))) return {false, "active area: " + driver.lastError()};
+  auto md = waitForTop<IPCamSetting_MDRootVC>(run, kSettingsDeadline);
+  if (!md) return {false, "active area: the motion row opened no motion page, " + onScreen(run)};
+  run.hub->forceCloseProgressHUD();
+  if (!md->modifiedData().MD_status) md->EnableChange();
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(md->table(), IndexPath::forRow(0, 1))) return {false, "active area: " + driver.lastError()};
+  auto area = waitForTop<IPCamSetting_MDActiveArea>(run, std::chrono::seconds(5));
+  if (!area) return {false, "active area: the area row opened no area page, " + onScreen(run)};
+  // Once the page has slid in, a person marks the middle column: three cells.
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  auto grid = area->mdView();
+  for (size_t i : {7u, 12u, 17u})
+    if (i < grid->cells().size()) driver.tap(grid, Point{grid->cells()[i]->frame().midX(), grid->cells()[i]->frame().midY()});
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  const auto image = area->imageView()->image();
+  if (!image) return {false, "active area: no snapshot under the grid"};
+  size_t on = 0;
+  for (const auto& v : grid->getMDAllValues()) on += v == "1";
+  return shows("active area: the demo camera's motion area over its live snapshot (" +
+                   std::to_string(static_cast<int>(image->size().width)) + "x" +
+                   std::to_string(static_cast<int>(image->size().height)) + "), a 5x5 grid with " + std::to_string(on) +
+                   " cells on, sensitivity " + area->percentageLabel()->text(),
+               {"IPCamSetting_MDActiveArea"}, {area->percentageLabel()->text()});
+}
+
+StepOutcome soundLevelStep(AppRun& run) {
+  auto page = backToSettings(run);
+  if (!page) return {false, "sound level: the camera settings page is not on screen"};
+  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD");
+  if (section < 0) return {false, "sound level: the settings page has no sound row"};
+  testing::Driver driver(run.window);
+  page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), TableViewScrollPosition::Top, false);
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(page->table(), IndexPath::forRow(0, section))) return {false, "sound level: " + driver.lastError()};
+  auto sd = waitForTop<IPCamSetting_SDRootVC>(run, std::chrono::seconds(5));
+  if (!sd) return {false, "sound level: the sound row opened no sound page, " + onScreen(run)};
+  if (!sd->modifiedData().SD_status) sd->EnableChange();
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(sd->table(), IndexPath::forRow(0, 1))) return {false, "sound level: " + driver.lastError()};
+  auto level = waitForTop<IPCamSetting_SDThredsholdVC>(run, std::chrono::seconds(5));
+  if (!level) return {false, "sound level: the level row opened no level page, " + onScreen(run)};
+  // The camera's level stream fills the chart.
+  auto count = [&] {
+    size_t n = 0;
+    for (int64_t v : level->chart()->samples()) n += v > 0;
+    return n;
+  };
+  platform::RunLoop::main().runUntil([&] { return count() >= 20; }, kSettingsDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  size_t above = 0;
+  for (int64_t v : level->chart()->samples()) above += v > level->currentLevel();
+  if (count() == 0) return {false, "sound level: no level came from the camera's stream"};
+  return shows("sound level: the chart of the demo camera's live sound level, " + std::to_string(count()) +
+                   " reports, " + std::to_string(above) + " above the level " + std::to_string(level->currentLevel()) +
+                   " (red), the others green",
+               {"IPCamSetting_SDThredsholdVC"}, {platform::localizedString("detection_level_title")});
+}
+
 // ---- the phone's router pages, from the cloud list ----
 
 constexpr auto kRouterDeadline = std::chrono::seconds(40);
@@ -1722,6 +1821,8 @@ const std::vector<Step>& steps() {
       // A camera's settings and time zone page (the tablet's come from the page bar after the clip).
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-activearea", activeAreaStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-soundlevel", soundLevelStep, [](const AppRun& r) { return !r.tablet; }},
       // The router's clients, opened from the cloud list's router.
       {"router-clients", routerClientsStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-client", routerClientStep, [](const AppRun& r) { return !r.tablet; }},

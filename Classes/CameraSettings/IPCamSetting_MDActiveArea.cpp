@@ -13,6 +13,8 @@ using platform::Value;
 namespace {
 
 const Color kTint = Color::rgba(0, 0.69, 0.816, 1);
+// The tint darkened for text on white, where the bright tint is too faint to read.
+const Color kTintText = Color::rgba(0, 0.42, 0.5, 1);
 
 std::vector<std::string> featureList(const Value& dict, const char* key) {
   std::vector<std::string> out;
@@ -56,7 +58,7 @@ void IPCamSetting_MDActiveArea::loadView() {
   m_titleLabel = std::make_shared<Label>(Rect{x, top, w * 0.6, 24});
   m_titleLabel->setFont(Font::boldSystemFont(pad ? 18 : 15));
   v->addSubview(m_titleLabel);
-  m_btn_ClearAll = std::make_shared<Button>(Rect{x + w * 0.6, top - 4, w * 0.4, 32});
+  m_btn_ClearAll = std::make_shared<Button>(Rect{x + w * 0.6, top - 10, w * 0.4, 44});
   m_btn_ClearAll->setTestId("md-clear-all");
   std::weak_ptr<ViewController> weak = weak_from_this();
   v->addSubview(m_btn_ClearAll);
@@ -67,7 +69,7 @@ void IPCamSetting_MDActiveArea::loadView() {
   m_lbSensitivityPercentage->setTextAlignment(TextAlignment::Right);
   m_lbSensitivityPercentage->setFont(Font::systemFont(pad ? 17 : 14));
   v->addSubview(m_lbSensitivityPercentage);
-  m_sensitivitySlider = std::make_shared<Slider>(Rect{x, top + 64, w, 32});
+  m_sensitivitySlider = std::make_shared<Slider>(Rect{x, top + 58, w, 44});
   m_sensitivitySlider->setMinimumValue(0);
   m_sensitivitySlider->setMaximumValue(100);
   m_sensitivitySlider->setTestId("md-sensitivity");
@@ -108,7 +110,7 @@ void IPCamSetting_MDActiveArea::viewWillAppear(bool animated) {
   m_titleLabel->setText(platform::localizedString("active_area_title"));
   m_sensitivityLabel->setText(platform::localizedString("sensitivity"));
   m_btn_ClearAll->setTitle(platform::localizedString("clear_all"));
-  m_btn_ClearAll->setTitleColor(kTint);
+  m_btn_ClearAll->setTitleColor(kTintText);
   std::weak_ptr<ViewController> weak = weak_from_this();
   navigationItem().setLeftBarButtonItem(
       UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {

@@ -17,7 +17,8 @@ namespace {
 
 constexpr uint64_t kEvSoundLevel = 0x513;
 constexpr int64_t kMinLevel = 50, kMaxLevel = 90;
-const Color kTint = Color::rgba(0, 0.69, 0.816, 1);
+// The marker's figures: the settings tint, darkened to read on the marker's grey.
+const Color kTint = Color::rgba(0, 0.36, 0.43, 1);
 const Color kAxis = Color::rgba(100 / 255.0, 100 / 255.0, 100 / 255.0, 1);
 constexpr const char* kGridPlot = "BKBar";
 constexpr const char* kLevelPlot = "Bar Plot 1";
@@ -108,7 +109,9 @@ ThredsholdBarIcon::ThredsholdBarIcon(Rect frame) : ImageView(frame) {
   setUserInteractionEnabled(true);
   setMultipleTouchEnabled(true);
   const bool pad = isPad();
-  m_label = std::make_shared<Label>(pad ? Rect{20, 5, 30, 30} : Rect{15, 1, 30, 30});
+  // Within the marker (it sits at the screen's right edge on phones).
+  m_label = std::make_shared<Label>(pad ? Rect{16, 5, 30, 30} : Rect{10, 1, 28, 30});
+  m_label->setTextAlignment(TextAlignment::Center);
   m_label->setFont(Font::boldSystemFont(pad ? 17 : 15));
   m_label->setTextColor(kTint);
   m_label->setBackgroundColor(Color::clear());
