@@ -14,9 +14,13 @@
 #include "Classes/Account/SignInVC.h"
 #include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/CameraSettings/IPCamSetting.h"
-#include "Classes/CameraSettings/TimeZoneViewController.h"
+#include "Classes/CameraSettings/IPCamSetting_DetectionRoot.h"
+#include "Classes/CameraSettings/IPCamSetting_MDActiveArea.h"
+#include "Classes/CameraSettings/IPCamSetting_SDThredsholdVC.h"
 #include "Classes/CameraSettings/IPCamSetting_TDRootVC.h"
+#include "Classes/CameraSettings/TimeZoneViewController.h"
 #include "Classes/Core/AppGlobals.h"
+#include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/ContentController.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -24,12 +28,6 @@
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
-#include "Classes/Router/ClientTableViewController.h"
-#include "Classes/Router/CloudGateViewController.h"
-#include "Classes/Router/RouterDeviceVC.h"
-#include "Classes/Router/RouterNewSettingVC.h"
-#include "Classes/Router/RouterStatusVC.h"
-#include "Classes/Router/VisitedHistory.h"
 #include "Classes/Devices/AddLocalCameraView.h"
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
@@ -46,15 +44,19 @@
 #include "Classes/NVR/NVRLoginViewController.h"
 #include "Classes/NVR/NVRRootVC.h"
 #include "Classes/NVR/NVRTableViewController.h"
-#include "Classes/SDPlayback/SDPlayback_FirstLevelVC.h"
+#include "Classes/Router/ClientTableViewController.h"
 #include "Classes/Router/CloudGateViewController.h"
 #include "Classes/Router/LANInfo.h"
-#include "Classes/SDPlayback/SDPlayback_PlaybackVC.h"
+#include "Classes/Router/RouterDeviceVC.h"
+#include "Classes/Router/RouterNewSettingVC.h"
+#include "Classes/Router/RouterStatusVC.h"
+#include "Classes/Router/VisitedHistory.h"
 #include "Classes/SDPlayback/SDPlayback_FileListCell.h"
+#include "Classes/SDPlayback/SDPlayback_FirstLevelVC.h"
+#include "Classes/SDPlayback/SDPlayback_PlaybackVC.h"
 #include "Classes/SDPlayback/SDPlayback_SecondLevelVC.h"
 #include "Classes/SDPlayback/SDPlayback_ThirdLevelVC.h"
 #include "Classes/SDPlayback/tessaraAVPlayerViewController.h"
-#include "Classes/Core/CameraHandler.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/UIKit/AsyncImageView_iPad.h"
 #include "Classes/Utility/myUIString.h"
@@ -155,9 +157,9 @@ StepOutcome start(AppRun& run) {
       return shows("start: the tablet's sign-in flow (" + shown->className() +
                        ") presented full screen over the split view (" + launched(run) + ")",
                    {shown->className()});
-    return shows("start: the tablet's split view, the local device list column beside the logo page (" +
-                     launched(run) + ")",
-                 {"LocalDeviceListViewController"});
+    return shows(
+        "start: the tablet's split view, the local device list column beside the logo page (" + launched(run) + ")",
+        {"LocalDeviceListViewController"});
   }
   auto tabs = run.hub->mainTabBarController();
   if (!tabs) return {false, "start: the phone's tabs are not on screen"};
@@ -224,9 +226,9 @@ StepOutcome signIn(AppRun& run) {
     driver.typeText(page->tfUsername, account);
     driver.typeText(page->tfPassword, demoSetting("password"));
     run.window->layoutIfNeeded();
-    return shows("sign-in: the cloud tab's sign-in page with the demo account " + account +
-                     " typed in (the password hidden)",
-                 {"tessaraSignInViewController"});
+    return shows(
+        "sign-in: the cloud tab's sign-in page with the demo account " + account + " typed in (the password hidden)",
+        {"tessaraSignInViewController"});
   }
   auto page = flowSignInPage(run);
   if (!page) return {false, "sign-in: the tablet's sign-in flow is not on screen"};
@@ -427,13 +429,13 @@ std::string tabletToolbarFacts(AppRun& run) {
       run.hub->mainRootController()->splitViewController()->contentNavController()->topViewController());
   if (!page) return {};
   const std::pair<const char*, std::shared_ptr<platform::ui::Button>> buttons[] = {
-      {"resolution", page->_ptzButtonHD},   {"lullaby", page->_ptzButtonLullaby},
-      {"pan/tilt", page->_ptzButtonPTMode}, {"presets", page->_ptzButtonPT},
-      {"talk", page->_ptzButtonWalkieTalkie}, {"night view", page->_ptzButtonIR},
-      {"view mode", page->_ptzButtonViewMode}, {"white light", page->_ptzButtonWLED},
+      {"resolution", page->_ptzButtonHD},        {"lullaby", page->_ptzButtonLullaby},
+      {"pan/tilt", page->_ptzButtonPTMode},      {"presets", page->_ptzButtonPT},
+      {"talk", page->_ptzButtonWalkieTalkie},    {"night view", page->_ptzButtonIR},
+      {"view mode", page->_ptzButtonViewMode},   {"white light", page->_ptzButtonWLED},
       {"brightness", page->_ptzButtonBrightness}};
-  platform::RunLoop::main().runUntil(
-      [&] { return page->audioPacketsPlayed() > 0 && page->_ptzButtonHD->isEnabled(); }, std::chrono::seconds(10));
+  platform::RunLoop::main().runUntil([&] { return page->audioPacketsPlayed() > 0 && page->_ptzButtonHD->isEnabled(); },
+                                     std::chrono::seconds(10));
   std::string enabled;
   for (const auto& [label, b] : buttons)
     if (b && !b->isHidden() && b->isEnabled()) enabled += (enabled.empty() ? "" : ", ") + std::string(label);
@@ -480,8 +482,8 @@ StepOutcome liveFrame(AppRun& run) {
   const std::string size = std::to_string(page->width) + "x" + std::to_string(page->height);
   const int64_t connType = page->connType;
   const char* path = connType == 3 ? "relay tunnel" : connType == 1 ? "local network" : "tunnel";
-  return shows("live: a tap on " + name + " opened " + page->className + ", a decoded " + size +
-                   " frame through the " + path + " (" + std::to_string(page->frames) + " frames)" +
+  return shows("live: a tap on " + name + " opened " + page->className + ", a decoded " + size + " frame through the " +
+                   path + " (" + std::to_string(page->frames) + " frames)" +
                    (run.tablet ? " under its toolbar" + tabletToolbarFacts(run) : rates),
                {page->className}, {name});
 }
@@ -750,8 +752,7 @@ std::string joined(const std::vector<std::string>& items) {
 // Until the page has its answers and its layout.
 bool pageSettles(const SDPlayback_RootFormVC& page) {
   return platform::RunLoop::main().runUntil(
-      [&] { return !page.isWaiting() && page.waitingLayout() == SDPlayback_RootFormVC::kLayoutNone; },
-      kClipDeadline);
+      [&] { return !page.isWaiting() && page.waitingLayout() == SDPlayback_RootFormVC::kLayoutNone; }, kClipDeadline);
 }
 
 // The days page as the camera's page bar opens it (page 1), once the camera's connection is up.
@@ -888,8 +889,7 @@ StepOutcome clipFromListStep(AppRun& run, SDPlayback_ThirdLevelVC& clips) {
   if (!page) return {false, "clip: the tap on " + names.front() + " opened no player"};
   if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
     platform::RunLoop::main().runUntil([&] { return !base->isTransitioning(); }, std::chrono::seconds(5));
-  platform::RunLoop::main().runUntil([&] { return page->framesShown() >= 6 || page->failureShown(); },
-                                     kClipDeadline);
+  platform::RunLoop::main().runUntil([&] { return page->framesShown() >= 6 || page->failureShown(); }, kClipDeadline);
   run.window->layoutIfNeeded();
   run.screen = run.window;
   StepOutcome o;
@@ -970,8 +970,7 @@ StepOutcome clipStep(AppRun& run) {
     page = p;
   }
   // A few pictures in: the clip plays at its own pace.
-  platform::RunLoop::main().runUntil(
-      [&] { return page->framesShown() >= 6 || page->failureShown(); }, kClipDeadline);
+  platform::RunLoop::main().runUntil([&] { return page->framesShown() >= 6 || page->failureShown(); }, kClipDeadline);
   run.window->layoutIfNeeded();
   run.screen = run.window;
   const std::string via = SDClipRequest::split(clipURL).host == "127.0.0.1" ? "the relay tunnel" : "the network";
@@ -1223,8 +1222,8 @@ StepOutcome tabletSplit(AppRun& run) {
   }
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  return shows("tablet: the split view, the local device list column beside the logo page" + presentedOver(run) +
-                   " (" + launched(run) + closed + ")",
+  return shows("tablet: the split view, the local device list column beside the logo page" + presentedOver(run) + " (" +
+                   launched(run) + closed + ")",
                {"LocalDeviceListViewController"});
 }
 
@@ -1453,7 +1452,6 @@ StepOutcome signOutStep(AppRun& run) {
                {"tessaraSignInViewController"});
 }
 
-
 // ---- a camera's settings (phone: from its device menu; tablet: from the cloud list's page bar) ----
 
 constexpr auto kSettingsDeadline = std::chrono::seconds(40);
@@ -1527,7 +1525,8 @@ StepOutcome cameraSettingsStep(AppRun& run) {
           run.window->layoutIfNeeded();
           button = driver.findByTestId("page-bar-" + std::to_string(IPCamSetting::kPage));
           return button && button->isUserInteractionEnabled() &&
-                 (!std::dynamic_pointer_cast<Control>(button) || std::dynamic_pointer_cast<Control>(button)->isEnabled());
+                 (!std::dynamic_pointer_cast<Control>(button) ||
+                  std::dynamic_pointer_cast<Control>(button)->isEnabled());
         },
         kSettingsDeadline);
     if (!button) return {false, "camera settings: the live page shows no page bar"};
@@ -1564,12 +1563,12 @@ StepOutcome cameraSettingsStep(AppRun& run) {
   loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  if (!settingsRead(*page)) return {false, "camera settings: " + name + "'s settings were not read within 40 s, " + onScreen(run)};
+  if (!settingsRead(*page))
+    return {false, "camera settings: " + name + "'s settings were not read within 40 s, " + onScreen(run)};
   std::vector<std::string> texts;
   const std::string sections = sectionTitles(*page, texts);
   return shows("camera settings: " + name + "'s settings page" +
-                   (run.tablet ? " from the live page's page bar" : " from its device menu") + ", sections " +
-                   sections,
+                   (run.tablet ? " from the live page's page bar" : " from its device menu") + ", sections " + sections,
                {"IPCamSetting"}, texts);
 }
 
@@ -1594,7 +1593,8 @@ StepOutcome timeZoneStep(AppRun& run) {
   const std::string label = platform::stringValue(current, "TimeZone");
   return shows("time zone: the camera's time zone page, " + std::to_string(zones->zones().size()) +
                    " zone groups, the camera on " + (where.empty() ? "?" : where) + " (" + label + ") checked",
-               {"TimeZoneViewController"}, where.empty() ? std::vector<std::string>{} : std::vector<std::string>{where});
+               {"TimeZoneViewController"},
+               where.empty() ? std::vector<std::string>{} : std::vector<std::string>{where});
 }
 
 // The settings page under whatever the settings steps pushed over it.
@@ -1624,9 +1624,10 @@ StepOutcome temperatureStep(AppRun& run) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  return shows("temperature: the camera's temperature detection page, switched on: the range row and its note, "
-               "Apply and Cancel offered",
-               {"IPCamSetting_TDRootVC"}, {platform::localizedString("temperature_range_title")});
+  return shows(
+      "temperature: the camera's temperature detection page, switched on: the range row and its note, "
+      "Apply and Cancel offered",
+      {"IPCamSetting_TDRootVC"}, {platform::localizedString("temperature_range_title")});
 }
 
 StepOutcome temperatureRangeStep(AppRun& run) {
@@ -1646,6 +1647,105 @@ StepOutcome temperatureRangeStep(AppRun& run) {
   const std::string after = range->btLower()->currentTitle() + "-" + range->btUpper()->currentTitle();
   return shows("temperature range: the limits " + before + " shown in Fahrenheit as " + after,
                {"IPCamSetting_TDSetRange"}, {range->btLower()->currentTitle()});
+}
+
+// ---- the camera's motion area and sound level, from its settings page ----
+
+// Back on the settings page (a page above it left without applying), or none.
+std::shared_ptr<IPCamSetting> backToSettings(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  for (const auto& vc : nav->viewControllers())
+    if (auto page = std::dynamic_pointer_cast<IPCamSetting>(vc)) {
+      nav->popToViewController(page, false);
+      platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+      run.window->layoutIfNeeded();
+      return page;
+    }
+  return nullptr;
+}
+
+template <class Page>
+std::shared_ptr<Page> waitForTop(AppRun& run, std::chrono::milliseconds deadline) {
+  std::shared_ptr<Page> page;
+  platform::RunLoop::main().runUntil(
+      [&] { return (page = std::dynamic_pointer_cast<Page>(deviceNavigation(run)->topViewController())) != nullptr; },
+      deadline);
+  return page;
+}
+
+StepOutcome activeAreaStep(AppRun& run) {
+  auto page = backToSettings(run);
+  if (!page) return {false, "active area: the camera settings page is not on screen"};
+  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_MD");
+  if (section < 0) return {false, "active area: the settings page has no motion row"};
+  testing::Driver driver(run.window);
+  page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), TableViewScrollPosition::Top, false);
+  run.window->layoutIfNeeded();
+  // The row asks the camera for a snapshot first; the motion page opens over it when it came.
+  if (!driver.selectRow(page->table(), IndexPath::forRow(0, section)))
+    return {false, "active area: " + driver.lastError()};
+  auto md = waitForTop<IPCamSetting_MDRootVC>(run, kSettingsDeadline);
+  if (!md) return {false, "active area: the motion row opened no motion page, " + onScreen(run)};
+  run.hub->forceCloseProgressHUD();
+  if (!md->modifiedData().MD_status) md->EnableChange();
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(md->table(), IndexPath::forRow(0, 1))) return {false, "active area: " + driver.lastError()};
+  auto area = waitForTop<IPCamSetting_MDActiveArea>(run, std::chrono::seconds(5));
+  if (!area) return {false, "active area: the area row opened no area page, " + onScreen(run)};
+  // Once the page has slid in, a person marks the middle column: three cells.
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  auto grid = area->mdView();
+  for (size_t i : {7u, 12u, 17u})
+    if (i < grid->cells().size())
+      driver.tap(grid, Point{grid->cells()[i]->frame().midX(), grid->cells()[i]->frame().midY()});
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  const auto image = area->imageView()->image();
+  if (!image) return {false, "active area: no snapshot under the grid"};
+  size_t on = 0;
+  for (const auto& v : grid->getMDAllValues()) on += v == "1";
+  return shows("active area: the demo camera's motion area over its live snapshot (" +
+                   std::to_string(static_cast<int>(image->size().width)) + "x" +
+                   std::to_string(static_cast<int>(image->size().height)) + "), a 5x5 grid with " + std::to_string(on) +
+                   " cells on, sensitivity " + area->percentageLabel()->text(),
+               {"IPCamSetting_MDActiveArea"}, {area->percentageLabel()->text()});
+}
+
+StepOutcome soundLevelStep(AppRun& run) {
+  auto page = backToSettings(run);
+  if (!page) return {false, "sound level: the camera settings page is not on screen"};
+  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD");
+  if (section < 0) return {false, "sound level: the settings page has no sound row"};
+  testing::Driver driver(run.window);
+  page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), TableViewScrollPosition::Top, false);
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(page->table(), IndexPath::forRow(0, section)))
+    return {false, "sound level: " + driver.lastError()};
+  auto sd = waitForTop<IPCamSetting_SDRootVC>(run, std::chrono::seconds(5));
+  if (!sd) return {false, "sound level: the sound row opened no sound page, " + onScreen(run)};
+  if (!sd->modifiedData().SD_status) sd->EnableChange();
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(sd->table(), IndexPath::forRow(0, 1))) return {false, "sound level: " + driver.lastError()};
+  auto level = waitForTop<IPCamSetting_SDThredsholdVC>(run, std::chrono::seconds(5));
+  if (!level) return {false, "sound level: the level row opened no level page, " + onScreen(run)};
+  // The camera's level stream fills the chart.
+  auto count = [&] {
+    size_t n = 0;
+    for (int64_t v : level->chart()->samples()) n += v > 0;
+    return n;
+  };
+  platform::RunLoop::main().runUntil([&] { return count() >= 20; }, kSettingsDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  size_t above = 0;
+  for (int64_t v : level->chart()->samples()) above += v > level->currentLevel();
+  if (count() == 0) return {false, "sound level: no level came from the camera's stream"};
+  return shows("sound level: the chart of the demo camera's live sound level, " + std::to_string(count()) +
+                   " reports, " + std::to_string(above) + " above the level " + std::to_string(level->currentLevel()) +
+                   " (red), the others green",
+               {"IPCamSetting_SDThredsholdVC"}, {platform::localizedString("detection_level_title")});
 }
 
 // ---- the phone's router pages, from the cloud list ----
@@ -1684,8 +1784,8 @@ StepOutcome routerStep(AppRun& run) {
   if (!gate->pool()) return {false, "router: " + name + " was not read within 40 s, " + onScreen(run)};
   const std::string clients = gate->rowDetail(0);
   return shows("router: " + name + "'s main page through the " +
-                   (gate->connectionType() == 3 ? "relay tunnel" : "tunnel") + ": up " + gate->uploadText() + ", down " +
-                   gate->downloadText() + ", " + clients + " connected, Wi-Fi " +
+                   (gate->connectionType() == 3 ? "relay tunnel" : "tunnel") + ": up " + gate->uploadText() +
+                   ", down " + gate->downloadText() + ", " + clients + " connected, Wi-Fi " +
                    (gate->wifiMask() != 0 ? "alive" : "dead"),
                {"CloudGateViewController"}, {gate->rowTitle(0), clients});
 }
@@ -1718,9 +1818,9 @@ StepOutcome routerWifiStep(AppRun& run) {
   for (int64_t i = 0; i < lan->table()->numberOfSections(); ++i)
     if (auto t = lan->titleForHeaderInSection(*lan->table(), i); t && !t->empty()) texts.push_back(*t);
   const bool relay = gate->connectionType() == 3;
-  return shows("router Wi-Fi: the Wi-Fi page " + std::string(relay ? "over the relay" : "on this network") + ": " +
-                   bands,
-               {"LANInfo"}, texts);
+  return shows(
+      "router Wi-Fi: the Wi-Fi page " + std::string(relay ? "over the relay" : "on this network") + ": " + bands,
+      {"LANInfo"}, texts);
 }
 
 StepOutcome routerApplyStep(AppRun& run) {
@@ -1734,7 +1834,8 @@ StepOutcome routerApplyStep(AppRun& run) {
   // Back on the main page the change waits under Apply.
   driver.tapBarButton(lan->navigationItem().leftBarButtonItem());
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
-  if (deviceNavigation(run)->topViewController() != gate) return {false, "router apply: Back did not return to the router page"};
+  if (deviceNavigation(run)->topViewController() != gate)
+    return {false, "router apply: Back did not return to the router page"};
   if (!gate->panel() || !gate->panel()->isShow()) return {false, "router apply: no Apply panel with the change"};
   if (!driver.tap(gate->panel()->buttons().back())) return {false, "router apply: Apply: " + driver.lastError()};
   platform::RunLoop::main().runUntilIdle();
@@ -1743,10 +1844,12 @@ StepOutcome routerApplyStep(AppRun& run) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(2));
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  if (!run.hub->isCountDownProgressHUDShowing()) return {false, "router apply: no restart count-down, " + onScreen(run)};
-  return shows("router apply: 5 GHz switched off, Apply: the router takes the settings and restarts under a "
-               "count-down",
-               {"CloudGateViewController"});
+  if (!run.hub->isCountDownProgressHUDShowing())
+    return {false, "router apply: no restart count-down, " + onScreen(run)};
+  return shows(
+      "router apply: 5 GHz switched off, Apply: the router takes the settings and restarts under a "
+      "count-down",
+      {"CloudGateViewController"});
 }
 
 // ---- the router's clients (phone: list and client page; tablet: status and client page) ----
@@ -1765,8 +1868,8 @@ void settleRouterPage(AppRun& run) {
 }
 
 std::string countsLine(int64_t connected, int64_t suspect, int64_t blocked) {
-  return std::to_string(connected) + " connected, " + std::to_string(suspect) + " suspect, " +
-         std::to_string(blocked) + " blocked";
+  return std::to_string(connected) + " connected, " + std::to_string(suspect) + " suspect, " + std::to_string(blocked) +
+         " blocked";
 }
 
 // The router opened from the cloud list's entry, its clients row tapped once its data came.
@@ -1823,9 +1926,8 @@ StepOutcome routerStatusStep(AppRun& run) {
   if (router.is_null()) return {false, "router status: no router in the hub's cloud list"};
   auto page = openDevicePage<RouterStatusVC>(run, "RouterStatusVC", Value{{"InfoDict", router}});
   if (!page) return {false, "router status: the status page did not open"};
-  if (!waitRouter([&] {
-        return !page->rowValues().empty() && !page->rowValues()[0].empty() && !run.hub->isShowProgressHUD();
-      }))
+  if (!waitRouter(
+          [&] { return !page->rowValues().empty() && !page->rowValues()[0].empty() && !run.hub->isShowProgressHUD(); }))
     return {false, "router status: the router's data did not come within 40 s"};
   settleRouterPage(run);
   // The router's waiting firmware is offered once: the run declines, which reads the router again.
@@ -1844,7 +1946,8 @@ StepOutcome routerStatusStep(AppRun& run) {
       return {false, "router status: the router's data did not come again within 40 s"};
     settleRouterPage(run);
   }
-  if (driver.hasAlert()) return {false, "router status: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
+  if (driver.hasAlert())
+    return {false, "router status: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
   return shows("router status: " + platform::stringValue(router, "name") + offer + ", model " + page->rowValues()[0] +
                    ", rates up " + page->uploadText() + " down " + page->downloadText() + ", " +
                    countsLine(static_cast<int64_t>(page->connectionList().size()),
@@ -1869,8 +1972,8 @@ StepOutcome routerDeviceStep(AppRun& run) {
       }))
     return {false, "router device: the client page did not open within 40 s"};
   settleRouterPage(run);
-  return shows("router device: " + platform::stringValue(page->client(), "host_name") + " (" + kRunClientMac +
-                   "), " + std::to_string(page->records().size()) + " visited names and its Block row",
+  return shows("router device: " + platform::stringValue(page->client(), "host_name") + " (" + kRunClientMac + "), " +
+                   std::to_string(page->records().size()) + " visited names and its Block row",
                {"RouterDeviceVC"}, {platform::localizedString("ROUTERDEVICEVC_CELL_BLOCK")});
 }
 
@@ -1904,7 +2007,8 @@ StepOutcome routerSettingsStep(AppRun& run) {
       }))
     return {false, "router settings: the settings page did not read the router within 40 s, " + onScreen(run)};
   settleRouterPage(run);
-  if (driver.hasAlert()) return {false, "router settings: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
+  if (driver.hasAlert())
+    return {false, "router settings: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
   auto band = [&](bool five) {
     const Value& b = page->edited(five ? RouterNewSettingVC::kWifi5 : RouterNewSettingVC::kWifi24);
     return std::string(five ? "5 GHz " : "2.4 GHz ") + platform::stringValue(b, "f_ssid") + " (" +
@@ -1920,9 +2024,11 @@ StepOutcome routerSettingsApplyStep(AppRun& run) {
   auto page = routerSettingsPage(run);
   if (!page) return {false, "router apply: the router settings page is not on screen"};
   testing::Driver driver(run.window);
-  if (!driver.toggleSwitch(page->bandSwitch(true))) return {false, "router apply: the 5 GHz switch: " + driver.lastError()};
+  if (!driver.toggleSwitch(page->bandSwitch(true)))
+    return {false, "router apply: the 5 GHz switch: " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
-  if (!page->controlPanel() || !page->controlPanel()->isShow()) return {false, "router apply: no Apply panel with the change"};
+  if (!page->controlPanel() || !page->controlPanel()->isShow())
+    return {false, "router apply: no Apply panel with the change"};
   if (!driver.tap(page->controlPanel()->buttons().back())) return {false, "router apply: Apply: " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   if (!driver.hasAlert() || !driver.answerAlert("UI_BTN_OK")) return {false, "router apply: no restart question"};
@@ -1930,10 +2036,12 @@ StepOutcome routerSettingsApplyStep(AppRun& run) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(2));
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  if (!run.hub->isCountDownProgressHUDShowing()) return {false, "router apply: no restart count-down, " + onScreen(run)};
-  return shows("router apply: 5 GHz switched off on the settings page, Apply: the router takes the settings and "
-               "restarts under a count-down over the page",
-               {"RouterNewSettingVC"});
+  if (!run.hub->isCountDownProgressHUDShowing())
+    return {false, "router apply: no restart count-down, " + onScreen(run)};
+  return shows(
+      "router apply: 5 GHz switched off on the settings page, Apply: the router takes the settings and "
+      "restarts under a count-down over the page",
+      {"RouterNewSettingVC"});
 }
 
 }  // namespace
@@ -1974,6 +2082,8 @@ const std::vector<Step>& steps() {
       // A camera's settings and time zone page (the tablet's come from the page bar after the clip).
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-activearea", activeAreaStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-soundlevel", soundLevelStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-temperature", temperatureStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-temperaturerange", temperatureRangeStep, [](const AppRun& r) { return !r.tablet; }},
       // The router's clients, opened from the cloud list's router.

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
+#include "DetectionGallery.h"
 #include "IPCamSetting.h"
 #include "IPCamSetting_EmailVC.h"
 #include "IPCamSetting_RepeaterVC.h"
 #include "IPCamSetting_ScheduleRecord.h"
 #include "IPCamSetting_TDRootVC.h"
 #include "IPCamSetting_WirelessTVC.h"
-#include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "TimeZoneViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 
@@ -47,7 +48,8 @@ Value device(const std::string& family) {
 }
 
 // The Wi-Fi page with a survey as the camera gives it (secured and open networks, strong and weak).
-std::shared_ptr<IPCamSetting_WirelessTVC> wifiPage(const std::shared_ptr<NavigationController>& nav, const Value& dict) {
+std::shared_ptr<IPCamSetting_WirelessTVC> wifiPage(const std::shared_ptr<NavigationController>& nav,
+                                                   const Value& dict) {
   Value d = dict;
   d["feature"].push_back("Ethernet");
   auto wifi = std::make_shared<IPCamSetting_WirelessTVC>(1);
@@ -56,14 +58,17 @@ std::shared_ptr<IPCamSetting_WirelessTVC> wifiPage(const std::shared_ptr<Navigat
   platform::RunLoop::main().runUntilIdle();
   wifi->parseWifiInfo(Value{{"WIRELESS_STATUS", Value{{"essid", "home"}, {"enable", "on"}}}});
   auto ap = [](const char* ssid, int secu, int enc, int signal) {
-    return Value{{"ssid", ssid}, {"wirelessMode", 0}, {"wirelessSecuType", secu}, {"wirelessEncType", enc},
+    return Value{{"ssid", ssid},
+                 {"wirelessMode", 0},
+                 {"wirelessSecuType", secu},
+                 {"wirelessEncType", enc},
                  {"wirelessSignal", signal}};
   };
   wifi->parseWifiSSID(Value{{"WIRELESS_AP_SURVEY", Value{{"home", ap("home", 5, 2, 90)},
-                                                           {"Office-5G", ap("Office-5G", 5, 2, 80)},
-                                                           {"guest net", ap("guest net", 0, 0, 55)},
-                                                           {"Neighbour", ap("Neighbour", 2, 3, 30)},
-                                                           {"cafe", ap("cafe", 0, 0, 10)}}}});
+                                                         {"Office-5G", ap("Office-5G", 5, 2, 80)},
+                                                         {"guest net", ap("guest net", 0, 0, 55)},
+                                                         {"Neighbour", ap("Neighbour", 2, 3, 30)},
+                                                         {"cafe", ap("cafe", 0, 0, 10)}}}});
   return wifi;
 }
 
@@ -181,15 +186,22 @@ void buildGroupScreen(const std::string& screen, const std::shared_ptr<Navigatio
 }  // namespace
 
 std::vector<std::string> CameraSettingsGallery::screens() {
-  return {"camsettings-root",          "camsettings-privacy",         "camsettings-z17",
-          "camsettings-photomenu",     "camsettings-timezone",        "camsettings-namealert",
-          "camsettings-wifi",          "camsettings-wifipassword",    "camsettings-wifimanual",
-          "camsettings-wifiremind",    "camsettings-ethernetoff",     "camsettings-etherneton",
-          "camsettings-repeater",      "camsettings-repeatersecurity", "camsettings-repeaterkey",
-          "camsettings-email",         "camsettings-emailother",
-          "camsettings-temperature",   "camsettings-temperatureon",   "camsettings-range",
-          "camsettings-rangef",        "camsettings-schedule",        "camsettings-scheduled",
-          "camsettings-scheduledays",  "camsettings-scheduletime"};
+  std::vector<std::string> all = {"camsettings-root",          "camsettings-privacy",
+                                  "camsettings-z17",           "camsettings-photomenu",
+                                  "camsettings-timezone",      "camsettings-namealert",
+                                  "camsettings-wifi",          "camsettings-wifipassword",
+                                  "camsettings-wifimanual",    "camsettings-wifiremind",
+                                  "camsettings-ethernetoff",   "camsettings-etherneton",
+                                  "camsettings-repeater",      "camsettings-repeatersecurity",
+                                  "camsettings-repeaterkey",   "camsettings-email",
+                                  "camsettings-emailother",    "camsettings-temperature",
+                                  "camsettings-temperatureon", "camsettings-range",
+                                  "camsettings-rangef",        "camsettings-schedule",
+                                  "camsettings-scheduled",     "camsettings-scheduledays",
+                                  "camsettings-scheduletime"};
+  auto more = detection_gallery::screens();
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
 }
 
 std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, bool tablet) {
@@ -223,6 +235,7 @@ std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, 
       screen.rfind("camsettings-temperature", 0) == 0 || screen.rfind("camsettings-range", 0) == 0 ||
       screen.rfind("camsettings-schedule", 0) == 0) {
     buildGroupScreen(screen, nav, page->infoDict(), record);
+  } else if (detection_gallery::build(screen, nav, record)) {
   } else if (screen == "camsettings-photomenu") {
     page->onImageTapped();
   } else if (screen == "camsettings-namealert") {

@@ -4,6 +4,7 @@
 #include "IPCamSetting_TDRootVC.h"
 #include "IPCamSetting_EmailVC.h"
 #include "IPCamSetting_RepeaterVC.h"
+#include "IPCamSetting_DetectionRoot.h"
 #include "IPCamSetting_WirelessTVC.h"
 
 #include <algorithm>
@@ -1386,4 +1387,5 @@ void registerCameraSettingsPages() {
   registerEmailPage();
   registerTemperaturePages();
   registerSchedulePages();
+  registerDetectionPages();
 }

@@ -136,7 +136,7 @@ void IPCamSetting_GroupForm::showProgress() {
 }
 
 void IPCamSetting_GroupForm::doCheckIsThereAnyModification() {
-  m_isModified = !modifiedData_->isEqualtoObj(*originData_, group_);
+  m_isModified = differsFromOrigin();
   if (m_table)
     if (auto sel = m_table->indexPathForSelectedRow()) m_table->deselectRowAtIndexPath(*sel, true);
   parseAllThings();
@@ -176,7 +176,7 @@ void IPCamSetting_GroupForm::onPanelClick(const std::string& title) {
 
 void IPCamSetting_GroupForm::onClickBackButton() {
   auto keep = shared_from_this();
-  if (modifiedData_->isEqualtoObj(*originData_, group_)) {
+  if (!differsFromOrigin()) {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
     return;
   }

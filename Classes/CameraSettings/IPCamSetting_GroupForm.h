@@ -49,6 +49,8 @@ class IPCamSetting_GroupForm : public RebootFormVC,
 
   // ---- the form's operations ----
   virtual void parseAllThings() = 0;
+  // Whether the edited copy differs from the received one where the page compares (its group).
+  virtual bool differsFromOrigin() const { return !modifiedData_->isEqualtoObj(*originData_, group_); }
   // Sends the group when modified; the page's own request.
   virtual void applyAll() = 0;
   void doCheckIsThereAnyModification();

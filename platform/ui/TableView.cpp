@@ -30,7 +30,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
     detail_ = std::make_shared<Label>();
     bool subtitle = style_ == TableViewCellStyle::Subtitle;
     detail_->setFont(Font::systemFont(subtitle ? 12 : 17));
-    detail_->setTextColor(style_ == TableViewCellStyle::Value1 ? Color::rgba(0.56, 0.56, 0.58, 1) : Color::black());
+    detail_->setTextColor(style_ == TableViewCellStyle::Value1 ? Color::rgba(0.45, 0.45, 0.47, 1) : Color::black());
     if (style_ == TableViewCellStyle::Value1) detail_->setTextAlignment(TextAlignment::Right);
     if (!content_->superview()) insertSubview(content_, 0);
     content_->addSubview(detail_);
@@ -267,13 +267,15 @@ void TableView::reloadData() {
     sec.header = d.viewForHeaderInSection(*this, s);
     if (!sec.header && sec.headerH > 0) {
       if (auto title = ds->titleForHeaderInSection(*this, s)) {
-        auto h = std::make_shared<View>();
+        // Made at the table's width, so the title's label keeps its margins as the header is sized.
+        const double w = bounds().width();
+        auto h = std::make_shared<View>(Rect{0, 0, w, sec.headerH});
         h->setBackgroundColor(style_ == TableViewStyle::Plain ? Color::rgba(0.97, 0.97, 0.97, 1) : Color::clear());
-        auto l = std::make_shared<Label>(Rect{15, 0, 290, sec.headerH});
+        auto l = std::make_shared<Label>(Rect{15, 0, std::max(0.0, w - 30), sec.headerH});
         l->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
         l->setText(*title);
         l->setFont(style_ == TableViewStyle::Plain ? Font::boldSystemFont(15) : Font::systemFont(13));
-        l->setTextColor(style_ == TableViewStyle::Plain ? Color::black() : Color::rgba(0.43, 0.43, 0.45, 1));
+        l->setTextColor(style_ == TableViewStyle::Plain ? Color::black() : Color::rgba(0.40, 0.40, 0.42, 1));
         h->addSubview(l);
         sec.header = h;
       }
@@ -287,7 +289,7 @@ void TableView::reloadData() {
         l->setText(*title);
         l->setFont(Font::systemFont(13));
         l->setNumberOfLines(0);
-        l->setTextColor(Color::rgba(0.43, 0.43, 0.45, 1));
+        l->setTextColor(Color::rgba(0.40, 0.40, 0.42, 1));
         f->addSubview(l);
         sec.footer = f;
       }

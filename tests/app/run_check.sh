@@ -64,13 +64,15 @@ done
 check "the application menu names its rows" 'echo "$out" | grep -- "-appmenu.png" | grep -q "9 rows: .*Push Notifications, Settings"'
 # The menu's push, about and sign-out pages, a camera's settings and time zone pages, the router's
 # pages (numbers follow the steps before).
-for step in pushswitches about camsettings camsettings-timezone camsettings-temperature camsettings-temperaturerange router router-wifi router-apply signout; do
+for step in pushswitches about camsettings camsettings-timezone camsettings-activearea camsettings-soundlevel camsettings-temperature camsettings-temperaturerange router router-wifi router-apply signout; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the push page names the cloud camera" 'echo "$out" | grep -- "-pushswitches.png" | grep -q "one switch per cloud camera: Front door"'
 check "the about page names the version" 'echo "$out" | grep -- "-about.png" | grep -Eq "about: .* v[0-9]"'
 check "the camera settings show their sections" 'echo "$out" | grep -- "-camsettings.png" | grep -q "settings page from its device menu, sections .*More Settings"'
 check "the time zone page checks the camera's zone" 'echo "$out" | grep -- "-camsettings-timezone.png" | grep -q "the camera on Berlin.* checked"'
+check "the active area lies over the camera's live snapshot" 'echo "$out" | grep -- "-camsettings-activearea.png" | grep -q "motion area over its live snapshot (320x240), a 5x5 grid with 3 cells on"'
+check "the level chart shows the camera's live levels on both sides of the level" 'echo "$out" | grep -- "-camsettings-soundlevel.png" | grep -Eq "live sound level, [0-9]+ reports, [1-9][0-9]* above the level"'
 check "the temperature page shows its range row once on" 'echo "$out" | grep -- "-camsettings-temperature.png" | grep -q "switched on: the range row"'
 check "the range page shows the limits in Fahrenheit" 'echo "$out" | grep -- "-camsettings-temperaturerange.png" | grep -q "shown in Fahrenheit as 50°F-86°F"'
 check "the router page shows rates, clients and live Wi-Fi" 'echo "$out" | grep -- "-router.png" | grep -Eq "up [0-9.]+ [kmg]?bps, down .*devices connected, Wi-Fi alive"'

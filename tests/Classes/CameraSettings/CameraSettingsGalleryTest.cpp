@@ -83,6 +83,13 @@ const Screen kScreens[] = {
     {"camsettings-scheduled", "IPCAMSETTING_SCHEDULERECORD_REPEAT_WEEKDAYS", nullptr},
     {"camsettings-scheduledays", "LBSTR_WEDNESDAY", nullptr},
     {"camsettings-scheduletime", "IPCAMSETSCHEDULEVC_TITLE_ROW_DURATION", nullptr},
+    {"camsettings-motion", "IPCAMSETMDROOTVC_TITLE_ROW_RECORD_BY_MD", "motion_detection_pir_switch"},
+    {"camsettings-motionpir", "motion_detection_pir_switch", nullptr},
+    {"camsettings-activearea-orvel", "sensitivity", nullptr},
+    {"camsettings-activearea-tavra", "clear_all", nullptr},
+    {"camsettings-activearea-ganto", "65%", nullptr},
+    {"camsettings-sound", "detection_level_title", nullptr},
+    {"camsettings-soundlevel", "IPCAMSETTING_SDTHREDSHOLDVC_LABEL_DESCRIPTION", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, CameraSettingsRenderCheck,

@@ -206,6 +206,12 @@ CameraSettingsPeer::CameraSettingsPeer(CameraPeer& camera) : camera_(camera), st
                 {"schedule", "0"},     {"byMotion", "1"},  {"bySound", "0"}, {"itemSize", "0"}};
   s.mail = {{"toSmtp", "0"},   {"smtpServer1", ""}, {"smtpPort1", "25"},  {"smtpUser1", ""}, {"smtpPass1", ""},
             {"receiver1", ""}, {"sender1", ""},     {"smtpEncrypt", "0"}, {"schedule", "0"}, {"itemSize", "0"}};
+  // Each family's motion mask in its own form, every cell off: 25 "0"/"1" (ORVEL), 300 hex digits
+  // (TAVRA) or 128 (GANTO).
+  const std::string family = camera.options().family;
+  const std::string mask = o ? std::string(25, '0') : family == "GANTO" ? std::string(128, '0') : std::string(300, '0');
+  put(s.cgi["/config/motion.cgi"], "mbmask", mask);
+  put(s.cgi["/motion.cgi"], "MotionDetectionBlockSet", mask);
   install(camera.http());
   install(camera.https());
 }

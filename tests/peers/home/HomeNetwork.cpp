@@ -301,6 +301,12 @@ void HomeNetwork::startDevices() {
   // Its microphone: a 1 kHz tone, one second repeated, in the blocks of 400 samples a camera sends.
   camera_->setAudioConfig("Audio=yes\r\n");
   camera_->setAudio(camera::ulawTone(8000, 0, 1000.0), 400, 0);
+  // A snapshot for the motion area page, and the sound levels the camera's level stream reports.
+  camera_->setSnapshot(frames.front());
+  std::vector<std::string> levels;
+  for (const auto& v : member(cam, "sound_levels"))
+    levels.push_back(std::string(1, static_cast<char>(std::clamp<int64_t>(platform::intValue(v), 0, 255))));
+  if (!levels.empty()) camera_->setSoundLevelChunks(levels);
   // Its SD card: the demo days, hours and clips, each clip a movie of numbered pictures.
   const Value cardInfo = member(cam, "card");
   CameraSettingsPeer::Card card;

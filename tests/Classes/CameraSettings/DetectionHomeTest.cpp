@@ -1,0 +1,157 @@
+// The motion and sound detection pages on the real hub and integrator against the simulated home
+// network's camera over 127.0.0.1, opened as the event-trigger pages open them (no delegate): the
+// active area drawn over the camera's snapshot and applied, the motion group reaching the camera
+// before the recorder group and read back; the sound level page fed by the camera's level stream,
+// the level dragged and applied.
+#include "../Devices/DevicePagesHome.h"
+#include "Classes/CameraSettings/IPCamSetting.h"
+#include "Classes/CameraSettings/IPCamSetting_DetectionRoot.h"
+#include "Classes/CameraSettings/IPCamSetting_MDActiveArea.h"
+#include "Classes/CameraSettings/IPCamSetting_SDThredsholdVC.h"
+#include "peers/camera/CameraMedia.h"
+#include "peers/camera/CameraPeer.h"
+#include "peers/camera/CameraSettingsPeer.h"
+
+namespace devicetests {
+namespace {
+
+class DetectionHome : public DevicePagesHome, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
+    registerCameraSettingsPages();
+    camera = cloudDevice("CAMERA");
+    key = platform::stringValue(camera, "korvono");
+    ASSERT_FALSE(key.empty());
+    cam().set("/config/motion.cgi", "enable", "no");
+    cam().set("/config/motion.cgi", "sensitivity", "50");
+    cam().set("/config/motion.cgi", "mbmask", std::string(300, '0'));
+    cam().set("/config/audio_detection.cgi", "enable", "no");
+    cam().set("/config/audio_detection.cgi", "sensitivity", "60");
+    viewer = std::make_shared<Viewer>();
+    hub->camSetDelegate(2, key, viewer);
+    hub->camStartVideo(2, key, std::nullopt);
+    ASSERT_TRUE(waitFor([&] {
+      const Value c = hub->camGetConfigureInfo(key);
+      return c.is_object() && c.contains("MD") && c.contains("SD");
+    })) << hub->camGetConfigureInfo(key).dump();
+    hub->forceCloseProgressHUD();
+    settle();
+  }
+  tessara::peers::CameraSettingsPeer& cam() { return home()->cameraSettings(); }
+  template <class Page>
+  std::shared_ptr<Page> openForm(const std::string& name) {
+    auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    IPCamSettingData r;
+    r.parseAllData(hub->camGetConfigureInfo(key));
+    page->setPageArguments(Value{{"infoDict", camera}});
+    page->setSettingData(std::make_shared<const IPCamSettingData>(r));
+    nav()->pushViewController(page, false);
+    settle();
+    return page;
+  }
+  template <class Page>
+  std::shared_ptr<Page> top() {
+    std::shared_ptr<Page> p;
+    EXPECT_TRUE(waitFor([&] { return (p = std::dynamic_pointer_cast<Page>(nav()->topViewController())) != nullptr; }));
+    return p;
+  }
+  // Index of the first request to a path the camera took with a body (a write), or -1.
+  int64_t writeIndex(const std::string& path) {
+    const auto all = home()->camera().http().requests();
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i].path == path && !all[i].body.empty()) return static_cast<int64_t>(i);
+    return -1;
+  }
+  struct Viewer : CameraDelegate {
+    void onCameraDidReceiveData(const CameraResponseData&) override {}
+  };
+  Value camera;
+  std::string key;
+  std::shared_ptr<CameraDelegate> viewer;
+};
+
+TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
+  auto md = openForm<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC");
+  ASSERT_NE(md, nullptr);
+  const std::string jpeg = tessara::peers::camera::makeJpeg(320, 240, 0);
+  auto snapshot = platform::ui::Image::fromData(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
+  md->setSnapshotImage(snapshot);
+  ASSERT_FALSE(md->modifiedData().MD_status);
+  const bool recorder = md->originData().recorder_isSetting;
+  ASSERT_TRUE(driver->toggleSwitch(md->enableSwitch())) << driver->lastError();
+  settle();
+  auto rows = md->table()->numberOfRowsInSection(1);
+  ASSERT_GE(rows, 1);
+  ASSERT_TRUE(driver->selectRow(md->table(), {1, 0}));
+  settle();
+  auto area = top<IPCamSetting_MDActiveArea>();
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->imageView()->image(), snapshot);
+  auto grid = area->mdView();
+  ASSERT_EQ(grid->cells().size(), 25u);
+  const auto c0 = grid->cells()[0]->frame();
+  ASSERT_TRUE(driver->tap(grid, platform::ui::Point{c0.midX(), c0.midY()})) << driver->lastError();
+  ASSERT_TRUE(driver->slide(area->slider(), 72)) << driver->lastError();
+  area->onBack();
+  settle();
+  ASSERT_EQ(nav()->topViewController(), md);
+  EXPECT_TRUE(md->isModified());
+  md->onPanelClick(platform::localizedString("UI_BTN_APPLY"));
+  std::string expected = std::string("FF00000000") + "FF00000000" + "FF00000000" + "FF00000000" + "FF00000000" +
+                         "FF00000000" + std::string(240, '0');
+  ASSERT_TRUE(waitFor([&] { return cam().value("/config/motion.cgi", "sensitivity") == "72"; }))
+      << cam().value("/config/motion.cgi", "sensitivity");
+  EXPECT_EQ(cam().value("/config/motion.cgi", "mbmask"), expected);
+  // The camera's confirmation is adopted: nothing left to apply.
+  ASSERT_TRUE(waitFor([&] { return md->originData().MD_status && !md->isModified(); }));
+  EXPECT_EQ(md->originData().MD_sensitivity, "72");
+  const int64_t motion = writeIndex("/config/motion.cgi");
+  ASSERT_GE(motion, 0);
+  if (recorder) {
+    ASSERT_TRUE(waitFor([&] { return writeIndex("/cgi/admin/recorder.cgi") >= 0; }));
+    EXPECT_LT(motion, writeIndex("/cgi/admin/recorder.cgi")) << "the motion group goes first";
+  } else {
+    EXPECT_EQ(writeIndex("/cgi/admin/recorder.cgi"), -1) << "no recorder group, no recorder request";
+  }
+}
+
+TEST_P(DetectionHome, LevelPageShowsTheLiveLevelAndTheLevelIsApplied) {
+  auto sd = openForm<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC");
+  ASSERT_NE(sd, nullptr);
+  ASSERT_TRUE(driver->toggleSwitch(sd->enableSwitch())) << driver->lastError();
+  settle();
+  ASSERT_TRUE(driver->selectRow(sd->table(), {1, 0}));
+  settle();
+  auto level = top<IPCamSetting_SDThredsholdVC>();
+  ASSERT_NE(level, nullptr);
+  // The demo camera's first reported levels arrive, newest leftmost.
+  ASSERT_TRUE(waitFor([&] {
+    const auto& s = level->chart()->samples();
+    return std::find(s.begin(), s.end(), 42) != s.end() && std::find(s.begin(), s.end(), 55) != s.end();
+  }));
+  const auto& s = level->chart()->samples();
+  EXPECT_LT(std::find(s.begin(), s.end(), 55), std::find(s.begin(), s.end(), 42));
+  const double y = IPCamSetting_SDThredsholdVC::positionOfLevel(80) - 0.01;
+  level->iconMovingBeginWithPoint({0, y});
+  level->iconMovingWithPoint({0, y});
+  level->iconMovingEndWithPoint({0, y});
+  ASSERT_EQ(level->currentLevel(), 80);
+  ASSERT_TRUE(driver->tapBarButton(level->navigationItem().leftBarButtonItem())) << driver->lastError();
+  settle();
+  ASSERT_EQ(nav()->topViewController(), sd);
+  EXPECT_EQ(sd->modifiedData().SD_DB, 80);
+  sd->onPanelClick(platform::localizedString("UI_BTN_APPLY"));
+  ASSERT_TRUE(waitFor([&] { return cam().value("/config/audio_detection.cgi", "enable") == "yes"; }));
+  EXPECT_EQ(cam().value("/config/audio_detection.cgi", "sensitivity"), "80");
+  ASSERT_TRUE(waitFor([&] { return sd->originData().SD_status && !sd->isModified(); }));
+  EXPECT_EQ(sd->callBackCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, DetectionHome, ::testing::Bool(), idiomName);
+
+}  // namespace
+}  // namespace devicetests
