@@ -169,10 +169,11 @@ TEST_P(CameraSettingsHome, RenameReachesTheCameraAndTheCloudOnce) {
     return false;
   };
   EXPECT_TRUE(waitFor(cloudSaw)) << "the cloud's device record is renamed";
+  // The camera's confirmation comes over the socket after its write: the wait ends with it.
+  EXPECT_TRUE(waitFor([&] { return !page->isTiming(); })) << "the camera confirmed: the wait ends";
   settle();
   EXPECT_EQ(updates.objects.size(), 1u);
   EXPECT_EQ(page->infoDict()["name"], "Porch-2");
-  EXPECT_FALSE(page->isTiming()) << "the camera confirmed: the wait ends";
 }
 
 TEST_P(CameraSettingsHome, SwitchesApplyAtOnce) {
