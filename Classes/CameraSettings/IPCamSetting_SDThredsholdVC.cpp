@@ -203,7 +203,7 @@ void IPCamSetting_SDThredsholdVC::viewDidLoad() {
   m_icon->updateLabel(twoDigits(modifiedData_.SD_DB));
   m_icon->setTestId("sd-level-marker");
   m_line = std::make_shared<ImageView>(
-      Rect{g.chart.x() + g.lineInset, centre - 6, g.chart.width() - g.lineInset + g.lineExtra, 12});
+      Rect{g.chart.x() + g.lineInset, centre - 1, g.chart.width() - g.lineInset + g.lineExtra, 2});
   m_line->setImage(Image::named("SD-LevelSlider-Line"));
   view()->addSubview(m_line);
   view()->addSubview(m_icon);

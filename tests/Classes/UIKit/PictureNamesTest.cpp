@@ -21,7 +21,9 @@ namespace {
 std::set<std::string> namesAskedFor() {
   const fs::path root = fs::path(TESSARA_SOURCE_RESOURCES).parent_path();
   // Image::named("x"), and the styled buttons' helpers that take picture names first.
-  static const std::regex call(R"re((?:Image::named|stretch|imageItem)\(\s*"([^"]+)"(?:\s*,\s*"([^"]+)")?)re");
+  // A literal followed by more text ("prefix_" + state) is the start of a composed name, not a name.
+  static const std::regex call(
+      R"re((?:Image::named|stretch|imageItem)\(\s*"([^"]+)"(?!\s*\+)(?:\s*,\s*"([^"]+)"(?!\s*\+))?)re");
   std::set<std::string> names;
   for (const char* dir : {"Classes", "libs", "app"}) {
     std::error_code ec;
