@@ -12,6 +12,9 @@ indicatorView::indicatorView(Rect frame) : View(frame) {
   tdLabel = make<Label>();
   tdLabel->setFont(Font::systemFont(10));
   tdLabel->setTextColor(Color::white());
+  // The reading sits over the live picture: a dark plate keeps it legible on a bright scene.
+  tdLabel->setBackgroundColor(Color::rgba(0, 0, 0, 0.7));
+  tdLabel->setTextAlignment(TextAlignment::Center);
   tdLabel->setHidden(true);
   tdLabel->setTestId("tdLabel");
   addSubview(tdLabel);

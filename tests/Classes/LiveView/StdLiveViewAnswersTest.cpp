@@ -263,7 +263,10 @@ TEST_F(StdLiveViewAnswersTest, PictureCommandsReachTheCamera) {
     SCOPED_TRACE(c.name);
     const size_t before = cam_->requestCount(c.path);
     c.call();
-    const std::string req = awaitRequest(c.path, before);
+    // The camera may log a command's unanswered first try and its retry: the newest request of the
+    // path is read once it holds what this command sends (or the wait ends and the check fails).
+    std::string req = awaitRequest(c.path, before);
+    waitFor([&] { return (req = awaitRequest(c.path, before)).find(c.expect) != std::string::npos; });
     EXPECT_NE(req.find(c.expect), std::string::npos) << req;
     p->_isPTZOperating = false;
     p->enableToolBarPTZ(true);

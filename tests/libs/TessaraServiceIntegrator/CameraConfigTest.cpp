@@ -351,8 +351,13 @@ TEST_F(ConfigAgainstCamera, MusicChoosesTheFileAndTimerFromTheLullabySettings) {
     const size_t before = cam->requestCount(path);
     ASSERT_TRUE(integrator->camPlayMusicWithKey(key, cfg));
     ASSERT_TRUE(waitFor([&] { return cam->requestCount(path) > before; }));
-    const auto req = *cam->http().lastRequest(path);
-    const std::string all = unescape(req.target + "&" + req.body);
+    // The newest request of the path, once it is this case's (a retry of the last one may come first).
+    std::string all;
+    waitFor([&] {
+      const auto req = cam->http().lastRequest(path);
+      all = req ? unescape(req->target + "&" + req->body) : "";
+      return all.find(std::string("timer=") + c.timer) != std::string::npos;
+    });
     EXPECT_NE(all.find(std::string("timer=") + c.timer), std::string::npos) << all;
     if (*c.file) {
       EXPECT_NE(all.find(c.file), std::string::npos) << all;
