@@ -191,6 +191,8 @@ TEST_P(SettingMenuTest, ProfileOpensWithTheCloudsAnswerOnly) {
   ASSERT_FALSE(profile->calls().empty());
   EXPECT_EQ(profile->calls().front(), "setProfileData:" + account());
   EXPECT_EQ(pageStack().size(), 2u);
+  // The push's animation ends before the hub goes: left running, it holds both pages at exit.
+  driver->advance(1);
 }
 
 TEST_P(SettingMenuTest, BackReturnsToTheListTheMenuCameFrom) {
