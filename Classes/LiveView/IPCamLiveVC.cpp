@@ -843,18 +843,14 @@ void IPCamLiveVC::addSubMenuView(const std::shared_ptr<View>& v, bool, bool port
     steps();
 }
 
-void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool animated, bool portrait) {
-  if (!v) return;
-  subMenuAnimating_ = true;
+// A sub menu slides down out of sight; in landscape the pan/tilt bar then slides back up into its
+// place. `end` runs once both are done, if the page still lives.
+void IPCamLiveVC::slideSubMenuOut(const std::shared_ptr<View>& v, bool portrait, std::function<void()> end) {
   std::weak_ptr<ViewController> weak = weak_from_this();
-  (void)animated;
-  auto end = [weak, v] {
-    if (auto p = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) p->finishSubMenuRemoval(v, true);
-  };
   View::animate(
       kSlideDuration,
       [v] { v->setFrame(changeRectXY(v->frame(), v->frame().x(), v->frame().y() + v->frame().height())); },
-      [weak, end, portrait](bool) {
+      [weak, end = std::move(end), portrait](bool) {
         auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
         if (!page) return;
         if (!portrait && page->_ptzScrollView) {
@@ -871,6 +867,17 @@ void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool animate
       });
 }
 
+void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool animated, bool portrait) {
+  if (!v) return;
+  subMenuAnimating_ = true;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  (void)animated;
+  auto end = [weak, v] {
+    if (auto p = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) p->finishSubMenuRemoval(v, true);
+  };
+  slideSubMenuOut(v, portrait, end);
+}
+
 void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool, bool portrait,
                                     std::function<void()> completion) {
   if (!v) {
@@ -882,24 +889,7 @@ void IPCamLiveVC::deleteSubMenuView(const std::shared_ptr<View>& v, bool, bool p
     if (auto p = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) p->finishSubMenuRemoval(v, false);
     if (completion) completion();
   };
-  View::animate(
-      kSlideDuration,
-      [v] { v->setFrame(changeRectXY(v->frame(), v->frame().x(), v->frame().y() + v->frame().height())); },
-      [weak, end, portrait](bool) {
-        auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
-        if (!page) return;
-        if (!portrait && page->_ptzScrollView) {
-          auto bar = page->_ptzScrollView;
-          View::animate(
-              kSlideDuration,
-              [bar] {
-                bar->setFrame(changeRectXY(bar->frame(), bar->frame().x(), bar->frame().y() - bar->frame().height()));
-              },
-              [end](bool) { end(); });
-        } else {
-          end();
-        }
-      });
+  slideSubMenuOut(v, portrait, end);
 }
 
 void IPCamLiveVC::finishSubMenuRemoval(const std::shared_ptr<View>& v, bool touchAnimating) {

@@ -97,9 +97,9 @@ class IPCamLiveVC : public platform::ui::ViewController,
   static void registerLayouts();
   // The initialiser of the opener: layout name, device dictionary, view mode, connection type, start
   // flag, relay budget and seconds left; the HD argument has no effect.
-  static std::shared_ptr<IPCamLiveVC> create(const std::string& nibName, const platform::Value& infoDict,
-                                             int64_t mode, int64_t connType, bool startStreamFlag,
-                                             int64_t initRelayTime, int64_t leftRelayTime, bool hdFlag = false);
+  static std::shared_ptr<IPCamLiveVC> create(const std::string& nibName, const platform::Value& infoDict, int64_t mode,
+                                             int64_t connType, bool startStreamFlag, int64_t initRelayTime,
+                                             int64_t leftRelayTime, bool hdFlag = false);
 
   // "nibName", "InfoDict", "Mode", "ConnType", "StartStreamFlag", "InitRelayTime", "LeftRelayTime", "HDFlag".
   void setPageArguments(const platform::Value& arguments) override;
@@ -176,8 +176,7 @@ class IPCamLiveVC : public platform::ui::ViewController,
   // brightness value kept.
   void lockToolBarForPrivacy(bool lock);
   void enableBrightness(bool enable, int64_t value);
-  void processVideoCommingWithDevice(const std::string& key, const TSIImage& image, int64_t format,
-                                     int64_t originByte);
+  void processVideoCommingWithDevice(const std::string& key, const TSIImage& image, int64_t format, int64_t originByte);
   void processAudioDataWithDevice(const std::string& key, int64_t index, std::span<const uint8_t> audio,
                                   const platform::media::AudioStreamBasicDescription& format);
   void displayMuteButtonWithToggle(bool toggle);
@@ -331,14 +330,16 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void stopSnapshotTimers();
   void relayExpiredAlert();
   void finishSubMenuRemoval(const std::shared_ptr<platform::ui::View>& view, bool touchAnimating);
+  // Slides a sub menu out (and the pan/tilt bar back in landscape), then runs `end` if the page lives.
+  void slideSubMenuOut(const std::shared_ptr<platform::ui::View>& view, bool portrait, std::function<void()> end);
   void placeButton(platform::ui::Button& b, double& x, double y) const;
   static void parkButton(platform::ui::Button& b, double y);
   void placeByLevel(platform::ui::Button& b, int64_t level, double& x, double y) const;
   void enableButton(const std::shared_ptr<platform::ui::Button>& b, bool& deferred, bool enable = true);
   void applyStatusUpdate(const platform::Value& status);
-  bool lightIndicator(const platform::Value& status, const char* key, const std::shared_ptr<platform::ui::ImageView>& image,
-                      const char* activeImage, std::shared_ptr<platform::Timer>& timer,
-                      void (IPCamLiveVC::*reset)());
+  bool lightIndicator(const platform::Value& status, const char* key,
+                      const std::shared_ptr<platform::ui::ImageView>& image, const char* activeImage,
+                      std::shared_ptr<platform::Timer>& timer, void (IPCamLiveVC::*reset)());
   void commonEventEnd(int64_t code, const platform::Value& errorText);
   void makeSubMenus();
   bool fullScreenRule() const { return mode_ != kModePage && mode_ != kModeRecorderChannel; }

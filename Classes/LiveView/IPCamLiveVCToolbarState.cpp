@@ -10,6 +10,7 @@
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/LiveView/FeatureMenuView.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
+#include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/LullabyPanelView.h"
 #include "Classes/LiveView/PTMiniature.h"
 #include "Classes/LiveView/PresetListView.h"
@@ -26,19 +27,6 @@ using platform::Value;
 using namespace platform::ui;
 
 namespace {
-
-std::shared_ptr<Image> frameImage(const platform::media::RGBImage& frame) {
-  if (frame.format() == platform::media::PixelFormat::BGRX)
-    return Image::fromBGRX(frame.width(), frame.height(), frame.bytesPerRow(),
-                           std::span<const uint8_t>(frame.data(), frame.byteCount()));
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(frame.width()) * frame.height() * 3);
-  for (int y = 0; y < frame.height(); ++y) {
-    auto row = frame.row(y);
-    rgb.insert(rgb.end(), row.begin(), row.end());
-  }
-  return Image::fromRGB24(frame.width(), frame.height(), rgb);
-}
 
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -90,22 +78,24 @@ void IPCamLiveVC::makeSubMenus() {
   _wledModeView = SubMenuIconViewController::initwithBtnArray(btnCreater->getWLEDButtonArray(), full);
   _ptModeView = SubMenuIconViewController::initwithBtnArray(btnCreater->getPTModeButtonArray(), full);
   const Rect pic = _liveScrollView ? _liveScrollView->frame() : Rect{0, 0, 703, 527};
-  if (levels_.lullaby != 0) _lullabyPanelView = LullabyPanelView::initWithFrame({0, pic.height() - 200, pic.width(), 200}, !full, {});
+  if (levels_.lullaby != 0)
+    _lullabyPanelView = LullabyPanelView::initWithFrame({0, pic.height() - 200, pic.width(), 200}, !full, {});
   if (levels_.ptz != 0) {
-    _presetListView = PresetListView::initWithFrame({0, pic.height() - 200, pic.width(), 200}, Value::object(), !full, {});
+    _presetListView =
+        PresetListView::initWithFrame({0, pic.height() - 200, pic.width(), 200}, Value::object(), !full, {});
     if (mode_ != kModeTile) {
       ptMini = PTMiniature::initWithiPad();
-      ptMini->setFrame({pic.width() - ptMini->frame().width() - 10, 10, ptMini->frame().width(),
-                        ptMini->frame().height()});
+      ptMini->setFrame(
+          {pic.width() - ptMini->frame().width() - 10, 10, ptMini->frame().width(), ptMini->frame().height()});
       ptMini->setTestId("live-pt-miniature");
       ptMini->setHidden(true);
       view()->addSubview(ptMini);
     }
   }
   // Buttons the camera's data or the stream enable start off; the fixed ones stay on.
-  for (const auto& b : {_ptzButtonHD, _ptzButtonLullaby, _ptzButtonPTMode, _ptzButtonPT, _ptzButtonViewMode,
-                        _ptzButtonWLED, _ptzButtonIR, _ptzButtonWalkieTalkie, _ptzButtonBrightness,
-                        _ptzButtonMRecording, _ptzButtonSnapshot})
+  for (const auto& b :
+       {_ptzButtonHD, _ptzButtonLullaby, _ptzButtonPTMode, _ptzButtonPT, _ptzButtonViewMode, _ptzButtonWLED,
+        _ptzButtonIR, _ptzButtonWalkieTalkie, _ptzButtonBrightness, _ptzButtonMRecording, _ptzButtonSnapshot})
     if (b) b->setEnabled(false);
 }
 
@@ -218,7 +208,7 @@ void IPCamLiveVC::buttonStatusUpdateByDataParam(const Value& data) {
         if (_feModeView) _feModeView->updateLayout(btnCreater->getFEModeButtonArray(Value::array({mount})), full);
         const std::string view = platform::stringValue(v, "FishEye_ViewMode");
         const std::pair<const char*, int64_t> modes[] = {{"1O3R", 4}, {"1O", 0}, {"1R", 1},
-                                                          {"1P2R", 2}, {"2P", 3},  {"4R", 5}};
+                                                         {"1P2R", 2}, {"2P", 3}, {"4R", 5}};
         for (const auto& [name, mode] : modes)
           if (view.find(name) != std::string::npos) {
             _fishEyeViewMode = mode;
@@ -286,8 +276,9 @@ void IPCamLiveVC::displayMuteButtonWithToggle(bool toggle) {
   enableButton(_ptzButtonMute, shouldMuteEnable, _audioEnable);
   if (toggle) isAudioMuted = !isAudioMuted;
   const bool baby = levels_.lullaby != 0;
-  const char* image = isAudioMuted ? (baby ? "liveview_control_mobile_sound_mute" : "liveview_control_sound_off_normal")
-                                   : (baby ? "liveview_control_mobile_sound_unmute" : "liveview_control_soundon_normal");
+  const char* image = isAudioMuted
+                          ? (baby ? "liveview_control_mobile_sound_mute" : "liveview_control_sound_off_normal")
+                          : (baby ? "liveview_control_mobile_sound_unmute" : "liveview_control_soundon_normal");
   if (_ptzButtonMute) _ptzButtonMute->setBackgroundImage(Image::named(image));
 }
 
@@ -305,7 +296,8 @@ void IPCamLiveVC::displayViewModeButton(int64_t mode, bool sendCmd) {
 void IPCamLiveVC::displayWLedButton(int64_t mode, bool sendCmd) {
   static const char* const tags[] = {"off", "on", "auto"};
   const std::string tag = mode >= 0 && mode <= 2 ? tags[mode] : "";
-  if (_ptzButtonWLED) _ptzButtonWLED->setBackgroundImage(Image::named("liveview_control_whitelight_" + tag + "_normal"));
+  if (_ptzButtonWLED)
+    _ptzButtonWLED->setBackgroundImage(Image::named("liveview_control_whitelight_" + tag + "_normal"));
   if (sendCmd)
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camSetWhiteLEDMode(tessaraID_, mode);
 }
@@ -340,7 +332,7 @@ void IPCamLiveVC::processVideoCommingWithDevice(const std::string&, const TSIIma
   ++frames_;
   frameWidth_ = image->width();
   frameHeight_ = image->height();
-  if (_liveImage) _liveImage->setImage(frameImage(*image));
+  if (_liveImage) _liveImage->setImage(liveImageOf(*image));
   if (_liveLabel) _liveLabel->setHidden(true);
   streamingFlag_ = true;
   if (!firstVideoCome_) {
@@ -383,10 +375,10 @@ void IPCamLiveVC::processAudioDataWithDevice(const std::string&, int64_t, std::s
 // ---- the info panel ----
 
 void IPCamLiveVC::initInfoView() {
-  static const char* const keys[] = {"IPCAMLIVEVC_INFO_LABEL_NAME",       "IPCAMLIVEVC_INFO_LABEL_MODEL",
-                                     "IPCAMLIVEVC_INFO_LABEL_TESSARANO",  "IPCAMLIVEVC_INFO_LABEL_RESOLUTION",
-                                     "IPCAMLIVEVC_INFO_LABEL_TYPE",       "IPCAMLIVEVC_INFO_LABEL_FRAME_RATE",
-                                     "IPCAMLIVEVC_INFO_LABEL_BIT_RATE",   "IPCAMLIVEVC_INFO_LABEL_AUDIO_STREAM"};
+  static const char* const keys[] = {"IPCAMLIVEVC_INFO_LABEL_NAME",      "IPCAMLIVEVC_INFO_LABEL_MODEL",
+                                     "IPCAMLIVEVC_INFO_LABEL_TESSARANO", "IPCAMLIVEVC_INFO_LABEL_RESOLUTION",
+                                     "IPCAMLIVEVC_INFO_LABEL_TYPE",      "IPCAMLIVEVC_INFO_LABEL_FRAME_RATE",
+                                     "IPCAMLIVEVC_INFO_LABEL_BIT_RATE",  "IPCAMLIVEVC_INFO_LABEL_AUDIO_STREAM"};
   _infoView = std::make_shared<View>(Rect{0, 0, 200, 180});
   // Dark enough that its white lines read over any picture.
   _infoView->setBackgroundColor(Color::rgba(0, 0, 0, 0.7));
