@@ -42,16 +42,7 @@ void SDPlayback_FirstLevelVC::viewWillAppear(bool animated) {
 
 void SDPlayback_FirstLevelVC::initWithTitle() {
   navigationItem().setHidesBackButton(true);
-  m_title = std::make_shared<Label>(Rect{0, 12, view()->bounds().width(), 20});
-  m_title->setBackgroundColor(Color::clear());
-  m_title->setAutoresizingMask(FlexibleWidth);
-  m_title->setTextAlignment(TextAlignment::Left);
-  m_title->setTextColor(Color::white());
-  m_title->setFont(Font::boldSystemFont(20));
-  m_title->setShadowColor(Color::gray());
-  m_title->setText(currentDeviceTitle);
-  m_title->setTestId("sdplayback-title");
-  navigationItem().setTitleView(m_title);
+  m_title = addDeviceTitle(TextAlignment::Left, "sdplayback-title");
 }
 
 void SDPlayback_FirstLevelVC::loadSDCardInfo() {

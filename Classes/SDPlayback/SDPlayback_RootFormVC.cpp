@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
@@ -255,6 +256,20 @@ void SDPlayback_RootFormVC::onFormat() {
   if (presenter->isAlertShowing()) return;
   presenter->errorAlert("", platform::localizedString("SD_FORMAT_ALERT"),
                         std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), kTagFormat);
+}
+
+std::shared_ptr<Label> SDPlayback_RootFormVC::addDeviceTitle(TextAlignment alignment, const std::string& testId) {
+  auto title = std::make_shared<Label>(Rect{0, 12, view()->bounds().width(), 20});
+  title->setBackgroundColor(Color::clear());
+  title->setAutoresizingMask(FlexibleWidth);
+  title->setTextAlignment(alignment);
+  title->setTextColor(Color::white());
+  title->setFont(Font::boldSystemFont(20));
+  title->setShadowColor(Color::gray());
+  title->setText(currentDeviceTitle);
+  title->setTestId(testId);
+  navigationItem().setTitleView(title);
+  return title;
 }
 
 // ---- requests ----

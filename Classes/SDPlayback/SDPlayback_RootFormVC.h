@@ -147,6 +147,8 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
   int64_t sectionList() const { return SECTION_LIST; }
 
  protected:
+  // The chain's title in the navigation bar: the device's name in bold white, as the pages show it.
+  std::shared_ptr<platform::ui::Label> addDeviceTitle(platform::ui::TextAlignment alignment, const std::string& testId);
   // The page's navigation is in a push or pop.
   bool isTransitioning() const;
   void startTiming();

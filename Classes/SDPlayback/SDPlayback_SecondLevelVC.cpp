@@ -46,16 +46,7 @@ void SDPlayback_SecondLevelVC::viewWillAppear(bool animated) {
 
 void SDPlayback_SecondLevelVC::initWithTitle() {
   navigationItem().setHidesBackButton(false);
-  m_title = std::make_shared<Label>(Rect{0, 12, view()->bounds().width(), 20});
-  m_title->setBackgroundColor(Color::clear());
-  m_title->setAutoresizingMask(FlexibleWidth);
-  m_title->setTextAlignment(TextAlignment::Center);
-  m_title->setTextColor(Color::white());
-  m_title->setFont(Font::boldSystemFont(20));
-  m_title->setShadowColor(Color::gray());
-  m_title->setText(currentDeviceTitle);
-  m_title->setTestId("sdplayback-hours-title");
-  navigationItem().setTitleView(m_title);
+  m_title = addDeviceTitle(TextAlignment::Center, "sdplayback-hours-title");
 }
 
 void SDPlayback_SecondLevelVC::loadSDCardInfo() {
