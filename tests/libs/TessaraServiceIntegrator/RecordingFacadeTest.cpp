@@ -177,7 +177,9 @@ TEST_F(RecordingFacadeTest, StorageCommandsAnswerWithTheirCodes) {
   const std::string path = platform::stringValue(playlist.param, "path");
   EXPECT_NE(path.find("no=TC000001"), std::string::npos) << path;
   EXPECT_NE(path.find("target=1000000"), std::string::npos) << path;
-  EXPECT_EQ(path.find("9000"), std::string::npos) << path;
+  // The end time is not sent (only the query is looked at: the router's port may hold "9000").
+  EXPECT_EQ(path.substr(path.find('?') == std::string::npos ? 0 : path.find('?')).find("9000"), std::string::npos)
+      << path;
 
   const auto preview = ask([&] { return integrator->lrGetPreviewImageWithTessaraId(kCam1, 1500); });
   EXPECT_EQ(preview.code, 0x857);
