@@ -6,8 +6,13 @@
 
 #include "AppRun.h"
 #include "Classes/Account/AccountStyle.h"
+#include "Classes/Account/ChangeEmailAndPWViewController.h"
 #include "Classes/Account/ConsentsViewController.h"
+#include "Classes/Account/MyProfileNameCell.h"
+#include "Classes/Account/MyProfileViewController.h"
 #include "Classes/Account/SettingAboutController.h"
+#include "Classes/Account/SettingAppController.h"
+#include "Classes/Account/SettingNewsController.h"
 #include "Classes/Account/SettingPushNotificationViewController.h"
 #include "Classes/Account/SettingRootController.h"
 #include "Classes/Account/SettingTableViewController.h"
@@ -39,6 +44,7 @@
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
+#include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/NVR/NVRCredentials.h"
 #include "Classes/NVR/NVRListVC.h"
 #include "Classes/NVR/NVRLoginViewController.h"
@@ -46,11 +52,15 @@
 #include "Classes/NVR/NVRTableViewController.h"
 #include "Classes/Router/ClientTableViewController.h"
 #include "Classes/Router/CloudGateViewController.h"
+#include "Classes/Router/EmailSettingView.h"
+#include "Classes/Router/EventNotificationView.h"
 #include "Classes/Router/LANInfo.h"
 #include "Classes/Router/RouterDeviceVC.h"
 #include "Classes/Router/RouterNewSettingVC.h"
 #include "Classes/Router/RouterStatusVC.h"
 #include "Classes/Router/VisitedHistory.h"
+#include "Classes/SDPlayback/PlayBackSettingViewController.h"
+#include "Classes/SDPlayback/PlayBackTableViewController.h"
 #include "Classes/SDPlayback/SDPlayback_FileListCell.h"
 #include "Classes/SDPlayback/SDPlayback_FirstLevelVC.h"
 #include "Classes/SDPlayback/SDPlayback_PlaybackVC.h"
@@ -203,7 +213,9 @@ void enableWebPages(AppRun& run) {
   WebLoadOptions o = WebLoadOptions::fromSettings();
   o.caFile = platform::stringValue(home, "ca_file");
   o.resolve = {"api." + domain + ":" + cloudPort + ":" + address,
-               "content." + domain + ":" + contentPort + ":" + address};
+               "content." + domain + ":" + contentPort + ":" + address,
+               // The user's site, where the news items are.
+               "us." + domain + ":" + cloudPort + ":" + address};
   WebView::setLoadOptions(o);
   account::setTermsHost("https://content." + domain + ":" + contentPort);
 }
@@ -386,6 +398,11 @@ std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page)
       [&] { return panel->sec >= from + 2 && !panel->_ptTutorialView && panel->audioPacketsPlayed() > 0; },
       std::chrono::seconds(10));
   if (panel->sec < from + 2) return "";
+  // The controls hide by themselves after a few seconds: the overlay is shown again for the picture,
+  // and its rate lines fill at the next tick.
+  panel->setLiveViewHudType(StdLiveView::kHudInfo);
+  const int64_t shown = panel->sec;
+  platform::RunLoop::main().runUntil([&] { return panel->sec > shown; }, std::chrono::seconds(3));
   run.window->layoutIfNeeded();
   size_t enabled = 0, buttons = 0;
   for (const auto& b : panel->stdscrollView->arBtnFeature()) {
@@ -482,10 +499,73 @@ StepOutcome liveFrame(AppRun& run) {
   const std::string size = std::to_string(page->width) + "x" + std::to_string(page->height);
   const int64_t connType = page->connType;
   const char* path = connType == 3 ? "relay tunnel" : connType == 1 ? "local network" : "tunnel";
-  return shows("live: a tap on " + name + " opened " + page->className + ", a decoded " + size + " frame through the " +
-                   path + " (" + std::to_string(page->frames) + " frames)" +
+  // The phone page's start checks end in the camera's privacy query or a plain video request.
+  std::string started;
+  if (auto phone = std::dynamic_pointer_cast<StandardLiveViewController>(livePage(run)))
+    started = phone->startPath() == "privacy" ? ", started by the privacy query"
+              : phone->startPath() == "video" ? ", started by a video request"
+                                              : ", started by \"" + phone->startPath() + "\"";
+  return shows("live: a tap on " + name + " opened " + page->className + started + ", a decoded " + size +
+                   " frame through the " + path + " (" + std::to_string(page->frames) + " frames)" +
                    (run.tablet ? " under its toolbar" + tabletToolbarFacts(run) : rates),
                {page->className}, {name});
+}
+
+// ---- the tablet live page's full screen: its own stream, a snapshot, and back ----
+
+std::shared_ptr<IPCamLiveVC> tabletLivePage(AppRun& run) {
+  return std::dynamic_pointer_cast<IPCamLiveVC>(
+      run.hub->mainRootController()->splitViewController()->contentNavController()->topViewController());
+}
+
+// The full-screen button of the live page: the full-screen page takes the running stream over;
+// its snapshot button writes the picture into the album.
+StepOutcome tabletFullScreenStep(AppRun& run) {
+  auto page = tabletLivePage(run);
+  if (!page) return {false, "fullscreen: the tablet live page is not on screen"};
+  // The button's action, as its tap sends it (the info panel the live step opened lies over the bar).
+  page->ptzButtonFullScreenClick(page->_ptzButtonFullScreen.get());
+  std::shared_ptr<IPCamLiveVC> full;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        full = page->fullScreenPage();
+        return full && full->isViewLoaded() && full->framesShown() > 0;
+      },
+      kFrameDeadline);
+  if (!full || full->framesShown() == 0) return {false, "fullscreen: the full-screen page showed no frame within 40 s"};
+  full->_ptzButtonSnapshot->setEnabled(true);
+  full->ptzButtonSnapshotClick(full->_ptzButtonSnapshot.get());
+  platform::RunLoop::main().runUntil([&] { return !full->savedSnapshots().empty(); }, std::chrono::seconds(10));
+  if (full->savedSnapshots().empty()) return {false, "fullscreen: the snapshot reached no album file"};
+  // The bars show over the picture, as a tap on it shows them.
+  full->setLiveViewHudType(IPCamLiveVC::kHudInfo);
+  full->setLiveViewHudType(IPCamLiveVC::kHudNone);
+  full->_ptzScrollView->setHidden(false);
+  run.window->layoutIfNeeded();
+  const std::string size = std::to_string(full->frameWidth()) + "x" + std::to_string(full->frameHeight());
+  return shows("fullscreen: the live page's full-screen button opened " + full->className() +
+                   " in full screen on the running stream, a decoded " + size + " frame under its toolbar; " +
+                   "its snapshot was saved to the album as " + full->savedSnapshots().front(),
+               {"IPCamLiveVC"});
+}
+
+// Back from full screen: the page beside the list takes the stream and its state back.
+StepOutcome tabletFullScreenBackStep(AppRun& run) {
+  auto page = tabletLivePage(run);
+  if (!page || !page->fullScreenPage()) return {false, "fullscreen back: no full-screen page is open"};
+  auto full = page->fullScreenPage();
+  const size_t before = page->framesShown();
+  full->fullScreenBackButtonClick(nullptr);
+  platform::RunLoop::main().runUntil(
+      [&] { return !page->fullScreenPage() && page->framesShown() > before && !full->view()->window(); },
+      kFrameDeadline);
+  if (page->fullScreenPage() || full->view()->window()) return {false, "fullscreen back: the full-screen page stayed"};
+  if (page->framesShown() == before) return {false, "fullscreen back: the page beside the list got no frame again"};
+  run.window->layoutIfNeeded();
+  return shows("fullscreen back: its back button returned to " + page->className() +
+                   " beside the list, which took the stream back with " + std::to_string(page->getLeftRelayTime()) +
+                   " s of relay time left",
+               {"IPCamLiveVC"});
 }
 
 // ---- a device's pages: menu, firmware, removal, the recorder's sign-in and channels ----
@@ -568,9 +648,20 @@ std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const
 StepOutcome menuStep(AppRun& run) {
   const Value camera = cloudEntry(run, "CAMERA");
   if (camera.is_null()) return {false, "menu: no camera in the hub's cloud list"};
-  auto menu =
-      openDevicePage<DeviceMenuViewController>(run, "DeviceMenuViewController", Value{{"tessaraDevice", camera}});
-  if (!menu) return {false, "menu: the device menu is not registered"};
+  // The phone reaches the menu through the live page's menu button, once the camera enabled it.
+  auto live = std::dynamic_pointer_cast<StandardLiveViewController>(livePage(run));
+  if (!live) return {false, "menu: the phone live page is not on screen"};
+  platform::RunLoop::main().runUntil([&] { return live->menuButton() && live->menuButton()->isEnabled(); },
+                                     std::chrono::seconds(20));
+  testing::Driver driver(run.window);
+  if (!live->menuButton() || !live->menuButton()->isEnabled())
+    return {false, "menu: the live page's menu button stayed disabled"};
+  if (!driver.tapBarButton(live->menuButton())) return {false, "menu: the menu button: " + driver.lastError()};
+  auto nav = deviceNavigation(run);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(600));
+  auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController());
+  if (!menu) return {false, "menu: the menu button opened no device menu, " + onScreen(run)};
+  run.screen = run.window;
   // The other applications' icons load from the content server (bounded).
   auto loading = [&] {
     std::vector<std::shared_ptr<View>> stack{run.window};
@@ -584,7 +675,7 @@ StepOutcome menuStep(AppRun& run) {
   };
   platform::RunLoop::main().runUntil([&] { return !loading(); }, std::chrono::seconds(20));
   run.window->layoutIfNeeded();
-  std::string line = "menu: " + menu->title() + ":";
+  std::string line = "menu: the live page's menu button opened " + menu->title() + ":";
   std::vector<std::string> texts;
   for (const auto& [key, rows] : menu->sections()) {
     line += " " + platform::localizedString(key) + " (" + std::to_string(rows) + (rows == 1 ? " row)" : " rows)");
@@ -753,6 +844,190 @@ std::string joined(const std::vector<std::string>& items) {
 bool pageSettles(const SDPlayback_RootFormVC& page) {
   return platform::RunLoop::main().runUntil(
       [&] { return !page.isWaiting() && page.waitingLayout() == SDPlayback_RootFormVC::kLayoutNone; }, kClipDeadline);
+}
+
+// ---- the phone's recording list, from the device menu ----
+
+// The rows of the phone's list, as the table shows them.
+std::vector<std::string> playbackRows(const PlayBackTableViewController& page) {
+  std::vector<std::string> rows;
+  auto t = page.mainTable;
+  for (int64_t r = 0; t && r < t->numberOfRowsInSection(0); ++r)
+    if (auto cell = t->cellForRowAtIndexPath({0, r})) rows.push_back(cell->textLabel()->text());
+  return rows;
+}
+
+std::shared_ptr<PlayBackTableViewController> playbackList(AppRun& run) {
+  return std::dynamic_pointer_cast<PlayBackTableViewController>(deviceNavigation(run)->topViewController());
+}
+
+// A tap on a row of the list and the camera's listing of the level it leads to.
+bool playbackTap(AppRun& run, PlayBackTableViewController& page, int64_t row, std::string& error) {
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(page.mainTable, {0, row})) {
+    error = driver.lastError();
+    return false;
+  }
+  if (!platform::RunLoop::main().runUntil([&] { return page.hasListing(); }, kClipDeadline)) {
+    error = "no listing within 40 s";
+    return false;
+  }
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return true;
+}
+
+// The device menu's SD-card button: the recording list with the days on the demo camera's card.
+StepOutcome playbackDaysStep(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController());
+  if (!menu) return {false, "playback: the device menu is not on screen"};
+  const Value camera = cloudEntry(run, "CAMERA");
+  const std::string key = platform::stringValue(camera, "korvono");
+  const std::string name = platform::stringValue(camera, "name");
+  {
+    // The camera's connection comes up through the relay tunnel as a live page starts it.
+    auto watcher = std::make_shared<CardWatcher>();
+    run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, watcher);
+    run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
+    const bool listed = listCard(run, key, "/");
+    run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
+    run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, watcher.get());
+    if (!listed) return {false, "playback: " + name + "'s SD card did not list within 40 s"};
+  }
+  std::shared_ptr<Button> button;
+  platform::ui::testing::Driver driver(run.window);
+  for (auto& b : driver.findAllOf<Button>(menu->view()))
+    if (b->tag() == DeviceListViewCell::kFeaturePlayback) button = b;
+  if (!button) return {false, "playback: the device menu of " + name + " offers no SD-card button"};
+  if (!driver.tap(button)) return {false, "playback: " + driver.lastError()};
+  auto page = playbackList(run);
+  if (!page) return {false, "playback: the SD-card button opened no recording list"};
+  if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
+    platform::RunLoop::main().runUntil([&] { return !base->isTransitioning(); }, std::chrono::seconds(5));
+  const bool listed = platform::RunLoop::main().runUntil([&] { return page->hasListing(); }, kClipDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  if (!listed) return {false, "playback: " + name + "'s card did not answer the recording list within 40 s"};
+  const auto rows = playbackRows(*page);
+  if (rows.empty()) return {false, "playback: the recording list of " + name + " shows no day"};
+  return shows("playback: the device menu's SD-card button opened PlayBackTableViewController with the " +
+                   std::to_string(rows.size()) + " days recorded on " + name + "'s SD card: " + joined(rows),
+               {"PlayBackTableViewController"}, rows);
+}
+
+// A tap on the newest day: its recorded hours in the same table.
+StepOutcome playbackHoursStep(AppRun& run) {
+  auto page = playbackList(run);
+  if (!page) return {false, "playback-hours: the recording list is not on screen"};
+  const auto days = playbackRows(*page);
+  if (days.empty()) return {false, "playback-hours: the list shows no day"};
+  std::string error;
+  if (!playbackTap(run, *page, static_cast<int64_t>(days.size()) - 1, error))
+    return {false, "playback-hours: " + days.back() + ": " + error};
+  const auto hours = playbackRows(*page);
+  if (hours.empty()) return {false, "playback-hours: " + days.back() + " shows no recorded hour"};
+  return shows("playback-hours: a tap on " + days.back() + " lists its " + std::to_string(hours.size()) +
+                   " recorded hours: " + joined(hours),
+               {"PlayBackTableViewController"}, hours);
+}
+
+// A tap on the newest hour: its clips, newest first, with their snapshots fetched with the account.
+StepOutcome playbackClipsStep(AppRun& run) {
+  auto page = playbackList(run);
+  if (!page) return {false, "playback-clips: the recording list is not on screen"};
+  const auto hours = playbackRows(*page);
+  if (hours.empty()) return {false, "playback-clips: the list shows no hour"};
+  // The clips' addresses go through the relay tunnel, which the camera's stream keeps up.
+  const std::string key = platform::stringValue(cloudEntry(run, "CAMERA"), "korvono");
+  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
+  std::string error;
+  if (!playbackTap(run, *page, static_cast<int64_t>(hours.size()) - 1, error))
+    return {false, "playback-clips: " + hours.back() + ": " + error};
+  const auto clips = playbackRows(*page);
+  if (clips.empty()) return {false, "playback-clips: " + hours.back() + " shows no clip"};
+  // Until every thumbnail has loaded (or given up).
+  auto settled = [&] {
+    for (int64_t r = 0; r < static_cast<int64_t>(clips.size()); ++r) {
+      auto cell = page->mainTable->cellForRowAtIndexPath({0, r});
+      auto thumb = cell ? std::dynamic_pointer_cast<AsyncImageView>(cell->accessoryView()) : nullptr;
+      if (thumb && thumb->isLoading()) return false;
+    }
+    return true;
+  };
+  platform::RunLoop::main().runUntil(settled, kClipDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return shows("playback-clips: a tap on " + hours.back() + " lists its " + std::to_string(clips.size()) +
+                   " clips, newest first, each with its snapshot fetched from the camera with its account: " +
+                   joined(clips),
+               {"PlayBackTableViewController"}, clips);
+}
+
+// A tap on the newest clip presents the player, which plays it through the relay tunnel.
+StepOutcome playbackClipStep(AppRun& run) {
+  auto page = playbackList(run);
+  if (!page) return {false, "playback-clip: the recording list is not on screen"};
+  const auto clips = playbackRows(*page);
+  if (clips.empty() || page->pathlv() != 2) return {false, "playback-clip: the list shows no clip"};
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(page->mainTable, {0, 0})) return {false, "playback-clip: " + driver.lastError()};
+  auto player = std::dynamic_pointer_cast<tessaraAVPlayerViewController>(page->presentedViewController());
+  if (!player) return {false, "playback-clip: the tap on " + clips.front() + " presented no player"};
+  platform::RunLoop::main().runUntil([&] { return player->framesShown() >= 6 || player->failureShown(); },
+                                     kClipDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  StepOutcome o;
+  if (player->failureShown() || !player->currentFrame()) {
+    o = {false, "playback-clip: " + clips.front() + " did not play (" + player->errorDescription() + ")"};
+  } else {
+    const auto& f = *player->currentFrame();
+    o = shows("playback-clip: a tap on " + clips.front() + " presented " + player->className() +
+                  ", playing the clip from the camera's SD card: a decoded " + std::to_string(f.width()) + "x" +
+                  std::to_string(f.height()) + " picture " + tenths(player->currentFrameTime()) + " s into it",
+              {player->className()});
+  }
+  run.afterScreen = [r = &run, page]() {
+    page->dismissViewControllerAnimated(false);
+    r->hub->camStopVideo(CameraHandler::kTypeCloud, platform::stringValue(cloudEntry(*r, "CAMERA"), "korvono"),
+                         Value());
+    platform::RunLoop::main().runUntilIdle();
+  };
+  return o;
+}
+
+// The bar's settings half: the card's space, the when-full choice and the format row.
+StepOutcome playbackSettingsStep(AppRun& run) {
+  auto page = playbackList(run);
+  if (!page) return {false, "playback-settings: the recording list is not on screen"};
+  // Back from the player the list asks the camera again; its progress display covers the bar.
+  platform::RunLoop::main().runUntil([&] { return page->hasListing() && !run.hub->isShowProgressHUD(); },
+                                     kClipDeadline);
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tap(page->settingButton)) return {false, "playback-settings: " + driver.lastError()};
+  auto nav = deviceNavigation(run);
+  if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
+    platform::RunLoop::main().runUntil([&] { return !base->isTransitioning(); }, std::chrono::seconds(5));
+  auto settings = std::dynamic_pointer_cast<PlayBackSettingViewController>(nav->topViewController());
+  if (!settings) return {false, "playback-settings: the settings half opened no settings page"};
+  // The card's status read the page asks on appearing.
+  platform::RunLoop::main().runUntil([&] { return !run.hub->isShowProgressHUD(); }, kClipDeadline);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  const auto& card = *settings->sdObj();
+  const bool recycle = card.recorder().is_object() && platform::boolValue(card.recorder().value("recycle", Value("0")));
+  const std::string space = card.getFreeSpace() + " free of " + card.getTotalSpace();
+  run.afterScreen = [r = &run]() {
+    popToList(*r);
+    platform::RunLoop::main().runUntilIdle();
+  };
+  return shows("playback-settings: PlayBackSettingViewController shows the card's space (" + space +
+                   "), when full: " +
+                   platform::localizedString(recycle ? "PLAYBACK_SETTING_CELL2_SUB_CONTINUE"
+                                                     : "PLAYBACK_SETTING_CELL2_SUB_STOP") +
+                   ", the format " + (settings->canFormatSDCard() ? "offered" : "not offered"),
+               {"PlayBackSettingViewController"});
 }
 
 // The days page as the camera's page bar opens it (page 1), once the camera's connection is up.
@@ -1399,6 +1674,36 @@ StepOutcome settingsStep(AppRun& run) {
                 platform::localizedString("SETTING_MUTE_DEFAULT")});
 }
 
+// The menu's profile row: the page opens with the cloud's answer.
+std::shared_ptr<MyProfileViewController> openProfile(AppRun& run) {
+  auto menu = appMenu(run);
+  auto nav = run.hub->mainNavigationController();
+  if (!menu || !nav) return nullptr;
+  nav->popToViewController(menu, false);
+  platform::RunLoop::main().runUntilIdle();
+  const auto& keys = menu->rowKeys();
+  auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kProfile);
+  if (it == keys.end()) return nullptr;
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0))) return nullptr;
+  platform::RunLoop::main().runUntil(
+      [&] { return std::dynamic_pointer_cast<MyProfileViewController>(nav->topViewController()) != nullptr; },
+      kSignInDeadline);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  return std::dynamic_pointer_cast<MyProfileViewController>(nav->topViewController());
+}
+
+StepOutcome profileStep(AppRun& run) {
+  auto page = openProfile(run);
+  if (!page) return {false, "profile: the profile row opened no profile page"};
+  const std::string email = page->profileData().email().value_or("");
+  return shows("profile: the profile page of " + email + (page->isAccountVerified() ? " (verified)" : " (not verified)") +
+                   ", name " + page->profileData().firstName().value_or("") + ", country " +
+                   page->profileData().country().value_or(""),
+               {"MyProfileViewController"}, {email, platform::localizedString("CHANGE_PASSWORD")});
+}
+
 StepOutcome pushSwitchesStep(AppRun& run) {
   auto page = std::dynamic_pointer_cast<SettingPushNotificationViewController>(
       openMenuRow(run, SettingTableViewController::kPush));
@@ -1426,6 +1731,64 @@ StepOutcome aboutStep(AppRun& run) {
                {"SettingAboutController"},
                {page->versionLine()->text(), platform::localizedString("checkbox_mainview_privacynterms_2"),
                 platform::localizedString("checkbox_mainview_privacynterms_4")});
+}
+
+// The menu's news row: the news file of the user's site on the simulated cloud, listed by title
+// and date.
+StepOutcome newsStep(AppRun& run) {
+  auto page = std::dynamic_pointer_cast<SettingNewsController>(openMenuRow(run, SettingTableViewController::kNews));
+  if (!page) return {false, "news: the news row opened no news page"};
+  platform::RunLoop::main().runUntil([&] { return !page->isLoading(); }, std::chrono::seconds(20));
+  run.window->layoutIfNeeded();
+  if (page->newsArray().empty()) return {false, "news: the site's news did not arrive"};
+  std::string items;
+  std::vector<std::string> titles;
+  for (const auto& r : page->newsArray()) {
+    titles.push_back(platform::stringValue(r, "title"));
+    items += (items.empty() ? "" : ", ") + titles.back() + " (" + platform::stringValue(r, "date") + ")";
+  }
+  return shows("news: the site's news, " + std::to_string(titles.size()) + " items: " + items,
+               {"SettingNewsController"}, titles);
+}
+
+// A tap on the first news item: its page from the user's site.
+StepOutcome newsItemStep(AppRun& run) {
+  auto nav = run.hub->mainNavigationController();
+  auto page = nav ? std::dynamic_pointer_cast<SettingNewsController>(nav->topViewController()) : nullptr;
+  if (!page || page->newsArray().empty()) return {false, "news item: no news list on screen"};
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(page->mainTable(), IndexPath::forRow(0, 0))) return {false, "news item: the row took no tap"};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  auto detail = std::dynamic_pointer_cast<SettingNewsDetailController>(nav->topViewController());
+  if (!detail) return {false, "news item: the tap opened no item page"};
+  platform::RunLoop::main().runUntil(
+      [&] { return !detail->webView()->isLoading() && !detail->webView()->page().title.empty(); },
+      std::chrono::seconds(20));
+  run.window->layoutIfNeeded();
+  const std::string title = detail->webView()->page().title;
+  if (title.empty()) return {false, "news item: the item page did not load from " + detail->linkURL()};
+  return shows("news item: the page of \"" + platform::stringValue(page->newsArray()[0], "title") + "\" (" + title +
+                   ") from the user's site",
+               {"SettingNewsDetailController"}, {title});
+}
+
+// The menu's other applications: rows of three buttons with the icons the content server serves.
+StepOutcome otherAppsStep(AppRun& run) {
+  auto page = std::dynamic_pointer_cast<SettingAppController>(openMenuRow(run, SettingTableViewController::kApps));
+  if (!page) return {false, "other apps: the applications row opened no applications page"};
+  const auto names = SettingAppController::appNames();
+  // The icons arrive from the content server.
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(2));
+  run.window->layoutIfNeeded();
+  std::string list;
+  std::vector<std::string> shown;
+  for (size_t i = 0; i < names.size() && i < 6; ++i) {
+    list += (list.empty() ? "" : ", ") + names[i];
+    shown.push_back(names[i]);
+  }
+  return shows("other apps: " + std::to_string(names.size()) + " of the maker's applications, three a row: " + list +
+                   (names.size() > 6 ? ", ..." : ""),
+               {"SettingAppController"}, shown);
 }
 
 // The settings page's sign-out: the account is gone and the cloud tab shows the sign-in page.
@@ -1823,9 +2186,80 @@ StepOutcome routerWifiStep(AppRun& run) {
       {"LANInfo"}, texts);
 }
 
-StepOutcome routerApplyStep(AppRun& run) {
-  auto lan = lanPage(run);
+// Back from the notification pages to the main page (Cancel on the e-mail page, then Back), and
+// the Wi-Fi row opened again.
+std::shared_ptr<LANInfo> reopenLanPage(AppRun& run, const std::shared_ptr<CloudGateViewController>& gate) {
+  testing::Driver driver(run.window);
+  auto nav = deviceNavigation(run);
+  for (int i = 0; i < 3 && nav->topViewController() != gate; ++i) {
+    auto top = nav->topViewController();
+    if (auto email = std::dynamic_pointer_cast<EmailSettingView>(top))
+      driver.tapBarButton(email->cancelButton());
+    else
+      driver.tapBarButton(top->navigationItem().leftBarButtonItem());
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  }
+  if (nav->topViewController() != gate) return nullptr;
+  driver.selectRow(gate->table(), IndexPath::forRow(gate->rowCount() - 1, 0));
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  return lanPage(run);
+}
+
+std::shared_ptr<EventNotificationView> notifyPage(AppRun& run) {
+  for (const auto& vc : deviceNavigation(run)->viewControllers())
+    if (auto page = std::dynamic_pointer_cast<EventNotificationView>(vc)) return page;
+  return nullptr;
+}
+
+StepOutcome routerNotifyStep(AppRun& run) {
   auto gate = routerPage(run);
+  if (!gate || !gate->pool()) return {false, "router notify: the router page is not on screen"};
+  testing::Driver driver(run.window);
+  auto nav = deviceNavigation(run);
+  if (nav->topViewController() != gate) {
+    driver.tapBarButton(nav->topViewController()->navigationItem().leftBarButtonItem());
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  }
+  if (nav->topViewController() != gate) return {false, "router notify: Back did not return to the router page"};
+  std::optional<int64_t> row;
+  for (int64_t r = 0; r < gate->rowCount(); ++r)
+    if (gate->rowTitle(r) == platform::localizedString("ROUTERDEVICEVC_EMAIL_NOTIFICATION")) row = r;
+  if (!row) return {false, "router notify: the router page has no e-mail notification row"};
+  if (!driver.selectRow(gate->table(), IndexPath::forRow(*row, 0))) return {false, "router notify: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  auto page = notifyPage(run);
+  if (!page || nav->topViewController() != page)
+    return {false, "router notify: the row opened no notification page, " + onScreen(run)};
+  int on = 0;
+  for (int64_t r = 0; r < 3; ++r) on += page->switchAt(r) && page->switchAt(r)->isOn() ? 1 : 0;
+  return shows("router notify: the notification page, " + std::to_string(on) + " of 3 events mailed from " +
+                   page->emailRowDetail(),
+               {"EventNotificationView"}, {page->emailRowDetail()});
+}
+
+StepOutcome routerEmailStep(AppRun& run) {
+  auto page = notifyPage(run);
+  if (!page) return {false, "router e-mail: the notification page is not on screen"};
+  testing::Driver driver(run.window);
+  if (!driver.selectRow(page->table(), IndexPath::forRow(0, 1))) return {false, "router e-mail: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  auto email = std::dynamic_pointer_cast<EmailSettingView>(deviceNavigation(run)->topViewController());
+  if (!email || !email->record()) return {false, "router e-mail: the row opened no e-mail page, " + onScreen(run)};
+  const std::string service = email->record()->emailService.value_or("");
+  return shows("router e-mail: the e-mail account page, provider " +
+                   (service == "Other" ? std::string("of its own (server, port, account name)") : service) +
+                   ", sender " + email->addressField()->text(),
+               {"EmailSettingView"}, {service == "Other" ? std::string("SMTP") : service});
+}
+
+StepOutcome routerApplyStep(AppRun& run) {
+  auto gate = routerPage(run);
+  auto lan = lanPage(run);
+  if (!lan && gate) lan = reopenLanPage(run, gate);
   if (!lan || !gate) return {false, "router apply: the Wi-Fi page is not on screen"};
   testing::Driver driver(run.window);
   auto five = lan->bandSwitch(true);
@@ -2053,7 +2487,14 @@ const std::vector<Step>& steps() {
       {"terms", termsStep, [](const AppRun& r) { return !r.tablet; }},
       {"list", deviceList, {}},
       {"live", liveFrame, {}},
+      {"fullscreen", tabletFullScreenStep, [](const AppRun& r) { return r.tablet; }},
+      {"fullscreen-back", tabletFullScreenBackStep, [](const AppRun& r) { return r.tablet; }},
       {"menu", menuStep, [](const AppRun& r) { return !r.tablet; }},
+      {"playback", playbackDaysStep, [](const AppRun& r) { return !r.tablet; }},
+      {"playback-hours", playbackHoursStep, [](const AppRun& r) { return !r.tablet; }},
+      {"playback-clips", playbackClipsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"playback-clip", playbackClipStep, [](const AppRun& r) { return !r.tablet; }},
+      {"playback-settings", playbackSettingsStep, [](const AppRun& r) { return !r.tablet; }},
       {"firmware", firmwareStep, {}},
       {"removal", removalStep, {}},
       {"recorder-signin", recorderSignInStep, {}},
@@ -2077,8 +2518,12 @@ const std::vector<Step>& steps() {
       // The application menu and its pages.
       {"appmenu", appMenuStep, [](const AppRun& r) { return !r.tablet; }},
       {"settings", settingsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"profile", profileStep, [](const AppRun& r) { return !r.tablet; }},
       {"pushswitches", pushSwitchesStep, [](const AppRun& r) { return !r.tablet; }},
       {"about", aboutStep, [](const AppRun& r) { return !r.tablet; }},
+      {"news", newsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"newsitem", newsItemStep, [](const AppRun& r) { return !r.tablet; }},
+      {"otherapps", otherAppsStep, [](const AppRun& r) { return !r.tablet; }},
       // A camera's settings and time zone page (the tablet's come from the page bar after the clip).
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return !r.tablet; }},
@@ -2096,6 +2541,8 @@ const std::vector<Step>& steps() {
       // The router's pages from the cloud list.
       {"router", routerStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-wifi", routerWifiStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router-notify", routerNotifyStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router-email", routerEmailStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-apply", routerApplyStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},

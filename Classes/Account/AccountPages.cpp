@@ -1,20 +1,31 @@
 #include "AccountPages.h"
 
+#include "ChangeCountryViewController.h"
+#include "ChangeEmailAndPWViewController.h"
 #include "Classes/Core/HubPages.h"
 #include "ConsentsViewController.h"
 #include "MyAppsVC.h"
+#include "MyAppsWebVC.h"
+#include "NewFeatureVC.h"
+#include "MyProfileViewController.h"
 #include "SettingAboutController.h"
+#include "SettingAppController.h"
+#include "SettingHelpController.h"
 #include "SettingHintVC.h"
+#include "SettingNewsController.h"
 #include "SettingPushNotificationViewController.h"
 #include "SettingRootController.h"
 #include "SettingTableViewController.h"
 #include "SignInVC.h"
 #include "TessaraAccountNavigationController.h"
+#include "deleteAccountInfoViewController.h"
 #include "newEnableTessaraViewController.h"
+#include "platform/ui/Application.h"
 #include "tessaraSignInViewController.h"
 
 void registerAccountPages() {
   HubPages::registerPage("MyAppsVC", [] { return std::make_shared<MyAppsVC>(); });
+  HubPages::registerPage("MyAppsHintVC", [] { return std::make_shared<MyAppsHintVC>(); });
   HubPages::registerPage("tessaraSignInViewController", [] { return tessaraSignInViewController::initWithNibName(); });
   HubPages::registerPage("SignInVC", [] { return SignInVC::initWithNibName(); });
   HubPages::registerPage("ConsentsViewController",
@@ -27,6 +38,22 @@ void registerAccountPages() {
   HubPages::registerPage("SettingPushNotificationViewController",
                          [] { return SettingPushNotificationViewController::initWithNibName(); });
   HubPages::registerPage("SettingAboutController", [] { return SettingAboutController::init(); });
+  // The what-is-new pages of a first start after an update, and the news list the hub keeps.
+  HubPages::registerPage("NewFeatureVC", [] { return NewFeatureVC::initWithNibName(); });
+  HubPages::registerPage("SettingNewsController", [] { return SettingNewsController::initWithNibName(); });
+  HubPages::registerPage("SettingAppController", [] { return SettingAppController::initWithNibName(); });
+  // The help pages have no opener in the menu (its help rows open the plain web page).
+  HubPages::registerPage("SettingHelpController", [] { return SettingHelpController::initWithNibName(); });
+  HubPages::registerPage("SettingHelpDetailController", [] {
+    return SettingHelpDetailController::initWithFrame(platform::ui::Application::shared().screenBounds(), 1);
+  });
+  // The profile pages; the change page also serves the camera settings (device password).
+  HubPages::registerPage("MyProfileViewController", [] { return MyProfileViewController::initWithNibName(); });
+  HubPages::registerPage("ChangeEmailAndPWViewController",
+                         [] { return ChangeEmailAndPWViewController::initWithNibName(); });
+  HubPages::registerPage("ChangeCountryViewController", [] { return ChangeCountryViewController::initWithNibName(); });
+  HubPages::registerPage("deleteAccountInfoViewController",
+                         [] { return deleteAccountInfoViewController::initWithNibName(); });
   HubPages::registerAccountFlow([](bool onlySignIn, bool skip, HubPages::AccountFinish finish) {
     return TessaraAccountNavigationController::initWithOnlySignIn(onlySignIn, skip, std::move(finish));
   });

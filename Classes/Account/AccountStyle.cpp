@@ -1,6 +1,7 @@
 #include "AccountStyle.h"
 
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/UIKit/TransparentUIToolBar.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/Utility/NetworkUtility.h"
 #include "Classes/Utility/myUIString.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/WebView.h"
 
 using namespace platform::ui;
 
@@ -70,6 +72,35 @@ void onTap(View& view, const void* owner, std::function<void()> action) {
   auto tap = std::make_shared<TapGestureRecognizer>();
   tap->addTarget(owner, [action = std::move(action)](GestureRecognizer&) { action(); });
   view.addGestureRecognizer(tap);
+}
+
+std::shared_ptr<View> webPageView(const char* webTestId) {
+  const Rect b = Application::shared().screenBounds();
+  auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
+  v->setBackgroundColor(Color::white());
+  v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  auto web = std::make_shared<WebView>(Rect{0, 0, b.width(), b.height()});
+  web->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  web->setTestId(webTestId);
+  v->addSubview(web);
+  return v;
+}
+
+std::shared_ptr<BarButtonItem> webHistoryBar(const void* owner, const char* backId, const char* forwardId,
+                                             std::function<void()> back, std::function<void()> forward) {
+  auto bar = std::make_shared<TransparentUIToolBar>(Rect{0, 0, 200, 44});
+  auto space = std::make_shared<BarButtonItem>(BarButtonSystemItem::FixedSpace, nullptr);
+  space->setWidth(115);
+  auto historyButton = [&](const char* image, const char* testId, std::function<void()> move) {
+    auto b = std::make_shared<Button>(Rect{0, 0, 18, 30});
+    b->setImage(Image::named(image), StateNormal);
+    b->setTestId(testId);
+    b->addTarget(owner, [move = std::move(move)](Control&) { move(); }, TouchUpInside, testId);
+    return std::make_shared<BarButtonItem>(b);
+  };
+  bar->setItems({space, historyButton("online_setup_prev_button", backId, std::move(back)),
+                 historyButton("online_setup_next_button", forwardId, std::move(forward))});
+  return std::make_shared<BarButtonItem>(bar);
 }
 
 bool isFirstInStack(const ViewController& page) {

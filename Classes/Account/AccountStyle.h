@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -33,6 +34,15 @@ void togglePassword(platform::ui::TextField& field, platform::ui::Button& eye);
 
 // A tap on the view runs the action (registered under `owner`, the page).
 void onTap(platform::ui::View& view, const void* owner, std::function<void()> action);
+
+// The web pages' view: white, filling the screen, holding one web view of that test id.
+std::shared_ptr<platform::ui::View> webPageView(const char* webTestId);
+
+// The web pages' back and forward buttons in a transparent bar for the navigation bar's right side
+// (their pictures carry the maker's teal); a tap runs `back` or `forward`, registered under `owner`.
+std::shared_ptr<platform::ui::BarButtonItem> webHistoryBar(const void* owner, const char* backId,
+                                                           const char* forwardId, std::function<void()> back,
+                                                           std::function<void()> forward);
 
 // Whether the page is the first of its navigation controller's pages, or in none.
 bool isFirstInStack(const platform::ui::ViewController& page);

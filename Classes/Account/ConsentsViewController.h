@@ -11,12 +11,15 @@
 #include <memory>
 #include <string>
 
+#include "Classes/Core/ConsentPage.h"
 #include "Classes/UIKit/ControlPanel.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
-class ConsentsViewController : public platform::ui::ViewController, public platform::ui::WebViewDelegate {
+class ConsentsViewController : public platform::ui::ViewController,
+                               public platform::ui::WebViewDelegate,
+                               public ConsentPage {
  public:
   using CompletionHandler = std::function<void(bool agreed)>;
 
@@ -26,7 +29,8 @@ class ConsentsViewController : public platform::ui::ViewController, public platf
   // The layouts "ConsentsViewController" and "ConsentsViewController_iPad".
   static void registerLayouts();
 
-  void setStrUrl(std::string url) { strUrl_ = std::move(url); }
+  void setStrUrl(std::string url) override { strUrl_ = std::move(url); }
+  void setCompletionHandler(std::function<void(bool agreed)> handler) override { handler_ = std::move(handler); }
   const std::string& strUrl() const { return strUrl_; }
   void setShowPanel(bool show) { showPanel_ = show; }
   bool showPanel() const { return showPanel_; }

@@ -1,6 +1,7 @@
 #include "SettingRootController.h"
 
 #include "AccountStyle.h"
+#include "ProfileStyle.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
@@ -159,19 +160,5 @@ void SettingRootController::signOut() {
   // Keep this page alive through the navigation changes below.
   auto keep = shared_from_this();
   myGoogleAnalyticsWrapper::sendEvent("Remote_Mode_Menu_Settings", "Signout", "Signout", 1);
-  hub->signOutWithClearAccount(true);
-  hub->clearDeviceFullDuplexStatus();
-  auto& d = platform::UserDefaults::standard();
-  d.removeObjectForKey("firsttap");
-  d.synchronize();
-  if (account::isPad()) {
-    NotificationCenterHandler::sharedInstance().postNotificationName(kModeSwitchNotification, int64_t{2});
-    return;
-  }
-  auto nav = hub->mainNavigationController();
-  auto tabs = hub->mainTabBarController();
-  if (!nav || !tabs) return;
-  nav->popToRootViewControllerAnimated(false);
-  nav->pushViewController(tabs, true);
-  tabs->setSelectedIndex(1);
+  profile::signOutAndReturn();
 }

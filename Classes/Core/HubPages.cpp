@@ -30,8 +30,6 @@ std::shared_ptr<ViewController> makeStandIn(const std::string& name) {
     return std::make_shared<StandInDeviceList>(name, false);
   if (name == "tessaraSignInViewController") return std::make_shared<StandInSignIn>();
   if (name == "SettingTableViewController") return std::make_shared<StandInMenu>();
-  if (name == "NewFeatureVC") return std::make_shared<StandInNewFeature>();
-  if (name == "MyProfileViewController") return std::make_shared<StandInProfile>();
   if (name == "WithoutDeviceHintViewController") return std::make_shared<StandInNoDeviceHint>();
   if (StandInCameraSettingGroup::isGroupPageName(name)) return std::make_shared<StandInCameraSettingGroup>(name);
   if (StandInRouterPage::isRouterPageName(name)) return std::make_shared<StandInRouterPage>(name);
@@ -140,16 +138,6 @@ void StandInDeviceList::reloadData(const std::shared_ptr<tessaraDevices>& device
 void StandInDeviceList::clearDeviceArray() {
   record("clearDeviceArray");
   devices_.reset();
-}
-
-void StandInProfile::setProfileData(const TessaraAccountProfileData& profile) {
-  profile_ = std::make_shared<const TessaraAccountProfileData>(profile);
-  record("setProfileData:" + profile.email().value_or(""));
-}
-
-void StandInNewFeature::finishWithConfirm(bool confirm) {
-  record(std::string("finishWithConfirm:") + (confirm ? "1" : "0"));
-  dismissViewControllerAnimated(true);
 }
 
 StandInServiceController::StandInServiceController(std::shared_ptr<NavigationController> content)

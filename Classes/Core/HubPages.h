@@ -246,23 +246,6 @@ class StandInMenu : public StandInPage, public SettingMenuPage {
   void setIsLocalDevice(bool local) override { record(std::string("setIsLocalDevice:") + (local ? "1" : "0")); }
 };
 
-class StandInProfile : public StandInPage, public ProfilePage {
- public:
-  StandInProfile() : StandInPage("MyProfileViewController") {}
-  // Records "setProfileData:" and the profile's e-mail address.
-  void setProfileData(const TessaraAccountProfileData& profile) override;
-  const std::shared_ptr<const TessaraAccountProfileData>& profileData() const { return profile_; }
-
- private:
-  std::shared_ptr<const TessaraAccountProfileData> profile_;
-};
-
-class StandInNewFeature : public StandInPage, public NewFeaturePage {
- public:
-  StandInNewFeature() : StandInPage("NewFeatureVC") {}
-  void finishWithConfirm(bool confirm) override;
-};
-
 class StandInNoDeviceHint : public StandInPage, public NoDeviceHintPage {
  public:
   StandInNoDeviceHint() : StandInPage("WithoutDeviceHintViewController") {}

@@ -218,6 +218,8 @@ void tessaraLiteAppDelegate::applicationWillResignActive() {
   auto& center = NotificationCenterHandler::sharedInstance();
   center.removeObserver(h.get(), kCloudNvrTimeNotification);
   center.removeObserver(h.get(), kCloudNvrEventNotification);
+  // Open pages stop what must not run in the background (a phone-side recording).
+  center.postNotificationName(kApplicationWillResignActiveNotification);
 }
 
 void tessaraLiteAppDelegate::applicationDidEnterBackground() {

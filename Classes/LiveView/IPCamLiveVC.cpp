@@ -14,6 +14,7 @@
 #include "Classes/LiveView/PrivacyView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
+#include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
@@ -50,9 +51,20 @@ std::optional<std::string> savedResolution(const std::string& key) {
   return r;
 }
 
+// A toolbar button that looks off while it is off: its pictures have no disabled state of their
+// own, and an enabled-looking button that ignores taps misleads.
+class ToolbarButton : public Button {
+ public:
+  using Button::Button;
+  void setEnabled(bool e) override {
+    Button::setEnabled(e);
+    setAlpha(e ? 1.0 : 0.4);
+  }
+};
+
 // One toolbar button: its picture, its test id, 55 x 55 like the pictures.
 std::shared_ptr<Button> toolButton(View& parent, const char* image, const char* id) {
-  auto b = std::make_shared<Button>(Rect{IPCamLiveVC::kParkedX, 0, 55, 55});
+  auto b = std::make_shared<ToolbarButton>(Rect{IPCamLiveVC::kParkedX, 0, 55, 55});
   // The picture is the background: the foreground holds the warning mark of a level-1 feature.
   b->setBackgroundImage(Image::named(image));
   b->setTestId(id);
@@ -193,6 +205,9 @@ std::shared_ptr<IPCamLiveVC> IPCamLiveVC::create(const std::string& nibName, con
 IPCamLiveVC::~IPCamLiveVC() {
   for (auto* t : {&camTimer_, &snapshotTimer_, &waitConnectionTypeTimer_, &ptTutorialTimer_})
     if (*t) (*t)->invalidate();
+  for (auto* t : {&_timerHideComponent, &_recordingTimer, &_blinkTimer, &_ptMDTimer, &_ptSDTimer})
+    if (*t) (*t)->invalidate();
+  NotificationCenterHandler::sharedInstance().removeObserver(this);
   platform::cancelPreviousPerformRequests(this);
   if (audioStarted_) AudioMan::stopLiveAudio(true);
 }
@@ -279,6 +294,8 @@ void IPCamLiveVC::loadView() {
 void IPCamLiveVC::viewDidLoad() {
   initInfoView();
   makeSubMenus();
+  wireToolbar();
+  observeAnswers();
   // Tool controls: the relay row starts hidden; the resume button says what it does.
   _ptzLabelRelayTimeout->setText(platform::localizedString("LABEL_TIMEOUT"));
   _ptzButtonRelayResume->setTitle(platform::localizedString("BUTTON_RESUME"));
@@ -787,22 +804,6 @@ void IPCamLiveVC::showPrivacyCover(bool shown) {
 
 bool IPCamLiveVC::privacyCoverShown() const {
   return _privacyView && !_privacyView->isHidden();
-}
-
-void IPCamLiveVC::alertViewClickedButtonAtIndex(AlertView& alert, int64_t index) {
-  myUIString::sharedInstance()->reSetAlert();
-  const int64_t tag = alert.tag();
-  if ((tag == kTagFirmware || tag == kTagPromotion) && waitingFirstTapAnswer_) {
-    // Either answer lets the start go on (the upgrade itself is the menu's).
-    waitingFirstTapAnswer_ = false;
-    if (mode_ == kModeTile || (mode_ == kModePage && !startRequestFlag_)) {
-      requestVideo();
-      startRequestFlag_ = isConnecting_ = true;
-      if (_indicatorView) _indicatorView->startAnimatingWithString("");
-    }
-  } else if (tag == kTagMessageRetry && index == 1) {
-    startStream();
-  }
 }
 
 // ---- sliding sub menus ----

@@ -14,16 +14,23 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/DevicePageInterfaces.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/ResponseRecords.h"
+#include "Classes/LiveView/FeatureMenuView.h"
+#include "Classes/LiveView/LullabyPanelView.h"
+#include "Classes/LiveView/PTButtonView.h"
+#include "Classes/LiveView/PresetListView.h"
+#include "Classes/LiveView/SDCardMusicList.h"
 #include "libs/TessaraServiceIntegrator/LullabyConfig.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -33,10 +40,13 @@ class IPCamLiveVC;
 class LullabyPanelView;
 class PTMiniature;
 class PresetListView;
+class PTButtonView;
+class SDCardMusicList;
 class SubMenuButtonCreater;
 class SubMenuIconViewController;
 namespace platform::ui {
 class PanGestureRecognizer;
+class PopoverController;
 }
 class PrivacyView;
 class UIScrollPagingView;
@@ -45,9 +55,27 @@ class myActivityIndicatorView;
 // The owner of a tile or of a full-screen page: the multi view, or the page that opened the full
 // screen. Held weakly by the page (each side keeps the other alive otherwise, and the teardown that
 // closes tunnels never runs).
+// The state a full-screen page hands back to its opener when it goes back.
+struct IPCamLiveVCBackState {
+  std::string tessaraID;
+  bool hdFlag = true;
+  int64_t leftRelayTime = 0, zoomLevel = 1;
+  std::optional<std::string> hdResolution;
+  std::optional<int64_t> hdTotalCount;
+  std::optional<std::vector<std::string>> hdTotalArray;
+  int64_t irStatus = 0, walkieTalkieStatus = 0;
+  bool recording = false, startStream = false, isConnecting = false;
+};
+
 class IPCamLiveVCDelegate {
  public:
   virtual ~IPCamLiveVCDelegate() = default;
+  // A tile asks to be the one shown in full screen; a tile got the focus.
+  virtual void doubleTapMe(IPCamLiveVC&) {}
+  virtual void onFocus(IPCamLiveVC&) {}
+  // A full-screen page changed the fisheye view mode; it went back with its state.
+  virtual void onChangeViewMode(int64_t) {}
+  virtual void onBackFromFullScreen(const IPCamLiveVCBackState&, IPCamLiveVC&) {}
 };
 
 // Answered by a multi view that takes the selection away from a tile whose message replaced its
@@ -64,7 +92,14 @@ class IPCamLiveVC : public platform::ui::ViewController,
                     public CameraMediaDelegate,
                     public platform::ui::AlertViewDelegate,
                     public LivePageControl,
-                    public PageBarClient {
+                    public PageBarClient,
+                    public IPCamLiveVCDelegate,
+                    public LiveViewRecordingDelegate,
+                    public FeatureMenuViewDelegate,
+                    public LullabyPanelDelegate,
+                    public SDCardMusicListDelegate,
+                    public PresetListViewDelegate,
+                    public PTZDirectionDelegate {
  public:
   // View modes.
   static constexpr int64_t kModePage = 1;
@@ -88,7 +123,15 @@ class IPCamLiveVC : public platform::ui::ViewController,
                           kParkedX = -100, kRightMargin = 15;
   // Alert tags of the page.
   static constexpr int64_t kTagNotice = 2305, kTagFirmware = 2311, kTagRelayExpired = 2339, kTagRecorder = 2343,
-                           kTagMessage = 2344, kTagMessageRetry = 2345, kTagAlbumError = 2346, kTagPromotion = 2384;
+                           kTagMessage = 2344, kTagMessageRetry = 2345, kTagAlbumError = 2346, kTagPromotion = 2384,
+                           kTagStopRecording = 2308, kTagNoPTZ = 2348, kTagNoIR = 2349, kTagNoFishEye = 2350,
+                           kTagNoWLed = 2356, kTagNoLullaby = 2357, kTagNoTalk = 2358;
+  // Overlay layouts: nothing over the video, the info panel, the pan/tilt control.
+  static constexpr int64_t kHudNone = 256, kHudInfo = 257, kHudPT = 258;
+  // Seconds: the auto-hide delay (longer while a pan/tilt move is under way), the recording limit.
+  static constexpr double kAutoHide = 5.0, kAutoHideMoving = 8.0, kRecordingLimit = 180.0;
+  // Free bytes a phone-side recording needs before it starts (150 MiB).
+  static constexpr uint64_t kRecordingMinFreeBytes = 157286400;
 
   IPCamLiveVC() : ViewController("IPCamLiveVC_Standard_iPad") {}
   ~IPCamLiveVC() override;
@@ -171,11 +214,81 @@ class IPCamLiveVC : public platform::ui::ViewController,
   // Applies the camera's configuration (or an event's parameters) to the toolbar.
   bool updateDeviceStatus(const platform::Value& answer);
   void buttonStatusUpdateByDataParam(const platform::Value& data);
-  void setLiveViewHudType(int64_t type) { hudType_ = type; }
-  // Least form until the page's actions are built: the toolbar's buttons off while locked; the
-  // brightness value kept.
+  void setLiveViewHudType(int64_t type);
+  void setLiveViewIndicatorType(int64_t type);
   void lockToolBarForPrivacy(bool lock);
+  void lockToolBarForRecording(bool lock);
   void enableBrightness(bool enable, int64_t value);
+
+  // ---- toolbar buttons (the sender may be none) ----
+  void ptzButtonIRClick(platform::ui::Button* sender);
+  void ptzButtonWLedClick(platform::ui::Button* sender);
+  void ptzButtonViewModeClick(platform::ui::Button* sender);
+  void ptzButtonPTModeClick(platform::ui::Button* sender);
+  void ptzButtonHDClick(platform::ui::Button* sender);
+  void ptzButtonBrightnessClick(platform::ui::Button* sender);
+  void ptzButtonCamSpeakerClick(platform::ui::Button* sender);
+  void ptzButtonLullabyClick(platform::ui::Button* sender);
+  void ptzButtonPTClick(platform::ui::Button* sender);
+  void ptzButtonWalkieTalieClick(platform::ui::Button* sender);
+  void ptzButtonMuteClick(platform::ui::Button* sender);
+  void ptzButtonInfoClick(platform::ui::Button* sender);
+  void ptzButtonSnapshotClick(platform::ui::Button* sender);
+  void ptzButtonFullScreenClick(platform::ui::Button* sender);
+  void ptzButtonRelayHelpClick(platform::ui::Button* sender);
+  void ptzButtonRelayResumeClick(platform::ui::Button* sender);
+  void ptzButtonMRecordingClick(platform::ui::Button* sender);
+  void fullScreenBackButtonClick(const void* sender);
+  void nvrBackButonClick(const void* sender);
+
+  // ---- gestures on the video ----
+  // `hit` is the view under the tap.
+  void singleTapGestureCaptured(platform::ui::Point inScroll, const platform::ui::View* hit);
+  void doubleTapGestureCaptured();
+  // A swipe's state and its touch in the live scroll view.
+  void panGestureCaptured(platform::ui::GestureState state, platform::ui::Point inScroll);
+  void scrollViewDidZoom(bool bouncing);
+  void scrollViewDidEndZooming();
+  void PTZwithDirection(uint64_t direction) override;
+  void didPresetClicked(const std::string& name) override;
+  void didFeatureMenuViewRemoved() override;
+  void updatePTModeto(int64_t style);
+
+  // ---- phone-side recording ----
+  void doStartStopLiveViewRecording(const void* sender);
+  void liveViewRecordingTimeLimitationReached();
+  void handleWillResignActive();
+  void onLiveViewRecordingDidReceiveData(const LiveViewRecordingResponseData& data) override;
+  void applyRecordingEvent(uint64_t event);
+  void blinkIndicatorFrame();
+
+  // ---- the opener of a full-screen page ----
+  void onBackFromFullScreen(const IPCamLiveVCBackState& state, IPCamLiveVC& caller) override;
+  void onChangeViewMode(int64_t mode) override;
+
+  // ---- answers: sub menus, lullaby panel, SD-card list ----
+  void handleIRClick(const std::string& value);
+  void handleFEClick(const std::string& value);
+  void handleHDClick(const std::string& value);
+  void handleWLEDClick(const std::string& value);
+  void handlePTUIClick(const std::string& value);
+  void handleBrightnessChange(int64_t value);
+  void handleCameraVolumeChange(std::optional<int64_t> value);
+  void onPlayClicked(const std::string& song) override;
+  void onStopClicked() override;
+  void onNowPlayingChanged(const std::string& song) override;
+  void onTimerClickedWithType(uint64_t type) override;
+  void onLoopClickedWithType(uint64_t type) override;
+  void onVolumeDidChangeWithScale(uint64_t scale) override;
+  void onSongTypeDidChanged(uint64_t type, const std::string& song) override;
+  void onOpenSDSongList() override;
+  void updateLullabyConfig();
+  void closeSDcardMusicList(SDCardMusicList& list) override;
+  void didSelectSDMusic(const std::string& name) override;
+
+  // ---- auto-hide ----
+  void resetAutomaticallyHideTimer();
+  void hideUIComponentAboveLiveView();
   void processVideoCommingWithDevice(const std::string& key, const TSIImage& image, int64_t format, int64_t originByte);
   void processAudioDataWithDevice(const std::string& key, int64_t index, std::span<const uint8_t> audio,
                                   const platform::media::AudioStreamBasicDescription& format);
@@ -211,6 +324,8 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void didIPCamSnapshot(const std::string& key, std::span<const uint8_t> snapshot,
                         const platform::Value& param) override;
   void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
+  // The answer to an alert of this page, by its tag and the button pressed.
+  void answerAlert(int64_t tag, int64_t index, bool cancelButton);
 
   // ---- what a person and the tests see ----
   int64_t mode() const { return mode_; }
@@ -242,6 +357,16 @@ class IPCamLiveVC : public platform::ui::ViewController,
   bool isCamNotifyDone() const { return isCamNotifyDone_; }
   bool toolbarLockedForPrivacy() const { return toolbarLockedForPrivacy_; }
   int64_t brightnessValue() const { return brightness_; }
+  bool isRecording() const { return _liveRecording; }
+  bool autoHideTimerRunning() const { return _timerHideComponent && _timerHideComponent->isValid(); }
+  bool recordingTimerRunning() const { return _recordingTimer && _recordingTimer->isValid(); }
+  int64_t ptUIMode() const { return ptCurrentUIMode_; }
+  platform::ui::Point swipeStart() const { return _oriPoint; }
+  int64_t zoomLevel() const { return ptzZoomLevel_; }
+  // The page a full-screen button opened and that has not come back yet.
+  const std::shared_ptr<IPCamLiveVC>& fullScreenPage() const { return fullScreenPage_; }
+  // Files the snapshot button wrote into the photo album, in order.
+  const std::vector<std::string>& savedSnapshots() const { return savedSnapshots_; }
   size_t snapshotsShown() const { return snapshots_; }
   // Snapshot requests and tunnel closes this page sent to the hub.
   size_t snapshotsAsked() const { return snapshotsAsked_; }
@@ -280,7 +405,7 @@ class IPCamLiveVC : public platform::ui::ViewController,
   // the pan/tilt miniature.
   std::shared_ptr<SubMenuButtonCreater> btnCreater;
   std::shared_ptr<SubMenuIconViewController> _hdModeView, _feModeView, _irModeView, _wledModeView, _ptModeView,
-      _cameraSpeakerView;
+      _cameraSpeakerView, _brightnessView;
   std::shared_ptr<LullabyPanelView> _lullabyPanelView;
   std::shared_ptr<PresetListView> _presetListView;
   std::shared_ptr<PTMiniature> ptMini;
@@ -313,6 +438,21 @@ class IPCamLiveVC : public platform::ui::ViewController,
   bool _speakerOn = true, _audioRecording = false, _liveRecording = false;
   // Active status indicator keys ("SD_status", "MD_status", "TD_status").
   std::vector<std::string> _ptIndicatorArray;
+  // Actions' state: the swipe's start and its marker, the album permission, the open lists and
+  // panels, the timers of the auto-hide, the recording limit and the recording display.
+  platform::ui::Point _oriPoint{0, 0};
+  std::shared_ptr<platform::ui::ImageView> _draggingImg;
+  bool _photoSaveAuth = false, _bHidePTZThumbnailWhenShowInfo = false;
+  bool shouldInfoEnable = false, shouldFullScreenEnable = false;
+  platform::Value _arLullabySDCardList = platform::Value::array();
+  std::shared_ptr<SDCardMusicList> _songListView;
+  std::shared_ptr<PTButtonView> ptBtnView;
+  std::shared_ptr<platform::Timer> _timerHideComponent, _recordingTimer, _blinkTimer;
+  std::shared_ptr<platform::ui::View> _recordingIndicatorFrame;
+  std::shared_ptr<platform::ui::Label> _recordingLabel, _recordingTime;
+  int32_t _duration = 0;
+  std::shared_ptr<platform::ui::ViewController> _ptzVCRelayHelpPop;
+  std::shared_ptr<platform::ui::PopoverController> _ptzPCRelayHelpPop;
 
  private:
   std::shared_ptr<platform::Timer> pageTimer(double seconds, bool repeats, void (IPCamLiveVC::*operation)());
@@ -343,6 +483,26 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void commonEventEnd(int64_t code, const platform::Value& errorText);
   void makeSubMenus();
   bool fullScreenRule() const { return mode_ != kModePage && mode_ != kModeRecorderChannel; }
+  bool isFullScreenMode() const { return mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen; }
+  // The common start of a feature button: false when it must do nothing more (sliding, level 1
+  // offer, warning mark).
+  bool featureButtonPrelude(platform::ui::Button* sender, int64_t level, int64_t tag);
+  void openSubMenu(const std::shared_ptr<platform::ui::View>& view, bool onlyFeatureMenu = false);
+  void closeInfoPanelRule();
+  void wireToolbar();
+  void observeAnswers();
+  void buildRecordingDisplay();
+  void makeStartPan(platform::ui::View& on);
+  void endSwipe();
+  void saveSnapshot();
+  void continueTalkBack();
+  void applyCamStatus(const platform::Value& status);
+  std::shared_ptr<platform::ui::View> makePTButtonPad();
+  std::shared_ptr<IPCamLiveVC> fullScreenPage_;
+  std::shared_ptr<platform::ui::ScrollViewDelegate> scrollAnswers_;
+  std::shared_ptr<platform::ui::TapGestureRecognizer> singleTap_, doubleTap_;
+  std::vector<std::string> savedSnapshots_;
+  bool micAsking_ = false;
   std::shared_ptr<IPCamLiveVC> self();
 
   platform::Value arguments_ = platform::Value::object();

@@ -171,19 +171,7 @@ void IPCamLiveVC::applyStatusUpdate(const Value& status) {
                  &IPCamLiveVC::resetMDIndicator);
   lightIndicator(status, "audio_detected", _ptzImageSD, "liveview_indicator_sound_active", _ptSDTimer,
                  &IPCamLiveVC::resetSDIndicator);
-  const std::string unit = platform::stringValue(_ptIndicatorStatusDict, "TD_unit");
-  for (const auto& [key, u, sign] : {std::tuple{"tpC", "C", "°C"}, std::tuple{"tpF", "F", "°F"}}) {
-    if (unit != u || !status.contains(key)) continue;
-    const int64_t now = platform::intValue(status.at(key));
-    if (now == platform::intValue(_ptIndicatorStatusDict.value(key, Value(0)))) continue;
-    // The camera's own number text: a reported 21.5 keeps its decimal.
-    const Value& v = status.at(key);
-    _temperature = (v.is_string() ? v.get<std::string>() : platform::describe(v)) + sign;
-    if (_ptzLabelTD) _ptzLabelTD->setText(_temperature);
-    _ptIndicatorStatusDict[key] = now;
-  }
-  _camIsPlayingMusic = status.contains("playing_music") && platform::boolValue(status.at("playing_music"));
-  if (_lullabyPanelView) _lullabyPanelView->setIsPlayingMusic(_camIsPlayingMusic);
+  applyCamStatus(status);
 }
 
 void IPCamLiveVC::didIPCamVideoImg(const std::string& key, const TSIImage& image, int64_t format,

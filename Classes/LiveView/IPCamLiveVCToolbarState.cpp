@@ -77,6 +77,14 @@ void IPCamLiveVC::makeSubMenus() {
   _irModeView = SubMenuIconViewController::initwithBtnArray(btnCreater->getIRModeButtonArray(), full);
   _wledModeView = SubMenuIconViewController::initwithBtnArray(btnCreater->getWLEDButtonArray(), full);
   _ptModeView = SubMenuIconViewController::initwithBtnArray(btnCreater->getPTModeButtonArray(), full);
+  _brightnessView = SubMenuIconViewController::initSliderControlWithMaxImg(
+      Image::named("liveview_brightness_control_brighter_normal"),
+      Image::named("liveview_brightness_control_darker_normal"), full, brightness_);
+  _brightnessView->setTag(SubMenuIconViewController::kBrightnessSlider);
+  _cameraSpeakerView = SubMenuIconViewController::initSliderControlWithMaxImg(
+      Image::named("liveview_lullaby_control_volume_on"), Image::named("liveview_lullaby_control_volume_off"), full,
+      static_cast<int64_t>(lullabyConfig_.volumeScale));
+  _cameraSpeakerView->setTag(SubMenuIconViewController::kCameraSpeakerSlider);
   const Rect pic = _liveScrollView ? _liveScrollView->frame() : Rect{0, 0, 703, 527};
   if (levels_.lullaby != 0)
     _lullabyPanelView = LullabyPanelView::initWithFrame({0, pic.height() - 200, pic.width(), 200}, !full, {});
@@ -106,31 +114,6 @@ void IPCamLiveVC::enableButton(const std::shared_ptr<Button>& b, bool& deferred,
     return;
   }
   if (b) b->setEnabled(enable);
-}
-
-bool IPCamLiveVC::updateDeviceStatus(const Value& answer) {
-  if (!answer.is_object()) return false;
-  buttonStatusUpdateByDataParam(answer);
-  const Value& name = answer.contains("NAME") ? answer.at("NAME") : Value();
-  if (answer.contains("CONFIG_DONE") && name.is_object() && name.contains("CameraName"))
-    infoDict_["name"] = name.at("CameraName");
-  return true;
-}
-
-void IPCamLiveVC::lockToolBarForPrivacy(bool lock) {
-  toolbarLockedForPrivacy_ = lock;
-  if (!isViewLoaded()) return;
-  if (lock) {
-    for (const auto& b : {_ptzButtonMute, _ptzButtonSpeaker, _ptzButtonSnapshot, _ptzButtonHD, _ptzButtonLullaby,
-                          _ptzButtonMRecording, _ptzButtonPTMode, _ptzButtonPT, _ptzButtonWalkieTalkie, _ptzButtonIR,
-                          _ptzButtonViewMode, _ptzButtonWLED, _ptzButtonBrightness})
-      if (b) b->setEnabled(false);
-  }
-}
-
-void IPCamLiveVC::enableBrightness(bool enable, int64_t value) {
-  brightness_ = value;
-  enableButton(_ptzButtonBrightness, shouldBrightnessEnable, enable);
 }
 
 void IPCamLiveVC::buttonStatusUpdateByDataParam(const Value& data) {
@@ -184,10 +167,7 @@ void IPCamLiveVC::buttonStatusUpdateByDataParam(const Value& data) {
           ptMini->setHidden(false);
         }
         if (levels_.ptz == 2 && !_startPan && mode_ != kModeTile && _liveImage) {
-          _startPan = std::make_shared<PanGestureRecognizer>();
-          // The pan answer is the page's action; until it exists a drag moves nothing.
-          _startPan->addTarget(this, [](GestureRecognizer&) {});
-          _liveImage->addGestureRecognizer(_startPan);
+          makeStartPan(*_liveImage);
         }
       }
       if (_isPTZOperating) {

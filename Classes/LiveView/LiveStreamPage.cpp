@@ -89,9 +89,13 @@ void LiveStreamPage::startStream() {
   tellViewSize();
   startStreamFlag_ = false;
   streaming_ = true;
-  // The hub sends the request even for a camera in privacy mode (it answers NO then).
-  hub->camStartVideo(cameraType_, key_, std::nullopt);
+  requestVideo();
   showStatus();
+}
+
+void LiveStreamPage::requestVideo() {
+  // The hub sends the request even for a camera in privacy mode (it answers NO then).
+  if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camStartVideo(cameraType_, key_, std::nullopt);
 }
 
 void LiveStreamPage::viewDidLayoutSubviews() {

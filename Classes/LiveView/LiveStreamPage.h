@@ -89,6 +89,9 @@ class LiveStreamPage : public platform::ui::ViewController,
   virtual bool countsRelayBudget() const { return true; }
   // The view whose size the frames are decoded for.
   virtual std::shared_ptr<platform::ui::View> pictureView() const { return picture_; }
+  // The video request once registered (a page may run its own checks before, or let the
+  // registration start it).
+  virtual void requestVideo();
   bool heardCamera() const { return heardCamera_; }
 
   platform::Value arguments_ = platform::Value::object();

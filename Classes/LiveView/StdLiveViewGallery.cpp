@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Classes/Devices/JoinHintView.h"
+#include "Classes/Utility/myUIString.h"
+#include "SubMenuButtonCreater.h"
+#include "SubMenuIconViewController.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/RGBImage.h"
@@ -39,6 +44,45 @@ std::shared_ptr<platform::media::RGBImage> drawnFrame() {
   return img;
 }
 
+// The phone page's sub menus as it opens them: slid into the panel, then laid out for the bar's
+// orientation (the slide ends where the layout put the menu). The menus live as long as the
+// gallery's process.
+void openSubMenu(StdLiveView& p, const std::string& screen) {
+  static std::vector<std::shared_ptr<SubMenuIconViewController>> kept;
+  const bool full = isFull(screen);
+  SubMenuButtonCreater maker;
+  std::shared_ptr<SubMenuIconViewController> menu;
+  const bool hd = screen.starts_with("stdlive-submenu-hd"), ptMode = screen.starts_with("stdlive-submenu-ptmode");
+  const bool brightness = screen.starts_with("stdlive-submenu-brightness");
+  if (hd) {
+    menu = SubMenuIconViewController::initwithBtnArray(maker.getHDModeButtonArray(Value()), false);
+  } else if (ptMode) {
+    menu = SubMenuIconViewController::initwithBtnArray(maker.getPTModeButtonArray(), false);
+  } else {
+    menu = SubMenuIconViewController::initSliderControlWithMaxImg(
+        Image::named(brightness ? "liveview_brightness_control_brighter_normal" : "liveview_lullaby_control_volume_on"),
+        Image::named(brightness ? "liveview_brightness_control_darker_normal" : "liveview_lullaby_control_volume_off"),
+        false, 50);
+    menu->setTag(brightness ? SubMenuIconViewController::kBrightnessSlider
+                            : SubMenuIconViewController::kCameraSpeakerSlider);
+    menu->setSliderDefaultValue(brightness ? 70 : 40);
+  }
+  kept.push_back(menu);
+  auto folder = std::dynamic_pointer_cast<FeatureMenuView>(menu->view());
+  if (!folder) return;
+  folder->subMenuMode(!full);
+  p.addSubMenuView(folder, true, !full);
+  if (hd) {
+    menu->updateLayout(maker.getHDModeButtonArray(Value::array(
+                           {Value{{"RESOLUTION", "480P"}}, Value{{"RESOLUTION", "720P"}}, Value{{"RESOLUTION", "1080P"}}})),
+                       full);
+    menu->setDefaultValue(maker.getHDMappingValue("720P"));
+  } else if (ptMode) {
+    menu->updateLayout(maker.getPTModeButtonArray(), full);
+  } else {
+    menu->updateLayoutWithFullScreen(full);
+  }
+}
 }  // namespace
 
 std::vector<std::string> StdLiveViewGallery::screens() {
@@ -46,7 +90,9 @@ std::vector<std::string> StdLiveViewGallery::screens() {
           "stdlive-info",       "stdlive-countdown",  "stdlive-countdown-full", "stdlive-presets",
           "stdlive-presets-full", "stdlive-lullaby", "stdlive-lullaby-full",  "stdlive-tutorial",
           "stdlive-answers",    "stdlive-privacy",    "stdlive-recording",
-          "stdlive-status"};
+          "stdlive-status", "stdlive-submenu-hd", "stdlive-submenu-hd-full", "stdlive-submenu-ptmode",
+          "stdlive-submenu-ptmode-full", "stdlive-submenu-brightness", "stdlive-submenu-speaker-full",
+          "stdlive-joinhint", "stdlive-upgrade-alert"};
 }
 
 Size StdLiveViewGallery::screenSize(const std::string& screen) {
@@ -131,6 +177,7 @@ bool StdLiveViewGallery::stage(StdLiveView& p, const std::string& screen) {
     p.setLiveViewIndicatorType(StdLiveView::kHudInfo);
     p.adjustStatusIndicator();
   }
+  if (screen.starts_with("stdlive-submenu-")) openSubMenu(p, screen);
   if (screen.starts_with("stdlive-presets")) p.showPresetList();
   if (screen.starts_with("stdlive-lullaby")) p.showLullabyPlayPanel();
   // Let the slides end (and the delayed count-down placement run).
@@ -178,6 +225,17 @@ std::shared_ptr<Window> StdLiveViewGallery::buildFed(const std::string& screen,
   stage(*panel, screen);
   // The window keeps the panel; its timers stop with it.
   window->makeKeyAndVisible();
+  myUIString::sharedInstance()->reSetAlert();
+  if (screen == "stdlive-joinhint") {
+    // The join-the-cloud bar at the page's bottom, for a local camera not yet on the account.
+    auto hint = JoinHintView::initWithOnJoinClickHandler({});
+    hint->setTag(JoinHintView::kBarTag);
+    hint->setFrame(Rect{0, size.height - JoinHintView::kBarTopAboveBottom, size.width, JoinHintView::kBarHeight});
+    window->addSubview(hint);
+  }
+  if (screen == "stdlive-upgrade-alert")
+    myUIString::sharedInstance()->errorAlert(platform::localizedString("TITLE_NEW_FW_AVAILABLE"),
+                                             platform::localizedString("NEW_FW_AVAILABLE"), {}, 2311);
   window->layoutIfNeeded();
   return window;
 }
@@ -186,6 +244,7 @@ std::shared_ptr<Image> StdLiveViewGallery::render(const std::string& screen, boo
   auto window = build(screen, tablet);
   if (!window) return nullptr;
   auto img = render::renderView(*window, 1);
+  myUIString::sharedInstance()->reSetAlert();
   for (const auto& v : window->subviews())
     if (auto p = std::dynamic_pointer_cast<StdLiveView>(v)) p->disconnAllFired();
   Application::shared().reset();

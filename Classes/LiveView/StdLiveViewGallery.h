@@ -4,7 +4,9 @@
 // controls, the information overlay, the relay count-down (portrait and full screen), the preset
 // and lullaby panels slid in (portrait and full screen), the pan/tilt tutorial, and the camera's
 // answers: the toolbar from its settings (a missing group warning-marked), the privacy cover, the
-// recording indicator and the lit status strip. The tests stage
+// recording indicator and the lit status strip; the phone page's sub menus slid in (resolution and
+// pan/tilt mode in both orientations, the brightness and speaker sliders), its join hint and its
+// firmware upgrade offer (alert 2311). The tests stage
 // the same states over a panel fed by a simulated camera's stream.
 #include <functional>
 #include <memory>

@@ -56,11 +56,14 @@ void StdLiveView::addSubMenuView(const std::shared_ptr<FeatureMenuView>& v, bool
   open();
 }
 
-void StdLiveView::finishClose(const std::shared_ptr<View>& v, bool tellDelegate) {
+void StdLiveView::finishClose(const std::shared_ptr<View>& closing, bool tellDelegate) {
+  // The caller may pass the open menu itself (closeCurrentSubMenuAnimated): hold it before the
+  // reference is cleared below.
+  const std::shared_ptr<View> v = closing;
   if (std::dynamic_pointer_cast<PresetListView>(_actSubMenu)) _presetListView.reset();
   if (std::dynamic_pointer_cast<LullabyPanelView>(_actSubMenu)) _lullabyPanelView.reset();
   if (v == _actSubMenu) _actSubMenu.reset();
-  v->removeFromSuperview();
+  if (v) v->removeFromSuperview();
   if (tellDelegate)
     if (auto d = subMenuAppearenceDelegate.lock()) d->subMenuDidDisappear();
 }

@@ -8,6 +8,8 @@
 #include "Classes/LiveView/PrivacyView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -26,7 +28,9 @@ struct Holder : View {
 const char* const kScreens[] = {"tabletlive-connecting", "tabletlive-streaming", "tabletlive-fullscreen",
                                 "tabletlive-channel",    "tabletlive-tile",      "tabletlive-privacy",
                                 "tabletlive-countdown",  "tabletlive-cameradata", "tabletlive-info",
-                                "tabletlive-indicators", "tabletlive-privacyevent"};
+                                "tabletlive-indicators", "tabletlive-privacyevent", "tabletlive-submenu",
+                                "tabletlive-fullsubmenu", "tabletlive-fullbarshidden", "tabletlive-lullaby",
+                                "tabletlive-relayhelp",  "tabletlive-saved",     "tabletlive-recording"};
 
 // A picture as a camera would send it: sky, a lawn and a house front, in the camera's 4:3, as a
 // decoded frame of the stream.
@@ -107,11 +111,14 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
   app.setIdiom(UserInterfaceIdiom::Pad);
   app.setScreenSize({768, 1024});
   app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+  // Slides and fades run on the page's clock: a screen moves it to show them done.
+  platform::RunLoop::main().useVirtualClock(true);
   auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
   window->setBackgroundColor(Color::black());
 
   const bool channel = screen == "tabletlive-channel";
-  const bool full = screen == "tabletlive-fullscreen" || screen == "tabletlive-info";
+  const bool full = screen == "tabletlive-fullscreen" || screen == "tabletlive-info" ||
+                    screen == "tabletlive-fullsubmenu" || screen == "tabletlive-fullbarshidden";
   const bool tile = screen == "tabletlive-tile";
   const int64_t mode = channel ? 4 : full ? 2 : tile ? 3 : 1;
   const Value info = channel ? Value{{"korvono", "TSDEMO03"}, {"nvrCamIndex", "0"}, {"name", "TN-D104"},
@@ -141,6 +148,32 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
       page->setInfoText(std::string("612.0 kbps"), 6);
       page->toggleInfoView();
     }
+    if (screen == "tabletlive-fullsubmenu") {
+      // The full screen's bars shown with the resolution menu slid up over them.
+      page->setLiveViewHudType(IPCamLiveVC::kHudInfo);
+      page->setLiveViewHudType(IPCamLiveVC::kHudPT);
+      page->ptzButtonHDClick(page->_ptzButtonHD.get());
+      platform::RunLoop::main().advanceSeconds(1.2);
+    } else if (screen == "tabletlive-fullbarshidden") {
+      page->setLiveViewHudType(IPCamLiveVC::kHudNone);
+    }
+  } else if (screen == "tabletlive-submenu") {
+    page->_ptzButtonIR->setEnabled(true);
+    page->ptzButtonIRClick(page->_ptzButtonIR.get());
+    platform::RunLoop::main().advanceSeconds(1.2);
+  } else if (screen == "tabletlive-lullaby") {
+    page->buttonStatusUpdateByDataParam(
+        Value{{"DefaultSystemMusicList", Value{{"list", Value::array({"Twinkle", "Brahms", "Ocean"})}}}});
+    page->ptzButtonLullabyClick(page->_ptzButtonLullaby.get());
+    platform::RunLoop::main().advanceSeconds(1.2);
+  } else if (screen == "tabletlive-relayhelp") {
+    page->checkRelayTime();
+    page->ptzButtonRelayHelpClick(page->_ptzButtonRelayHelp.get());
+  } else if (screen == "tabletlive-saved") {
+    page->showFadeMessage(platform::localizedString("IPCAMLIVEVC_SNAPSHOT_SAVED"), 0, Color::white());
+  } else if (screen == "tabletlive-recording") {
+    page->applyRecordingEvent(256);
+    for (int i = 0; i < 42; ++i) page->blinkIndicatorFrame();
   } else if (screen == "tabletlive-cameradata") {
     // The camera's configuration as it answers it: resolution, night view, presets, speaker, audio.
     page->buttonStatusUpdateByDataParam(Value{{"PROFILE", Value{{"CURR_RESOLUTION", "480P"}}},

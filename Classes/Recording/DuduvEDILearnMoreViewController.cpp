@@ -32,10 +32,12 @@ void DuduvEDILearnMoreViewController::registerLayouts() {
   });
 }
 
-std::string DuduvEDILearnMoreViewController::documentURL() {
+std::string DuduvEDILearnMoreViewController::documentURL() { return contentURL(kDocumentPath); }
+
+std::string DuduvEDILearnMoreViewController::contentURL(const std::string& path) {
   std::string server = platform::settingString("featurefile", "content_server", "https://content.tessaracloud.com");
   while (!server.empty() && server.back() == '/') server.pop_back();
-  return server + kDocumentPath;
+  return server + path;
 }
 
 void DuduvEDILearnMoreViewController::loadView() {

@@ -17,6 +17,8 @@ class DuduvEDILearnMoreViewController : public platform::ui::ViewController, pub
   static void registerLayouts();
   // The document's address on the content server of the feature settings.
   static std::string documentURL();
+  // A document of the recording pages on that content server, by its path.
+  static std::string contentURL(const std::string& path);
 
   void loadView() override;
   void viewDidLoad() override;

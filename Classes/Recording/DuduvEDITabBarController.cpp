@@ -357,7 +357,7 @@ void DuduvEDITabBarController::didSelectEvent(const tsiEventInfo& event) {
   onTabBarItemClickTag(std::nullopt);
 }
 
-void DuduvEDITabBarController::didSelectFunction(int64_t) { _bHasInitTimestamp = true; }
+void DuduvEDITabBarController::didSelectFunction(const std::string&) { _bHasInitTimestamp = true; }
 
 void DuduvEDITabBarController::onRecordingDidReceiveData(const RecordingResponseData& data) {
   if (data.event != 264) return;

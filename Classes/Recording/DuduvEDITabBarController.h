@@ -12,7 +12,7 @@
 #include "Classes/Core/tessaraTabBarItem.h"
 #include "DevPopupListCtrler.h"
 #include "EventLogViewController.h"
-#include "RecordingStandIns.h"
+#include "RecordingSettingTableViewController.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/TabBarController.h"
 
@@ -38,6 +38,7 @@ class DuduvEDITabBarController : public platform::ui::TabBarController,
   static std::shared_ptr<DuduvEDITabBarController> loadFromLayout();
 
   void setRecordingType(uint64_t t) { recordingType = t; }
+  uint64_t getRecordingType() const { return recordingType; }
   void setIsRecover(bool r) { _bIsRecover = r; }
 
   // A tab item or toolbar button; none switches to the timeline.
@@ -50,7 +51,7 @@ class DuduvEDITabBarController : public platform::ui::TabBarController,
   void updateData();
   void deviceButtonClick(platform::ui::Rect listFrame, bool devListTableisShow, bool isSameDevice) override;
   void didSelectEvent(const tsiEventInfo& event) override;
-  void didSelectFunction(int64_t function) override;
+  void didSelectFunction(const std::string& title) override;
   void onRecordingDidReceiveData(const RecordingResponseData& data) override;
 
   void viewDidLoad() override;

@@ -5,7 +5,14 @@
 #include <ctime>
 
 #include "Classes/Utility/myUIString.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
 #include "DuduvEDILearnMoreViewController.h"
+#include "DuduvEDISelectCam.h"
+#include "DuduvEDITabBarController.h"
+#include "RecordingIntroductionViewer.h"
+#include "RecordingSettingTableViewController.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/AlertView.h"
 #include "EventListViewController.h"
 #include "EventLogViewController.h"
 #include "RecordingPages.h"
@@ -112,7 +119,9 @@ std::shared_ptr<Image> RecordingGallery::recordedPicture(int width, int height) 
 
 std::vector<std::string> RecordingGallery::screens() {
   return {"timeline-hour",   "timeline-minute",  "timeline-second", "timeline-preview", "timeline-datepicker",
-          "timeline-clip",   "eventlog",         "eventlog-results", "eventlist",        "learnmore"};
+          "timeline-clip",   "eventlog",         "eventlog-results", "eventlist",        "learnmore",
+          "tabbar-picker",   "settings-cloud",   "settings-local",   "introduction",     "subscribe",
+          "subscribe-plan",  "subscribe-empty",  "deactivate",       "deactivate-confirm", "available"};
 }
 
 namespace {
@@ -190,6 +199,117 @@ void fillBrowsingPage(const std::string& screen, ViewController& shown) {
   }
 }
 
+// The demo account's cloud cameras: two subscribed (one of them offline), one upgrading its
+// firmware, and three that could subscribe (one offline, one waiting for firmware).
+void installGalleryHub(bool offers) {
+  TessaraGlobalHandler::resetSharedInstance();
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  hub->Init();
+  auto camera = [](const char* no, const char* name, int state, bool online, bool capable) {
+    return Value{{"korvono", no},
+                 {"name", name},
+                 {"model", "TC-5020"},
+                 {"image", ""},
+                 {"mac", std::string("B0:C5:54:00:00:") + (no + 6)},
+                 {"online", online ? "1" : "0"},
+                 {"group", "CAMERA"},
+                 {"fw_uptodate", capable ? "1" : "0"},
+                 {"device_feature", Value::array({"CNVR"})},
+                 {"feature", capable ? Value::array({"CNVR"}) : Value::array()},
+                 {"cnvr_service", {{"cnvr_state", state}}}};
+  };
+  tessaraDevices::Entries entries;
+  for (const auto& c : {camera("TC000007", "Front door", 1, true, true), camera("TC000008", "Garage", 1, false, true),
+                        camera("TC000009", "Garden", 1, true, true), camera("TC000011", "Living room", 0, true, true),
+                        camera("TC000012", "Nursery", 0, false, true), camera("TC000013", "Hallway", 0, true, false)})
+    if (offers || platform::intValue(c["cnvr_service"]["cnvr_state"]) != 0) entries.emplace_back(c);
+  hub->setRemoteDevice(std::make_shared<tessaraDevices>(std::move(entries)));
+}
+
+void settleGallery() {
+  auto& loop = platform::RunLoop::main();
+  for (int i = 0; i < 6; ++i) {
+    loop.runUntilIdle();
+    loop.advanceSeconds(0.25);
+  }
+  loop.runUntilIdle();
+}
+
+// The subscription pages and the tab bar with its picker dropped, over a hub holding the gallery's
+// cameras (no network).
+std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const std::shared_ptr<Window>& window) {
+  installGalleryHub(screen != "subscribe-empty");
+  if (screen == "tabbar-picker") {
+    // As an opener shows it: the root of its own navigation.
+    auto tabs = DuduvEDITabBarController::loadFromLayout();
+    tabs->setRecordingType(0);
+    window->setRootViewController(std::make_shared<NavigationController>(tabs));
+    window->makeKeyAndVisible();
+    settleGallery();
+    if (auto picker = tabs->picker()) picker->deviceListTableDisplayAction();
+    settleGallery();
+    window->layoutIfNeeded();
+    return window;
+  }
+  auto root = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(root);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  platform::RunLoop::main().runUntilIdle();
+  std::shared_ptr<ViewController> page;
+  if (screen == "settings-cloud" || screen == "settings-local") {
+    auto settings = std::make_shared<RecordingSettingTableViewController>();
+    settings->setRecordingType(screen == "settings-cloud" ? 0 : 1);
+    settings->navigationItem().setTitle(screen == "settings-cloud" ? "Cloud NVR" : "Local Recording");
+    nav->pushViewController(settings, false);
+  } else if (screen == "introduction") {
+    auto intro = std::make_shared<RecordingIntroductionViewer>();
+    nav->pushViewController(intro, false);
+    settleGallery();
+    intro->IntroduceWebView->loadHTMLString(
+        "<html><head><title>Cloud NVR</title></head><body><h1>Every event, kept in the cloud</h1><p>Your cameras "
+        "keep what they notice safe in the cloud, even when a camera is taken away.</p><ul><li>Free event "
+        "recording for each camera.</li><li>Scroll back through each day.</li><li>Play any event on your phone."
+        "</li></ul></body></html>",
+        RecordingIntroductionViewer::introductionURL(0));
+  } else if (screen == "available") {
+    nav->pushViewController(std::make_shared<RecordingAvailableViewer>(), false);
+  } else {
+    const bool deactivate = screen.rfind("deactivate", 0) == 0;
+    auto selection =
+        DuduvEDISelectCam::initWithListMode(deactivate ? DuduvEDISelectCam::kDeactivate : DuduvEDISelectCam::kSubscribe);
+    nav->pushViewController(selection, false);
+    settleGallery();
+    // The terms were agreed to.
+    if (selection->presentedViewController()) selection->dismissViewControllerAnimated(false);
+    settleGallery();
+    auto tv = selection->tableView;
+    tv->layoutIfNeeded();
+    if (screen != "subscribe-empty") {
+      auto cell = std::dynamic_pointer_cast<DuduvEDICamCell>(tv->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
+      if (cell) cell->checkboxBtn->sendActionsForControlEvents(TouchUpInside);
+      settleGallery();
+      if (screen == "subscribe") {
+        // Back from the plan picker with the free plan.
+        nav->popViewControllerAnimated(false);
+        settleGallery();
+      }
+      if (screen == "deactivate-confirm" && selection->controlPanel && !selection->controlPanel->buttons().empty())
+        selection->controlPanel->buttons()[0]->sendActionsForControlEvents(TouchUpInside);
+    }
+  }
+  settleGallery();
+  window->layoutIfNeeded();
+  return window;
+}
+
+bool isSubscriptionScreen(const std::string& screen) {
+  for (const char* s : {"tabbar-picker", "settings-cloud", "settings-local", "introduction", "subscribe",
+                        "subscribe-plan", "subscribe-empty", "deactivate", "deactivate-confirm", "available"})
+    if (screen == s) return true;
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool tablet) {
@@ -209,6 +329,7 @@ std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool 
   const Size size = tablet ? Size{1024, 768} : Size{320, 568};
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::white());
+  if (isSubscriptionScreen(screen)) return buildSubscriptionScreen(screen, window);
   if (screen.rfind("eventl", 0) == 0 || screen == "learnmore") {
     auto page = browsingPage(screen, tablet);
     auto nav = std::make_shared<NavigationController>(page);
@@ -283,6 +404,11 @@ std::shared_ptr<Image> RecordingGallery::render(const std::string& screen, bool 
   if (!window) return nullptr;
   auto img = render::renderView(*window, 1);
   myUIString::sharedInstance()->reSetAlert();
+  if (isSubscriptionScreen(screen)) {
+    window->setRootViewController(nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    TessaraGlobalHandler::resetSharedInstance();
+  }
   Application::shared().reset();
   return img;
 }

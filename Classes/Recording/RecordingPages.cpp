@@ -5,6 +5,9 @@
 #include "DuduvEDITabBarController.h"
 #include "EventListViewController.h"
 #include "EventLogViewController.h"
+#include "DuduvEDISelectCam.h"
+#include "RecordingIntroductionViewer.h"
+#include "RecordingSettingTableViewController.h"
 #include "RecordingStandIns.h"
 #include "TimeLineViewController.h"
 
@@ -23,4 +26,15 @@ void registerRecordingPages() {
   HubPages::registerPage("DuduvEDILearnMoreViewController",
                          [] { return std::make_shared<DuduvEDILearnMoreViewController>(); });
   HubPages::registerPage("DuduvEDITabBarController", [] { return DuduvEDITabBarController::loadFromLayout(); });
+  RecordingIntroductionViewer::registerLayouts();
+  RecordingAvailableViewer::registerLayouts();
+  DuduvEDISelectCam::registerLayouts();
+  DuduvEDICamCell::registerLayouts();
+  HubPages::registerPage("RecordingAvailableViewer", [] { return std::make_shared<RecordingAvailableViewer>(); });
+  HubPages::registerPage("DuduvEDISelectCam",
+                         [] { return DuduvEDISelectCam::initWithListMode(DuduvEDISelectCam::kSubscribe); });
+  // Stand-ins until the local recording setup pages are built.
+  HubPages::registerPage("LocalRecordingSelectDevice", [] { return std::make_shared<LocalRecordingSelectDevice>(); });
+  HubPages::registerPage("NoSupportDeviceViewController",
+                         [] { return std::make_shared<NoSupportDeviceViewController>(); });
 }

@@ -484,7 +484,11 @@ void CloudGateViewController::applyAndReboot() {
   if (accepted) return;
   // Nothing went out: the entries stay for another try, and the user can leave.
   setBackEnabled(true);
-  if (hasWaitingEntries() && !panel_->isShow()) panel_->fadeIn(view());
+  if (hasWaitingEntries()) {
+    // The panel may still be sliding out for the question: it ends now and comes back.
+    panel_->fadeOutWithAnimated(false);
+    panel_->fadeIn(view());
+  }
   myUIString::sharedInstance()->errorAlert("", L("ROUTER_APPLY_REFUSED"), {}, 2305);
 }
 

@@ -31,7 +31,8 @@ std::shared_ptr<PzAutocompleteManager> PzAutocompleteManager::sharedManager() {
 
 std::vector<std::string> PzAutocompleteManager::domainsForEmailType(int64_t emailType) {
   const auto& lists = platform::settings("ui").value("mailDomainsByEmailType", platform::Value::array());
-  if (emailType < 0 || !lists.is_array() || static_cast<size_t>(emailType) >= lists.size()) return {};
+  // "Other" and any kind without a list of its own propose no domain: "@" alone after a name.
+  if (emailType < 0 || !lists.is_array() || static_cast<size_t>(emailType) >= lists.size()) return {""};
   std::vector<std::string> out;
   for (const auto& d : lists[static_cast<size_t>(emailType)])
     if (d.is_string()) out.push_back(d.get<std::string>());

@@ -18,7 +18,8 @@ class PzAutocompleteManager : public PzAutocompleteDataSource {
   // The pure rules, for a field's autocompleteType and emailType.
   std::string completion(uint64_t autocompleteType, int64_t emailType, const std::string& prefix,
                          bool ignoreCase) const;
-  // The domains of a mail service (from the "ui" settings); none for an unknown service.
+  // The domains of a mail kind (from the "ui" settings), in the order they are proposed; one empty
+  // domain for "Other" and any kind without a list.
   static std::vector<std::string> domainsForEmailType(int64_t emailType);
 
  private:

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "ClientTableViewController.h"
+#include "EmailSettingView.h"
+#include "EventNotificationView.h"
+#include "InternetView.h"
 #include "CloudGateViewController.h"
 #include "VisitedHistory.h"
 #include "RouterDeviceVC.h"
@@ -29,7 +32,9 @@ std::vector<std::string> RouterGallery::screens() {
           "router-device", "router-settings", "router-settings-off", "router-settings-relay",
           "router-settings-security", "router-settings-key", "router-settings-channel-24",
           "router-settings-channel-5", "router-settings-remote", "router-settings-port", "router-settings-event",
-          "router-settings-mail", "router-settings-mail-other", "router-settings-vendors"};
+          "router-settings-mail", "router-settings-mail-other", "router-settings-vendors",
+          "router-remote-on", "router-remote-off", "router-remote-port", "router-notify", "router-notify-nosender",
+          "router-email", "router-email-other", "router-email-providers", "router-email-secret"};
 }
 
 std::shared_ptr<routerDataPool> RouterGallery::samplePool() {
@@ -93,6 +98,55 @@ void RouterGallery::pushClientScreens(NavigationController& nav, const std::stri
                                                       Value{{"dns", "news.example.org"}, {"time", "2026-12-13 10:00:05"}}})},
                    {"TSI Event", 0x10B}};
   page->onRouterDidReceiveData(log);
+}
+
+void RouterGallery::pushMailScreens(NavigationController& nav, routerDataPool& sample, const std::string& screen) {
+  auto pool = std::make_shared<routerDataPool>(sample);
+  auto& loop = platform::RunLoop::main();
+  const auto push = [&](std::shared_ptr<ViewController> vc) {
+    nav.pushViewController(vc, false);
+    loop.runUntilIdle();
+  };
+  if (screen.rfind("router-remote", 0) == 0) {
+    pool->netDictionary["server_allow_wan_http"] = screen == "router-remote-off" ? "false" : "true";
+    pool->netDictionary["server_wan_port_http"] = "8080";
+    auto page = std::make_shared<InternetView>();
+    page->setRouterPool(pool, "TSDEMO02");
+    push(page);
+    if (screen == "router-remote-port") {
+      auto port = std::make_shared<Internet_Port>();
+      port->setRouterPool(pool);
+      push(port);
+    }
+    return;
+  }
+  pool->emailDictionary = Value{{"email_to_addr", "owner@example.com"},   {"email_from_email_addr", "home.router@gmail.com"},
+                                {"email_server_addr", "smtp.gmail.com"}, {"email_port", "587"},
+                                {"email_acc_name", "home.router"},      {"email_pass", "gallery-pass"},
+                                {"email_secret", "true"},               {"email_smtp_auth", "true"}};
+  if (screen == "router-notify-nosender") pool->emailDictionary = Value{{"email_from_email_addr", ""}};
+  if (screen == "router-email-other") {
+    pool->emailDictionary["email_from_email_addr"] = "home@example.com";
+    pool->emailDictionary["email_server_addr"] = "smtp.example.com";
+  }
+  auto notify = std::make_shared<EventNotificationView>();
+  notify->setRouterPool(pool, "TSDEMO02");
+  push(notify);
+  if (screen.rfind("router-notify", 0) == 0) return;
+  notify->openEmailSetting();
+  loop.runUntilIdle();
+  auto email = std::dynamic_pointer_cast<EmailSettingView>(nav.topViewController());
+  if (!email) return;
+  if (screen == "router-email") {
+    // A new address being typed: the field proposes the provider's domain.
+    email->addressField()->setText("home.router");
+    email->addressField()->forceRefreshAutocompleteText();
+  } else if (screen == "router-email-providers") {
+    email->openProviderPicker();
+  } else if (screen == "router-email-secret") {
+    email->openSecretPicker();
+  }
+  loop.runUntilIdle();
 }
 
 std::shared_ptr<Window> RouterGallery::buildSettings(const std::string& screen) {
@@ -230,6 +284,14 @@ std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
   r.connType = 1;
   gate->onRouterDidReceiveData(r);
   if (screen == "router-panel") gate->viewWillAppear(false);
+  if (screen.rfind("router-remote", 0) == 0 || screen.rfind("router-notify", 0) == 0 ||
+      screen.rfind("router-email", 0) == 0) {
+    pushMailScreens(*nav, *pool, screen);
+    loop.runUntilIdle();
+    loop.advanceSeconds(1);
+    window->layoutIfNeeded();
+    return window;
+  }
   if (screen.rfind("router-client", 0) == 0) {
     pushClientScreens(*nav, screen);
     loop.runUntilIdle();

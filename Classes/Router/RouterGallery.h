@@ -4,7 +4,8 @@
 // Reset / Apply panel), the Wi-Fi page with both bands (the 5 GHz one off), the security mode page
 // and the key page; the client list (with clients, and empty with its hint rows) and a client's
 // page (with visits, without, and for the phone itself); the tablet settings page (both bands, one
-// off, over a relay) and its detail pages. The router's data is a fixed pool, no
+// off, over a relay) and its detail pages; the remote access pages, the notification page (with
+// and without a sender), the e-mail page (a preset proposing an address, "Other") and its pickers. The router's data is a fixed pool, no
 // router is asked.
 #include <memory>
 #include <string>
@@ -34,4 +35,7 @@ class RouterGallery {
   static std::shared_ptr<platform::ui::Window> buildTablet(const std::string& screen);
   static std::shared_ptr<platform::ui::Window> buildSettings(const std::string& screen);
   static void pushClientScreens(platform::ui::NavigationController& nav, const std::string& screen);
+  // The remote access, notification and e-mail pages over the sample pool's copy.
+  static void pushMailScreens(platform::ui::NavigationController& nav, routerDataPool& sample,
+                              const std::string& screen);
 };

@@ -3,6 +3,8 @@
 #include "Classes/Core/HubPages.h"
 #include "ClientTableViewController.h"
 #include "CloudGateViewController.h"
+#include "EventNotificationView.h"
+#include "InternetView.h"
 #include "LANInfo.h"
 #include "LAN_NetworkKey.h"
 #include "LAN_SecurityMode.h"
@@ -17,4 +19,6 @@ void registerRouterPages() {
   HubPages::registerPage("LAN_SecurityMode", [] { return std::make_shared<LAN_SecurityMode>(); });
   HubPages::registerPage("LAN_NetworkKey", [] { return std::make_shared<LAN_NetworkKey>(); });
   HubPages::registerPage("ClientTableViewController", [] { return std::make_shared<ClientTableViewController>(); });
+  HubPages::registerPage("InternetView", [] { return std::make_shared<InternetView>(); });
+  HubPages::registerPage("EventNotificationView", [] { return std::make_shared<EventNotificationView>(); });
 }

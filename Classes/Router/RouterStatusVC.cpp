@@ -574,7 +574,11 @@ void RouterStatusVC::applyOrReboot(bool fileChoices) {
   }
   // Nothing went out: the choices stay for another try, the panel with them.
   reboot_->setEnabled(true);
-  if (m_isModified) setApplyViewHidden(false);
+  if (m_isModified) {
+    // The panel may still be sliding out for the question: it ends now and comes back.
+    if (controlPanel()) controlPanel()->fadeOutWithAnimated(false);
+    setApplyViewHidden(false);
+  }
   myUIString::sharedInstance()->errorAlert("", L("ROUTER_APPLY_REFUSED"), {}, kTagNotice);
 }
 

@@ -7,6 +7,8 @@
 #include "Classes/Core/ResponseRecords.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Utility/myUIString.h"
+#include "PlayBackSettingViewController.h"
+#include "PlayBackTableViewController.h"
 #include "SDPlayback_FirstLevelVC.h"
 #include "SDPlayback_PlaybackVC.h"
 #include "SDPlayback_RemoveFilesVC.h"
@@ -49,7 +51,8 @@ std::shared_ptr<platform::media::RGBImage> clipPicture(double dusk = 0) {
 }
 
 // The camera's answer of a group as the hub hands it to the page.
-void answer(SDPlayback_RootFormVC& page, const std::string& type, Value others) {
+template <class Page>
+void answer(Page& page, const std::string& type, Value others) {
   others["TYPE"] = type;
   CameraResponseData r;
   r.event = SDPlayback_RootFormVC::kEvConfigAnswer;
@@ -187,13 +190,76 @@ std::shared_ptr<Window> chainScreen(const std::string& screen) {
   return window;
 }
 
+// The phone's recording list (and its settings pages) in a navigation bar, fed by hand.
+std::shared_ptr<Window> phoneListScreen(const std::string& screen) {
+  auto& loop = platform::RunLoop::main();
+  const bool baby = screen == "playback-clips-baby";
+  Value device{{"mac", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}, {"password", "demo"}};
+  if (baby) device["feature"] = Value::array({"LULLABY"});
+  auto list = std::make_shared<PlayBackTableViewController>();
+  list->setAnswersByHand(true);
+  list->setPageArguments(
+      Value{{"nibName", "PlayBackTableViewController"}, {"tessaraDevice", device}, {"isLocalDevice", true}});
+  auto nav = tessaraBaseNavigationController::create(std::make_shared<ViewController>());
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+  window->setBackgroundColor(Color::white());
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  nav->pushViewController(list, false);
+  loop.runUntilIdle();
+  std::string status = screen == "playback-noaccess" ? "0" : "1";
+  const bool clips = screen.starts_with("playback-clips") || screen == "playback-delete";
+  const Value days = screen == "playback-empty" ? demoCard(status, false) : demoCard(status, true);
+  if (clips) {
+    const Value hour = demoHour(baby);
+    answer(*list, "SDCARD", hour);
+    answer(*list, "SDCARD_LIST", hour);
+    list->didSelectRowAtIndexPath(*list->mainTable, {0, 0});
+    answer(*list, "SDCARD_LIST", hour);
+    list->didSelectRowAtIndexPath(*list->mainTable, {0, 0});
+    answer(*list, "SDCARD_LIST", hour);
+    if (screen == "playback-delete") {
+      list->deleteClicked();
+      for (int64_t row : {1, 2}) {
+        list->mainTable->selectRowAtIndexPath(IndexPath{0, row}, false, TableViewScrollPosition::None);
+        list->didSelectRowAtIndexPath(*list->mainTable, {0, row});
+      }
+    }
+  } else {
+    answer(*list, "SDCARD", days);
+    answer(*list, "SDCARD_LIST", days);
+    if (screen == "playback-hours") {
+      list->didSelectRowAtIndexPath(*list->mainTable, {0, 1});
+      answer(*list, "SDCARD_LIST", days);
+    }
+  }
+  loop.runUntilIdle();
+  if (screen == "playback-settings" || screen == "playback-whenfull" || screen == "playback-format-success") {
+    list->settingClicked();
+    loop.runUntilIdle();
+    loop.advanceSeconds(1);
+    auto settings = std::dynamic_pointer_cast<PlayBackSettingViewController>(nav->topViewController());
+    if (settings && screen == "playback-whenfull") {
+      settings->didSelectRowAtIndexPath(*settings->table(), {0, 1});
+    } else if (settings && screen == "playback-format-success") {
+      settings->finishLoadingAnimationSuccess(true);
+    }
+  }
+  loop.runUntilIdle();
+  loop.advanceSeconds(1);
+  return window;
+}
+
 }  // namespace
 
 std::vector<std::string> SDPlaybackGallery::screens() {
   return {"sdplayback-downloading", "sdplayback-frame",         "sdplayback-failed",      "sdplayback-days",
           "sdplayback-days-empty",  "sdplayback-days-noaccess", "sdplayback-days-format", "sdplayback-days-settings",
           "sdplayback-hours",       "sdplayback-datepicker",    "sdplayback-whenfull",    "sdplayback-format-alert",
-          "sdplayback-clips",       "sdplayback-clips-baby",    "sdplayback-remove",      "sdplayback-remove-confirm"};
+          "sdplayback-clips",       "sdplayback-clips-baby",    "sdplayback-remove",      "sdplayback-remove-confirm",
+          "playback-days",          "playback-hours",           "playback-clips",         "playback-clips-baby",
+          "playback-delete",        "playback-empty",           "playback-noaccess",      "playback-settings",
+          "playback-whenfull",      "playback-format-success"};
 }
 
 bool SDPlaybackGallery::isChainScreen(const std::string& screen) {
@@ -217,6 +283,14 @@ std::shared_ptr<Window> SDPlaybackGallery::build(const std::string& screen, bool
   presenter->reSetAlert();
   currentDeviceTitle = "Front door";
   const Value device{{"mac", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}};
+  if (screen.starts_with("playback-")) {
+    // The single-page list is the phone's.
+    app.setIdiom(UserInterfaceIdiom::Phone);
+    app.setScreenSize({320, 568});
+    auto w = phoneListScreen(screen);
+    w->layoutIfNeeded();
+    return w;
+  }
   if (isChainScreen(screen)) {
     // The chain is the tablet's: a phone shows the same tablet pages.
     app.setIdiom(UserInterfaceIdiom::Pad);

@@ -19,6 +19,9 @@ class SDPlaybackGallery {
   // camera with its trigger marks, the remove-files page with two clips chosen and its delete
   // question; each fed the demo card's answers by hand (no camera).
   static bool isChainScreen(const std::string& screen);
+  // The phone's recording list ("playback-…", phone only): days, an hour list, clips with their
+  // thumbnails (also a baby camera's), the delete mode with two clips chosen, an empty level, the
+  // no-access alert, the card settings, the when-full page and the format's success mark.
   // Puts the application in the idiom and builds a key window showing the screen; none for an
   // unknown screen name.
   static std::shared_ptr<platform::ui::Window> build(const std::string& screen, bool tablet);

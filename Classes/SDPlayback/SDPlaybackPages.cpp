@@ -1,6 +1,8 @@
 #include "SDPlaybackPages.h"
 
 #include "Classes/Core/HubPages.h"
+#include "PlayBackSettingViewController.h"
+#include "PlayBackTableViewController.h"
 #include "SDPlaybackLayouts.h"
 #include "SDPlayback_FirstLevelVC.h"
 #include "SDPlayback_PlaybackVC.h"
@@ -16,4 +18,10 @@ void registerSDPlaybackPages() {
   HubPages::registerPage("SDPlayback_PlaybackVC", [] { return std::make_shared<SDPlayback_PlaybackVC>(); });
   HubPages::registerPage("tessaraAVPlayerViewController",
                          [] { return std::make_shared<tessaraAVPlayerViewController>(); });
+  // The phone's recording list, opened by the device menu, and its card settings pages.
+  HubPages::registerPage("PlayBackTableViewController", [] { return std::make_shared<PlayBackTableViewController>(); });
+  HubPages::registerPage("PlayBackSettingViewController",
+                         [] { return std::make_shared<PlayBackSettingViewController>(); });
+  HubPages::registerPage("SDFormatSettingViewController",
+                         [] { return std::make_shared<SDFormatSettingViewController>(); });
 }

@@ -2,6 +2,10 @@
 
 #include "Classes/Setup/GuideConnectWifiViewCtrler.h"
 #include "Classes/Setup/SiteSurveyTableViewController.h"
+#include "Classes/Setup/BLEDevicePinCodeViewController.h"
+#include "Classes/Setup/BLETurnOnViewController.h"
+#include "Classes/Setup/QIGViewController.h"
+#include "Classes/UIKit/MyProfileVerifyCell.h"
 
 #include "Classes/Core/HubPages.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
@@ -68,4 +72,8 @@ void registerSetupPages() {
   DeviceWirelessSettingViewController::registerLayouts();
   SiteSurveyTableViewController::registerLayouts();
   OnlineSetupCloseApModeViewController::registerLayouts();
+  QIGViewController::registerLayouts();
+  BLETurnOnViewController::registerLayouts();
+  BLEDevicePinCodeViewController::registerLayouts();
+  MyProfileVerifyCell::registerLayouts();
 }

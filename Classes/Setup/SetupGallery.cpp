@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Setup/BLEDevicePinCodeViewController.h"
+#include "Classes/Setup/BLETurnOnViewController.h"
+#include "Classes/Setup/ConnecttoCamAPViewCtrler.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Setup/DevicePowerOnViewController.h"
+#include "Classes/Setup/QIGViewController.h"
 #include "Classes/Setup/DeviceWirelessSettingViewController.h"
 #include "Classes/Setup/InputFormViewController.h"
 #include "Classes/Setup/InternetTypeViewController.h"
@@ -70,7 +75,9 @@ std::vector<std::string> SetupGallery::screens() {
   return {"setup-password",     "setup-done-alert", "setup-binding-alert", "setup-finish",
           "setup-internettype", "setup-form",       "setup-wireless",      "setup-survey",
           "setup-survey-empty", "setup-survey-key", "setup-manual-none",   "setup-manual-wep",
-          "setup-manual-wpa",   "setup-rejoin",     "setup-close-ap",      "setup-rejoin-error"};
+          "setup-manual-wpa",   "setup-rejoin",     "setup-close-ap",      "setup-rejoin-error",
+          "setup-power-on",     "setup-guide-ethernet", "setup-guide-direct", "setup-guide-ble",
+          "setup-ap-not-found", "setup-ble-on",     "setup-ble-pin"};
 }
 
 std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tablet) {
@@ -105,6 +112,30 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
     page = std::make_shared<OnlineSetupCloseApModeViewController>();
   } else if (screen == "setup-rejoin-error") {
     page = std::make_shared<OnlineSetupDuveRureraMobileErrorToWiFiViewController>();
+  } else if (screen == "setup-power-on") {
+    auto power = DevicePowerOnViewController::initWithModel("TC-3000", "B1", std::nullopt);
+    power->imageName = "power_camera";
+    page = power;
+  } else if (screen.rfind("setup-guide-", 0) == 0) {
+    // The guides as the home network's feature file has them: the last step of each.
+    const bool ethernet = screen == "setup-guide-ethernet", direct = screen == "setup-guide-direct";
+    const uint64_t type = ethernet ? QIGViewController::kEthernet : direct ? QIGViewController::kDirect
+                                                                           : QIGViewController::kBLE;
+    std::vector<std::string> steps = ethernet ? std::vector<std::string>{"plug_ethernet", "plug_power", "plug_ethernet"}
+                                     : direct ? std::vector<std::string>{"direct_led_blink"}
+                                              : std::vector<std::string>{"ble_led_blink", "unplug_ethernet_outdoor"};
+    const int64_t index = static_cast<int64_t>(steps.size()) - 1;
+    page = QIGViewController::initWithSteps(nullptr, "TC-3000", "B1", index, type, std::move(steps));
+  } else if (screen == "setup-ap-not-found") {
+    page = ConnecttoCamAPViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
+  } else if (screen == "setup-ble-on") {
+    page = BLETurnOnViewController::create();
+  } else if (screen == "setup-ble-pin") {
+    // The radio's first state goes out before the page listens: the page shows its list, not an
+    // alert about a radio the gallery does not have.
+    DeviceBLEManager::sharedManager();
+    platform::RunLoop::main().runUntilIdle();
+    page = BLEDevicePinCodeViewController::create();
   } else if (screen == "setup-internettype" || screen == "setup-form") {
     page = InternetTypeViewController::initWithNibName("", device, galleryNetwork());
   } else {
@@ -136,6 +167,17 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
     manual->ssidField()->setText("Home Net");
     manual->chooseSecurity(screen == "setup-manual-none" ? 0 : screen == "setup-manual-wep" ? 1 : 3);
     if (screen != "setup-manual-none") manual->passwordField()->setText("secret-key");
+  } else if (screen == "setup-ap-not-found") {
+    myUIString::sharedInstance()->errorAlert(localizedString("camera_not_detected_title"),
+                                             localizedString("ap_only_camera_not_detected_description"), {},
+                                             ConnecttoCamAPViewCtrler::kTagNotFound);
+  } else if (screen == "setup-ble-pin") {
+    auto pin = std::static_pointer_cast<BLEDevicePinCodeViewController>(page);
+    std::vector<std::shared_ptr<TessaraBLEDevice>> found;
+    for (const char* name : {"TC-3000-4D01", "TC-3000-77EE"})
+      found.push_back(std::make_shared<TessaraBLEDevice>(TessaraBLEDevice::Token{}, nullptr, name));
+    pin->showDevices(std::move(found));
+    pin->pincodeTF()->setText("482913");
   } else if (screen == "setup-wireless") {
     auto wireless = std::static_pointer_cast<DeviceWirelessSettingViewController>(page);
     wireless->setSSID("Garden");

@@ -48,3 +48,42 @@ bool phoneLeftCameraNetwork() {
 }
 
 }  // namespace setupwizard
+
+#include "platform/ui/Label.h"
+
+namespace setupwizard {
+
+std::optional<DeviceWCPInfo> firstOfModel(const std::any& data, const std::string& model, const std::string& hwVer) {
+  std::vector<DeviceWCPInfo> records;
+  if (const auto* list = std::any_cast<std::vector<DeviceWCPInfo>>(&data))
+    records = *list;
+  else if (const auto* one = std::any_cast<DeviceWCPInfo>(&data))
+    records.push_back(*one);
+  for (const auto& r : records) {
+    if (!r.model() || *r.model() != model) continue;
+    if (!r.hwVer() || r.hwVer()->empty() || r.hwVer()->rfind(hwVer, 0) == 0) return r;
+  }
+  return std::nullopt;
+}
+
+void takeAsSetupDevice(const DeviceWCPInfo& device) {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (!hub) return;
+  const std::string mac = device.mac().value_or("");
+  hub->removePasswordInLocation(0, mac);
+  hub->removePasswordInLocation(1, mac);
+  hub->setSetupDeviceInfo(device);
+}
+
+std::shared_ptr<platform::ui::View> titleView(const std::string& text, double fontSize) {
+  using namespace platform::ui;
+  auto label = std::make_shared<Label>(Rect{0, 0, 200, 44});
+  label->setText(text);
+  label->setTextColor(Color::white());
+  label->setFont(Font::boldSystemFont(fontSize));
+  label->setBackgroundColor(Color::clear());
+  label->sizeToFit();
+  return label;
+}
+
+}  // namespace setupwizard

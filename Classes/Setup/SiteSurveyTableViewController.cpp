@@ -36,8 +36,8 @@ constexpr uint64_t kEvTimeout = 1294;
 constexpr uint64_t kEvSurvey = 1310;
 constexpr uint64_t kEvSettingTaken = 1311;
 constexpr uint64_t kEvSettingFailed = 1312;
-constexpr int64_t kBLEErrorDisconnected = 19;
-constexpr int64_t kBLEErrorAuthentication = 14;
+using setupwizard::kBLEErrorAuthentication;
+using setupwizard::kBLEErrorDisconnected;
 
 std::shared_ptr<TessaraGlobalHandler> hub() {
   return TessaraGlobalHandler::sharedInstance();

@@ -79,6 +79,10 @@ void AsyncImageView::loadImageFromURL(const std::string& url, const std::shared_
   order.url = urlStr_;
   order.username = target.username;
   order.password = target.password;
+  if (order.username.empty() && order.password.empty()) {
+    order.username = username_;
+    order.password = password_;
+  }
   order.headers = AsyncImageSupport::customerKeyHeaders(decryptKey_);
   if (!lrCookie_.empty()) order.headers["Cookie"] = "uid=" + lrCookie_;
   order.network = network_;

@@ -41,6 +41,12 @@ class AsyncImageView : public platform::ui::View {
   // Used by the next load: the object-storage customer key, and the local-recording session.
   void setDectyptKey(std::string key) { decryptKey_ = std::move(key); }
   void setLRCookie(std::string cookie) { lrCookie_ = std::move(cookie); }
+  // The account the next loads answer a challenge with, for addresses that carry none: a password
+  // is never written into an address, where an "@", ":" or "/" in it would change the host.
+  void setCredential(std::string username, std::string password) {
+    username_ = std::move(username);
+    password_ = std::move(password);
+  }
   bool notDoLowerCase() const { return notDoLowerCase_; }
   void setNotDoLowerCase(bool keep) { notDoLowerCase_ = keep; }
   std::shared_ptr<AsyncImageViewDelegate> delegate() const { return delegate_.lock(); }
@@ -73,6 +79,7 @@ class AsyncImageView : public platform::ui::View {
   std::shared_ptr<platform::ui::ActivityIndicatorView> loadingView_;
   std::string decryptKey_;
   std::string lrCookie_;
+  std::string username_, password_;
   bool notDoLowerCase_ = false;
   std::weak_ptr<AsyncImageViewDelegate> delegate_;
   AsyncImageFetch::NetworkOptions network_;

@@ -58,7 +58,13 @@ void ControlPanel::buildButtons(double parentWidth) {
 }
 
 void ControlPanel::fadeIn(const std::shared_ptr<View>& parent, bool animated) {
-  if (isShow_ || !parent) return;
+  if (!parent) return;
+  if (isShow_) {
+    // Still sliding out (its alpha already 0): shown again at once, or the pending removal would
+    // take away the panel that was just asked for.
+    if (alpha() > 0) return;
+    removeEverything();
+  }
   isShow_ = true;
   ++generation_;
   const PanelMetrics m = metrics();
@@ -90,6 +96,8 @@ void ControlPanel::removeEverything() {
 
 void ControlPanel::fadeOutWithAnimated(bool animated) {
   if (!isShow_) return;
+  // Already sliding out: the first slide's removal stands.
+  if (animated && alpha() <= 0) return;
   if (!animated) {
     removeEverything();
     return;

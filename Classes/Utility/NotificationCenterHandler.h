@@ -50,6 +50,8 @@ inline constexpr const char* kNeedReloginNotification = "R_NeedRelogin";
 inline constexpr const char* kBlockButtonClickedNotification = "blockButtonClicked";
 // Posted by text fields on every edit (the platform's text-change notification).
 inline constexpr const char* kTextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+// Posted by the application delegate as the application is about to leave the foreground.
+inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
 
 class NotificationCenterHandler {
  public:

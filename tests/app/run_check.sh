@@ -47,8 +47,9 @@ echo "$out"
 folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
 check "the run ends with status 0" '[ "$status" -eq 0 ]'
 check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
-for png in 01-start 02-signin 03-terms 04-list 05-live 06-menu 07-firmware 08-removal 09-recorder-signin \
-  10-recorder-channels 11-back 12-clip 13-tablet; do
+for png in 01-start 02-signin 03-terms 04-list 05-live 06-menu 07-playback 08-playback-hours 09-playback-clips \
+  10-playback-clip 11-playback-settings 12-firmware 13-removal 14-recorder-signin 15-recorder-channels 16-back \
+  17-clip 18-tablet; do
   check "$png.png has real content" 'is_png "$folder/$png.png"'
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
@@ -62,13 +63,22 @@ for step in appmenu settings; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the application menu names its rows" 'echo "$out" | grep -- "-appmenu.png" | grep -q "9 rows: .*Push Notifications, Settings"'
+# The profile page.
+check "the profile screen has real content" 'is_png "$(ls "$folder"/*-profile.png 2>/dev/null | head -1)"'
 # The menu's push, about and sign-out pages, a camera's settings and time zone pages, the router's
 # pages (numbers follow the steps before).
-for step in pushswitches about camsettings camsettings-timezone camsettings-activearea camsettings-soundlevel camsettings-temperature camsettings-temperaturerange router router-wifi router-apply signout; do
+for step in pushswitches about camsettings camsettings-timezone camsettings-activearea camsettings-soundlevel camsettings-temperature camsettings-temperaturerange router router-wifi router-notify router-email router-apply signout; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the push page names the cloud camera" 'echo "$out" | grep -- "-pushswitches.png" | grep -q "one switch per cloud camera: Front door"'
 check "the about page names the version" 'echo "$out" | grep -- "-about.png" | grep -Eq "about: .* v[0-9]"'
+# The menu's news, one news item and the other applications (phone).
+for step in news newsitem otherapps; do
+  check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
+done
+check "the news lists the site's items" 'echo "$out" | grep -- "-news.png" | grep -q "the site.s news, 3 items: Night view gets sharper"'
+check "a news item opens its page from the user's site" 'echo "$out" | grep -- "-newsitem.png" | grep -q "from the user.s site"'
+check "the news went to the user's site over TLS" 'grep -q "/_news/fp_news_US.xml" "$folder/home.log"'
 check "the camera settings show their sections" 'echo "$out" | grep -- "-camsettings.png" | grep -q "settings page from its device menu, sections .*More Settings"'
 check "the time zone page checks the camera's zone" 'echo "$out" | grep -- "-camsettings-timezone.png" | grep -q "the camera on Berlin.* checked"'
 check "the active area lies over the camera's live snapshot" 'echo "$out" | grep -- "-camsettings-activearea.png" | grep -q "motion area over its live snapshot (320x240), a 5x5 grid with 3 cells on"'
@@ -77,6 +87,8 @@ check "the temperature page shows its range row once on" 'echo "$out" | grep -- 
 check "the range page shows the limits in Fahrenheit" 'echo "$out" | grep -- "-camsettings-temperaturerange.png" | grep -q "shown in Fahrenheit as 50°F-86°F"'
 check "the router page shows rates, clients and live Wi-Fi" 'echo "$out" | grep -- "-router.png" | grep -Eq "up [0-9.]+ [kmg]?bps, down .*devices connected, Wi-Fi alive"'
 check "over the relay the Wi-Fi names are grey" 'echo "$out" | grep -- "-router-wifi.png" | grep -q "over the relay: .*(name grey)"'
+check "the router's notification page names its sender" 'echo "$out" | grep -- "-router-notify.png" | grep -q "[0-3] of 3 events mailed from "'
+check "the router's e-mail page shows its account" 'echo "$out" | grep -- "-router-email.png" | grep -q "the e-mail account page, provider "'
 check "the apply restarts the router under a count-down" 'echo "$out" | grep -- "-router-apply.png" | grep -q "restarts under a count-down"'
 check "the router got the 5 GHz form and the apply" 'grep -q "^router: /goform/form_wireless_5g " "$folder/home.log" && grep -q "^router: /goform/form_apply " "$folder/home.log"'
 check "no Wi-Fi key is in any file of the run folder" '[ -z "$(grep -rl "key-2g-secret\|key-5g-secret" "$folder")" ]'
@@ -90,8 +102,10 @@ check "the device cells show the other applications with their icons" 'echo "$ou
 check "the router's client list names its counts" 'echo "$out" | grep -- "-router-clients.png" | grep -q "client list, [0-9]* connected, [0-9]* suspect, [0-9]* blocked"'
 check "a router client's page shows its visit history" 'echo "$out" | grep -- "-router-client.png" | grep -q "[1-9][0-9]* visited names"'
 check "the live line names the frame size" 'echo "$out" | grep "^05-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
-check "the demo camera's newest clip plays through the relay tunnel" 'echo "$out" | grep "^12-clip" | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
-check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^10-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
+check "the demo camera's newest clip plays through the relay tunnel" 'echo "$out" | grep "^17-clip" | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
+check "the device menu opens the phone's recording list of the demo card" 'echo "$out" | grep "^07-playback" | grep -q "opened PlayBackTableViewController with the 2 days recorded on .*: 2026 December 12, 2026 December 13"'
+check "the recording list's clip plays from the card" 'echo "$out" | grep "^10-playback-clip" | grep -q "presented tessaraAVPlayerViewController, playing the clip from the .* SD card: a decoded [0-9]*x[0-9]* picture"'
+check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^15-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
 check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl --exclude-dir=Keychain nvr-demo-2026 "$folder")" ]'
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
@@ -107,14 +121,16 @@ folder=$(ls -d "$ROOT"/tablet/run-* 2>/dev/null | head -1)
 check "the tablet run ends with status 0" '[ "$status" -eq 0 ]'
 check "the tablet run starts on the split view" 'echo "$out" | grep -q "^01-start.png 1024x768: start: the tablet"'
 check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
-check "the tablet run signs in to the recorder" 'is_png "$folder/08-recorder-channels.png"'
-check "the tablet run lists the demo camera's recorded days" 'echo "$out" | grep "^10-sddays" | grep -q "SDPlayback_FirstLevelVC lists the 2 days recorded on .* Dec 12 2026, Dec 13 2026"'
-check "the tablet run opens the newest day's hours" 'echo "$out" | grep "^11-sdhours" | grep -q "a tap on Dec 13 2026 opened SDPlayback_SecondLevelVC with its 2 recorded hours: 07:00 AM - 08:00 AM, 09:00 AM - 10:00 AM"'
+check "the tablet run signs in to the recorder" 'is_png "$(ls "$folder"/*-recorder-channels.png 2>/dev/null | head -1)"'
+check "the tablet run lists the demo camera's recorded days" 'echo "$out" | grep -- "-sddays.png" | grep -q "SDPlayback_FirstLevelVC lists the 2 days recorded on .* Dec 12 2026, Dec 13 2026"'
+check "the tablet run opens the newest day's hours" 'echo "$out" | grep -- "-sdhours.png" | grep -q "a tap on Dec 13 2026 opened SDPlayback_SecondLevelVC with its 2 recorded hours: 07:00 AM - 08:00 AM, 09:00 AM - 10:00 AM"'
 check "the tablet run lists the newest hour's clips with their thumbnails" 'echo "$out" | grep -- "-sdclips.png" | grep -q "opened SDPlayback_ThirdLevelVC with its 2 clips, newest first, each with the snapshot fetched"'
 check "the tablet run plays a clip tapped in the clip list" 'echo "$out" | grep -- "-clip.png" | grep -q "in the clip list opened SDPlayback_PlaybackVC, playing .* a decoded [0-9]*x[0-9]* picture"'
 for step in sdclips camsettings camsettings-timezone; do
   check "the tablet's $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
+check "the tablet's full screen streams and saves a snapshot into the album" 'echo "$out" | grep -- "-fullscreen.png" | grep -Eq "a decoded [0-9]+x[0-9]+ frame under its toolbar; its snapshot was saved to the album as [^ ]+\.png"'
+check "back from full screen the page beside the list streams again" 'echo "$out" | grep -- "-fullscreen-back.png" | grep -q "took the stream back"'
 check "the tablet opens the camera settings from the page bar" 'echo "$out" | grep -- "-camsettings.png" | grep -q "from the live page.s page bar, sections .*More Settings"'
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the tablet's router status page names its client counts" 'echo "$out" | grep -- "-router-status.png" | grep -q "[0-9]* connected, [0-9]* suspect, [0-9]* blocked"'
@@ -131,10 +147,10 @@ out=$(run entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps"
 echo "$out"
 folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
-check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^13-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
-check "the push leaves its device pending" 'echo "$out" | grep -q "^14-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
-check "the push alert quotes the message alone" 'echo "$out" | grep -q "^14-push.png .*the alert \"Motion\""'
-check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^13-openurl" | grep -q "the screen unchanged"'
+check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^18-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
+check "the push leaves its device pending" 'echo "$out" | grep -q "^19-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
+check "the push alert quotes the message alone" 'echo "$out" | grep -q "^19-push.png .*the alert \"Motion\""'
+check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^18-openurl" | grep -q "the screen unchanged"'
 screens_checked "$folder" "$out"
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 

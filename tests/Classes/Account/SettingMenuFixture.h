@@ -5,6 +5,7 @@
 // no push entries and accepts them.
 #include "AccountHome.h"
 #include "Classes/Account/MyAppsVC.h"
+#include "Classes/Account/MyProfileViewController.h"
 #include "Classes/Account/SettingAboutController.h"
 #include "Classes/Account/SettingHintVC.h"
 #include "Classes/Account/SettingPushNotificationViewController.h"

@@ -109,7 +109,9 @@ TEST_P(SettingMenuTest, EachRowOpensItsPageAboveTheMenuOrTheDetailPanesBottom) {
   ASSERT_TRUE(analytics.dispatch());
   std::vector<std::tuple<std::string, std::string, std::string>> events;
   for (const auto& h : hits) events.emplace_back(h.event.category, h.event.action, h.event.label.value_or(""));
+  // The news page counts its first showing itself.
   EXPECT_EQ(events, (std::vector<std::tuple<std::string, std::string, std::string>>{
+                        {"News", "Enter_News", "Enter_News"},
                         {"New_Features", "Enter_New_Features", "Enter_New_Feaures"},
                         {"How_To_Use", "Enter_How_To_Use", "Enter_How_To_Use"},
                         {"FAQ", "Enter_FAQ", "Enter_FAQ"}}));
@@ -186,10 +188,9 @@ TEST_P(SettingMenuTest, ProfileOpensWithTheCloudsAnswerOnly) {
   ASSERT_TRUE(waitFor([&] { return shownPage() && shownPage()->className() == "MyProfileViewController"; }))
       << (shownPage() ? shownPage()->className() : "none");
   EXPECT_GT(requestsTo("/me/user/info"), asked);
-  auto profile = std::dynamic_pointer_cast<StandInProfile>(shownPage());
+  auto profile = std::dynamic_pointer_cast<MyProfileViewController>(shownPage());
   ASSERT_TRUE(profile);
-  ASSERT_FALSE(profile->calls().empty());
-  EXPECT_EQ(profile->calls().front(), "setProfileData:" + account());
+  EXPECT_EQ(profile->profileData().email().value_or(""), account());
   EXPECT_EQ(pageStack().size(), 2u);
   // The push's animation ends before the hub goes: left running, it holds both pages at exit.
   driver->advance(1);

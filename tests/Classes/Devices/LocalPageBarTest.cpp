@@ -318,7 +318,8 @@ TEST_F(LocalPageBar, OpenedPagesAskTheLocalListForTheirBarAndItsButtonsOpenTheir
   ASSERT_TRUE(barOf(*live)) << "the live page got no bar from the local list";
   EXPECT_EQ(list->tabsIPCam(), (std::vector<int64_t>{0, 1, 3}));
   EXPECT_EQ(focusedCode(*barOf(*live)), 0);
-  EXPECT_TRUE(live->navigationItem().rightBarButtonItem()->isEnabled());
+  // The camera's first answer may come after its first picture: waited for on the loop's clock.
+  EXPECT_TRUE(pump([&] { return live->navigationItem().rightBarButtonItem()->isEnabled(); }));
   const int64_t leftRelay = live->getLeftRelayTime();
 
   // Playback: pushed above the live page, with the camera's MAC and saved password; it asks this
@@ -395,6 +396,41 @@ TEST_F(LocalPageBar, OpenedPagesAskTheLocalListForTheirBarAndItsButtonsOpenTheir
   advance(1);
   EXPECT_EQ(topPage(), live);
   EXPECT_EQ(content()->viewControllers().size(), 2u);
+}
+
+// The days page the bar opens is addressed to the local camera by its MAC: the camera's card
+// answers reach it and it lists the card's days.
+TEST_F(LocalPageBar, ThePlaybackPageOfTheBarListsTheLocalCamerasCard) {
+  ASSERT_NO_FATAL_FAILURE(start(true));
+  setSdCard(true);
+  tessara::peers::CameraSettingsPeer::Card card;
+  card.tree["20261212"]["18"] = {"c.mp4"};
+  card.tree["20261213"]["09"] = {"a.mp4"};
+  cameraSettings.setCard(card);
+  auto live = openLivePage<IPCamLiveVC>();
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return live->framesShown() > 0; }, std::chrono::seconds(10)));
+  // The bar is enabled by the camera's first answer.
+  ASSERT_TRUE(pump([&] {
+    window->layoutIfNeeded();
+    auto item = live->navigationItem().rightBarButtonItem();
+    return barOf(*live) && item && item->isEnabled();
+  }));
+  tapBar(*live, 1);
+  auto playback = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(topPage());
+  ASSERT_TRUE(playback) << topPage()->className();
+  EXPECT_EQ(playback->cameraType(), 1u);
+  ASSERT_TRUE(pump([&] {
+    return !playback->isWaiting() && playback->waitingLayout() == SDPlayback_RootFormVC::kLayoutNone &&
+           playback->nowXIBName() == "SDPlayback_FirstLevelVC_Normal_iPad";
+  })) << playback->nowXIBName();
+  std::vector<std::string> days;
+  for (int64_t r = 0; r < playback->m_table->numberOfRowsInSection(playback->sectionList()); ++r)
+    days.push_back(playback->m_table->cellForRowAtIndexPath({playback->sectionList(), r})->textLabel()->text());
+  EXPECT_EQ(days, (std::vector<std::string>{"Dec 12 2026", "Dec 13 2026"}));
+  // Back to the live page before the list and the camera go: the chain leaves nothing behind.
+  tapBar(*playback, 0);
+  EXPECT_EQ(topPage(), live);
 }
 
 TEST_F(LocalPageBar, OnAPhoneTheLivePageHasNoBar) {

@@ -46,8 +46,6 @@ struct RecordingAsker : StdLiveViewRecordingDelegate {
 class StdLiveViewAnswersTest : public StdLiveViewFixture {
  protected:
   void TearDown() override {
-    if (device_ && device_->deviceObject) device_->deviceObject.disconnect();
-    device_.reset();
     myUIString::sharedInstance()->reSetAlert();
     myUIString::sharedInstance()->discardQueuedAlerts();
     platform::media::PhotoAlbum::setAuthorizationStatus(platform::media::PhotoAlbum::kAuthorizationAuthorized);
@@ -66,21 +64,6 @@ class StdLiveViewAnswersTest : public StdLiveViewFixture {
   static Value config(const char* type, Value groups) {
     groups["TYPE"] = type;
     return groups;
-  }
-  // A simulated camera with the picture features behind the hub's camera road (no stream).
-  void startSettingsCamera() {
-    cam_ = std::make_unique<CameraPeer>(
-        CameraPeer::Options{.family = "TAVRA", .extraFeatures = {"PTZ", "IR", "WLED", "FISHEYE", "MUSIC", "SDCARD"}});
-    settings_ = std::make_unique<CameraSettingsPeer>(*cam_);
-    device_ = tessaraDevice::initWithDict(Value{{"mac", kMac}, {"device_model", "TC-2100"}});
-    device_->findDeviceType("CAMERA");
-    device_->connectionType = 1;
-    hub->tsi()->localDevice().push_back(device_);
-    Value info = cam_->connInfo();
-    info.erase("HTTPS");
-    device_->deviceObject =
-        tessaraCameraController::initWithDelegate(rec_, info, device_->tmp_Dic, device_->tessara_no);
-    ASSERT_TRUE(device_->deviceObject.camera());
   }
   // The request the camera logged last on the path, decoded; "" when none came.
   std::string awaitRequest(const char* path, size_t before) {
@@ -104,11 +87,6 @@ class StdLiveViewAnswersTest : public StdLiveViewFixture {
     platform::RunLoop::main().runUntilIdle();
   }
 
-  std::unique_ptr<CameraPeer> cam_;
-  std::unique_ptr<CameraSettingsPeer> settings_;
-  std::shared_ptr<tessara::peers::CameraControllerRecorder> rec_ =
-      std::make_shared<tessara::peers::CameraControllerRecorder>();
-  std::shared_ptr<tessaraDevice> device_;
 };
 
 // ---- events ----
@@ -135,7 +113,9 @@ TEST_F(StdLiveViewAnswersTest, EventsFromTheHubsRoad) {
     auto alert = shownAlert();
     EXPECT_EQ(static_cast<bool>(alert), c.alertTag != 0);
     // The stopping alerts carry their event code as the tag (their dismissal leaves the live view).
-    if (alert) EXPECT_EQ(alert->tag(), c.alertTag == StdLiveView::kTagMainTimer ? c.code : c.alertTag);
+    if (alert) {
+      EXPECT_EQ(alert->tag(), c.alertTag == StdLiveView::kTagMainTimer ? c.code : c.alertTag);
+    }
     EXPECT_EQ(static_cast<bool>(p->infotimer), !c.stops) << "stopped, or the panel stays";
     dismissAlert();
   }

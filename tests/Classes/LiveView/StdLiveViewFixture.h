@@ -11,7 +11,10 @@
 #include "Classes/LiveView/StdLiveView.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/camera/CameraMedia.h"
+#include "peers/camera/CameraControllerRecorder.h"
 #include "peers/camera/CameraPeer.h"
+#include "peers/camera/CameraSettingsPeer.h"
+#include "libs/tessaraCameraModule/tessaraCameraController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 
@@ -38,6 +41,8 @@ class StdLiveViewFixture : public HubTestBase {
       d.removeObjectForKey(k);
   }
   void TearDown() override {
+    if (device_ && device_->deviceObject) device_->deviceObject.disconnect();
+    device_.reset();
     for (const auto& p : panels_) p->removeFromSuperview();
     panels_.clear();
     for (const auto& d : hub->tsi()->localDevice())
@@ -93,7 +98,29 @@ class StdLiveViewFixture : public HubTestBase {
                                                  peer->http().port(), peer->https().port(), "cam-secret"));
     return peer;
   }
+  // A simulated camera with its settings side behind the hub's camera road, local by MAC (no
+  // stream).
+  void startSettingsCamera(std::vector<std::string> features = {"PTZ", "IR", "WLED", "FISHEYE", "MUSIC", "SDCARD"}) {
+    cam_ = std::make_unique<tessara::peers::CameraPeer>(
+        tessara::peers::CameraPeer::Options{.family = "TAVRA", .extraFeatures = std::move(features)});
+    settings_ = std::make_unique<tessara::peers::CameraSettingsPeer>(*cam_);
+    device_ = tessaraDevice::initWithDict(Value{{"mac", kMac}, {"device_model", "TC-2100"}});
+    device_->findDeviceType("CAMERA");
+    device_->connectionType = 1;
+    hub->tsi()->localDevice().push_back(device_);
+    Value info = cam_->connInfo();
+    info.erase("HTTPS");
+    device_->deviceObject =
+        tessaraCameraController::initWithDelegate(rec_, info, device_->tmp_Dic, device_->tessara_no);
+    ASSERT_TRUE(device_->deviceObject.camera());
+  }
+
   std::vector<std::shared_ptr<StdLiveView>> panels_;
+  std::unique_ptr<tessara::peers::CameraPeer> cam_;
+  std::unique_ptr<tessara::peers::CameraSettingsPeer> settings_;
+  std::shared_ptr<tessara::peers::CameraControllerRecorder> rec_ =
+      std::make_shared<tessara::peers::CameraControllerRecorder>();
+  std::shared_ptr<tessaraDevice> device_;
 };
 
 }  // namespace stdlive_testing

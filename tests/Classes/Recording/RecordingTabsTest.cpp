@@ -431,7 +431,7 @@ TEST_F(TabBarTest, SettingsTabHidesPickerAndRefreshUntilTheNextTabWhichRestartsT
   EXPECT_FALSE(tabs->navigationItem().rightBarButtonItem());
   EXPECT_EQ(tabs->tabBarItemSetting()->tessaraTabBarItemControlState(), 1);
   const int starts = tabs->timelineStarts();
-  tabs->didSelectFunction(0);
+  tabs->didSelectFunction("event_trigger");
   ASSERT_TRUE(d.tap(tabs->tabBarItemEventLog())) << d.lastError();
   settle(1);
   EXPECT_EQ(tabs->selectedIndex(), 2);
@@ -444,8 +444,8 @@ TEST_F(TabBarTest, SettingsTabHidesPickerAndRefreshUntilTheNextTabWhichRestartsT
   // The settings page holds its tab bar weakly.
   auto settings = tabs->settingListVC();
   ASSERT_TRUE(settings);
-  EXPECT_EQ(settings->delegate.lock(), std::dynamic_pointer_cast<RecordingSettingViewDelegate>(tabs));
-  EXPECT_EQ(settings->calls(), (std::vector<std::string>{"setDelegate:", "setRecordingType:0"}));
+  EXPECT_EQ(settings->delegate().lock(), std::dynamic_pointer_cast<RecordingSettingViewDelegate>(tabs));
+  EXPECT_EQ(settings->recordingType(), 0u);
 }
 
 TEST_F(TabBarTest, PickerKeepsTheSelectionOnAnOfflineCameraAndRestartsOnlyForAnother) {

@@ -20,23 +20,36 @@ struct Case {
 
 TEST(PzAutocompleteManagerTest, CompletionTable) {
   const Case cases[] = {
-      // E-mail, one domain per service except service 1.
+      // E-mail: kinds 0-3 in the provider table's order, kind 4 ("Other") and any other kind
+      // one empty domain.
       {0, 0, "bob", true, "@gmail.com"},
-      {0, 2, "bob", true, "@hotmail.com"},
-      {0, 3, "bob", true, "@aol.com"},
-      {0, 1, "bob", true, "@yahoo.com"},
-      {0, 4, "bob", true, ""},
-      {0, -1, "bob", true, ""},
+      {0, 1, "bob", true, "@hotmail.com"},
+      {0, 2, "bob", true, "@yahoo.com"},
+      {0, 3, "bob", true, "@sina.com"},
+      {0, 4, "bob", true, "@"},
+      {0, 4, "bob@", true, ""},
+      {0, 4, "bob@x", true, ""},
+      {0, -1, "bob", true, "@"},
+      {0, 9, "bob", true, "@"},
       {0, 0, "", true, ""},
+      {0, 4, "", true, ""},
+      {0, 0, "@", true, "gmail.com"},
       {0, 0, "bob@", true, "gmail.com"},
+      {0, 1, "bob@", true, "hotmail.com"},
       {0, 0, "bob@gm", true, "ail.com"},
       {0, 0, "bob@GM", true, "ail.com"},
       {0, 0, "bob@GM", false, ""},
       {0, 0, "bob@x", true, ""},
       {0, 0, "bob@gmail.", true, ""},
+      {0, 0, "bob@.g", true, ""},
       {0, 0, "b@b@", true, ""},
-      {0, 1, "bob@ym", true, "ail.com"},
-      {0, 1, "bob@yahoo", true, ".com"},
+      {0, 0, "b@b@g", true, ""},
+      // The third and fourth Hotmail domains by their first letters.
+      {0, 1, "bob@l", true, "ive.com"},
+      {0, 1, "bob@m", true, "sn.com"},
+      {0, 1, "bob@MS", true, "n.com"},
+      {0, 1, "bob@o", true, "utlook.com"},
+      {0, 1, "bob@hotmail", true, ".com"},
       // Colours, first name in list order.
       {1, 0, "Ye", false, "llow"},
       {1, 0, "ye", true, "llow"},
@@ -53,6 +66,7 @@ TEST(PzAutocompleteManagerTest, CompletionTable) {
     EXPECT_EQ(m->completion(c.type, c.emailType, c.text, c.ignoreCase), c.expected)
         << c.type << "/" << c.emailType << " '" << c.text << "' " << c.ignoreCase;
   EXPECT_EQ(PzAutocompleteManager::domainsForEmailType(1).size(), 4u);
+  EXPECT_EQ(PzAutocompleteManager::domainsForEmailType(4), std::vector<std::string>{""});
 }
 
 TEST(PzAutocompleteManagerTest, FieldWithSharedManagerCompletesTheServiceDomain) {
@@ -66,7 +80,7 @@ TEST(PzAutocompleteManagerTest, FieldWithSharedManagerCompletesTheServiceDomain)
   auto next = std::make_shared<platform::ui::TextField>(platform::ui::Rect{10, 60, 300, 30});
   window->addSubview(field);
   window->addSubview(next);
-  field->setEmailType(2);
+  field->setEmailType(1);
   ASSERT_TRUE(driver.focus(field));
   driver.typeText(field, "Ann@HO");
   EXPECT_EQ(field->autocompleteLabel()->text(), "tmail.com");

@@ -306,6 +306,10 @@ TEST_F(RouterPhoneTest, ARefusedApplyAlertsKeepsTheEntriesAndEnablesBack) {
   EXPECT_TRUE(gate->backButton()->isEnabled());
   EXPECT_EQ(gate->pool()->postCGIDictionary.size(), 1u);
   EXPECT_EQ(peer->reboots(), 0u);
+  // The panel that slid out for the question is back, also once every slide ended.
+  advance(2);
+  EXPECT_TRUE(gate->panel()->isShow());
+  EXPECT_TRUE(gate->panel()->superview());
 }
 
 TEST_F(RouterPhoneTest, ReconnectReadsIntoANewPoolAndListLeaves) {

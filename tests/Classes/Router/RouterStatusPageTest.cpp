@@ -5,6 +5,7 @@
 
 #include "Classes/Router/RouterDeviceVC.h"
 #include "Classes/Router/RouterStatusVC.h"
+#include "Classes/Utility/NotificationCenterHandler.h"
 #include "RouterPhoneFixture.h"
 #include "platform/foundation/AppInfo.h"
 
@@ -208,6 +209,59 @@ TEST_F(RouterTabletTest, NoAnswerInAHundredSecondsAlerts) {
   platform::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(status->isLoadTimerRunning());
   EXPECT_TRUE(driver.hasAlert());
+}
+
+TEST_F(RouterTabletTest, ARefusedApplyAlertsAndKeepsPanelChoicesAndReboot) {
+  startRouter();
+  openStatus();
+  auto client = openClient(1, "A4:5E:60:01:02:03");
+  ASSERT_TRUE(client);
+  platform::ui::testing::Driver driver(window);
+  driver.selectRow(client->table(), {1, 0});  // Block
+  settle();
+  ASSERT_TRUE(status->isModified());
+  integrator->closeTunnel(kNo);  // the controller is gone: the set is refused
+  ASSERT_TRUE(driver.tap(status->controlPanel()->buttons().at(1)));  // Apply
+  platform::RunLoop::main().runUntilIdle();
+  tapAlert(1);
+  settle();
+  EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
+  ASSERT_TRUE(driver.hasAlert());
+  EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_APPLY_REFUSED"));
+  EXPECT_TRUE(status->isModified());
+  EXPECT_TRUE(status->rebootButton()->isEnabled());
+  // Also once every slide ended, the panel stays with the choice.
+  advance(2);
+  EXPECT_TRUE(status->controlPanel()->isShow());
+  EXPECT_TRUE(status->controlPanel()->superview());
+  EXPECT_EQ(peer->reboots(), 0u);
+}
+
+TEST_F(RouterTabletTest, RebootWithoutChoicesRestartsTheRouterAlone) {
+  startRouter();
+  openStatus();
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.tap(status->rebootButton()));
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.hasAlert());
+  EXPECT_EQ(driver.alertTag(), RouterStatusVC::kTagReboot);
+  EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_APPLY_AND_REBOOT"));
+  tapAlert(1);
+  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
+  EXPECT_FALSE(status->rebootButton()->isEnabled());
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  EXPECT_TRUE(peer->formsTo("/goform/form_macfilter").empty());
+}
+
+TEST_F(RouterTabletTest, JumpToListPopsThePage) {
+  startRouter();
+  openStatus();
+  auto root = std::make_shared<platform::ui::ViewController>();
+  nav->setViewControllers({root, status}, false);
+  settle();
+  NotificationCenterHandler::sharedInstance().postNotificationName("jumpToList");
+  settle();
+  EXPECT_EQ(top(), root);
 }
 
 }  // namespace

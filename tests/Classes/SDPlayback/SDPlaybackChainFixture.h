@@ -42,8 +42,10 @@ inline std::string L(const char* key) {
 
 class SDPlaybackChain : public HubTestBase {
  protected:
+  // The chain is the tablet's; the phone's recording list runs the same fixture on a phone.
+  virtual bool onTablet() const { return true; }
   void SetUp() override {
-    startHub(true);
+    startHub(onTablet());
     registerSDPlaybackPages();
     SDPlayback_RootFormVC::setSharedIsSettingMode(false);
     CameraSettingsPeer::Card card;

@@ -85,7 +85,9 @@ class FinishPolling : public SetupHub, public ::testing::WithParamInterface<bool
     nav()->pushViewController(finish, true);
     advance(1);
     window->layoutIfNeeded();
-    // The sign-in read the account's devices once: the page's own requests count from here.
+    // The sign-in reads the account's devices once, and under load its read may still be on the
+    // way: the page's own requests count from the moment the cloud has answered that read.
+    ASSERT_TRUE(pump([&] { return peer->scriptedLeft("/me/device/info") == 0; }, 30)) << requestLog();
     infoBase = requestsTo("/me/device/info").size();
   }
   void tapDone() { ASSERT_TRUE(driver().tapBarButton(finish->navigationItem().rightBarButtonItem())); }
@@ -114,11 +116,18 @@ TEST_P(FinishPolling, ReadyAtTheThirdAnswerRefreshesTheListOnceAndFinishes) {
   ASSERT_NO_FATAL_FAILURE(tapDone());
   EXPECT_TRUE(hub->isShowProgressHUD());
   ASSERT_TRUE(pump([&] { return !completions.empty(); }, 30)) << requestLog();
-  EXPECT_EQ(infoRequests(), 3u);
   EXPECT_TRUE(finish->endedReady());
   // The request names the bound device.
   EXPECT_NE(requestsTo("/me/device/info").at(infoBase).body.find(kNumber), std::string::npos);
   ASSERT_TRUE(pump([&] { return requestsTo("/me/device/list").size() == lists + 1; }, 10)) << requestLog();
+  // The page's own reads are those before the list refresh it asks for once the device is ready
+  // (the refresh reads the listed devices' information again, at its own pace).
+  size_t info = 0, listed = 0;
+  for (const auto& r : peer->requests()) {
+    if (r.path == "/me/device/list" && ++listed == lists + 1) break;
+    if (r.path == "/me/device/info") ++info;
+  }
+  EXPECT_EQ(info - infoBase, 3u) << requestLog();
   pump([] { return false; }, 4);
   EXPECT_EQ(requestsTo("/me/device/list").size(), lists + 1);
 }

@@ -5,6 +5,7 @@
 // password page is opened as the wizard opens it: the hub in the setup flow, the device in setup.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Classes/Utility/myUIString.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
+#include "platform/ble/SimulatedRadio.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -35,6 +37,17 @@ constexpr const char* kMacPlain = "001A2B3C4D70";
 constexpr const char* kNumber = "27182818";
 constexpr const char* kNewPassword = "garden42";
 
+// The one simulated radio of the test program: the shared Bluetooth LE manager binds to the radio
+// that is the default when it is first used, so every test of the program must use this one.
+inline std::shared_ptr<platform::ble::SimulatedRadio> testRadio() {
+  static auto radio = [] {
+    auto r = platform::ble::SimulatedRadio::create(0.01);
+    platform::ble::setDefaultTransport(r);
+    return r;
+  }();
+  return radio;
+}
+
 class SetupHub : public devicetest::LocalNetworkHub {
  protected:
   struct Options {
@@ -46,6 +59,11 @@ class SetupHub : public devicetest::LocalNetworkHub {
     bool dhcp = true;
     bool listsCamera = false;
     bool openPassword = true;  // false: the test opens the wizard's earlier page itself
+    // The feature file (none: the models of the wizard's last pages, without guides).
+    const char* featureDocument = nullptr;
+    // Changes to the out-of-box camera's discovery side, and more devices on the LAN after it.
+    std::function<void(tessara::peers::WcpDeviceConfig&)> editDevice;
+    std::vector<tessara::peers::WcpDeviceConfig> moreDevices;
   };
 
   void start(const Options& o) {
@@ -67,8 +85,10 @@ class SetupHub : public devicetest::LocalNetworkHub {
     c.internet = o.internet;
     c.dhcp = o.dhcp;
     c.curIP = "192.168.1.77";
+    if (o.editDevice) o.editDevice(c);
     device = &lan.addDevice(c);
-    startOnLan(o.tablet, R"({"Device": {"Camera": {"TC-3000": {"Hardware": {"B1": {"Feature":
+    for (const auto& more : o.moreDevices) others.push_back(&lan.addDevice(more));
+    startOnLan(o.tablet, o.featureDocument ? o.featureDocument : R"({"Device": {"Camera": {"TC-3000": {"Hardware": {"B1": {"Feature":
         {"default": [1, 304]}}}, "Config": {"iPhone_app": ["Tessara Lite"]}}}}})");
     HubIntegratorSeam::install(nullptr);
     registerSetupPages();
@@ -210,6 +230,7 @@ class SetupHub : public devicetest::LocalNetworkHub {
   std::unique_ptr<tessara::peers::CameraPeer> cameraPeer;
   std::unique_ptr<tessara::peers::CameraSettingsPeer> cameraSettings;
   tessara::peers::WcpDevicePeer* device = nullptr;
+  std::vector<tessara::peers::WcpDevicePeer*> others;
   std::unique_ptr<tessara::testing::TestCloud> cloud;
   CloudRestPeer* peer = nullptr;
   DeviceWCPInfo record;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Setup/SetupGallery.h"
+#include "SetupFixture.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -25,6 +26,8 @@ class SetupRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool
   void SetUp() override {
     platform::RunLoop::main().useVirtualClock(true);
     platform::reloadLocalizedStrings();
+    // The PIN page's search binds the Bluetooth LE manager to the program's one radio.
+    setuptest::testRadio();
   }
   void TearDown() override { Application::shared().reset(); }
 };
@@ -66,6 +69,13 @@ const Screen kScreens[] = {
     {"setup-rejoin", "back_to_router_subtitle"},
     {"setup-close-ap", "close_ap"},
     {"setup-rejoin-error", "reset_camera_description"},
+    {"setup-power-on", "power_cube"},
+    {"setup-guide-ethernet", "plug_ethernet"},
+    {"setup-guide-direct", "led_sub_title"},
+    {"setup-guide-ble", "ble_qr_unplug_eth"},
+    {"setup-ap-not-found", "ap_only_camera_not_detected_description"},
+    {"setup-ble-on", "BLE_TURN_ON_BT_DESC"},
+    {"setup-ble-pin", "TC-3000-77EE"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, SetupRenderCheck, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()),

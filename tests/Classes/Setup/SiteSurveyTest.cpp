@@ -28,15 +28,6 @@ constexpr const char* kHomeKey = "homekey-2024";
 constexpr const char* kBLEName = "TC-3000-4D01";
 constexpr const char* kPin = "482913";
 
-std::shared_ptr<platform::ble::SimulatedRadio> testRadio() {
-  static auto radio = [] {
-    auto r = platform::ble::SimulatedRadio::create(0.01);
-    platform::ble::setDefaultTransport(r);
-    return r;
-  }();
-  return radio;
-}
-
 class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {

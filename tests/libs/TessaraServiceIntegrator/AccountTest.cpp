@@ -46,6 +46,7 @@ TEST_F(AccountTest, OperationTable) {
     Value param;  // "(any)" to skip the check
   };
   const std::string md5pw = OpenAccessAPI::calcMD5("pw");
+  const std::string md5current = OpenAccessAPI::calcMD5("secret-pass");
   auto& tsi = *integrator;
   const std::vector<Row> rows = {
       {"info", [&] { return tsi.getAccountInfo(); }, "/me/user/info", "GET", Value(), "", 0x110,
@@ -80,10 +81,12 @@ TEST_F(AccountTest, OperationTable) {
        },
        "/me/user/update", "POST", Value{{"data", {{"first_name", "Ann"}}}}, R"({"data": {"first_name": "Ann"}})",
        0x1001, Value{{"first_name", "Ann"}}},
-      {"password", [&] { return tsi.changeAccountPassword("pw", "new-pw"); }, "/me/user/change_password", "POST",
-       Value{{"data", {{"password", md5pw}, {"new_password", "new-pw"}}}}, "", 0x1003, Value("(none)")},
-      {"email", [&] { return tsi.changeAccountEmailWithNewEmail("new@example.com", "pw"); }, "/me/user/change_email",
-       "POST", Value{{"data", {{"email", "new@example.com"}, {"password", md5pw}}}}, "", 0x1002, Value("(none)")},
+      // The simulated cloud changes these only with the account's current password; the e-mail
+      // address first, so the password change does not make it stale.
+      {"email", [&] { return tsi.changeAccountEmailWithNewEmail("new@example.com", "secret-pass"); }, "/me/user/change_email",
+       "POST", Value{{"data", {{"email", "new@example.com"}, {"password", md5current}}}}, "", 0x1002, Value("(none)")},
+      {"password", [&] { return tsi.changeAccountPassword("secret-pass", "new-pw"); }, "/me/user/change_password", "POST",
+       Value{{"data", {{"password", md5current}, {"new_password", "new-pw"}}}}, "", 0x1003, Value("(none)")},
   };
   for (const auto& row : rows) {
     events->events.clear();

@@ -232,7 +232,9 @@ TEST_F(CloudRestTest, RenewalsAreBoundedAndSpacedByTheirBackoff) {
     loop().runUntil([] { return false; }, std::chrono::milliseconds(100));
     loop().advanceSeconds(backoff - 0.1);
     loop().runUntil([] { return false; }, std::chrono::milliseconds(100));
-    if (signIns == 0) EXPECT_EQ(peer->requestCount("/oauth/authorize"), 0u) << "a renewal before its back-off";
+    if (signIns == 0) {
+      EXPECT_EQ(peer->requestCount("/oauth/authorize"), 0u) << "a renewal before its back-off";
+    }
     ASSERT_TRUE(waitAdvancing([&] { return peer->requestCount("/me/device/list") == lists + 1; }, 0.2));
     EXPECT_EQ(peer->requestCount("/oauth/authorize"), signIns + 1);
   }

@@ -93,11 +93,12 @@ TEST_F(SignInFaultsTest, UnreadableAnswersOfAccountOperationsAreNotShownAsDone) 
       {"delete", "/me/user/delete",
        [&] { return integrator->deleteUserAccountWithEmail("user@example.com", "secret-pass"); },
        TSI::kEventAccountDeleted},
-      {"password", "/me/user/change_password",
-       [&] { return integrator->changeAccountPassword("secret-pass", "new-pass-1"); }, TSI::kEventPasswordChanged},
+      // The e-mail address first: the password change makes the current password stale.
       {"e-mail", "/me/user/change_email",
        [&] { return integrator->changeAccountEmailWithNewEmail("new@example.com", "secret-pass"); },
        TSI::kEventEmailChanged},
+      {"password", "/me/user/change_password",
+       [&] { return integrator->changeAccountPassword("secret-pass", "new-pass-1"); }, TSI::kEventPasswordChanged},
   };
   for (const auto& op : operations) {
     for (const auto& [name, reply] : unreadableBodies()) {

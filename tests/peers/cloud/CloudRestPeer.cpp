@@ -268,7 +268,12 @@ void CloudRestPeer::serve(HttpExchange& ex) {
     std::string location = "http://localhost";
     if (ok) {
       location += "?access_token=" + newToken("user") + "&req_region=us";
-      if (!options_.targetSite.empty()) location += "&target_site=" + options_.targetSite;
+      if (!options_.targetSite.empty()) {
+        std::string site = options_.targetSite;
+        if (const size_t at = site.find("{port}"); at != std::string::npos)
+          site.replace(at, 6, std::to_string(http_.port()));
+        location += "&target_site=" + site;
+      }
       if (!options_.apiSite.empty()) {
         std::string site = options_.apiSite;
         if (const size_t at = site.find("{port}"); at != std::string::npos)
@@ -295,6 +300,22 @@ void CloudRestPeer::serve(HttpExchange& ex) {
       validTokens_.erase(req.param("access_token").value_or(""));
     }
     ex.respond(200, R"({"result": "ok"})", "application/json");
+    return;
+  }
+  if (req.path == kNewsPath) {
+    std::string file;
+    {
+      std::lock_guard lk(mu_);
+      file = newsFile_;
+    }
+    ex.respond(200, file, "text/xml");
+    return;
+  }
+  if (req.path.rfind("/_news/", 0) == 0) {
+    ex.respond(200,
+               "<!DOCTYPE html><html><head><title>" + req.path + "</title></head><body><h1>" + req.path +
+                   "</h1><p>The full announcement.</p></body></html>",
+               "text/html");
     return;
   }
   if (req.path == "/service/req_src") {
@@ -404,6 +425,26 @@ void CloudRestPeer::servePushSettings(HttpExchange& ex) {
   ex.respond(200,
              Json{{"data", {{"services", Json::array({Json{{"name", "mpn"}, {"devices", pushEntries_}}})}}}}.dump(),
              "application/json");
+}
+
+}  // namespace tessara::peers
+
+namespace tessara::peers {
+
+std::string CloudRestPeer::defaultNewsFile() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<news_list>\n"
+         "<news><date>2026/12/01 09:30</date><title>Night view gets sharper</title>"
+         "<news_link>2026/night view.html</news_link><popup>0</popup></news>\n"
+         "<news><date>2026/11/20 14:00</date><title>Q&amp;A: sharing a camera</title>"
+         "<news_link>sharing.html</news_link><popup>0</popup></news>\n"
+         "<news><date>2026/10/02 08:15</date><title>Routers learn guest Wi-Fi</title>"
+         "<news_link>guest.html</news_link><popup>1</popup></news>\n"
+         "</news_list>\n";
+}
+
+void CloudRestPeer::setNewsFile(std::string xml) {
+  std::lock_guard lk(mu_);
+  newsFile_ = std::move(xml);
 }
 
 }  // namespace tessara::peers

@@ -82,6 +82,12 @@ class CloudRestPeer {
   bool tosPending() const;
   nlohmann::ordered_json profile() const;
   std::vector<std::string> createdAccounts() const;
+  // The account's name now (an e-mail change replaces it) and how many changes were applied.
+  std::string accountName() const;
+  size_t accountChanges() const;
+  // Puts the account back to a name and password and its profile to the first one (tests that
+  // changed them restore the home's).
+  void setAccount(std::string name, std::string password);
   // The forgot-password page ("/me/user/forgot_pwd"): its link leads to a page that redirects the
   // browser to "http://localhost/", as the real service does once the mail is sent.
   static constexpr const char* kForgotPasswordPath = "/me/user/forgot_pwd";
@@ -93,6 +99,13 @@ class CloudRestPeer {
   void setRefusePushSettings(bool refuse);
   static constexpr const char* refusalMessage() { return "The service refused the notification settings."; }
   std::vector<std::string> violations() const;
+  // The maker's news on the user's site: "/_news/fp_news_US.xml" answers this file (the default
+  // lists three items, one with an entity in its title and one in a folder of its link), and any
+  // other "/_news/" path a small page titled with that path. script() of the file's path makes it
+  // misbehave (error status, stall, close mid-answer).
+  static constexpr const char* kNewsPath = "/_news/fp_news_US.xml";
+  static std::string defaultNewsFile();
+  void setNewsFile(std::string xml);
   // Request log of the underlying server.
   std::vector<HttpPeerRequest> requests() const { return http_.requests(); }
   size_t requestCount(std::string_view path) const { return http_.requestCount(path); }
@@ -107,6 +120,7 @@ class CloudRestPeer {
   void violation(std::string what);
   std::string newToken(const std::string& kind);
   bool serveAccountRoute(HttpExchange& ex);  // true when it answered
+  bool serveAccountChange(HttpExchange& ex);
   bool isKnownAccount(const std::string& name, const std::string& passwordMd5) const;
   void serveAccountPages();
   void servePushSettings(HttpExchange& ex);
@@ -121,9 +135,11 @@ class CloudRestPeer {
   int tokenSerial_ = 0;
   bool emailVerified_ = true;
   bool tosPending_ = true;
+  std::string newsFile_ = defaultNewsFile();
   nlohmann::ordered_json profile_;
   nlohmann::ordered_json pushEntries_ = nlohmann::ordered_json::array();
   bool refusePush_ = false;
+  size_t accountChanges_ = 0;
   std::map<std::string, std::string> createdAccounts_;  // e-mail -> MD5 of the password (hex)
   HttpPeer http_;
 };

@@ -59,15 +59,16 @@ std::vector<std::string> CloudRestPeer::createdAccounts() const {
 }
 
 bool CloudRestPeer::isKnownAccount(const std::string& name, const std::string& passwordMd5) const {
+  std::lock_guard lk(mu_);
   if (name == options_.account && passwordMd5 == platform::crypto::toHex(platform::crypto::md5(options_.password)))
     return true;
-  std::lock_guard lk(mu_);
   auto it = createdAccounts_.find(name);
   return it != createdAccounts_.end() && it->second == passwordMd5;
 }
 
 bool CloudRestPeer::serveAccountRoute(HttpExchange& ex) {
   const HttpPeerRequest& req = ex.request();
+  if (req.path == "/me/user/change_email" || req.path == "/me/user/change_password") return serveAccountChange(ex);
   if (req.path != "/me/user/info" && req.path != "/me/user/update" && req.path != "/me/user/add") return false;
   const Json body = Json::parse(req.body, nullptr, false);
   const Json data =
@@ -104,6 +105,57 @@ bool CloudRestPeer::serveAccountRoute(HttpExchange& ex) {
   answer["account_expired"] = 0;
   ex.respond(200, Json{{"data", answer}}.dump(), "application/json");
   return true;
+}
+
+// The account's e-mail address or password changes only with the current password (its MD5, as
+// the client sends it); later sign-ins need the new values and refuse the old ones.
+bool CloudRestPeer::serveAccountChange(HttpExchange& ex) {
+  const HttpPeerRequest& req = ex.request();
+  const Json body = Json::parse(req.body, nullptr, false);
+  const Json data =
+      body.is_object() && body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
+  const std::string given = data.value("password", "");
+  std::lock_guard lk(mu_);
+  if (given.empty() || given != platform::crypto::toHex(platform::crypto::md5(options_.password))) {
+    ex.respond(400, R"({"error": {"code": 3, "message": "the current password is not correct"}})", "application/json");
+    return true;
+  }
+  if (req.path == "/me/user/change_email") {
+    const std::string email = data.value("email", "");
+    if (email.empty() || email.find('@') == std::string::npos) {
+      ex.respond(400, R"({"error": {"code": 2, "message": "not an e-mail address"}})", "application/json");
+      return true;
+    }
+    options_.account = email;
+    if (profile_.is_object()) profile_["email"] = email;
+  } else {
+    const std::string fresh = data.value("new_password", "");
+    if (fresh.empty()) {
+      ex.respond(400, R"({"error": {"code": 2, "message": "missing new password"}})", "application/json");
+      return true;
+    }
+    options_.password = fresh;
+  }
+  ++accountChanges_;
+  ex.respond(200, R"({"result": "ok", "data": {}})", "application/json");
+  return true;
+}
+
+std::string CloudRestPeer::accountName() const {
+  std::lock_guard lk(mu_);
+  return options_.account;
+}
+
+void CloudRestPeer::setAccount(std::string name, std::string password) {
+  std::lock_guard lk(mu_);
+  options_.account = std::move(name);
+  options_.password = std::move(password);
+  profile_ = Json();
+}
+
+size_t CloudRestPeer::accountChanges() const {
+  std::lock_guard lk(mu_);
+  return accountChanges_;
 }
 
 }  // namespace tessara::peers

@@ -93,6 +93,8 @@ void HomeNetwork::startCloud() {
   o.clientSecret = text(edition, "client_secret");
   o.account = text(demo(), "account");
   o.password = text(demo(), "password");
+  // The user's site (news and item pages) is this same server under its "www" name.
+  o.targetSite = "www." + domain + ":{port}";
   cloud_ = std::make_unique<CloudRestPeer>(o);
 
   // The feature file: the shipped one with the demo devices' models added, under a checksum of its
@@ -112,6 +114,32 @@ void HomeNetwork::startCloud() {
   content_->setFile(folder + "cfg_devices.crc", crc);
   content_->setFile(folder + "cfg_devices.json", document);
   serveTermsPages();
+  serveIntroductionPages();
+}
+
+// The what-is-new chain (two pages, the second linking to the address that ends it), the help page
+// and the introduction pages of the maker's other applications.
+void HomeNetwork::serveIntroductionPages() {
+  auto page = [](const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body><h1>" + title + "</h1>" + body +
+           "</body></html>";
+  };
+  content_->setFile("/whatsnew/index.html",
+                    page("What is new", "<p>Cameras now show who is at the door.</p><a href=\"page2.html\">Next</a>"));
+  content_->setFile("/whatsnew/page2.html", page("What is new", "<p>Routers learn guest Wi-Fi.</p>"
+                                                                "<a href=\"index_final.html#\">Start</a>"));
+  content_->setFile("/whatsnew/index_final.html", page("What is new", "<p>Enjoy.</p>"));
+  content_->setFile("/help/index.html", page("Help", "<p>How to add a camera, watch it and share it.</p>"
+                                                     "<a href=\"faq.html\">Questions</a>"));
+  content_->setFile("/help/faq.html", page("Questions", "<p>Answers to what users ask most.</p>"));
+  const Value apps = member(demo(), "other_apps");
+  if (!apps.is_array()) return;
+  for (const auto& a : apps) {
+    const std::string name = text(a, "name"), scheme = text(a, "URL_scheme");
+    if (scheme.empty()) continue;
+    content_->setFile("/apps/" + scheme + "/index.html",
+                      page(name, "<p>" + name + " from the maker of your cameras and routers.</p>"));
+  }
 }
 
 // The terms of use and the privacy policy, general and for the China site, as the feature file's
@@ -148,7 +176,7 @@ static Value otherApps(const std::string& contentBase) {
     list[name] = Value{{"URL_scheme", scheme},
                        {"LID", text(a, "LID")},
                        {"image", contentBase + "/icons/" + scheme + ".png"},
-                       {"IntroPage", "https://apps.example.com/" + scheme}};
+                       {"IntroPage", contentBase + "/apps/" + scheme + "/index.html"}};
   }
   return list;
 }
@@ -192,7 +220,8 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
     if (!features.is_array()) features = Value::array();
     doc["Device"][group][model] = Value{{"Hardware",
                                          {{hw,
-                                           {{"Setup_qig", {{"manual", Value::array()}}},
+                                           {{"Setup_qig", d.contains("setup_qig") ? d.at("setup_qig")
+                                                                                  : Value{{"manual", Value::array()}}},
                                             {"Feature", {{"default", features}}},
                                             // A device that offers the push service says so here.
                                             {"Push_sub", d.contains("push_sub") ? d.at("push_sub") : Value::object()},
@@ -209,6 +238,16 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
   doc["Config"]["web_pages"]["privacy"] = contentBase + "/terms/privacy.html";
   doc["Config"]["web_pages"]["tos_cn"] = contentBase + "/terms/cn/tos.html";
   doc["Config"]["web_pages"]["privacy_cn"] = contentBase + "/terms/cn/privacy.html";
+  // The what-is-new chain and the help page, as the mobile pages of both editions name them.
+  if (!doc.contains("APPpages") || !doc["APPpages"].is_object()) doc["APPpages"] = Value::object();
+  for (const char* edition : {"Basic_iOS", "Extra_iOS"}) {
+    Value& pages = doc["APPpages"][edition];
+    if (!pages.is_object()) pages = Value::object();
+    for (const char* orientation : {"_Portrait", "_Landscape"}) {
+      pages[std::string("NewAppIntro") + orientation] = contentBase + "/whatsnew/index.html";
+      pages[std::string("Help") + orientation] = contentBase + "/help/index.html";
+    }
+  }
   const Value others = otherApps(contentBase);
   if (!others.empty()) {
     if (!doc.contains("3RDApp") || !doc["3RDApp"].is_object()) doc["3RDApp"] = Value::object();

@@ -66,6 +66,7 @@ class HomeNetwork {
   // The icons of the other applications, as PNG files on the content server.
   void serveAppIcons();
   void serveTermsPages();
+  void serveIntroductionPages();
 
   std::filesystem::path caFile_;
   std::unique_ptr<TestCA> ca_;

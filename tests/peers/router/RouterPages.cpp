@@ -176,8 +176,8 @@ RouterState RouterState::defaults() {
                   {"config.smtp_email_acc_name", "router"},
                   {"config.smtp_email_pass", "smtp-secret"},
                   {"config.smtp_email_port", "587"},
-                  {"config.smtp_email_secret", "1"},
-                  {"config.smtp_email_enable_smtp_auth", "1"}};
+                  {"config.smtp_email_secret", "true"},
+                  {"config.smtp_email_enable_smtp_auth", "true"}};
   s.logopt = Value{{"config.log_enable", "1"},
                    {"config.log_userloginfo", "1"},
                    {"config.log_fwupgrade", "0"},

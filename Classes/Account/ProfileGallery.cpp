@@ -1,0 +1,96 @@
+#include "ProfileGallery.h"
+
+#include <unicode/locid.h>
+
+#include <algorithm>
+
+#include "ChangeCountryViewController.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "ChangeEmailAndPWViewController.h"
+#include "MyProfileViewController.h"
+#include "deleteAccountInfoViewController.h"
+#include "myProfileSettingViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
+
+using namespace platform::ui;
+
+namespace {
+
+TessaraAccountProfileData demoProfile() {
+  return TessaraAccountProfileData("Demo", "User", "demo", "demo@cloud.test", "demo-pass", "en", "DE", true);
+}
+
+}  // namespace
+
+std::vector<std::string> ProfileGallery::screens() {
+  return {"profile",          "profile-unverified",     "profile-settings",      "profile-countries",
+          "profile-change-email", "profile-change-password", "profile-change-device", "profile-delete"};
+}
+
+std::shared_ptr<Window> ProfileGallery::build(const std::string& screen, bool tablet) {
+  const auto names = screens();
+  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
+  auto& app = Application::shared();
+  app.reset();
+  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
+  if (tablet) {
+    app.setScreenSize({768, 1024});
+    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+  }
+  // The tablet shows the pages in its detail pane.
+  const Size size = tablet ? Size{704, 768} : Size{320, 568};
+  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
+  window->setBackgroundColor(Color::white());
+  std::shared_ptr<ViewController> page;
+  std::function<void()> after;
+  if (screen == "profile" || screen == "profile-unverified") {
+    auto p = MyProfileViewController::initWithNibName();
+    p->setProfileData(demoProfile());
+    page = p;
+    after = [p, verified = screen == "profile"] { p->setAccountVerified(verified); };
+  } else if (screen == "profile-settings") {
+    auto p = myProfileSettingViewController::initWithDelegate({}, demoProfile());
+    page = p;
+    after = [p] { p->didSelectCountry("FR"); };
+  } else if (screen == "profile-countries") {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    auto p = ChangeCountryViewController::initWithNibName();
+    p->setCurrentCountry("DE");
+    page = p;
+  } else if (screen == "profile-delete") {
+    page = deleteAccountInfoViewController::initWithNibName();
+  } else {
+    auto p = ChangeEmailAndPWViewController::initWithNibName();
+    if (screen == "profile-change-device")
+      p->setDeviceID("TSDEMO01", ChangeEmailAndPWViewController::kDevicePassword, "devpass-9");
+    else
+      p->setProfileData(demoProfile(), screen == "profile-change-email" ? ChangeEmailAndPWViewController::kEmail
+                                                                          : ChangeEmailAndPWViewController::kAccountPassword);
+    page = p;
+  }
+  auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  nav->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  window->layoutIfNeeded();
+  if (after) after();
+  platform::RunLoop::main().runUntilIdle();
+  platform::RunLoop::main().advanceSeconds(1);
+  window->layoutIfNeeded();
+  return window;
+}
+
+std::shared_ptr<Image> ProfileGallery::render(const std::string& screen, bool tablet) {
+  auto window = build(screen, tablet);
+  if (!window) return nullptr;
+  auto img = render::renderView(*window, 1);
+  // The pages asked the hub for the stored account and the verification.
+  TessaraGlobalHandler::resetSharedInstance();
+  Application::shared().reset();
+  return img;
+}

@@ -1,0 +1,306 @@
+// The tablet live page's own answers to the user and to its panels over the real hub on the
+// virtual clock: the feature buttons' guard, offer and warning, buttons that wait for a frame,
+// alert follow-ups, the recording events and their time limit, the overlay layouts and the
+// auto-hide delays, the lullaby and SD-card answers, and a refused microphone.
+#include <thread>
+
+#include "Classes/Core/AppGlobals.h"
+#include "Classes/Core/HubFixture.h"
+#include "Classes/LiveView/FeatureMenuView.h"
+#include "Classes/LiveView/IPCamLiveVC.h"
+#include "Classes/LiveView/LullabyPanelView.h"
+#include "Classes/LiveView/PTMiniature.h"
+#include "Classes/UIKit/UIScrollPagingView.h"
+#include "Classes/Utility/myUIString.h"
+#include "platform/media/RGBImage.h"
+#include "platform/media/RecordPermission.h"
+
+using platform::Value;
+using namespace platform::ui;
+
+namespace {
+
+Value camera(Value feature = Value::array(), Value deviceFeature = Value::array()) {
+  return Value{{"korvono", "10000001"}, {"name", "Porch"}, {"model", "TC-5020"}, {"mac", "00:11:22:33:44:55"},
+               {"group", "CAMERA"},     {"online", "1"},   {"feature", std::move(feature)},
+               {"device_feature", std::move(deviceFeature)}};
+}
+
+class TabletLiveActionsTest : public HubTestBase {
+ protected:
+  void SetUp() override { startHub(true); }
+  void TearDown() override {
+    platform::media::setRecordPermissionResponder(nullptr);
+    HubTestBase::TearDown();
+  }
+  std::shared_ptr<IPCamLiveVC> make(int64_t mode, const Value& info = camera()) {
+    const char* nib = mode == 3 ? "IPCamLiveVC_Simple_iPad"
+                      : (mode == 2 || mode == 5) ? "IPCamLiveVC_Fullscreen_iPad"
+                                                 : "IPCamLiveVC_Standard_iPad";
+    auto page = IPCamLiveVC::create(nib, info, mode, 0, false, 300, 300);
+    page->view();
+    return page;
+  }
+  static void showFrame(IPCamLiveVC& page) {
+    page.didIPCamVideoImg(page.deviceKey(), platform::media::RGBImage::make(64, 36), 1, 100, Value());
+  }
+  void advance(double s) { platform::RunLoop::main().advanceSeconds(s); }
+};
+
+TEST_F(TabletLiveActionsTest, FeatureButtonsOfferTheUpgradeWarnOrOpenTheirMenu) {
+  platform::ui::testing::Driver driver(window);
+  // IR at level 1 (model only, cloud); white light and presets at level 2.
+  const Value info = camera(Value::array({"IR", "WLED", "PTZ", "LULLABY"}), Value::array({"WLED", "PTZ", "LULLABY"}));
+  struct Case {
+    const char* name;
+    void (IPCamLiveVC::*tap)(Button*);
+    std::shared_ptr<Button> IPCamLiveVC::* button;
+    bool warned;
+    int64_t alertTag;  // 0: the menu opens
+  } cases[] = {
+      {"IR at level 1", &IPCamLiveVC::ptzButtonIRClick, &IPCamLiveVC::_ptzButtonIR, false, IPCamLiveVC::kTagFirmware},
+      {"white light warned", &IPCamLiveVC::ptzButtonWLedClick, &IPCamLiveVC::_ptzButtonWLED, true,
+       IPCamLiveVC::kTagNoWLed},
+      {"presets warned", &IPCamLiveVC::ptzButtonPTClick, &IPCamLiveVC::_ptzButtonPT, true, IPCamLiveVC::kTagNoPTZ},
+      {"lullaby warned", &IPCamLiveVC::ptzButtonLullabyClick, &IPCamLiveVC::_ptzButtonLullaby, true,
+       IPCamLiveVC::kTagNoLullaby},
+      {"white light opens", &IPCamLiveVC::ptzButtonWLedClick, &IPCamLiveVC::_ptzButtonWLED, false, 0},
+      {"HD opens", &IPCamLiveVC::ptzButtonHDClick, &IPCamLiveVC::_ptzButtonHD, false, 0},
+  };
+  for (const auto& c : cases) {
+    resetPresenter();
+    auto page = make(1, info);
+    window->setRootViewController(page);
+    Button& b = *((*page).*c.button);
+    UIButton_TessaraFeatureButton::setStatus(b, c.warned ? 1 : 0);
+    ((*page).*c.tap)(&b);
+    if (c.alertTag != 0) {
+      EXPECT_EQ(driver.alertTag(), c.alertTag) << c.name;
+      const char* message = c.alertTag == IPCamLiveVC::kTagFirmware ? "NEW_FW_AVAILABLE" : "FUNCTION_NOT_WORK_NOW";
+      EXPECT_EQ(driver.alertMessage(), platform::localizedString(message)) << c.name;
+      EXPECT_FALSE(page->activeSubMenu()) << c.name;
+    } else {
+      EXPECT_FALSE(driver.hasAlert()) << c.name;
+      EXPECT_TRUE(page->activeSubMenu()) << c.name;
+      EXPECT_TRUE(page->isSubMenuAnimating()) << c.name;
+    }
+    EXPECT_TRUE(page->autoHideTimerRunning()) << c.name;
+    advance(1.0);
+  }
+
+  // While a menu slides, a tap does nothing, not even restart the auto-hide timer.
+  resetPresenter();
+  auto page = make(1, info);
+  window->setRootViewController(page);
+  page->ptzButtonHDClick(page->_ptzButtonHD.get());
+  ASSERT_TRUE(page->isSubMenuAnimating());
+  const auto menu = page->activeSubMenu();
+  advance(0.1);
+  page->_timerHideComponent->invalidate();
+  page->ptzButtonWLedClick(page->_ptzButtonWLED.get());
+  EXPECT_EQ(page->activeSubMenu(), menu);
+  EXPECT_FALSE(page->autoHideTimerRunning());
+}
+
+TEST_F(TabletLiveActionsTest, ButtonsThatNeedAFrameWaitForIt) {
+  platform::ui::testing::Driver driver(window);
+  auto page = make(1, camera(Value::array({"FISHEYE", "2WA"}), Value::array({"FISHEYE", "2WA"})));
+  window->setRootViewController(page);
+  page->ptzButtonViewModeClick(page->_ptzButtonViewMode.get());
+  page->ptzButtonPTModeClick(page->_ptzButtonPTMode.get());
+  page->ptzButtonSnapshotClick(page->_ptzButtonSnapshot.get());
+  page->ptzButtonWalkieTalieClick(page->_ptzButtonWalkieTalkie.get());
+  const bool muted = isAudioMuted;
+  page->ptzButtonMuteClick(page->_ptzButtonMute.get());
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(page->activeSubMenu());
+  EXPECT_FALSE(driver.hasAlert());
+  EXPECT_EQ(isAudioMuted, muted);
+  EXPECT_TRUE(page->autoHideTimerRunning()) << "the taps still restarted the auto-hide timer";
+  showFrame(*page);
+  page->ptzButtonViewModeClick(page->_ptzButtonViewMode.get());
+  EXPECT_TRUE(page->activeSubMenu());
+}
+
+TEST_F(TabletLiveActionsTest, RefusedMicrophoneShowsItsAlertAndStartsNoTalk) {
+  platform::ui::testing::Driver driver(window);
+  // The answer comes from another thread, after the tap returned.
+  platform::media::setRecordPermissionResponder([](platform::media::RecordPermissionCallback answer) {
+    std::thread([answer] { answer(false); }).detach();
+  });
+  auto page = make(1, camera(Value::array({"2WA"}), Value::array({"2WA"})));
+  window->setRootViewController(page);
+  showFrame(*page);
+  page->ptzButtonWalkieTalieClick(page->_ptzButtonWalkieTalkie.get());
+  EXPECT_FALSE(page->_twoWayAudioIndicatorView) << "nothing starts before the answer";
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return driver.hasAlert(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(driver.alertTitle(), platform::localizedString("IPCAM_MICROPHONE_DENIED_ALERT_TITLE"));
+  EXPECT_FALSE(page->_twoWayAudioIndicatorView) << "no talk-back was started";
+  resetPresenter();
+  // Granted: the talk starts (its spinner turns until the camera reports talking).
+  platform::media::setRecordPermissionResponder(nullptr);
+  page->ptzButtonWalkieTalieClick(page->_ptzButtonWalkieTalkie.get());
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return page->_twoWayAudioIndicatorView != nullptr; },
+                                                 std::chrono::seconds(10)));
+  EXPECT_FALSE(driver.hasAlert());
+}
+
+TEST_F(TabletLiveActionsTest, AlertAnswersByTagAndButton) {
+  NotificationLog posts({kNeedShowEmptyContentNotification});
+  struct Case {
+    const char* name;
+    int64_t mode, tag, button;
+    size_t emptyContentPosts;
+  } cases[] = {
+      {"2344 button 0", 1, IPCamLiveVC::kTagMessage, 0, 1},   {"2345 button 1 retries", 1, IPCamLiveVC::kTagMessageRetry, 1, 0},
+      {"2346 does nothing", 1, IPCamLiveVC::kTagAlbumError, 0, 0}, {"untagged", 1, 0, 0, 1},
+      {"unknown tag from 2304", 1, 2399, 0, 0},
+  };
+  for (const auto& c : cases) {
+    posts.names.clear();
+    auto page = make(c.mode);
+    page->answerAlert(c.tag, c.button, c.button == 0);
+    EXPECT_EQ(posts.count(kNeedShowEmptyContentNotification), c.emptyContentPosts) << c.name;
+    if (c.tag == IPCamLiveVC::kTagMessageRetry) {
+      EXPECT_TRUE(page->startRequestPending()) << c.name;
+    }
+  }
+  // 2339 resumes with a fresh budget.
+  auto page = make(1);
+  page->setLeftRelayTime(0);
+  page->answerAlert(IPCamLiveVC::kTagRelayExpired, 1, false);
+  EXPECT_EQ(page->getLeftRelayTime(), page->getInitRelayTime());
+  EXPECT_TRUE(page->isConnecting());
+  EXPECT_TRUE(IPCamLiveVC::timeoutHiddenFlag());
+}
+
+TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
+  platform::ui::testing::Driver driver(window);
+  auto page = make(1);
+  window->setRootViewController(page);
+  showFrame(*page);
+  page->_ptzButtonInfo->setEnabled(true);
+  page->_ptzButtonSpeaker->setEnabled(true);
+  page->doStartStopLiveViewRecording(nullptr);
+  EXPECT_FALSE(page->isRecording()) << "the request alone does not make a recording";
+  ASSERT_TRUE(page->recordingTimerRunning());
+  EXPECT_FALSE(page->_ptzButtonMRecording->isEnabled());
+  page->applyRecordingEvent(256);
+  EXPECT_TRUE(page->isRecording());
+  EXPECT_TRUE(page->_ptzButtonMRecording->isEnabled());
+  EXPECT_FALSE(page->_ptzButtonInfo->isEnabled());
+  EXPECT_TRUE(page->_ptzButtonSpeaker->isEnabled()) << "the camera speaker stays usable";
+  ASSERT_TRUE(page->_recordingTime);
+  advance(65);
+  EXPECT_EQ(page->_recordingTime->text(), "1:05");
+  // The writer fails: unlocked, the limit cancelled, the failure said.
+  page->applyRecordingEvent(258);
+  EXPECT_FALSE(page->isRecording());
+  EXPECT_FALSE(page->recordingTimerRunning());
+  EXPECT_TRUE(page->_ptzButtonInfo->isEnabled());
+  EXPECT_EQ(driver.alertMessage(), platform::localizedString("RECORDING_FAIL_MSG"));
+  resetPresenter();
+  // A new recording gets its whole 180 s: the first one's limit cannot cut it short.
+  page->doStartStopLiveViewRecording(nullptr);
+  page->applyRecordingEvent(256);
+  advance(179);
+  EXPECT_TRUE(page->isRecording());
+  EXPECT_FALSE(driver.hasAlert());
+  advance(1.5);
+  EXPECT_EQ(driver.alertMessage(), platform::localizedString("OVER_RECORDING_ALERT_MSG"));
+  page->applyRecordingEvent(257);
+  EXPECT_FALSE(page->isRecording());
+}
+
+TEST_F(TabletLiveActionsTest, OverlayLayoutsAndAutoHideDelays) {
+  auto full = make(2, camera(Value::array({"PTZ"}), Value::array({"PTZ"})));
+  window->setRootViewController(full);
+  full->setLiveViewHudType(IPCamLiveVC::kHudInfo);
+  EXPECT_FALSE(full->_infoView->isHidden());
+  EXPECT_TRUE(full->_ptzButtonInfo->isSelected());
+  EXPECT_FALSE(full->_ptzScrollView->isHidden());
+  full->resetAutomaticallyHideTimer();
+  advance(4.9);
+  EXPECT_FALSE(full->_infoView->isHidden());
+  advance(0.2);
+  EXPECT_EQ(full->hudType(), IPCamLiveVC::kHudNone) << "the info panel goes after 5 s";
+  EXPECT_TRUE(full->_infoView->isHidden());
+  EXPECT_TRUE(full->_ptzScrollView->isHidden());
+  // With a move pending, 8 s.
+  full->setLiveViewHudType(IPCamLiveVC::kHudInfo);
+  full->_isPTZOperating = true;
+  full->resetAutomaticallyHideTimer();
+  advance(7.9);
+  EXPECT_EQ(full->hudType(), IPCamLiveVC::kHudInfo);
+  advance(0.2);
+  EXPECT_EQ(full->hudType(), IPCamLiveVC::kHudNone);
+  // The pad style: 258 shows the pad instead of the miniature.
+  full->updatePTModeto(1);
+  EXPECT_EQ(full->hudType(), IPCamLiveVC::kHudPT);
+  ASSERT_TRUE(full->ptBtnView);
+  EXPECT_TRUE(full->ptBtnView->view()->superview());
+  EXPECT_TRUE(full->ptMini->isHidden());
+  full->updatePTModeto(0);
+  EXPECT_FALSE(full->ptBtnView->view()->superview());
+  EXPECT_FALSE(full->ptMini->isHidden());
+}
+
+TEST_F(TabletLiveActionsTest, TheOpenerTakesTheFullScreensStateBack) {
+  struct Case {
+    int64_t ir, kept;
+    const char* image;
+  } cases[] = {{0, 0, "liveview_control_nightview_auto_normal"}, {1, 0, "liveview_control_nightview_auto_normal"},
+               {2, 2, "liveview_control_nightview_off_normal"},  {3, 3, "liveview_control_nightview_on_normal"},
+               {4, 0, "liveview_control_nightview_auto_normal"}, {7, 7, "liveview_control_nightview_off_normal"}};
+  for (const auto& c : cases) {
+    auto page = make(1);
+    // The image before: "off", so an unchanged image shows.
+    page->_ptzButtonIR->setBackgroundImage(Image::named("liveview_control_nightview_off_normal"));
+    auto full = make(2);
+    IPCamLiveVCBackState state;
+    state.leftRelayTime = 42;
+    state.zoomLevel = 2;
+    state.irStatus = c.ir;
+    state.hdResolution = "480P";
+    state.hdTotalCount = 2;
+    state.hdTotalArray = std::vector<std::string>{"480P", "720P"};
+    state.recording = true;
+    page->onBackFromFullScreen(state, *full);
+    EXPECT_EQ(page->_IR_Status, c.kept) << c.ir;
+    EXPECT_EQ(page->_ptzButtonIR->backgroundImageForState(StateNormal)->name(), c.image) << c.ir;
+    EXPECT_EQ(page->getLeftRelayTime(), 42);
+    EXPECT_EQ(page->zoomLevel(), 2);
+    EXPECT_EQ(page->_HD_NowResolution, std::optional<std::string>("480P"));
+    EXPECT_EQ(page->_HD_AllResolutionArray, (std::vector<std::string>{"480P", "720P"}));
+    EXPECT_EQ(page->_ptzButtonHD->backgroundImageForState(StateNormal)->name(), "liveview_control_480p_normal");
+    EXPECT_TRUE(page->_ptzButtonHD->isEnabled());
+    EXPECT_TRUE(page->_audioRecording);
+  }
+  // During a recording the HD button only keeps its later state.
+  auto page = make(1);
+  page->_liveRecording = true;
+  page->_ptzButtonHD->setEnabled(false);
+  page->onBackFromFullScreen(IPCamLiveVCBackState{}, *page);
+  EXPECT_FALSE(page->_ptzButtonHD->isEnabled());
+  EXPECT_TRUE(page->shouldHDEnable);
+}
+
+TEST_F(TabletLiveActionsTest, MusicStateAndSDCardChoice) {
+  auto page = make(1, camera(Value::array({"LULLABY"}), Value::array({"LULLABY"})));
+  ASSERT_TRUE(page->_lullabyPanelView);
+  page->updateDeviceStatus(Value{{"UPDATE_CAM_STATUS", Value{{"playing_music", 1}}}});
+  EXPECT_TRUE(page->_camIsPlayingMusic);
+  // Status updates without the camera's status keep the music playing.
+  page->updateDeviceStatus(Value{{"MD", Value{{"MotionDetection_Status", "1"}}}});
+  page->updateDeviceStatus(Value{{"SD", Value{{"SoundDetection_Status", "0"}}}});
+  EXPECT_TRUE(page->_camIsPlayingMusic);
+  page->updateDeviceStatus(Value{{"UPDATE_CAM_STATUS", Value{{"playing_music", 0}}}});
+  EXPECT_FALSE(page->_camIsPlayingMusic);
+
+  page->didSelectSDMusic("rain|f.mp3|f");
+  EXPECT_FALSE(page->_lullabyPanelView->isEnable()) << "waits for the camera's answer";
+  page->updateDeviceStatus(Value{{"PlaySystemMusic", Value::object()}});
+  EXPECT_TRUE(page->_lullabyPanelView->isEnable());
+}
+
+}  // namespace
