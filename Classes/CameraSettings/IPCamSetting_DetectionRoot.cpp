@@ -216,19 +216,28 @@ void IPCamSetting_MDRootVC::applyAll() {
   myGoogleAnalyticsWrapper::sendEvent("MD_Main", "MD_Switch", onOff(r.MD_status), 1);
   myGoogleAnalyticsWrapper::sendEvent("MDPIR_Main", "MDPIR_Switch", onOff(r.MD_pir), 1);
   auto hub = TessaraGlobalHandler::sharedInstance();
+  m_pendingRecorder.reset();
   if (!sent(hub && hub->camSetMotionMode(m_key, r.MD_status, r.getMDDictionary()))) return;
-  if (originData().recorder_isSetting)
-    sent(hub->camSetRecorderMode(m_key, r.MD_recordingStatus, r.getRecorderDictionary()));
+  if (originData().recorder_isSetting) m_pendingRecorder = PendingRecorder{r.MD_recordingStatus, r.getRecorderDictionary()};
 }
 
 void IPCamSetting_MDRootVC::onCameraDidReceiveData(const CameraResponseData& data) {
   auto keep = shared_from_this();
   uint64_t event = 0;
   const Value* d = answerOf(data, event);
-  if (event != kEvConfigAnswer || !d) return;
+  if (!d) return;
+  // A refused motion group takes its recording change with it.
+  if (event == kEvConfigError) m_pendingRecorder.reset();
+  if (event != kEvConfigAnswer) return;
   const Value others = d->value("Others", Value::object());
   const std::string type = upper(platform::stringValue(others, "TYPE"));
   if (type != "MD" && type != "RECORDER") return;
+  if (type == "MD" && m_pendingRecorder) {
+    const PendingRecorder pending = std::move(*m_pendingRecorder);
+    m_pendingRecorder.reset();
+    auto hub = TessaraGlobalHandler::sharedInstance();
+    sent(hub && hub->camSetRecorderMode(m_key, pending.on, pending.param));
+  }
   IPCamSettingData answer;
   answer.parseAllData(others);
   if (answer.MD_isSetting) {

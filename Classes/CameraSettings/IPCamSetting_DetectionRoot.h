@@ -8,6 +8,7 @@
 // panel comes back. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,14 @@ class IPCamSetting_MDRootVC : public IPCamSetting_DetectionRoot, public MDSettin
 
  private:
   std::shared_ptr<platform::ui::Image> m_snapshotImage;
+  // The recorder group of an Apply, held until the camera has answered the motion group: each
+  // request travels on its own connection, so sent together the camera could take the recording
+  // change before the detection it depends on.
+  struct PendingRecorder {
+    bool on = false;
+    platform::Value param;
+  };
+  std::optional<PendingRecorder> m_pendingRecorder;
 };
 
 class IPCamSetting_SDRootVC : public IPCamSetting_DetectionRoot, public SDSettingDelegate {

@@ -112,10 +112,9 @@ TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
   const int64_t motion = writeIndex("/config/motion.cgi");
   ASSERT_GE(motion, 0);
   if (recorder) {
-    // Both groups reach the camera. The page sends them back to back and each request travels on
-    // its own connection, so the camera may take the recorder group first: their order is not
-    // checked until the page sends the recorder group after the motion group's answer.
+    // The recorder group goes only after the camera has answered the motion group.
     ASSERT_TRUE(waitFor([&] { return writeIndex("/cgi/admin/recorder.cgi") >= 0; }));
+    EXPECT_GT(writeIndex("/cgi/admin/recorder.cgi"), motion);
   } else {
     EXPECT_EQ(writeIndex("/cgi/admin/recorder.cgi"), -1) << "no recorder group, no recorder request";
   }
