@@ -44,7 +44,6 @@
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
-#include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/NVR/NVRCredentials.h"
 #include "Classes/NVR/NVRListVC.h"
 #include "Classes/NVR/NVRLoginViewController.h"
@@ -67,8 +66,16 @@
 #include "Classes/SDPlayback/SDPlayback_SecondLevelVC.h"
 #include "Classes/SDPlayback/SDPlayback_ThirdLevelVC.h"
 #include "Classes/SDPlayback/tessaraAVPlayerViewController.h"
+#include "Classes/Setup/ConnecttoCamAPViewCtrler.h"
+#include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Setup/DevicePowerOnViewController.h"
+#include "Classes/Setup/GuideConnectWifiViewCtrler.h"
+#include "Classes/Setup/QIGViewController.h"
+#include "Classes/Setup/SetupFinishViewController.h"
+#include "Classes/Setup/SiteSurveyTableViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/UIKit/AsyncImageView_iPad.h"
+#include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -2478,6 +2485,158 @@ StepOutcome routerSettingsApplyStep(AppRun& run) {
       {"RouterNewSettingVC"});
 }
 
+// ---- a camera out of its box set up on the home network (phone, signed in) ----
+// The wizard from the camera's power-on page as its QR code opens it: the install guide walked to
+// "ready", the discovery scan finding the camera, its new password and the phone's time zone, the
+// binding to the account, the finish page waiting until the cloud lists it online, and the list.
+
+constexpr auto kSetupDeadline = std::chrono::seconds(60);
+constexpr const char* kSetupPassword = "backyard-2026";
+
+struct BoxedCamera {
+  std::string model, hwVer, mac, name, number, accessPoint;
+};
+
+// The camera out of its box as the home network describes it (empty fields when it does not).
+BoxedCamera boxedCamera(const AppRun& run) {
+  BoxedCamera c;
+  const Value& peers = platform::settings("peers");
+  const Value demo = peers.is_object() ? peers.value("demo", Value::object()) : Value::object();
+  const Value cam = demo.value("camera", Value::object());
+  c.model = platform::stringValue(cam, "model");
+  // The guides and the scan judge the revision's letter, as the discovery record carries it.
+  c.hwVer = platform::stringValue(cam, "hw_ver").substr(0, 1);
+  c.name = platform::stringValue(demo.value("setup_camera", Value::object()), "name");
+  c.accessPoint = platform::stringValue(demo.value("setup_camera", Value::object()), "access_point");
+  const Value described = run.home.value("setup_camera", Value::object());
+  c.mac = platform::stringValue(described, "mac");
+  c.number = platform::stringValue(described, "tessara_id");
+  return c;
+}
+
+template <class Page>
+std::shared_ptr<Page> topPage(AppRun& run) {
+  auto nav = run.hub->mainNavigationController();
+  return nav ? std::dynamic_pointer_cast<Page>(nav->topViewController()) : nullptr;
+}
+
+// Runs the loop until the page of the class is on top or an alert shows.
+template <class Page>
+std::shared_ptr<Page> waitForPage(AppRun& run, std::chrono::seconds deadline) {
+  platform::ui::testing::Driver driver(run.window);
+  std::shared_ptr<Page> page;
+  platform::RunLoop::main().runUntil([&] { return (page = topPage<Page>(run)) != nullptr || driver.hasAlert(); },
+                                     deadline);
+  // The push's own transition ends.
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  return topPage<Page>(run);
+}
+
+std::string alertText(platform::ui::testing::Driver& driver) {
+  return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
+}
+
+// The phone signed in with its cloud list on screen, the wizard started for the camera as its QR
+// code starts it (model and MAC address). An error text, or "" when it stands.
+std::string beginSetup(AppRun& run, const BoxedCamera& cam) {
+  if (cam.mac.empty() || cam.model.empty()) return "the home network names no camera out of its box";
+  if (const std::string error = uncoverAppMenu(run); !error.empty()) return error;
+  popToList(run);
+  run.hub->setIsInSetupFlow(true);
+  run.hub->setCurrentSetupDevModel(cam.model);
+  std::string bare = cam.mac;
+  std::erase(bare, ':');
+  run.hub->setCurrentSetupDevMac(bare);
+  return {};
+}
+
+std::string homeWifi(const std::string& key) {
+  const Value& peers = platform::settings("peers");
+  const Value demo = peers.is_object() ? peers.value("demo", Value::object()) : Value::object();
+  return platform::stringValue(demo.value("home_wifi", Value::object()), key);
+}
+
+// The same camera through its own access point: the phone joins the camera's network, the camera
+// found there lists the networks it sees and takes the home's Wi-Fi, and the phone, still on the
+// camera's network, is asked to rejoin the home's.
+
+StepOutcome setupAccessPointStep(AppRun& run) {
+  const BoxedCamera cam = boxedCamera(run);
+  if (const std::string error = beginSetup(run, cam); !error.empty())
+    return {false, "setup over its network: " + error};
+  if (cam.accessPoint.empty()) return {false, "setup over its network: the camera has no access point"};
+  run.joinWifi(cam.accessPoint);
+  auto page = ConnecttoCamAPViewCtrler::initWithModel(cam.model, cam.hwVer, std::nullopt);
+  run.hub->mainNavigationController()->pushViewController(page, false);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  if (topPage<ConnecttoCamAPViewCtrler>(run) != page) return {false, "setup over its network: the page did not open"};
+  return shows("setup over its network: the phone joined the camera's own Wi-Fi \"" + cam.accessPoint +
+                   "\"; the access-point page of the " + cam.model,
+               {"ConnecttoCamAPViewCtrler"});
+}
+
+StepOutcome setupAccessPointSurveyStep(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  auto page = topPage<ConnecttoCamAPViewCtrler>(run);
+  if (!page) return {false, "setup survey: no access-point page"};
+  if (!driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
+    return {false, "setup survey: the page's next took no tap (" + driver.lastError() + ")"};
+  auto survey = waitForPage<SiteSurveyTableViewController>(run, kSetupDeadline);
+  if (!survey) return {false, "setup survey: no camera found on its network within 60 s" + alertText(driver)};
+  platform::RunLoop::main().runUntil([&] { return !survey->wirelessDataArray().empty() || driver.hasAlert(); },
+                                     std::chrono::seconds(30));
+  if (survey->wirelessDataArray().empty())
+    return {false, "setup survey: the camera listed no network within 30 s" + alertText(driver)};
+  run.hub->forceCloseProgressHUD();
+  run.window->layoutIfNeeded();
+  std::string names;
+  for (const auto& n : survey->wirelessDataArray())
+    names += (names.empty() ? "" : ", ") + platform::stringValue(n.ap, "ssid");
+  return shows("setup survey: the camera found on its own network lists " +
+                   std::to_string(survey->wirelessDataArray().size()) + " Wi-Fi networks it sees: " + names,
+               {"SiteSurveyTableViewController"}, {homeWifi("ssid")});
+}
+
+StepOutcome setupAccessPointRejoinStep(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  auto survey = topPage<SiteSurveyTableViewController>(run);
+  if (!survey) return {false, "setup rejoin: no survey"};
+  const std::string ssid = homeWifi("ssid");
+  int64_t row = -1;
+  for (size_t i = 0; i < survey->wirelessDataArray().size(); ++i)
+    if (platform::stringValue(survey->wirelessDataArray()[i].ap, "ssid") == ssid) row = static_cast<int64_t>(i);
+  if (row < 0) return {false, "setup rejoin: the survey does not list " + ssid};
+  survey->didSelectRowAtIndexPath(*survey->tableView(), IndexPath::forRow(row, 1));
+  auto& loop = platform::RunLoop::main();
+  loop.runUntilIdle();
+  // The phone is on the camera's network, not the picked one: the page warns first.
+  if (driver.hasAlert() && driver.alertTag() == SiteSurveyTableViewController::kTagDifferentNetwork &&
+      !driver.answerAlert("UI_BTN_OK"))
+    return {false, "setup rejoin: " + driver.lastError()};
+  loop.runUntilIdle();
+  std::shared_ptr<TextField> field;
+  if (auto alert = driver.topAlertView()) field = alert->textFieldAtIndex(0);
+  if (auto c = driver.topAlertController(); c && !field && !c->textFields().empty()) field = c->textFields()[0];
+  if (!field) return {false, "setup rejoin: no prompt for the key of " + ssid + alertText(driver)};
+  driver.typeText(field, homeWifi("key"));
+  if (!driver.answerAlert("UI_BTN_DONE")) return {false, "setup rejoin: " + driver.lastError()};
+  loop.runUntilIdle();
+  if (!driver.tapBarButton(survey->navigationItem().rightBarButtonItem()))
+    return {false, "setup rejoin: the survey's next took no tap (" + driver.lastError() + ")"};
+  // The camera joins the home's Wi-Fi; while the phone stays on the camera's network the camera
+  // is not found there, and the page asks the user to go home.
+  auto guide = waitForPage<GuideConnectWifiViewCtrler>(run, std::chrono::seconds(240));
+  if (!guide) return {false, "setup rejoin: no page asking to rejoin the home Wi-Fi" + alertText(driver)};
+  run.hub->forceCloseProgressHUD();
+  run.window->layoutIfNeeded();
+  return shows("setup rejoin: the camera took the home's Wi-Fi \"" + ssid +
+                   "\" and left its own; the phone, still on \"" + run.joinedWifi().value_or("") +
+                   "\", is asked to rejoin the home Wi-Fi",
+               {"GuideConnectWifiViewCtrler"});
+}
+
 }  // namespace
 
 const std::vector<Step>& steps() {
@@ -2544,6 +2703,10 @@ const std::vector<Step>& steps() {
       {"router-notify", routerNotifyStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-email", routerEmailStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-apply", routerApplyStep, [](const AppRun& r) { return !r.tablet; }},
+      // A camera out of its box through its own access point, up to the rejoin page.
+      {"setup-ap", setupAccessPointStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-ap-survey", setupAccessPointSurveyStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-ap-rejoin", setupAccessPointRejoinStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };
