@@ -2557,6 +2557,137 @@ std::string homeWifi(const std::string& key) {
   return platform::stringValue(demo.value("home_wifi", Value::object()), key);
 }
 
+StepOutcome setupPowerOnStep(AppRun& run) {
+  const BoxedCamera cam = boxedCamera(run);
+  if (const std::string error = beginSetup(run, cam); !error.empty()) return {false, "setup: " + error};
+  auto hub = run.hub;
+  auto power = DevicePowerOnViewController::initWithModel(cam.model, cam.hwVer, std::nullopt);
+  std::weak_ptr<NavigationController> nav = hub->mainNavigationController();
+  // Next on the power-on page opens the first step of the code's wired install guide.
+  power->setCompletionBlock([nav, cam](bool ok) {
+    if (auto n = nav.lock(); n && ok)
+      n->pushViewController(
+          QIGViewController::initWithFinishHandler(nullptr, cam.model, cam.hwVer, 0, QIGViewController::kEthernet),
+          false);
+  });
+  hub->mainNavigationController()->pushViewController(power, false);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  if (topPage<DevicePowerOnViewController>(run) != power) return {false, "setup: the power-on page did not open"};
+  return shows("setup: the power-on page of a " + cam.model + " out of its box (" + cam.mac +
+                   "), as its QR code opens the wizard: power the camera on",
+               {"DevicePowerOnViewController"}, {platform::localizedString("power_cube")});
+}
+
+StepOutcome setupGuideStep(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  auto power = topPage<DevicePowerOnViewController>(run);
+  if (!power) return {false, "setup guide: no power-on page"};
+  if (!driver.tapBarButton(power->navigationItem().rightBarButtonItem()))
+    return {false, "setup guide: the power-on page's next took no tap (" + driver.lastError() + ")"};
+  auto step = waitForPage<QIGViewController>(run, std::chrono::seconds(5));
+  if (!step) return {false, "setup guide: the install guide did not open" + alertText(driver)};
+  size_t steps = 1;
+  while (!step->isLastStep() && steps < 10) {
+    step->onClickNextButton();
+    auto next = waitForPage<QIGViewController>(run, std::chrono::seconds(5));
+    if (!next || next == step) return {false, "setup guide: step " + std::to_string(steps + 1) + " did not open"};
+    step = next;
+    ++steps;
+  }
+  if (!step->isLastStep()) return {false, "setup guide: the guide has no last step"};
+  const std::string key = step->dataArray().empty() ? std::string() : step->dataArray().back();
+  std::vector<std::string> texts;
+  if (!key.empty()) texts.push_back(platform::localizedString(key));
+  return shows("setup guide: the Ethernet install guide walked to its last step (" + std::to_string(steps) +
+                   " steps, the last \"" + key + "\"), its ready button",
+               {"QIGViewController"}, texts);
+}
+
+StepOutcome setupPasswordStep(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  auto step = topPage<QIGViewController>(run);
+  if (!step) return {false, "setup password: no install guide step"};
+  const BoxedCamera cam = boxedCamera(run);
+  step->onClickReadyButton();
+  auto page = waitForPage<DevicePasswordSettingViewController>(run, kSetupDeadline);
+  if (!page) return {false, "setup password: ready found no camera out of its box within 60 s" + alertText(driver)};
+  driver.typeText(page->passwordField(), kSetupPassword);
+  run.window->layoutIfNeeded();
+  const auto setup = run.hub->getSetupDeviceInfo();
+  const std::string found = setup && setup->name() ? *setup->name() : "?";
+  return shows("setup password: ready scanned the home network and found " + found +
+                   " out of its box, its cloud information read; the password page with a new password typed",
+               {"DevicePasswordSettingViewController"});
+}
+
+StepOutcome setupBindStep(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  auto page = topPage<DevicePasswordSettingViewController>(run);
+  if (!page) return {false, "setup bind: no password page"};
+  if (!driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
+    return {false, "setup bind: the password page's next took no tap (" + driver.lastError() + ")"};
+  auto& loop = platform::RunLoop::main();
+  loop.runUntil([&] { return driver.hasAlert(); }, kSetupDeadline);
+  if (!driver.hasAlert() || driver.alertTag() != DevicePasswordSettingViewController::kTagSetupDone)
+    return {false, "setup bind: the camera did not take its password within 60 s" + alertText(driver)};
+  const std::string zone = driver.alertMessage();
+  if (!driver.answerAlert("UI_BTN_OK")) return {false, "setup bind: " + driver.lastError()};
+  loop.runUntil([&] { return driver.hasAlert(); }, std::chrono::seconds(10));
+  if (!driver.hasAlert() || driver.alertTag() != DevicePasswordSettingViewController::kTagBinding)
+    return {false, "setup bind: no question to bind the camera to the account" + alertText(driver)};
+  run.window->layoutIfNeeded();
+  return shows("setup bind: the camera took its new password (\"" + zone +
+                   "\"); the page asks to bind it to the account " + demoSetting("account"),
+               {"DevicePasswordSettingViewController"}, {demoSetting("account")});
+}
+
+StepOutcome setupFinishStep(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.hasAlert() || driver.alertTag() != DevicePasswordSettingViewController::kTagBinding)
+    return {false, "setup finish: no binding question"};
+  if (!driver.answerAlert("UI_BTN_YES")) return {false, "setup finish: " + driver.lastError()};
+  auto finish = waitForPage<SetupFinishViewController>(run, kSetupDeadline);
+  if (!finish) return {false, "setup finish: the account did not bind the camera within 60 s" + alertText(driver)};
+  run.hub->forceCloseProgressHUD();
+  run.window->layoutIfNeeded();
+  return shows("setup finish: the account bound the camera, the finish page (the wizard left, its flag off: " +
+                   std::string(run.hub->isInSetupFlow() ? "still on" : "off") + ")",
+               {"SetupFinishViewController"});
+}
+
+StepOutcome setupDoneStep(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  auto finish = topPage<SetupFinishViewController>(run);
+  if (!finish) return {false, "setup done: no finish page"};
+  const BoxedCamera cam = boxedCamera(run);
+  if (!driver.tapBarButton(finish->navigationItem().rightBarButtonItem()))
+    return {false, "setup done: the finish page's done took no tap (" + driver.lastError() + ")"};
+  auto& loop = platform::RunLoop::main();
+  // Done asks the cloud until the camera is listed online, then the wizard goes and the list shows.
+  auto listed = [&] {
+    const auto& list = run.hub->remoteDevice();
+    for (size_t i = 0; list && i < list->count(); ++i)
+      if (const Value* d = list->dictionaryAt(static_cast<int64_t>(i));
+          d && platform::stringValue(*d, "korvono") == cam.number)
+        return true;
+    return false;
+  };
+  loop.runUntil([&] { return finish->isFinished() && !topPage<SetupFinishViewController>(run) && listed(); },
+                kSetupDeadline);
+  if (!finish->isFinished()) return {false, "setup done: the finish page did not end within 60 s" + alertText(driver)};
+  if (!listed()) return {false, "setup done: the cloud list does not name " + cam.number};
+  popToList(run);
+  if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
+  loop.runUntil([] { return false; }, std::chrono::seconds(1));
+  run.hub->forceCloseProgressHUD();
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return shows("setup done: the camera answered online" + std::string(finish->endedReady() ? "" : " (not yet)") +
+                   ", the wizard left; the cloud list shows " + cam.name + " (" + cam.number + ")",
+               {"RemoteDeviceListViewController"}, {cam.name});
+}
+
 // The same camera through its own access point: the phone joins the camera's network, the camera
 // found there lists the networks it sees and takes the home's Wi-Fi, and the phone, still on the
 // camera's network, is asked to rejoin the home's.
@@ -2707,6 +2838,13 @@ const std::vector<Step>& steps() {
       {"setup-ap", setupAccessPointStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-ap-survey", setupAccessPointSurveyStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-ap-rejoin", setupAccessPointRejoinStep, [](const AppRun& r) { return !r.tablet; }},
+      // The camera set up from its power-on page to the cloud list.
+      {"setup", setupPowerOnStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-guide", setupGuideStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-password", setupPasswordStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-bind", setupBindStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-finish", setupFinishStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-done", setupDoneStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };
