@@ -5,6 +5,7 @@
 #include "Classes/Account/AccountPages.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/HubPages.h"
+#include "Classes/Core/SetupCameraSeam.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
@@ -26,6 +27,8 @@
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/WifiInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -87,6 +90,23 @@ void CameraWatcher::onTSIIPCam(const std::string&, const TSIImage& image, int64_
 AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padIdiom)
     : folder(std::move(runFolder)), home(std::move(homeDescription)), tablet(padIdiom) {
   const Value description = home;
+  // The phone is on the home's Wi-Fi.
+  const Value peers = platform::settings("peers");
+  const Value homeWifi = peers.is_object() ? peers.value("demo", Value::object()).value("home_wifi", Value::object())
+                                           : Value::object();
+  if (const std::string ssid = platform::stringValue(homeWifi, "ssid"); !ssid.empty()) *wifi_ = ssid;
+  auto joined = wifi_;
+  platform::net::WifiInfo::setProvider({[] { return std::vector<std::string>{"wlan0"}; },
+                                        [joined](const std::string&) -> std::optional<Value> {
+                                          if (!*joined) return std::nullopt;
+                                          return Value{{"SSID", **joined}};
+                                        }});
+  // A camera in setup serves on the ports the home network gave it, not on the usual ones.
+  if (const Value boxed = description.value("setup_camera", Value::object()); boxed.is_object()) {
+    const auto http = platform::intValue(boxed.value("http_port", Value(0)));
+    const auto https = platform::intValue(boxed.value("https_port", Value(0)));
+    if (http > 0 && https > 0) setupcamera::setPorts(static_cast<uint64_t>(http), static_cast<uint64_t>(https));
+  }
   TessaraGlobalHandler::setIntegratorMaker([description] {
     TSIModuleFactories f = defaultModuleFactories();
     f.featureManager = [description](std::shared_ptr<FeatureManagerDelegate> d) {
@@ -114,7 +134,13 @@ AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padI
   });
 }
 
+void AppRun::joinWifi(std::optional<std::string> ssid) {
+  *wifi_ = std::move(ssid);
+}
+
 AppRun::~AppRun() {
+  platform::net::WifiInfo::setProvider({});
+  setupcamera::resetPorts();
   platform::ui::lifecycle::setDelegate(nullptr);
   if (hub) {
     if (auto& tsi = hub->tsi()) tsi->releaseCloudDevices(false);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,16 @@ class AppRun {
   std::shared_ptr<AccountAnswers> account = std::make_shared<AccountAnswers>();
   std::shared_ptr<CameraWatcher> camera = std::make_shared<CameraWatcher>();
   platform::Value devices = platform::Value::array();  // name, group, number of each listed device
+  // The Wi-Fi network the phone is joined to (the home's at start; a step may put the phone on a
+  // camera's access point and back): what the platform's Wi-Fi name readings report.
+  void joinWifi(std::optional<std::string> ssid);
+  std::optional<std::string> joinedWifi() const { return *wifi_; }
   // What the command line hands to the application's entry points (empty/null: nothing).
   std::string openURL;
   platform::Value push;
+
+ private:
+  std::shared_ptr<std::optional<std::string>> wifi_ = std::make_shared<std::optional<std::string>>();
 };
 
 struct Step {

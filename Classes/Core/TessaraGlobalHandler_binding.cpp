@@ -5,12 +5,25 @@
 #include "TessaraGlobalHandler.h"
 #include "WCPHandler.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Timer.h"
 
 namespace {
 constexpr uint64_t kBindingCmdBindSignIn = 0x102;
 constexpr uint64_t kBindingCmdBind = 0x103;
 constexpr uint64_t kRingProgress = 5;
 const char* const kConnectivityFailed = "ERR_MSG_DEVICE_SETTING_CHECK_CONNECTIVITY_FAILED";
+constexpr int kBindingReadRetries = 10;
+constexpr double kBindingReadRetrySeconds = 0.5;
+
+// The one binding whose read waits for the discovery road (a hub binds one device at a time).
+struct BindingReadRetry {
+  std::shared_ptr<platform::Timer> timer;
+  int tries = 0;
+};
+BindingReadRetry& bindingReadRetry() {
+  static BindingReadRetry r;
+  return r;
+}
 }  // namespace
 
 bool TessaraGlobalHandler::readBindingInfo(const std::string& model, const std::string& mac, bool renew) {
@@ -28,13 +41,31 @@ void TessaraGlobalHandler::bindDevice(const DeviceWCPInfo& device, std::weak_ptr
   tessaraAccountDelegate_ = std::move(delegate);
   renewDFP_ = false;
   if (isSignIn()) {
+    auto& retry = bindingReadRetry();
+    if (retry.timer) retry.timer->invalidate();
+    retry.timer.reset();
     currExecuteCommand_ = kBindingCmdBind;
     if (readBindingInfo(device.model().value_or(""), device.mac().value_or(""), false)) {
+      retry.tries = 0;
       showProgressHUD(true, kRingProgress, std::string("0.1"), nullptr);
       return;
     }
-    // The read did not go out (the discovery road is busy or gone): the screen hears of it
-    // instead of waiting for an answer that never comes.
+    // The read did not go out: just after a sign-in the discovery road is being rebuilt (on
+    // tablets the master list's scan follows at once), so it is asked again shortly. A road that
+    // stays away ends in the failure answer instead of a wait for an answer that never comes.
+    if (retry.tries++ < kBindingReadRetries) {
+      std::weak_ptr<TessaraGlobalHandler> self = weak_from_this();
+      std::weak_ptr<TessaraAccountDelegate> screen = tessaraAccountDelegate_;
+      retry.timer = platform::Timer::scheduled(
+          kBindingReadRetrySeconds, false,
+          [self, device, screen](platform::Timer&) {
+            auto s = self.lock();
+            if (s && s->currExecuteCommand_ == kBindingCmdBind) s->bindDevice(device, screen);
+          },
+          self);
+      return;
+    }
+    retry.tries = 0;
     currExecuteCommand_ = kCommandNone;
     answerAccount(0x107, platform::localizedString(kConnectivityFailed));
     return;

@@ -63,6 +63,36 @@ TEST_F(BindingRoadTest, SignedInBindingReadsTheDeviceAndRefreshesSixSecondsAfter
   EXPECT_TRUE(screen->answers.empty());
 }
 
+TEST_F(BindingRoadTest, AReadThatCannotGoOutYetIsAskedAgainUntilTheDiscoveryRoadIsBack) {
+  signedIn(true);
+  // Just after a sign-in the discovery road is rebuilt: the first reads cannot go out.
+  readAccepted = false;
+  hub->bindDevice(device, screen);
+  EXPECT_EQ(reads.size(), 1u);
+  advance(1.2);
+  EXPECT_GE(reads.size(), 2u);
+  EXPECT_TRUE(screen->answers.empty());
+  EXPECT_EQ(hub->currExecuteCommand(), 0x103u);
+  readAccepted = true;
+  advance(0.6);
+  const size_t asked = reads.size();
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+  advance(5);
+  EXPECT_EQ(reads.size(), asked);
+  EXPECT_TRUE(screen->answers.empty());
+}
+
+TEST_F(BindingRoadTest, ADiscoveryRoadThatStaysAwayEndsInTheFailureAnswer) {
+  signedIn(true);
+  readAccepted = false;
+  hub->bindDevice(device, screen);
+  advance(10);
+  EXPECT_EQ(reads.size(), 11u);
+  expectFailure(connectivityFailed());
+  advance(5);
+  EXPECT_EQ(reads.size(), 11u);
+}
+
 TEST_F(BindingRoadTest, OneDFPRefusalAsksAgainWithARenewedTokenTheSecondAnswers107) {
   signedIn(true);
   hub->bindDevice(device, screen);

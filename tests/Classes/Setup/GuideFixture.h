@@ -2,13 +2,10 @@
 // The wizard's first pages against the real hub and integrator on the virtual clock, phone or
 // tablet: a feature file with the model's install guides, the out-of-box camera and other
 // discovery devices on the loopback LAN, and Bluetooth LE setup devices on the simulated radio.
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "SetupFixture.h"
-#include "libs/myDebugModule/myDebug.h"
 #include "peers/ble/SetupPeripheral.h"
 
 namespace setuptest {
@@ -41,7 +38,7 @@ class GuideHub : public SetupHub {
   }
   void startGuide(Options o) {
     ASSERT_NO_FATAL_FAILURE(start(o));
-    logPath_ = myDebug::initLogger();
+    startSetupLog();
     auto radio = testRadio();
     radio->removeAllPeripherals();
     radio->setState(platform::ble::ManagerState::PoweredOn);
@@ -101,15 +98,6 @@ class GuideHub : public SetupHub {
   bool tapLeft(const std::shared_ptr<platform::ui::ViewController>& p) {
     return driver().tapBarButton(p->navigationItem().leftBarButtonItem());
   }
-  // The setup log's page lines written so far.
-  std::string setupLog() const {
-    myDebug::flushLogger();
-    std::ifstream in(logPath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
   // ---- Bluetooth LE ----
   std::shared_ptr<tessara::peers::SetupPeripheral> addPeripheral(tessara::peers::SetupPeripheralConfig c) {
     auto p = std::make_shared<tessara::peers::SetupPeripheral>(c);
@@ -127,7 +115,6 @@ class GuideHub : public SetupHub {
     return c;
   }
 
-  std::string logPath_;
   std::vector<std::shared_ptr<tessara::peers::SetupPeripheral>> peripherals;
 };
 

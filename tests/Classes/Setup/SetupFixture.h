@@ -5,8 +5,11 @@
 // password page is opened as the wizard opens it: the hub in the setup flow, the device in setup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "Classes/Setup/QRCodeViewController.h"
 #include "Classes/Setup/SetupFinishViewController.h"
 #include "Classes/Utility/myUIString.h"
+#include "libs/myDebugModule/myDebug.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
 #include "platform/ble/SimulatedRadio.h"
@@ -225,7 +229,26 @@ class SetupHub : public devicetest::LocalNetworkHub {
     return pump([&] { return d.hasAlert() && d.alertTag() == tag; }, seconds);
   }
 
+  // The setup log from here on (lines an earlier test of the program wrote are not read), and
+  // its page lines written since.
+  void startSetupLog() {
+    logPath_ = myDebug::initLogger();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(logPath_, ec);
+    logStart_ = ec ? 0 : size;
+  }
+  std::string setupLog() const {
+    myDebug::flushLogger();
+    std::ifstream in(logPath_);
+    in.seekg(static_cast<std::streamoff>(logStart_));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   bool tablet_ = false;
+  std::string logPath_;
+  uintmax_t logStart_ = 0;
   std::optional<tessara::testing::LiteEditionScope> edition_;
   std::unique_ptr<tessara::peers::CameraPeer> cameraPeer;
   std::unique_ptr<tessara::peers::CameraSettingsPeer> cameraSettings;

@@ -35,11 +35,18 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
     Options o;
     o.tablet = GetParam();
     o.openPassword = false;
+    o.editDevice = editDevice();
+    // The model sets up over Bluetooth LE (feature 34, "BLE"): a verifying scan without a setup
+    // record takes the record of the model with that feature.
+    o.featureDocument = R"({"Device": {"Camera": {"TC-3000": {"Hardware": {"B1": {"Feature":
+        {"default": [1, 34, 304]}}}, "Config": {"iPhone_app": ["Tessara Lite"]}}}}})";
     ASSERT_NO_FATAL_FAILURE(start(o));
+    startSetupLog();
     hub->setCurrentSetupDevMac(std::string("001a2b3c4d70"));  // the hub keeps it filtered
-    // The setup record as the camera's own scan reported it (hardware revision "B").
+    // The setup record as the camera's own scan reported it (hardware revision "B", its agent).
     Value encoded = record.encode();
     encoded["hwVer"] = "B";
+    encoded["agentVer"] = device->state().agentVer;
     record.decode(encoded);
     hub->setSetupDeviceInfo(record);
     cameraSettings->setSurvey({{kHome, true, 80}, {"attic", false, 60}, {"Bakery", true, 71}, {"cellar", true, 81}});
@@ -53,6 +60,18 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
     }
     platform::net::WifiInfo::setProvider({});
     SetupHub::TearDown();
+  }
+
+  // The camera's discovery side, for fixtures of other cameras.
+  virtual std::function<void(tessara::peers::WcpDeviceConfig&)> editDevice() const { return {}; }
+
+  // Picks the home network on the camera's survey with its key and taps Next.
+  void sendHomeNetwork() {
+    selectRow(rowOf(kHome));
+    ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+    ASSERT_TRUE(driver().answerAlert("UI_BTN_OK"));
+    ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+    ASSERT_NO_FATAL_FAILURE(tapNext());
   }
 
   void setPhoneSSID(std::optional<std::string> ssid) {
@@ -397,6 +416,74 @@ TEST_P(SiteSurvey, ManualEntryIsCheckedThenSentAsAPick) {
   EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), "long-enough-key");
 }
 
+TEST_P(SiteSurvey, ACameraThatNeverAnswersTheSettingsEndsWithAnAlert) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  // The camera takes the request and says nothing, on either port.
+  for (auto* server : {&cameraPeer->http(), &cameraPeer->https()})
+    server->misbehave("/config/wireless.cgi", {tessara::peers::HttpPeer::Misbehaviour::Stall});
+  ASSERT_NO_FATAL_FAILURE(sendHomeNetwork());
+  auto d = driver();
+  ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 120)) << survey->checkSSIDCount();
+  EXPECT_NE(d.alertTag(), SiteSurveyTableViewController::kTagDifferentNetwork);
+  EXPECT_FALSE(d.alertMessage().empty());
+  EXPECT_EQ(passwordPagesOnStack(), 0u);
+  EXPECT_EQ(topAs<GuideConnectWifiViewCtrler>(), nullptr);
+  EXPECT_EQ(topAs<OnlineSetupCloseApModeViewController>(), nullptr);
+}
+
+TEST_P(SiteSurvey, SurveyAndRejoinPagesWriteTheirSetupLogLines) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  std::string log = setupLog();
+  EXPECT_NE(log.find("P[23]"), std::string::npos) << log;
+  EXPECT_NE(log.find("P[14]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("P[15]"), std::string::npos) << log;
+  push(GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt));
+  log = setupLog();
+  EXPECT_NE(log.find("P[15]"), std::string::npos) << log;
+  // Outside the setup flow the pages write nothing.
+  hub->setIsInSetupFlow(false);
+  startSetupLog();
+  survey->viewWillAppear(false);
+  EXPECT_EQ(setupLog().find("P["), std::string::npos);
+}
+
+// A first-generation baby camera of the agent that cannot leave its access point by itself.
+class BabyCameraSurvey : public SiteSurvey {
+ protected:
+  std::function<void(tessara::peers::WcpDeviceConfig&)> editDevice() const override {
+    return [](tessara::peers::WcpDeviceConfig& c) {
+      c.name = "BC-100";
+      c.agentVer = "2.0.17-b82";
+    };
+  }
+};
+
+TEST_P(BabyCameraSurvey, TheTakenSettingsOpenTheCloseAccessPointPageWithoutAScan) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  ASSERT_NO_FATAL_FAILURE(sendHomeNetwork());
+  ASSERT_TRUE(pump([&] { return topAs<OnlineSetupCloseApModeViewController>() != nullptr; }, 60))
+      << driver().alertMessage();
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "essid"), kHome);
+  advance(5);
+  // The survey's own verification never ran: no missed check, no rejoin page.
+  EXPECT_EQ(survey->checkSSIDCount(), 0u);
+  EXPECT_EQ(topAs<OnlineSetupCloseApModeViewController>() != nullptr, true);
+  EXPECT_EQ(passwordPagesOnStack(), 0u);
+}
+
+TEST_P(BabyCameraSurvey, AnotherAgentOfTheSameNameIsVerifiedByScans) {
+  Value encoded = record.encode();
+  encoded["agentVer"] = "2.0.18";
+  record.decode(encoded);
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  ASSERT_NO_FATAL_FAILURE(sendHomeNetwork());
+  ASSERT_TRUE(pump([&] { return survey->checkSSIDCount() >= 1; }, 60));
+  EXPECT_EQ(topAs<OnlineSetupCloseApModeViewController>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, BabyCameraSurvey, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "tablet" : "phone"; });
+
 // ---- Bluetooth LE road ----
 
 TEST_P(SiteSurvey, BluetoothDeviceFoundByTheQRNameUnlockedAndListedWithThePhonesNetworkFirst) {
@@ -447,6 +534,28 @@ TEST_P(SiteSurvey, BluetoothRoadSendsJoinsIsVerifiedAndOpensThePasswordPage) {
   EXPECT_EQ(sent.at("K"), kHomeKey);
   EXPECT_EQ(sent.at("M"), "9");
   EXPECT_FALSE(peripheral->connected());
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
+}
+
+TEST_P(SiteSurvey, BluetoothRoadWithoutASetupRecordFindsTheDeviceByItsBluetoothFeature) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  addPeripheral(c);
+  // Opened from the QR code: nothing was scanned before, the hub holds no setup record.
+  hub->setSetupDeviceInfo(std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  selectRow(0);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 200))
+      << driver().alertMessage() << " polls " << survey->checkCount();
+  ASSERT_TRUE(hub->getSetupDeviceInfo());
+  EXPECT_EQ(hub->getSetupDeviceInfo()->mac(), std::optional<std::string>(kMac));
+  const auto& features = hub->getSetupDeviceInfo()->feature();
+  ASSERT_TRUE(features);
+  EXPECT_NE(std::find(features->begin(), features->end(), "BLE"), features->end());
   EXPECT_EQ(passwordPagesOnStack(), 1u);
 }
 

@@ -93,6 +93,16 @@ void CloudRestPeer::script(const std::string& path, Reply reply) {
   scripts_[path].push_back(std::move(reply));
 }
 
+void CloudRestPeer::clearScript(const std::string& path) {
+  std::lock_guard lk(mu_);
+  scripts_.erase(path);
+}
+
+void CloudRestPeer::setRequestObserver(std::function<void(const HttpPeerRequest&)> observer) {
+  std::lock_guard lk(mu_);
+  observer_ = std::move(observer);
+}
+
 size_t CloudRestPeer::scriptedLeft(const std::string& path) const {
   std::lock_guard lk(mu_);
   auto it = scripts_.find(path);
@@ -222,6 +232,12 @@ bool CloudRestPeer::checkSigned(HttpExchange& ex) {
 
 void CloudRestPeer::serve(HttpExchange& ex) {
   const HttpPeerRequest& req = ex.request();
+  std::function<void(const HttpPeerRequest&)> observer;
+  {
+    std::lock_guard lk(mu_);
+    observer = observer_;
+  }
+  if (observer) observer(req);
   std::optional<Reply> scripted;
   {
     std::lock_guard lk(mu_);

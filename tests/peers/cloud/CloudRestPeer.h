@@ -9,6 +9,7 @@
 // is kept in violations().
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,11 @@ class CloudRestPeer {
   // The next request to this path gets this reply (replies of one path go in order).
   void script(const std::string& path, Reply reply);
   size_t scriptedLeft(const std::string& path) const;
+  // Drops the replies still scripted for the path (its default answers come back).
+  void clearScript(const std::string& path);
+  // Called on the peer's thread with each request before it is answered (a home network that
+  // keeps state across routes scripts what follows from it, e.g. the list after a binding).
+  void setRequestObserver(std::function<void(const HttpPeerRequest&)> observer);
   void setClockSkew(int64_t seconds);
   int64_t serverNow() const;
   // Every token issued so far stops being accepted (the next "/me/" request gets code 14).
@@ -128,6 +134,7 @@ class CloudRestPeer {
   Options options_;
   mutable std::mutex mu_;
   std::map<std::string, std::deque<Reply>> scripts_;
+  std::function<void(const HttpPeerRequest&)> observer_;
   std::set<std::string> validTokens_;
   std::vector<std::string> issued_;
   std::vector<std::string> violations_;

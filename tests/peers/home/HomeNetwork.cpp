@@ -65,10 +65,14 @@ HomeNetwork::HomeNetwork(const std::filesystem::path& runFolder) : caFile_(runFo
 }
 
 HomeNetwork::~HomeNetwork() {
+  // The cloud's observer reaches into the LAN: it goes before anything else.
+  if (cloud_) cloud_->setRequestObserver({});
   // Tunnels first: their device ends reach into the devices.
   relays_.clear();
   lan_.reset();
   signalling_.reset();
+  setupCameraSettings_.reset();
+  setupCamera_.reset();
   cameraSettings_.reset();
   camera_.reset();
   router_.reset();
@@ -96,6 +100,7 @@ void HomeNetwork::startCloud() {
   // The user's site (news and item pages) is this same server under its "www" name.
   o.targetSite = "www." + domain + ":{port}";
   cloud_ = std::make_unique<CloudRestPeer>(o);
+  cloud_->setRequestObserver([this](const HttpPeerRequest& r) { onCloudRequest(r.path); });
 
   // The feature file: the shipped one with the demo devices' models added, under a checksum of its
   // own so that the application fetches it.
@@ -280,6 +285,18 @@ void HomeNetwork::startLan() {
   fresh.name = "Garden";
   fresh.registered = false;
   lan_->addDevice(fresh);
+  // Out of its box: no admin password, its own camera side (reached at the discovered address).
+  const Value setup = member(demo(), "setup_camera");
+  WcpDeviceConfig boxed = own;
+  boxed.mac = text(setup, "mac");
+  boxed.name = text(setup, "name");
+  boxed.password.clear();
+  boxed.registered = false;
+  boxed.ip = "127.0.0.1";
+  boxed.cloudNumber = text(setup, "tessara_id");
+  boxed.httpPort = setupCamera_->http().port();
+  boxed.httpsPort = setupCamera_->https().port();
+  setupDevice_ = &lan_->addDevice(boxed);
 }
 
 void HomeNetwork::startDevices() {
@@ -294,6 +311,18 @@ void HomeNetwork::startDevices() {
   }
   camera_ = std::make_unique<CameraPeer>(co);
   cameraSettings_ = std::make_unique<CameraSettingsPeer>(*camera_);
+  CameraPeer::Options boxed = co;
+  boxed.password.clear();
+  boxed.auth = HttpPeer::Auth::None;
+  setupCamera_ = std::make_unique<CameraPeer>(boxed);
+  setupCameraSettings_ = std::make_unique<CameraSettingsPeer>(*setupCamera_);
+  setupCameraSettings_->setCameraName(text(member(demo(), "setup_camera"), "name"));
+  // What it sees from where it stands: the home's Wi-Fi first among its neighbours', and its own
+  // access point for a phone to join while it has no other network.
+  setupCameraSettings_->setSurvey({{text(member(demo(), "home_wifi"), "ssid"), true, 82},
+                                   {"Neighbours", true, 64},
+                                   {"Cafe guests", false, 45}});
+  setupCameraSettings_->set("/config/wireless_ap.cgi", "essid", text(member(demo(), "setup_camera"), "access_point"));
   cameraSettings_->setCameraName(text(cam, "name"));
   // Pan/tilt range, position and presets of the demo camera's settings side.
   if (const Value pt = member(cam, "pan_tilt"); pt.is_object()) {
@@ -424,7 +453,7 @@ void HomeNetwork::startTunnels() {
   }
 }
 
-void HomeNetwork::scriptAccount(int signIns) {
+std::pair<std::string, std::string> HomeNetwork::accountBodies() const {
   Value list = Value::array();
   Value info = Value::array();
   for (int i = 0; i < 3; ++i) {
@@ -442,12 +471,51 @@ void HomeNetwork::scriptAccount(int signIns) {
                          {"agent_ver", "1.0.0"},
                          {"fw_ver", member(d, "fw_ver").is_string() ? member(d, "fw_ver") : Value("1.0.0")}});
   }
-  const std::string listBody = Value{{"data", list}}.dump();
-  const std::string infoBody = Value{{"data", info}}.dump();
+  if (setupBound_ && setupDevice_) {
+    // Bound: online on this network at its private port, under the password set over discovery.
+    const Value cam = member(demo(), "camera");
+    const Value setup = member(demo(), "setup_camera");
+    list.push_back(Value{{"tessara_id", member(setup, "tessara_id")}, {"mac", member(setup, "mac")}, {"gen", 1}});
+    info.push_back(Value{{"tessara_id", member(setup, "tessara_id")},
+                         {"device_model", member(cam, "model")},
+                         {"online", "1"},
+                         {"hw_ver", member(cam, "hw_ver")},
+                         {"auth_key", member(setup, "auth_key")},
+                         {"signal_addr", signalling_->address()},
+                         {"password", setupDevice_->state().password},
+                         {"private_port", setupCamera_->http().port()},
+                         {"device_name", member(setup, "name")},
+                         {"features", member(cam, "features").is_array() ? member(cam, "features") : Value::array()},
+                         {"agent_ver", "1.0.0"},
+                         {"fw_ver", "1.0.0"}});
+  }
+  return {Value{{"data", list}}.dump(), Value{{"data", info}}.dump()};
+}
+
+void HomeNetwork::scriptAccount(int signIns) {
+  const auto [listBody, infoBody] = accountBodies();
   for (int n = 0; n < signIns; ++n) {
     cloud_->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200, listBody});
     cloud_->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, infoBody});
     // The services list is the cloud's own: it keeps the push entries the application sets.
+  }
+}
+
+bool HomeNetwork::setupCameraBound() const {
+  return setupBound_;
+}
+
+void HomeNetwork::onCloudRequest(const std::string& path) {
+  if (path != "/me/device/add" || setupBound_.exchange(true)) return;
+  // The lists still to come name the bound camera too (before the binding is answered, so the
+  // list the application asks for next has it).
+  const size_t left = std::max<size_t>(cloud_->scriptedLeft("/me/device/list"), 1);
+  cloud_->clearScript("/me/device/list");
+  cloud_->clearScript("/me/device/info");
+  const auto [listBody, infoBody] = accountBodies();
+  for (size_t n = 0; n < left; ++n) {
+    cloud_->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200, listBody});
+    cloud_->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, infoBody});
   }
 }
 
@@ -470,7 +538,12 @@ Value HomeNetwork::describe() const {
                {"signalling", signalling_->address()},
                {"wcp_address", lan_ ? lan_->broadcastAddress() : std::string()},
                {"wcp_port", lan_ ? lan_->port() : 0},
-               {"devices", devices}};
+               {"devices", devices},
+               {"setup_camera",
+                Value{{"tessara_id", member(member(demo(), "setup_camera"), "tessara_id")},
+                      {"mac", member(member(demo(), "setup_camera"), "mac")},
+                      {"http_port", setupCamera_ ? setupCamera_->http().port() : 0},
+                      {"https_port", setupCamera_ ? setupCamera_->https().port() : 0}}}};
 }
 
 bool HomeNetwork::writeDescription(const std::filesystem::path& file) const {

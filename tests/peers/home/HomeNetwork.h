@@ -4,10 +4,12 @@
 // the signalling service and one TCP relay per cloud device, and the account's camera, router and
 // recorder. Everything listens on 127.0.0.1 on ports the kernel chose; describe() tells a client
 // where each one is. The demo account and its devices are the "peers" settings.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -26,6 +28,7 @@ class RecorderPeer;
 class RouterPeer;
 class SignallingPeer;
 class TestCA;
+class WcpDevicePeer;
 class WcpLan;
 
 class HomeNetwork {
@@ -48,6 +51,11 @@ class HomeNetwork {
   void stopCloud();
 
   CameraPeer& camera() { return *camera_; }
+  // The camera out of its box ("setup_camera" of the peers settings): its discovery side on the
+  // LAN, its camera side on ports of its own; the cloud lists it once "/me/device/add" bound it.
+  CameraPeer& setupCamera() { return *setupCamera_; }
+  CameraSettingsPeer& setupCameraSettings() { return *setupCameraSettings_; }
+  bool setupCameraBound() const;
   // The demo camera's settings CGIs (name, time, status light, privacy, chime...) and SD card (the
   // card's days and clips are the "peers" settings').
   CameraSettingsPeer& cameraSettings() { return *cameraSettings_; }
@@ -60,6 +68,10 @@ class HomeNetwork {
   void startDevices();
   void startLan();
   void startTunnels();
+  // The device list and its details as the cloud answers them (the out-of-box camera included
+  // once bound, with the password it was given over discovery).
+  std::pair<std::string, std::string> accountBodies() const;
+  void onCloudRequest(const std::string& path);
   // The shipped feature document with the demo devices' models added (opening in the tunnel apps)
   // and the maker's other applications, whose icons the content server at contentBase serves.
   static platform::Value featureDocument(const std::string& contentBase);
@@ -79,7 +91,11 @@ class HomeNetwork {
   std::unique_ptr<RouterPeer> router_;
   std::unique_ptr<RecorderPeer> recorder_;
   std::vector<std::unique_ptr<relaypeer::RelayTcpServer>> relays_;
+  std::unique_ptr<CameraPeer> setupCamera_;
+  std::unique_ptr<CameraSettingsPeer> setupCameraSettings_;  // before its camera goes
   std::unique_ptr<WcpLan> lan_;  // the local discovery's broadcast domain and its cameras
+  WcpDevicePeer* setupDevice_ = nullptr;  // on lan_
+  std::atomic<bool> setupBound_{false};
 };
 
 }  // namespace tessara::peers
