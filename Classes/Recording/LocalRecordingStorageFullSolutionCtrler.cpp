@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/UIKit/UILabel_AutoHeight.h"
 #include "Classes/Utility/myUIString.h"
 #include "LRConnectionFailedView.h"
 #include "LocalRecordingTypeCtrler.h"
@@ -92,6 +93,27 @@ std::optional<std::string> LocalRecordingStorageFullSolutionCtrler::titleForHead
 std::optional<std::string> LocalRecordingStorageFullSolutionCtrler::titleForFooterInSection(TableView&, int64_t) {
   if (isLocalRecording) return std::nullopt;
   return localizedString("LR_STORAGE_FULL_SOLUTION_DESCRIPTION");
+}
+
+double LocalRecordingStorageFullSolutionCtrler::heightForFooterInSection(TableView& tv, int64_t section) {
+  const auto text = titleForFooterInSection(tv, section);
+  if (!text) return 0.01;
+  return UILabel_AutoHeight::heightForFont(Font::systemFont(13), static_cast<float>(tv.bounds().width() - 30), *text) +
+         16;
+}
+
+std::shared_ptr<View> LocalRecordingStorageFullSolutionCtrler::viewForFooterInSection(TableView& tv, int64_t section) {
+  const auto text = titleForFooterInSection(tv, section);
+  if (!text) return nullptr;
+  // The description wraps inside the table's width.
+  auto footer = std::make_shared<View>(Rect{0, 0, tv.bounds().width(), heightForFooterInSection(tv, section)});
+  auto label = std::make_shared<Label>(Rect{15, 8, tv.bounds().width() - 30, footer->frame().height() - 16});
+  label->setFont(Font::systemFont(13));
+  label->setNumberOfLines(0);
+  label->setTextColor(Color::darkGray());
+  label->setText(*text);
+  footer->addSubview(label);
+  return footer;
 }
 
 std::shared_ptr<TableViewCell> LocalRecordingStorageFullSolutionCtrler::cellForRowAtIndexPath(TableView& tv,

@@ -44,6 +44,8 @@ class LocalRecordingStorageFullSolutionCtrler : public BaseTableViewController,
   double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override { return 44; }
   std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t) override;
   std::optional<std::string> titleForFooterInSection(platform::ui::TableView&, int64_t) override;
+  double heightForFooterInSection(platform::ui::TableView&, int64_t) override;
+  std::shared_ptr<platform::ui::View> viewForFooterInSection(platform::ui::TableView&, int64_t) override;
   void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
   void alertViewClickedButtonAtIndex(platform::ui::AlertView&, int64_t index) override;
   void onRecordingDidReceiveData(const RecordingResponseData& data) override;

@@ -4,6 +4,8 @@
 // notification reaches the cloud simulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Classes/Core/ConsentPage.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TestCloud.h"
@@ -78,6 +80,20 @@ class LocalRecordingSetup : public RecordingPageTest {
     myUIString::sharedInstance()->reSetAlert();
     Application::shared().dismissAllAlerts();
     settle();
+  }
+  // Opens every connection the local recording controller asks for to the camera (from the
+  // `served`-th ask on) until done.
+  bool serveCamera(const std::function<bool()>& done, size_t served = 0) {
+    return waitFor([&] {
+      settle();
+      if (const size_t n = asked(lrtest::kCam1); n > served) {
+        served = n;
+        tunnelInfoDic map;
+        map["011"] = tunnelInfo{camera1.host(), std::stoull(camera1.httpPort())};
+        ctrl->onGetTunnelState(lrtest::kCam1, 1, 1, map, 0, 0);
+      }
+      return done();
+    });
   }
   // The standard account with the unpaired camera's features replaced.
   void unpairedFeatures(Value features) {
@@ -307,6 +323,8 @@ TEST_P(LocalRecordingSetup, TheUpgradeOfferAddsItsNoteOnlyForCardCamerasWithoutT
 }
 
 TEST_P(LocalRecordingSetup, AnUpgradeAcceptedIsSentAndThenOnlyTheUpgradingNoteShows) {
+  // No upgrade left running by an earlier test.
+  hub->setDeviceIsProgressing(0, false, lrtest::kCam2, platform::stringValue(standardCloudList()[1], "mac"), Value::object());
   auto page = showPicker(LocalRecordingSelectDevice::kPair);
   const auto cam = page->deviceList().at(0);
   auto d = drive();
@@ -323,6 +341,7 @@ TEST_P(LocalRecordingSetup, AnUpgradeAcceptedIsSentAndThenOnlyTheUpgradingNoteSh
   EXPECT_EQ(d.alertTitle(), "");
   EXPECT_EQ(d.alertMessage(), "\n\n" + L("INDICATOR_UPGRADING") + "\n\n");
   EXPECT_EQ(top(), page);
+  hub->setDeviceIsProgressing(0, false, cam->streamerTessaraNumber, cam->mac, Value::object());
 }
 
 TEST_P(LocalRecordingSetup, UnpairWarnsThenUnbindsAtTheCameraAndReloadsWithTheNewList) {
@@ -340,8 +359,7 @@ TEST_P(LocalRecordingSetup, UnpairWarnsThenUnbindsAtTheCameraAndReloadsWithTheNe
   EXPECT_EQ(d.alertMessage(), L("unpair_text1") + "\n" + cam->name + "\nTC-5020/" + lrtest::kCam1 + "\n" +
                                   L("unpair_text2") + "\n" + L("unpair_text3_retrieve_videos"));
   ASSERT_TRUE(d.answerAlert("apply")) << d.lastError();
-  pathTo(lrtest::kCam1, camera1);
-  ASSERT_TRUE(waitFor([&] { return camera1.requestCount("unbindsetting.cgi") > 0 && camera1.config().empty(); }));
+  ASSERT_TRUE(serveCamera([&] { return camera1.requestCount("unbindsetting.cgi") > 0 && camera1.config().empty(); }));
   // The account lists the unbinding only after the storage device applied it: the list is asked
   // for again 20 s later, and its answer reloads the page.
   settle();
@@ -370,11 +388,7 @@ TEST_P(LocalRecordingSetup, ARefusedUnpairSaysSoAndKeepsTheList) {
   d.selectRow(page->tableView(), IndexPath::forRow(0, 0));
   settle();
   ASSERT_TRUE(d.answerAlert("apply"));
-  pathTo(lrtest::kCam1, camera1);
-  ASSERT_TRUE(waitFor([&] {
-    settle();
-    return d.hasAlert();
-  }));
+  ASSERT_TRUE(serveCamera([&] { return d.hasAlert(); }));
   EXPECT_TRUE(alertShows(L("failed_title"), L("unpair_fail_content"), 2305));
   EXPECT_EQ(page->deviceList(), before);
 }
@@ -393,7 +407,8 @@ TEST(LocalRecordingVolumeCell, BarShareColourTouchesAndRemainingTime) {
       {"1048576", "524288", "0", 0.5, true, "0.6"},           // exactly one gigabyte can be chosen
       {"1048575", "0", "0", 0, false, "1.3"},                  // a kilobyte less cannot
       {"1048576", "1000000", "655360", 1000000 / 1048576.0, true, "-0.7"},  // more used than left: negative
-      {"0", "10", "0", 0, false, "-0.0"},                      // no size: the bar stays empty
+      {"0", "10", "0", 1, false, "-0.0"},                      // used but no size: a full bar, not an endless one
+      {"0", "0", "0", 0, false, "0.0"},                        // nothing at all: not a number, an empty bar
       {"2097152", "4194304", "0", 1, true, "-2.6"},            // more used than the size: a full bar
   };
   for (const auto& c : cases) {
@@ -477,7 +492,7 @@ TEST_P(VolumePages, PairingListsTheRecordersVolumesAndNextWaitsForAPick) {
   EXPECT_EQ(titleOf(next), L("next"));
   EXPECT_FALSE(next->isEnabled());
   auto d = drive();
-  d.selectRow(tv, IndexPath::forRow(1, 0));
+  EXPECT_FALSE(d.tap(small));
   settle();
   EXPECT_FALSE(page->rightButton()->isEnabled());
   ASSERT_TRUE(d.selectRow(tv, IndexPath::forRow(0, 0))) << d.lastError();
@@ -580,7 +595,8 @@ class TriggerPage : public LocalRecordingSetup {
     });
   }
   std::shared_ptr<LocalRecordingDevObject> cam1() const {
-    return std::make_shared<LocalRecordingDevObject>("Front door", lrtest::kCam1, lrtest::kRouter1, "TC-5020", "",
+    // Named like another model, whose features differ from its own model's.
+    return std::make_shared<LocalRecordingDevObject>("TC300", lrtest::kCam1, lrtest::kRouter1, "TC-5020", "",
                                                      "B0:C5:54:00:00:01", false, 1);
   }
   std::shared_ptr<EventTriggerSettingTableViewController> showTriggers(std::shared_ptr<LocalRecordingConfig> config) {
@@ -645,7 +661,8 @@ TEST_P(TriggerPage, RowsFollowTheCamerasGroupsInAFixedOrder) {
 TEST_P(TriggerPage, WithoutAConfigurationItAsksTheCameraAndShowsFailuresUntilARefreshIsAnswered) {
   known = Value::object();
   auto page = showTriggers(pairing());
-  ASSERT_TRUE(waitFor([&] { return asked(lrtest::kCam1) > 0; }));
+  auto configAsks = [&] { return std::count(ops.begin(), ops.end(), "camGetFeatureConfigure:"); };
+  ASSERT_TRUE(serveCamera([&] { return configAsks() == 1; }));
   EXPECT_TRUE(rows(*page).empty());
   ASSERT_TRUE(page->navigationItem().rightBarButtonItem());  // "done" on the setup road
   for (int64_t failure : {1294, 1295}) {
@@ -655,10 +672,10 @@ TEST_P(TriggerPage, WithoutAConfigurationItAsksTheCameraAndShowsFailuresUntilARe
     EXPECT_TRUE(drive().findByText(L("local_recording_disconnect_to_camera"), page->failedView()));
   }
   const auto sheet = page->failedView();
-  // Refresh asks the camera again, through a new connection.
+  // Refresh asks the camera again.
   const size_t before = asked(lrtest::kCam1);
   ASSERT_TRUE(drive().tapBarButton(page->navigationItem().rightBarButtonItem())) << drive().lastError();
-  ASSERT_TRUE(waitFor([&] { return asked(lrtest::kCam1) > before; }));
+  ASSERT_TRUE(serveCamera([&] { return configAsks() == 2; }, before));
   // A notice while it is not done shows the progress; done hides it and the sheet, and parses.
   const int32_t huds = hub->iProgressHUDStackCount();
   event(1297);
@@ -680,7 +697,7 @@ TEST_P(TriggerPage, MotionOpensItsPageWithTheSnapshotAndTheFeaturesOfTheCamerasM
   auto page = showTriggers(nullptr);
   const auto modelFeatures = hub->getModelFeature("TC-5020", "");
   ASSERT_FALSE(modelFeatures.empty());
-  ASSERT_NE(hub->getModelFeature("Front door", ""), modelFeatures);
+  ASSERT_NE(hub->getModelFeature("TC300", ""), modelFeatures);
   // A refused snapshot request: nothing happens.
   snapshotTaken = false;
   const int32_t huds = hub->iProgressHUDStackCount();
@@ -701,7 +718,7 @@ TEST_P(TriggerPage, MotionOpensItsPageWithTheSnapshotAndTheFeaturesOfTheCamerasM
   EXPECT_EQ(motion->className(), "IPCamSetting_MDRootVC");
   const Value info = motion->pageArguments().value("infoDict", Value::object());
   EXPECT_EQ(platform::stringValue(info, "korvono"), lrtest::kCam1);
-  EXPECT_EQ(platform::stringValue(info, "name"), "Front door");
+  EXPECT_EQ(platform::stringValue(info, "name"), "TC300");
   std::vector<std::string> features;
   for (const auto& f : info.value("feature", Value::array())) features.push_back(f.get<std::string>());
   EXPECT_EQ(features, modelFeatures);
@@ -724,11 +741,7 @@ TEST_P(TriggerPage, DoneRefusedByTheCameraAsksToTryAgain) {
   auto page = showTriggers(pairing());
   auto d = drive();
   ASSERT_TRUE(d.tapBarButton(page->navigationItem().rightBarButtonItem())) << d.lastError();
-  pathTo(lrtest::kCam1, camera1);
-  ASSERT_TRUE(waitFor([&] {
-    settle();
-    return d.hasAlert();
-  }));
+  ASSERT_TRUE(serveCamera([&] { return d.hasAlert(); }));
   EXPECT_TRUE(alertShows(L("failed_title"), L("connection_failed_retry"), 2376));
   EXPECT_EQ(top(), page);
 }
@@ -798,8 +811,7 @@ TEST_P(TriggerDone, DoneWritesThePairingTurnsOnMailForTheSignedInAccountAndEndsO
   auto page = showTriggers(pairing());
   auto d = drive();
   ASSERT_TRUE(d.tapBarButton(page->navigationItem().rightBarButtonItem())) << d.lastError();
-  pathTo(lrtest::kCam1, camera1, 0);
-  ASSERT_TRUE(waitFor([&] { return camera1.config().contains("UID"); }));
+  ASSERT_TRUE(serveCamera([&] { return camera1.config().contains("UID"); }));
   const Value held = camera1.config();
   EXPECT_EQ(held.value("UID", ""), "vol-1");
   EXPECT_EQ(held.value("no", ""), lrtest::kRouter1);
@@ -850,11 +862,9 @@ class StorageSettings : public TriggerPage {
     show(page);
     pathTo(lrtest::kCam1, camera1);
     EXPECT_TRUE(waitFor([&] { return !hub->isLRConnecting(); }));
+    const size_t before = asked(lrtest::kCam1);
     hub->didTriggerAccountDevices();
-    EXPECT_TRUE(waitFor([&] {
-      settle();
-      return page->config() != nullptr;
-    }));
+    EXPECT_TRUE(serveCamera([&] { return page->config() != nullptr; }, before));
     return page;
   }
   std::string policyRow(LocalRecordingStorageSettingVolumeSelectionViewController& page) {
@@ -873,6 +883,7 @@ class StorageSettings : public TriggerPage {
 
 TEST_P(StorageSettings, ShowsTheRecorderVolumeAndPolicyAndAppliesAChangeAtTheCamera) {
   auto page = showSettings();
+  ASSERT_TRUE(page->config());
   EXPECT_EQ(page->title(), L("recording_policy"));
   auto tv = page->tableView();
   ASSERT_EQ(tv->numberOfSections(), 1);
@@ -898,9 +909,10 @@ TEST_P(StorageSettings, ShowsTheRecorderVolumeAndPolicyAndAppliesAChangeAtTheCam
   settle(1);
   EXPECT_TRUE(policy->controlPanel()->isShow());
   ASSERT_EQ(policy->controlPanel()->buttons().size(), 2u);
+  const size_t before = asked(lrtest::kCam1);
   ASSERT_TRUE(drive().tap(policy->controlPanel()->buttons()[1])) << drive().lastError();  // apply
-  settle();
-  ASSERT_TRUE(waitFor([&] { return camera1.config().value("overwrite", "") == "0"; })) << camera1.config().dump();
+  ASSERT_TRUE(serveCamera([&] { return camera1.config().value("overwrite", "") == "0"; }, before))
+      << camera1.config().dump();
   // Not yet confirmed: the settings still show the policy the camera had.
   EXPECT_EQ(page->config()->getVolume()->fullPolicy(), 1u);
   advance(21);
@@ -914,16 +926,15 @@ TEST_P(StorageSettings, ShowsTheRecorderVolumeAndPolicyAndAppliesAChangeAtTheCam
 
 TEST_P(StorageSettings, AFailedApplyShowsTheSheetAndKeepsTheOldPolicy) {
   auto page = showSettings();
+  ASSERT_TRUE(page->config());
   auto policy = openPolicy(*page);
   ASSERT_TRUE(policy);
   camera1.script("setconf.cgi", 500, "refused", "text/plain");
   drive().selectRow(policy->tableView(), IndexPath::forRow(0, 0));
   settle(1);
+  const size_t before = asked(lrtest::kCam1);
   ASSERT_TRUE(drive().tap(policy->controlPanel()->buttons()[1]));
-  ASSERT_TRUE(waitFor([&] {
-    settle();
-    return !policy->failedViews().empty();
-  }));
+  ASSERT_TRUE(serveCamera([&] { return !policy->failedViews().empty(); }, before));
   EXPECT_EQ(top(), policy);
   EXPECT_EQ(page->config()->getVolume()->fullPolicy(), 1u);
   // Leaving without a successful refresh: the settings show what the camera has.
@@ -937,6 +948,7 @@ TEST_P(StorageSettings, AFailedApplyShowsTheSheetAndKeepsTheOldPolicy) {
 
 TEST_P(StorageSettings, BackWithAnUnappliedChangeAsksFirst) {
   auto page = showSettings();
+  ASSERT_TRUE(page->config());
   auto policy = openPolicy(*page);
   ASSERT_TRUE(policy);
   drive().selectRow(policy->tableView(), IndexPath::forRow(0, 0));
@@ -986,6 +998,7 @@ TEST_P(StorageSettings, AFailedReadCoversThePageUntilARefreshAnswers) {
   auto page = std::make_shared<LocalRecordingStorageSettingVolumeSelectionViewController>();
   page->setDevObj(cam1());
   show(page);
+  ASSERT_TRUE(serveCamera([&] { return !hub->isLRConnecting(); }));
   page->onRecordingDidReceiveData({259, {}, "", 1});
   settle();
   ASSERT_EQ(page->failedViews().size(), 1u);
