@@ -32,9 +32,9 @@ class ConsentsViewController : public platform::ui::ViewController,
   void setStrUrl(std::string url) override { strUrl_ = std::move(url); }
   void setCompletionHandler(std::function<void(bool agreed)> handler) override { handler_ = std::move(handler); }
   const std::string& strUrl() const { return strUrl_; }
-  void setShowPanel(bool show) { showPanel_ = show; }
+  void setShowPanel(bool show) override { showPanel_ = show; }
   bool showPanel() const { return showPanel_; }
-  void setHiddenBackOnPad(bool hidden) { hiddenBackOnPad_ = hidden; }
+  void setHiddenBackOnPad(bool hidden) override { hiddenBackOnPad_ = hidden; }
   void setIsUrlNeedEnCode(bool encode) { isUrlNeedEnCode_ = encode; }
 
   // Percent-escapes what may not stand in an address (UTF-8 bytes, spaces, quotes...), leaving an

@@ -10,4 +10,8 @@ class ConsentPage {
   virtual ~ConsentPage() = default;
   virtual void setStrUrl(std::string url) = 0;
   virtual void setCompletionHandler(std::function<void(bool agreed)> handler) = 0;
+  // A page that only shows a document: no decline and agree panel. Shown by default.
+  virtual void setShowPanel(bool /*show*/) {}
+  // Whether a tablet hides the back button. Hidden by default.
+  virtual void setHiddenBackOnPad(bool /*hidden*/) {}
 };

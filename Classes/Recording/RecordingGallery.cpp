@@ -14,6 +14,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/AlertView.h"
 #include "EventListViewController.h"
+#include "LocalRecordingGallery.h"
 #include "EventLogViewController.h"
 #include "RecordingPages.h"
 #include "libs/recording/EventInfo.h"
@@ -118,10 +119,12 @@ std::shared_ptr<Image> RecordingGallery::recordedPicture(int width, int height) 
 }
 
 std::vector<std::string> RecordingGallery::screens() {
-  return {"timeline-hour",   "timeline-minute",  "timeline-second", "timeline-preview", "timeline-datepicker",
+  std::vector<std::string> all = {"timeline-hour",   "timeline-minute",  "timeline-second", "timeline-preview", "timeline-datepicker",
           "timeline-clip",   "eventlog",         "eventlog-results", "eventlist",        "learnmore",
           "tabbar-picker",   "settings-cloud",   "settings-local",   "introduction",     "subscribe",
           "subscribe-plan",  "subscribe-empty",  "deactivate",       "deactivate-confirm", "available"};
+  for (auto& s : LocalRecordingGallery::screens()) all.push_back(std::move(s));
+  return all;
 }
 
 namespace {
@@ -330,6 +333,7 @@ std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool 
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::white());
   if (isSubscriptionScreen(screen)) return buildSubscriptionScreen(screen, window);
+  if (LocalRecordingGallery::has(screen)) return LocalRecordingGallery::build(screen, window);
   if (screen.rfind("eventl", 0) == 0 || screen == "learnmore") {
     auto page = browsingPage(screen, tablet);
     auto nav = std::make_shared<NavigationController>(page);
@@ -404,7 +408,8 @@ std::shared_ptr<Image> RecordingGallery::render(const std::string& screen, bool 
   if (!window) return nullptr;
   auto img = render::renderView(*window, 1);
   myUIString::sharedInstance()->reSetAlert();
-  if (isSubscriptionScreen(screen)) {
+  if (LocalRecordingGallery::has(screen)) LocalRecordingGallery::tearDown();
+  if (isSubscriptionScreen(screen) || LocalRecordingGallery::has(screen)) {
     window->setRootViewController(nullptr);
     platform::RunLoop::main().runUntilIdle();
     TessaraGlobalHandler::resetSharedInstance();

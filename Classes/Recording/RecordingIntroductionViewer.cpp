@@ -9,7 +9,7 @@
 #include "DuduvEDILearnMoreViewController.h"
 #include "DuduvEDISelectCam.h"
 #include "DuduvEDITabBarController.h"
-#include "RecordingStandIns.h"
+#include "LocalRecordingSelectDevice.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Application.h"

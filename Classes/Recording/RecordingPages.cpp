@@ -8,7 +8,10 @@
 #include "DuduvEDISelectCam.h"
 #include "RecordingIntroductionViewer.h"
 #include "RecordingSettingTableViewController.h"
-#include "RecordingStandIns.h"
+#include "LRIntroViewController.h"
+#include "LocalRecordingSelectDevice.h"
+#include "LocalRecordingStorageVolumeTableViewCell.h"
+#include "RecordingCamCell.h"
 #include "TimeLineViewController.h"
 
 void registerRecordingPages() {
@@ -33,8 +36,11 @@ void registerRecordingPages() {
   HubPages::registerPage("RecordingAvailableViewer", [] { return std::make_shared<RecordingAvailableViewer>(); });
   HubPages::registerPage("DuduvEDISelectCam",
                          [] { return DuduvEDISelectCam::initWithListMode(DuduvEDISelectCam::kSubscribe); });
-  // Stand-ins until the local recording setup pages are built.
+  LocalRecordingSelectDevice::registerLayouts();
+  RecordingCamCell::registerLayouts();
+  LocalRecordingStorageVolumeTableViewCell::registerLayouts();
   HubPages::registerPage("LocalRecordingSelectDevice", [] { return std::make_shared<LocalRecordingSelectDevice>(); });
   HubPages::registerPage("NoSupportDeviceViewController",
                          [] { return std::make_shared<NoSupportDeviceViewController>(); });
+  HubPages::registerPage("LRIntroViewController", [] { return std::make_shared<LRIntroViewController>(); });
 }

@@ -3,21 +3,15 @@
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/PaddingTableViewCell.h"
-#include "Classes/Utility/myUIString.h"
 #include "DuduvEDISelectCam.h"
-#include "DuduvEDITabBarController.h"
 #include "RecordingIntroductionViewer.h"
-#include "RecordingStandIns.h"
+#include "LocalRecordingSelectDevice.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform::ui;
 using platform::localizedString;
-
-namespace {
-constexpr int64_t kAlertTag = 2305;
-}
 
 void RecordingSettingTableViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
@@ -89,15 +83,5 @@ void RecordingSettingTableViewController::didSelectRowAtIndexPath(TableView& tv,
 
 void RecordingSettingTableViewController::onRecordingDidReceiveData(const RecordingResponseData& data) {
   if (data.event != 263) return;
-  const auto* list = std::any_cast<std::vector<std::shared_ptr<LocalRecordingDevObject>>>(&data.data);
-  if (!list || list->empty()) {
-    myUIString::sharedInstance()->errorAlert(localizedString("failed_title"), localizedString("no_retrieve_videos"), {},
-                                             kAlertTag);
-    return;
-  }
-  auto tabs = std::dynamic_pointer_cast<DuduvEDITabBarController>(HubPages::make("DuduvEDITabBarController"));
-  if (!tabs) return;
-  tabs->setRecordingType(1);
-  tabs->setIsRecover(true);
-  push(tabs);
+  pushRecoverTabBar(*this, data);
 }

@@ -13,7 +13,9 @@
 #include "Classes/Recording/RecordingIntroductionViewer.h"
 #include "Classes/Recording/RecordingPages.h"
 #include "Classes/Recording/RecordingSettingTableViewController.h"
-#include "Classes/Recording/RecordingStandIns.h"
+#include "Classes/Recording/LRIntroViewController.h"
+#include "Classes/Recording/LocalRecordingSelectDevice.h"
+#include "RecordingPageFixture.h"
 #include "Classes/Utility/myUIString.h"
 #include "peers/cloud/ContentPeer.h"
 #include "peers/cloud/TestCA.h"
@@ -62,15 +64,10 @@ std::vector<Value> subscriptionList() {
           cloudDevice("TC000014", "CAMERA", feature({{"cnvr_service", {{"cnvr_state", 1}}}}))};
 }
 
-class Subscription : public RecordingHubTest, public ::testing::WithParamInterface<bool> {
+class Subscription : public RecordingPageTest {
  protected:
   void SetUp() override {
-    RecordingHubTest::SetUp();
-    if (tablet()) {
-      Application::shared().setIdiom(UserInterfaceIdiom::Pad);
-      Application::shared().setScreenSize({1024, 768});
-    }
-    registerRecordingPages();
+    RecordingPageTest::SetUp();
     HubPages::registerPage("ConsentsViewController", [this] {
       terms = std::make_shared<TermsPage>();
       return terms;
@@ -78,35 +75,9 @@ class Subscription : public RecordingHubTest, public ::testing::WithParamInterfa
     setList(subscriptionList());
   }
   void TearDown() override {
-    if (window) window->setRootViewController(nullptr);
-    window.reset();
-    nav.reset();
     terms.reset();
-    platform::RunLoop::main().runUntilIdle();
-    RecordingHubTest::TearDown();
+    RecordingPageTest::TearDown();
   }
-  bool tablet() const { return GetParam(); }
-  void show(const std::shared_ptr<ViewController>& page) {
-    const Size size = tablet() ? Size{1024, 768} : Size{320, 568};
-    window = std::make_shared<Window>(Rect{{0, 0}, size});
-    auto root = std::make_shared<ViewController>();
-    nav = std::make_shared<NavigationController>(root);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    settle();
-    nav->pushViewController(page, false);
-    settle(1);
-  }
-  void settle(double seconds = 0) {
-    auto& loop = platform::RunLoop::main();
-    loop.runUntilIdle();
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(20));
-    for (double t = 0; t < seconds; t += 0.25) {
-      loop.advanceSeconds(0.25);
-      loop.runUntilIdle();
-    }
-  }
-  std::shared_ptr<ViewController> top() const { return nav ? nav->topViewController() : nullptr; }
   std::shared_ptr<RecordingSettingTableViewController> showSettings(uint64_t type) {
     auto page = std::make_shared<RecordingSettingTableViewController>();
     page->setRecordingType(type);
@@ -119,7 +90,6 @@ class Subscription : public RecordingHubTest, public ::testing::WithParamInterfa
     show(page);
     return page;
   }
-  platform::ui::testing::Driver drive() const { return platform::ui::testing::Driver(window); }
   std::shared_ptr<DuduvEDICamCell> cellAt(TableView& tv, int64_t row) {
     tv.layoutIfNeeded();
     auto cell = std::dynamic_pointer_cast<DuduvEDICamCell>(tv.cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
@@ -130,13 +100,6 @@ class Subscription : public RecordingHubTest, public ::testing::WithParamInterfa
       if (list[i]->streamerTessaraNumber == no) return static_cast<int64_t>(i);
     return -1;
   }
-  bool alertShows(const std::string& title, const std::string& message, int64_t tag) {
-    auto d = drive();
-    return d.hasAlert() && d.alertTitle() == title && d.alertMessage() == message && d.alertTag() == tag;
-  }
-
-  std::shared_ptr<Window> window;
-  std::shared_ptr<NavigationController> nav;
   std::shared_ptr<TermsPage> terms;
   std::shared_ptr<Told> told = std::make_shared<Told>();
 };
@@ -171,16 +134,15 @@ TEST_P(Subscription, SettingsTabRowsPushTheirPagesInTheirModesAndTellTheDelegate
     uint64_t type;
     int64_t row;
     std::string page;
-    std::string call;  // what the stand-in noted; empty for a built page
+    int32_t mode;  // the picker's list mode; -1 for other pages
   };
-  const std::string picker = tablet() ? "LocalRecordingSelectDevice_iPad" : "LocalRecordingSelectDevice";
   const std::vector<Case> cases = {
-      {0, 0, "RecordingIntroductionViewer", ""},
-      {0, 1, "DuduvEDISelectCam", ""},
-      {1, 0, "LocalRecordingSelectDevice", "initWithNibName:" + picker + " withListMode:2"},
-      {1, 1, "LocalRecordingSelectDevice", "initWithNibName:" + picker + " withListMode:3"},
-      {1, 2, "LocalRecordingSelectDevice", "initWithNibName:" + picker + " withListMode:0"},
-      {1, 3, "LocalRecordingSelectDevice", "initWithNibName:" + picker + " withListMode:1"},
+      {0, 0, "RecordingIntroductionViewer", -1},
+      {0, 1, "DuduvEDISelectCam", -1},
+      {1, 0, "LocalRecordingSelectDevice", 2},
+      {1, 1, "LocalRecordingSelectDevice", 3},
+      {1, 2, "LocalRecordingSelectDevice", 0},
+      {1, 3, "LocalRecordingSelectDevice", 1},
   };
   // The standard account: TC000002 not yet paired.
   setList(standardCloudList());
@@ -193,8 +155,8 @@ TEST_P(Subscription, SettingsTabRowsPushTheirPagesInTheirModesAndTellTheDelegate
     auto shown = top();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->className(), c.page) << c.row;
-    if (auto* s = dynamic_cast<StandIn*>(shown.get())) {
-      EXPECT_EQ(s->calls(), std::vector<std::string>{c.call});
+    if (auto picker = std::dynamic_pointer_cast<LocalRecordingSelectDevice>(shown)) {
+      EXPECT_EQ(picker->tableListMode(), c.mode);
     }
     if (auto cam = std::dynamic_pointer_cast<DuduvEDISelectCam>(shown)) {
       EXPECT_EQ(cam->tableListMode, DuduvEDISelectCam::kDeactivate);
@@ -211,7 +173,7 @@ TEST_P(Subscription, PairingWithEveryCameraPairedOpensTheNotSupportedPage) {
   settle(1);
   auto shown = std::dynamic_pointer_cast<NoSupportDeviceViewController>(top());
   ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->calls(), std::vector<std::string>{"initWithModel: andHWVer: andBtnTitles:0"});
+  EXPECT_FALSE(shown->buttonsView());  // no panel
 }
 
 TEST_P(Subscription, RetrieveOpensTheRecoverTabBarOrSaysThereIsNothing) {
