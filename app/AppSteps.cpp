@@ -777,6 +777,38 @@ StepOutcome recorderChannelsStep(AppRun& run) {
                {top()->className()}, texts);
 }
 
+// A tap on the recorder's first channel: the phone live page plays that channel through the
+// recorder's relay tunnel.
+StepOutcome recorderLiveStep(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  auto list = std::dynamic_pointer_cast<NVRTableViewController>(nav->topViewController());
+  if (!list) return {false, "recorder live: the channel list is not on screen"};
+  auto table = list->mainTable();
+  if (!table || table->numberOfRowsInSection(0) == 0) return {false, "recorder live: the channel list is empty"};
+  auto first = table->cellForRowAtIndexPath({0, 0});
+  const std::string channel = first ? first->textLabel()->text() : "";
+  testing::Driver driver(run.window);
+  driver.selectRow(table, {0, 0});
+  std::shared_ptr<StandardLiveViewController> page;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        page = std::dynamic_pointer_cast<StandardLiveViewController>(nav->topViewController());
+        return page && page->framesShown() > 0;
+      },
+      kFrameDeadline);
+  if (!page) return {false, "recorder live: the tap on " + channel + " opened no live page within 40 s"};
+  if (page->framesShown() == 0) return {false, "recorder live: " + channel + " showed no frame within 40 s"};
+  // The push animates on the loop's clock.
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return shows("recorder live: a tap on the channel " + channel + " opened " + page->className() +
+                   ", a decoded " + std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight()) +
+                   " H.264 frame from the recorder through its relay tunnel (" +
+                   std::to_string(page->framesShown()) + " frames)",
+               {page->className()}, {channel});
+}
+
 // Leaving the recorder's pages signs out and closes its tunnel; the run goes on from the list.
 StepOutcome leaveDevicePages(AppRun& run) {
   popToList(run);
@@ -2789,6 +2821,7 @@ const std::vector<Step>& steps() {
       {"removal", removalStep, {}},
       {"recorder-signin", recorderSignInStep, {}},
       {"recorder-channels", recorderChannelsStep, {}},
+      {"recorder-live", recorderLiveStep, [](const AppRun& r) { return !r.tablet; }},
       {"back", leaveDevicePages, {}},
       {"sddays", sdDaysStep, [](const AppRun& r) { return r.tablet; }},
       {"sdhours", sdHoursStep, [](const AppRun& r) { return r.tablet; }},

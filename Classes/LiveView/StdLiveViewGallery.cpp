@@ -92,7 +92,7 @@ std::vector<std::string> StdLiveViewGallery::screens() {
           "stdlive-answers",    "stdlive-privacy",    "stdlive-recording",
           "stdlive-status", "stdlive-submenu-hd", "stdlive-submenu-hd-full", "stdlive-submenu-ptmode",
           "stdlive-submenu-ptmode-full", "stdlive-submenu-brightness", "stdlive-submenu-speaker-full",
-          "stdlive-joinhint", "stdlive-upgrade-alert"};
+          "stdlive-joinhint", "stdlive-upgrade-alert", "stdlive-talktip"};
 }
 
 Size StdLiveViewGallery::screenSize(const std::string& screen) {
@@ -164,6 +164,8 @@ bool StdLiveViewGallery::stage(StdLiveView& p, const std::string& screen) {
     }
   }
   if (screen == "stdlive-privacy") answer(0x527, Value{{"PRIVACY", true}});
+  // Talk-back under way: its tip lies over the streamed picture.
+  if (screen == "stdlive-talktip") answer(0x515, Value::object());
   if (screen == "stdlive-recording") {
     p.onLiveViewRecordingDidReceiveData(LiveViewRecordingResponseData{256, {}, ""});
     loop.runUntilIdle();

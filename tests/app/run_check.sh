@@ -48,8 +48,8 @@ folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
 check "the run ends with status 0" '[ "$status" -eq 0 ]'
 check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
 for png in 01-start 02-signin 03-terms 04-list 05-live 06-menu 07-playback 08-playback-hours 09-playback-clips \
-  10-playback-clip 11-playback-settings 12-firmware 13-removal 14-recorder-signin 15-recorder-channels 16-back \
-  17-clip 18-tablet; do
+  10-playback-clip 11-playback-settings 12-firmware 13-removal 14-recorder-signin 15-recorder-channels \
+  16-recorder-live 17-back 18-clip 19-tablet; do
   check "$png.png has real content" 'is_png "$folder/$png.png"'
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
@@ -102,10 +102,11 @@ check "the device cells show the other applications with their icons" 'echo "$ou
 check "the router's client list names its counts" 'echo "$out" | grep -- "-router-clients.png" | grep -q "client list, [0-9]* connected, [0-9]* suspect, [0-9]* blocked"'
 check "a router client's page shows its visit history" 'echo "$out" | grep -- "-router-client.png" | grep -q "[1-9][0-9]* visited names"'
 check "the live line names the frame size" 'echo "$out" | grep "^05-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
-check "the demo camera's newest clip plays through the relay tunnel" 'echo "$out" | grep "^17-clip" | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
+check "the demo camera's newest clip plays through the relay tunnel" 'echo "$out" | grep "^18-clip" | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
 check "the device menu opens the phone's recording list of the demo card" 'echo "$out" | grep "^07-playback" | grep -q "opened PlayBackTableViewController with the 2 days recorded on .*: 2026 December 12, 2026 December 13"'
 check "the recording list's clip plays from the card" 'echo "$out" | grep "^10-playback-clip" | grep -q "presented tessaraAVPlayerViewController, playing the clip from the .* SD card: a decoded [0-9]*x[0-9]* picture"'
 check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^15-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
+check "a recorder channel plays live through the recorder's tunnel" 'echo "$out" | grep "^16-recorder-live" | grep -q "opened StandardLiveViewController, a decoded [0-9]*x[0-9]* H.264 frame from the recorder"'
 check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl --exclude-dir=Keychain nvr-demo-2026 "$folder")" ]'
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
@@ -147,10 +148,10 @@ out=$(run entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps"
 echo "$out"
 folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
-check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^18-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
-check "the push leaves its device pending" 'echo "$out" | grep -q "^19-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
-check "the push alert quotes the message alone" 'echo "$out" | grep -q "^19-push.png .*the alert \"Motion\""'
-check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^18-openurl" | grep -q "the screen unchanged"'
+check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^19-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
+check "the push leaves its device pending" 'echo "$out" | grep -q "^20-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
+check "the push alert quotes the message alone" 'echo "$out" | grep -q "^20-push.png .*the alert \"Motion\""'
+check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^19-openurl" | grep -q "the screen unchanged"'
 screens_checked "$folder" "$out"
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 

@@ -1,7 +1,8 @@
 // The live pages feed the process's one audio player: the phone page's live panel starts audio when
 // the camera reports its video connected, plays the camera's sound through AudioMan (on OpenAL
 // Soft's loopback device here) and drops the player when the page leaves; talk-back asks for the
-// microphone first and continues only in its answer.
+// microphone first and continues only in its answer, then talks to the camera's talk-back endpoint:
+// a busy camera or one gone mid-talk is the talk-back alert, and full duplex keeps the player.
 #include <cstdlib>
 #include <thread>
 
@@ -11,11 +12,16 @@
 #include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myUIString.h"
+#include "Classes/LiveView/StdLiveView.h"
+#include "libs/TessaraServiceIntegrator/TSIAdapters_talkback.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
+#include "peers/camera/TalkbackPeer.h"
+#include "platform/media/AudioCapture.h"
 #include "platform/media/OpenALOutput.h"
 #include "platform/media/RecordPermission.h"
+#include "platform/ui/testing/Driver.h"
 
 using platform::Value;
 namespace cam = tessara::peers::camera;
@@ -37,8 +43,13 @@ class LiveAudioPagesTest : public HubTestBase {
     startHub(false);
   }
   void TearDown() override {
-    for (const auto& d : hub->tsi()->localDevice())
+    for (const auto& d : hub->tsi()->localDevice()) {
       if (d->deviceObject) d->deviceObject.disconnect();
+      if (d->twowayObject) d->twowayObject->stopRecording();
+      d->twowayObject.reset();
+    }
+    media::setCaptureSourceFactory(nullptr);
+    platform::UserDefaults::standard().removeObjectForKey("full_duplex");
     hub->tsi()->localDevice().clear();
     AudioMan::stopLiveAudio(true);
     media::setOpenALOutputFactory(nullptr);
@@ -79,6 +90,27 @@ class LiveAudioPagesTest : public HubTestBase {
   }
   bool waitFor(const std::function<bool()>& pred) {
     return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
+  }
+  // Socket work in real time, the talk-back handshake's steps on the virtual clock, which moves in
+  // small steps while nothing else is ready (bounded: 20 s of virtual time).
+  static bool waitTalking(const std::function<bool()>& pred) {
+    auto& loop = platform::RunLoop::main();
+    for (int step = 0; step < 400; ++step) {
+      if (loop.runUntil(pred, std::chrono::milliseconds(20))) return true;
+      loop.advanceSeconds(0.05);
+    }
+    return pred();
+  }
+  // The camera's talk-back endpoint is the talk-back peer; the microphone a 1 kHz tone.
+  void attachTalkback(const tessara::peers::TalkbackPeer& talk) {
+    media::setCaptureSourceFactory([] { return media::makeToneSource(1000, 0.5); });
+    for (const auto& d : hub->tsi()->localDevice()) {
+      const Value info{{"HTTP", {{"servip", "127.0.0.1"}, {"servport", std::to_string(talk.port())}}},
+                       {"PASSWORD", "cam-secret"},
+                       {"FEATURE", Value::array({"GANTO", "2WA"})}};
+      d->twowayObject = makeTwoWayAudioController(hub->tsi()->twoWayAudioDelegate(), info, d->tmp_Dic);
+      ASSERT_TRUE(d->twowayObject);
+    }
   }
   int players = 0;
 };
@@ -140,3 +172,89 @@ TEST_F(LiveAudioPagesTest, TalkBackWaitsForTheMicrophoneAndHalfDuplexDropsThePla
   EXPECT_FALSE(panel->isTalking());
   EXPECT_TRUE(waitFor([&] { return panel->audioPacketsPlayed() > heard; })) << "listening again after talking";
 }
+
+namespace {
+
+TEST_F(LiveAudioPagesTest, TalkBackThatTheCameraRefusesOrLosesIsTheAlertAndListeningAgain) {
+  using Talk = tessara::peers::TalkbackPeer;
+  struct Case {
+    const char* name;
+    Talk::Options camera;
+    bool heardFirst;  // the camera heard the microphone before the end
+  };
+  for (const Case& c : {Case{"busy camera", {.ending = Talk::Ending::Busy409}, false},
+                        Case{"camera gone mid-talk", {.ending = Talk::Ending::Reset, .afterAudioPackets = 4}, true}}) {
+    SCOPED_TRACE(c.name);
+    tessara::peers::CameraPeer peer{{.family = "GANTO"}};
+    auto page = openPhonePage(peer);
+    auto panel = page->liveView();
+    ASSERT_TRUE(panel);
+    Talk talk(c.camera);
+    attachTalkback(talk);
+    ASSERT_TRUE(waitTalking([&] { return panel->audioPacketsPlayed() >= 2; }));
+
+    panel->talkButtonTapped();
+    ASSERT_TRUE(waitTalking([&] { return panel->isTalking(); }));
+    ASSERT_TRUE(waitTalking([] { return myUIString::sharedInstance()->isAlertShowing(); })) << "no talk-back alert";
+    auto alert = myUIString::sharedInstance()->errorAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), StdLiveView::kTagTwoWayError);
+    EXPECT_EQ(talk.sampleCount() > 0, c.heardFirst);
+    EXPECT_TRUE(page->isStreaming()) << "the live view stays";
+
+    // Answered: talk-back is over, the buttons come back and the camera is heard again.
+    platform::ui::testing::Driver driver(window);
+    ASSERT_EQ(driver.alertButtons().size(), 1u);
+    ASSERT_TRUE(driver.answerAlert(driver.alertButtons().front())) << driver.lastError();
+    EXPECT_FALSE(panel->isTalking());
+    EXPECT_TRUE(panel->b2WayProtect);
+    EXPECT_TRUE(panel->stdscrollView->talkButton->isEnabled());
+    EXPECT_FALSE(panel->bMute);
+    const size_t heard = panel->audioPacketsPlayed();
+    EXPECT_TRUE(waitTalking([&] { return sharedAudioMan && panel->audioPacketsPlayed() > heard; }))
+        << "listening again after the failed talk";
+
+    NotificationCenterHandler::sharedInstance().postNotificationName("jumpToList");
+    platform::RunLoop::main().advanceSeconds(1);
+    for (const auto& d : hub->tsi()->localDevice()) d->twowayObject.reset();
+    EXPECT_TRUE(waitTalking([&] { return talk.openConnections() == 0; })) << "no talk-back connection left";
+    EXPECT_TRUE(waitTalking([&] { return peer.openStreams() == 0; }));
+    for (const auto& d : hub->tsi()->localDevice())
+      if (d->deviceObject) d->deviceObject.disconnect();
+    hub->tsi()->localDevice().clear();
+  }
+}
+
+TEST_F(LiveAudioPagesTest, FullDuplexTalksAndKeepsThePlayer) {
+  tessara::peers::CameraPeer peer{{.family = "GANTO"}};
+  hub->saveDeviceFullDuplexEnabled(kMac, true);
+  auto page = openPhonePage(peer);
+  auto panel = page->liveView();
+  ASSERT_TRUE(panel);
+  tessara::peers::TalkbackPeer talk({});
+  attachTalkback(talk);
+  ASSERT_TRUE(waitTalking([&] { return sharedAudioMan != nullptr && panel->audioPacketsPlayed() >= 2; }));
+
+  panel->talkButtonTapped();
+  ASSERT_TRUE(waitTalking([&] { return panel->isTalking() && panel->stdscrollView->talkButton->isEnabled(); }))
+      << "the camera answered the talk-back";
+  EXPECT_TRUE(panel->talkFullDuplex());
+  EXPECT_FALSE(panel->bMute);
+  ASSERT_TRUE(waitTalking([&] { return talk.sampleCount() > 800; })) << "the camera hears the microphone";
+  const auto types = talk.controlTypes();
+  EXPECT_NE(std::find(types.begin(), types.end(), 7u), types.end()) << "the full-duplex handshake";
+  const size_t heard = panel->audioPacketsPlayed();
+  EXPECT_TRUE(waitTalking([&] { return panel->audioPacketsPlayed() > heard + 2; })) << "the camera is heard while talking";
+  EXPECT_TRUE(sharedAudioMan) << "full duplex keeps the player";
+  EXPECT_EQ(peer.openStreams() > 0, true);
+
+  panel->talkButtonTapped();
+  EXPECT_FALSE(panel->isTalking());
+  ASSERT_TRUE(waitTalking([&] {
+    const auto t = talk.controlTypes();
+    return !t.empty() && t.back() == 6u;
+  })) << "the end of the talk reached the camera";
+  EXPECT_TRUE(sharedAudioMan);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
+#include "peers/camera/H264TestFrames.h"
 #include "peers/camera/SDClipMedia.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "peers/cloud/ContentPeer.h"
@@ -362,8 +363,10 @@ void HomeNetwork::startDevices() {
   const int h = static_cast<int>(std::max<int64_t>(16, platform::intValue(member(cam, "frame_height"))));
   camera_->setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=" +
                          std::to_string(w) + "x" + std::to_string(h) + "\r\n");
+  // The frames' light square moves in the picture's right half: the live page's information
+  // overlay lies over its top left, and a bright square seen through it looked like a stray box.
   std::vector<std::string> frames;
-  for (int i = 0; i < 8; ++i) frames.push_back(camera::makeJpeg(w, h, i));
+  for (int i = 0; i < 8; ++i) frames.push_back(camera::makeJpeg(w, h, 30 + i));
   camera_->setJpegFrames(frames, 0);
   camera_->setFrameInterval(std::chrono::milliseconds(40));
   // Its microphone: a 1 kHz tone, one second repeated, in the blocks of 400 samples a camera sends.
@@ -413,11 +416,15 @@ void HomeNetwork::startDevices() {
   RecorderPeer::Options no;
   no.user = text(member(demo(), "recorder"), "user");
   no.password = text(member(demo(), "recorder"), "password");
-  // Its camera channels (one without a name), as the recorder reports them at sign-in.
+  // Its camera channels (one without a name), as the recorder reports them at sign-in; each
+  // streams a short H.264 scene when played (key frames often, so a late decoder starts soon).
+  std::vector<std::string> scene;
+  for (const auto& f : tessara::testing::h264TestFrames(320, 240, 12, 4)) scene.push_back(f.bytes);
   for (const auto& c : member(member(demo(), "recorder"), "channels")) {
     RecorderPeer::Camera camera;
     camera.id = text(c, "id");
     camera.name = text(c, "name");
+    camera.frames = scene;
     no.cameras.push_back(std::move(camera));
   }
   recorder_ = std::make_unique<RecorderPeer>(no);

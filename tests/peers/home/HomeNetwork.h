@@ -62,6 +62,8 @@ class HomeNetwork {
   RouterPeer& router() { return *router_; }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }
+  // The relay of the demo camera's tunnel (tests make it misbehave).
+  relaypeer::RelayTcpServer& cameraRelay() { return *relays_.front(); }
 
  private:
   void startCloud();

@@ -11,6 +11,8 @@
 namespace relaypeer {
 
 RelayTcpServer::RelayTcpServer(Options opt) : opt_(std::move(opt)) {
+  fault_ = opt_.fault;
+  faultUntil_ = opt_.faultySessions;
   cfd_ = opt_.controlFd >= 0 ? listenBound(opt_.controlFd, &controlPort_)
                              : listenLoopback(opt_.controlPort, &controlPort_);
   dfd_ = opt_.dataFd >= 0 ? listenBound(opt_.dataFd, &dataPort_) : listenLoopback(opt_.dataPort, &dataPort_);
@@ -55,7 +57,12 @@ void RelayTcpServer::stop() {
 }
 
 bool RelayTcpServer::faulty(Fault f) {
-  return opt_.fault == f && sessions_.load() <= opt_.faultySessions;
+  return fault_.load() == f && sessions_.load() <= faultUntil_.load();
+}
+
+void RelayTcpServer::misbehave(Fault f, int sessions) {
+  faultUntil_ = sessions_.load() + sessions;
+  fault_ = f;
 }
 
 std::shared_ptr<DeviceTunnelEnd> RelayTcpServer::device() {

@@ -63,6 +63,9 @@ class RelayTcpServer {
   // Closes the data connection of the latest tunnel; before there is one, the next tunnel is
   // closed as soon as its handshake is done.
   void dropTunnel();
+  // From the next session on, misbehaves so for this many sessions, then behaves again (a running
+  // home network's relay made to fail while the application is asking it).
+  void misbehave(Fault f, int sessions);
   // Writes raw bytes on the latest data connection; before there is one, they are sent on the next
   // tunnel right after its handshake (before anything else of it). False when a write failed.
   bool sendRaw(const std::vector<uint8_t>& bytes);
@@ -78,6 +81,8 @@ class RelayTcpServer {
   std::atomic<bool> stop_{false};
   std::atomic<int> controlConns_{0}, badAnswers_{0}, closePackets_{0}, tunnels_{0}, sessions_{0};
   std::atomic<bool> aokCap_{false}, keySeen_{false};
+  std::atomic<Fault> fault_{Fault::None};
+  std::atomic<int> faultUntil_{0};  // the last session that misbehaves
   std::mutex mu_;
   std::condition_variable tunnelCv_;
   std::vector<uint8_t> pairChallenge_;
