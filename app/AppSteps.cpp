@@ -43,8 +43,10 @@
 #include "Classes/Devices/TessaraPasswordViewController.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/IPCamMultiViewVC.h"
+#include "platform/foundation/AppInfo.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
+#include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/NVR/NVRCredentials.h"
 #include "Classes/NVR/NVRListVC.h"
 #include "Classes/NVR/NVRLoginViewController.h"
@@ -69,12 +71,10 @@
 #include "Classes/SDPlayback/tessaraAVPlayerViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/UIKit/AsyncImageView_iPad.h"
-#include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "libs/TessaraServiceIntegrator/tessaraDevice.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -1049,10 +1049,10 @@ StepOutcome playbackClipsStep(AppRun& run) {
   platform::RunLoop::main().runUntil(settled, kClipDeadline);
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  return shows(
-      "playback-clips: a tap on " + hours.back() + " lists its " + std::to_string(clips.size()) +
-          " clips, newest first, each with its snapshot fetched from the camera with its account: " + joined(clips),
-      {"PlayBackTableViewController"}, clips);
+  return shows("playback-clips: a tap on " + hours.back() + " lists its " + std::to_string(clips.size()) +
+                   " clips, newest first, each with its snapshot fetched from the camera with its account: " +
+                   joined(clips),
+               {"PlayBackTableViewController"}, clips);
 }
 
 // A tap on the newest clip presents the player, which plays it through the relay tunnel.
@@ -1113,7 +1113,8 @@ StepOutcome playbackSettingsStep(AppRun& run) {
     popToList(*r);
     platform::RunLoop::main().runUntilIdle();
   };
-  return shows("playback-settings: PlayBackSettingViewController shows the card's space (" + space + "), when full: " +
+  return shows("playback-settings: PlayBackSettingViewController shows the card's space (" + space +
+                   "), when full: " +
                    platform::localizedString(recycle ? "PLAYBACK_SETTING_CELL2_SUB_CONTINUE"
                                                      : "PLAYBACK_SETTING_CELL2_SUB_STOP") +
                    ", the format " + (settings->canFormatSDCard() ? "offered" : "not offered"),
@@ -1788,9 +1789,8 @@ StepOutcome profileStep(AppRun& run) {
   auto page = openProfile(run);
   if (!page) return {false, "profile: the profile row opened no profile page"};
   const std::string email = page->profileData().email().value_or("");
-  return shows("profile: the profile page of " + email +
-                   (page->isAccountVerified() ? " (verified)" : " (not verified)") + ", name " +
-                   page->profileData().firstName().value_or("") + ", country " +
+  return shows("profile: the profile page of " + email + (page->isAccountVerified() ? " (verified)" : " (not verified)") +
+                   ", name " + page->profileData().firstName().value_or("") + ", country " +
                    page->profileData().country().value_or(""),
                {"MyProfileViewController"}, {email, platform::localizedString("CHANGE_PASSWORD")});
 }
@@ -2316,8 +2316,7 @@ StepOutcome routerNotifyStep(AppRun& run) {
   for (int64_t r = 0; r < gate->rowCount(); ++r)
     if (gate->rowTitle(r) == platform::localizedString("ROUTERDEVICEVC_EMAIL_NOTIFICATION")) row = r;
   if (!row) return {false, "router notify: the router page has no e-mail notification row"};
-  if (!driver.selectRow(gate->table(), IndexPath::forRow(*row, 0)))
-    return {false, "router notify: " + driver.lastError()};
+  if (!driver.selectRow(gate->table(), IndexPath::forRow(*row, 0))) return {false, "router notify: " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
   run.window->layoutIfNeeded();
   run.screen = run.window;
