@@ -42,6 +42,8 @@
 #include "Classes/Devices/RemoveDeviceViewController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
+#include "Classes/LiveView/IPCamMultiViewVC.h"
+#include "platform/foundation/AppInfo.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/NVR/NVRCredentials.h"
@@ -571,6 +573,95 @@ StepOutcome tabletFullScreenBackStep(AppRun& run) {
   run.window->layoutIfNeeded();
   return shows("fullscreen back: its back button returned to " + page->className() +
                    " beside the list, which took the stream back with " + std::to_string(page->getLeftRelayTime()) +
+                   " s of relay time left",
+               {"IPCamLiveVC"});
+}
+
+// The multi button of the live page's bar: the account's cameras four to a page, each tile showing
+// its own camera's decoded picture through its relay. The button is the plus edition's: the run
+// takes that edition for the two multi-view steps.
+std::shared_ptr<IPCamMultiViewVC> shownMultiView(AppRun& run) {
+  auto root = run.hub->mainRootController();
+  return root && !root->childViewControllers().empty()
+             ? std::dynamic_pointer_cast<IPCamMultiViewVC>(root->childViewControllers().back())
+             : nullptr;
+}
+
+std::string& editionBeforeMultiView() {
+  static std::string edition;
+  return edition;
+}
+
+StepOutcome tabletMultiViewStep(AppRun& run) {
+  auto page = tabletLivePage(run);
+  auto list = cloudList(run);
+  if (!page || !list) return {false, "multiview: the live page is not beside the cloud list"};
+  editionBeforeMultiView() = platform::app::infoString("RunExe");
+  platform::app::setInfo("RunExe", "plus");
+  // The page asks the list for its bar again, as it does when it comes on screen.
+  list->setSegmentEnable(true, 0, *page);
+  run.window->layoutIfNeeded();
+  testing::Driver driver(run.window);
+  auto button = std::dynamic_pointer_cast<Button>(driver.findByTestId("page-bar-4"));
+  if (!button) return {false, "multiview: the live page's bar shows no multi button"};
+  if (!driver.tap(button)) return {false, "multiview: the multi button: " + driver.lastError()};
+  std::shared_ptr<IPCamMultiViewVC> multi;
+  const auto shown = [&] {
+    multi = shownMultiView(run);
+    if (!multi || !multi->isOnRootController() || multi->tiles().size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i)
+      if (multi->tiles()[i]->framesShown() < 2) return false;
+    return true;
+  };
+  platform::RunLoop::main().runUntil(shown, kFrameDeadline);
+  if (!multi) return {false, "multiview: the multi button opened no multi view"};
+  if (!shown()) return {false, "multiview: the first page's four tiles showed no frames within 40 s"};
+  // A second of streaming, counted per tile.
+  std::vector<size_t> before;
+  for (size_t i = 0; i < 4; ++i) before.push_back(multi->tiles()[i]->framesShown());
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  std::string perTile;
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& tile = multi->tiles()[i];
+    perTile += (i ? ", " : "") + platform::stringValue(tile->device(), "name") + " " +
+               std::to_string(tile->frameWidth()) + "x" + std::to_string(tile->frameHeight()) + " " +
+               std::to_string(tile->framesShown() - before[i]);
+  }
+  run.screen = run.window;
+  return shows(
+      "multiview: the live page's multi button opened " + multi->className() + " with " +
+          std::to_string(multi->tiles().size()) + " cameras in " + std::to_string(multi->pageCount()) +
+          " pages; the first page's four tiles show decoded frames, " +
+          platform::stringValue(multi->tiles()[static_cast<size_t>(std::max<int64_t>(0, multi->lastIndex()))]->device(),
+                                "name") +
+          " focused; frames shown in one second per tile: " + perTile,
+      {"IPCamMultiViewVC"});
+}
+
+// Back from the multi view: the list opens the focused camera beside it again.
+StepOutcome tabletMultiViewBackStep(AppRun& run) {
+  auto multi = shownMultiView(run);
+  if (!multi) return {false, "multiview back: the multi view is not on screen"};
+  const std::string number = multi->focusedID().empty() ? multi->startID() : multi->focusedID();
+  multi->backButtonClick();
+  platform::app::setInfo("RunExe", editionBeforeMultiView().empty() ? "lite" : editionBeforeMultiView());
+  std::shared_ptr<IPCamLiveVC> page;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        page = tabletLivePage(run);
+        return page && page->getTessaraID() == number && page->framesShown() > 0 && !shownMultiView(run);
+      },
+      kFrameDeadline);
+  if (shownMultiView(run)) return {false, "multiview back: the multi view stayed on screen"};
+  if (!page || page->getTessaraID() != number)
+    return {false, "multiview back: the list opened no live page of " + number};
+  if (page->framesShown() == 0) return {false, "multiview back: the live page of " + number + " showed no frame"};
+  multi.reset();
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return shows("multiview back: its back button flipped to the list, which opened " + page->className() + " of " +
+                   number + " beside it again, streaming with " + std::to_string(page->getLeftRelayTime()) +
                    " s of relay time left",
                {"IPCamLiveVC"});
 }
@@ -2811,6 +2902,8 @@ const std::vector<Step>& steps() {
       {"live", liveFrame, {}},
       {"fullscreen", tabletFullScreenStep, [](const AppRun& r) { return r.tablet; }},
       {"fullscreen-back", tabletFullScreenBackStep, [](const AppRun& r) { return r.tablet; }},
+      {"multiview", tabletMultiViewStep, [](const AppRun& r) { return r.tablet; }},
+      {"multiview-back", tabletMultiViewBackStep, [](const AppRun& r) { return r.tablet; }},
       {"menu", menuStep, [](const AppRun& r) { return !r.tablet; }},
       {"playback", playbackDaysStep, [](const AppRun& r) { return !r.tablet; }},
       {"playback-hours", playbackHoursStep, [](const AppRun& r) { return !r.tablet; }},

@@ -86,6 +86,14 @@ class IPCamLiveVCUnselectDelegate {
   virtual void unSelectMe(IPCamLiveVC& page) = 0;
 };
 
+// Answered by the multi view: a full-screen page opened from one of its tiles toggled its info
+// panel, and the tiles of the page shown follow.
+class IPCamMultiComDelegate {
+ public:
+  virtual ~IPCamMultiComDelegate() = default;
+  virtual void FullScreenClickInfo(IPCamLiveVC& sender) = 0;
+};
+
 class IPCamLiveVC : public platform::ui::ViewController,
                     public ArgumentsPage,
                     public CameraDelegate,
@@ -156,6 +164,9 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void setInitRelayTime(int64_t seconds) { initRelayTime_ = seconds; }
   void setDelegate(std::weak_ptr<IPCamLiveVCDelegate> delegate) { delegate_ = std::move(delegate); }
   void setMultiViewFocus(bool focus) { isMultiViewFocus_ = focus; }
+  bool isMultiViewFocus() const { return isMultiViewFocus_; }
+  // The multi view of a tile, handed on to the full-screen page the tile opens (held weakly).
+  void setMultiComDelegate(std::weak_ptr<IPCamMultiComDelegate> delegate) { multiComDelegate_ = std::move(delegate); }
   void setToFullScreenFlag(bool shown) { toFullScreen_ = shown; }
 
   // ---- stream, audio and tunnel ----
@@ -539,4 +550,5 @@ class IPCamLiveVC : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::View> actSubMenu_;
   std::weak_ptr<PageCTLDelegate> pageCTL_;
   std::weak_ptr<IPCamLiveVCDelegate> delegate_;
+  std::weak_ptr<IPCamMultiComDelegate> multiComDelegate_;
 };

@@ -223,6 +223,9 @@ void IPCamLiveVC::ptzButtonInfoClick(Button* sender) {
     setLiveViewHudType(kHudInfo);
     closeCurrentSubMenuAnimated(true);
   }
+  // A full screen opened from a multi-view tile: the tiles behind it follow the info panel.
+  if (mode_ == kModeFullScreen)
+    if (auto multi = multiComDelegate_.lock()) multi->FullScreenClickInfo(*this);
 }
 
 void IPCamLiveVC::ptzButtonRelayHelpClick(Button*) {
@@ -600,6 +603,7 @@ void IPCamLiveVC::ptzButtonFullScreenClick(Button*) {
                      lastConnType_, fromChannel, initRelayTime_, leftRelayTime_, useHDFlag_);
   if (!fromChannel) full->_temperature = _temperature;
   full->setDelegate(std::dynamic_pointer_cast<IPCamLiveVCDelegate>(shared_from_this()));
+  full->multiComDelegate_ = multiComDelegate_;
   full->ptzZoomLevel_ = ptzZoomLevel_;
   full->_audioInfo = _audioInfo;
   full->_audioEnable = _audioEnable;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Classes/LiveView/IPCamLiveVC.h"
+#include "Classes/LiveView/IPCamMultiViewVC.h"
 #include "Classes/LiveView/PrivacyView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
@@ -24,13 +25,17 @@ struct Holder : View {
   Holder() : View(Rect{0, 0, 0, 0}) { setHidden(true); }
   std::shared_ptr<IPCamLiveVC> page;
 };
+struct MultiHolder : View {
+  MultiHolder() : View(Rect{0, 0, 0, 0}) { setHidden(true); }
+  std::shared_ptr<IPCamMultiViewVC> page;
+};
 
-const char* const kScreens[] = {"tabletlive-connecting", "tabletlive-streaming", "tabletlive-fullscreen",
-                                "tabletlive-channel",    "tabletlive-tile",      "tabletlive-privacy",
-                                "tabletlive-countdown",  "tabletlive-cameradata", "tabletlive-info",
-                                "tabletlive-indicators", "tabletlive-privacyevent", "tabletlive-submenu",
-                                "tabletlive-fullsubmenu", "tabletlive-fullbarshidden", "tabletlive-lullaby",
-                                "tabletlive-relayhelp",  "tabletlive-saved",     "tabletlive-recording"};
+const char* const kScreens[] = {
+    "tabletlive-connecting",  "tabletlive-streaming",      "tabletlive-fullscreen",   "tabletlive-channel",
+    "tabletlive-tile",        "tabletlive-privacy",        "tabletlive-countdown",    "tabletlive-cameradata",
+    "tabletlive-info",        "tabletlive-indicators",     "tabletlive-privacyevent", "tabletlive-submenu",
+    "tabletlive-fullsubmenu", "tabletlive-fullbarshidden", "tabletlive-lullaby",      "tabletlive-relayhelp",
+    "tabletlive-saved",       "tabletlive-recording",      "multiview-streaming",     "multiview-offline"};
 
 // A picture as a camera would send it: sky, a lawn and a house front, in the camera's 4:3, as a
 // decoded frame of the stream.
@@ -57,8 +62,13 @@ std::shared_ptr<Image> cameraPicture(int w, int h) {
 Value camera(bool privacy) {
   Value features = Value::array({"LULLABY", "PTZ", "IR", "2WA", "STATUS"});
   if (privacy) features.push_back("PRIVACY");
-  return Value{{"korvono", "TSDEMO01"}, {"mac", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}, {"model", "TC-D100"},
-               {"online", "1"},         {"feature", features},       {"device_feature", Value::array({"PTZ", "IR", "2WA"})}};
+  return Value{{"korvono", "TSDEMO01"},
+               {"mac", "B0:C5:54:0D:E0:01"},
+               {"name", "Front door"},
+               {"model", "TC-D100"},
+               {"online", "1"},
+               {"feature", features},
+               {"device_feature", Value::array({"PTZ", "IR", "2WA"})}};
 }
 
 // The page's view in the window where the page shows it: beside the list under the navigation bar
@@ -97,6 +107,76 @@ void placeInWindow(Window& window, IPCamLiveVC& page, const std::string& title) 
   window.addSubview(page.view());
 }
 
+// A camera's picture of its own: the same scene under a light of the camera's colour.
+TSIImage tintedFrame(int w, int h, int index) {
+  const auto scene = cameraFrame(w, h);
+  auto frame = platform::media::RGBImage::make(w, h);
+  static const int tint[][3] = {{0, 0, 0}, {60, -20, -40}, {-40, 40, -20}, {-30, -30, 50}};
+  const int* t = tint[index % 4];
+  for (int y = 0; y < h; ++y) {
+    const auto from = scene->row(y);
+    auto to = frame->row(y);
+    for (int x = 0; x < w * 3; ++x) to[x] = static_cast<uint8_t>(std::clamp(from[x] + t[x % 3], 0, 255));
+  }
+  return frame;
+}
+
+// The multi view on its first page: four streaming tiles, the first focused; or a page with an
+// offline camera and one in privacy mode beside two streaming ones.
+std::shared_ptr<Window> buildMultiView(const std::string& screen) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  window->setBackgroundColor(Color::black());
+  const bool offline = screen == "multiview-offline";
+  const char* names[] = {"Front door", "Back garden", "Kitchen", "Garage"};
+  Value list = Value::array();
+  for (int i = 0; i < 4; ++i) {
+    Value d{{"korvono", "TSDEMO1" + std::to_string(i)},
+            {"mac", "B0:C5:54:0D:E1:1" + std::to_string(i)},
+            {"name", names[i]},
+            {"model", "TC-H720"},
+            {"group", "Camera"},
+            {"online", "1"},
+            {"feature", Value::array()},
+            {"device_feature", Value::array()}};
+    if (offline && i == 1) {
+      d["name"] = "Attic";
+      d["online"] = "0";
+    }
+    if (offline && i == 2) {
+      d["name"] = "Nursery";
+      d["feature"] = Value::array({"PRIVACY"});
+      d["device_feature"] = Value::array({"PRIVACY"});
+    }
+    list.push_back(d);
+  }
+  list.push_back(Value{{"korvono", "TSDEMO02"}, {"group", "Router"}, {"name", "Living room router"}});
+  auto multi = std::make_shared<IPCamMultiViewVC>();
+  multi->setPageArguments(Value{{"nibName", "IPCamMultiViewVC_iPad"},
+                                {"withArray", list},
+                                {"startID", offline ? Value() : Value("TSDEMO10")},
+                                {"InitRelayTime", 300},
+                                {"LeftRelayTime", 300}});
+  window->addSubview(multi->view());
+  multi->beginAppearanceTransition(true, false);
+  multi->endAppearanceTransition();
+  const auto& tiles = multi->tiles();
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    auto& tile = tiles[i];
+    if (offline && i == 1) continue;
+    if (offline && i == 2) {
+      tile->showPrivacyCover(true);
+      continue;
+    }
+    tile->processVideoCommingWithDevice(tile->getTessaraID(), tintedFrame(640, 480, static_cast<int>(i)), 1, 6120);
+  }
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  auto holder = std::make_shared<MultiHolder>();
+  holder->page = multi;
+  window->addSubview(holder);
+  return window;
+}
+
 }  // namespace
 
 std::vector<std::string> TabletLiveGallery::screens() {
@@ -113,6 +193,7 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
   app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
   // Slides and fades run on the page's clock: a screen moves it to show them done.
   platform::RunLoop::main().useVirtualClock(true);
+  if (screen.starts_with("multiview-")) return buildMultiView(screen);
   auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
   window->setBackgroundColor(Color::black());
 
@@ -121,10 +202,15 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
                     screen == "tabletlive-fullsubmenu" || screen == "tabletlive-fullbarshidden";
   const bool tile = screen == "tabletlive-tile";
   const int64_t mode = channel ? 4 : full ? 2 : tile ? 3 : 1;
-  const Value info = channel ? Value{{"korvono", "TSDEMO03"}, {"nvrCamIndex", "0"}, {"name", "TN-D104"},
-                                     {"model", "Driveway"},  {"online", "1"}}
+  const Value info = channel ? Value{{"korvono", "TSDEMO03"},
+                                     {"nvrCamIndex", "0"},
+                                     {"name", "TN-D104"},
+                                     {"model", "Driveway"},
+                                     {"online", "1"}}
                              : camera(screen == "tabletlive-privacy" || screen == "tabletlive-privacyevent");
-  const char* nib = tile ? "IPCamLiveVC_Simple_iPad" : full ? "IPCamLiveVC_Fullscreen_iPad" : "IPCamLiveVC_Standard_iPad";
+  const char* nib = tile   ? "IPCamLiveVC_Simple_iPad"
+                    : full ? "IPCamLiveVC_Fullscreen_iPad"
+                           : "IPCamLiveVC_Standard_iPad";
   auto page = IPCamLiveVC::create(nib, info, mode, 3, false, 300, screen == "tabletlive-countdown" ? 0 : 300);
   page->view();
   placeInWindow(*window, *page, channel ? "Driveway" : "Front door");
@@ -186,9 +272,12 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
     page->buttonStatusUpdateByDataParam(Value{{"MD", Value{{"MotionDetection_Status", 1}}},
                                               {"SD", Value{{"SoundDetection_Status", 1}}},
                                               {"Thermal_Detect_Config", Value{{"enable", 1}, {"unit", "C"}}}});
-    page->onCameraDidReceiveData(CameraResponseData{
-        0x524, Value{{"TSI Event", 0x524}, {"TSI Connect Type", 3},
-                     {"Others", Value{{"UPDATE_CAM_STATUS", Value{{"md1", 1}, {"tpC", 21.5}}}}}}, "", 3});
+    page->onCameraDidReceiveData(
+        CameraResponseData{0x524,
+                           Value{{"TSI Event", 0x524},
+                                 {"TSI Connect Type", 3},
+                                 {"Others", Value{{"UPDATE_CAM_STATUS", Value{{"md1", 1}, {"tpC", 21.5}}}}}},
+                           "", 3});
     page->adjustStatusIndicator();
   } else if (screen == "tabletlive-privacyevent") {
     page->onCameraDidReceiveData(CameraResponseData{

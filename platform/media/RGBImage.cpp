@@ -1,12 +1,26 @@
 #include "platform/media/RGBImage.h"
 
+#include <atomic>
+
+#include "platform/media/RGBImageStats.h"
+
 extern "C" {
 #include <libavutil/mem.h>
 }
 
 namespace platform::media {
 
+namespace {
+// Pixel buffers handed to pictures and not yet freed: one per live picture.
+std::atomic<size_t> liveBuffers{0};
+}  // namespace
+
+size_t liveRGBImages() {
+  return liveBuffers.load(std::memory_order_relaxed);
+}
+
 void RGBImage::Free::operator()(uint8_t* p) const {
+  if (p) liveBuffers.fetch_sub(1, std::memory_order_relaxed);
   av_free(p);
 }
 
@@ -21,6 +35,7 @@ std::shared_ptr<RGBImage> RGBImage::make(int width, int height, PixelFormat form
   const size_t size = static_cast<size_t>(bytesPerRow) * static_cast<size_t>(height);
   std::unique_ptr<uint8_t[], Free> data(static_cast<uint8_t*>(av_malloc(size)));
   if (!data) return nullptr;
+  liveBuffers.fetch_add(1, std::memory_order_relaxed);
   return std::make_shared<RGBImage>(Key{}, width, height, bytesPerRow, format, std::move(data));
 }
 

@@ -136,7 +136,7 @@ H264Stream encodeH264(const H264Options& o) {
     }
   };
   for (int i = 0; i < o.frames; ++i) {
-    const auto rgb = testPatternRGB(o.width, o.height, i);
+    const auto rgb = testPatternRGB(o.width, o.height, i + o.pattern * 40);
     av_frame_make_writable(frame.p);
     const uint8_t* src[1] = {rgb.data()};
     const int stride[1] = {o.width * 3};

@@ -28,6 +28,8 @@ struct H264Options {
   std::string preset = "veryfast";
   // Slices per picture (many camera encoders cut each picture into several).
   int slices = 1;
+  // Which test pattern: streams of different patterns never show the same picture at a moment.
+  int pattern = 0;
 };
 
 struct H264Stream {

@@ -71,7 +71,7 @@ TEST_F(SignInPageTest, AVerifiedAccountTurnsTheCloudTabIntoTheList) {
   ASSERT_TRUE(waitFor([&] { return cloudList() && tabs->viewControllers()[1] == cloudList(); }))
       << alertTitle() << " " << alertMessage();
   EXPECT_TRUE(hub->isSignIn());
-  EXPECT_EQ(cloudList()->devicesArray() ? cloudList()->devicesArray()->count() : 0u, 3u);
+  EXPECT_EQ(cloudList()->devicesArray() ? cloudList()->devicesArray()->count() : 0u, devicetests::homeDeviceCount());
   EXPECT_FALSE(alertShown());
   // The page gave up its account registration and no other.
   EXPECT_FALSE(hub->tessaraAccountDelegate());

@@ -53,6 +53,14 @@ inline Value demo() {
   const Value& peers = platform::settings("peers");
   return peers.is_object() && peers.contains("demo") ? peers.at("demo") : Value();
 }
+// The devices of the demo account's cloud list: its camera, router and recorder, then its further
+// cloud cameras.
+inline size_t homeDeviceCount() {
+  const Value d = demo();
+  const Value cams = d.is_object() && d.contains("cloud_cameras") ? d.at("cloud_cameras").value("cameras", Value())
+                                                                   : Value();
+  return 3 + (cams.is_array() ? cams.size() : 0);
+}
 
 // A list on the base with one row per container entry (the row is the index), as the cloud and
 // local lists map theirs; it notes the hooks the base calls.
@@ -137,8 +145,9 @@ class DeviceListHome : public ::testing::Test {
     platform::app::setInfo("CFBundleName", savedName());
   }
 
-  // A hub on the idiom with the test lists in its roots; signed in when asked.
-  void startHub(bool tablet, bool signIn = true) {
+  // A hub on the idiom with the test lists in its roots (the application's own with realLists);
+  // signed in when asked.
+  void startHub(bool tablet, bool signIn = true, bool realLists = false) {
     auto& loop = freshIdiom(tablet);
     auto& d = platform::UserDefaults::standard();
     for (const char* k : {"signin", "username", "password", "oa_token", "oa_host", "oa_usersite"})
@@ -168,8 +177,10 @@ class DeviceListHome : public ::testing::Test {
     });
     HubPages::resetRegistrations();
     registerDevicePages();
-    HubPages::registerPage("RemoteDeviceListViewController", [] { return std::make_shared<TestDeviceList>(false); });
-    HubPages::registerPage("LocalDeviceListViewController", [] { return std::make_shared<TestDeviceList>(true); });
+    if (!realLists) {
+      HubPages::registerPage("RemoteDeviceListViewController", [] { return std::make_shared<TestDeviceList>(false); });
+      HubPages::registerPage("LocalDeviceListViewController", [] { return std::make_shared<TestDeviceList>(true); });
+    }
     DeviceListViewCell::setIconNetworkOptions({{"content." + homeText(desc, "domain") + ":" +
                                                 homePort(desc, "content_port") + ":" + homeText(desc, "address")},
                                                homeText(desc, "ca_file")});
@@ -197,7 +208,7 @@ class DeviceListHome : public ::testing::Test {
         << "answer " << answers->events.front();
     hub->forceCloseProgressHUD();
     ASSERT_TRUE(hub->remoteDevice());
-    ASSERT_EQ(hub->remoteDevice()->count(), 3u);
+    ASSERT_EQ(hub->remoteDevice()->count(), homeDeviceCount());
     ASSERT_TRUE(waitFor([&] { return hub->dicAppList().is_object() && hub->dicAppList().size() >= 8; }))
         << hub->dicAppList().dump();
     // What the sign-in page does with a new cloud list on a phone: the cloud tab shows the list.

@@ -69,7 +69,7 @@ TEST_P(DeviceListBaseTest, BarItemsAreTheMenuAndRefreshButtons) {
   EXPECT_EQ(list->refreshes, std::vector<bool>{true});
   // Rows: one per cloud device, of the idiom's height.
   auto table = list->listtableView();
-  EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<int64_t>(homeDeviceCount()));
   EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 0}).height(), tablet() ? 87 : 76);
 }
 

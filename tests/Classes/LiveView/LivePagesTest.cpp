@@ -33,7 +33,9 @@ struct RecordingList : PageCTLDelegate, IPCamMultiViewVCDelegate {
   void onBackFromMultiView(ViewController&, const std::string& number, int64_t seconds) override {
     backNumber = number;
     backSeconds = seconds;
+    ++backs;
   }
+  int backs = 0;
 };
 
 class LivePagesTest : public HubTestBase {
@@ -188,10 +190,17 @@ TEST_F(LivePagesTest, MultiViewHandsBackItsFocusedTileAndFlipsBack) {
   root->addChildViewController(multi);
   root->transitionFromViewController(split, multi, 0, TransitionNone, {}, {});
   platform::RunLoop::main().advanceSeconds(0.1);
+  // The start tile continues the time handed in; a tile that takes the focus later has its own
+  // budget, and that tile's time goes back, once.
+  EXPECT_EQ(multi->tiles()[0]->getLeftRelayTime(), 77);
+  EXPECT_EQ(multi->tiles()[1]->getLeftRelayTime(), 300);
   multi->focusTile("10000003");
+  multi->tiles()[1]->setLeftRelayTime(250);
+  multi->close();
   multi->close();
   EXPECT_EQ(list->backNumber, "10000003");
-  EXPECT_EQ(list->backSeconds, 77);
+  EXPECT_EQ(list->backSeconds, 250);
+  EXPECT_EQ(list->backs, 1);
   platform::RunLoop::main().advanceSeconds(1.1);
   EXPECT_EQ(root->childViewControllers().size(), 1u);
   EXPECT_EQ(split->view()->superview(), root->view());

@@ -14,7 +14,7 @@ extern "C" {
 namespace tessara::testing {
 
 namespace {
-std::vector<H264Frame> encode(int width, int height, int count, int gop) {
+std::vector<H264Frame> encode(int width, int height, int count, int gop, int pattern) {
   av_log_set_level(AV_LOG_ERROR);
   media::H264Options options;
   options.width = width;
@@ -22,6 +22,7 @@ std::vector<H264Frame> encode(int width, int height, int count, int gop) {
   options.frames = count;
   options.keyFrameInterval = gop;
   options.preset = "ultrafast";
+  options.pattern = pattern;
   const media::H264Stream stream = media::encodeH264(options);
   std::vector<H264Frame> out;
   for (size_t i = 0; i < stream.accessUnits.size(); ++i)
@@ -31,14 +32,14 @@ std::vector<H264Frame> encode(int width, int height, int count, int gop) {
 }
 }  // namespace
 
-std::vector<H264Frame> h264TestFrames(int width, int height, int count, int gop) {
+std::vector<H264Frame> h264TestFrames(int width, int height, int count, int gop, int pattern) {
   // Encoding is the slow part of a test: each set is made once per program.
   static std::mutex mu;
-  static std::map<std::tuple<int, int, int, int>, std::vector<H264Frame>> cache;
+  static std::map<std::tuple<int, int, int, int, int>, std::vector<H264Frame>> cache;
   std::lock_guard lock(mu);
-  auto key = std::make_tuple(width, height, count, gop);
+  auto key = std::make_tuple(width, height, count, gop, pattern);
   auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, encode(width, height, count, gop)).first;
+  if (it == cache.end()) it = cache.emplace(key, encode(width, height, count, gop, pattern)).first;
   return it->second;
 }
 

@@ -15,8 +15,9 @@ struct H264Frame {
   bool keyFrame = false;
 };
 
-// count frames of width x height, a key frame every gop frames (the first one always).
-std::vector<H264Frame> h264TestFrames(int width, int height, int count, int gop = 3);
+// count frames of width x height, a key frame every gop frames (the first one always); pattern
+// picks one of the test patterns (a camera of its own shows its own).
+std::vector<H264Frame> h264TestFrames(int width, int height, int count, int gop = 3, int pattern = 0);
 
 class H264Decoder {
  public:

@@ -57,12 +57,25 @@ std::string relayId(char kind, int n) {
 
 constexpr const char* kDeviceKinds[] = {"camera", "router", "recorder"};
 
+// The further cloud cameras of the demo account and their models.
+Value cloudCameras() {
+  return member(demo(), "cloud_cameras");
+}
+Value cloudCameraList() {
+  const Value list = member(cloudCameras(), "cameras");
+  return list.is_array() ? list : Value::array();
+}
+Value cloudCameraModel(const Value& camera) {
+  return member(member(cloudCameras(), "models"), text(camera, "model"));
+}
+
 }  // namespace
 
 HomeNetwork::HomeNetwork(const std::filesystem::path& runFolder) : caFile_(runFolder / "home-ca.pem") {
   startCloud();
   startDevices();
   startTunnels();
+  startCloudCameras();
 }
 
 HomeNetwork::~HomeNetwork() {
@@ -70,6 +83,7 @@ HomeNetwork::~HomeNetwork() {
   if (cloud_) cloud_->setRequestObserver({});
   // Tunnels first: their device ends reach into the devices.
   relays_.clear();
+  cloudCameras_.clear();
   lan_.reset();
   signalling_.reset();
   setupCameraSettings_.reset();
@@ -132,11 +146,13 @@ void HomeNetwork::serveIntroductionPages() {
   };
   content_->setFile("/whatsnew/index.html",
                     page("What is new", "<p>Cameras now show who is at the door.</p><a href=\"page2.html\">Next</a>"));
-  content_->setFile("/whatsnew/page2.html", page("What is new", "<p>Routers learn guest Wi-Fi.</p>"
-                                                                "<a href=\"index_final.html#\">Start</a>"));
+  content_->setFile("/whatsnew/page2.html", page("What is new",
+                                                 "<p>Routers learn guest Wi-Fi.</p>"
+                                                 "<a href=\"index_final.html#\">Start</a>"));
   content_->setFile("/whatsnew/index_final.html", page("What is new", "<p>Enjoy.</p>"));
-  content_->setFile("/help/index.html", page("Help", "<p>How to add a camera, watch it and share it.</p>"
-                                                     "<a href=\"faq.html\">Questions</a>"));
+  content_->setFile("/help/index.html", page("Help",
+                                             "<p>How to add a camera, watch it and share it.</p>"
+                                             "<a href=\"faq.html\">Questions</a>"));
   content_->setFile("/help/faq.html", page("Questions", "<p>Answers to what users ask most.</p>"));
   const Value apps = member(demo(), "other_apps");
   if (!apps.is_array()) return;
@@ -224,13 +240,30 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
     if (group.empty() || model.empty()) continue;
     Value features = member(d, "features");
     if (!features.is_array()) features = Value::array();
+    doc["Device"][group][model] =
+        Value{{"Hardware",
+               {{hw,
+                 {{"Setup_qig", d.contains("setup_qig") ? d.at("setup_qig") : Value{{"manual", Value::array()}}},
+                  {"Feature", {{"default", features}}},
+                  // A device that offers the push service says so here.
+                  {"Push_sub", d.contains("push_sub") ? d.at("push_sub") : Value::object()},
+                  {"NotSupportSite", Value::array()},
+                  {"ForceUpgrade", Value::array()}}}}},
+              {"Config",
+               {{"iPhone_app", apps.is_array() ? apps : Value::array()},
+                {"iPad_app", apps.is_array() ? apps : Value::array()}}}};
+  }
+  const Value models = member(cloudCameras(), "models");
+  for (const auto& [model, m] : models.items()) {
+    const std::string group = text(m, "group");
+    if (group.empty()) continue;
+    Value features = member(m, "features");
+    if (!features.is_array()) features = Value::array();
     doc["Device"][group][model] = Value{{"Hardware",
-                                         {{hw,
-                                           {{"Setup_qig", d.contains("setup_qig") ? d.at("setup_qig")
-                                                                                  : Value{{"manual", Value::array()}}},
+                                         {{text(m, "hw_ver"),
+                                           {{"Setup_qig", Value{{"manual", Value::array()}}},
                                             {"Feature", {{"default", features}}},
-                                            // A device that offers the push service says so here.
-                                            {"Push_sub", d.contains("push_sub") ? d.at("push_sub") : Value::object()},
+                                            {"Push_sub", Value::object()},
                                             {"NotSupportSite", Value::array()},
                                             {"ForceUpgrade", Value::array()}}}}},
                                         {"Config",
@@ -341,8 +374,9 @@ void HomeNetwork::startDevices() {
       for (const auto& [name, at] : presets.items()) {
         if (!at.is_array() || at.size() != 2) continue;
         names += (names.empty() ? "" : ",") + name;
-        cameraSettings_->set("/config/ptz_preset_list.cgi", name,
-                             std::to_string(platform::intValue(at[0])) + "," + std::to_string(platform::intValue(at[1])));
+        cameraSettings_->set(
+            "/config/ptz_preset_list.cgi", name,
+            std::to_string(platform::intValue(at[0])) + "," + std::to_string(platform::intValue(at[1])));
       }
       cameraSettings_->set("/config/ptz_preset_list.cgi", "presets", names);
     }
@@ -397,8 +431,9 @@ void HomeNetwork::startDevices() {
   redirect.mode = CameraSettingsPeer::Download::Redirect;
   cameraSettings_->setDownload(redirect);
   if (!card.tree.empty()) {
-    clip = camera::makeNumberedClip(static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_frames")))),
-                                    static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_fps")))), w, h);
+    clip = camera::makeNumberedClip(
+        static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_frames")))),
+        static_cast<int>(std::max<int64_t>(1, platform::intValue(member(cardInfo, "clip_fps")))), w, h);
     for (const auto& [day, hours] : card.tree)
       for (const auto& [hour, clips] : hours)
         for (size_t i = 0; i < clips.size(); ++i)
@@ -436,28 +471,75 @@ void HomeNetwork::startTunnels() {
   const uint16_t targets[] = {camera_->http().port(), router_->port(), recorder_->port()};
   for (int i = 0; i < 3; ++i) {
     const Value d = member(demo(), kDeviceKinds[i]);
-    const std::string no = text(d, "tessara_id");
-    const std::string key = text(d, "auth_key");
-    signalling_->addDevice(no, key);
-    relaypeer::RelayTcpServer::Options o;
-    o.peerId = relayId('D', i);
-    o.targetPort = targets[i];
-    o.expectKey = true;
-    o.key = tunnelKey(key, token);
-    relays_.push_back(std::make_unique<relaypeer::RelayTcpServer>(o));
-    auto& r = *relays_.back();
-    SignallingPeer::Reply trigger;
-    trigger.body = SignallingPeer::triggerReply("127.0.0.1", relayId('D', i), relayId('B', i), r.controlPort(),
-                                                r.dataPort(), token);
-    trigger.encoded = true;
-    signalling_->setStanding("/tssmw.php", no, trigger);
-    // Not on the phone's network: nothing answers the direct tests (port 9 is closed), so the
-    // relay is the path; the key is in use (capability 0x200).
-    std::string mac = text(d, "mac");
-    std::erase(mac, ':');
-    signalling_->setStanding("/tssmi.php", no,
-                             {.body = "mac=" + mac + "&caps=512&intip=127.0.0.1&lhttp=9", .encoded = true});
+    addRelay(text(d, "tessara_id"), text(d, "auth_key"), text(d, "mac"), targets[i]);
   }
+}
+
+// A device's relay: the signalling service hands its address out for the device number.
+void HomeNetwork::addRelay(const std::string& no, const std::string& key, const std::string& macText, uint16_t target) {
+  const std::string token = text(demo(), "relay_token");
+  const int i = static_cast<int>(relays_.size());
+  signalling_->addDevice(no, key);
+  relaypeer::RelayTcpServer::Options o;
+  o.peerId = relayId('D', i);
+  o.targetPort = target;
+  o.expectKey = true;
+  o.key = tunnelKey(key, token);
+  relays_.push_back(std::make_unique<relaypeer::RelayTcpServer>(o));
+  auto& r = *relays_.back();
+  SignallingPeer::Reply trigger;
+  trigger.body =
+      SignallingPeer::triggerReply("127.0.0.1", relayId('D', i), relayId('B', i), r.controlPort(), r.dataPort(), token);
+  trigger.encoded = true;
+  signalling_->setStanding("/tssmw.php", no, trigger);
+  // Not on the phone's network: nothing answers the direct tests (port 9 is closed), so the
+  // relay is the path; the key is in use (capability 0x200).
+  std::string mac = macText;
+  std::erase(mac, ':');
+  signalling_->setStanding("/tssmi.php", no,
+                           {.body = "mac=" + mac + "&caps=512&intip=127.0.0.1&lhttp=9", .encoded = true});
+}
+
+void HomeNetwork::startCloudCameras() {
+  const Value all = cloudCameras();
+  const int w = static_cast<int>(std::clamp<int64_t>(platform::intValue(member(all, "frame_width")), 16, 4096));
+  const int h = static_cast<int>(std::clamp<int64_t>(platform::intValue(member(all, "frame_height")), 16, 4096));
+  const int fps = static_cast<int>(std::clamp<int64_t>(platform::intValue(member(all, "fps")), 1, 120));
+  const std::string info =
+      "vprofilenum=1\r\nvprofile1=H.264\r\nvprofileurl1=/video/ACVS-H264.cgi\r\nvprofileres1=" + std::to_string(w) +
+      "x" + std::to_string(h) + "\r\n";
+  int pattern = 1;
+  for (const auto& c : cloudCameraList()) {
+    CloudCamera cam;
+    cam.number = text(c, "tessara_id");
+    CameraPeer::Options co;
+    co.password = text(c, "password");
+    co.extraFeatures = {};
+    cam.camera = std::make_unique<CameraPeer>(co);
+    cam.camera->setStreamInfo(info);
+    // One second of its own pattern, a key frame at its start, repeated while a client watches.
+    std::vector<CameraPeer::Frame> frames;
+    for (const auto& f : tessara::testing::h264TestFrames(w, h, fps, fps, pattern))
+      frames.push_back({f.bytes, f.keyFrame});
+    cam.camera->setH264Frames(std::move(frames), 0);
+    cam.camera->setFrameInterval(std::chrono::milliseconds(1000 / fps));
+    cam.camera->setAudioConfig("Audio=yes\r\n");
+    cam.camera->setAudio(camera::ulawTone(8000, pattern, 500.0 + 100.0 * pattern), 400, 0);
+    cam.camera->setSnapshot(camera::makeJpeg(320, 180, pattern));
+    if (platform::boolValue(member(c, "privacy"))) {
+      cam.settings = std::make_unique<CameraSettingsPeer>(*cam.camera);
+      cam.settings->setCameraName(text(c, "name"));
+      cam.settings->set("/config/privacy.cgi", "enable", "yes");
+    }
+    addRelay(cam.number, text(c, "auth_key"), text(c, "mac"), cam.camera->http().port());
+    cloudCameras_.push_back(std::move(cam));
+    ++pattern;
+  }
+}
+
+int HomeNetwork::cloudCameraVideoStreams(size_t i) const {
+  const auto& c = *cloudCameras_.at(i).camera;
+  return c.openStreams() - c.openNotifyStreams();
 }
 
 std::pair<std::string, std::string> HomeNetwork::accountBodies() const {
@@ -477,6 +559,21 @@ std::pair<std::string, std::string> HomeNetwork::accountBodies() const {
                          {"features", member(d, "features").is_array() ? member(d, "features") : Value::array()},
                          {"agent_ver", "1.0.0"},
                          {"fw_ver", member(d, "fw_ver").is_string() ? member(d, "fw_ver") : Value("1.0.0")}});
+  }
+  for (const auto& c : cloudCameraList()) {
+    const Value m = cloudCameraModel(c);
+    list.push_back(Value{{"tessara_id", member(c, "tessara_id")}, {"mac", member(c, "mac")}, {"gen", 1}});
+    info.push_back(Value{{"tessara_id", member(c, "tessara_id")},
+                         {"device_model", member(c, "model")},
+                         {"online", std::to_string(platform::intValue(member(c, "online")))},
+                         {"hw_ver", member(m, "hw_ver")},
+                         {"auth_key", member(c, "auth_key")},
+                         {"signal_addr", signalling_->address()},
+                         {"password", member(c, "password")},
+                         {"device_name", member(c, "name")},
+                         {"features", member(m, "features").is_array() ? member(m, "features") : Value::array()},
+                         {"agent_ver", "1.0.0"},
+                         {"fw_ver", "1.0.0"}});
   }
   if (setupBound_ && setupDevice_) {
     // Bound: online on this network at its private port, under the password set over discovery.

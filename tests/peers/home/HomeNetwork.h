@@ -56,6 +56,14 @@ class HomeNetwork {
   CameraPeer& setupCamera() { return *setupCamera_; }
   CameraSettingsPeer& setupCameraSettings() { return *setupCameraSettings_; }
   bool setupCameraBound() const;
+  // The account's further cloud cameras ("cloud_cameras" of the peers settings), in their order:
+  // each streams H.264 of its own test pattern through a relay of its own.
+  size_t cloudCameraCount() const { return cloudCameras_.size(); }
+  CameraPeer& cloudCamera(size_t i) { return *cloudCameras_.at(i).camera; }
+  relaypeer::RelayTcpServer& cloudCameraRelay(size_t i) { return *relays_.at(3 + i); }
+  const std::string& cloudCameraNumber(size_t i) const { return cloudCameras_.at(i).number; }
+  // Live video streams a cloud camera is sending right now (its notify stream not counted).
+  int cloudCameraVideoStreams(size_t i) const;
   // The demo camera's settings CGIs (name, time, status light, privacy, chime...) and SD card (the
   // card's days and clips are the "peers" settings').
   CameraSettingsPeer& cameraSettings() { return *cameraSettings_; }
@@ -74,6 +82,8 @@ class HomeNetwork {
   // once bound, with the password it was given over discovery).
   std::pair<std::string, std::string> accountBodies() const;
   void onCloudRequest(const std::string& path);
+  void startCloudCameras();
+  void addRelay(const std::string& number, const std::string& authKey, const std::string& mac, uint16_t target);
   // The shipped feature document with the demo devices' models added (opening in the tunnel apps)
   // and the maker's other applications, whose icons the content server at contentBase serves.
   static platform::Value featureDocument(const std::string& contentBase);
@@ -92,6 +102,13 @@ class HomeNetwork {
   std::unique_ptr<CameraSettingsPeer> cameraSettings_;  // before the camera goes
   std::unique_ptr<RouterPeer> router_;
   std::unique_ptr<RecorderPeer> recorder_;
+  struct CloudCamera {
+    std::string number;
+    std::unique_ptr<CameraPeer> camera;
+    std::unique_ptr<CameraSettingsPeer> settings;  // the privacy answer of a camera that has it
+  };
+  std::vector<CloudCamera> cloudCameras_;
+  // The demo camera's, the router's and the recorder's, then one per cloud camera.
   std::vector<std::unique_ptr<relaypeer::RelayTcpServer>> relays_;
   std::unique_ptr<CameraPeer> setupCamera_;
   std::unique_ptr<CameraSettingsPeer> setupCameraSettings_;  // before its camera goes
