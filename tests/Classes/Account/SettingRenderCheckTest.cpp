@@ -177,12 +177,7 @@ TEST_P(InfoPageRenders, NewsListAndItem) {
   cloud().setNewsFile(tessara::peers::CloudRestPeer::defaultNewsFile());
   start(tablet());
   signInToHome();
-  // The item pages come from the user's site on the simulated cloud.
-  auto web = WebView::loadOptions().value_or(WebLoadOptions::fromSettings());
-  const Value& d = description();
-  web.resolve.push_back("us." + devicetests::homeText(d, "domain") + ":" + devicetests::homePort(d, "cloud_port") +
-                        ":" + devicetests::homeText(d, "address"));
-  WebView::setLoadOptions(web);
+  webPagesFromUserSite();
   openMenu(false);
   ASSERT_TRUE(tapRow(SettingTableViewController::kNews));
   auto news = std::dynamic_pointer_cast<SettingNewsController>(hub->newsViewController());

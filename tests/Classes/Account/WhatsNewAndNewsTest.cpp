@@ -150,12 +150,14 @@ class NewsTest : public SettingMenuHome {
   void startSignedIn() {
     start(tablet());
     signInToHome();
-    // The item pages come from the user's site on the simulated cloud.
-    auto web = WebView::loadOptions().value_or(WebLoadOptions::fromSettings());
-    const Value& d = description();
-    web.resolve.push_back("us." + devicetests::homeText(d, "domain") + ":" + devicetests::homePort(d, "cloud_port") +
-                          ":" + devicetests::homeText(d, "address"));
-    WebView::setLoadOptions(web);
+    webPagesFromUserSite();
+  }
+  // The site's three items listed.
+  void listLoaded() {
+    bool done = false;
+    news()->getNews([&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(titles().size(), 3u);
   }
   std::shared_ptr<SettingNewsController> news() const {
     return std::dynamic_pointer_cast<SettingNewsController>(hub->newsViewController());
@@ -207,10 +209,8 @@ TEST_P(NewsTest, FailuresKeepTheOldListAndAlert) {
   startSignedIn();
   auto page = news();
   ASSERT_TRUE(page);
+  ASSERT_NO_FATAL_FAILURE(listLoaded());
   bool done = false;
-  page->getNews([&](bool) { done = true; });
-  ASSERT_TRUE(waitFor([&] { return done; }));
-  ASSERT_EQ(titles().size(), 3u);
   using Path = tessara::peers::CloudRestPeer;
   const std::vector<std::pair<const char*, CloudReply>> failures = {
       {"error status", CloudReply{CloudKind::Json, 500, "<news_list></news_list>"}},
@@ -247,10 +247,8 @@ TEST_P(NewsTest, ARefusedConnectionKeepsTheOldListAndAlerts) {
   startSignedIn();
   auto page = news();
   ASSERT_TRUE(page);
+  ASSERT_NO_FATAL_FAILURE(listLoaded());
   bool done = false;
-  page->getNews([&](bool) { done = true; });
-  ASSERT_TRUE(waitFor([&] { return done; }));
-  ASSERT_EQ(titles().size(), 3u);
   // The user's site on a loopback port that was bound once and closed: the connection is refused.
   uint16_t closed = 0;
   {
