@@ -170,8 +170,6 @@ void AppRun::startHub(bool pad) {
   myUIString::sharedInstance()->reSetAlert();
   app.setIdiom(pad ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
   if (pad) app.setScreenSize({768, 1024});
-  // A run that has seen this version: no what-is-new page over the tabs.
-  platform::UserDefaults::standard().setObject("Settings.LastVersionRun", platform::app::version());
   // The device lists' pages in place of the hub's stand-ins.
   registerDevicePages();
   // The pages a device opens into (live view, router, playback, other applications).

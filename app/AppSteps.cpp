@@ -9,7 +9,10 @@
 #include "Classes/Account/ChangeEmailAndPWViewController.h"
 #include "Classes/Account/ConsentsViewController.h"
 #include "Classes/Account/MyProfileNameCell.h"
+#include "Classes/Account/MyAppsVC.h"
+#include "Classes/Account/MyAppsWebVC.h"
 #include "Classes/Account/MyProfileViewController.h"
+#include "Classes/Account/NewFeatureVC.h"
 #include "Classes/Account/SettingAboutController.h"
 #include "Classes/Account/SettingAppController.h"
 #include "Classes/Account/SettingNewsController.h"
@@ -40,6 +43,7 @@
 #include "Classes/Devices/LocalDeviceListViewController.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/Devices/RemoveDeviceViewController.h"
+#include "Classes/Devices/ServiceController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/IPCamMultiViewVC.h"
@@ -82,6 +86,7 @@
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "libs/TessaraServiceIntegrator/tessaraDevice.h"
+#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -167,8 +172,36 @@ std::string presentedOver(const AppRun& run) {
   return shown ? ", under the presented " + shown->className() : "";
 }
 
+void enableWebPages(AppRun& run);
+
+// The what-is-new page a first start presents over the screen, while it is there.
+std::shared_ptr<NewFeatureVC> whatsNewPage(const AppRun& run) {
+  return std::dynamic_pointer_cast<NewFeatureVC>(presentedPage(run.window->rootViewController()));
+}
+
+// Waits for the what-is-new page's load to end (or the page to end itself); the page's title.
+std::string whatsNewPageShown(AppRun& run, const std::shared_ptr<NewFeatureVC>& page) {
+  platform::RunLoop::main().runUntil(
+      [&] {
+        return whatsNewPage(run) != page || (!page->webView()->isLoading() && !page->webView()->page().title.empty());
+      },
+      kFeatureFileDeadline);
+  run.window->layoutIfNeeded();
+  return whatsNewPage(run) == page ? page->webView()->page().title : std::string();
+}
+
 StepOutcome start(AppRun& run) {
+  // The what-is-new pages of a first start come from the home network's content server.
+  enableWebPages(run);
   run.startHub(run.tablet);
+  if (auto whatsNew = whatsNewPage(run)) {
+    const std::string title = whatsNewPageShown(run, whatsNew);
+    if (title.empty()) return {false, "start: the what-is-new page loaded no page from the content server"};
+    return shows("start: the first start after an update shows the what-is-new page over the " +
+                     std::string(run.tablet ? "tablet's split view" : "phone's tabs") + ", its first page \"" +
+                     title + "\" from the content server (" + launched(run) + ")",
+                 {"NewFeatureVC"});
+  }
   if (run.tablet) {
     // The launch presents the sign-in flow over the split view when no account is signed in.
     auto shown = presentedPage(run.window->rootViewController());
@@ -188,6 +221,50 @@ StepOutcome start(AppRun& run) {
   return shows("start: the phone's tabs, the " + std::string(tabs->selectedIndex() == 0 ? "local" : "cloud") +
                    " tab selected showing " + page + " (" + launched(run) + ")",
                {page});
+}
+
+// The what-is-new pages followed link by link as a reader would, until the last page's link ends
+// them: only that records the version as seen, so later starts show them no more.
+StepOutcome whatsNewStep(AppRun& run) {
+  auto page = whatsNewPage(run);
+  if (!page) return {false, "what is new: no what-is-new page at the first start"};
+  std::vector<std::string> titles;
+  // The chain is short; a page that links on for ever ends the step instead of the run's time.
+  for (int turn = 0; turn < 10 && whatsNewPage(run) == page; ++turn) {
+    const std::string title = whatsNewPageShown(run, page);
+    if (whatsNewPage(run) != page) break;
+    if (title.empty()) return {false, "what is new: a page did not load from the content server"};
+    titles.push_back(title);
+    std::string next;
+    for (const auto& b : page->webView()->page().blocks)
+      if (b.kind == WebBlock::Kind::Link) next = b.text;
+    if (next.empty()) return {false, "what is new: the page \"" + title + "\" links nowhere"};
+    page->webView()->followLink(next);
+    platform::RunLoop::main().runUntilIdle();
+  }
+  if (whatsNewPage(run) == page) return {false, "what is new: the pages did not end after 10 links"};
+  const bool recorded =
+      platform::UserDefaults::standard().stringForKey("Settings.LastVersionRun") == platform::app::version();
+  if (!recorded) return {false, "what is new: the pages ended without reaching their last page"};
+  // The tablet's end switches the mode, which presents the sign-in flow (animated).
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  const std::string seen = "what is new: " + std::to_string(titles.size()) +
+                           " pages followed to the last page's link, version " + platform::app::version() +
+                           " recorded as seen; ";
+  if (run.tablet) {
+    if (auto shown = presentedPage(run.window->rootViewController()))
+      return shows(seen + "the sign-in flow (" + shown->className() + ") presented full screen over the split view",
+                   {shown->className()});
+    return shows(seen + "the split view with the local device list", {"LocalDeviceListViewController"});
+  }
+  auto tabs = run.hub->mainTabBarController();
+  auto first = tabs ? tabs->selectedViewController() : nullptr;
+  if (!first) return {false, "what is new: no tabs under the pages"};
+  return shows(seen + "the phone's tabs under them, the " +
+                   std::string(tabs->selectedIndex() == 0 ? "local" : "cloud") + " tab showing " + first->className(),
+               {first->className()});
 }
 
 // ---- sign-in: the real pages ----
@@ -1921,6 +1998,96 @@ StepOutcome otherAppsStep(AppRun& run) {
                {"SettingAppController"}, shown);
 }
 
+// The tablet's menu shows the other applications beside it as a grid. A fresh start signs in by
+// itself with the stored account (a router restarting under its count-down holds the screen
+// otherwise); the cloud list's settings button brings the menu into the master column.
+StepOutcome tabletOtherAppsStep(AppRun& run) {
+  run.startHub(true);
+  auto split = run.hub->mainRootController() ? run.hub->mainRootController()->splitViewController() : nullptr;
+  if (!split) return {false, "other apps: the tablet's split view is not on screen"};
+  platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, kSignInDeadline);
+  if (split->presentedViewController() || !run.hub->isSignIn())
+    return {false, "other apps: the sign-in flow did not sign in with the stored account within 30 s"};
+  auto master = std::dynamic_pointer_cast<ServiceController>(split->serviceNavController());
+  if (!master) return {false, "other apps: no device list column"};
+  master->switchViewControllerWithServiceMode(2, false);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  auto list = std::dynamic_pointer_cast<DeviceListViewController>(master->remoteDeviceListVC());
+  run.window->layoutIfNeeded();
+  platform::ui::testing::Driver driver(run.window);
+  if (!list || !driver.tap(list->settingButton()))
+    return {false, "other apps: the cloud list's settings button: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  auto menu = appMenu(run);
+  if (!menu || master->topViewController() != menu) return {false, "other apps: the menu is not in the master column"};
+  const auto& keys = menu->rowKeys();
+  auto row = std::find(keys.begin(), keys.end(), SettingTableViewController::kApps);
+  if (row == keys.end()) return {false, "other apps: the menu has no applications row"};
+  if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(row - keys.begin(), 0)))
+    return {false, "other apps: the applications row: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  auto grid = std::dynamic_pointer_cast<MyAppsVC>(split->contentNavController()->topViewController());
+  if (!grid || grid->buttons().empty()) return {false, "other apps: the applications row opened no grid"};
+  // A button draws its face again once its icon came from the content server; an icon the device
+  // cells fetched before comes from the image cache at once.
+  platform::RunLoop::main().runUntil(
+      [&] {
+        return std::none_of(grid->buttons().begin(), grid->buttons().end(),
+                            [](const auto& b) { return b->faceView()->m_appImage->isLoading(); });
+      },
+      std::chrono::seconds(20));
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  auto hasIcon = [](const MyAppsButton& b) {
+    for (const auto& v : b.faceView()->m_appImage->subviews())
+      if (v->tag() != AsyncImageView_iPad::kDefaultImageTag && v->tag() != AsyncImageView_iPad::kLoadingViewTag)
+        return true;
+    return false;
+  };
+  size_t icons = 0, installed = 0;
+  std::string names;
+  for (const auto& b : grid->buttons()) {
+    icons += hasIcon(*b) ? 1 : 0;
+    installed += b->isInstalledInDevice() ? 1 : 0;
+    names += (names.empty() ? "" : ", ") + b->getName();
+  }
+  return shows("other apps: the tablet menu's applications row: a grid of " + std::to_string(grid->buttons().size()) +
+                   " buttons (" + names + "), " + std::to_string(icons) + " icons from the content server, " +
+                   (installed == 0 ? std::string("none installed (crossed out)")
+                                   : std::to_string(installed) + " installed"),
+               {"MyAppsVC"}, {platform::localizedString("MSG_MYAPPS_DESCRIPTION")});
+}
+
+// A tap on an application that is not installed: its introduction page from the content server.
+StepOutcome otherAppsIntroStep(AppRun& run) {
+  auto split = run.hub->mainRootController() ? run.hub->mainRootController()->splitViewController() : nullptr;
+  auto nav = split ? split->contentNavController() : nullptr;
+  auto grid = std::dynamic_pointer_cast<MyAppsVC>(nav ? nav->topViewController() : nullptr);
+  if (!grid) return {false, "introduction: the applications grid is not on screen"};
+  auto button = std::find_if(grid->buttons().begin(), grid->buttons().end(),
+                             [](const auto& b) { return !b->isInstalledInDevice(); });
+  if (button == grid->buttons().end()) return {false, "introduction: every application is installed"};
+  const std::string name = (*button)->getName();
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tap(*button)) return {false, "introduction: " + name + ": " + driver.lastError()};
+  std::shared_ptr<MyAppsWebVC> web;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        web = std::dynamic_pointer_cast<MyAppsWebVC>(nav->topViewController());
+        return web && !web->webView()->isLoading() && !web->webView()->page().title.empty();
+      },
+      std::chrono::seconds(20));
+  if (!web) return {false, "introduction: a tap on " + name + " opened no introduction page"};
+  const std::string title = web->webView()->page().title;
+  if (title.empty()) return {false, "introduction: the page of " + name + " did not load from " + web->urlString()};
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return shows("introduction: a tap on " + name + ", not installed, opened its introduction page \"" + title +
+                   "\" from the content server, with back and forward buttons",
+               {"MyAppsWebVC"});
+}
+
 // The settings page's sign-out: the account is gone and the cloud tab shows the sign-in page.
 StepOutcome signOutStep(AppRun& run) {
   // A router restarting under its count-down keeps the screen until it ends (90 s): the phone is
@@ -2896,6 +3063,7 @@ StepOutcome setupAccessPointRejoinStep(AppRun& run) {
 const std::vector<Step>& steps() {
   static const std::vector<Step> table = {
       {"start", start, {}},
+      {"whatsnew", whatsNewStep, [](const AppRun& r) { return r.window && whatsNewPage(r); }},
       {"signin", signIn, {}},
       {"terms", termsStep, [](const AppRun& r) { return !r.tablet; }},
       {"list", deviceList, {}},
@@ -2971,6 +3139,9 @@ const std::vector<Step>& steps() {
       {"setup-bind", setupBindStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-finish", setupFinishStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-done", setupDoneStep, [](const AppRun& r) { return !r.tablet; }},
+      // The tablet's menu: the other applications and one's introduction page.
+      {"otherapps", tabletOtherAppsStep, [](const AppRun& r) { return r.tablet; }},
+      {"otherapps-intro", otherAppsIntroStep, [](const AppRun& r) { return r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };

@@ -90,9 +90,11 @@ std::shared_ptr<BarButtonItem> webHistoryBar(const void* owner, const char* back
                                              std::function<void()> back, std::function<void()> forward) {
   auto bar = std::make_shared<TransparentUIToolBar>(Rect{0, 0, 200, 44});
   auto space = std::make_shared<BarButtonItem>(BarButtonSystemItem::FixedSpace, nullptr);
-  space->setWidth(115);
+  // The 18 by 30 pictures sit centred in 44 by 44 touch targets; the space gives up what they take
+  // more.
+  space->setWidth(88);
   auto historyButton = [&](const char* image, const char* testId, std::function<void()> move) {
-    auto b = std::make_shared<Button>(Rect{0, 0, 18, 30});
+    auto b = std::make_shared<Button>(Rect{0, 0, 44, 44});
     b->setImage(Image::named(image), StateNormal);
     b->setTestId(testId);
     b->addTarget(owner, [move = std::move(move)](Control&) { move(); }, TouchUpInside, testId);

@@ -1,43 +1,19 @@
 #include "SettingAppController.h"
 
+#include "AccountStyle.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Devices/DeviceListViewCell.h"
-#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Layouts.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform::ui;
 
-namespace {
-
-const char* const kLayoutName = "SettingAppController";
-
-std::shared_ptr<View> pageView() {
-  const Rect b = Application::shared().screenBounds();
-  auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
-  v->setBackgroundColor(Color::white());
-  v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  auto table = std::make_shared<TableView>(Rect{0, 0, b.width(), b.height()});
-  table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table->setTestId("apps-table");
-  v->addSubview(table);
-  return v;
-}
-
-}  // namespace
-
 std::shared_ptr<SettingAppController> SettingAppController::initWithNibName() {
-  registerLayouts();
   return std::make_shared<SettingAppController>();
 }
 
-SettingAppController::SettingAppController() : ViewController(kLayoutName) {}
-
-void SettingAppController::registerLayouts() {
-  if (!Layouts::has(kLayoutName)) Layouts::registerLayout(kLayoutName, [](ViewController*) { return pageView(); });
-}
+SettingAppController::SettingAppController() : ViewController("SettingAppController") {}
 
 std::vector<std::string> SettingAppController::appNames() {
   std::vector<std::string> names;
@@ -48,21 +24,13 @@ std::vector<std::string> SettingAppController::appNames() {
 }
 
 void SettingAppController::loadView() {
-  auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
-  setView(v);
-  for (const auto& sub : v->subviews())
-    if (auto t = std::dynamic_pointer_cast<TableView>(sub)) appTable_ = t;
+  appTable_ = account::setTablePageView(*this, TableViewStyle::Plain, "apps-table");
 }
 
 void SettingAppController::viewDidLoad() {
   auto self = std::static_pointer_cast<SettingAppController>(shared_from_this());
   setTitle(platform::localizedString("SETTING_APPS"));
-  std::weak_ptr<SettingAppController> weak = self;
-  navigationItem().setLeftBarButtonItem(
-      UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
-        if (auto s = weak.lock()) s->onClickBackButton();
-      }));
+  account::setSettingsBack(self);
   if (appTable_) {
     appTable_->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     appTable_->setDelegate(std::weak_ptr<TableViewDelegate>(self));

@@ -18,7 +18,6 @@ class SettingAppController : public platform::ui::ViewController,
   static std::shared_ptr<SettingAppController> initWithNibName();
   SettingAppController();
   std::string className() const override { return "SettingAppController"; }
-  static void registerLayouts();
 
   // The names of the hub's application table, in its order.
   static std::vector<std::string> appNames();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "AccountStyle.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/Utility/myGoogleAnalyticsWrapper.h"
@@ -24,7 +25,6 @@ using namespace platform::ui;
 
 namespace {
 
-const char* const kLayoutName = "SettingNewsController";
 // A news file is a few kilobytes; anything far larger is not one.
 constexpr uint64_t kMaxNewsBytes = 1u << 20;
 constexpr double kNewsTimeoutSeconds = 20;
@@ -61,18 +61,6 @@ std::string escapePath(const std::string& link) {
 
 double nowSeconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-std::shared_ptr<View> pageView() {
-  const Rect b = Application::shared().screenBounds();
-  auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
-  v->setBackgroundColor(Color::white());
-  v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  auto table = std::make_shared<TableView>(Rect{0, 0, b.width(), b.height()});
-  table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table->setTestId("news-table");
-  v->addSubview(table);
-  return v;
 }
 
 }  // namespace
@@ -112,19 +100,13 @@ class SettingNewsController::Download : public platform::net::UrlConnectionDeleg
 };
 
 std::shared_ptr<SettingNewsController> SettingNewsController::initWithNibName() {
-  registerLayouts();
   return std::make_shared<SettingNewsController>();
 }
 
-SettingNewsController::SettingNewsController() : ViewController(kLayoutName) {}
+SettingNewsController::SettingNewsController() : ViewController("SettingNewsController") {}
 
 SettingNewsController::~SettingNewsController() {
   if (connection_) connection_->cancel();
-}
-
-void SettingNewsController::registerLayouts() {
-  for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
 }
 
 std::optional<double> SettingNewsController::newsDate(const std::string& text) {
@@ -190,20 +172,20 @@ void SettingNewsController::getNews(std::function<void(bool)> done) {
 void SettingNewsController::downloadEnded(const Download& d) {
   auto self = shared_from_this();
   connection_.reset();
-  bool replaced = false;
-  if (!d.failed && d.status == 200) {
-    auto parsed = newsfeed::parse(std::span<const uint8_t>(d.body));
-    // A body that is no news file (an error page answered 200, a cut-off file) keeps the list.
-    if (parsed.wellFormed) {
-      newsArray_ = std::move(parsed.records);
-      replaced = true;
-      if (mainTable_) mainTable_->reloadData();
-    }
-  }
+  const bool replaced = !d.failed && d.status == 200 && showNewsFile(d.body);
   if (!replaced) showFailure();
   download_.reset();
   auto waiting = std::move(waiting_);
   for (auto& w : waiting) w(replaced);
+}
+
+bool SettingNewsController::showNewsFile(std::span<const uint8_t> file) {
+  auto parsed = newsfeed::parse(file);
+  // A body that is no news file (an error page answered 200, a cut-off file) keeps the list.
+  if (!parsed.wellFormed) return false;
+  newsArray_ = std::move(parsed.records);
+  if (mainTable_) mainTable_->reloadData();
+  return true;
 }
 
 void SettingNewsController::showFailure() {
@@ -225,25 +207,13 @@ void SettingNewsController::getNewsNumber(std::function<void(int64_t)> completio
 }
 
 void SettingNewsController::loadView() {
-  auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
-  setView(v);
-  for (const auto& sub : v->subviews())
-    if (auto t = std::dynamic_pointer_cast<TableView>(sub)) mainTable_ = t;
+  mainTable_ = account::setTablePageView(*this, TableViewStyle::Plain, "news-table");
 }
 
 void SettingNewsController::viewDidLoad() {
   auto self = std::static_pointer_cast<SettingNewsController>(shared_from_this());
   setTitle(platform::localizedString("SETTING_NEWS"));
-  if (isPad()) {
-    navigationItem().setHidesBackButton(true);
-  } else {
-    std::weak_ptr<SettingNewsController> weak = self;
-    navigationItem().setLeftBarButtonItem(
-        UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
-          if (auto s = weak.lock()) s->onClickBackButton();
-        }));
-  }
+  account::setSettingsBack(self);
   if (mainTable_) {
     mainTable_->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     mainTable_->setDelegate(std::weak_ptr<TableViewDelegate>(self));

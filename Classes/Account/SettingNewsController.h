@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,12 @@ class SettingNewsController : public platform::ui::ViewController,
   SettingNewsController();
   ~SettingNewsController() override;
   std::string className() const override { return "SettingNewsController"; }
-  static void registerLayouts();
 
   // Starts a download of the news file; a download under way is replaced. done (optional) hears
   // whether the list was replaced.
   void getNews(std::function<void(bool replaced)> done = {});
+  // Reads a news file and lists its items; false, the list kept, when it is no news file.
+  bool showNewsFile(std::span<const uint8_t> file);
   // Downloads the file afresh and answers how many items are dated later than the last visit.
   void getNewsNumber(std::function<void(int64_t count)> completion);
   // The count of the records dated strictly later than lastVisit (seconds since 1970, GMT dates).

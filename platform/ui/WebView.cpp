@@ -226,7 +226,8 @@ void WebView::showPage(WebPage page) {
     if (b.kind == WebBlock::Kind::Link) {
       auto button = std::make_shared<Button>();
       button->setTitle(b.text);
-      button->setTitleColor(Color::rgba(0, 0.69, 0.816, 1));
+      // The maker's teal deepened for text on white (the bright teal reads at 2.6:1).
+      button->setTitleColor(Color::rgba(0, 0.478, 0.569, 1));
       button->titleLabel()->setFont(Font::systemFont(14));
       button->titleLabel()->setTextAlignment(TextAlignment::Left);
       button->setTestId("web-link");
@@ -263,7 +264,8 @@ void WebView::layoutSubviews() {
     if (auto l = std::dynamic_pointer_cast<Label>(v)) {
       h = std::ceil(l->textSizeWithin(w - 20).height);
     } else if (auto b = std::dynamic_pointer_cast<Button>(v)) {
-      h = std::ceil(b->titleLabel()->font().sizeOfText(b->titleLabel()->text(), w - 20).height) + 8;
+      // A link is a touch target: 44 high at least.
+      h = std::max(44.0, std::ceil(b->titleLabel()->font().sizeOfText(b->titleLabel()->text(), w - 20).height) + 8);
     }
     v->setFrame({10, y, w - 20, h});
     y += h + 8;

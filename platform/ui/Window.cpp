@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include <functional>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -33,6 +35,20 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
 void Window::makeKeyAndVisible() {
   auto self = std::static_pointer_cast<Window>(shared_from_this());
   Application::shared().setKeyWindow(self);
+  // A page presented while no window was key (a page's load presents one before the window shows)
+  // comes on screen with its window.
+  std::function<void(const std::shared_ptr<ViewController>&)> attach = [&](const std::shared_ptr<ViewController>& vc) {
+    if (!vc) return;
+    for (const auto& child : vc->childViewControllers()) attach(child);
+    auto shown = vc->presentedViewController();
+    if (!shown) return;
+    if (shown->isViewLoaded() && !shown->view()->superview()) {
+      shown->view()->setFrame(bounds());
+      addPresentedView(shown->view());
+    }
+    attach(shown);
+  };
+  attach(root_);
   if (visible_) return;
   visible_ = true;
   if (root_) {

@@ -47,13 +47,17 @@ echo "$out"
 folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
 check "the run ends with status 0" '[ "$status" -eq 0 ]'
 check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
-for png in 01-start 02-signin 03-terms 04-list 05-live 06-menu 07-playback 08-playback-hours 09-playback-clips \
-  10-playback-clip 11-playback-settings 12-firmware 13-removal 14-recorder-signin 15-recorder-channels \
-  16-recorder-live 17-back 18-clip 19-tablet; do
-  check "$png.png has real content" 'is_png "$folder/$png.png"'
-  check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
+# A step's PNG and line by its name (the numbers follow the steps before it).
+png_of() { ls "$folder"/[0-9][0-9]-"$1".png 2>/dev/null | head -1; }
+line_of() { echo "$out" | grep -- "^[0-9][0-9]-$1.png "; }
+for step in start whatsnew signin terms list live menu playback playback-hours playback-clips playback-clip \
+  playback-settings firmware removal recorder-signin recorder-channels recorder-live back clip tablet; do
+  check "$step.png has real content" 'is_png "$(png_of "$step")"'
+  check "$step has its line" 'line_of "$step" | grep -q "^[0-9][0-9]-$step.png [0-9]*x[0-9]*: "'
 done
 check "the run starts through the application delegate, its launch alert answered" 'echo "$out" | grep "^01-start" | grep -Eq "launched through the application delegate, the (cost reminder answered|network-not-ready notice closed)"'
+check "the first start shows the what-is-new pages from the content server" 'echo "$out" | grep "^01-start" | grep -q "shows the what-is-new page over the phone.s tabs, its first page \"What is new\""'
+check "the what-is-new pages are followed to the last and the version is recorded" 'echo "$out" | grep "^02-whatsnew" | grep -q "2 pages followed to the last page.s link, version .* recorded as seen; the phone.s tabs under them"'
 check "the local list screen has real content" 'is_png "$(ls "$folder"/*-local.png 2>/dev/null | head -1)"'
 check "the local list shows the network's cameras without an account" 'echo "$out" | grep -- "-local.png" | grep -q "cameras on this network without an account: .*(registered).*(can be joined)\|cameras on this network without an account: .*(can be joined).*(registered)"'
 check "a local camera streams straight from this network after its password" 'echo "$out" | grep -- "-locallive.png" | grep -q "frame straight from the camera on this network"'
@@ -93,7 +97,7 @@ check "the apply restarts the router under a count-down" 'echo "$out" | grep -- 
 check "the router got the 5 GHz form and the apply" 'grep -q "^router: /goform/form_wireless_5g " "$folder/home.log" && grep -q "^router: /goform/form_apply " "$folder/home.log"'
 check "no Wi-Fi key is in any file of the run folder" '[ -z "$(grep -rl "key-2g-secret\|key-5g-secret" "$folder")" ]'
 check "the sign-out shows the sign-in page in the cloud tab" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
-check "the list line names the three devices" 'echo "$out" | grep "^04-list" | grep -q "(camera).*(router).*(recorder)"'
+check "the list line names the three devices" 'line_of list | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
 for step in devices emptylist; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
@@ -101,12 +105,12 @@ done
 check "the device cells show the other applications with their icons" 'echo "$out" | grep -- "-devices.png" | grep -Eq "other applications \([1-9][0-9]* icons"'
 check "the router's client list names its counts" 'echo "$out" | grep -- "-router-clients.png" | grep -q "client list, [0-9]* connected, [0-9]* suspect, [0-9]* blocked"'
 check "a router client's page shows its visit history" 'echo "$out" | grep -- "-router-client.png" | grep -q "[1-9][0-9]* visited names"'
-check "the live line names the frame size" 'echo "$out" | grep "^05-live" | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
-check "the demo camera's newest clip plays through the relay tunnel" 'echo "$out" | grep "^18-clip" | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
-check "the device menu opens the phone's recording list of the demo card" 'echo "$out" | grep "^07-playback" | grep -q "opened PlayBackTableViewController with the 2 days recorded on .*: 2026 December 12, 2026 December 13"'
-check "the recording list's clip plays from the card" 'echo "$out" | grep "^10-playback-clip" | grep -q "presented tessaraAVPlayerViewController, playing the clip from the .* SD card: a decoded [0-9]*x[0-9]* picture"'
-check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^15-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
-check "a recorder channel plays live through the recorder's tunnel" 'echo "$out" | grep "^16-recorder-live" | grep -q "opened StandardLiveViewController, a decoded [0-9]*x[0-9]* H.264 frame from the recorder"'
+check "the live line names the frame size" 'line_of live | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
+check "the demo camera's newest clip plays through the relay tunnel" 'line_of clip | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
+check "the device menu opens the phone's recording list of the demo card" 'line_of playback | grep -q "opened PlayBackTableViewController with the 2 days recorded on .*: 2026 December 12, 2026 December 13"'
+check "the recording list's clip plays from the card" 'line_of playback-clip | grep -q "presented tessaraAVPlayerViewController, playing the clip from the .* SD card: a decoded [0-9]*x[0-9]* picture"'
+check "the recorder's channels are listed through the tunnel" 'line_of recorder-channels | grep -q "signed in through the relay tunnel, 3 channels"'
+check "a recorder channel plays live through the recorder's tunnel" 'line_of recorder-live | grep -q "opened StandardLiveViewController, a decoded [0-9]*x[0-9]* H.264 frame from the recorder"'
 check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl --exclude-dir=Keychain nvr-demo-2026 "$folder")" ]'
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
@@ -114,14 +118,14 @@ check "no password or token is printed" '! echo "$out" | grep -Eiq "demo-home-20
 screens_checked "$folder" "$out"
 check "the run says once where the keychain items are" '[ "$(grep -c "^keychain: items kept in " "$folder/tessara.log")" -eq 1 ]'
 check "the run's log holds no terminal colour codes" '! grep -qP "\\x1b\\[" "$folder/tessara.log"'
-check "a step's screen is not the one before it unless its line says so" 'echo "$out" | grep "^04-list" | grep -q "the screen unchanged" || ! cmp -s "$folder/03-terms.png" "$folder/04-list.png"'
+check "a step's screen is not the one before it unless its line says so" 'line_of list | grep -q "the screen unchanged" || ! cmp -s "$(png_of terms)" "$(png_of list)"'
 
 out=$(run tablet --tablet); status=$?
 echo "$out"
 folder=$(ls -d "$ROOT"/tablet/run-* 2>/dev/null | head -1)
 check "the tablet run ends with status 0" '[ "$status" -eq 0 ]'
-check "the tablet run starts on the split view" 'echo "$out" | grep -q "^01-start.png 1024x768: start: the tablet"'
-check "the tablet run reaches the live frame" 'is_png "$folder/04-live.png"'
+check "the tablet run starts with the what-is-new page over the split view" 'echo "$out" | grep -q "^01-start.png 1024x768: start: the first start after an update shows the what-is-new page over the tablet.s split view"'
+check "the tablet run reaches the live frame" 'is_png "$(png_of live)"'
 check "the tablet run signs in to the recorder" 'is_png "$(ls "$folder"/*-recorder-channels.png 2>/dev/null | head -1)"'
 check "the tablet run lists the demo camera's recorded days" 'echo "$out" | grep -- "-sddays.png" | grep -q "SDPlayback_FirstLevelVC lists the 2 days recorded on .* Dec 12 2026, Dec 13 2026"'
 check "the tablet run opens the newest day's hours" 'echo "$out" | grep -- "-sdhours.png" | grep -q "a tap on Dec 13 2026 opened SDPlayback_SecondLevelVC with its 2 recorded hours: 07:00 AM - 08:00 AM, 09:00 AM - 10:00 AM"'
@@ -139,7 +143,9 @@ check "the tablet's router client page shows its visit history" 'echo "$out" | g
 check "the tablet's router settings show both bands" 'echo "$out" | grep -- "-router-settings.png" | grep -q "over the status page, 2.4 GHz .*5 GHz "'
 check "the tablet's apply restarts the router under a count-down" 'echo "$out" | grep -- "-router-apply.png" | grep -q "restarts under a count-down over the page"'
 check "the tablet's router got the 5 GHz form and the apply" 'grep -q "^router: /goform/form_wireless_5g " "$folder/home.log" && grep -q "^router: /goform/form_apply " "$folder/home.log"'
-check "the tablet's first screen names the sign-in flow it shows" 'echo "$out" | grep "^01-start" | grep -q "sign-in flow (TessaraAccountNavigationController) presented"'
+check "the tablet's what-is-new pages end on the sign-in flow" 'line_of whatsnew | grep -q "recorded as seen; the sign-in flow (TessaraAccountNavigationController) presented"'
+check "the tablet menu shows the other applications with their icons" 'line_of otherapps | grep -Eq "the tablet menu.s applications row: a grid of [1-9][0-9]* buttons .*, [1-9][0-9]* icons from the content server"'
+check "an uninstalled application opens its introduction page from the content server" 'line_of otherapps-intro | grep -q "not installed, opened its introduction page .* from the content server"'
 screens_checked "$folder" "$out"
 
 # A URL from another application and a push payload go to the application's entry points once the
@@ -148,10 +154,10 @@ out=$(run entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps"
 echo "$out"
 folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
-check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^19-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
-check "the push leaves its device pending" 'echo "$out" | grep -q "^20-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
-check "the push alert quotes the message alone" 'echo "$out" | grep -q "^20-push.png .*the alert \"Motion\""'
-check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^19-openurl" | grep -q "the screen unchanged"'
+check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^[0-9][0-9]-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
+check "the push leaves its device pending" 'echo "$out" | grep -q "^[0-9][0-9]-push.png [0-9]*x[0-9]*: push: delivered, .*device 12345678 pending"'
+check "the push alert quotes the message alone" 'echo "$out" | grep -q "^[0-9][0-9]-push.png .*the alert \"Motion\""'
+check "the unchanged screen after the launch is said to be unchanged" 'echo "$out" | grep "^[0-9][0-9]-openurl" | grep -q "the screen unchanged"'
 screens_checked "$folder" "$out"
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Classes/Account/AccountGallery.h"
+#include "Classes/Account/InfoPagesGallery.h"
 #include "Classes/Account/ProfileGallery.h"
 #include "Classes/CameraSettings/CameraSettingsGallery.h"
 #include "Classes/Core/CoreGallery.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
       for (auto& s : SetupGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : RecordingGallery::screens()) std::printf("%s\n", s.c_str());
       for (auto& s : ProfileGallery::screens()) std::printf("%s\n", s.c_str());
+      for (auto& s : InfoPagesGallery::screens()) std::printf("%s\n", s.c_str());
       return 0;
     }
     if (a == "--tablet") {
@@ -120,6 +122,7 @@ int main(int argc, char** argv) {
   if (!img) img = SetupGallery::render(screen, tablet);
   if (!img) img = RecordingGallery::render(screen, tablet);
   if (!img) img = ProfileGallery::render(screen, tablet);
+  if (!img) img = InfoPagesGallery::render(screen, tablet);
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

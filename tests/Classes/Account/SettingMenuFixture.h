@@ -51,6 +51,14 @@ class SettingMenuHome : public AccountHome, public ::testing::WithParamInterface
     platform::AnalyticsClient::sharedInstance().reset();
   }
 
+  // Web pages of the user's site (the news items) come from the simulated cloud.
+  void webPagesFromUserSite() {
+    auto web = WebView::loadOptions().value_or(WebLoadOptions::fromSettings());
+    const Value& d = description();
+    web.resolve.push_back("us." + devicetests::homeText(d, "domain") + ":" + devicetests::homePort(d, "cloud_port") +
+                          ":" + devicetests::homeText(d, "address"));
+    WebView::setLoadOptions(web);
+  }
   std::shared_ptr<SettingTableViewController> menu() const {
     return std::dynamic_pointer_cast<SettingTableViewController>(hub->settingTableViewController());
   }

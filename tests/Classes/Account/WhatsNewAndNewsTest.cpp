@@ -1,6 +1,8 @@
 // The what-is-new pages and the news pages over the real hub and integrator against the simulated
 // home network: the what-is-new chain from the content server, the news file and item pages from
 // the user's site on the simulated cloud (which misbehaves on demand), phone and tablet.
+#include <asio.hpp>
+
 #include "Classes/Account/NewFeatureVC.h"
 #include "Classes/Account/SettingAppController.h"
 #include "Classes/Account/SettingHelpController.h"
@@ -148,12 +150,14 @@ class NewsTest : public SettingMenuHome {
   void startSignedIn() {
     start(tablet());
     signInToHome();
-    // The item pages come from the user's site on the simulated cloud.
-    auto web = WebView::loadOptions().value_or(WebLoadOptions::fromSettings());
-    const Value& d = description();
-    web.resolve.push_back("us." + devicetests::homeText(d, "domain") + ":" + devicetests::homePort(d, "cloud_port") +
-                          ":" + devicetests::homeText(d, "address"));
-    WebView::setLoadOptions(web);
+    webPagesFromUserSite();
+  }
+  // The site's three items listed.
+  void listLoaded() {
+    bool done = false;
+    news()->getNews([&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(titles().size(), 3u);
   }
   std::shared_ptr<SettingNewsController> news() const {
     return std::dynamic_pointer_cast<SettingNewsController>(hub->newsViewController());
@@ -205,10 +209,8 @@ TEST_P(NewsTest, FailuresKeepTheOldListAndAlert) {
   startSignedIn();
   auto page = news();
   ASSERT_TRUE(page);
+  ASSERT_NO_FATAL_FAILURE(listLoaded());
   bool done = false;
-  page->getNews([&](bool) { done = true; });
-  ASSERT_TRUE(waitFor([&] { return done; }));
-  ASSERT_EQ(titles().size(), 3u);
   using Path = tessara::peers::CloudRestPeer;
   const std::vector<std::pair<const char*, CloudReply>> failures = {
       {"error status", CloudReply{CloudKind::Json, 500, "<news_list></news_list>"}},
@@ -239,6 +241,41 @@ TEST_P(NewsTest, FailuresKeepTheOldListAndAlert) {
   ASSERT_TRUE(waitFor([&] { return done; }));
   EXPECT_TRUE(titles().empty());
   EXPECT_FALSE(failAlertShown());
+}
+
+TEST_P(NewsTest, ARefusedConnectionKeepsTheOldListAndAlerts) {
+  startSignedIn();
+  auto page = news();
+  ASSERT_TRUE(page);
+  ASSERT_NO_FATAL_FAILURE(listLoaded());
+  bool done = false;
+  // The user's site on a loopback port that was bound once and closed: the connection is refused.
+  uint16_t closed = 0;
+  {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    closed = acceptor.local_endpoint().port();
+  }
+  const Value& d = description();
+  const std::string site = "us." + devicetests::homeText(d, "domain") + ":" + std::to_string(closed);
+  auto options = *hub->tsi()->cloudNetOptions();
+  options.resolve.push_back(site + ":" + devicetests::homeText(d, "address"));
+  hub->tsi()->setCloudNetOptions(
+      options, "api." + devicetests::homeText(d, "domain") + ":" + devicetests::homePort(d, "cloud_port"));
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setObject("oa_usersite", site);
+  resetPresenter();
+  bool replaced = true;
+  done = false;
+  page->getNews([&](bool r) {
+    replaced = r;
+    done = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(titles().size(), 3u);
+  EXPECT_TRUE(failAlertShown());
+  defaults.removeObjectForKey("oa_usersite");
 }
 
 TEST_P(NewsTest, AStalledDownloadKeepsTheLoopRunningUntilItsTimeOut) {

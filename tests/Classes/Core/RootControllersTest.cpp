@@ -4,6 +4,7 @@
 
 #include "ContentController.h"
 #include "HubFixture.h"
+#include "TessaraLauncher.h"
 #include "tessaraBaseNavigationController.h"
 #include "tessaraTabBarItem.h"
 
@@ -90,6 +91,19 @@ TEST_F(PhoneRoots, WhatIsNewComesOverTheTabsOnANewVersion) {
   auto presented = hub->mainTabBarController()->presentedViewController();
   ASSERT_TRUE(presented);
   EXPECT_EQ(presented->className(), "NewFeatureVC");
+}
+
+// Another application that opened this one wants its own page on screen, whatever the version.
+TEST_F(PhoneRoots, NoWhatIsNewWhenLaunchedByAnotherApplication) {
+  platform::UserDefaults::standard().removeObjectForKey("Settings.LastVersionRun");
+  TessaraGlobalHandler::resetSharedInstance();
+  hub = TessaraGlobalHandler::sharedInstance();
+  const auto key = launchargs::launchKey();
+  ASSERT_TRUE(hub->startLaunch("tessaralite://?arg=" + *launchargs::encrypt({"a", "p", "12"}, key) +
+                               "&arg2=" + *launchargs::encrypt({"s", "t", "someapp", "ping", "m"}, key)));
+  ASSERT_TRUE(hub->isLaunched());
+  window = CoreGallery::installRoots(hub);
+  EXPECT_FALSE(hub->mainTabBarController()->presentedViewController());
 }
 
 TEST_F(PhoneRoots, TheGuardIsSetOnlyWhenAPushOrPopStarts) {
