@@ -19,6 +19,7 @@
 #include "Classes/NVR/NVRPages.h"
 #include "Classes/Devices/LocalDevicePages.h"
 #include "Classes/Setup/QRCodeViewController.h"
+#include "platform/media/CaptureSession.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
@@ -87,6 +88,9 @@ void CameraWatcher::onTSIIPCam(const std::string&, const TSIImage& image, int64_
 AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padIdiom)
     : folder(std::move(runFolder)), home(std::move(homeDescription)), tablet(padIdiom) {
   const Value description = home;
+  // The phone's camera looks at the out-of-box camera's sticker that the home network drew.
+  if (const std::string frames = text(description, "camera_frames"); !frames.empty())
+    platform::media::CaptureDevice::setFrameSourcePath(frames);
   TessaraGlobalHandler::setIntegratorMaker([description] {
     TSIModuleFactories f = defaultModuleFactories();
     f.featureManager = [description](std::shared_ptr<FeatureManagerDelegate> d) {

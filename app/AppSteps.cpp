@@ -41,6 +41,12 @@
 #include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/Devices/RemoveDeviceViewController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
+#include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Setup/DevicePowerOnViewController.h"
+#include "Classes/Setup/OnlineSetupListViewController.h"
+#include "Classes/Setup/QIGViewController.h"
+#include "Classes/Setup/QRCodeViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
@@ -1445,7 +1451,97 @@ void backToLocalList(AppRun& run) {
   run.window->layoutIfNeeded();
 }
 
+// ---- the setup wizard from the local list's add-camera ----
+// The phone's camera looks at the out-of-box camera's sticker (home.json "camera_frames"): the code
+// is read, the power-on page, the WPS question (no), the method list (Ethernet) and the guide's
+// steps follow, and "ready" finds the camera on the home network and opens its password page.
+StepOutcome qrSetupStep(AppRun& run) {
+  backToLocalList(run);
+  auto list = localList(run);
+  if (!list) return {false, "qrsetup: no local device list"};
+  auto devices = run.hub->localDevice();
+  const int64_t addRow = devices ? static_cast<int64_t>(devices->count()) : 0;
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(list->listtableView(), platform::ui::IndexPath::forRow(addRow, 0)))
+    return {false, "qrsetup: the add-camera row took no tap (" + driver.lastError() + ")"};
+  auto nav = run.hub->mainNavigationController();
+  auto settle = [&] {
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(700));
+    run.window->layoutIfNeeded();
+  };
+  settle();
+  auto qr = std::dynamic_pointer_cast<QRCodeViewController>(nav->topViewController());
+  if (!qr) return {false, "qrsetup: the add-camera row opened no QR code page"};
+  if (!driver.tap(qr->buttonNext())) return {false, "qrsetup: \"yes\" took no tap (" + driver.lastError() + ")"};
+  std::shared_ptr<DevicePowerOnViewController> power;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        return driver.hasAlert() ||
+               (power = std::dynamic_pointer_cast<DevicePowerOnViewController>(nav->topViewController())) != nullptr;
+      },
+      std::chrono::seconds(10));
+  if (driver.hasAlert()) return {false, "qrsetup: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
+  if (!power) return {false, "qrsetup: the camera read no setup code from the sticker within 10 s"};
+  const QRCodeScanInfo code = qr->scanResult();
+  settle();
+  // "next" on each page up to the guide's last step; the WPS question is answered "no" and the
+  // method list's Ethernet card taken.
+  if (!driver.tapBarButton(power->navigationItem().rightBarButtonItem()))
+    return {false, "qrsetup: the power-on page's next took no tap"};
+  settle();
+  if (auto wps = std::dynamic_pointer_cast<WPSPromotionViewController>(nav->topViewController())) {
+    if (!driver.tap(wps->backButton())) return {false, "qrsetup: the WPS question's no took no tap"};
+    settle();
+  }
+  if (auto methods = std::dynamic_pointer_cast<OnlineSetupListViewController>(nav->topViewController())) {
+    const auto& rows = methods->arQIGType();
+    auto at = std::find(rows.begin(), rows.end(), QIGViewController::kEthernet);
+    if (at == rows.end()) return {false, "qrsetup: the method list offers no Ethernet"};
+    driver.selectRow(methods->camTypetableview(), platform::ui::IndexPath::forRow(at - rows.begin(), 0));
+    settle();
+  }
+  std::shared_ptr<QIGViewController> guide;
+  int steps = 0;
+  while ((guide = std::dynamic_pointer_cast<QIGViewController>(nav->topViewController())) && !guide->isLastStep() &&
+         steps < 10) {
+    driver.tapBarButton(guide->navigationItem().rightBarButtonItem());
+    settle();
+    ++steps;
+  }
+  if (!guide) return {false, "qrsetup: no install guide opened (" + nav->topViewController()->className() + ")"};
+  ++steps;
+  driver.tapBarButton(guide->navigationItem().rightBarButtonItem());
+  std::shared_ptr<DevicePasswordSettingViewController> password;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        return driver.hasAlert() || (password = std::dynamic_pointer_cast<DevicePasswordSettingViewController>(
+                                         nav->topViewController())) != nullptr;
+      },
+      kScanDeadline);
+  if (driver.hasAlert()) return {false, "qrsetup: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
+  if (!password) return {false, "qrsetup: the discovery did not find the camera of the sticker within 30 s"};
+  run.hub->forceCloseProgressHUD();
+  settle();
+  return shows("qrsetup: the sticker's code read by the phone's camera (model " + code.modelName + ", MAC " +
+                   code.macAddr + "), after the power-on page, the WPS question and the Ethernet guide's " +
+                   std::to_string(steps) + " steps the camera found on the home network: its password page",
+               {"DevicePasswordSettingViewController"});
+}
+
+// Leaves the setup wizard when a step before left it open.
+void leaveWizard(AppRun& run) {
+  if (!run.hub->isInSetupFlow()) return;
+  auto nav = run.hub->mainNavigationController();
+  auto tabs = run.hub->mainTabBarController();
+  run.hub->setIsInSetupFlow(false);
+  run.hub->clearCurrentSetupDev();
+  if (nav && tabs) nav->popToViewController(tabs, false);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+}
+
 StepOutcome joinFromList(AppRun& run) {
+  leaveWizard(run);
   backToLocalList(run);
   auto list = localList(run);
   if (!list) return {false, "join: no local device list"};
@@ -2514,6 +2610,7 @@ const std::vector<Step>& steps() {
       {"emptylist", emptyListPanel, {}},
       {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
       {"locallive", localLive, [](const AppRun& r) { return !r.tablet; }},
+      {"qrsetup", qrSetupStep, [](const AppRun& r) { return !r.tablet; }},
       {"join", joinFromList, [](const AppRun& r) { return !r.tablet; }},
       // The application menu and its pages.
       {"appmenu", appMenuStep, [](const AppRun& r) { return !r.tablet; }},

@@ -16,6 +16,7 @@
 #include "peers/relay/RelayTcpServer.h"
 #include "peers/router/RouterPeer.h"
 #include "peers/signalling/SignallingPeer.h"
+#include "peers/sticker/Sticker.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Paths.h"
@@ -280,6 +281,11 @@ void HomeNetwork::startLan() {
   fresh.name = "Garden";
   fresh.registered = false;
   lan_->addDevice(fresh);
+  // Its sticker, as the phone's camera will see it: the setup code with its MAC as printed.
+  const std::filesystem::path sticker = caFile_.parent_path() / "sticker.png";
+  if (writeStickerPNG(sticker.string(), {stickerCode(fresh.model, fresh.hwVer, "TSDEMO04", fresh.mac,
+                                                     fresh.model + "-E004", "")}))
+    stickerFile_ = sticker;
 }
 
 void HomeNetwork::startDevices() {
@@ -470,7 +476,8 @@ Value HomeNetwork::describe() const {
                {"signalling", signalling_->address()},
                {"wcp_address", lan_ ? lan_->broadcastAddress() : std::string()},
                {"wcp_port", lan_ ? lan_->port() : 0},
-               {"devices", devices}};
+               {"devices", devices},
+               {"camera_frames", stickerFile_.string()}};
 }
 
 bool HomeNetwork::writeDescription(const std::filesystem::path& file) const {
