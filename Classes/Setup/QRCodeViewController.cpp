@@ -45,7 +45,8 @@ std::shared_ptr<Button> answerButton(Rect frame, const char* id) {
   b->layer().borderColor = accent();
   b->layer().borderWidth = 1;
   b->layer().cornerRadius = 6;
-  b->setTitleColor(accent());
+  // The titles take a darker shade of the accent: the accent itself is too light on white to read.
+  b->setTitleColor(Color::rgba(0, 0.42, 0.52, 1));
   b->setTestId(id);
   return b;
 }

@@ -25,6 +25,9 @@ void WPSPromotionViewController::viewDidLoad() {
   arDescription = {localizedString("find_wps")};
   SetupViewController::viewDidLoad();
   setTitle(localizedString("wps_setup"));
+  // The answers' titles in a darker shade of the accent, readable on the panel's white buttons.
+  for (const auto& b : {backButton(), nextButton()})
+    if (b) b->setTitleColor(Color::rgba(0, 0.42, 0.52, 1));
   std::weak_ptr<WPSPromotionViewController> weak =
       std::static_pointer_cast<WPSPromotionViewController>(shared_from_this());
   navigationItem().setLeftBarButtonItem(
