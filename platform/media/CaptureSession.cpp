@@ -14,6 +14,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/media/RecordPermission.h"
 
 namespace platform::media {
 
@@ -243,12 +244,7 @@ void requestVideoAccess(VideoAccessCallback callback) {
     std::lock_guard lock(g_accessMu);
     responder = g_accessResponder;
   }
-  auto pending = std::make_shared<VideoAccessCallback>(std::move(callback));
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  VideoAccessCallback answer = [pending, answered](bool granted) {
-    if (answered->exchange(true)) return;
-    RunLoop::main().post([pending, granted] { (*pending)(granted); });
-  };
+  VideoAccessCallback answer = answerOnceOnMainLoop(std::move(callback));
   if (responder) {
     responder(std::move(answer));
     return;
