@@ -286,7 +286,7 @@ TEST_P(QRSetup, ModelsRouteByTheirGuides) {
     std::vector<uint64_t> rows;  // the method list's rows
   };
   for (const Case& c : {Case{"TC-6100", 0, {1, 3}}, Case{"TC-6200", 0, {}}, Case{"TC-6300", 2, {}},
-                        Case{"TC-6400", 7, {}}, Case{"TC-6500", 0, {7, 1}}}) {
+                        Case{"TC-6400", 7, {}}, Case{"TC-6500", 0, {1, 7}}}) {
     SCOPED_TRACE(c.model);
     ASSERT_NO_FATAL_FAILURE(openQR());
     ASSERT_TRUE(next(scanned(c.model)));
@@ -311,10 +311,11 @@ TEST_P(QRSetup, TheBluetoothCardOfTheMethodListOpensTheBluetoothGuide) {
   auto list = topAs<OnlineSetupListViewController>();
   ASSERT_TRUE(list);
   auto table = list->camTypetableview();
-  auto cell = std::dynamic_pointer_cast<OnLineSetupTypeCell>(table->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
+  // Ethernet leads; the Bluetooth LE card follows.
+  auto cell = std::dynamic_pointer_cast<OnLineSetupTypeCell>(table->cellForRowAtIndexPath(IndexPath::forRow(1, 0)));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->camTypeLabel->text(), localizedString("ble_option"));
-  ASSERT_TRUE(driver().selectRow(table, IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(driver().selectRow(table, IndexPath::forRow(1, 0)));
   advance(1);
   auto guide = topAs<QIGViewController>();
   ASSERT_TRUE(guide);
