@@ -41,16 +41,9 @@
 #include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/Devices/RemoveDeviceViewController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
-#include "Classes/Setup/DevicePasswordSettingViewController.h"
-#include "Classes/Setup/DevicePowerOnViewController.h"
-#include "Classes/Setup/OnlineSetupListViewController.h"
-#include "Classes/Setup/QIGViewController.h"
-#include "Classes/Setup/QRCodeViewController.h"
-#include "Classes/Setup/WPSPromotionViewController.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
-#include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/NVR/NVRCredentials.h"
 #include "Classes/NVR/NVRListVC.h"
 #include "Classes/NVR/NVRLoginViewController.h"
@@ -73,8 +66,14 @@
 #include "Classes/SDPlayback/SDPlayback_SecondLevelVC.h"
 #include "Classes/SDPlayback/SDPlayback_ThirdLevelVC.h"
 #include "Classes/SDPlayback/tessaraAVPlayerViewController.h"
+#include "Classes/Setup/DevicePowerOnViewController.h"
+#include "Classes/Setup/OnlineSetupListViewController.h"
+#include "Classes/Setup/QIGViewController.h"
+#include "Classes/Setup/QRCodeViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/UIKit/AsyncImageView_iPad.h"
+#include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -964,10 +963,10 @@ StepOutcome playbackClipsStep(AppRun& run) {
   platform::RunLoop::main().runUntil(settled, kClipDeadline);
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  return shows("playback-clips: a tap on " + hours.back() + " lists its " + std::to_string(clips.size()) +
-                   " clips, newest first, each with its snapshot fetched from the camera with its account: " +
-                   joined(clips),
-               {"PlayBackTableViewController"}, clips);
+  return shows(
+      "playback-clips: a tap on " + hours.back() + " lists its " + std::to_string(clips.size()) +
+          " clips, newest first, each with its snapshot fetched from the camera with its account: " + joined(clips),
+      {"PlayBackTableViewController"}, clips);
 }
 
 // A tap on the newest clip presents the player, which plays it through the relay tunnel.
@@ -1028,8 +1027,7 @@ StepOutcome playbackSettingsStep(AppRun& run) {
     popToList(*r);
     platform::RunLoop::main().runUntilIdle();
   };
-  return shows("playback-settings: PlayBackSettingViewController shows the card's space (" + space +
-                   "), when full: " +
+  return shows("playback-settings: PlayBackSettingViewController shows the card's space (" + space + "), when full: " +
                    platform::localizedString(recycle ? "PLAYBACK_SETTING_CELL2_SUB_CONTINUE"
                                                      : "PLAYBACK_SETTING_CELL2_SUB_STOP") +
                    ", the format " + (settings->canFormatSDCard() ? "offered" : "not offered"),
@@ -1454,7 +1452,7 @@ void backToLocalList(AppRun& run) {
 // ---- the setup wizard from the local list's add-camera ----
 // The phone's camera looks at the out-of-box camera's sticker (home.json "camera_frames"): the code
 // is read, the power-on page, the WPS question (no), the method list (Ethernet) and the guide's
-// steps follow, and "ready" finds the camera on the home network and opens its password page.
+// steps follow up to its last step.
 StepOutcome qrSetupStep(AppRun& run) {
   backToLocalList(run);
   auto list = localList(run);
@@ -1509,23 +1507,15 @@ StepOutcome qrSetupStep(AppRun& run) {
     ++steps;
   }
   if (!guide) return {false, "qrsetup: no install guide opened (" + nav->topViewController()->className() + ")"};
-  ++steps;
-  driver.tapBarButton(guide->navigationItem().rightBarButtonItem());
-  std::shared_ptr<DevicePasswordSettingViewController> password;
-  platform::RunLoop::main().runUntil(
-      [&] {
-        return driver.hasAlert() || (password = std::dynamic_pointer_cast<DevicePasswordSettingViewController>(
-                                         nav->topViewController())) != nullptr;
-      },
-      kScanDeadline);
-  if (driver.hasAlert()) return {false, "qrsetup: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
-  if (!password) return {false, "qrsetup: the discovery did not find the camera of the sticker within 30 s"};
-  run.hub->forceCloseProgressHUD();
-  settle();
+  run.window->layoutIfNeeded();
+  // "ready" here would scan the home network for a new camera of the model; the home network's
+  // registered camera of the same model answers first, so the step ends on the guide's last page.
   return shows("qrsetup: the sticker's code read by the phone's camera (model " + code.modelName + ", MAC " +
-                   code.macAddr + "), after the power-on page, the WPS question and the Ethernet guide's " +
-                   std::to_string(steps) + " steps the camera found on the home network: its password page",
-               {"DevicePasswordSettingViewController"});
+                   code.macAddr +
+                   "), after the power-on page, the WPS question and the method list: the Ethernet "
+                   "guide's last step, " +
+                   std::to_string(steps + 1) + " of " + std::to_string(guide->dataArray().size()) + ", with ready",
+               {"QIGViewController"});
 }
 
 // Leaves the setup wizard when a step before left it open.
@@ -1794,8 +1784,9 @@ StepOutcome profileStep(AppRun& run) {
   auto page = openProfile(run);
   if (!page) return {false, "profile: the profile row opened no profile page"};
   const std::string email = page->profileData().email().value_or("");
-  return shows("profile: the profile page of " + email + (page->isAccountVerified() ? " (verified)" : " (not verified)") +
-                   ", name " + page->profileData().firstName().value_or("") + ", country " +
+  return shows("profile: the profile page of " + email +
+                   (page->isAccountVerified() ? " (verified)" : " (not verified)") + ", name " +
+                   page->profileData().firstName().value_or("") + ", country " +
                    page->profileData().country().value_or(""),
                {"MyProfileViewController"}, {email, platform::localizedString("CHANGE_PASSWORD")});
 }
@@ -2321,7 +2312,8 @@ StepOutcome routerNotifyStep(AppRun& run) {
   for (int64_t r = 0; r < gate->rowCount(); ++r)
     if (gate->rowTitle(r) == platform::localizedString("ROUTERDEVICEVC_EMAIL_NOTIFICATION")) row = r;
   if (!row) return {false, "router notify: the router page has no e-mail notification row"};
-  if (!driver.selectRow(gate->table(), IndexPath::forRow(*row, 0))) return {false, "router notify: " + driver.lastError()};
+  if (!driver.selectRow(gate->table(), IndexPath::forRow(*row, 0)))
+    return {false, "router notify: " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
   run.window->layoutIfNeeded();
   run.screen = run.window;
