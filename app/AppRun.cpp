@@ -20,6 +20,7 @@
 #include "Classes/NVR/NVRPages.h"
 #include "Classes/Devices/LocalDevicePages.h"
 #include "Classes/Setup/QRCodeViewController.h"
+#include "platform/media/CaptureSession.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
@@ -107,6 +108,9 @@ AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padI
     const auto https = platform::intValue(boxed.value("https_port", Value(0)));
     if (http > 0 && https > 0) setupcamera::setPorts(static_cast<uint64_t>(http), static_cast<uint64_t>(https));
   }
+  // The phone's camera looks at the out-of-box camera's sticker that the home network drew.
+  if (const std::string frames = text(description, "camera_frames"); !frames.empty())
+    platform::media::CaptureDevice::setFrameSourcePath(frames);
   TessaraGlobalHandler::setIntegratorMaker([description] {
     TSIModuleFactories f = defaultModuleFactories();
     f.featureManager = [description](std::shared_ptr<FeatureManagerDelegate> d) {

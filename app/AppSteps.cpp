@@ -76,9 +76,12 @@
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/DevicePowerOnViewController.h"
 #include "Classes/Setup/GuideConnectWifiViewCtrler.h"
+#include "Classes/Setup/OnlineSetupListViewController.h"
 #include "Classes/Setup/QIGViewController.h"
+#include "Classes/Setup/QRCodeViewController.h"
 #include "Classes/Setup/SetupFinishViewController.h"
 #include "Classes/Setup/SiteSurveyTableViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "Classes/UIKit/AsyncImageView_iPad.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
@@ -1165,10 +1168,10 @@ StepOutcome playbackClipsStep(AppRun& run) {
   platform::RunLoop::main().runUntil(settled, kClipDeadline);
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  return shows("playback-clips: a tap on " + hours.back() + " lists its " + std::to_string(clips.size()) +
-                   " clips, newest first, each with its snapshot fetched from the camera with its account: " +
-                   joined(clips),
-               {"PlayBackTableViewController"}, clips);
+  return shows(
+      "playback-clips: a tap on " + hours.back() + " lists its " + std::to_string(clips.size()) +
+          " clips, newest first, each with its snapshot fetched from the camera with its account: " + joined(clips),
+      {"PlayBackTableViewController"}, clips);
 }
 
 // A tap on the newest clip presents the player, which plays it through the relay tunnel.
@@ -1229,8 +1232,7 @@ StepOutcome playbackSettingsStep(AppRun& run) {
     popToList(*r);
     platform::RunLoop::main().runUntilIdle();
   };
-  return shows("playback-settings: PlayBackSettingViewController shows the card's space (" + space +
-                   "), when full: " +
+  return shows("playback-settings: PlayBackSettingViewController shows the card's space (" + space + "), when full: " +
                    platform::localizedString(recycle ? "PLAYBACK_SETTING_CELL2_SUB_CONTINUE"
                                                      : "PLAYBACK_SETTING_CELL2_SUB_STOP") +
                    ", the format " + (settings->canFormatSDCard() ? "offered" : "not offered"),
@@ -1652,7 +1654,89 @@ void backToLocalList(AppRun& run) {
   run.window->layoutIfNeeded();
 }
 
+// ---- the setup wizard from the local list's add-camera ----
+// The phone's camera looks at the out-of-box camera's sticker (home.json "camera_frames"): the code
+// is read, the power-on page, the WPS question (no), the method list (Ethernet) and the guide's
+// steps follow up to its last step.
+StepOutcome qrSetupStep(AppRun& run) {
+  backToLocalList(run);
+  auto list = localList(run);
+  if (!list) return {false, "qrsetup: no local device list"};
+  auto devices = run.hub->localDevice();
+  const int64_t addRow = devices ? static_cast<int64_t>(devices->count()) : 0;
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(list->listtableView(), platform::ui::IndexPath::forRow(addRow, 0)))
+    return {false, "qrsetup: the add-camera row took no tap (" + driver.lastError() + ")"};
+  auto nav = run.hub->mainNavigationController();
+  auto settle = [&] {
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(700));
+    run.window->layoutIfNeeded();
+  };
+  settle();
+  auto qr = std::dynamic_pointer_cast<QRCodeViewController>(nav->topViewController());
+  if (!qr) return {false, "qrsetup: the add-camera row opened no QR code page"};
+  if (!driver.tap(qr->buttonNext())) return {false, "qrsetup: \"yes\" took no tap (" + driver.lastError() + ")"};
+  std::shared_ptr<DevicePowerOnViewController> power;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        return driver.hasAlert() ||
+               (power = std::dynamic_pointer_cast<DevicePowerOnViewController>(nav->topViewController())) != nullptr;
+      },
+      std::chrono::seconds(10));
+  if (driver.hasAlert()) return {false, "qrsetup: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
+  if (!power) return {false, "qrsetup: the camera read no setup code from the sticker within 10 s"};
+  const QRCodeScanInfo code = qr->scanResult();
+  settle();
+  // "next" on each page up to the guide's last step; the WPS question is answered "no" and the
+  // method list's Ethernet card taken.
+  if (!driver.tapBarButton(power->navigationItem().rightBarButtonItem()))
+    return {false, "qrsetup: the power-on page's next took no tap"};
+  settle();
+  if (auto wps = std::dynamic_pointer_cast<WPSPromotionViewController>(nav->topViewController())) {
+    if (!driver.tap(wps->backButton())) return {false, "qrsetup: the WPS question's no took no tap"};
+    settle();
+  }
+  if (auto methods = std::dynamic_pointer_cast<OnlineSetupListViewController>(nav->topViewController())) {
+    const auto& rows = methods->arQIGType();
+    auto at = std::find(rows.begin(), rows.end(), QIGViewController::kEthernet);
+    if (at == rows.end()) return {false, "qrsetup: the method list offers no Ethernet"};
+    driver.selectRow(methods->camTypetableview(), platform::ui::IndexPath::forRow(at - rows.begin(), 0));
+    settle();
+  }
+  std::shared_ptr<QIGViewController> guide;
+  int steps = 0;
+  while ((guide = std::dynamic_pointer_cast<QIGViewController>(nav->topViewController())) && !guide->isLastStep() &&
+         steps < 10) {
+    driver.tapBarButton(guide->navigationItem().rightBarButtonItem());
+    settle();
+    ++steps;
+  }
+  if (!guide) return {false, "qrsetup: no install guide opened (" + nav->topViewController()->className() + ")"};
+  run.window->layoutIfNeeded();
+  // "ready" here would scan the home network for a new camera of the model; the home network's
+  // registered camera of the same model answers first, so the step ends on the guide's last page.
+  return shows("qrsetup: the sticker's code read by the phone's camera (model " + code.modelName + ", MAC " +
+                   code.macAddr +
+                   "), after the power-on page, the WPS question and the method list: the Ethernet "
+                   "guide's last step, " +
+                   std::to_string(steps + 1) + " of " + std::to_string(guide->dataArray().size()) + ", with ready",
+               {"QIGViewController"});
+}
+
+// Leaves the setup wizard when a step before left it open.
+void leaveWizard(AppRun& run) {
+  if (!run.hub->isInSetupFlow()) return;
+  auto nav = run.hub->mainNavigationController();
+  auto tabs = run.hub->mainTabBarController();
+  run.hub->setIsInSetupFlow(false);
+  run.hub->clearCurrentSetupDev();
+  if (nav && tabs) nav->popToViewController(tabs, false);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+}
+
 StepOutcome joinFromList(AppRun& run) {
+  leaveWizard(run);
   backToLocalList(run);
   auto list = localList(run);
   if (!list) return {false, "join: no local device list"};
@@ -1905,8 +1989,9 @@ StepOutcome profileStep(AppRun& run) {
   auto page = openProfile(run);
   if (!page) return {false, "profile: the profile row opened no profile page"};
   const std::string email = page->profileData().email().value_or("");
-  return shows("profile: the profile page of " + email + (page->isAccountVerified() ? " (verified)" : " (not verified)") +
-                   ", name " + page->profileData().firstName().value_or("") + ", country " +
+  return shows("profile: the profile page of " + email +
+                   (page->isAccountVerified() ? " (verified)" : " (not verified)") + ", name " +
+                   page->profileData().firstName().value_or("") + ", country " +
                    page->profileData().country().value_or(""),
                {"MyProfileViewController"}, {email, platform::localizedString("CHANGE_PASSWORD")});
 }
@@ -2522,7 +2607,8 @@ StepOutcome routerNotifyStep(AppRun& run) {
   for (int64_t r = 0; r < gate->rowCount(); ++r)
     if (gate->rowTitle(r) == platform::localizedString("ROUTERDEVICEVC_EMAIL_NOTIFICATION")) row = r;
   if (!row) return {false, "router notify: the router page has no e-mail notification row"};
-  if (!driver.selectRow(gate->table(), IndexPath::forRow(*row, 0))) return {false, "router notify: " + driver.lastError()};
+  if (!driver.selectRow(gate->table(), IndexPath::forRow(*row, 0)))
+    return {false, "router notify: " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
   run.window->layoutIfNeeded();
   run.screen = run.window;
@@ -3098,6 +3184,7 @@ const std::vector<Step>& steps() {
       {"emptylist", emptyListPanel, {}},
       {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
       {"locallive", localLive, [](const AppRun& r) { return !r.tablet; }},
+      {"qrsetup", qrSetupStep, [](const AppRun& r) { return !r.tablet; }},
       {"join", joinFromList, [](const AppRun& r) { return !r.tablet; }},
       // The application menu and its pages.
       {"appmenu", appMenuStep, [](const AppRun& r) { return !r.tablet; }},

@@ -14,6 +14,9 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavut
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+# The camera capture stand-in reads QR symbols from its frames; the tests draw sticker codes.
+pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
@@ -31,6 +34,8 @@ add_library(tessara::deps::ffmpeg ALIAS PkgConfig::FFMPEG)
 add_library(tessara::deps::cairo ALIAS PkgConfig::CAIRO)
 add_library(tessara::deps::turbojpeg ALIAS PkgConfig::TURBOJPEG)
 add_library(tessara::deps::openal ALIAS PkgConfig::OPENAL)
+add_library(tessara::deps::zbar ALIAS PkgConfig::ZBAR)
+add_library(tessara::deps::qrencode ALIAS PkgConfig::QRENCODE)
 
 # Pictures the repository does not ship are drawn from the Material Design icon font at run time
 # (resources/images/pictures.json); without it they fall back to neutral shapes.

@@ -99,6 +99,7 @@ function(tessara_peers)
   endforeach()
   # The peers make their JPEG pictures and mux their HLS segments themselves, whatever the test links.
   target_link_libraries(tessara_peers PUBLIC tessara::deps::httplib tessara::deps::foundation tessara::deps::ffmpeg tessara::deps::turbojpeg
+                        tessara::deps::qrencode tessara::deps::cairo
                         GTest::gtest GTest::gmock)
   add_library(tessara_test_main STATIC "${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp"
                                        "${CMAKE_SOURCE_DIR}/tests/support/TestHome.cpp")

@@ -11,7 +11,7 @@ PACKAGES=(
   libspdlog-dev libfmt-dev libicu-dev libsqlite3-dev sqlite3 libxml2-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libturbojpeg0-dev libcairo2-dev fonts-dejavu-core fonts-material-design-icons-iconfont
-  libcpp-httplib-dev libopenal-dev libzbar-dev
+  libcpp-httplib-dev libopenal-dev libzbar-dev libqrencode-dev
   clang libclang-rt-14-dev curl openssl iproute2 socat jq
   libsecret-1-dev gnome-keyring dbus-daemon
   libwebsocketpp-dev chromium chromium-driver lld

@@ -7,7 +7,11 @@
 #include "Classes/Setup/BLETurnOnViewController.h"
 #include "Classes/Setup/ConnecttoCamAPViewCtrler.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Setup/DeviceModelTableViewController.h"
 #include "Classes/Setup/DevicePowerOnViewController.h"
+#include "Classes/Setup/OnlineSetupListViewController.h"
+#include "Classes/Setup/QRCodeViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
 #include "Classes/Setup/QIGViewController.h"
 #include "Classes/Setup/DeviceWirelessSettingViewController.h"
 #include "Classes/Setup/InputFormViewController.h"
@@ -23,6 +27,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
+#include "platform/media/CaptureSession.h"
 
 using namespace platform::ui;
 using platform::localizedString;
@@ -69,6 +74,50 @@ std::vector<SiteSurveyTableViewController::Network> galleryNetworks() {
   return {ap("attic", 0, 55), ap("Bakery", 5, 68), ap("Home Net", 5, 90), ap("Neighbour 5G", 2, 75)};
 }
 
+// What the camera sees of a sticker: a white label on a grey table with a code-like pattern (the
+// three corner squares and modules of a fixed sequence); the reader only shows it.
+std::shared_ptr<platform::media::RGBImage> galleryStickerFrame() {
+  using platform::media::RGBImage;
+  const int w = 640, h = 480, modules = 25, side = 8;
+  auto img = RGBImage::make(w, h, platform::media::PixelFormat::BGRX);
+  if (!img) return nullptr;
+  const int ox = (w - modules * side) / 2, oy = (h - modules * side) / 2;
+  uint32_t seed = 20261214;
+  std::vector<bool> dark(modules * modules);
+  for (auto&& d : dark) {
+    seed = seed * 1664525u + 1013904223u;
+    d = (seed >> 28) & 1;
+  }
+  auto finder = [&](int mx, int my, int x, int y) {
+    const int dx = x - mx, dy = y - my;
+    if (dx < 0 || dy < 0 || dx > 6 || dy > 6) return -1;
+    const bool ring = dx == 0 || dy == 0 || dx == 6 || dy == 6;
+    const bool core = dx >= 2 && dx <= 4 && dy >= 2 && dy <= 4;
+    return ring || core ? 1 : 0;
+  };
+  for (int y = 0; y < h; ++y) {
+    auto row = img->row(y);
+    for (int x = 0; x < w; ++x) {
+      uint8_t v = 140;
+      const bool label = x >= ox - 40 && x < ox + modules * side + 40 && y >= oy - 40 && y < oy + modules * side + 40;
+      if (label) v = 250;
+      const int mx = (x - ox) / side, my = (y - oy) / side;
+      if (x >= ox && y >= oy && mx < modules && my < modules) {
+        int f = finder(0, 0, mx, my);
+        if (f < 0) f = finder(modules - 7, 0, mx, my);
+        if (f < 0) f = finder(0, modules - 7, mx, my);
+        const bool on = f >= 0 ? f == 1 : dark[my * modules + mx];
+        if (on) v = 20;
+      }
+      row[x * 4 + 0] = v;
+      row[x * 4 + 1] = v;
+      row[x * 4 + 2] = v;
+      row[x * 4 + 3] = 0xFF;
+    }
+  }
+  return img;
+}
+
 }  // namespace
 
 std::vector<std::string> SetupGallery::screens() {
@@ -77,7 +126,9 @@ std::vector<std::string> SetupGallery::screens() {
           "setup-survey-empty", "setup-survey-key", "setup-manual-none",   "setup-manual-wep",
           "setup-manual-wpa",   "setup-rejoin",     "setup-close-ap",      "setup-rejoin-error",
           "setup-power-on",     "setup-guide-ethernet", "setup-guide-direct", "setup-guide-ble",
-          "setup-ap-not-found", "setup-ble-on",     "setup-ble-pin"};
+          "setup-ap-not-found", "setup-ble-on",     "setup-ble-pin",    "setup-qr-question",
+          "setup-qr-scanning",  "setup-qr-scanfail", "setup-models",    "setup-versions",   "setup-methods",
+          "setup-wps"};
 }
 
 std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tablet) {
@@ -136,6 +187,19 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
     DeviceBLEManager::sharedManager();
     platform::RunLoop::main().runUntilIdle();
     page = BLEDevicePinCodeViewController::create();
+  } else if (screen.rfind("setup-qr-", 0) == 0) {
+    page = QRCodeViewController::initWithNibName("");
+  } else if (screen == "setup-models") {
+    page = DeviceModelTableViewController::initWithModels(nullptr, {"TC-2100", "TC-3000", "TC-D100"});
+  } else if (screen == "setup-versions") {
+    auto versions = DeviceHWTableViewController::initWithHWSelectHandler("TC-2100", nullptr);
+    versions->setVersions({"A", "B"});
+    page = versions;
+  } else if (screen == "setup-methods") {
+    page = OnlineSetupListViewController::initWithRows({QIGViewController::kEthernet, QIGViewController::kDirect,
+                                                        QIGViewController::kBLE});
+  } else if (screen == "setup-wps") {
+    page = WPSPromotionViewController::initWithNibName("", "TC-3000", "B1", nullptr);
   } else if (screen == "setup-internettype" || screen == "setup-form") {
     page = InternetTypeViewController::initWithNibName("", device, galleryNetwork());
   } else {
@@ -178,6 +242,20 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
       found.push_back(std::make_shared<TessaraBLEDevice>(TessaraBLEDevice::Token{}, nullptr, name));
     pin->showDevices(std::move(found));
     pin->pincodeTF()->setText("482913");
+  } else if (screen == "setup-qr-scanning") {
+    // The camera shows the sticker; the gallery's frame is only looked at, never read.
+    auto qr = std::static_pointer_cast<QRCodeViewController>(page);
+    platform::media::CaptureDevice::resetFrameSource();
+    platform::media::CaptureDevice::pushFrame(galleryStickerFrame());
+    platform::media::setVideoAccessResponder([](platform::media::VideoAccessCallback answer) { answer(true); });
+    qr->clickButtonNext();
+    platform::RunLoop::main().runUntilIdle();
+    platform::media::setVideoAccessResponder(nullptr);
+    if (qr->captureSession()) qr->captureSession()->setConnectionEnabled(false);
+  } else if (screen == "setup-qr-scanfail") {
+    myUIString::sharedInstance()->errorAlert(localizedString("POPUP_TITLE_SCAN_FAIL"),
+                                             localizedString("POPUP_CONTENT_SCAN_FAIL"), {},
+                                             QRCodeViewController::kTagScanFail);
   } else if (screen == "setup-wireless") {
     auto wireless = std::static_pointer_cast<DeviceWirelessSettingViewController>(page);
     wireless->setSSID("Garden");
@@ -196,6 +274,7 @@ std::shared_ptr<Image> SetupGallery::render(const std::string& screen, bool tabl
   if (!window) return nullptr;
   auto img = render::renderView(*window, 1);
   myUIString::sharedInstance()->reSetAlert();
+  platform::media::CaptureDevice::resetFrameSource();
   Application::shared().reset();
   return img;
 }

@@ -20,6 +20,15 @@ void setRecordPermissionResponder(RecordPermissionResponder responder) {
   g_responder = std::move(responder);
 }
 
+RecordPermissionCallback answerOnceOnMainLoop(RecordPermissionCallback callback) {
+  auto pending = std::make_shared<RecordPermissionCallback>(std::move(callback));
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  return [pending, answered](bool granted) {
+    if (answered->exchange(true)) return;
+    RunLoop::main().post([pending, granted] { (*pending)(granted); });
+  };
+}
+
 void requestRecordPermission(RecordPermissionCallback callback) {
   if (!callback) return;
   RecordPermissionResponder responder;
@@ -29,12 +38,7 @@ void requestRecordPermission(RecordPermissionCallback callback) {
   }
   // The caller hears exactly one answer, on the main loop, whatever thread answers and however
   // often a faulty responder calls back.
-  auto pending = std::make_shared<RecordPermissionCallback>(std::move(callback));
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  RecordPermissionCallback answer = [pending, answered](bool granted) {
-    if (answered->exchange(true)) return;
-    RunLoop::main().post([pending, granted] { (*pending)(granted); });
-  };
+  RecordPermissionCallback answer = answerOnceOnMainLoop(std::move(callback));
   if (responder)
     responder(std::move(answer));
   else

@@ -16,4 +16,8 @@ void requestRecordPermission(RecordPermissionCallback callback);
 // Installs who answers (none: the default, granted).
 void setRecordPermissionResponder(RecordPermissionResponder responder);
 
+// The caller's answer as one that may be called from any thread and any number of times: the
+// caller hears the first answer only, on the main run loop. The camera's access question shares it.
+RecordPermissionCallback answerOnceOnMainLoop(RecordPermissionCallback callback);
+
 }  // namespace platform::media

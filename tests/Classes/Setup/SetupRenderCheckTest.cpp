@@ -76,6 +76,13 @@ const Screen kScreens[] = {
     {"setup-ap-not-found", "ap_only_camera_not_detected_description"},
     {"setup-ble-on", "BLE_TURN_ON_BT_DESC"},
     {"setup-ble-pin", "TC-3000-77EE"},
+    {"setup-qr-question", "find_qr"},
+    {"setup-qr-scanning", "qr_setup"},
+    {"setup-qr-scanfail", "POPUP_CONTENT_SCAN_FAIL"},
+    {"setup-models", "TC-2100"},
+    {"setup-versions", "find_hw"},
+    {"setup-methods", "ble_option"},
+    {"setup-wps", "find_wps"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, SetupRenderCheck, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()),

@@ -17,6 +17,7 @@
 #include "peers/relay/RelayTcpServer.h"
 #include "peers/router/RouterPeer.h"
 #include "peers/signalling/SignallingPeer.h"
+#include "peers/sticker/Sticker.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Paths.h"
@@ -331,6 +332,11 @@ void HomeNetwork::startLan() {
   boxed.httpPort = setupCamera_->http().port();
   boxed.httpsPort = setupCamera_->https().port();
   setupDevice_ = &lan_->addDevice(boxed);
+  // Its sticker, as the phone's camera will see it: the setup code with its MAC as printed.
+  const std::filesystem::path sticker = caFile_.parent_path() / "sticker.png";
+  if (writeStickerPNG(sticker.string(), {stickerCode(fresh.model, fresh.hwVer, "TSDEMO04", fresh.mac,
+                                                     fresh.model + "-E004", "")}))
+    stickerFile_ = sticker;
 }
 
 void HomeNetwork::startDevices() {
@@ -647,7 +653,8 @@ Value HomeNetwork::describe() const {
                 Value{{"tessara_id", member(member(demo(), "setup_camera"), "tessara_id")},
                       {"mac", member(member(demo(), "setup_camera"), "mac")},
                       {"http_port", setupCamera_ ? setupCamera_->http().port() : 0},
-                      {"https_port", setupCamera_ ? setupCamera_->https().port() : 0}}}};
+                      {"https_port", setupCamera_ ? setupCamera_->https().port() : 0}}},
+               {"camera_frames", stickerFile_.string()}};
 }
 
 bool HomeNetwork::writeDescription(const std::filesystem::path& file) const {

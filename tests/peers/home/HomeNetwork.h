@@ -93,6 +93,7 @@ class HomeNetwork {
   void serveIntroductionPages();
 
   std::filesystem::path caFile_;
+  std::filesystem::path stickerFile_;  // the out-of-box camera's sticker (empty when not drawn)
   std::unique_ptr<TestCA> ca_;
   std::unique_ptr<CloudRestPeer> cloud_;
   uint16_t cloudPort_ = 0;  // kept after stopCloud, so the description still names it
