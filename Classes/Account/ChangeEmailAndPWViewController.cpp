@@ -15,8 +15,6 @@ using namespace platform::ui;
 
 namespace {
 
-// The camera's rule for its admin password (printable ASCII without blanks, 6 to 30 characters).
-constexpr const char* kDevicePasswordPattern = "^[!-~]{6,30}$";
 // The camera took the new password.
 constexpr uint64_t kEventDevicePasswordSet = 1325;
 
@@ -272,12 +270,7 @@ void ChangeEmailAndPWViewController::onApply() {
   }
   // The limits shown under the form are the camera's own: a password outside them is refused
   // here rather than sent.
-  if (!nsstring::matchesPattern(confirmPassword_, kDevicePasswordPattern)) {
-    presenter->errorAlert(platform::localizedString("ERR_TITLE_DEVICE_PASSWORD_INVALID"),
-                          platform::localizedString("ERR_MSG_DEVICE_PASSWORD_INVALID"), alertSelf(),
-                          account::kAlertTagPlain);
-    return;
-  }
+  if (!account::passwordKeepsRuleOrAlert(confirmPassword_, alertSelf())) return;
   presenter->errorAlert("", platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY"), alertSelf(), kTagConfirmDevice);
 }
 

@@ -26,6 +26,7 @@ class RecorderPeer;
 class RouterPeer;
 class SignallingPeer;
 class TestCA;
+class WcpDevicePeer;
 class WcpLan;
 
 class HomeNetwork {
@@ -54,6 +55,10 @@ class HomeNetwork {
   RouterPeer& router() { return *router_; }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }
+  // The local discovery's side of the account's camera, and of the joinable camera nobody has
+  // registered yet (each can misbehave on demand).
+  WcpDevicePeer& lanCamera() { return *lanCamera_; }
+  WcpDevicePeer& joinableCamera() { return *joinableCamera_; }
 
  private:
   void startCloud();
@@ -80,6 +85,8 @@ class HomeNetwork {
   std::unique_ptr<RecorderPeer> recorder_;
   std::vector<std::unique_ptr<relaypeer::RelayTcpServer>> relays_;
   std::unique_ptr<WcpLan> lan_;  // the local discovery's broadcast domain and its cameras
+  WcpDevicePeer* lanCamera_ = nullptr;       // owned by lan_
+  WcpDevicePeer* joinableCamera_ = nullptr;  // owned by lan_
 };
 
 }  // namespace tessara::peers
