@@ -17,6 +17,8 @@ namespace {
 
 // The camera took the new password.
 constexpr uint64_t kEventDevicePasswordSet = 1325;
+// The camera refused the new password or failed to take it.
+constexpr uint64_t kEventDevicePasswordError = 1326;
 
 }  // namespace
 
@@ -295,6 +297,7 @@ void ChangeEmailAndPWViewController::alertViewClickedButtonAtIndex(AlertView& al
         const std::string& text = confirmPassword_;
         const std::string encoded = myUtility::base64StringFromData(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        awaitingDeviceAnswer_ = true;
         hub->camSetDevicePassword(currentDeviceID_, encoded,
                                   std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()));
       } else {
@@ -333,6 +336,10 @@ void ChangeEmailAndPWViewController::onTessaraAccountDidReceiveData(const Tessar
 }
 
 void ChangeEmailAndPWViewController::onCameraDidReceiveData(const CameraResponseData& data) {
+  // Only the password change's own answers end the wait: taken, or refused or failed.
+  if (!awaitingDeviceAnswer_ || (data.event != kEventDevicePasswordSet && data.event != kEventDevicePasswordError))
+    return;
+  awaitingDeviceAnswer_ = false;
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (hub) hub->showProgressHUD(false, 1, std::nullopt, nullptr);
   if (data.event == kEventDevicePasswordSet) {

@@ -29,6 +29,8 @@ std::shared_ptr<View> enableLayoutView() {
   v->setBackgroundColor(Color::white());
   auto table = std::make_shared<TableView>(Rect{0, 0, w, h}, TableViewStyle::Plain);
   table->setTestId("enable-table");
+  // The table fills whatever the navigation leaves of the page below its bar.
+  table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   v->addSubview(table);
   return v;
 }

@@ -84,7 +84,9 @@ std::shared_ptr<Window> ProfileGallery::build(const std::string& screen, bool ta
     page = p;
     after = [p] {
       p->firstName->setText("Ann");
+      p->lastName->setText("Lee");
       p->email->setText("ann@cloud.test");
+      p->password->setText("new-pass-1");
       p->textFieldDidChange(*p->email);
     };
   } else {

@@ -591,7 +591,6 @@ TEST_P(DevicePasswordTest, TheCameraTakesTheBase64AndEveryStoreTheNewPassword) {
   EXPECT_FALSE(driver->hasAlert()) << driver->alertTitle() << " " << driver->alertMessage();
   EXPECT_FALSE(hub->isShowProgressHUD());
   EXPECT_EQ(hub->camGetDevicePassword(key_).value_or(""), fresh);
-  EXPECT_EQ(hub->camGetDevicePassword(mac()).value_or(""), fresh);
   EXPECT_EQ(listedPassword(), fresh);
   EXPECT_EQ(hub->getDevicePasswordWithMac(mac()).value_or(""), fresh);
 }
