@@ -2678,7 +2678,6 @@ const std::vector<Step>& steps() {
       // The tablet's menu in the master column and its profile row (a hub of its own, signed in).
       {"profile", tabletProfileStep, [](const AppRun& r) { return r.tablet; }},
       {"profile-settings", profileSettingsStep, [](const AppRun& r) { return r.tablet; }},
-      {"profile-saved", profileSavedStep, [](const AppRun& r) { return r.tablet; }},
       // The router's pages from the cloud list.
       {"router", routerStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-wifi", routerWifiStep, [](const AppRun& r) { return !r.tablet; }},
