@@ -20,6 +20,7 @@
 #include "Classes/Account/SettingRootController.h"
 #include "Classes/Account/SettingTableViewController.h"
 #include "Classes/Account/SignInVC.h"
+#include "Classes/Account/myProfileSettingViewController.h"
 #include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/CameraSettings/IPCamSetting_DetectionRoot.h"
@@ -1965,35 +1966,167 @@ StepOutcome settingsStep(AppRun& run) {
                 platform::localizedString("SETTING_MUTE_DEFAULT")});
 }
 
-// The menu's profile row: the page opens with the cloud's answer.
+// The menu's profile row: the page opens with the cloud's answer, above the menu (phone) or in
+// the detail pane beside it (tablet).
 std::shared_ptr<MyProfileViewController> openProfile(AppRun& run) {
   auto menu = appMenu(run);
-  auto nav = run.hub->mainNavigationController();
+  auto nav = deviceNavigation(run);
   if (!menu || !nav) return nullptr;
-  nav->popToViewController(menu, false);
+  if (!run.tablet) nav->popToViewController(menu, false);
   platform::RunLoop::main().runUntilIdle();
   const auto& keys = menu->rowKeys();
   auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kProfile);
   if (it == keys.end()) return nullptr;
+  const auto before = nav->topViewController();
   platform::ui::testing::Driver driver(run.window);
   if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0))) return nullptr;
   platform::RunLoop::main().runUntil(
-      [&] { return std::dynamic_pointer_cast<MyProfileViewController>(nav->topViewController()) != nullptr; },
+      [&] {
+        auto top = nav->topViewController();
+        return top != before && std::dynamic_pointer_cast<MyProfileViewController>(top) != nullptr;
+      },
       kSignInDeadline);
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
   run.window->layoutIfNeeded();
   return std::dynamic_pointer_cast<MyProfileViewController>(nav->topViewController());
 }
 
+StepOutcome profileOutcome(const std::string& step, const std::shared_ptr<MyProfileViewController>& page,
+                           const std::string& how) {
+  const std::string email = page->profileData().email().value_or("");
+  const std::string name = page->profileData().firstName().value_or("");
+  return shows(step + ": " + how + " " + email + (page->isAccountVerified() ? " (verified)" : " (not verified)") +
+                   ", name " + name + ", country " + page->profileData().country().value_or(""),
+               {"MyProfileViewController"}, {email, name, platform::localizedString("CHANGE_PASSWORD")});
+}
+
 StepOutcome profileStep(AppRun& run) {
   auto page = openProfile(run);
   if (!page) return {false, "profile: the profile row opened no profile page"};
-  const std::string email = page->profileData().email().value_or("");
-  return shows("profile: the profile page of " + email +
-                   (page->isAccountVerified() ? " (verified)" : " (not verified)") + ", name " +
-                   page->profileData().firstName().value_or("") + ", country " +
-                   page->profileData().country().value_or(""),
-               {"MyProfileViewController"}, {email, platform::localizedString("CHANGE_PASSWORD")});
+  return profileOutcome("profile", page, "the profile page of");
+}
+
+// The first name the run saves at the cloud from the profile's settings page.
+constexpr const char* kSavedFirstName = "Robin";
+
+std::shared_ptr<MyProfileViewController> shownProfile(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  return nav ? std::dynamic_pointer_cast<MyProfileViewController>(nav->topViewController()) : nullptr;
+}
+
+// The profile page's settings row: the settings page, its first name retyped, Apply offered.
+StepOutcome profileSettingsStep(AppRun& run) {
+  auto profile = shownProfile(run);
+  if (!profile) profile = openProfile(run);
+  if (!profile) return {false, "profile settings: no profile page to start from"};
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(profile->tableView(), IndexPath::forRow(0, 1)))
+    return {false, "profile settings: the settings row: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  auto page = std::dynamic_pointer_cast<myProfileSettingViewController>(deviceNavigation(run)->topViewController());
+  if (!page) return {false, "profile settings: the settings row opened no settings page, " + onScreen(run)};
+  page->tableview()->layoutIfNeeded();
+  auto cell =
+      std::dynamic_pointer_cast<MyProfileNameCell>(page->tableview()->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
+  auto field = cell ? cell->inputName() : nullptr;
+  if (!field) return {false, "profile settings: no first-name field"};
+  const std::string before = field->text();
+  if (!before.empty()) driver.deleteBackward(field, static_cast<int>(before.size()));
+  driver.typeText(field, kSavedFirstName);
+  field->resignFirstResponder();
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  if (!page->controlPanel() || !page->controlPanel()->isShow())
+    return {false, "profile settings: no Apply panel after the name changed"};
+  return shows("profile settings: the settings page from the profile page, first name " + before + " retyped as " +
+                   kSavedFirstName + ", " + platform::localizedString("UI_BTN_APPLY") + " offered",
+               {"myProfileSettingViewController"}, {platform::localizedString("UI_BTN_APPLY")});
+}
+
+// Apply, the saved answer, then the profile page opened anew from the menu: its record is the
+// cloud's, read back after the save.
+StepOutcome profileSavedStep(AppRun& run) {
+  auto page = std::dynamic_pointer_cast<myProfileSettingViewController>(deviceNavigation(run)->topViewController());
+  if (!page || !page->controlPanel() || page->controlPanel()->buttons().empty())
+    return {false, "profile saved: the settings page with its Apply panel is not on screen"};
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tap(page->controlPanel()->buttons().front()))
+    return {false, "profile saved: Apply: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([&] { return driver.hasAlert(); }, kSignInDeadline);
+  if (!driver.hasAlert()) return {false, "profile saved: the cloud did not answer the save within 30 s"};
+  const std::string answer = driver.alertMessage();
+  if (answer != platform::localizedString("SET_ACCOUNT_INFO_SUCCESSFUL"))
+    return {false, "profile saved: the save was answered with \"" + driver.alertTitle() + " " + answer + "\""};
+  driver.answerAlert("UI_BTN_OK");
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  auto profile = openProfile(run);
+  if (!profile) return {false, "profile saved: the profile row opened no profile page again"};
+  if (profile->profileData().firstName().value_or("") != kSavedFirstName)
+    return {false,
+            "profile saved: the cloud gave back the name \"" + profile->profileData().firstName().value_or("") + "\""};
+  return profileOutcome("profile saved", profile,
+                        std::string("Apply saved the first name ") + kSavedFirstName +
+                            " at the cloud; the profile page opened anew reads it back:");
+}
+
+// The profile page's password row: the change page, shown and left unapplied.
+StepOutcome profilePasswordStep(AppRun& run) {
+  auto profile = shownProfile(run);
+  if (!profile) profile = openProfile(run);
+  if (!profile) return {false, "profile password: no profile page to start from"};
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(profile->tableView(), IndexPath::forRow(2, 0)))
+    return {false, "profile password: the password row: " + driver.lastError()};
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  if (driver.hasAlert()) return {false, "profile password: the row answered \"" + driver.alertMessage() + "\""};
+  auto page = std::dynamic_pointer_cast<ChangeEmailAndPWViewController>(deviceNavigation(run)->topViewController());
+  if (!page || page->pageType() != ChangeEmailAndPWViewController::kAccountPassword)
+    return {false, "profile password: the password row opened no password page, " + onScreen(run)};
+  return shows(
+      "profile password: the password change page from the profile page (current, new and confirmed "
+      "password), nothing applied",
+      {"ChangeEmailAndPWViewController"}, {platform::localizedString("item_title_enter_pwd")});
+}
+
+// The tablet signed in with the demo account, the master column switched to the application menu.
+std::string uncoverTabletMenu(AppRun& run) {
+  run.startHub(true);
+  enableWebPages(run);
+  waitForFeatureFile(run);
+  auto root = run.hub->mainRootController();
+  auto split = root ? root->splitViewController() : nullptr;
+  if (!split) return "the tablet's split view is not on screen";
+  auto closeFlow = [&] {
+    if (!std::dynamic_pointer_cast<AccountFlowPage>(split->presentedViewController())) return;
+    split->dismissViewControllerAnimated(false);
+    platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
+  };
+  closeFlow();
+  auto answers = std::make_shared<MenuSignIn>();
+  run.hub->signInToTessaraByAccount(demoSetting("account"), demoSetting("password"), answers);
+  platform::RunLoop::main().runUntil([&] { return !answers->events.empty(); }, kSignInDeadline);
+  run.hub->forceCloseProgressHUD();
+  if (!run.hub->isSignIn()) return "the demo account did not sign in within 30 s";
+  closeFlow();
+  auto master = std::dynamic_pointer_cast<ServiceControllerPage>(split->serviceNavController());
+  if (!master) return "the master column is not on screen";
+  master->switchViewControllerWithServiceMode(3, false);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  auto menu = appMenu(run);
+  if (!menu || split->serviceNavController()->topViewController() != menu)
+    return "the master column did not show the application menu";
+  return {};
+}
+
+StepOutcome tabletProfileStep(AppRun& run) {
+  if (const std::string error = uncoverTabletMenu(run); !error.empty()) return {false, "profile: " + error};
+  auto page = openProfile(run);
+  if (!page) return {false, "profile: the menu's profile row opened no profile page, " + onScreen(run)};
+  run.screen = run.window;
+  return profileOutcome("profile", page, "the menu in the master column, its profile row: the profile page of");
 }
 
 StepOutcome pushSwitchesStep(AppRun& run) {
@@ -3190,6 +3323,9 @@ const std::vector<Step>& steps() {
       {"appmenu", appMenuStep, [](const AppRun& r) { return !r.tablet; }},
       {"settings", settingsStep, [](const AppRun& r) { return !r.tablet; }},
       {"profile", profileStep, [](const AppRun& r) { return !r.tablet; }},
+      {"profile-settings", profileSettingsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"profile-saved", profileSavedStep, [](const AppRun& r) { return !r.tablet; }},
+      {"profile-password", profilePasswordStep, [](const AppRun& r) { return !r.tablet; }},
       {"pushswitches", pushSwitchesStep, [](const AppRun& r) { return !r.tablet; }},
       {"about", aboutStep, [](const AppRun& r) { return !r.tablet; }},
       {"news", newsStep, [](const AppRun& r) { return !r.tablet; }},
@@ -3209,6 +3345,9 @@ const std::vector<Step>& steps() {
       {"router-device", routerDeviceStep, [](const AppRun& r) { return r.tablet; }},
       {"router-settings", routerSettingsStep, [](const AppRun& r) { return r.tablet; }},
       {"router-apply", routerSettingsApplyStep, [](const AppRun& r) { return r.tablet; }},
+      // The tablet's menu in the master column and its profile row (a hub of its own, signed in).
+      {"profile", tabletProfileStep, [](const AppRun& r) { return r.tablet; }},
+      {"profile-settings", profileSettingsStep, [](const AppRun& r) { return r.tablet; }},
       // The router's pages from the cloud list.
       {"router", routerStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-wifi", routerWifiStep, [](const AppRun& r) { return !r.tablet; }},

@@ -4,10 +4,12 @@
 #include "ChangeEmailAndPWViewController.h"
 #include "Classes/Core/HubPages.h"
 #include "ConsentsViewController.h"
+#include "CreateTessaraAccountViewController.h"
+#include "EnableTessaraViewController.h"
 #include "MyAppsVC.h"
 #include "MyAppsWebVC.h"
-#include "NewFeatureVC.h"
 #include "MyProfileViewController.h"
+#include "NewFeatureVC.h"
 #include "SettingAboutController.h"
 #include "SettingAppController.h"
 #include "SettingHelpController.h"
@@ -54,6 +56,10 @@ void registerAccountPages() {
   HubPages::registerPage("ChangeCountryViewController", [] { return ChangeCountryViewController::initWithNibName(); });
   HubPages::registerPage("deleteAccountInfoViewController",
                          [] { return deleteAccountInfoViewController::initWithNibName(); });
+  // The enable-service page of a device setup has no opener of its own: callers open it by name.
+  HubPages::registerPage("EnableTessaraViewController", [] { return EnableTessaraViewController::initWithNibName(); });
+  HubPages::registerPage("CreateTessaraAccountViewController",
+                         [] { return CreateTessaraAccountViewController::instantiateInitialViewController(); });
   HubPages::registerAccountFlow([](bool onlySignIn, bool skip, HubPages::AccountFinish finish) {
     return TessaraAccountNavigationController::initWithOnlySignIn(onlySignIn, skip, std::move(finish));
   });

@@ -3,11 +3,13 @@
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/TransparentUIToolBar.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
+#include "Classes/Utility/NSStringCategories.h"
 #include "Classes/Utility/NetworkUtility.h"
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -134,6 +136,40 @@ void setAccentText(Label& label, const std::string& text, bool underline) {
   run.color = accent();
   run.underline = underline;
   label.setAttributedText({run});
+}
+
+std::string trimmedOfBlanks(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  return text.substr(b, e - b);
+}
+
+bool passwordKeepsRuleOrAlert(const std::string& password, std::weak_ptr<platform::ui::AlertViewDelegate> delegate) {
+  if (nsstring::matchesPattern(password, "^[!-~]{6,30}$")) return true;
+  myUIString::sharedInstance()->errorAlert(platform::localizedString("ERR_TITLE_DEVICE_PASSWORD_INVALID"),
+                                           platform::localizedString("ERR_MSG_DEVICE_PASSWORD_INVALID"),
+                                           std::move(delegate), kAlertTagPlain);
+  return false;
+}
+
+void confirmNewAccountEmail(platform::ui::ViewController& page, const std::string& email,
+                            std::weak_ptr<platform::ui::AlertViewDelegate> olderSystems, int64_t tag,
+                            std::function<void()> retype, std::function<void()> create) {
+  using namespace platform::ui;
+  const std::string hint = platform::localizedString("CHECK_EMAIL_OR_RETYPE_HINT");
+  if (Application::shared().systemVersion() >= 8) {
+    auto alert = std::make_shared<AlertController>(email, hint, AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::make(platform::localizedString("RETYPE-EMAIL"), AlertActionStyle::Default,
+                                       [retype = std::move(retype)](AlertAction&) { retype(); }));
+    alert->addAction(AlertAction::make(platform::localizedString("UI_BTN_OK"), AlertActionStyle::Default,
+                                       [create = std::move(create)](AlertAction&) { create(); }));
+    page.presentViewController(alert, true);
+    return;
+  }
+  auto presenter = myUIString::sharedInstance();
+  presenter->reSetAlert();
+  presenter->errorAlert(email, hint, std::move(olderSystems), tag);
 }
 
 std::string setting(const std::string& key) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -56,6 +57,22 @@ void alertAccountNotVerified();
 
 // Attributed text in the accent colour.
 void setAccentText(platform::ui::Label& label, const std::string& text, bool underline = false);
+
+// The text without leading and trailing spaces and tabs (the platform's whitespace set: line
+// breaks stay).
+std::string trimmedOfBlanks(const std::string& text);
+
+// Whether a new account or device password keeps the devices' rule (6 to 30 printable ASCII
+// characters, no blank); when not, the invalid-password alert (tag kAlertTagPlain) is shown.
+bool passwordKeepsRuleOrAlert(const std::string& password, std::weak_ptr<platform::ui::AlertViewDelegate> delegate);
+
+// Asks whether the e-mail address a new account is made for is right: from system 8 on an alert
+// presented by `page` whose actions are "RETYPE-EMAIL" (retype) and "UI_BTN_OK" (create); older
+// systems get the shared presenter's alert of that tag, reset first so it shows, whose button 0
+// ("UI_BTN_OK") and 1 ("RETYPE-EMAIL") the delegate answers.
+void confirmNewAccountEmail(platform::ui::ViewController& page, const std::string& email,
+                            std::weak_ptr<platform::ui::AlertViewDelegate> olderSystems, int64_t tag,
+                            std::function<void()> retype, std::function<void()> create);
 
 // Settings of resources/settings/account.json.
 std::string setting(const std::string& key);

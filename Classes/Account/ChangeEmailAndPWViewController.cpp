@@ -15,10 +15,10 @@ using namespace platform::ui;
 
 namespace {
 
-// The camera's rule for its admin password (printable ASCII without blanks, 6 to 30 characters).
-constexpr const char* kDevicePasswordPattern = "^[!-~]{6,30}$";
 // The camera took the new password.
 constexpr uint64_t kEventDevicePasswordSet = 1325;
+// The camera refused the new password or failed to take it.
+constexpr uint64_t kEventDevicePasswordError = 1326;
 
 }  // namespace
 
@@ -272,12 +272,7 @@ void ChangeEmailAndPWViewController::onApply() {
   }
   // The limits shown under the form are the camera's own: a password outside them is refused
   // here rather than sent.
-  if (!nsstring::matchesPattern(confirmPassword_, kDevicePasswordPattern)) {
-    presenter->errorAlert(platform::localizedString("ERR_TITLE_DEVICE_PASSWORD_INVALID"),
-                          platform::localizedString("ERR_MSG_DEVICE_PASSWORD_INVALID"), alertSelf(),
-                          account::kAlertTagPlain);
-    return;
-  }
+  if (!account::passwordKeepsRuleOrAlert(confirmPassword_, alertSelf())) return;
   presenter->errorAlert("", platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY"), alertSelf(), kTagConfirmDevice);
 }
 
@@ -302,6 +297,7 @@ void ChangeEmailAndPWViewController::alertViewClickedButtonAtIndex(AlertView& al
         const std::string& text = confirmPassword_;
         const std::string encoded = myUtility::base64StringFromData(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        awaitingDeviceAnswer_ = true;
         hub->camSetDevicePassword(currentDeviceID_, encoded,
                                   std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()));
       } else {
@@ -340,6 +336,10 @@ void ChangeEmailAndPWViewController::onTessaraAccountDidReceiveData(const Tessar
 }
 
 void ChangeEmailAndPWViewController::onCameraDidReceiveData(const CameraResponseData& data) {
+  // Only the password change's own answers end the wait: taken, or refused or failed.
+  if (!awaitingDeviceAnswer_ || (data.event != kEventDevicePasswordSet && data.event != kEventDevicePasswordError))
+    return;
+  awaitingDeviceAnswer_ = false;
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (hub) hub->showProgressHUD(false, 1, std::nullopt, nullptr);
   if (data.event == kEventDevicePasswordSet) {

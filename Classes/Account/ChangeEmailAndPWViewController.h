@@ -85,6 +85,9 @@ class ChangeEmailAndPWViewController : public platform::ui::ViewController,
   std::shared_ptr<ControlPanel> controlPanel_;
   uint64_t pageType_ = kEmail;
   std::string currentDeviceID_, currentDevicePassword_;
+  // The camera's answer to a sent password is awaited: other camera events reaching the page as
+  // the device's delegate (its status, its reads) are no answer to it.
+  bool awaitingDeviceAnswer_ = false;
   std::shared_ptr<platform::ui::TableView> tableView_;
   platform::Value arguments_ = platform::Value::object();
 };

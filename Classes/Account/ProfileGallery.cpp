@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "ChangeCountryViewController.h"
-#include "Classes/Core/TessaraGlobalHandler.h"
 #include "ChangeEmailAndPWViewController.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "CreateTessaraAccountViewController.h"
+#include "EnableTessaraViewController.h"
 #include "MyProfileViewController.h"
 #include "deleteAccountInfoViewController.h"
 #include "myProfileSettingViewController.h"
@@ -26,8 +28,16 @@ TessaraAccountProfileData demoProfile() {
 }  // namespace
 
 std::vector<std::string> ProfileGallery::screens() {
-  return {"profile",          "profile-unverified",     "profile-settings",      "profile-countries",
-          "profile-change-email", "profile-change-password", "profile-change-device", "profile-delete"};
+  return {"profile",
+          "profile-unverified",
+          "profile-settings",
+          "profile-countries",
+          "profile-change-email",
+          "profile-change-password",
+          "profile-change-device",
+          "profile-delete",
+          "profile-enable",
+          "profile-create"};
 }
 
 std::shared_ptr<Window> ProfileGallery::build(const std::string& screen, bool tablet) {
@@ -40,8 +50,10 @@ std::shared_ptr<Window> ProfileGallery::build(const std::string& screen, bool ta
     app.setScreenSize({768, 1024});
     app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
   }
-  // The tablet shows the pages in its detail pane.
-  const Size size = tablet ? Size{704, 768} : Size{320, 568};
+  // The tablet shows the profile pages in its detail pane; the enable-service page and the creation
+  // form come over the whole screen, as a device setup presents them.
+  const bool whole = screen == "profile-enable" || screen == "profile-create";
+  const Size size = tablet ? Size{whole ? 1024.0 : 704.0, 768} : Size{320, 568};
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::white());
   std::shared_ptr<ViewController> page;
@@ -63,6 +75,20 @@ std::shared_ptr<Window> ProfileGallery::build(const std::string& screen, bool ta
     page = p;
   } else if (screen == "profile-delete") {
     page = deleteAccountInfoViewController::initWithNibName();
+  } else if (screen == "profile-enable") {
+    auto p = EnableTessaraViewController::initWithOnEnableTessaraServiceFinishHandler([](uint64_t) {});
+    p->setCanSkipEnableTessaraService(true);
+    page = p;
+  } else if (screen == "profile-create") {
+    auto p = CreateTessaraAccountViewController::instantiateInitialViewController();
+    page = p;
+    after = [p] {
+      p->firstName->setText("Ann");
+      p->lastName->setText("Lee");
+      p->email->setText("ann@cloud.test");
+      p->password->setText("new-pass-1");
+      p->textFieldDidChange(*p->email);
+    };
   } else {
     auto p = ChangeEmailAndPWViewController::initWithNibName();
     if (screen == "profile-change-device")

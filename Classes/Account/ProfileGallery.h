@@ -1,7 +1,8 @@
 #pragma once
 // The profile pages in known states, for a person to look at (the ui-render program): the profile
 // page with the verified and the warning mark, the settings page with its Apply panel, the country
-// list, the change page in its three variants and the deletion information.
+// list, the change page in its three variants, the deletion information, and a device setup's
+// enable-service page and account creation form.
 #include <memory>
 #include <string>
 #include <vector>

@@ -70,14 +70,6 @@ std::shared_ptr<View> signUpLayoutView(bool pad) {
   return v;
 }
 
-std::string trimmed(const std::string& s) {
-  // The platform's whitespace set: spaces and tabs.
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
 }  // namespace
 
 std::shared_ptr<newEnableTessaraViewController>
@@ -282,38 +274,23 @@ void newEnableTessaraViewController::onTermOfUseTapedAtOffset(size_t offset) {
 }
 
 void newEnableTessaraViewController::doSignUp() {
-  const std::string name = trimmed(txtName ? txtName->text() : "");
-  const std::string email = trimmed(txtEmail ? txtEmail->text() : "");
+  const std::string name = account::trimmedOfBlanks(txtName ? txtName->text() : "");
+  const std::string email = account::trimmedOfBlanks(txtEmail ? txtEmail->text() : "");
   const std::string password = txtPassword ? txtPassword->text() : "";
-  auto presenter = myUIString::sharedInstance();
-  if (!nsstring::matchesPattern(password, "^[!-~]{6,30}$")) {
-    presenter->errorAlert(platform::localizedString("ERR_TITLE_DEVICE_PASSWORD_INVALID"),
-                          platform::localizedString("ERR_MSG_DEVICE_PASSWORD_INVALID"),
-                          std::weak_ptr<AlertViewDelegate>(self()), kTagPlain);
-    return;
-  }
+  if (!account::passwordKeepsRuleOrAlert(password, std::weak_ptr<AlertViewDelegate>(self()))) return;
   pendingName_ = name;
   pendingEmail_ = email;
   pendingPassword_ = password;
-  if (Application::shared().systemVersion() >= 8) {
-    auto alert = std::make_shared<AlertController>(email, platform::localizedString("CHECK_EMAIL_OR_RETYPE_HINT"),
-                                                   AlertControllerStyle::Alert);
-    std::weak_ptr<newEnableTessaraViewController> weak = self();
-    alert->addAction(
-        AlertAction::make(platform::localizedString("RETYPE-EMAIL"), AlertActionStyle::Default, [weak](AlertAction&) {
-          if (auto s = weak.lock())
-            if (s->txtEmail) s->txtEmail->becomeFirstResponder();
-        }));
-    alert->addAction(
-        AlertAction::make(platform::localizedString("UI_BTN_OK"), AlertActionStyle::Default, [weak](AlertAction&) {
-          if (auto s = weak.lock()) s->createAccount();
-        }));
-    presentViewController(alert, true);
-    return;
-  }
-  presenter->reSetAlert();
-  presenter->errorAlert(email, platform::localizedString("CHECK_EMAIL_OR_RETYPE_HINT"),
-                        std::weak_ptr<AlertViewDelegate>(self()), kTagConfirmEmail);
+  std::weak_ptr<newEnableTessaraViewController> weak = self();
+  account::confirmNewAccountEmail(
+      *this, email, std::weak_ptr<AlertViewDelegate>(self()), kTagConfirmEmail,
+      [weak] {
+        if (auto s = weak.lock())
+          if (s->txtEmail) s->txtEmail->becomeFirstResponder();
+      },
+      [weak] {
+        if (auto s = weak.lock()) s->createAccount();
+      });
 }
 
 void newEnableTessaraViewController::createAccount() {

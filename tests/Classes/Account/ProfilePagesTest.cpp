@@ -7,7 +7,10 @@
 #include "Classes/Account/deleteAccountInfoViewController.h"
 #include "Classes/Account/myProfileSettingViewController.h"
 #include "Classes/UIKit/TitleandSwitchCell.h"
+#include "Classes/Utility/myUtility.h"
 #include "SettingMenuFixture.h"
+#include "peers/camera/CameraSettingsPeer.h"
+#include "peers/home/HomeNetwork.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -511,8 +514,110 @@ TEST_P(ChangePagesTest, DevicePasswordRulesSendNothing) {
   EXPECT_FALSE(hub->isShowProgressHUD());
 }
 
+// The camera's admin password over the camera connection to the simulated camera: what the camera
+// takes is the Base64 of the UTF-8 text; the application then keeps the plain text in each of its
+// stores (the camera records by number and by MAC, the cloud list's entry, the discovery store).
+class DevicePasswordTest : public ChangePagesTest {
+ protected:
+  void TearDown() override {
+    // The camera lives for the whole suite: its own password goes back.
+    home()->cameraSettings().setPasswordChangeAnswer(0);
+    home()->cameraSettings().setPassword(cameraPassword());
+    ChangePagesTest::TearDown();
+  }
+  static std::string cameraPassword() {
+    const Value demo = devicetests::demo();
+    return devicetests::homeText(demo.value("camera", Value::object()), "password");
+  }
+  struct Viewer : CameraDelegate {
+    void onCameraDidReceiveData(const CameraResponseData&) override {}
+  };
+  // Signed in, the camera's connection open as its live page leaves it, the change page pushed.
+  std::shared_ptr<Change> openForCamera() {
+    signInToHome();
+    const int64_t i = cloudIndexOfGroup("CAMERA");
+    const Value* d = i >= 0 ? hub->remoteDevice()->dictionaryAt(i) : nullptr;
+    if (!d) return nullptr;
+    camera_ = *d;
+    key_ = platform::stringValue(camera_, "korvono");
+    hub->camSetDelegate(2, key_, viewer_);
+    hub->camStartVideo(2, key_, std::nullopt);
+    EXPECT_TRUE(waitFor([&] {
+      const Value c = hub->camGetConfigureInfo(key_);
+      return c.is_object() && c.contains("DATETIME");
+    }));
+    hub->forceCloseProgressHUD();
+    auto page = Change::initWithNibName();
+    page->setPageArguments(Value{{"deviceID", key_}, {"pageType", 2}, {"currentPassword", cameraPassword()}});
+    nav_ = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    window->setRootViewController(nav_);
+    nav_->pushViewController(page, false);
+    driver->advance(1);
+    window->layoutIfNeeded();
+    return page;
+  }
+  void applyAndConfirm(const std::shared_ptr<Change>& page, const std::string& fresh) {
+    fill(page, cameraPassword(), fresh, fresh);
+    ASSERT_TRUE(tapApply(page->controlPanel())) << driver->lastError();
+    ASSERT_EQ(driver->alertTag(), Change::kTagConfirmDevice);
+    answer("UI_BTN_OK");
+  }
+  std::string mac() const { return platform::stringValue(camera_, "mac"); }
+  std::string listedPassword() const {
+    const int64_t i = cloudIndexOfGroup("CAMERA");
+    const Value* d = i >= 0 ? hub->remoteDevice()->dictionaryAt(i) : nullptr;
+    return d ? platform::stringValue(*d, "password") : std::string();
+  }
+  static std::string base64(const std::string& text) {
+    return myUtility::base64StringFromData(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+
+  std::shared_ptr<Viewer> viewer_ = std::make_shared<Viewer>();
+  std::shared_ptr<NavigationController> nav_;
+  Value camera_;
+  std::string key_;
+};
+
+TEST_P(DevicePasswordTest, TheCameraTakesTheBase64AndEveryStoreTheNewPassword) {
+  start(tablet());
+  auto page = openForCamera();
+  ASSERT_TRUE(page);
+  const std::string fresh = "N3w~cam-pw";
+  ASSERT_NO_FATAL_FAILURE(applyAndConfirm(page, fresh));
+  ASSERT_TRUE(waitFor([&] { return home()->cameraSettings().password() == base64(fresh); }))
+      << home()->cameraSettings().password();
+  ASSERT_TRUE(waitFor([&] { return nav_->topViewController() != std::static_pointer_cast<ViewController>(page); }));
+  EXPECT_FALSE(driver->hasAlert()) << driver->alertTitle() << " " << driver->alertMessage();
+  EXPECT_FALSE(hub->isShowProgressHUD());
+  EXPECT_EQ(hub->camGetDevicePassword(key_).value_or(""), fresh);
+  EXPECT_EQ(listedPassword(), fresh);
+  EXPECT_EQ(hub->getDevicePasswordWithMac(mac()).value_or(""), fresh);
+}
+
+TEST_P(DevicePasswordTest, RefusalAndFailureAreToldAndApplyComesBack) {
+  start(tablet());
+  auto page = openForCamera();
+  ASSERT_TRUE(page);
+  for (int status : {400, 500}) {
+    SCOPED_TRACE(status);
+    home()->cameraSettings().setPasswordChangeAnswer(status);
+    ASSERT_NO_FATAL_FAILURE(applyAndConfirm(page, "n3w-pass-" + std::to_string(status)));
+    ASSERT_TRUE(alertUp());
+    EXPECT_EQ(driver->alertTitle().rfind("Error : ", 0), 0u) << driver->alertTitle();
+    EXPECT_EQ(driver->alertTag(), account::kAlertTagPlain);
+    EXPECT_FALSE(hub->isShowProgressHUD());
+    EXPECT_TRUE(applyShown(page->controlPanel()));
+    answer("UI_BTN_OK");
+    EXPECT_EQ(nav_->topViewController(), std::static_pointer_cast<ViewController>(page));
+    EXPECT_EQ(home()->cameraSettings().password(), cameraPassword());
+    EXPECT_EQ(hub->camGetDevicePassword(key_).value_or(""), cameraPassword());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, ProfilePagesTest, ::testing::Bool(), idiomName);
 INSTANTIATE_TEST_SUITE_P(Idioms, ChangePagesTest, ::testing::Bool(), idiomName);
+INSTANTIATE_TEST_SUITE_P(Idioms, DevicePasswordTest, ::testing::Bool(), idiomName);
 
 }  // namespace
 }  // namespace accounttests

@@ -129,6 +129,7 @@ struct CameraSettingsPeer::State {
   std::atomic<int> stepsSent{0};
   std::vector<CameraSettingsPeer::Network> survey = {{"home", true, 80}, {"guest net", false, 40}};
   bool refuseWireless = false;
+  int passwordChangeStatus = 0;
   int wirelessWrites = 0;
   bool recorderSupportsRecording = true, recorderSupportsScheduleMode = true;
 };
@@ -236,6 +237,19 @@ void CameraSettingsPeer::setCameraName(const std::string& name) {
 std::string CameraSettingsPeer::password() const {
   std::lock_guard lock(state_->mu);
   return state_->password;
+}
+void CameraSettingsPeer::setPassword(const std::string& password) {
+  {
+    std::lock_guard lock(state_->mu);
+    state_->password = password;
+  }
+  const auto auth = camera_.options().auth;
+  camera_.http().requireAuth(auth, "admin", password);
+  camera_.https().requireAuth(auth, "admin", password);
+}
+void CameraSettingsPeer::setPasswordChangeAnswer(int httpStatus) {
+  std::lock_guard lock(state_->mu);
+  state_->passwordChangeStatus = httpStatus;
 }
 void CameraSettingsPeer::setRecorderSupport(bool recording, bool scheduleMode) {
   std::lock_guard lock(state_->mu);
@@ -448,15 +462,17 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
       ex.respond(400, "error=bad request\r\n");
       return;
     }
-    // The new account is in force before the answer leaves, as on the camera.
-    std::string pw;
+    int refusal = 0;
     {
       std::lock_guard lock(st->mu);
-      st->password = pw = get(f, "password");
+      refusal = st->passwordChangeStatus;
     }
-    const auto auth = camera_.options().auth;
-    camera_.http().requireAuth(auth, "admin", pw);
-    camera_.https().requireAuth(auth, "admin", pw);
+    if (refusal != 0) {
+      ex.respond(refusal, "error=password not changed\r\n");
+      return;
+    }
+    // The new account is in force before the answer leaves, as on the camera.
+    setPassword(get(f, "password"));
     ex.respond(200, "OK\r\n");
   });
 

@@ -60,6 +60,12 @@ class CameraSettingsPeer {
   std::string cameraName() const;
   void setCameraName(const std::string& name);
   std::string password() const;
+  // The admin account's password in force at once on both ports, as after a change (a test puts
+  // the camera's own back with it).
+  void setPassword(const std::string& password);
+  // While non-zero, password changes are answered with this HTTP status and leave the account as
+  // it was (400 a refusal, 500 the camera's own failure).
+  void setPasswordChangeAnswer(int httpStatus);
   // The recorder's state as written by the last recorder write ("recordEnable", "byMotion", items…).
   Fields recorder() const;
   // What the recorder configuration reports: without recording support it has no on/off of its

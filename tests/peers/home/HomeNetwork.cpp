@@ -314,12 +314,12 @@ void HomeNetwork::startLan() {
   own.curIP = "127.0.0.1";
   own.httpPort = camera_->http().port();
   own.httpsPort = camera_->https().port();
-  lan_->addDevice(own);
+  lanCamera_ = &lan_->addDevice(own);
   WcpDeviceConfig fresh = own;
   fresh.mac = "B0:C5:54:0D:E0:04";
   fresh.name = "Garden";
   fresh.registered = false;
-  lan_->addDevice(fresh);
+  joinableCamera_ = &lan_->addDevice(fresh);
   // Out of its box: no admin password, its own camera side (reached at the discovered address).
   const Value setup = member(demo(), "setup_camera");
   WcpDeviceConfig boxed = own;

@@ -72,6 +72,10 @@ class HomeNetwork {
   SignallingPeer& signalling() { return *signalling_; }
   // The relay of the demo camera's tunnel (tests make it misbehave).
   relaypeer::RelayTcpServer& cameraRelay() { return *relays_.front(); }
+  // The local discovery's side of the account's camera, and of the joinable camera nobody has
+  // registered yet (each can misbehave on demand).
+  WcpDevicePeer& lanCamera() { return *lanCamera_; }
+  WcpDevicePeer& joinableCamera() { return *joinableCamera_; }
 
  private:
   void startCloud();
@@ -116,6 +120,8 @@ class HomeNetwork {
   std::unique_ptr<WcpLan> lan_;  // the local discovery's broadcast domain and its cameras
   WcpDevicePeer* setupDevice_ = nullptr;  // on lan_
   std::atomic<bool> setupBound_{false};
+  WcpDevicePeer* lanCamera_ = nullptr;       // owned by lan_
+  WcpDevicePeer* joinableCamera_ = nullptr;  // owned by lan_
 };
 
 }  // namespace tessara::peers
