@@ -18,12 +18,14 @@
 #include "Classes/Utility/myUIString.h"
 #include "Classes/NVR/NVRPages.h"
 #include "Classes/Devices/LocalDevicePages.h"
+#include "Classes/Recording/RecordingPages.h"
 #include "Classes/Setup/QRCodeViewController.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "platform/net/UrlRequest.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -87,6 +89,11 @@ void CameraWatcher::onTSIIPCam(const std::string&, const TSIImage& image, int64_
 AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padIdiom)
     : folder(std::move(runFolder)), home(std::move(homeDescription)), tablet(padIdiom) {
   const Value description = home;
+  // The loads that take no network options of their own (the cloud recording service, its clips and
+  // pictures) find the home network's names and trust its CA, as on a phone of that network.
+  std::vector<std::string> hosts = cloudOptions(home).resolve;
+  hosts.push_back("content." + text(home, "domain") + ":" + port(home, "content_port") + ":" + text(home, "address"));
+  platform::net::setProcessNetwork(std::move(hosts), text(home, "ca_file"));
   TessaraGlobalHandler::setIntegratorMaker([description] {
     TSIModuleFactories f = defaultModuleFactories();
     f.featureManager = [description](std::shared_ptr<FeatureManagerDelegate> d) {
@@ -127,6 +134,7 @@ AppRun::~AppRun() {
   TessaraGlobalHandler::setIntegratorMaker({});
   platform::RunLoop::main().runUntilIdle();
   platform::ui::Application::shared().reset();
+  platform::net::setProcessNetwork({}, {});
 }
 
 void AppRun::startHub(bool pad) {
@@ -157,6 +165,7 @@ void AppRun::startHub(bool pad) {
   registerCameraSettingsPages();
   registerLocalDevicePages();
   registerSetupPages();
+  registerRecordingPages();
   // The other applications' icons come from the home network's content server.
   const std::string content = "content." + text(home, "domain");
   DeviceListViewCell::setIconNetworkOptions(

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AppRun.h"
+#include "RecordingSteps.h"
 #include "Classes/Account/AccountStyle.h"
 #include "Classes/Account/ChangeEmailAndPWViewController.h"
 #include "Classes/Account/ConsentsViewController.h"
@@ -216,6 +217,11 @@ void enableWebPages(AppRun& run) {
                "content." + domain + ":" + contentPort + ":" + address,
                // The user's site, where the news items are.
                "us." + domain + ":" + cloudPort + ":" + address};
+  // The recording service's documents are addressed to the shipped content server's name, which
+  // the home network's content server answers to (port 443 there, its own here).
+  std::string documents = platform::settingString("featurefile", "content_server", "");
+  if (const size_t at = documents.find("://"); at != std::string::npos) documents = documents.substr(at + 3);
+  if (!documents.empty()) o.connectTo.push_back(documents + ":443:" + address + ":" + contentPort);
   WebView::setLoadOptions(o);
   account::setTermsHost("https://content." + domain + ":" + contentPort);
 }
@@ -574,6 +580,8 @@ constexpr auto kRecorderDeadline = std::chrono::seconds(40);
 
 std::string onScreen(AppRun& run);
 
+}  // namespace
+
 // The drawn stand-ins of the earlier steps go: the hub's own pages are on screen again.
 void clearDrawnPages(AppRun& run) {
   auto root = run.window->rootViewController();
@@ -615,6 +623,8 @@ void popToList(AppRun& run) {
     }
   nav->popToRootViewControllerAnimated(false);
 }
+
+namespace {
 
 // On a tablet the master column marks the device whose page the detail side shows.
 void markInMaster(AppRun& run, const Value& device) {
@@ -2506,6 +2516,19 @@ const std::vector<Step>& steps() {
       {"clip", clipStep, {}},
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return r.tablet; }},
+      // The demo camera's cloud recording: tab bar, timeline, clip, events, deactivation and a new
+      // subscription (the phone after its clip, the tablet after its camera settings).
+      {"recording-tabs", recordingTabsStep, {}},
+      {"recording-timeline", recordingTimelineStep, {}},
+      {"recording-clip", recordingClipStep, {}},
+      {"recording-events", recordingEventsStep, {}},
+      {"recording-event", recordingEventStep, {}},
+      {"recording-deactivate", recordingDeactivateStep, {}},
+      {"recording-introduction", recordingIntroductionStep, {}},
+      {"recording-terms", recordingTermsStep, {}},
+      {"recording-plan", recordingPlanStep, {}},
+      {"recording-available", recordingAvailableStep, {}},
+      {"recording-back", recordingBackStep, {}},
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
       {"tablet", tabletSplit, {}},
