@@ -10,6 +10,7 @@
 
 #include "platform/crypto/Digest.h"
 #include "platform/net/DeviceCertificates.h"
+#include "platform/net/ProcessNetwork.h"
 
 namespace platform::net {
 

@@ -11,6 +11,7 @@
 #include "Classes/Devices/DeviceListHome.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "platform/net/UrlLoader.h"
+#include "platform/net/ProcessNetwork.h"
 #include "platform/net/UrlRequest.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/net/DeviceCertificates.h"
+#include "platform/net/ProcessNetwork.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/net/UrlLoader.h"
 
