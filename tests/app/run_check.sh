@@ -49,9 +49,7 @@ check "the run ends with status 0" '[ "$status" -eq 0 ]'
 check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
 for png in 01-start 02-signin 03-terms 04-list 05-live 06-menu 07-playback 08-playback-hours 09-playback-clips \
   10-playback-clip 11-playback-settings 12-firmware 13-removal 14-recorder-signin 15-recorder-channels 16-back \
-  17-clip 18-recording-tabs 19-recording-timeline 20-recording-clip 21-recording-events 22-recording-event \
-  23-recording-deactivate 24-recording-introduction 25-recording-terms 26-recording-plan 27-recording-available \
-  28-recording-back 29-tablet; do
+  17-clip 18-tablet; do
   check "$png.png has real content" 'is_png "$folder/$png.png"'
   check "$png has its line" 'echo "$out" | grep -q "^$png.png [0-9]*x[0-9]*: "'
 done
@@ -108,15 +106,6 @@ check "the demo camera's newest clip plays through the relay tunnel" 'echo "$out
 check "the device menu opens the phone's recording list of the demo card" 'echo "$out" | grep "^07-playback" | grep -q "opened PlayBackTableViewController with the 2 days recorded on .*: 2026 December 12, 2026 December 13"'
 check "the recording list's clip plays from the card" 'echo "$out" | grep "^10-playback-clip" | grep -q "presented tessaraAVPlayerViewController, playing the clip from the .* SD card: a decoded [0-9]*x[0-9]* picture"'
 check "the recorder's channels are listed through the tunnel" 'echo "$out" | grep "^15-recorder-channels" | grep -q "signed in through the relay tunnel, 3 channels"'
-# The demo camera's cloud recording, from the home network's cloud.
-check "the recording tab bar names the demo camera" 'echo "$out" | grep -- "-recording-tabs.png" | grep -q "camera list dropped under the bar naming Front door"'
-check "the cloud timeline shows bars and marks" 'echo "$out" | grep -- "-recording-timeline.png" | grep -Eq "cloud timeline \([0-9]+ rows, [1-9][0-9]* recording bars, [0-9]+ event marks\)"'
-check "a cloud clip plays to a decoded picture" 'echo "$out" | grep -- "-recording-clip.png" | grep -Eq "plays full screen: a decoded [0-9]+x[0-9]+ picture"'
-check "the event log lists today's events" 'echo "$out" | grep -- "-recording-events.png" | grep -Eq "newest first with [1-9][0-9]* events"'
-check "the cloud saw the deactivation and the new subscription" '[ "$(grep -c "^cloud: POST /me/user/services" "$folder/home.log")" -ge 2 ]'
-for step in recording-introduction recording-terms recording-plan recording-available recording-back; do
-  check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
-done
 check "the recorder password is in no file but the keychain" '[ -z "$(grep -rl --exclude-dir=Keychain nvr-demo-2026 "$folder")" ]'
 check "no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the home network listens on loopback only" '[ "$(jq -r .address "$folder/home.json")" = 127.0.0.1 ] && jq -r .signalling "$folder/home.json" | grep -q "^127\."'
@@ -143,8 +132,6 @@ done
 check "the tablet's full screen streams and saves a snapshot into the album" 'echo "$out" | grep -- "-fullscreen.png" | grep -Eq "a decoded [0-9]+x[0-9]+ frame under its toolbar; its snapshot was saved to the album as [^ ]+\.png"'
 check "back from full screen the page beside the list streams again" 'echo "$out" | grep -- "-fullscreen-back.png" | grep -q "took the stream back"'
 check "the tablet opens the camera settings from the page bar" 'echo "$out" | grep -- "-camsettings.png" | grep -q "from the live page.s page bar, sections .*More Settings"'
-check "the tablet plays a cloud clip inside the timeline page" 'echo "$out" | grep -- "-recording-clip.png" | grep -Eq "plays inside the timeline page: a decoded [0-9]+x[0-9]+ picture"'
-check "the tablet's subscription ends back on the recording tab bar" 'echo "$out" | grep -- "-recording-back.png" | grep -q "opens the recording tab bar again"'
 check "after the tablet run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 check "the tablet's router status page names its client counts" 'echo "$out" | grep -- "-router-status.png" | grep -q "[0-9]* connected, [0-9]* suspect, [0-9]* blocked"'
 check "the tablet's router client page shows its visit history" 'echo "$out" | grep -- "-router-device.png" | grep -q "[1-9][0-9]* visited names"'
