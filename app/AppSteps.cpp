@@ -217,11 +217,6 @@ void enableWebPages(AppRun& run) {
                "content." + domain + ":" + contentPort + ":" + address,
                // The user's site, where the news items are.
                "us." + domain + ":" + cloudPort + ":" + address};
-  // The recording service's documents are addressed to the shipped content server's name, which
-  // the home network's content server answers to (port 443 there, its own here).
-  std::string documents = platform::settingString("featurefile", "content_server", "");
-  if (const size_t at = documents.find("://"); at != std::string::npos) documents = documents.substr(at + 3);
-  if (!documents.empty()) o.connectTo.push_back(documents + ":443:" + address + ":" + contentPort);
   WebView::setLoadOptions(o);
   account::setTermsHost("https://content." + domain + ":" + contentPort);
 }
