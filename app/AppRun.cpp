@@ -19,6 +19,7 @@
 #include "Classes/Utility/myUIString.h"
 #include "Classes/NVR/NVRPages.h"
 #include "Classes/Devices/LocalDevicePages.h"
+#include "Classes/Recording/RecordingPages.h"
 #include "Classes/Setup/QRCodeViewController.h"
 #include "platform/media/CaptureSession.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
@@ -26,6 +27,7 @@
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "platform/net/ProcessNetwork.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -111,6 +113,11 @@ AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padI
   // The phone's camera looks at the out-of-box camera's sticker that the home network drew.
   if (const std::string frames = text(description, "camera_frames"); !frames.empty())
     platform::media::CaptureDevice::setFrameSourcePath(frames);
+  // The loads that take no network options of their own (the cloud recording service, its clips and
+  // pictures) find the home network's names and trust its CA, as on a phone of that network.
+  std::vector<std::string> hosts = cloudOptions(home).resolve;
+  hosts.push_back("content." + text(home, "domain") + ":" + port(home, "content_port") + ":" + text(home, "address"));
+  platform::net::setProcessNetwork(std::move(hosts), text(home, "ca_file"));
   TessaraGlobalHandler::setIntegratorMaker([description] {
     TSIModuleFactories f = defaultModuleFactories();
     f.featureManager = [description](std::shared_ptr<FeatureManagerDelegate> d) {
@@ -157,6 +164,7 @@ AppRun::~AppRun() {
   TessaraGlobalHandler::setIntegratorMaker({});
   platform::RunLoop::main().runUntilIdle();
   platform::ui::Application::shared().reset();
+  platform::net::setProcessNetwork({}, {});
 }
 
 void AppRun::startHub(bool pad) {
@@ -185,6 +193,7 @@ void AppRun::startHub(bool pad) {
   registerCameraSettingsPages();
   registerLocalDevicePages();
   registerSetupPages();
+  registerRecordingPages();
   // The other applications' icons come from the home network's content server.
   const std::string content = "content." + text(home, "domain");
   DeviceListViewCell::setIconNetworkOptions(

@@ -14,6 +14,7 @@
 #include "Classes/Core/ResponseRecords.h"
 #include "libs/TessaraServiceIntegrator/TSIDelegates.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -108,6 +109,14 @@ struct Step {
 
 // The steps of a run, in order.
 const std::vector<Step>& steps();
+
+// Shared by the step files: the drawn stand-ins of earlier steps taken off the window; the
+// navigation device pages open on (phone: the main one, tablet: the content side); the hub's cloud
+// list entry of a group ("CAMERA", "ROUTER", "NVR"); back to where device pages open from.
+void clearDrawnPages(AppRun& run);
+std::shared_ptr<platform::ui::NavigationController> deviceNavigation(AppRun& run);
+platform::Value cloudEntry(AppRun& run, const std::string& group);
+void popToList(AppRun& run);
 
 // Renders the view to the file and reads it back: false when it is not there or holds one colour.
 bool writeScreen(platform::ui::View& view, const std::filesystem::path& file, std::string& size);

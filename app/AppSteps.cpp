@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AppRun.h"
+#include "RecordingSteps.h"
 #include "Classes/Account/AccountStyle.h"
 #include "Classes/Account/ChangeEmailAndPWViewController.h"
 #include "Classes/Account/ConsentsViewController.h"
@@ -753,6 +754,8 @@ constexpr auto kRecorderDeadline = std::chrono::seconds(40);
 
 std::string onScreen(AppRun& run);
 
+}  // namespace
+
 // The drawn stand-ins of the earlier steps go: the hub's own pages are on screen again.
 void clearDrawnPages(AppRun& run) {
   auto root = run.window->rootViewController();
@@ -794,6 +797,8 @@ void popToList(AppRun& run) {
     }
   nav->popToRootViewControllerAnimated(false);
 }
+
+namespace {
 
 // On a tablet the master column marks the device whose page the detail side shows.
 void markInMaster(AppRun& run, const Value& device) {

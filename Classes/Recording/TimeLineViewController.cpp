@@ -29,6 +29,9 @@ void TimeLineViewController::registerLayouts() {
   auto build = [](ViewController* owner) -> std::shared_ptr<View> {
     const Rect b = Application::shared().screenBounds();
     auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
+    // Made at the screen's size; the tab bar that holds it decides its size afterwards (a tablet's
+    // is shorter by its navigation bar once presented), and the page follows.
+    v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     v->setBackgroundColor(Color::rgba(0.13, 0.14, 0.16, 1));
     auto c = std::make_shared<View>(v->bounds());
     c->setAutoresizingMask(FlexibleWidth | FlexibleHeight);

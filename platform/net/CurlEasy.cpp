@@ -3,16 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include "platform/crypto/Digest.h"
 #include "platform/net/DeviceCertificates.h"
+#include "platform/net/ProcessNetwork.h"
 
 namespace platform::net {
 
 namespace {
+
+struct ProcessNetwork {
+  std::mutex mu;
+  std::vector<std::string> resolve;
+  std::string caFile;
+};
+
+ProcessNetwork& processNetwork() {
+  static ProcessNetwork p;
+  return p;
+}
 
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -28,6 +41,13 @@ std::string lower(std::string s) {
 }
 
 }  // namespace
+
+void setProcessNetwork(std::vector<std::string> resolve, std::string caFile) {
+  auto& p = processNetwork();
+  std::lock_guard lk(p.mu);
+  p.resolve = std::move(resolve);
+  p.caFile = std::move(caFile);
+}
 
 CurlEasy::UrlParts CurlEasy::parse(const std::string& url) {
   ensureGlobal();
@@ -95,7 +115,14 @@ CurlEasy::CurlEasy(const UrlRequest& req, const std::string& authorization) : tl
     const std::string accepted = req.headers.get("Accept-Encoding");
     curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, accepted.c_str());
   }
-  for (const std::string& entry : req.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
+  std::string processCaFile;
+  {
+    auto& p = processNetwork();
+    std::lock_guard lk(p.mu);
+    for (const std::string& entry : req.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
+    for (const std::string& entry : p.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
+    processCaFile = p.caFile;
+  }
   if (resolve_) curl_easy_setopt(easy_, CURLOPT_RESOLVE, resolve_);
   for (const std::string& entry : req.connectTo) connectTo_ = curl_slist_append(connectTo_, entry.c_str());
   if (connectTo_) curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo_);
@@ -116,7 +143,11 @@ CurlEasy::CurlEasy(const UrlRequest& req, const std::string& authorization) : tl
       case TlsTrust::System:
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!tls_.caFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, tls_.caFile.c_str());
+        if (!tls_.caFile.empty()) {
+          curl_easy_setopt(easy_, CURLOPT_CAINFO, tls_.caFile.c_str());
+        } else if (!processCaFile.empty()) {
+          curl_easy_setopt(easy_, CURLOPT_CAINFO, processCaFile.c_str());
+        }
         break;
       case TlsTrust::Pinned:
       case TlsTrust::Device:

@@ -514,9 +514,13 @@ class ServiceChange : public Subscription {
     peer->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": [
         {"tessara_id": "TC000011", "device_model": "TC-5020", "online": "1", "hw_ver": "A1", "auth_key": "ak-1",
          "signal_addr": "sig1.cloud.test", "password": "pw1", "device_name": "Hall"}]})"});
-    peer->script("/me/user/services",
-                 {CloudRestPeer::ReplyKind::Json, 200,
-                  R"({"data": {"services": [{"name": "mpn", "devices": []}, {"name": "cnvr", "devices": []}]}})"});
+    // The services (push entries and recording plans) are the cloud's own state.
+  }
+  // The cloud's plan record of a camera (null when it keeps none).
+  Value planAtCloud(const std::string& no) const {
+    for (const auto& e : peer->cnvrEntries())
+      if (e.value("tessara_id", "") == no) return Value::parse(e.dump());
+    return Value();
   }
   std::string posted() const {
     std::string body;
@@ -549,8 +553,6 @@ TEST_P(ServiceChange, CheckOutSubscribesAtTheCloudAndShowsTheAvailabilityPage) {
   ASSERT_TRUE(drive().tapBarButton(picker->navigationItem().leftBarButtonItem()));
   settle(1);
   ASSERT_TRUE(page->freeTrialPanel->isShow());
-  scriptAccount();  // the GET of the services
-  peer->script("/me/user/services", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {}})"});
   scriptAccount();  // the reload after the change
   ASSERT_FALSE(page->freeTrialPanel->buttons().empty());
   ASSERT_TRUE(drive().tap(page->freeTrialPanel->buttons()[0])) << drive().lastError();
@@ -570,6 +572,10 @@ TEST_P(ServiceChange, CheckOutSubscribesAtTheCloudAndShowsTheAvailabilityPage) {
   EXPECT_EQ(cnvr[0].value("tessara_id", ""), "TC000011");
   EXPECT_EQ(cnvr[0].value("plan", ""), "cnvr-event-free");
   EXPECT_EQ(platform::intValue(cnvr[0]["state"]), 1);
+  // The cloud keeps the plan.
+  const Value kept = planAtCloud("TC000011");
+  EXPECT_EQ(platform::intValue(kept["state"]), 1) << kept.dump();
+  EXPECT_EQ(platform::stringValue(kept, "plan"), "cnvr-event-free");
   // One availability page.
   size_t availability = 0;
   for (const auto& vc : nav->viewControllers()) availability += dynamic_cast<RecordingAvailableViewer*>(vc.get()) != nullptr;
@@ -592,8 +598,8 @@ TEST_P(ServiceChange, ConfirmedDeactivationReachesTheCloudAndRereadsTheList) {
   settle(1);
   EXPECT_EQ(posted(), "");
   // Confirmed.
-  scriptAccount();
-  peer->script("/me/user/services", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {}})"});
+  peer->setCnvrEntries(nlohmann::ordered_json::parse(R"([{"tessara_id": "TC000014", "plan": "cnvr-event-free",
+      "space": 0, "plan_expire_time": 0, "content_valid_thru": 0, "state": 1}])"));
   scriptAccount();
   ASSERT_TRUE(drive().tap(page->controlPanel->buttons()[0]));
   settle(1);
@@ -610,6 +616,7 @@ TEST_P(ServiceChange, ConfirmedDeactivationReachesTheCloudAndRereadsTheList) {
   EXPECT_EQ(cnvr[0].value("tessara_id", ""), "TC000014");
   EXPECT_EQ(platform::intValue(cnvr[0]["state"]), 0);
   EXPECT_FALSE(cnvr[0].contains("plan"));
+  EXPECT_EQ(platform::intValue(planAtCloud("TC000014")["state"]), 0);
   // The list as the reloaded account has it: the camera is gone.
   EXPECT_EQ(rowOf(page->deactivateData->deviceList, "TC000014"), -1);
   ASSERT_TRUE(hub->customHUD());
@@ -624,8 +631,7 @@ TEST_P(ServiceChange, ARefusalShowsTheCloudsReasonAndKeepsTheList) {
   tick(*page, "TC000011");
   drive().tapBarButton(std::dynamic_pointer_cast<DuduvEDIBillTableViewer>(top())->navigationItem().leftBarButtonItem());
   settle(1);
-  scriptAccount();
-  peer->script("/me/user/services", {CloudRestPeer::ReplyKind::Json, 420, R"({"message": "plan not available"})"});
+  peer->setRefuseSubscription(true);
   ASSERT_TRUE(drive().tap(page->freeTrialPanel->buttons()[0]));
   ASSERT_TRUE(waitFor([&] {
     settle();
@@ -633,12 +639,40 @@ TEST_P(ServiceChange, ARefusalShowsTheCloudsReasonAndKeepsTheList) {
   }));
   auto d = drive();
   EXPECT_EQ(d.alertTitle(), localizedString("failed_title"));
-  EXPECT_FALSE(d.alertMessage().empty());
+  EXPECT_NE(d.alertMessage().find(CloudRestPeer::subscriptionRefusal()), std::string::npos) << d.alertMessage();
   EXPECT_EQ(d.alertTag(), 2305);
   EXPECT_EQ(top(), page);
+  EXPECT_TRUE(planAtCloud("TC000011").is_null());
   // The tick stays and the check-out panel is back.
   EXPECT_TRUE(page->tableData->deviceList[static_cast<size_t>(rowOf(page->tableData->deviceList, "TC000011"))]->selected);
   EXPECT_TRUE(page->freeTrialPanel->isShow());
+}
+
+TEST_P(ServiceChange, UpgradeOfferedForOldFirmwareReachesTheCloudThenTheRowSaysUpgrading) {
+  auto page = showSelection(DuduvEDISelectCam::kSubscribe);
+  terms->handler(true);
+  settle(1);
+  auto& list = page->tableData->deviceList;
+  const int64_t old = rowOf(list, "TC000013");
+  ASSERT_GE(old, 0);
+  page->tableData->didSelectRowAtIndexPath(*page->tableView, IndexPath::forRow(old, 0));
+  settle();
+  ASSERT_TRUE(alertShows(localizedString("TITLE_NEW_FW_AVAILABLE"), localizedString("NEW_FW_AVAILABLE"), 2311));
+  auto d = drive();
+  ASSERT_TRUE(d.answerAlert("UI_BTN_UPGRADE")) << d.lastError();
+  ASSERT_TRUE(waitFor([&] { return peer->requestCount("/me/device/fw_upgrade") > 0; }));
+  std::string asked;
+  for (const auto& r : peer->requests())
+    if (r.path == "/me/device/fw_upgrade") asked = r.body;
+  EXPECT_NE(asked.find("TC000013"), std::string::npos) << asked;
+  settle(1);
+  myUIString::sharedInstance()->reSetAlert();
+  Application::shared().dismissAllAlerts();
+  // The camera is upgrading now: the row says so and a tap only tells the user to wait.
+  page->tableData->didSelectRowAtIndexPath(*page->tableView, IndexPath::forRow(old, 0));
+  settle();
+  EXPECT_EQ(drive().alertTag(), 2377);
+  EXPECT_FALSE(list[static_cast<size_t>(old)]->selected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, Subscription, ::testing::Values(false, true),

@@ -24,8 +24,12 @@ CloudPeer::CloudPeer(Options options) : options_(std::move(options)) {
   secure.tls = true;
   secure.certificate = cert_;
   https_ = std::make_unique<HttpPeer>(secure);
-  addRecordingRoutes();
-  addMediaRoutes();
+  recording_ = std::make_unique<CloudRecordingService>([this](const std::string& token) {
+    std::lock_guard lk(mu_);
+    return token == options_.token;
+  });
+  recording_->attach(*http_);
+  recording_->attach(*https_);
 }
 
 CloudPeer::~CloudPeer() {
@@ -44,22 +48,6 @@ std::string CloudPeer::site(bool tls) const {
 void CloudPeer::setToken(std::string token) {
   std::lock_guard lk(mu_);
   options_.token = std::move(token);
-}
-
-void CloudPeer::route(const std::string& path, Route handler) {
-  http_->handle(path, handler);
-  https_->handle(path, handler);
-}
-
-bool CloudPeer::checkToken(HttpExchange& ex) {
-  std::string token;
-  {
-    std::lock_guard lk(mu_);
-    token = options_.token;
-  }
-  if (ex.request().param("access_token") == token) return true;
-  ex.respond(401, R"({"error":"invalid_token"})", "application/json");
-  return false;
 }
 
 }  // namespace tessara::peers

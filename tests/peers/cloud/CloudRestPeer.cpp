@@ -60,8 +60,15 @@ void putLE32(std::string& out, uint32_t v) {
 
 }  // namespace
 
-CloudRestPeer::CloudRestPeer(Options options) : options_(std::move(options)), http_(tlsOptions(options_.certificate)) {
+CloudRestPeer::CloudRestPeer(Options options)
+    : options_(std::move(options)),
+      recording_([this](const std::string& token) {
+        std::lock_guard lk(mu_);
+        return validTokens_.count(token) > 0;
+      }),
+      http_(tlsOptions(options_.certificate)) {
   http_.setFallback([this](HttpExchange& ex) { serve(ex); });
+  recording_.attach(http_);
   serveAccountPages();
 }
 
@@ -373,13 +380,12 @@ void CloudRestPeer::serve(HttpExchange& ex) {
     return;
   }
   if (req.path == "/me/user/services" && req.method == "GET") {
-    Json entries;
+    Json document;
     {
       std::lock_guard lk(mu_);
-      entries = pushEntries_;
+      document = servicesDocument();
     }
-    ex.respond(200, Json{{"data", {{"services", Json::array({Json{{"name", "mpn"}, {"devices", entries}}})}}}}.dump(),
-               "application/json");
+    ex.respond(200, document.dump(), "application/json");
     return;
   }
   if (req.path == "/me/user/services" && req.method == "POST") {
@@ -416,6 +422,16 @@ void CloudRestPeer::servePushSettings(HttpExchange& ex) {
   const Json& services = holder->is_object() && holder->contains("services") && (*holder)["services"].is_array()
                              ? (*holder)["services"]
                              : kNone;
+  for (const auto& service : services) {
+    if (!service.is_object() || service.value("name", "") != "cnvr" || !service.contains("devices")) continue;
+    if (!applySubscription(service["devices"])) {
+      ex.respond(420,
+                 Json{{"message", subscriptionRefusal()}, {"error", {{"code", 420}, {"message", subscriptionRefusal()}}}}
+                     .dump(),
+                 "application/json");
+      return;
+    }
+  }
   std::lock_guard lk(mu_);
   if (refusePush_) {
     ex.respond(420,
@@ -438,9 +454,55 @@ void CloudRestPeer::servePushSettings(HttpExchange& ex) {
       pushEntries_.push_back(entry);
     }
   }
-  ex.respond(200,
-             Json{{"data", {{"services", Json::array({Json{{"name", "mpn"}, {"devices", pushEntries_}}})}}}}.dump(),
-             "application/json");
+  ex.respond(200, servicesDocument().dump(), "application/json");
+}
+
+Json CloudRestPeer::servicesDocument() const {
+  return Json{{"data",
+               {{"services", Json::array({Json{{"name", "mpn"}, {"devices", pushEntries_}},
+                                          Json{{"name", "cnvr"}, {"devices", cnvrEntries_}}})}}}};
+}
+
+Json CloudRestPeer::cnvrEntries() const {
+  std::lock_guard lk(mu_);
+  return cnvrEntries_;
+}
+
+void CloudRestPeer::setCnvrEntries(Json entries) {
+  std::lock_guard lk(mu_);
+  cnvrEntries_ = entries.is_array() ? std::move(entries) : Json::array();
+}
+
+void CloudRestPeer::setRefuseSubscription(bool refuse) {
+  std::lock_guard lk(mu_);
+  refuseSubscription_ = refuse;
+}
+
+bool CloudRestPeer::applySubscription(const Json& devices) {
+  std::lock_guard lk(mu_);
+  if (refuseSubscription_) return false;
+  if (!devices.is_array()) return true;
+  for (const auto& d : devices) {
+    if (!d.is_object() || !d.contains("tessara_id") || !d["tessara_id"].is_string()) continue;
+    const Json& state = d.contains("state") ? d["state"] : Json(0);
+    const bool on = state == Json(1) || state == Json("1");
+    Json* kept = nullptr;
+    for (auto& e : cnvrEntries_)
+      if (e.value("tessara_id", Json()) == d["tessara_id"]) kept = &e;
+    if (!kept) {
+      // Every field a plan record has, in the order the cloud lists them.
+      cnvrEntries_.push_back(Json{{"tessara_id", d["tessara_id"]},
+                                  {"plan", ""},
+                                  {"space", 0},
+                                  {"plan_expire_time", 0},
+                                  {"content_valid_thru", 0},
+                                  {"state", 0}});
+      kept = &cnvrEntries_.back();
+    }
+    (*kept)["state"] = on ? 1 : 0;
+    if (on && d.contains("plan")) (*kept)["plan"] = d["plan"];
+  }
+  return true;
 }
 
 }  // namespace tessara::peers

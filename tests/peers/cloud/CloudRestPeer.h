@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "peers/HttpPeer.h"
+#include "peers/cloud/CloudRecordingService.h"
 
 namespace tessara::peers {
 
@@ -104,6 +105,18 @@ class CloudRestPeer {
   void setPushEntries(nlohmann::ordered_json entries);
   void setRefusePushSettings(bool refuse);
   static constexpr const char* refusalMessage() { return "The service refused the notification settings."; }
+  // The cloud recording plans ("cnvr" of "/me/user/services"), one entry per camera with
+  // "tessara_id", "plan", "space", "plan_expire_time", "content_valid_thru" and "state" (1
+  // subscribed, 0 not). A POST of the services with a "cnvr" list sets the state of each camera it
+  // names (and the plan of those it subscribes); a camera not listed yet gets an entry. While
+  // refusing, such a POST is answered 420 with subscriptionRefusal() and nothing changes.
+  nlohmann::ordered_json cnvrEntries() const;
+  void setCnvrEntries(nlohmann::ordered_json entries);
+  void setRefuseSubscription(bool refuse);
+  static constexpr const char* subscriptionRefusal() { return "The plan is not available for this camera."; }
+  // The recording service of the signed-in account's cameras (timeline, events, previews, clips),
+  // answering the tokens this cloud issued.
+  CloudRecordingService& recording() { return recording_; }
   std::vector<std::string> violations() const;
   // The maker's news on the user's site: "/_news/fp_news_US.xml" answers this file (the default
   // lists three items, one with an entity in its title and one in a folder of its link), and any
@@ -130,6 +143,9 @@ class CloudRestPeer {
   bool isKnownAccount(const std::string& name, const std::string& passwordMd5) const;
   void serveAccountPages();
   void servePushSettings(HttpExchange& ex);
+  // Applies a "cnvr" list of a services POST; false (and nothing changed) while refusing.
+  bool applySubscription(const nlohmann::ordered_json& devices);
+  nlohmann::ordered_json servicesDocument() const;  // under mu_
 
   Options options_;
   mutable std::mutex mu_;
@@ -146,8 +162,11 @@ class CloudRestPeer {
   nlohmann::ordered_json profile_;
   nlohmann::ordered_json pushEntries_ = nlohmann::ordered_json::array();
   bool refusePush_ = false;
+  nlohmann::ordered_json cnvrEntries_ = nlohmann::ordered_json::array();
+  bool refuseSubscription_ = false;
   size_t accountChanges_ = 0;
   std::map<std::string, std::string> createdAccounts_;  // e-mail -> MD5 of the password (hex)
+  CloudRecordingService recording_;
   HttpPeer http_;
 };
 

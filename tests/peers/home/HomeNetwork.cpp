@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
@@ -101,7 +102,9 @@ void HomeNetwork::startCloud() {
   const std::string domain = text(demo(), "domain");
   ca_ = std::make_unique<TestCA>("Tessara Home Root");
   ca_->writeRoot(caFile_);
-  const auto certificate = ca_->issue({"*." + domain, domain});
+  // The content server also answers under the name the shipped settings give it (the recording
+  // service's documents are addressed there).
+  const auto certificate = ca_->issue({"*." + domain, domain, contentServerHost()});
   CloudRestPeer::Options o;
   o.certificate = certificate;
   // The edition the application is (its bundle name tells "lite" from "plus"), as its client does.
@@ -136,7 +139,76 @@ void HomeNetwork::startCloud() {
   content_->setFile(folder + "cfg_devices.json", document);
   serveTermsPages();
   serveIntroductionPages();
+  serveCloudRecording();
 }
+
+void HomeNetwork::serveCloudRecording() {
+  const Value cam = member(demo(), "camera");
+  const Value rec = member(cam, "cloud_recording");
+  const std::string id = text(cam, "tessara_id");
+  if (!rec.is_object() || id.empty()) return;
+  cloud_->setCnvrEntries(nlohmann::ordered_json::array({nlohmann::ordered_json{{"tessara_id", id},
+                                                                               {"plan", text(rec, "plan")},
+                                                                               {"space", 0},
+                                                                               {"plan_expire_time", 0},
+                                                                               {"content_valid_thru", 0},
+                                                                               {"state", 1}}}));
+  auto minutes = [&](const char* key, int64_t fallback) {
+    const int64_t v = platform::intValue(member(rec, key));
+    return std::clamp<int64_t>(v > 0 ? v : fallback, 1, 24 * 60) * 60000;
+  };
+  const int64_t every = minutes("segment_every_minutes", 30), length = std::min(minutes("segment_minutes", 10), every);
+  const int64_t eventEvery = minutes("event_every_minutes", 60);
+  const int64_t days = std::clamp<int64_t>(platform::intValue(member(rec, "days")), 1, 14);
+  // From midnight (the phone shows local days) of the first day up to now.
+  const std::time_t nowS = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&nowS, &local);
+  local.tm_hour = local.tm_min = local.tm_sec = 0;
+  local.tm_mday -= static_cast<int>(days - 1);
+  local.tm_isdst = -1;
+  const int64_t from = static_cast<int64_t>(std::mktime(&local)) * 1000, now = static_cast<int64_t>(nowS) * 1000;
+  auto& service = cloud_->recording();
+  for (int64_t t = from; t < now; t += every) service.addSegment(id, {t, std::min(t + length, now)});
+  int n = 0;
+  // Each event inside a recorded stretch, so that its moment has a clip.
+  for (int64_t t = from + length / 2; t < now; t += eventEvery, ++n) {
+    const int64_t at = t - (t - from) % every + length / 2;
+    if (at > now) break;
+    if (n % 2 == 0)
+      service.addEvent(id, {256, at});
+    else
+      service.addEvent(id, {512, at, "sound", "Sound"});
+  }
+  // The recording service's documents, where the settings address them.
+  auto page = [](const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body><h1>" + title + "</h1>" + body +
+           "</body></html>";
+  };
+  for (const char* key : {"cnvr_introduction_path", "lr_introduction_path"}) {
+    const std::string path = platform::settingString("featurefile", key, "");
+    if (path.empty()) continue;
+    const bool cloud = std::string(key).starts_with("cnvr");
+    content_->setFile(path, page(cloud ? "Cloud NVR" : "Local Recording",
+                                 cloud ? "<p>Every event your cameras notice, kept safe in the cloud.</p>"
+                                         "<ul><li>Free event recording for each camera.</li>"
+                                         "<li>Scroll back through each day.</li></ul>"
+                                       : "<p>Record your cameras onto the disk of your router.</p>"));
+  }
+  content_->setFile("/Services/Terms_of_Use/en/Terms_of_Use.html",
+                    page("Terms of Use", "<p>The terms of the cloud recording service: what it keeps, for how long "
+                                         "and who may see it.</p>"));
+  content_->setFile("/Services/Learn_more/LearnMore_Lite_NoAvailableDevice.html",
+                    page("Cloud NVR", "<p>Cameras that offer cloud recording keep their events in the cloud.</p>"));
+}
+
+std::string HomeNetwork::contentServerHost() {
+  std::string server = platform::settingString("featurefile", "content_server", "");
+  if (const size_t at = server.find("://"); at != std::string::npos) server = server.substr(at + 3);
+  if (const size_t at = server.find_first_of(":/"); at != std::string::npos) server = server.substr(0, at);
+  return server;
+}
+
 
 // The what-is-new chain (two pages, the second linking to the address that ends it), the help page
 // and the introduction pages of the maker's other applications.

@@ -95,6 +95,11 @@ class HomeNetwork {
   void serveAppIcons();
   void serveTermsPages();
   void serveIntroductionPages();
+  // The demo camera's cloud recording plan and its recordings and events of the last days, up to
+  // now; the recording service's documents (introduction, terms) on the content server.
+  void serveCloudRecording();
+  // The host of the shipped settings' content server ("featurefile" "content_server").
+  static std::string contentServerHost();
 
   std::filesystem::path caFile_;
   std::filesystem::path stickerFile_;  // the out-of-box camera's sticker (empty when not drawn)

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "peers/HttpPeer.h"
+#include "peers/cloud/TestCA.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/net/DeviceCertificates.h"
+#include "platform/net/ProcessNetwork.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/net/UrlLoader.h"
 
@@ -331,6 +333,50 @@ TEST_P(UrlConnectionTest, TlsPolicies) {
   EXPECT_EQ(run(impostor.url("/x"), TlsPolicy::device()), 0);
   EXPECT_FALSE(DeviceCertificates::shared().remembered("127.0.0.1:" + std::to_string(peer.port())));
   std::filesystem::remove(caFile);
+}
+
+// A program on a network of its own names its hosts and its CA once for every load: names resolve
+// there and its certificates are trusted, while a request's own trust settings still win.
+TEST_P(UrlConnectionTest, ProcessNetworkResolvesItsNamesAndTrustsItsAuthority) {
+  tessara::peers::TestCA ca("Process Net Root"), foreign("Foreign Root");
+  HttpPeer::Options o;
+  o.tls = true;
+  o.certificate = ca.issue({"*.net.test"});
+  HttpPeer peer(o);
+  peer.serveText("/x", "named");
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto caFile = ca.writeRoot(dir / ("process-ca-" + std::to_string(peer.port()) + ".pem"));
+  const auto foreignFile = foreign.writeRoot(dir / ("process-foreign-" + std::to_string(peer.port()) + ".pem"));
+  const std::string url = "https://api.net.test:" + std::to_string(peer.port()) + "/x";
+  auto run = [&](TlsPolicy policy, std::string* body = nullptr) {
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest req = get(url);
+    req.tls = std::move(policy);
+    auto conn = UrlConnection::start(req, rec);
+    EXPECT_TRUE(waitFor([&] { return rec->done(); }));
+    if (body && !rec->bodies.empty()) *body = rec->bodies[0];
+    return rec->error ? rec->error->code : 0L;
+  };
+  struct Reset {
+    ~Reset() { setProcessNetwork({}, {}); }
+  } reset;
+  // The name is the network's own: unknown to the system's resolver.
+  EXPECT_NE(run(TlsPolicy::system()), 0);
+  setProcessNetwork({"api.net.test:" + std::to_string(peer.port()) + ":127.0.0.1"}, caFile.string());
+  std::string body;
+  EXPECT_EQ(run(TlsPolicy::system(), &body), 0);
+  EXPECT_EQ(body, "named");
+  // A request that names its own anchors trusts only those.
+  TlsPolicy own;
+  own.caFile = foreignFile.string();
+  EXPECT_EQ(run(own), UrlErrorCode::ServerCertificateUntrusted);
+  // Resolving alone trusts nothing.
+  setProcessNetwork({"api.net.test:" + std::to_string(peer.port()) + ":127.0.0.1"}, {});
+  EXPECT_EQ(run(TlsPolicy::system()), UrlErrorCode::ServerCertificateUntrusted);
+  setProcessNetwork({}, {});
+  EXPECT_NE(run(TlsPolicy::system()), 0);
+  std::filesystem::remove(caFile);
+  std::filesystem::remove(foreignFile);
 }
 
 // Pins outlive the process: after a restart (a new secret store on the same file) a device that
