@@ -42,7 +42,9 @@ TEST_P(ProfileRenderCheck, WindowSizeRealContentItsSubjectAndNoLayoutFindings) {
     return !v.isHidden() && platform::ui::testing::Driver::textOf(v).find(text) != std::string::npos;
   });
   EXPECT_TRUE(holder) << screen.name << " lacks " << text << "\n" << driver.dump();
-  if (screen.testId) EXPECT_TRUE(driver.findByTestId(screen.testId)) << screen.name << " lacks " << screen.testId;
+  if (screen.testId) {
+    EXPECT_TRUE(driver.findByTestId(screen.testId)) << screen.name << " lacks " << screen.testId;
+  }
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
   EXPECT_EQ(img->pixelWidth(), static_cast<int>(window->bounds().width()));

@@ -184,7 +184,9 @@ TEST_F(MultiViewHome, NineCamerasInPagesOfFourWithTheStartCameraFocused) {
     // The shown page's other tiles start after 0.5 s, no other page's.
     platform::RunLoop::main().advanceSeconds(0.45);
     for (size_t i = 0; i < 9; ++i) {
-      if (static_cast<int64_t>(i) != c.index) EXPECT_FALSE(multi->tiles()[i]->isStreaming()) << i;
+      if (static_cast<int64_t>(i) != c.index) {
+        EXPECT_FALSE(multi->tiles()[i]->isStreaming()) << i;
+      }
     }
     platform::RunLoop::main().advanceSeconds(0.1);
     for (size_t i = 0; i < 9; ++i) {

@@ -147,8 +147,9 @@ TEST_P(LocalRecordingSetup, StartOpensThePickerOrTheNotSupportedPage) {
     settle(1);
     ASSERT_TRUE(top());
     EXPECT_EQ(top()->className(), anyUnpaired ? "LocalRecordingSelectDevice" : "NoSupportDeviceViewController");
-    if (auto picker = std::dynamic_pointer_cast<LocalRecordingSelectDevice>(top()))
+    if (auto picker = std::dynamic_pointer_cast<LocalRecordingSelectDevice>(top())) {
       EXPECT_EQ(picker->tableListMode(), LocalRecordingSelectDevice::kPair);
+    }
   }
 }
 
