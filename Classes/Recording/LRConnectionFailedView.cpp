@@ -45,6 +45,9 @@ std::shared_ptr<LRConnectionFailedView> LRConnectionFailedView::showOn(ViewContr
   setRefreshButton(page, std::move(refresh));
   auto sheet = std::make_shared<LRConnectionFailedView>();
   if (auto v = page.view()) {
+    // Over the page as it stands: the portrait screen reached past a landscape tablet's edge.
+    const Rect bounds = v->bounds();
+    sheet->setFrame({0, 0, bounds.width(), bounds.height()});
     v->addSubview(sheet);
     v->bringSubviewToFront(sheet);
   }

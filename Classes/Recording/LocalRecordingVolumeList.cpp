@@ -48,7 +48,8 @@ void LocalRecordingVolumeList::requestVolumes(bool isPairing) {
 
 void LocalRecordingVolumeList::setPadHeader(const std::string& text) {
   if (!isPad() || !tableView_ || !view()) return;
-  auto header = UnderlinedTableViewHeader::create(static_cast<float>(view()->bounds().width()), 177, 5);
+  // The inset of the other tablet table headers: a wider one left the volume hint half its length.
+  auto header = UnderlinedTableViewHeader::create(static_cast<float>(view()->bounds().width()), 35, 5);
   header->setText(text);
   tableView_->setTableHeaderView(header);
   view()->setBackgroundColor(Color::white());
