@@ -1,5 +1,8 @@
 #include "AccountStyle.h"
 
+#include "SignInVC.h"
+#include "tessaraSignInViewController.h"
+
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/TransparentUIToolBar.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
@@ -243,6 +246,19 @@ std::shared_ptr<platform::ui::TableView> setTablePageView(platform::ui::ViewCont
   root->addSubview(table);
   page.setView(root);
   return table;
+}
+
+std::shared_ptr<platform::ui::ViewController> signInPage(std::weak_ptr<tessaraSignInDelegate> delegate) {
+  if (isPad()) {
+    auto signIn = SignInVC::initWithNibName();
+    signIn->setIsLoginToAnotherAccount(true);
+    signIn->setDelegate(std::move(delegate));
+    return signIn;
+  }
+  auto signIn = tessaraSignInViewController::initWithNibName();
+  signIn->setIsShowInNavigationController(true);
+  signIn->setSignInDelegate(std::move(delegate));
+  return signIn;
 }
 
 }  // namespace account

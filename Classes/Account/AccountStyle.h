@@ -16,6 +16,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
+class tessaraSignInDelegate;
+
 namespace account {
 
 // The tag of the account pages' plain alerts (their answers need no handling).
@@ -112,5 +114,9 @@ void setSettingsBack(const std::shared_ptr<Page>& page) {
 std::shared_ptr<platform::ui::TableView> setTablePageView(platform::ui::ViewController& page,
                                                           platform::ui::TableViewStyle style, const std::string& testId,
                                                           double padWidth = 704);
+
+// The sign-in page of the idiom (the tablet's or the phone's, in a navigation controller) answering
+// the delegate: the enable-service and sign-up pages both push it.
+std::shared_ptr<platform::ui::ViewController> signInPage(std::weak_ptr<tessaraSignInDelegate> delegate);
 
 }  // namespace account

@@ -195,19 +195,8 @@ void EnableTessaraViewController::showTerms() {
 }
 
 void EnableTessaraViewController::signIn() {
-  std::shared_ptr<ViewController> page;
-  if (account::isPad()) {
-    auto signIn = SignInVC::initWithNibName();
-    signIn->setIsLoginToAnotherAccount(true);
-    signIn->setDelegate(std::weak_ptr<tessaraSignInDelegate>(self()));
-    page = signIn;
-  } else {
-    auto signIn = tessaraSignInViewController::initWithNibName();
-    signIn->setIsShowInNavigationController(true);
-    signIn->setSignInDelegate(std::weak_ptr<tessaraSignInDelegate>(self()));
-    page = signIn;
-  }
-  if (auto nav = navigationController()) nav->pushViewController(page, true);
+  if (auto nav = navigationController())
+    nav->pushViewController(account::signInPage(std::weak_ptr<tessaraSignInDelegate>(self())), true);
 }
 
 void EnableTessaraViewController::finishOrClose(uint64_t result) {

@@ -302,19 +302,8 @@ void newEnableTessaraViewController::createAccount() {
 }
 
 void newEnableTessaraViewController::doSignIn() {
-  std::shared_ptr<ViewController> page;
-  if (isPad()) {
-    auto signIn = SignInVC::initWithNibName();
-    signIn->setIsLoginToAnotherAccount(true);
-    signIn->setDelegate(std::weak_ptr<tessaraSignInDelegate>(self()));
-    page = signIn;
-  } else {
-    auto signIn = tessaraSignInViewController::initWithNibName();
-    signIn->setIsShowInNavigationController(true);
-    signIn->setSignInDelegate(std::weak_ptr<tessaraSignInDelegate>(self()));
-    page = signIn;
-  }
-  if (auto nav = navigationController()) nav->pushViewController(page, true);
+  if (auto nav = navigationController())
+    nav->pushViewController(account::signInPage(std::weak_ptr<tessaraSignInDelegate>(self())), true);
 }
 
 void newEnableTessaraViewController::skipEnableAccount() {
