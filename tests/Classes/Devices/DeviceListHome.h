@@ -199,6 +199,9 @@ class DeviceListHome : public ::testing::Test {
     if (signIn) signInToHome();
   }
 
+  // The cloud list's size after the sign-in: the home's account, unless a test scripts its own list.
+  size_t expectedDevices = homeDeviceCount();
+
   void signInToHome() {
     auto& tsi = hub->tsi();
     ASSERT_TRUE(waitFor([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); }));
@@ -208,7 +211,7 @@ class DeviceListHome : public ::testing::Test {
         << "answer " << answers->events.front();
     hub->forceCloseProgressHUD();
     ASSERT_TRUE(hub->remoteDevice());
-    ASSERT_EQ(hub->remoteDevice()->count(), homeDeviceCount());
+    ASSERT_EQ(hub->remoteDevice()->count(), expectedDevices);
     ASSERT_TRUE(waitFor([&] { return hub->dicAppList().is_object() && hub->dicAppList().size() >= 8; }))
         << hub->dicAppList().dump();
     // What the sign-in page does with a new cloud list on a phone: the cloud tab shows the list.

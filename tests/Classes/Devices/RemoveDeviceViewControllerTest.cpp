@@ -24,6 +24,7 @@ class RemovePage : public DevicePagesHome, public ::testing::WithParamInterface<
   }
   void SetUp() override {
     scriptList({"camera", "router", "recorder"});
+    expectedDevices = 3;
     ASSERT_NO_FATAL_FAILURE(start(GetParam()));
   }
   // One answer of the device list (and its details) holding the demo devices of these kinds.

@@ -355,7 +355,8 @@ TEST_F(StandardLiveViewControllerTest, JoinHintLeadsThroughThePasswordPageToBind
       platform::RunLoop::main().advanceSeconds(1);
       EXPECT_FALSE(nav->presentedViewController());
     }
-    platform::RunLoop::main().runUntilIdle();
+    // The hub asks for the device's state up to ten times, 0.5 s apart, before it gives up.
+    platform::RunLoop::main().advanceSeconds(6);
     if (c.bindingAsked) {
       ASSERT_TRUE(driver().hasAlert()) << "the hub's failed binding reaches the page";
       EXPECT_EQ(driver().alertTag(), Page::kTagNotice);
