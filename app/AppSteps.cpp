@@ -455,10 +455,23 @@ StepOutcome deviceList(AppRun& run) {
                                 {"online", platform::stringValue(*d, "online")},
                                 {"row", i}});
   }
+  // The line names the rows the screen shows whole; a longer list goes on below the screen's edge.
+  Value shown = Value::array();
   std::vector<std::string> names;
-  for (const auto& d : run.devices) names.push_back(platform::stringValue(d, "name"));
-  auto o = shows("list: the cloud device list with " + std::to_string(run.devices.size()) +
-                     " devices: " + joinDevices(run.devices) + agreed,
+  const auto table = list->listtableView();
+  for (const auto& d : run.devices) {
+    if (table) {
+      const auto row = table->rectForRowAtIndexPath(IndexPath::forRow(platform::intValue(d.value("row", Value(0))), 0));
+      const auto visible = table->bounds();
+      if (row.height() <= 0 || row.minY() < visible.minY() || row.maxY() > visible.maxY()) continue;
+    }
+    shown.push_back(d);
+    names.push_back(platform::stringValue(d, "name"));
+  }
+  const std::string which =
+      shown.size() == run.devices.size() ? "" : ", the first " + std::to_string(shown.size()) + " on screen";
+  auto o = shows("list: the cloud device list with " + std::to_string(run.devices.size()) + " devices" + which +
+                     ": " + joinDevices(shown) + agreed,
                  {"RemoteDeviceListViewController"}, names);
   // The sign-in page may have left the list on screen already.
   if ((o.unchanged = drawnNow(run) == before)) o.line += " (the screen unchanged: the sign-in left it there)";

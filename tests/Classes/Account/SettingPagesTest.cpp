@@ -127,10 +127,12 @@ TEST_P(SettingPagesTest, ChangeListIsTheSwitchesThatDifferAndTheCloudKeepsWhatIs
   signInToHome();
   auto page = openPushPage();
   ASSERT_TRUE(page);
-  ASSERT_EQ(page->arCameras().size(), 1u);
+  // The account's cameras, the demo camera first; the test switches the demo camera's push.
+  const size_t cameras = page->arCameras().size();
+  ASSERT_GE(cameras, 1u);
   EXPECT_TRUE(page->tableView()->tableHeaderView());
   auto switches = pushSwitches(page);
-  ASSERT_EQ(switches.size(), 1u);
+  ASSERT_EQ(switches.size(), cameras);
   ASSERT_TRUE(switches[0]);
   EXPECT_FALSE(switches[0]->isOn());
   EXPECT_TRUE(switches[0]->isEnabled());
@@ -166,7 +168,7 @@ TEST_P(SettingPagesTest, ChangeListIsTheSwitchesThatDifferAndTheCloudKeepsWhatIs
   if (tablet()) {
     // Answered 265 after the list was read again: the states come from the new list.
     ASSERT_TRUE(waitFor([&] {
-      return page->arModifiedCameras().empty() && page->arPushNotificationStatus().size() == 1 &&
+      return page->arModifiedCameras().empty() && page->arPushNotificationStatus().size() == cameras &&
              platform::boolValue(page->arPushNotificationStatus()[0]);
     }));
     EXPECT_TRUE(pushSwitches(page)[0]->isOn());
