@@ -2154,7 +2154,14 @@ StepOutcome pushSwitchesStep(AppRun& run) {
   std::string rows;
   std::vector<std::string> names;
   const auto& cams = page->arCameras();
+  // The rows the screen shows whole: the account's longer list goes on below the screen's edge.
+  const auto table = page->tableView();
   for (size_t i = 0; i < cams.size(); ++i) {
+    if (table) {
+      const auto row = table->rectForRowAtIndexPath(IndexPath::forRow(static_cast<int64_t>(i), 0));
+      const auto visible = table->bounds();
+      if (row.height() <= 0 || row.minY() < visible.minY() || row.maxY() > visible.maxY()) continue;
+    }
     const std::string name = platform::stringValue(cams[i], "name");
     names.push_back(name);
     const bool on =
@@ -2162,7 +2169,7 @@ StepOutcome pushSwitchesStep(AppRun& run) {
     rows += (rows.empty() ? "" : ", ") + name + (on ? " on" : " off") +
             (SettingPushNotificationViewController::isAvailable(cams[i]) ? "" : " (unavailable)");
   }
-  return shows("push switches: one switch per cloud camera: " + rows, {"SettingPushNotificationViewController"}, names);
+  return shows("push switches: one switch per cloud camera, " + std::to_string(cams.size()) + " in all; on screen: " + rows, {"SettingPushNotificationViewController"}, names);
 }
 
 StepOutcome aboutStep(AppRun& run) {
