@@ -75,7 +75,7 @@ check "the profile screen has real content" 'is_png "$(ls "$folder"/*-profile.pn
 for step in pushswitches about camsettings camsettings-timezone camsettings-activearea camsettings-soundlevel camsettings-temperature camsettings-temperaturerange router router-wifi router-notify router-email router-apply signout; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
-check "the push page names the cloud camera" 'echo "$out" | grep -- "-pushswitches.png" | grep -q "one switch per cloud camera: Front door"'
+check "the push page names the cloud camera" 'echo "$out" | grep -- "-pushswitches.png" | grep -q "one switch per cloud camera, [0-9]* in all; on screen: Front door"'
 check "the about page names the version" 'echo "$out" | grep -- "-about.png" | grep -Eq "about: .* v[0-9]"'
 # The menu's news, one news item and the other applications (phone).
 for step in news newsitem otherapps; do
