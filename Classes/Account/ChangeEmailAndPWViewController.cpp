@@ -93,20 +93,7 @@ std::shared_ptr<TextField> ChangeEmailAndPWViewController::field(int64_t section
 
 std::shared_ptr<TableViewCell> ChangeEmailAndPWViewController::cellForRowAtIndexPath(TableView& tv,
                                                                                     const IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<MyProfileNameCell>(tv.dequeueReusableCellWithIdentifier("MyProfileNameCell"));
-  if (!cell) {
-    cell = MyProfileNameCell::loadFromLayout();
-    std::weak_ptr<ChangeEmailAndPWViewController> weak =
-        std::static_pointer_cast<ChangeEmailAndPWViewController>(shared_from_this());
-    cell->inputName()->addTarget(
-        this,
-        [weak](Control& c) {
-          auto s = weak.lock();
-          if (auto* f = dynamic_cast<TextField*>(&c); s && f) s->textFieldDidEditingChanged(*f);
-        },
-        EditingChanged, "textFieldDidEditingChanged:");
-  }
-  cell->setPadding(profile::cellPadding());
+  auto cell = profile::nameCell(tv, std::static_pointer_cast<ChangeEmailAndPWViewController>(shared_from_this()));
   cell->setLblRightConstant(-cell->titleLabel()->frame().width());
   auto f = cell->inputName();
   f->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));

@@ -1,6 +1,7 @@
 #include "ProfileStyle.h"
 
 #include "AccountStyle.h"
+#include "MyProfileNameCell.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
@@ -49,6 +50,21 @@ std::shared_ptr<View> header(TableView& tv, const std::string& text, double phon
 
 double headerHeight(double phoneHeight) {
   return account::isPad() ? UnderlinedTableViewHeader::getHeightWithSpacing(5) : phoneHeight;
+}
+
+std::shared_ptr<MyProfileNameCell> nameCell(TableView& tv, const void* owner, std::function<void(TextField&)> edited) {
+  auto cell = std::dynamic_pointer_cast<MyProfileNameCell>(tv.dequeueReusableCellWithIdentifier("MyProfileNameCell"));
+  if (!cell) {
+    cell = MyProfileNameCell::loadFromLayout();
+    cell->inputName()->addTarget(
+        owner,
+        [edited = std::move(edited)](Control& c) {
+          if (auto* f = dynamic_cast<TextField*>(&c)) edited(*f);
+        },
+        EditingChanged, "textFieldDidEditingChanged:");
+  }
+  cell->setPadding(cellPadding());
+  return cell;
 }
 
 void goBack(ViewController& page) {

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+
+class MyProfileNameCell;
 
 namespace profile {
 
@@ -21,6 +24,18 @@ std::shared_ptr<platform::ui::View> header(platform::ui::TableView& tv, const st
                                            float padSpacing = 5, bool multiLine = false);
 // The tablet header's height (spacing 5), or the phone's given height.
 double headerHeight(double phoneHeight);
+
+// A reused or new name cell of the table, its field reporting every edit to the page, padded as the
+// profile pages pad their rows.
+template <class Page>
+std::shared_ptr<MyProfileNameCell> nameCell(platform::ui::TableView& tv, const std::shared_ptr<Page>& page) {
+  std::weak_ptr<Page> weak = page;
+  return nameCell(tv, page.get(), [weak](platform::ui::TextField& f) {
+    if (auto s = weak.lock()) s->textFieldDidEditingChanged(f);
+  });
+}
+std::shared_ptr<MyProfileNameCell> nameCell(platform::ui::TableView& tv, const void* owner,
+                                            std::function<void(platform::ui::TextField&)> edited);
 
 void goBack(platform::ui::ViewController& page);
 // The styled back button on both idioms, calling the page's onClickBackButton.

@@ -61,20 +61,7 @@ void myProfileSettingViewController::onApply() {
 std::shared_ptr<TableViewCell> myProfileSettingViewController::cellForRowAtIndexPath(TableView& tv,
                                                                                     const IndexPath& ip) {
   if (ip.section == 0) {
-    auto cell = std::dynamic_pointer_cast<MyProfileNameCell>(tv.dequeueReusableCellWithIdentifier("MyProfileNameCell"));
-    if (!cell) {
-      cell = MyProfileNameCell::loadFromLayout();
-      std::weak_ptr<myProfileSettingViewController> weak =
-          std::static_pointer_cast<myProfileSettingViewController>(shared_from_this());
-      cell->inputName()->addTarget(
-          this,
-          [weak](Control& c) {
-            auto s = weak.lock();
-            if (auto* f = dynamic_cast<TextField*>(&c); s && f) s->textFieldDidEditingChanged(*f);
-          },
-          EditingChanged, "textFieldDidEditingChanged:");
-    }
-    cell->setPadding(profile::cellPadding());
+    auto cell = profile::nameCell(tv, std::static_pointer_cast<myProfileSettingViewController>(shared_from_this()));
     cell->titleLabel()->setHidden(true);
     cell->setLblRightConstant(-cell->titleLabel()->frame().width());
     auto field = cell->inputName();
