@@ -5,7 +5,6 @@
 #include <string>
 
 #include "AppRun.h"
-#include "RecordingSteps.h"
 #include "Classes/Account/AccountStyle.h"
 #include "Classes/Account/ChangeEmailAndPWViewController.h"
 #include "Classes/Account/ConsentsViewController.h"
