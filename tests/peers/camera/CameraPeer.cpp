@@ -19,7 +19,16 @@ struct CameraPeer::Content {
   std::vector<std::string> jpegParts;
   int jpegRounds = 1;
   std::vector<Frame> h264;
+  std::function<std::vector<Frame>()> h264Source;  // made on first use, then dropped
   int h264Rounds = 1;
+  // The H.264 units, made from the source the first time; the caller holds `mu`.
+  const std::vector<Frame>& h264Locked() {
+    if (h264Source) {
+      h264 = h264Source();
+      h264Source = nullptr;
+    }
+    return h264;
+  }
   std::string snapshot;
   std::string audioConfig = "enable=yes\r\n";
   std::string audio;
@@ -85,6 +94,13 @@ void CameraPeer::setJpegFrames(std::vector<std::string> parts, int rounds) {
 void CameraPeer::setH264Frames(std::vector<Frame> frames, int rounds) {
   std::lock_guard lock(content_->mu);
   content_->h264 = std::move(frames);
+  content_->h264Source = nullptr;
+  content_->h264Rounds = rounds;
+}
+void CameraPeer::setH264FrameSource(std::function<std::vector<Frame>()> make, int rounds) {
+  std::lock_guard lock(content_->mu);
+  content_->h264.clear();
+  content_->h264Source = std::move(make);
   content_->h264Rounds = rounds;
 }
 void CameraPeer::setSnapshot(std::string jpeg) {
@@ -239,7 +255,7 @@ void CameraPeer::install(HttpPeer& peer) {
     int rounds;
     {
       std::lock_guard lock(content->mu);
-      frames = content->h264;
+      frames = content->h264Locked();
       rounds = content->h264Rounds;
     }
     std::vector<std::string> units;
@@ -264,7 +280,7 @@ void CameraPeer::install(HttpPeer& peer) {
     int rounds;
     {
       std::lock_guard lock(content->mu);
-      frames = content->h264;
+      frames = content->h264Locked();
       rounds = content->h264Rounds;
     }
     HttpFields f;
@@ -296,7 +312,7 @@ void CameraPeer::install(HttpPeer& peer) {
         }
         rounds = content->audioRounds;
       } else {
-        for (const auto& fr : content->h264)
+        for (const auto& fr : content->h264Locked())
           units.push_back(kethHeader(fr.keyFrame ? 1 : 2, static_cast<uint32_t>(fr.bytes.size())) + fr.bytes);
         rounds = content->h264Rounds;
       }

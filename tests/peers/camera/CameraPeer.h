@@ -8,6 +8,7 @@
 //   password under Digest or Basic.
 // A test fills in the content (frames it encoded, levels, status lines) and can make any path
 // misbehave through the underlying HttpPeer, or the streams through StreamFault.
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -64,6 +65,9 @@ class CameraPeer {
   void setJpegFrames(std::vector<std::string> parts, int rounds = 1);
   // H.264 access units (Annex B) for the ACS, ".mpt" and KETH streams.
   void setH264Frames(std::vector<Frame> frames, int rounds = 1);
+  // The same, made by `make` when a client first asks for a stream: a camera that may never be
+  // watched costs nothing to set up (encoding is the slow part of a simulated network's start).
+  void setH264FrameSource(std::function<std::vector<Frame>()> make, int rounds = 1);
   // The single picture of "/image/jpeg.cgi" and "/GetImage.cgi".
   void setSnapshot(std::string jpeg);
   // Audio configuration reply ("/audiocfg.cgi", "/config/mic.cgi").

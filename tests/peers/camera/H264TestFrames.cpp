@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
@@ -33,14 +34,23 @@ std::vector<H264Frame> encode(int width, int height, int count, int gop, int pat
 }  // namespace
 
 std::vector<H264Frame> h264TestFrames(int width, int height, int count, int gop, int pattern) {
-  // Encoding is the slow part of a test: each set is made once per program.
+  // Encoding is the slow part of a test: each set is made once per program, and different sets
+  // (several simulated cameras starting their streams at once) are made side by side.
+  struct Entry {
+    std::once_flag made;
+    std::vector<H264Frame> frames;
+  };
   static std::mutex mu;
-  static std::map<std::tuple<int, int, int, int, int>, std::vector<H264Frame>> cache;
-  std::lock_guard lock(mu);
-  auto key = std::make_tuple(width, height, count, gop, pattern);
-  auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, encode(width, height, count, gop, pattern)).first;
-  return it->second;
+  static std::map<std::tuple<int, int, int, int, int>, std::shared_ptr<Entry>> cache;
+  std::shared_ptr<Entry> entry;
+  {
+    std::lock_guard lock(mu);
+    auto& slot = cache[std::make_tuple(width, height, count, gop, pattern)];
+    if (!slot) slot = std::make_shared<Entry>();
+    entry = slot;
+  }
+  std::call_once(entry->made, [&] { entry->frames = encode(width, height, count, gop, pattern); });
+  return entry->frames;
 }
 
 struct H264Decoder::Impl {

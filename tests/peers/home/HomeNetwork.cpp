@@ -595,11 +595,16 @@ void HomeNetwork::startCloudCameras() {
     co.extraFeatures = {};
     cam.camera = std::make_unique<CameraPeer>(co);
     cam.camera->setStreamInfo(info);
-    // One second of its own pattern, a key frame at its start, repeated while a client watches.
-    std::vector<CameraPeer::Frame> frames;
-    for (const auto& f : tessara::testing::h264TestFrames(w, h, fps, fps, pattern))
-      frames.push_back({f.bytes, f.keyFrame});
-    cam.camera->setH264Frames(std::move(frames), 0);
+    // One second of its own pattern, a key frame at its start, repeated while a client watches;
+    // encoded only when somebody first watches this camera.
+    cam.camera->setH264FrameSource(
+        [w, h, fps, pattern] {
+          std::vector<CameraPeer::Frame> frames;
+          for (const auto& f : tessara::testing::h264TestFrames(w, h, fps, fps, pattern))
+            frames.push_back({f.bytes, f.keyFrame});
+          return frames;
+        },
+        0);
     cam.camera->setFrameInterval(std::chrono::milliseconds(1000 / fps));
     cam.camera->setAudioConfig("Audio=yes\r\n");
     cam.camera->setAudio(camera::ulawTone(8000, pattern, 500.0 + 100.0 * pattern), 400, 0);
