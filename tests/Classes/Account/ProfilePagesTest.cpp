@@ -580,7 +580,6 @@ class DevicePasswordTest : public ChangePagesTest {
 };
 
 TEST_P(DevicePasswordTest, TheCameraTakesTheBase64AndEveryStoreTheNewPassword) {
-  GTEST_SKIP() << "the accepted change leaves a camera picture unreleased at exit (LeakSanitizer): open";
   start(tablet());
   auto page = openForCamera();
   ASSERT_TRUE(page);
@@ -594,6 +593,8 @@ TEST_P(DevicePasswordTest, TheCameraTakesTheBase64AndEveryStoreTheNewPassword) {
   EXPECT_EQ(hub->camGetDevicePassword(key_).value_or(""), fresh);
   EXPECT_EQ(listedPassword(), fresh);
   EXPECT_EQ(hub->getDevicePasswordWithMac(mac()).value_or(""), fresh);
+  // The pop's animation ends before the hub goes (left running it holds the page at exit).
+  platform::RunLoop::main().advanceSeconds(1);
 }
 
 TEST_P(DevicePasswordTest, RefusalAndFailureAreToldAndApplyComesBack) {
