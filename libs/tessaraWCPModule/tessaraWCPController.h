@@ -186,6 +186,9 @@ class tessaraWCPController : public std::enable_shared_from_this<tessaraWCPContr
   void discoveryParsing(const Fields& fields, const std::string& fromHost);
   void scheduleDiscoveryReport(double after);
   bool matchesFilter(const std::string& mac) const;
+  // Whether this device's answer ends the run early: the filtered device when a filter is set, else
+  // the first device of a one-target run.
+  bool endsRunEarly(const std::string& mac) const;
   void endSearchEarly();
   // Cloud, registration and password.
   void tessaraInfoParsing(const Fields& fields);

@@ -237,7 +237,7 @@ void tessaraWCPController::tessaraInfoParsing(const Fields& fields) {
     report(event, info);
     return;
   }
-  if (isOneTarget_) {
+  if (endsRunEarly(mac)) {
     platform::cancelPreviousPerformRequests(this);
     responseDiscoveryResult(true);
   }
@@ -276,7 +276,7 @@ void tessaraWCPController::devicePwParsing(const Fields& fields) {
     if (hasR) {
       if (auto dev = findDevice(mac)) dev->setHasPW(r ? 0 : 1);
     }
-    if (matchesFilter(mac) || isOneTarget_) {
+    if (endsRunEarly(mac)) {
       platform::cancelPreviousPerformRequests(this);
       responseDiscoveryResult(true);
     }

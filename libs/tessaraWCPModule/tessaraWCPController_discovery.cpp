@@ -71,6 +71,12 @@ bool tessaraWCPController::matchesFilter(const std::string& mac) const {
   return !filterMAC_.empty() && filterMAC_ == wcp::bareMac(mac);
 }
 
+// A filter names the one device wanted: a one-target run with a filter waits for that device, not for
+// whichever device of the network answers first (a setup beside a registered camera found the wrong one).
+bool tessaraWCPController::endsRunEarly(const std::string& mac) const {
+  return filterMAC_.empty() ? isOneTarget_ : matchesFilter(mac);
+}
+
 void tessaraWCPController::endSearchEarly() {
   // Several devices answer one broadcast: the run ends at the first, and only once.
   if (discoveryEndedEarly_) return;
@@ -132,7 +138,7 @@ void tessaraWCPController::discoveryParsing(const Fields& fields, const std::str
     deviceAddress_[mac] = fromHost;
     if (isRealTimeReply_) getDeviceHasPW(mac, rec->model().value_or(""), 0);
   }
-  if (matchesFilter(mac) || isOneTarget_) endSearchEarly();
+  if (endsRunEarly(mac)) endSearchEarly();
 }
 
 void tessaraWCPController::responseDiscoveryResult(bool reportNow) {

@@ -140,6 +140,30 @@ TEST_F(WcpTest, OneTargetAndFilteredRunsEndAtTheFirstMatch) {
   EXPECT_EQ(list.back()->mac(), "00:1A:2B:3C:4D:02");
   advance(12);
   EXPECT_EQ(rec->events.size(), 1u);
+
+  // One target with a filter: the device answering first is not the one wanted; the run ends at the
+  // filtered device's answer.
+  rec->events.clear();
+  ASSERT_EQ(ctl->discovery(10, false, true, false, std::string("001A2B3C4D02")), 0);
+  advance(0.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  const auto one = std::any_cast<WCPDeviceList>(rec->events[0].result);
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(one.back()->mac(), "00:1A:2B:3C:4D:02");
+  advance(12);
+  EXPECT_EQ(rec->events.size(), 1u);
+
+  // The same with the password check: the report waits for the filtered device's probe answer, not
+  // for the first answer of any device.
+  rec->events.clear();
+  ASSERT_EQ(ctl->discovery(10, true, true, false, std::string("001A2B3C4D02")), 0);
+  advance(10);
+  ASSERT_EQ(rec->events.size(), 1u);
+  const auto probed = std::any_cast<WCPDeviceList>(rec->events[0].result);
+  const auto wanted = std::find_if(probed.begin(), probed.end(),
+                                   [](const auto& d) { return d->mac() == "00:1A:2B:3C:4D:02"; });
+  ASSERT_NE(wanted, probed.end()) << "the filtered device is reported";
+  EXPECT_EQ((*wanted)->hasPW(), 0);
 }
 
 TEST_F(WcpTest, LostDiscoveryDatagramsAreCoveredByTheRepeats) {
