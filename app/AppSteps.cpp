@@ -2253,8 +2253,10 @@ StepOutcome tabletOtherAppsStep(AppRun& run) {
   auto master = std::dynamic_pointer_cast<ServiceController>(split->serviceNavController());
   if (!master) return {false, "other apps: no device list column"};
   master->switchViewControllerWithServiceMode(2, false);
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
   auto list = std::dynamic_pointer_cast<DeviceListViewController>(master->remoteDeviceListVC());
+  // The lists slide past each other first.
+  platform::RunLoop::main().runUntil([&] { return list && master->topViewController() == list; },
+                                     std::chrono::seconds(10));
   run.window->layoutIfNeeded();
   platform::ui::testing::Driver driver(run.window);
   if (!list || !driver.tap(list->settingButton()))
@@ -3130,10 +3132,13 @@ StepOutcome setupGuideStep(AppRun& run) {
   }
   if (!step->isLastStep()) return {false, "setup guide: the guide has no last step"};
   const std::string key = step->dataArray().empty() ? std::string() : step->dataArray().back();
+  // The wired guide's unplug step is its picture alone: that step hides its text.
+  const bool pictureOnly = key == "unplug_ethernet_outdoor";
   std::vector<std::string> texts;
-  if (!key.empty()) texts.push_back(platform::localizedString(key));
+  if (!key.empty() && !pictureOnly) texts.push_back(platform::localizedString(key));
   return shows("setup guide: the Ethernet install guide walked to its last step (" + std::to_string(steps) +
-                   " steps, the last \"" + key + "\"), its ready button",
+                   " steps, the last \"" + key + "\"" + (pictureOnly ? ", its picture alone" : "") +
+                   "), its ready button",
                {"QIGViewController"}, texts);
 }
 
@@ -3170,9 +3175,10 @@ StepOutcome setupBindStep(AppRun& run) {
   if (!driver.hasAlert() || driver.alertTag() != DevicePasswordSettingViewController::kTagBinding)
     return {false, "setup bind: no question to bind the camera to the account" + alertText(driver)};
   run.window->layoutIfNeeded();
+  // The question covers the page.
   return shows("setup bind: the camera took its new password (\"" + zone +
-                   "\"); the page asks to bind it to the account " + demoSetting("account"),
-               {"DevicePasswordSettingViewController"}, {demoSetting("account")});
+                   "\"); a question over the page asks to bind it to the account " + demoSetting("account"),
+               {}, {demoSetting("account")});
 }
 
 StepOutcome setupFinishStep(AppRun& run) {
@@ -3198,14 +3204,15 @@ StepOutcome setupDoneStep(AppRun& run) {
     return {false, "setup done: the finish page's done took no tap (" + driver.lastError() + ")"};
   auto& loop = platform::RunLoop::main();
   // Done asks the cloud until the camera is listed online, then the wizard goes and the list shows.
-  auto listed = [&] {
+  auto rowOf = [&]() -> std::optional<int64_t> {
     const auto& list = run.hub->remoteDevice();
     for (size_t i = 0; list && i < list->count(); ++i)
       if (const Value* d = list->dictionaryAt(static_cast<int64_t>(i));
           d && platform::stringValue(*d, "korvono") == cam.number)
-        return true;
-    return false;
+        return static_cast<int64_t>(i);
+    return std::nullopt;
   };
+  auto listed = [&] { return rowOf().has_value(); };
   loop.runUntil([&] { return finish->isFinished() && !topPage<SetupFinishViewController>(run) && listed(); },
                 kSetupDeadline);
   if (!finish->isFinished()) return {false, "setup done: the finish page did not end within 60 s" + alertText(driver)};
@@ -3214,6 +3221,10 @@ StepOutcome setupDoneStep(AppRun& run) {
   if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
   loop.runUntil([] { return false; }, std::chrono::seconds(1));
   run.hub->forceCloseProgressHUD();
+  run.window->layoutIfNeeded();
+  // The new camera joins the end of the account's list: the list scrolls to its row.
+  if (auto list = cloudList(run); list && list->listtableView() && rowOf())
+    list->listtableView()->scrollToRowAtIndexPath(IndexPath::forRow(*rowOf(), 0), TableViewScrollPosition::Bottom, false);
   run.window->layoutIfNeeded();
   run.screen = run.window;
   return shows("setup done: the camera answered online" + std::string(finish->endedReady() ? "" : " (not yet)") +
