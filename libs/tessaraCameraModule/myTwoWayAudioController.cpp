@@ -165,6 +165,13 @@ void myTwoWayAudioController::onSocket(myTCPSocket& socket, myBuffer& data) {
       audioState_ = kStopped;
       myDelegateSendEvent(kEventEndedByCamera);
     } else if (code == 409) {
+      // Someone else talks to this camera: this upload is over, and a connection left open would
+      // hold one of the camera's talk-back connections until the controller goes (the page's
+      // leave). Closed before the event, so a start the answer makes gets a connection of its own.
+      if (audioSocket_) {
+        audioSocket_->setDelegate({});
+        audioSocket_->disconnect();
+      }
       myDelegateSendEvent(kEventBusy);
     } else if (code == 401) {
       myDelegateSendEvent(kEventAuthRefused);

@@ -27,6 +27,7 @@
 #include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
+#include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/home/HomeNetwork.h"
@@ -154,7 +155,7 @@ class DeviceListHome : public ::testing::Test {
       d.removeObjectForKey(k);
     d.setObject("Settings.LastVersionRun", platform::app::version());
     const Value desc = description();
-    TessaraGlobalHandler::setIntegratorMaker([desc] {
+    TessaraGlobalHandler::setIntegratorMaker([desc, atHome = discoveryAtHome] {
       TSIModuleFactories f = defaultModuleFactories();
       f.featureManager = [desc](std::shared_ptr<FeatureManagerDelegate> delegate) {
         auto o = FeatureManager::Options::fromSettings();
@@ -164,7 +165,24 @@ class DeviceListHome : public ::testing::Test {
         o.net.resolve = {host + ":" + homePort(desc, "content_port") + ":" + homeText(desc, "address")};
         return FeatureManager::initWithDelegate(std::move(delegate), o);
       };
+      if (atHome) {
+        tessaraWCPTransport wcp;
+        wcp.bindAddress = homeText(desc, "address");
+        wcp.broadcastAddress = homeText(desc, "wcp_address");
+        wcp.broadcastPort = static_cast<uint16_t>(platform::intValue(desc.value("wcp_port", Value(0))));
+        f.wcpController = makeWCPControllerFactory(wcp);
+      }
       auto tsi = TessaraServiceIntegrator::initService(std::move(f));
+      if (atHome) {
+        // Discovered models are shown by what the home's feature file lets this application open.
+        std::weak_ptr<TessaraServiceIntegrator> weak = tsi;
+        TessaraServiceIntegrator::WCPFeatureSource source;
+        source.featureManager = [weak] {
+          auto t = weak.lock();
+          return t ? t->featureManager() : nullptr;
+        };
+        tsi->setWCPFeatureSource(source);
+      }
       auto o = OpenAccessAPI::NetOptions::fromSettings();
       const std::string domain = homeText(desc, "domain");
       o.trustedSuffixes = {domain};
@@ -201,6 +219,8 @@ class DeviceListHome : public ::testing::Test {
 
   // The cloud list's size after the sign-in: the home's account, unless a test scripts its own list.
   size_t expectedDevices = homeDeviceCount();
+  // Local discovery speaks to the home network's cameras on loopback (set before startHub).
+  bool discoveryAtHome = false;
 
   void signInToHome() {
     auto& tsi = hub->tsi();

@@ -201,6 +201,8 @@ TEST_F(LiveAudioPagesTest, TalkBackThatTheCameraRefusesOrLosesIsTheAlertAndListe
     EXPECT_EQ(alert->tag(), StdLiveView::kTagTwoWayError);
     EXPECT_EQ(talk.sampleCount() > 0, c.heardFirst);
     EXPECT_TRUE(page->isStreaming()) << "the live view stays";
+    // The camera sees its talk-back connection end with the failure, not when the page leaves.
+    EXPECT_TRUE(waitTalking([&] { return talk.openConnections() == 0; })) << "talk-back connection left open";
 
     // Answered: talk-back is over, the buttons come back and the camera is heard again.
     platform::ui::testing::Driver driver(window);

@@ -489,6 +489,13 @@ TEST_F(StdLiveViewTalkTest, TalkBackStartsRunsAndGuardsThreeSeconds) {
   EXPECT_FALSE(p->talkFullDuplex()) << "the hub's default: push-to-talk";
 
   event(0x515);
+  // The tip over the picture says that the camera now plays what the user says: talk-back runs.
+  EXPECT_FALSE(p->connectingview->tiplabel->isHidden());
+  const std::string tip = p->connectingview->tiplabel->text();
+  EXPECT_EQ(tip, platform::localizedString("TSI_EVENT_CAM_TWOWAY_RECORDING"));
+  EXPECT_NE(tip.find("talking"), std::string::npos) << tip;
+  for (const char* refusal : {"not possible", "unavailable", "cannot", "while the camera is recording"})
+    EXPECT_EQ(tip.find(refusal), std::string::npos) << "reads as a refusal: " << tip;
   EXPECT_TRUE(p->stdscrollView->talkButton->isEnabled());
   EXPECT_FALSE(p->stdscrollView->indicator->isAnimating());
   EXPECT_TRUE(p->bMute) << "half duplex: the camera's sound is off while talking";

@@ -163,6 +163,25 @@ TEST_F(TalkBack, EndingsEachGiveTheirEventAndLeaveNoConnection) {
   }
 }
 
+TEST_F(TalkBack, ABusyCameraSeesItsConnectionClosedWhileTheControllerStays) {
+  TalkbackPeer cam({.ending = TalkbackPeer::Ending::Busy409});
+  auto ev = std::make_shared<AudioEvents>();
+  auto c = Ctl::initWithDelegate(ev, info(cam.port(), "GANTO"), {});
+  for (size_t attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    c->startRecording();
+    ASSERT_TRUE(waitFor([&] {
+      return std::count(ev->codes.begin(), ev->codes.end(), Ctl::kEventBusy) == static_cast<std::ptrdiff_t>(attempt);
+    }));
+    // The refusal ends the connection at once; the page keeps its controller until it leaves.
+    EXPECT_TRUE(waitFor([&] { return cam.openConnections() == 0; })) << "the refused upload's connection stays open";
+    EXPECT_EQ(cam.connectionsAccepted(), attempt) << "a new start asks on a connection of its own";
+    EXPECT_EQ(cam.authorized(), attempt);
+  }
+  EXPECT_FALSE(ev->has(Ctl::kEventTalking));
+  EXPECT_TRUE(cam.packets().empty()) << "no handshake after the refusal";
+}
+
 TEST_F(TalkBack, StopDuringTheHandshakeLeavesNoStepPending) {
   TalkbackPeer cam({});
   auto ev = std::make_shared<AudioEvents>();
