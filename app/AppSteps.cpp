@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AppRun.h"
+#include "RecordingSteps.h"
 #include "Classes/Account/AccountStyle.h"
 #include "Classes/Account/ChangeEmailAndPWViewController.h"
 #include "Classes/Account/ConsentsViewController.h"
@@ -3403,6 +3404,19 @@ const std::vector<Step>& steps() {
       // The tablet's menu: the other applications and one's introduction page.
       {"otherapps", tabletOtherAppsStep, [](const AppRun& r) { return r.tablet; }},
       {"otherapps-intro", otherAppsIntroStep, [](const AppRun& r) { return r.tablet; }},
+      // The demo camera's cloud recording: tab bar, timeline, clip, events, deactivation and a new
+      // subscription back on the tab bar.
+      {"recording-tabs", recordingTabsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-timeline", recordingTimelineStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-clip", recordingClipStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-events", recordingEventsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-event", recordingEventStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-deactivate", recordingDeactivateStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-introduction", recordingIntroductionStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-terms", recordingTermsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-plan", recordingPlanStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-available", recordingAvailableStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recording-back", recordingBackStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };

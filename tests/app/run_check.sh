@@ -97,6 +97,24 @@ check "the router's e-mail page shows its account" 'echo "$out" | grep -- "-rout
 check "the apply restarts the router under a count-down" 'echo "$out" | grep -- "-router-apply.png" | grep -q "restarts under a count-down"'
 check "the router got the 5 GHz form and the apply" 'grep -q "^router: /goform/form_wireless_5g " "$folder/home.log" && grep -q "^router: /goform/form_apply " "$folder/home.log"'
 check "no Wi-Fi key is in any file of the run folder" '[ -z "$(grep -rl "key-2g-secret\|key-5g-secret" "$folder")" ]'
+# The demo camera's cloud recording from the home network's cloud (phone).
+for step in recording-tabs recording-timeline recording-clip recording-events recording-event recording-deactivate \
+  recording-introduction recording-terms recording-plan recording-available recording-back; do
+  check "$step.png has real content" 'is_png "$(png_of "$step")"'
+  check "$step has its line" 'line_of "$step" | grep -q "^[0-9][0-9]-$step.png [0-9]*x[0-9]*: $step: "'
+done
+check "the recording tab bar names the demo camera" 'line_of recording-tabs | grep -q "camera list dropped under the bar naming Front door"'
+check "the cloud timeline shows bars and marks" 'line_of recording-timeline | grep -Eq "cloud timeline \([0-9]+ rows, [1-9][0-9]* recording bars, [0-9]+ event marks\)"'
+check "a cloud clip plays full screen to a decoded picture" 'line_of recording-clip | grep -Eq "plays full screen: a decoded [0-9]+x[0-9]+ picture"'
+check "the event log lists the day's events newest first" 'line_of recording-events | grep -Eq "newest first with [1-9][0-9]* events"'
+check "an event opens on the timeline at its second" 'line_of recording-event | grep -q "opened on the timeline at its second"'
+check "the deactivation list is read again from the cloud" 'line_of recording-deactivate | grep -q "deactivated from the settings tab.s list"'
+check "the introduction comes from the content server" 'line_of recording-introduction | grep -q "introduction (\"Cloud NVR\") from the content server"'
+check "the subscription asks for the terms first" 'line_of recording-terms | grep -q "terms (\"Terms of Use\") with Decline and Agree"'
+check "the check-out ends on the availability page" 'line_of recording-available | grep -q "checked out with the chosen plan, the availability page"'
+check "OK on the availability page opens the tab bar again" 'line_of recording-back | grep -q "opens the recording tab bar again"'
+check "the recording service's requests went to the home cloud" 'grep -q "^cloud: POST /me/nvr/info/timeline" "$folder/home.log" && grep -q "^cloud: GET /me/nvr/list/segment-" "$folder/home.log"'
+check "the cloud saw the deactivation and the new subscription" '[ "$(grep -c "^cloud: POST /me/user/services" "$folder/home.log")" -ge 2 ]'
 check "the sign-out shows the sign-in page in the cloud tab" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
 check "the list line names the three devices" 'line_of list | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).

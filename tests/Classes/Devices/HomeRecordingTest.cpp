@@ -64,7 +64,6 @@ class HomeRecording : public devicetests::DeviceListHome {
 };
 
 TEST_F(HomeRecording, TheDemoCamerasPlanAndTodaysRecordingsComeFromTheHomeCloud) {
-  GTEST_SKIP() << "the home cloud's playlist has no segments for today yet: open";
   ASSERT_NO_FATAL_FAILURE(startHub(false));
   const Value* d = cameraEntry();
   ASSERT_TRUE(d);
@@ -76,7 +75,11 @@ TEST_F(HomeRecording, TheDemoCamerasPlanAndTodaysRecordingsComeFromTheHomeCloud)
   EXPECT_TRUE(hub->isDeviceAvailableForShowingRecordingData(0, camera));
 
   auto& tsi = hub->tsi();
-  const double from = midnightMs(), to = static_cast<double>(std::time(nullptr)) * 1000;
+  // Today's stretches start at midnight; in the first hour of a day today holds too little for an
+  // event yet, so the window then reaches back to yesterday's midnight.
+  const double to = static_cast<double>(std::time(nullptr)) * 1000;
+  double from = midnightMs();
+  if (to - from < 3600 * 1000.0) from -= 86400 * 1000.0;
   std::optional<std::vector<tsiTimelineInfo>> segments;
   std::optional<std::vector<tsiEventInfo>> events;
   tsi->getDuduvEDITimelineListWithTessaraId(camera, from, to, [&](auto r) { segments = std::move(r); });

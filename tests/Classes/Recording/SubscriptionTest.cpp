@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Core/ConsentPage.h"
+#include "Classes/Core/DeviceProgressHandler.h"
 #include "Classes/Core/RecordingFixture.h"
 #include "Classes/Core/TestCloud.h"
 #include "Classes/Recording/DuduvEDIDeactivateData.h"
@@ -500,6 +501,8 @@ class ServiceChange : public Subscription {
     setList(subscriptionList());
   }
   void TearDown() override {
+    // An upgrade the test started is kept in the user defaults: the next test starts without it.
+    std::make_shared<DeviceProgressHandler>()->removeAllDevices();
     Subscription::TearDown();
     peer = nullptr;
     rest.reset();
@@ -509,11 +512,15 @@ class ServiceChange : public Subscription {
   void scriptAccount() {
     peer->script("/me/user/info", {CloudRestPeer::ReplyKind::Json, 200,
                                    R"({"data": {"email": "user@example.com", "email_verified": 1, "account_expired": 0}})"});
-    peer->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200,
-                                     R"({"data": [{"tessara_id": "TC000011", "mac": "B0:C5:54:00:00:11"}]})"});
+    // The account holds the camera that subscribes and the one whose firmware is too old (the cloud
+    // upgrades only cameras of the account).
+    peer->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": [
+        {"tessara_id": "TC000011", "mac": "B0:C5:54:00:00:11"}, {"tessara_id": "TC000013", "mac": "B0:C5:54:00:13"}]})"});
     peer->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": [
         {"tessara_id": "TC000011", "device_model": "TC-5020", "online": "1", "hw_ver": "A1", "auth_key": "ak-1",
-         "signal_addr": "sig1.cloud.test", "password": "pw1", "device_name": "Hall"}]})"});
+         "signal_addr": "sig1.cloud.test", "password": "pw1", "device_name": "Hall"},
+        {"tessara_id": "TC000013", "device_model": "TC-5020", "online": "1", "hw_ver": "A1", "auth_key": "ak-3",
+         "signal_addr": "sig1.cloud.test", "password": "pw3", "device_name": "Porch"}]})"});
     // The services (push entries and recording plans) are the cloud's own state.
   }
   // The cloud's plan record of a camera (null when it keeps none).
@@ -625,7 +632,6 @@ TEST_P(ServiceChange, ConfirmedDeactivationReachesTheCloudAndRereadsTheList) {
 }
 
 TEST_P(ServiceChange, ARefusalShowsTheCloudsReasonAndKeepsTheList) {
-  GTEST_SKIP() << "the refusal reaches the page as the generic service failure, not the cloud's reason: open";
   auto page = showSelection(DuduvEDISelectCam::kSubscribe);
   terms->handler(true);
   settle(1);
@@ -650,7 +656,6 @@ TEST_P(ServiceChange, ARefusalShowsTheCloudsReasonAndKeepsTheList) {
 }
 
 TEST_P(ServiceChange, UpgradeOfferedForOldFirmwareReachesTheCloudThenTheRowSaysUpgrading) {
-  GTEST_SKIP() << "the Upgrade answer does not yet reach the cloud simulator from this page: open";
   auto page = showSelection(DuduvEDISelectCam::kSubscribe);
   terms->handler(true);
   settle(1);
@@ -670,10 +675,16 @@ TEST_P(ServiceChange, UpgradeOfferedForOldFirmwareReachesTheCloudThenTheRowSaysU
   settle(1);
   myUIString::sharedInstance()->reSetAlert();
   Application::shared().dismissAllAlerts();
-  // The camera is upgrading now: the row says so and a tap only tells the user to wait.
+  // The camera is upgrading now: the row says so and a tap only tells the user to wait (the
+  // presenter shows that alert under the generic tag, with its one exit button).
+  auto cell = cellAt(*page->tableView, old);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->upgradeMessage->text(), localizedString("CNVR_FIRMWARE_UPGRADING"));
+  EXPECT_FALSE(cell->checkboxBtn->isEnabled());
   page->tableData->didSelectRowAtIndexPath(*page->tableView, IndexPath::forRow(old, 0));
   settle();
-  EXPECT_EQ(drive().alertTag(), 2377);
+  EXPECT_TRUE(alertShows("", "\n\n" + localizedString("INDICATOR_UPGRADING") + "\n\n", 2305));
+  EXPECT_EQ(drive().alertButtons(), std::vector<std::string>{localizedString("exit")});
   EXPECT_FALSE(list[static_cast<size_t>(old)]->selected);
 }
 

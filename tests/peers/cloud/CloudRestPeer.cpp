@@ -425,10 +425,8 @@ void CloudRestPeer::servePushSettings(HttpExchange& ex) {
   for (const auto& service : services) {
     if (!service.is_object() || service.value("name", "") != "cnvr" || !service.contains("devices")) continue;
     if (!applySubscription(service["devices"])) {
-      ex.respond(420,
-                 Json{{"message", subscriptionRefusal()}, {"error", {{"code", 420}, {"message", subscriptionRefusal()}}}}
-                     .dump(),
-                 "application/json");
+      // The cloud's refusals are a 400 whose error object carries the code and the reason.
+      ex.respond(400, Json{{"error", {{"code", 20}, {"message", subscriptionRefusal()}}}}.dump(), "application/json");
       return;
     }
   }

@@ -109,7 +109,8 @@ class CloudRestPeer {
   // "tessara_id", "plan", "space", "plan_expire_time", "content_valid_thru" and "state" (1
   // subscribed, 0 not). A POST of the services with a "cnvr" list sets the state of each camera it
   // names (and the plan of those it subscribes); a camera not listed yet gets an entry. While
-  // refusing, such a POST is answered 420 with subscriptionRefusal() and nothing changes.
+  // refusing, such a POST is answered as the cloud refuses a request (status 400, an "error" object
+  // with code 20 and subscriptionRefusal() as its message) and nothing changes.
   nlohmann::ordered_json cnvrEntries() const;
   void setCnvrEntries(nlohmann::ordered_json entries);
   void setRefuseSubscription(bool refuse);

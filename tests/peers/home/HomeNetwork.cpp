@@ -118,6 +118,9 @@ void HomeNetwork::startCloud() {
   o.password = text(demo(), "password");
   // The user's site (news and item pages) is this same server under its "www" name.
   o.targetSite = "www." + domain + ":{port}";
+  // Its REST interface is its "api" name: the sign-in tells the client so, and the cloud recording
+  // client (which knows the interface only from the sign-in) sends its requests there.
+  o.apiSite = "api." + domain + ":{port}";
   cloud_ = std::make_unique<CloudRestPeer>(o);
   cloud_->setRequestObserver([this](const HttpPeerRequest& r) { onCloudRequest(r.path); });
 

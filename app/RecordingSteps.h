@@ -1,0 +1,21 @@
+#pragma once
+// The run's steps through the demo camera's cloud recording pages (RecordingSteps.cpp), in the
+// order of the run: the tab bar with its picker, the timeline, a clip, the event log, an event on
+// the timeline, a deactivation and a new subscription back to the tab bar.
+#include "AppRun.h"
+
+namespace tessara::app {
+
+StepOutcome recordingTabsStep(AppRun& run);
+StepOutcome recordingTimelineStep(AppRun& run);
+StepOutcome recordingClipStep(AppRun& run);
+StepOutcome recordingEventsStep(AppRun& run);
+StepOutcome recordingEventStep(AppRun& run);
+StepOutcome recordingDeactivateStep(AppRun& run);
+StepOutcome recordingIntroductionStep(AppRun& run);
+StepOutcome recordingTermsStep(AppRun& run);
+StepOutcome recordingPlanStep(AppRun& run);
+StepOutcome recordingAvailableStep(AppRun& run);
+StepOutcome recordingBackStep(AppRun& run);
+
+}  // namespace tessara::app
