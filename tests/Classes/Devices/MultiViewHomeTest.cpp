@@ -415,6 +415,11 @@ TEST_F(MultiViewFromTheList, FullScreenAndBackThenBackToTheListOnce) {
   // connecting indicator takes the touches.
   const auto tile = multi->tiles()[1];
   ASSERT_TRUE(waitForPeer([&] { return tile->framesShown() > 0; }));
+  // The demo camera (MJPEG) was the list's open row: its tile keeps the focus and shows its video.
+  ASSERT_TRUE(waitForPeer([&] { return multi->tiles()[0]->framesShown() > 0; }));
+  EXPECT_EQ(multi->lastIndex(), 0);
+  EXPECT_TRUE(multi->tiles()[0]->isMultiViewFocus());
+  EXPECT_TRUE(multi->tiles()[0]->isStreaming());
   ASSERT_TRUE(driver->doubleTap(tile->_liveImage)) << driver->lastError();
   ASSERT_TRUE(tile->fullScreenPage());
   EXPECT_EQ(multi->startID(), tile->getTessaraID());
