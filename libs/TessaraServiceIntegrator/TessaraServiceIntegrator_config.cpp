@@ -517,9 +517,11 @@ bool TessaraServiceIntegrator::camGetPrivacyModeWithKey(std::string_view key) {
   if (device->deviceObject.camera())
     return withCameraController(__func__, device, [](tessaraCameraController& c) { c.getPrivacyMode(); });
   // Only a cloud camera gets a tunnel; its read waits in the queue for it, as a start does, also
-  // while the tunnel is on its way (a page asks the privacy state before any video).
+  // while the tunnel is on its way (a page asks the privacy state before any video) and while the
+  // camera's path details are still to come (their arrival builds the tunnel). A read refused then
+  // would leave the page waiting for an answer that never comes.
   const bool cloud = key.size() < kMacKeyLength;
-  if (!cloud || device->device_cap < 0) return false;
+  if (!cloud || device->device_cap == tessaraDevice::kCapRegistrationFailed) return false;
   if (device->enable_Tunnel && !device->tunnel_info.empty()) {
     // The path is ready but nothing asked the camera yet: its controller is made as a start makes it.
     auto controller = tessaraCameraController::initWithDelegate(
@@ -532,7 +534,7 @@ bool TessaraServiceIntegrator::camGetPrivacyModeWithKey(std::string_view key) {
   }
   device->cmdQueue.push_back(kQueuePrivacyMode);
   device->initObject = true;
-  if (!device->enable_Tunnel) buildTunnel(device->tessara_no);
+  if (!device->enable_Tunnel && device->device_cap >= 0) buildTunnel(device->tessara_no);
   myDebugPrint(kTrace, "%p << %s queued\n", static_cast<void*>(this), __func__);
   return true;
 }

@@ -100,14 +100,23 @@ class MultiViewHome : public DeviceListHome {
       if (home()->cloudCameraNumber(i) == number) return home()->cloudCameraVideoStreams(i);
     return 0;
   }
+  // Which cameras stream, for a failure's message.
+  static std::string streamReport() {
+    std::string out = "demo:" + std::to_string(home()->camera().openStreams() - home()->camera().openNotifyStreams());
+    for (size_t i = 0; i < home()->cloudCameraCount(); ++i)
+      out += " " + home()->cloudCameraNumber(i) + ":" + std::to_string(home()->cloudCameraVideoStreams(i));
+    return out;
+  }
   static int allStreams() {
     int n = home()->camera().openStreams() - home()->camera().openNotifyStreams();
     for (size_t i = 0; i < home()->cloudCameraCount(); ++i) n += home()->cloudCameraVideoStreams(i);
     return n;
   }
-  // The cloud cameras streaming now (the demo camera's MJPEG tile is left out: see streamable).
+  // The account's cameras streaming now: the demo camera (MJPEG) and the cloud cameras (H.264).
   static std::set<std::string> streaming() {
     std::set<std::string> out;
+    if (home()->camera().openStreams() - home()->camera().openNotifyStreams() > 0)
+      out.insert(platform::stringValue(demo()["camera"], "tessara_id"));
     for (size_t i = 0; i < home()->cloudCameraCount(); ++i)
       if (home()->cloudCameraVideoStreams(i) > 0) out.insert(home()->cloudCameraNumber(i));
     return out;
@@ -119,8 +128,6 @@ class MultiViewHome : public DeviceListHome {
     for (size_t i = static_cast<size_t>(page) * 4; i < tiles.size() && i < static_cast<size_t>(page) * 4 + 4; ++i) {
       const Value& d = tiles[i]->device();
       if (platform::intValue(d.value("online", Value(1))) == 0) continue;
-      // Open: the demo camera's own tile does not stream as a tile yet; the H.264 cloud cameras do.
-      if (tiles[i]->getTessaraID() == platform::stringValue(demo()["camera"], "tessara_id")) continue;
       bool privacy = false;
       for (const auto& f : d.value("device_feature", Value::array()))
         if (f == "PRIVACY") privacy = true;
@@ -134,6 +141,15 @@ class MultiViewHome : public DeviceListHome {
     return SIZE_MAX;
   }
   static std::string number(size_t i) { return home()->cloudCameraNumber(i); }
+  // A single tap on a tile's picture: it counts as one only once the double tap's window passed.
+  bool singleTap(const std::shared_ptr<IPCamLiveVC>& tile) {
+    if (!driver->tap(tile->_liveImage)) {
+      ADD_FAILURE() << driver->lastError();
+      return false;
+    }
+    platform::RunLoop::main().advanceSeconds(TapGestureRecognizer::kTapInterval);
+    return true;
+  }
   static bool focusedColour(const std::shared_ptr<View>& border) {
     return border->backgroundColor() == IPCamMultiViewVC::focusedBorderColor();
   }
@@ -197,7 +213,7 @@ TEST_F(MultiViewHome, NineCamerasInPagesOfFourWithTheStartCameraFocused) {
     multi->removeFromParentViewController();
     multi->view()->removeFromSuperview();
     multi.reset();
-    ASSERT_TRUE(waitForPeer([] { return allStreams() == 0; })) << "the tiles' cameras closed with the multi view";
+    ASSERT_TRUE(waitForPeer([] { return allStreams() == 0; })) << "the tiles' cameras closed with the multi view: " << streamReport();
   }
 }
 
@@ -237,14 +253,13 @@ TEST_F(MultiViewHome, FourTilesShowTheirOwnCamerasAndOnlyTheFocusedOneIsHeard) {
 }
 
 TEST_F(MultiViewHome, PagingMovesTheStreamsAndFastSwipesLeaveOnlyTheFinalPage) {
-  GTEST_SKIP() << "Open: the cameras of the first page never all report a stream within the wait";
   show(Value(number(0)));
   ASSERT_TRUE(waitForPeer([&] { return streaming() == streamable(0); }));
   // To the second page: the first page stops at once, its tunnels close after 0.2 s; the second
   // page starts after 0.2 s.
-  std::vector<int> closesBefore;
+  std::vector<int> endedBefore;
   for (size_t i = 0; i < home()->cloudCameraCount(); ++i)
-    closesBefore.push_back(home()->cloudCameraRelay(i).closePackets());
+    endedBefore.push_back(home()->cloudCameraRelay(i).endedTunnels());
   swipeTo(1);
   EXPECT_EQ(multi->oldPageNumber(), 1);
   for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(multi->tiles()[i]->isStreaming()) << i;
@@ -253,7 +268,7 @@ TEST_F(MultiViewHome, PagingMovesTheStreamsAndFastSwipesLeaveOnlyTheFinalPage) {
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(multi->tiles()[i]->tunnelsClosed(), 1u) << i;
   ASSERT_TRUE(waitForPeer([&] { return streaming() == streamable(1); }));
   for (size_t i = 0; i < 3; ++i)
-    EXPECT_TRUE(waitForPeer([&] { return home()->cloudCameraRelay(i).closePackets() > closesBefore[i]; }))
+    EXPECT_TRUE(waitForPeer([&] { return home()->cloudCameraRelay(i).endedTunnels() > endedBefore[i]; }))
         << "the tunnel of " << number(i) << " closed at its relay";
 
   // Three swipes within 0.2 s: only the last page's cameras stream once the delays are over, and
@@ -285,12 +300,12 @@ TEST_F(MultiViewHome, PagingMovesTheStreamsAndFastSwipesLeaveOnlyTheFinalPage) {
 }
 
 TEST_F(MultiViewHome, FocusMovesTheAudioAndMessagesAndOfflineTilesGiveItUp) {
-  GTEST_SKIP() << "Open: not yet seen passing against the home network";
   show(Value(number(0)));
   const auto& tiles = multi->tiles();
   ASSERT_TRUE(waitForPeer([&] { return tiles[2]->framesShown() > 0 && tiles[1]->framesShown() > 0; }));
-  // A tap on the third tile: its border turns blue at once, the audio follows in two steps.
-  ASSERT_TRUE(driver->tap(tiles[2]->_liveImage)) << driver->lastError();
+  // A tap on the third tile: once the double tap's window has passed without a second touch its
+  // border turns blue, and the audio follows in two steps.
+  ASSERT_TRUE(singleTap(tiles[2]));
   EXPECT_EQ(multi->lastIndex(), 2);
   EXPECT_TRUE(focusedColour(multi->borders()[2]));
   EXPECT_FALSE(focusedColour(multi->borders()[1]));
@@ -308,7 +323,7 @@ TEST_F(MultiViewHome, FocusMovesTheAudioAndMessagesAndOfflineTilesGiveItUp) {
   platform::RunLoop::main().advanceSeconds(0.5);
   EXPECT_EQ(tiles[1]->audioPacketsPlayed(), oldHeard) << "the old focus is silent";
   // Tapping the focused tile again changes nothing.
-  ASSERT_TRUE(driver->tap(tiles[2]->_liveImage));
+  ASSERT_TRUE(singleTap(tiles[2]));
   EXPECT_EQ(multi->pendingCalls(2), 0u);
 
   // Mute and info act on every tile of the page.
@@ -334,7 +349,8 @@ TEST_F(MultiViewHome, FocusMovesTheAudioAndMessagesAndOfflineTilesGiveItUp) {
   EXPECT_FALSE(tiles[2]->isStreaming());
   platform::RunLoop::main().advanceSeconds(0.5);
   EXPECT_EQ(tiles[2]->tunnelsClosed(), 1u);
-  EXPECT_GT(tiles[2]->snapshotsAsked(), 0u);
+  // Over the relay a tile asks for a snapshot at its snapshot interval.
+  EXPECT_TRUE(waitForPeer([&] { return tiles[2]->snapshotsAsked() > 0; }));
 
   // On the second page: the offline camera's tile cannot take the focus.
   swipeTo(1);
@@ -343,7 +359,7 @@ TEST_F(MultiViewHome, FocusMovesTheAudioAndMessagesAndOfflineTilesGiveItUp) {
     if (platform::intValue(tiles[i]->device().value("online", Value(1))) == 0) offline = i;
   ASSERT_NE(offline, SIZE_MAX);
   window->layoutIfNeeded();
-  ASSERT_TRUE(driver->tap(tiles[offline]->_liveImage)) << driver->lastError();
+  ASSERT_TRUE(singleTap(tiles[offline]));
   EXPECT_EQ(multi->lastIndex(), -1);
   EXPECT_FALSE(tiles[offline]->isMultiViewFocus());
   EXPECT_FALSE(focusedColour(multi->borders()[offline]));
@@ -354,6 +370,13 @@ TEST_F(MultiViewHome, FocusMovesTheAudioAndMessagesAndOfflineTilesGiveItUp) {
 class MultiViewFromTheList : public MultiViewHome {
  protected:
   bool realLists() const override { return true; }
+  void TearDown() override {
+    // The live page the list opened again streams until it leaves.
+    if (hub && hub->mainRootController() && hub->mainRootController()->splitViewController())
+      if (auto c = content()) c->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().runUntilIdle();
+    MultiViewHome::TearDown();
+  }
   std::shared_ptr<RemoteDeviceListViewController> list() const {
     return std::dynamic_pointer_cast<RemoteDeviceListViewController>(
         serviceController() ? serviceController()->remoteList() : nullptr);
@@ -367,7 +390,6 @@ class MultiViewFromTheList : public MultiViewHome {
 };
 
 TEST_F(MultiViewFromTheList, FullScreenAndBackThenBackToTheListOnce) {
-  GTEST_SKIP() << "Open: not yet seen passing against the home network";
   auto l = list();
   ASSERT_TRUE(l);
   l->view();
@@ -389,13 +411,21 @@ TEST_F(MultiViewFromTheList, FullScreenAndBackThenBackToTheListOnce) {
   ASSERT_TRUE(waitForPeer([&] { return streaming() == streamable(0); }));
 
   // A double tap: that tile's full screen; the others of the page close their tunnels.
+  // The camera sending is not yet the tile showing it: until its first picture the tile's
+  // connecting indicator takes the touches.
   const auto tile = multi->tiles()[1];
+  ASSERT_TRUE(waitForPeer([&] { return tile->framesShown() > 0; }));
+  // The demo camera (MJPEG) was the list's open row: its tile keeps the focus and shows its video.
+  ASSERT_TRUE(waitForPeer([&] { return multi->tiles()[0]->framesShown() > 0; }));
+  EXPECT_EQ(multi->lastIndex(), 0);
+  EXPECT_TRUE(multi->tiles()[0]->isMultiViewFocus());
+  EXPECT_TRUE(multi->tiles()[0]->isStreaming());
   ASSERT_TRUE(driver->doubleTap(tile->_liveImage)) << driver->lastError();
   ASSERT_TRUE(tile->fullScreenPage());
   EXPECT_EQ(multi->startID(), tile->getTessaraID());
   EXPECT_EQ(multi->lastIndex(), 1);
   ASSERT_TRUE(waitForPeer([&] { return streaming() == std::set<std::string>{tile->getTessaraID()}; }))
-      << streaming().size();
+      << streamReport();
   auto full = tile->fullScreenPage();
   ASSERT_TRUE(waitForPeer([&] { return full->framesShown() > 2; }));
   // Back from full screen: the page's tiles start again.
@@ -409,7 +439,8 @@ TEST_F(MultiViewFromTheList, FullScreenAndBackThenBackToTheListOnce) {
   tile->setLeftRelayTime(123);
   multi->backButtonClick();
   multi->backButtonClick();
-  ASSERT_TRUE(waitForPeer([&] { return livePage() && livePage()->getTessaraID() == tile->getTessaraID(); }));
+  ASSERT_TRUE(waitForPeer([&] { return livePage() && livePage()->getTessaraID() == tile->getTessaraID(); }))
+      << (driver->hasAlert() ? driver->alertMessage() : std::string("no alert"));
   auto page = livePage();
   EXPECT_EQ(page->getLeftRelayTime(), 123);
   ASSERT_TRUE(waitForPeer([&] { return page->framesShown() > 0; }));

@@ -87,10 +87,8 @@ TEST_F(TabletLiveHome, RelayedVideoCountsDownAndStopsAtTheCameraAtZero) {
 }
 
 TEST_F(TabletLiveHome, PrivacyCameraShowsTheCoverAndIsAskedForNoVideoFromEveryStart) {
-  // Open: now and then the page's privacy read never reaches the home network's camera (the
-  // camera logs no request within 60 s of the page's clock); the privacy rule itself is held by
-  // TabletLivePageTest and TabletLiveAnswersTest.
-  GTEST_SKIP() << "privacy read against the home network's camera: under repair";
+  // The page opens right after the sign-in, often before the camera's path details have come in:
+  // its privacy read waits for them, as a start does.
   const Value info = privacyCamera();
   const size_t before = videoRequests();
   // Beside the list: the camera is asked for its privacy state and the cover follows its answer.

@@ -261,10 +261,20 @@ TEST_F(IntegratorTest, PrivacyReadWithoutTunnelIsQueuedOncePerCallAndAsksForTheT
   EXPECT_TRUE(integrator->camGetPrivacyModeWithKey("12345678"));
   EXPECT_EQ(d->cmdQueue, (Value{6, 6}));
   EXPECT_EQ(fakes.worker().count("getTunnel"), 2u);
-  // A camera whose registration is still pending, or a local one, gets nothing queued.
+  // A camera whose path details are still to come: the read waits in the queue without a tunnel
+  // yet; the details' arrival asks for it.
   auto pending = addCloud("22222222");
-  EXPECT_FALSE(integrator->camGetPrivacyModeWithKey("22222222"));
-  EXPECT_TRUE(pending->cmdQueue.empty());
+  ASSERT_EQ(pending->device_cap, tessaraDevice::kCapRegistrationPending);
+  EXPECT_TRUE(integrator->camGetPrivacyModeWithKey("22222222"));
+  EXPECT_EQ(pending->cmdQueue, (Value{6}));
+  EXPECT_EQ(fakes.worker().count("getTunnel"), 2u);
+  integrator->onGetDeviceInfo("22222222", 0, 0);
+  EXPECT_EQ(fakes.worker().count("getTunnel"), 3u);
+  // One whose registration failed, or a local one, gets nothing queued.
+  auto failed = addCloud("33333333");
+  failed->device_cap = tessaraDevice::kCapRegistrationFailed;
+  EXPECT_FALSE(integrator->camGetPrivacyModeWithKey("33333333"));
+  EXPECT_TRUE(failed->cmdQueue.empty());
   auto local = addLocal("B0:C5:54:00:00:01");
   EXPECT_FALSE(integrator->camGetPrivacyModeWithKey(local->mac_address));
   EXPECT_TRUE(local->cmdQueue.empty());

@@ -122,7 +122,7 @@ void HomeNetwork::startCloud() {
   // client (which knows the interface only from the sign-in) sends its requests there.
   o.apiSite = "api." + domain + ":{port}";
   cloud_ = std::make_unique<CloudRestPeer>(o);
-  cloud_->setRequestObserver([this](const HttpPeerRequest& r) { onCloudRequest(r.path); });
+  cloud_->setRequestObserver([this](const HttpPeerRequest& r) { onCloudRequest(r); });
 
   // The feature file: the shipped one with the demo devices' models added, under a checksum of its
   // own so that the application fetches it.
@@ -695,8 +695,29 @@ bool HomeNetwork::setupCameraBound() const {
   return setupBound_;
 }
 
-void HomeNetwork::onCloudRequest(const std::string& path) {
-  if (path != "/me/device/add" || setupBound_.exchange(true)) return;
+void HomeNetwork::answerDeviceCheck(const std::string& body) {
+  // A device's check before it opens asks for that one device's details: the cloud answers with
+  // that device's, not with the account's first (a sign-in's request names every device).
+  const Value request = Value::parse(body, nullptr, false);
+  const Value asked = member(request, "data");
+  if (!asked.is_array() || asked.size() != 1) return;
+  const std::string number = text(asked[0], "tessara_id");
+  const Value all = Value::parse(accountBodies().second, nullptr, false);
+  Value one = Value::array();
+  for (const auto& d : member(all, "data"))
+    if (text(d, "tessara_id") == number) one.push_back(d);
+  if (one.empty()) return;
+  // Ahead of the replies scripted for the sign-ins still to come (this request would take one).
+  const size_t left = cloud_->scriptedLeft("/me/device/info");
+  cloud_->clearScript("/me/device/info");
+  cloud_->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, Value{{"data", one}}.dump()});
+  for (size_t n = 1; n < left; ++n)
+    cloud_->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, all.dump()});
+}
+
+void HomeNetwork::onCloudRequest(const HttpPeerRequest& request) {
+  if (request.path == "/me/device/info") answerDeviceCheck(request.body);
+  if (request.path != "/me/device/add" || setupBound_.exchange(true)) return;
   // The lists still to come name the bound camera too (before the binding is answered, so the
   // list the application asks for next has it).
   const size_t left = std::max<size_t>(cloud_->scriptedLeft("/me/device/list"), 1);

@@ -21,6 +21,7 @@ class RelayTcpServer;
 namespace tessara::peers {
 
 class CameraPeer;
+struct HttpPeerRequest;
 class CameraSettingsPeer;
 class CloudRestPeer;
 class ContentPeer;
@@ -85,7 +86,8 @@ class HomeNetwork {
   // The device list and its details as the cloud answers them (the out-of-box camera included
   // once bound, with the password it was given over discovery).
   std::pair<std::string, std::string> accountBodies() const;
-  void onCloudRequest(const std::string& path);
+  void onCloudRequest(const HttpPeerRequest& request);
+  void answerDeviceCheck(const std::string& body);
   void startCloudCameras();
   void addRelay(const std::string& number, const std::string& authKey, const std::string& mac, uint16_t target);
   // The shipped feature document with the demo devices' models added (opening in the tunnel apps)

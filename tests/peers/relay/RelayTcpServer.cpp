@@ -234,6 +234,7 @@ void RelayTcpServer::data(int fd) {
     if (dataFd_ == fd) dataFd_ = -1;
   }
   dev->stop();
+  endedTunnels_++;
   done();
 }
 

@@ -54,6 +54,10 @@ class RelayTcpServer {
   int badAnswers() const { return badAnswers_.load(); }
   int closePackets() const { return closePackets_.load(); }
   int tunnels() const { return tunnels_.load(); }
+  // Tunnels that were up and have ended since (the client closed the data connection, or the
+  // relay stopped). A client closing a ready tunnel sends no close packet: its control connection
+  // ended with the handshake.
+  int endedTunnels() const { return endedTunnels_.load(); }
   bool aokCapFlag() const { return aokCap_.load(); }
   bool keySeen() const { return keySeen_.load(); }
   // The device end of the latest tunnel (none before the first).
@@ -79,7 +83,7 @@ class RelayTcpServer {
   int cfd_ = -1, dfd_ = -1;
   uint16_t controlPort_ = 0, dataPort_ = 0;
   std::atomic<bool> stop_{false};
-  std::atomic<int> controlConns_{0}, badAnswers_{0}, closePackets_{0}, tunnels_{0}, sessions_{0};
+  std::atomic<int> controlConns_{0}, badAnswers_{0}, closePackets_{0}, tunnels_{0}, endedTunnels_{0}, sessions_{0};
   std::atomic<bool> aokCap_{false}, keySeen_{false};
   std::atomic<Fault> fault_{Fault::None};
   std::atomic<int> faultUntil_{0};  // the last session that misbehaves
