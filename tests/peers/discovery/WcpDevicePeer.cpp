@@ -198,6 +198,11 @@ void WcpDevicePeer::setInternet(bool ok) {
   config_.internet = ok;
 }
 
+void WcpDevicePeer::setAdminPassword(const std::string& password) {
+  std::lock_guard lk(mu_);
+  config_.password = password;
+}
+
 std::vector<WcpRequestSeen> WcpDevicePeer::requests() const {
   std::lock_guard lk(mu_);
   return seen_;
