@@ -27,6 +27,12 @@ std::string bareUpperMac(std::string_view mac) {
   return out;
 }
 
+// The pages show a failure's text as their alert's only line: a failure the device or the discovery
+// reported without one says what failed instead of raising an empty alert.
+std::string failureText(const std::string& message, const char* fallbackKey) {
+  return message.empty() ? platform::localizedString(fallbackKey) : message;
+}
+
 }  // namespace
 
 void TessaraGlobalHandler::answerWCP(uint64_t event, const std::string& message, std::any data) {
@@ -206,7 +212,7 @@ void TessaraGlobalHandler::didGetDeviceInternetInfoFinished(bool success, const 
   } else if (success) {
     answerWCP(0x107, message, wcpHandler_ ? wcpHandler_->currWCPDeviceNetworkInfo() : nullptr);
   } else {
-    answerWCP(0x108, message);
+    answerWCP(0x108, failureText(message, "could_not_connect_device_content"));
   }
   showProgressHUD(false, 1, std::nullopt, nullptr);
 }
@@ -228,7 +234,8 @@ void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const s
     }
     return;
   }
-  answerWCP(success ? 0x10B : 0x10C, message);
+  answerWCP(success ? 0x10B : 0x10C,
+            success ? message : failureText(message, "ERR_MSG_DEVICE_SETTING_CHECK_CONNECTIVITY_FAILED"));
   showProgressHUD(false, 1, std::nullopt, nullptr);
 }
 
