@@ -198,9 +198,10 @@ void WcpDevicePeer::setInternet(bool ok) {
   config_.internet = ok;
 }
 
-void WcpDevicePeer::setAdminPassword(const std::string& password) {
+void WcpDevicePeer::factoryReset() {
   std::lock_guard lk(mu_);
-  config_.password = password;
+  config_.password.clear();
+  config_.registered = false;
 }
 
 std::vector<WcpRequestSeen> WcpDevicePeer::requests() const {

@@ -407,10 +407,10 @@ void HomeNetwork::startLan() {
   boxed.httpsPort = setupCamera_->https().port();
   setupDevice_ = &lan_->addDevice(boxed);
   // Its reset button, as a person presses it to set the camera up once more: the admin password
-  // set over discovery is gone, the camera is out of its box again (its binding stays with the
-  // cloud, as a reset does not reach the account).
+  // set over discovery and its registration are gone, the camera is out of its box again (its
+  // binding stays with the cloud, as a reset does not reach the account).
   setupCamera_->http().handle(kSetupResetPath, [this](HttpExchange& ex) {
-    if (setupDevice_) setupDevice_->setAdminPassword("");
+    if (setupDevice_) setupDevice_->factoryReset();
     ex.respond(200, "reset\n", "text/plain");
   });
   // Its sticker, as the phone's camera will see it: the setup code of this camera (its number, its
