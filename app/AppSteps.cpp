@@ -6,6 +6,7 @@
 
 #include "AppRun.h"
 #include "RecordingSteps.h"
+#include "SetupSteps.h"
 #include "Classes/Account/AccountStyle.h"
 #include "Classes/Account/ChangeEmailAndPWViewController.h"
 #include "Classes/Account/ConsentsViewController.h"
@@ -1732,8 +1733,7 @@ StepOutcome qrSetupStep(AppRun& run) {
   }
   if (!guide) return {false, "qrsetup: no install guide opened (" + nav->topViewController()->className() + ")"};
   run.window->layoutIfNeeded();
-  // "ready" here would scan the home network for a new camera of the model; the home network's
-  // registered camera of the same model answers first, so the step ends on the guide's last page.
+  // "ready" on this page scans for the camera the code names (its MAC): the steps after this one.
   return shows("qrsetup: the sticker's code read by the phone's camera (model " + code.modelName + ", MAC " +
                    code.macAddr +
                    "), after the power-on page, the WPS question and the method list: the Ethernet "
@@ -3133,14 +3133,15 @@ StepOutcome setupGuideStep(AppRun& run) {
   }
   if (!step->isLastStep()) return {false, "setup guide: the guide has no last step"};
   const std::string key = step->dataArray().empty() ? std::string() : step->dataArray().back();
-  // The wired guide's unplug step is its picture alone: that step hides its text.
-  const bool pictureOnly = key == "unplug_ethernet_outdoor";
-  std::vector<std::string> texts;
-  if (!key.empty() && !pictureOnly) texts.push_back(platform::localizedString(key));
+  // The step's picture shows; its text too, save for the unplug step, which a wired guide shows
+  // without text.
+  std::vector<std::string> texts, pictures;
+  if (!key.empty() && key != "unplug_ethernet_outdoor") texts.push_back(platform::localizedString(key));
+  if (!key.empty()) pictures.push_back(key);
   return shows("setup guide: the Ethernet install guide walked to its last step (" + std::to_string(steps) +
-                   " steps, the last \"" + key + "\"" + (pictureOnly ? ", its picture alone" : "") +
+                   " steps, the last \"" + key + "\"" + (key == "unplug_ethernet_outdoor" ? ", its picture alone" : "") +
                    "), its ready button",
-               {"QIGViewController"}, texts);
+               {"QIGViewController"}, texts, pictures);
 }
 
 StepOutcome setupPasswordStep(AppRun& run) {
@@ -3222,11 +3223,7 @@ StepOutcome setupDoneStep(AppRun& run) {
   if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
   loop.runUntil([] { return false; }, std::chrono::seconds(1));
   run.hub->forceCloseProgressHUD();
-  run.window->layoutIfNeeded();
-  // The new camera joins the end of the account's list: the list scrolls to its row.
-  if (auto list = cloudList(run); list && list->listtableView() && rowOf())
-    list->listtableView()->scrollToRowAtIndexPath(IndexPath::forRow(*rowOf(), 0), TableViewScrollPosition::Bottom, false);
-  run.window->layoutIfNeeded();
+  showInCloudList(run, cam.number);
   run.screen = run.window;
   return shows("setup done: the camera answered online" + std::string(finish->endedReady() ? "" : " (not yet)") +
                    ", the wizard left; the cloud list shows " + cam.name + " (" + cam.number + ")",
@@ -3242,13 +3239,17 @@ StepOutcome setupAccessPointStep(AppRun& run) {
   if (const std::string error = beginSetup(run, cam); !error.empty())
     return {false, "setup over its network: " + error};
   if (cam.accessPoint.empty()) return {false, "setup over its network: the camera has no access point"};
+  // The camera was set up from its sticker before: its reset button takes it back out of its box.
+  if (const std::string error = pressSetupCameraReset(run); !error.empty())
+    return {false, "setup over its network: " + error};
   run.joinWifi(cam.accessPoint);
   auto page = ConnecttoCamAPViewCtrler::initWithModel(cam.model, cam.hwVer, std::nullopt);
   run.hub->mainNavigationController()->pushViewController(page, false);
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
   if (topPage<ConnecttoCamAPViewCtrler>(run) != page) return {false, "setup over its network: the page did not open"};
-  return shows("setup over its network: the phone joined the camera's own Wi-Fi \"" + cam.accessPoint +
+  return shows("setup over its network: the camera reset by its button; the phone joined the camera's own Wi-Fi \"" +
+                   cam.accessPoint +
                    "\"; the access-point page of the " + cam.model,
                {"ConnecttoCamAPViewCtrler"});
 }
@@ -3354,6 +3355,10 @@ const std::vector<Step>& steps() {
       {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
       {"locallive", localLive, [](const AppRun& r) { return !r.tablet; }},
       {"qrsetup", qrSetupStep, [](const AppRun& r) { return !r.tablet; }},
+      {"qrsetup-password", qrSetupPasswordStep, [](const AppRun& r) { return !r.tablet; }},
+      {"qrsetup-signin", qrSetupSignInStep, [](const AppRun& r) { return !r.tablet; }},
+      {"qrsetup-finish", qrSetupFinishStep, [](const AppRun& r) { return !r.tablet; }},
+      {"qrsetup-done", qrSetupDoneStep, [](const AppRun& r) { return !r.tablet; }},
       {"join", joinFromList, [](const AppRun& r) { return !r.tablet; }},
       // The application menu and its pages.
       {"appmenu", appMenuStep, [](const AppRun& r) { return !r.tablet; }},

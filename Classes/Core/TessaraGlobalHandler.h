@@ -283,7 +283,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   bool isCountForRatting() const { return isCountForRatting_; }
   void setIsCountForRatting(bool on) { isCountForRatting_ = on; }
   const std::optional<std::string>& currentSetupDevMac() const { return currentSetupDevMac_; }
-  void setCurrentSetupDevMac(std::optional<std::string> v) { currentSetupDevMac_ = std::move(v); }
+  // Kept as the discovery compares it: twelve upper-case hex digits without separators.
+  void setCurrentSetupDevMac(std::optional<std::string> v);
   const std::optional<std::string>& currentSetupDevModel() const { return currentSetupDevModel_; }
   void setCurrentSetupDevModel(std::optional<std::string> v) { currentSetupDevModel_ = std::move(v); }
   const std::optional<std::string>& currentSetupDevPinCode() const { return currentSetupDevPinCode_; }

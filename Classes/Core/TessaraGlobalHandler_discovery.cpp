@@ -3,6 +3,7 @@
 // WCPResponseData for the one registered discovery page. Main thread only; the delayed starts and
 // answers are run-loop timers, never a blocked thread.
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "SetupCameraSeam.h"
@@ -14,6 +15,22 @@ namespace {
 
 std::string textOr(const std::optional<std::string>& t) {
   return t.value_or("");
+}
+
+// A MAC address as the discovery compares it: without separators, hex digits upper-cased.
+std::string bareUpperMac(std::string_view mac) {
+  std::string out;
+  for (char c : mac) {
+    if (c == ':' || c == '-' || c == '.' || c == ' ') continue;
+    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return out;
+}
+
+// The pages show a failure's text as their alert's only line: a failure the device or the discovery
+// reported without one says what failed instead of raising an empty alert.
+std::string failureText(const std::string& message, const char* fallbackKey) {
+  return message.empty() ? platform::localizedString(fallbackKey) : message;
 }
 
 }  // namespace
@@ -32,6 +49,13 @@ void TessaraGlobalHandler::setWCPHandler(std::shared_ptr<WCPHandler> handler) {
   setDiscoveryCommandSeam(setupcamera::makeSeam(weak_from_this()));
 }
 
+void TessaraGlobalHandler::setCurrentSetupDevMac(std::optional<std::string> v) {
+  // A MAC with colons or in lower case would never end a setup scan early (the discovery compares
+  // bare upper-case digits), and the scan's answer would not know the device in setup.
+  if (v) v = bareUpperMac(*v);
+  currentSetupDevMac_ = std::move(v);
+}
+
 void TessaraGlobalHandler::scanWCPDeviceByTimeInterval(double seconds, bool isCheckPW, int64_t scanType,
                                                        std::weak_ptr<WCPDelegate> delegate) {
   currExecuteCommand_ = kCommandNone;
@@ -44,6 +68,8 @@ void TessaraGlobalHandler::scanWCPDeviceByTimeInterval(double seconds, bool isCh
     case 2: {
       currExecuteCommand_ = kCommandScanNewDevices;
       showProgressHUD(true, 1, std::nullopt, nullptr);
+      // One target: the discovery ends at the device the filter names (the device in setup), or at
+      // the first device to answer when none is named.
       const bool oneTarget = scanType == 1;
       if (scanStartTimer_) scanStartTimer_->invalidate();
       scanStartTimer_ = platform::Timer::scheduled(
@@ -185,7 +211,7 @@ void TessaraGlobalHandler::didGetDeviceInternetInfoFinished(bool success, const 
   } else if (success) {
     answerWCP(0x107, message, wcpHandler_ ? wcpHandler_->currWCPDeviceNetworkInfo() : nullptr);
   } else {
-    answerWCP(0x108, message);
+    answerWCP(0x108, failureText(message, "could_not_connect_device_content"));
   }
   showProgressHUD(false, 1, std::nullopt, nullptr);
 }
@@ -207,7 +233,8 @@ void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const s
     }
     return;
   }
-  answerWCP(success ? 0x10B : 0x10C, message);
+  answerWCP(success ? 0x10B : 0x10C,
+            success ? message : failureText(message, "ERR_MSG_DEVICE_SETTING_CHECK_CONNECTIVITY_FAILED"));
   showProgressHUD(false, 1, std::nullopt, nullptr);
 }
 
@@ -219,9 +246,12 @@ void TessaraGlobalHandler::onDiscoverDeviceByWCP(const std::optional<std::vector
   if (command == kCommandScanNewDevices || command == kCommandScanSetupDevice) currExecuteCommand_ = kCommandNone;
   const std::vector<DeviceWCPInfo> found = devices.value_or(std::vector<DeviceWCPInfo>{});
   if (command == kCommandScanNewDevices) {
+    // With the device in setup known by its MAC (its QR code), only that device is offered: another
+    // new camera of the same model on the network is not the one the user is setting up.
+    const std::string setupMac = textOr(currentSetupDevMac_);
     std::vector<DeviceWCPInfo> fresh;
     for (const auto& d : found)
-      if (!d.hasPW()) fresh.push_back(d);
+      if (!d.hasPW() && (setupMac.empty() || bareUpperMac(textOr(d.mac())) == setupMac)) fresh.push_back(d);
     answerWCP(0x100, "", fresh);
     showProgressHUD(false, 1, std::nullopt, nullptr);
     return;

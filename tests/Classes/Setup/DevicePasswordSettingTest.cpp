@@ -195,6 +195,28 @@ TEST_P(PasswordPage, AShortPasswordIsRefusedOnThePageAndNothingIsSent) {
   EXPECT_EQ(passwordRequests(), 0u);
 }
 
+// A failure the discovery road reports without a text reaches the page with one (the wizard's
+// pages show it as their alert's only line, which stayed empty).
+TEST_P(PasswordPage, AFailureWithoutATextReachesThePageWithOne) {
+  ASSERT_NO_FATAL_FAILURE(start(opts()));
+  struct Seen : WCPDelegate {
+    std::vector<WCPResponseData> answers;
+    void onWCPDidReceiveData(const WCPResponseData& d) override { answers.push_back(d); }
+  };
+  auto seen = std::make_shared<Seen>();
+  hub->getDeviceNetworkInfo(record, seen);
+  hub->didGetDeviceInternetInfoFinished(false, "");
+  hub->didGetDeviceTessaraInfoFinished(false, "");
+  hub->didGetDeviceTessaraInfoFinished(false, "refused by the camera");
+  ASSERT_GE(seen->answers.size(), 3u);
+  EXPECT_EQ(seen->answers[0].event, 264u);
+  EXPECT_EQ(seen->answers[0].strMessage, localizedString("could_not_connect_device_content"));
+  EXPECT_EQ(seen->answers[1].event, 268u);
+  EXPECT_EQ(seen->answers[1].strMessage, localizedString("ERR_MSG_DEVICE_SETTING_CHECK_CONNECTIVITY_FAILED"));
+  EXPECT_EQ(seen->answers[2].strMessage, "refused by the camera");
+  hub->forceCloseProgressHUD();
+}
+
 // ---- binding ----
 
 TEST_P(PasswordPage, BindingAfterTheSetUpAlertBindsOnceAndOpensTheFinishPage) {

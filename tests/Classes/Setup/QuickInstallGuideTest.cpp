@@ -278,6 +278,25 @@ TEST_P(GuideScanIdioms, RefusedCloudInformationGivesTheFailureAlertAndReadyTries
   EXPECT_TRUE(topAs<DevicePasswordSettingViewController>());
 }
 
+// Two new cameras of the model on the network: the one the QR code names (its MAC as a sticker may
+// print it, lower case with colons) is set up, not the one that answers first.
+TEST_P(GuideScanIdioms, TheCodesMacPicksItsCameraAmongNewCamerasOfTheModel) {
+  ASSERT_NO_FATAL_FAILURE(
+      startWith(MatchCase{"two_new", {}, {lanDevice("00:1A:2B:3C:4D:71", "TC-3000", "B1", false)}, true}, GetParam()));
+  hub->setCurrentSetupDevMac(std::string("00:1a:2b:3c:4d:71"));
+  EXPECT_EQ(hub->currentSetupDevMac(), std::optional<std::string>("001A2B3C4D71"));
+  ASSERT_TRUE(tapRight(guide));
+  ASSERT_TRUE(waitOutcome()) << driver().dump();
+  ASSERT_TRUE(topAs<DevicePasswordSettingViewController>()) << driver().alertMessage();
+  ASSERT_TRUE(guide->currentDevice());
+  EXPECT_EQ(guide->currentDevice()->mac(), std::optional<std::string>("00:1A:2B:3C:4D:71"));
+  ASSERT_TRUE(hub->getSetupDeviceInfo());
+  EXPECT_EQ(hub->getSetupDeviceInfo()->mac(), std::optional<std::string>("00:1A:2B:3C:4D:71"));
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_EQ(others[0]->requestCount("2"), 1u);
+  EXPECT_EQ(device->requestCount("2"), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, GuideScanIdioms, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "tablet" : "phone"; });
 

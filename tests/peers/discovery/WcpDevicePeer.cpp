@@ -198,6 +198,12 @@ void WcpDevicePeer::setInternet(bool ok) {
   config_.internet = ok;
 }
 
+void WcpDevicePeer::factoryReset() {
+  std::lock_guard lk(mu_);
+  config_.password.clear();
+  config_.registered = false;
+}
+
 std::vector<WcpRequestSeen> WcpDevicePeer::requests() const {
   std::lock_guard lk(mu_);
   return seen_;

@@ -106,6 +106,8 @@ class WcpDevicePeer {
   void setSilent(bool on);     // answers nothing at all
   void dropApMessage(size_t index);
   void setInternet(bool ok);
+  // A factory reset: no admin password, not registered (the device is out of its box again).
+  void factoryReset();
   // A refused "S" says "R=0" instead of leaving the result flag out.
   void setRefuseSWithFlag(bool on);
   // The next search is answered with these bodies as they stand ("{mac}" becomes the device's

@@ -58,6 +58,8 @@ std::string relayId(char kind, int n) {
 }
 
 constexpr const char* kDeviceKinds[] = {"camera", "router", "recorder"};
+// Where the out-of-box camera's reset button is pressed (on its own HTTP port; home.json names it).
+constexpr const char* kSetupResetPath = "/reset_button";
 
 // The further cloud cameras of the demo account and their models.
 Value cloudCameras() {
@@ -407,10 +409,18 @@ void HomeNetwork::startLan() {
   boxed.httpPort = setupCamera_->http().port();
   boxed.httpsPort = setupCamera_->https().port();
   setupDevice_ = &lan_->addDevice(boxed);
-  // Its sticker, as the phone's camera will see it: the setup code with its MAC as printed.
+  // Its reset button, as a person presses it to set the camera up once more: the admin password
+  // set over discovery and its registration are gone, the camera is out of its box again (its
+  // binding stays with the cloud, as a reset does not reach the account).
+  setupCamera_->http().handle(kSetupResetPath, [this](HttpExchange& ex) {
+    if (setupDevice_) setupDevice_->factoryReset();
+    ex.respond(200, "reset\n", "text/plain");
+  });
+  // Its sticker, as the phone's camera will see it: the setup code of this camera (its number, its
+  // MAC as printed and its own access point), so the scan the code starts looks for it.
   const std::filesystem::path sticker = caFile_.parent_path() / "sticker.png";
-  if (writeStickerPNG(sticker.string(), {stickerCode(fresh.model, fresh.hwVer, "TSDEMO04", fresh.mac,
-                                                     fresh.model + "-E004", "")}))
+  if (writeStickerPNG(sticker.string(), {stickerCode(boxed.model, boxed.hwVer, boxed.cloudNumber, boxed.mac,
+                                                     text(setup, "access_point"), "")}))
     stickerFile_ = sticker;
 }
 
@@ -754,7 +764,8 @@ Value HomeNetwork::describe() const {
                 Value{{"tessara_id", member(member(demo(), "setup_camera"), "tessara_id")},
                       {"mac", member(member(demo(), "setup_camera"), "mac")},
                       {"http_port", setupCamera_ ? setupCamera_->http().port() : 0},
-                      {"https_port", setupCamera_ ? setupCamera_->https().port() : 0}}},
+                      {"https_port", setupCamera_ ? setupCamera_->https().port() : 0},
+                      {"reset_path", kSetupResetPath}}},
                {"camera_frames", stickerFile_.string()}};
 }
 
