@@ -3206,15 +3206,7 @@ StepOutcome setupDoneStep(AppRun& run) {
     return {false, "setup done: the finish page's done took no tap (" + driver.lastError() + ")"};
   auto& loop = platform::RunLoop::main();
   // Done asks the cloud until the camera is listed online, then the wizard goes and the list shows.
-  auto rowOf = [&]() -> std::optional<int64_t> {
-    const auto& list = run.hub->remoteDevice();
-    for (size_t i = 0; list && i < list->count(); ++i)
-      if (const Value* d = list->dictionaryAt(static_cast<int64_t>(i));
-          d && platform::stringValue(*d, "korvono") == cam.number)
-        return static_cast<int64_t>(i);
-    return std::nullopt;
-  };
-  auto listed = [&] { return rowOf().has_value(); };
+  auto listed = [&] { return cloudListRow(run, cam.number).has_value(); };
   loop.runUntil([&] { return finish->isFinished() && !topPage<SetupFinishViewController>(run) && listed(); },
                 kSetupDeadline);
   if (!finish->isFinished()) return {false, "setup done: the finish page did not end within 60 s" + alertText(driver)};

@@ -77,21 +77,25 @@ std::string setupNumber(const AppRun& run) {
 
 }  // namespace
 
+std::optional<int64_t> cloudListRow(AppRun& run, const std::string& number) {
+  const auto& list = run.hub->remoteDevice();
+  for (size_t i = 0; list && i < list->count(); ++i)
+    if (const Value* d = list->dictionaryAt(static_cast<int64_t>(i)); d && platform::stringValue(*d, "korvono") == number)
+      return static_cast<int64_t>(i);
+  return std::nullopt;
+}
+
 void showInCloudList(AppRun& run, const std::string& number) {
   auto tabs = run.hub->mainTabBarController();
   if (!tabs) return;
   tabs->setSelectedIndex(1);
   run.window->layoutIfNeeded();
   auto page = std::dynamic_pointer_cast<DeviceListViewController>(tabs->remoteDeviceListVC());
-  const auto& list = run.hub->remoteDevice();
-  if (!page || !page->listtableView() || !list) return;
+  const auto row = cloudListRow(run, number);
+  if (!page || !page->listtableView() || !row) return;
   // The account's list is longer than a screen: the new camera's row is scrolled into view.
-  for (size_t i = 0; i < list->count(); ++i)
-    if (const Value* d = list->dictionaryAt(static_cast<int64_t>(i)); d && platform::stringValue(*d, "korvono") == number) {
-      page->listtableView()->scrollToRowAtIndexPath(platform::ui::IndexPath::forRow(static_cast<int64_t>(i), 0),
-                                                    platform::ui::TableViewScrollPosition::Middle, false);
-      break;
-    }
+  page->listtableView()->scrollToRowAtIndexPath(platform::ui::IndexPath::forRow(*row, 0),
+                                                platform::ui::TableViewScrollPosition::Middle, false);
   run.window->layoutIfNeeded();
 }
 
@@ -184,14 +188,7 @@ StepOutcome qrSetupDoneStep(AppRun& run) {
   const std::string name = platform::stringValue(
       peers.is_object() ? peers.value("demo", Value::object()).value("setup_camera", Value::object()) : Value::object(),
       "name");
-  auto listed = [&] {
-    const auto& list = run.hub->remoteDevice();
-    for (size_t i = 0; list && i < list->count(); ++i)
-      if (const Value* d = list->dictionaryAt(static_cast<int64_t>(i));
-          d && platform::stringValue(*d, "korvono") == number)
-        return true;
-    return false;
-  };
+  auto listed = [&] { return cloudListRow(run, number).has_value(); };
   if (!driver.tapBarButton(finish->navigationItem().rightBarButtonItem()))
     return {false, "qrsetup done: the finish page's done took no tap (" + driver.lastError() + ")"};
   auto& loop = platform::RunLoop::main();
