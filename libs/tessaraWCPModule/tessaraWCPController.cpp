@@ -177,7 +177,7 @@ std::optional<std::vector<uint8_t>> tessaraWCPController::datagramFor(const std:
 }
 
 std::optional<std::vector<uint8_t>> tessaraWCPController::wcpSecureData(const std::string& body, const std::string& mac,
-                                                                        const std::string& pw) {
+                                                                        const std::string& pw, bool armTimers) {
   std::string text = body + ";ZZ=" + fakeArray_[fakeIndex_];
   fakeIndex_ = (fakeIndex_ + 1) % fakeArray_.size();
   const auto digest = md5Hash(text, pw);
@@ -193,7 +193,7 @@ std::optional<std::vector<uint8_t>> tessaraWCPController::wcpSecureData(const st
     return std::nullopt;
   }
   myDebugPrint(8, "ciphertext[%zu] sendData of %zu bytes", datagram->size() - 14, datagram->size());
-  armResponseTimers();
+  if (armTimers) armResponseTimers();
   return datagram;
 }
 
@@ -413,7 +413,11 @@ void tessaraWCPController::dispatchReply(const std::string& replyText, const std
     discoveryParsing(fields, fromHost);
     return;
   }
-  if (!checkResMatchReq(type, mac)) return;
+  if (!checkResMatchReq(type, mac)) {
+    if (takeProbeAnswer(type, mac, fields)) setupLog(text, myDebug::kLogTypeResult);
+    return;
+  }
+  probesInFlight_.erase({type, mac});
   setupLog(text, myDebug::kLogTypeResult);
   stopResTimer();
   if (type != "4") stopMaxTimer();

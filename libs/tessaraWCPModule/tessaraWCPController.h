@@ -160,7 +160,7 @@ class tessaraWCPController : public std::enable_shared_from_this<tessaraWCPContr
   void chooseOwnMac();
   // Codec and sending.
   std::optional<std::vector<uint8_t>> wcpSecureData(const std::string& body, const std::string& mac,
-                                                    const std::string& pw);
+                                                    const std::string& pw, bool armTimers = true);
   std::optional<std::vector<uint8_t>> datagramFor(const std::string& text, const std::array<uint8_t, 6>& target);
   void armResponseTimers();
   void registerPending(const std::string& replyType, const std::string& mac, int32_t cmd);
@@ -181,6 +181,13 @@ class tessaraWCPController : public std::enable_shared_from_this<tessaraWCPContr
 
   // Discovery.
   int32_t getDeviceHasPW(const std::string& mac, const std::string& model, double afterDelay);
+  // A command other than discovery and its probes waits for its answer: a probe sent now must
+  // leave that command's slot, timers and arguments alone.
+  bool commandWaits() const;
+  // A probe beside a waiting command: sent on its own, its answer read through probesInFlight_.
+  int32_t probeBesideCommand(const std::string& mac, const std::string& model, const std::string& type);
+  // Takes the answer of a probe sent beside a command, if this is one; records the device's state.
+  bool takeProbeAnswer(const std::string& type, const std::string& mac, const Fields& fields);
   void resendCheckPWD();
   void responseDiscoveryResult(bool reportNow);
   void discoveryParsing(const Fields& fields, const std::string& fromHost);
@@ -222,6 +229,8 @@ class tessaraWCPController : public std::enable_shared_from_this<tessaraWCPContr
   bool forceRestartNet_ = false, assumeDevSendLose_ = false;
   int32_t retryTimes_ = 0;
   std::map<std::string, std::map<std::string, int32_t>> mappingDic_;
+  // Has-password probes awaiting an answer, by reply type and MAC, apart from the command slot.
+  std::set<std::pair<std::string, std::string>> probesInFlight_;
   LastCmd lastCmd_;
   int32_t wcpCmd_ = 0;
   int32_t secondLastWcpCmd_ = 0;

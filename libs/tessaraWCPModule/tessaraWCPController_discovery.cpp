@@ -22,6 +22,7 @@ int32_t tessaraWCPController::discovery(double x, bool checkPW, bool wishOneTarg
   discovResArr_.clear();
   deviceAddress_.clear();
   discoveryEndedEarly_ = false;
+  probesInFlight_.clear();
   filterMAC_ = filterMAC.value_or("");
   isDiscoveryWithPW_ = checkPW;
   isOneTarget_ = wishOneTarget;
@@ -203,16 +204,53 @@ int32_t tessaraWCPController::getDeviceHasPW(const std::string& mac, const std::
                "-[tessaraWCPController(Private) getDeviceHasPW:withModel:afterDelay:]", mac.c_str(), model.c_str(),
                afterDelay);
   if (mac.empty() || model.empty()) return -2;
-  lastCmd_.mac = mac;
-  lastCmd_.model = model;
   const auto dev = findDevice(mac);
   const bool v2 = !dev || dev->wcpVer() >= 2.0f;
   const std::string type = v2 ? "7" : "2";
+  // The probe that verifies a lost password-change answer is that command's own step.
+  if (!assumeDevSendLose_ && commandWaits()) return probeBesideCommand(mac, model, type);
+  lastCmd_.mac = mac;
+  lastCmd_.model = model;
   auto datagram = wcpSecureData(type + ";M=" + mac + ";D=" + model, mac, "");
   if (!datagram) return -1;
   getDevHasPW_ = true;
   checkDevPW_ = false;
   registerPending(type, mac, 3);
+  probesInFlight_.insert({type, mac});
   afterDelaySendWCP(afterDelay, std::move(*datagram));
   return 0;
+}
+
+bool tessaraWCPController::commandWaits() const {
+  return wcpCmd_ != 0 && wcpCmd_ != 1 && wcpCmd_ != 3;
+}
+
+int32_t tessaraWCPController::probeBesideCommand(const std::string& mac, const std::string& model,
+                                                 const std::string& type) {
+  // The device the command addresses answers the command; a probe's answer to it could not be told
+  // apart from the command's (an old device answers both with a "2").
+  if (mac == lastCmd_.mac) return 0;
+  auto datagram = wcpSecureData(type + ";M=" + mac + ";D=" + model, mac, "", false);
+  if (!datagram) return -1;
+  probesInFlight_.insert({type, mac});
+  broadcast(*datagram);
+  return 0;
+}
+
+bool tessaraWCPController::takeProbeAnswer(const std::string& type, const std::string& mac, const Fields& fields) {
+  if (probesInFlight_.erase({type, mac}) == 0) return false;
+  auto dev = findDevice(mac);
+  if (!dev) return true;
+  for (const auto& f : fields) {
+    // New devices answer the empty password's check ("R=1": none set); old ones send theirs.
+    if (type == "7" && f.starts_with("R=")) dev->setHasPW(wcp::boolOf(wcp::valueOf(f)) ? 0 : 1);
+    if (type == "2" && f.starts_with("P=")) dev->setHasPW(wcp::valueOf(f).empty() ? 0 : 1);
+  }
+  if (dev->hasPW() != -1 && endsRunEarly(mac)) {
+    // Only the discovery's own calls stop here: the waiting command's resends stay.
+    for (const char* selector : {kReportSelector, "getDeviceHasPW:", "resendCheckPWD:"})
+      platform::cancelPreviousPerformRequests(this, selector);
+    responseDiscoveryResult(true);
+  }
+  return true;
 }

@@ -200,3 +200,36 @@ TEST_F(WcpTest, RepliesFromAnotherAddressThanTheDevicesAreDropped) {
   ASSERT_TRUE(advanceUntilEvent(WCP_EVENT_DEVICE_TOKEN_SUCCESS, 7));
   EXPECT_EQ(lastResult<std::shared_ptr<tessaraInfo>>()->deviceToken(), "dfp-7f3a9c");
 }
+
+// A list that discovers in real time shares the controller with a binding: a device that turns up
+// while the binding's token request waits is probed, and neither the probe nor its answer may take
+// the token request's place (its resend, its answer, its event).
+TEST_F(WcpTest, ProbeOfANewDeviceLeavesAWaitingCommandItsAnswer) {
+  const WcpDeviceConfig bound = newDevice("00:1A:2B:3C:4D:01", "admin123");
+  auto& a = lan.addDevice(bound);
+  makeController();
+  ASSERT_EQ(ctl->discovery(30, false, false, true, std::nullopt), 0);
+  advance(1);
+  ASSERT_EQ(ctl->discoveredDevices().size(), 1u);
+  a.dropRequests("2", 1);  // the first token request is lost: only its resend can be answered
+  ASSERT_EQ(ctl->getDeviceToken(bound.mac, bound.model, "admin123"), 0);
+  auto& b = lan.addDevice(newDevice("00:1A:2B:3C:4D:02"));
+  advance(1.5);
+  ASSERT_EQ(ctl->discoveredDevices().size(), 2u);
+  EXPECT_EQ(b.requestCount("7"), 1u);
+  EXPECT_EQ(ctl->pendingCommand(), 5) << "the token request still holds the slot";
+
+  ASSERT_TRUE(advanceUntilEvent(WCP_EVENT_DEVICE_TOKEN_SUCCESS, 8));
+  EXPECT_EQ(a.requestCount("2"), 2u);
+  EXPECT_EQ(rec->count(WCP_EVENT_DEVICE_TOKEN_SUCCESS), 1u);
+  EXPECT_EQ(rec->count(WCP_EVENT_DEVICE_TOKEN_FAIL), 0u);
+  EXPECT_EQ(b.requestCount("7"), 1u) << "the token's resend is not a probe";
+
+  // The probe's answer, read beside the command, reaches the next real-time report.
+  rec->events.clear();
+  ASSERT_TRUE(advanceUntilEvent(WCP_EVENT_DISCOVERY_RESULT, 6));
+  const auto list = std::any_cast<WCPDeviceList>(rec->events.back().result);
+  ASSERT_EQ(macsOf(list), (std::vector<std::string>{bound.mac, "00:1A:2B:3C:4D:02"}));
+  EXPECT_EQ(list[0]->hasPW(), 1);
+  EXPECT_EQ(list[1]->hasPW(), 0);
+}
