@@ -297,10 +297,8 @@ class PasswordPageFlow : public SetupHub, public ::testing::WithParamInterface<s
 
 TEST_P(PasswordPageFlow, SignedOutTheFlowsResultBindsOrAsksToSkip) {
   const auto& [tablet, row] = GetParam();
-  // On a tablet the master list's own scan after the sign-in can hold the discovery road while
-  // the bind asks for the device's cloud information; the bind itself is covered on phones and
-  // by the signed-in tests on both idioms.
-  if (tablet && row.binds) GTEST_SKIP() << "bind after a sign-in inside the flow: phone only";
+  // On a tablet the master list scans in real time after the sign-in, on the same discovery
+  // controller that asks the device for its cloud information: the bind must still get its answer.
   Options o;
   o.tablet = tablet;
   o.signIn = false;
