@@ -9,6 +9,7 @@
 #include "SetupCameraSeam.h"
 #include "TessaraGlobalHandler.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/MacAddress.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -19,12 +20,7 @@ std::string textOr(const std::optional<std::string>& t) {
 
 // A MAC address as the discovery compares it: without separators, hex digits upper-cased.
 std::string bareUpperMac(std::string_view mac) {
-  std::string out;
-  for (char c : mac) {
-    if (c == ':' || c == '-' || c == '.' || c == ' ') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
+  return platform::mac::bare(mac, platform::mac::Drop::Separators);
 }
 
 // The pages show a failure's text as their alert's only line: a failure the device or the discovery

@@ -1,21 +1,15 @@
 #include "RouterBlockRules.h"
 
-#include <cctype>
+#include "platform/foundation/MacAddress.h"
 
 using platform::Value;
 
 namespace RouterBlockRules {
 
-std::string normalizedMac(const std::string& mac) {
-  std::string out;
-  for (char c : mac)
-    if (std::isxdigit(static_cast<unsigned char>(c))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool sameMac(const std::string& a, const std::string& b) {
-  const std::string na = normalizedMac(a);
-  return !na.empty() && na == normalizedMac(b);
+  // Routers write a client's MAC with any separator and in either case: only the digits count.
+  const std::string na = platform::mac::bare(a, platform::mac::Drop::NonHex);
+  return !na.empty() && na == platform::mac::bare(b, platform::mac::Drop::NonHex);
 }
 
 std::string normalizedEnable(const Value& client) {

@@ -13,9 +13,8 @@
 
 namespace RouterBlockRules {
 
-// Upper-case hexadecimal digits only: routers and phones write the same address with ":" or "-"
-// and in either letter case.
-std::string normalizedMac(const std::string& mac);
+// The same address, whether written with ":" or "-" and in either letter case (two empty texts are
+// not the same device).
 bool sameMac(const std::string& a, const std::string& b);
 
 // An entry's state as the router wrote it: "0" inactive, anything else (or none) "1".

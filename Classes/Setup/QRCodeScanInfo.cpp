@@ -1,6 +1,6 @@
 #include "QRCodeScanInfo.h"
 
-#include <cctype>
+#include "platform/foundation/MacAddress.h"
 
 namespace {
 
@@ -59,24 +59,6 @@ QRCodeScanInfo QRCodeScanInfo::decode(const platform::Value& archive) {
   return r;
 }
 
-std::string QRCodeScanInfo::normalisedMac(std::string_view text) {
-  std::string out;
-  char last = 0;
-  for (char c : text) {
-    if (c == ':' || c == '-' || c == '.') {
-      // One separator between digit groups; none at the ends or doubled.
-      if (out.empty() || last == ':' || last == '-' || last == '.') return {};
-      last = c;
-      continue;
-    }
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    last = c;
-  }
-  if (last == ':' || last == '-' || last == '.') return {};
-  return out.size() == kMacDigits ? out : std::string();
-}
-
 QRCodeScanInfo::Parsed QRCodeScanInfo::parse(std::string_view text, const std::vector<std::string>& storeLinkPrefixes) {
   Parsed result;
   const auto fields = splitFields(text);
@@ -94,7 +76,7 @@ QRCodeScanInfo::Parsed QRCodeScanInfo::parse(std::string_view text, const std::v
   info.modelName = trimmed(fields[0]);
   info.hardwareVer = trimmed(fields[1]).substr(0, 1);
   info.tessaraNo = trimmed(fields[2]);
-  info.macAddr = normalisedMac(trimmed(fields[3]));
+  info.macAddr = platform::mac::strictBare(trimmed(fields[3]));
   info.ssid = trimmed(fields[4]);
   info.pin = trimmed(fields[5]);
   if (info.macAddr.empty() || info.ssid.size() > kMaxSSIDBytes || info.pin.size() > kMaxPinDigits ||

@@ -20,7 +20,6 @@ class QRCodeScanInfo {
 
   static constexpr size_t kFields = 6;
   static constexpr size_t kTessaraNoLength = 8;
-  static constexpr size_t kMacDigits = 12;
   static constexpr size_t kMaxSSIDBytes = 32;
   static constexpr size_t kMaxPinDigits = 6;
 
@@ -39,9 +38,6 @@ class QRCodeScanInfo {
   // device number is measured before trimming); the MAC address may carry ":", "-" or "."
   // separators and either letter case.
   static Parsed parse(std::string_view text, const std::vector<std::string>& storeLinkPrefixes);
-
-  // The MAC address as 12 upper-case hex digits, or empty when the text is not one.
-  static std::string normalisedMac(std::string_view text);
 };
 
 struct QRCodeScanInfo::Parsed {

@@ -67,15 +67,6 @@ float floatOf(std::string_view v) {
   return std::strtof(num.c_str(), nullptr);
 }
 
-std::string bareMac(std::string_view mac) {
-  std::string out;
-  for (char c : mac) {
-    if (c == ':') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
-}
-
 std::array<uint8_t, 6> macBytes(std::string_view mac) {
   std::array<uint8_t, 6> out{};
   const auto groups = split(mac, ':');

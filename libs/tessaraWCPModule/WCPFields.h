@@ -19,8 +19,6 @@ bool boolOf(std::string_view value);
 int64_t intOf(std::string_view value);
 // The leading decimal number (0 when there is none).
 float floatOf(std::string_view value);
-// MAC text without colons, upper-cased.
-std::string bareMac(std::string_view mac);
 // Six bytes of a MAC text: each ":"-separated group read as hex, its low byte kept (missing groups 0).
 std::array<uint8_t, 6> macBytes(std::string_view mac);
 std::string macText(const uint8_t* bytes);

@@ -5,6 +5,7 @@
 #include "WCPFields.h"
 #include "myDebug.h"
 #include "myDebugPrint.h"
+#include "platform/foundation/MacAddress.h"
 #include "platform/foundation/RunLoop.h"
 #include "tessaraWCPController.h"
 #include "wcp_base64.h"
@@ -23,7 +24,8 @@ int32_t tessaraWCPController::discovery(double x, bool checkPW, bool wishOneTarg
   deviceAddress_.clear();
   discoveryEndedEarly_ = false;
   probesInFlight_.clear();
-  filterMAC_ = filterMAC.value_or("");
+  // Compared with the devices' own MACs as bare digits: a filter written with separators matches too.
+  filterMAC_ = platform::mac::bare(filterMAC.value_or(""), platform::mac::Drop::Separators);
   isDiscoveryWithPW_ = checkPW;
   isOneTarget_ = wishOneTarget;
   isRealTimeReply_ = realTimeReply;
@@ -69,7 +71,7 @@ void tessaraWCPController::scheduleDiscoveryReport(double after) {
 }
 
 bool tessaraWCPController::matchesFilter(const std::string& mac) const {
-  return !filterMAC_.empty() && filterMAC_ == wcp::bareMac(mac);
+  return !filterMAC_.empty() && filterMAC_ == platform::mac::bare(mac, platform::mac::Drop::Colons);
 }
 
 // A filter names the one device wanted: a one-target run with a filter waits for that device, not for
