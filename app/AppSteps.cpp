@@ -1687,58 +1687,14 @@ StepOutcome qrSetupStep(AppRun& run) {
   platform::ui::testing::Driver driver(run.window);
   if (!driver.selectRow(list->listtableView(), platform::ui::IndexPath::forRow(addRow, 0)))
     return {false, "qrsetup: the add-camera row took no tap (" + driver.lastError() + ")"};
-  auto nav = run.hub->mainNavigationController();
-  auto settle = [&] {
-    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(700));
-    run.window->layoutIfNeeded();
-  };
-  settle();
-  auto qr = std::dynamic_pointer_cast<QRCodeViewController>(nav->topViewController());
-  if (!qr) return {false, "qrsetup: the add-camera row opened no QR code page"};
-  if (!driver.tap(qr->buttonNext())) return {false, "qrsetup: \"yes\" took no tap (" + driver.lastError() + ")"};
-  std::shared_ptr<DevicePowerOnViewController> power;
-  platform::RunLoop::main().runUntil(
-      [&] {
-        return driver.hasAlert() ||
-               (power = std::dynamic_pointer_cast<DevicePowerOnViewController>(nav->topViewController())) != nullptr;
-      },
-      std::chrono::seconds(10));
-  if (driver.hasAlert()) return {false, "qrsetup: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
-  if (!power) return {false, "qrsetup: the camera read no setup code from the sticker within 10 s"};
-  const QRCodeScanInfo code = qr->scanResult();
-  settle();
-  // "next" on each page up to the guide's last step; the WPS question is answered "no" and the
-  // method list's Ethernet card taken.
-  if (!driver.tapBarButton(power->navigationItem().rightBarButtonItem()))
-    return {false, "qrsetup: the power-on page's next took no tap"};
-  settle();
-  if (auto wps = std::dynamic_pointer_cast<WPSPromotionViewController>(nav->topViewController())) {
-    if (!driver.tap(wps->backButton())) return {false, "qrsetup: the WPS question's no took no tap"};
-    settle();
-  }
-  if (auto methods = std::dynamic_pointer_cast<OnlineSetupListViewController>(nav->topViewController())) {
-    const auto& rows = methods->arQIGType();
-    auto at = std::find(rows.begin(), rows.end(), QIGViewController::kEthernet);
-    if (at == rows.end()) return {false, "qrsetup: the method list offers no Ethernet"};
-    driver.selectRow(methods->camTypetableview(), platform::ui::IndexPath::forRow(at - rows.begin(), 0));
-    settle();
-  }
-  std::shared_ptr<QIGViewController> guide;
-  int steps = 0;
-  while ((guide = std::dynamic_pointer_cast<QIGViewController>(nav->topViewController())) && !guide->isLastStep() &&
-         steps < 10) {
-    driver.tapBarButton(guide->navigationItem().rightBarButtonItem());
-    settle();
-    ++steps;
-  }
-  if (!guide) return {false, "qrsetup: no install guide opened (" + nav->topViewController()->className() + ")"};
-  run.window->layoutIfNeeded();
+  const GuideReached r = walkFromCodeToGuide(run);
+  if (!r.error.empty()) return {false, "qrsetup: " + r.error};
   // "ready" on this page scans for the camera the code names (its MAC): the steps after this one.
-  return shows("qrsetup: the sticker's code read by the phone's camera (model " + code.modelName + ", MAC " +
-                   code.macAddr +
+  return shows("qrsetup: the sticker's code read by the phone's camera (model " + r.code.modelName + ", MAC " +
+                   r.code.macAddr +
                    "), after the power-on page, the WPS question and the method list: the Ethernet "
                    "guide's last step, " +
-                   std::to_string(steps + 1) + " of " + std::to_string(guide->dataArray().size()) + ", with ready",
+                   std::to_string(r.steps + 1) + " of " + std::to_string(r.guide->dataArray().size()) + ", with ready",
                {"QIGViewController"});
 }
 
@@ -3163,16 +3119,10 @@ StepOutcome setupPasswordStep(AppRun& run) {
 
 StepOutcome setupBindStep(AppRun& run) {
   platform::ui::testing::Driver driver(run.window);
-  auto page = topPage<DevicePasswordSettingViewController>(run);
-  if (!page) return {false, "setup bind: no password page"};
-  if (!driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
-    return {false, "setup bind: the password page's next took no tap (" + driver.lastError() + ")"};
+  const PasswordTaken answer = passwordNextAndAnswer(run, topPage<DevicePasswordSettingViewController>(run).get());
+  if (!answer.taken) return {false, "setup bind: " + answer.text};
+  const std::string& zone = answer.text;
   auto& loop = platform::RunLoop::main();
-  loop.runUntil([&] { return driver.hasAlert(); }, kSetupDeadline);
-  if (!driver.hasAlert() || driver.alertTag() != DevicePasswordSettingViewController::kTagSetupDone)
-    return {false, "setup bind: the camera did not take its password within 60 s" + alertText(driver)};
-  const std::string zone = driver.alertMessage();
-  if (!driver.answerAlert("UI_BTN_OK")) return {false, "setup bind: " + driver.lastError()};
   loop.runUntil([&] { return driver.hasAlert(); }, std::chrono::seconds(10));
   if (!driver.hasAlert() || driver.alertTag() != DevicePasswordSettingViewController::kTagBinding)
     return {false, "setup bind: no question to bind the camera to the account" + alertText(driver)};
@@ -3401,6 +3351,12 @@ const std::vector<Step>& steps() {
       // The tablet's menu: the other applications and one's introduction page.
       {"otherapps", tabletOtherAppsStep, [](const AppRun& r) { return r.tablet; }},
       {"otherapps-intro", otherAppsIntroStep, [](const AppRun& r) { return r.tablet; }},
+      // The tablet's wizard over the split view, from the master column's add-camera to the cloud.
+      {"tablet-qrsetup", tabletQrSetupStep, [](const AppRun& r) { return r.tablet; }},
+      {"tablet-qrsetup-password", qrSetupPasswordStep, [](const AppRun& r) { return r.tablet; }},
+      {"tablet-qrsetup-signin", qrSetupSignInStep, [](const AppRun& r) { return r.tablet; }},
+      {"tablet-qrsetup-finish", qrSetupFinishStep, [](const AppRun& r) { return r.tablet; }},
+      {"tablet-qrsetup-done", tabletQrSetupDoneStep, [](const AppRun& r) { return r.tablet; }},
       // The demo camera's cloud recording: tab bar, timeline, clip, events, deactivation and a new
       // subscription back on the tab bar.
       {"recording-tabs", recordingTabsStep, [](const AppRun& r) { return !r.tablet; }},

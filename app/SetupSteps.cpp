@@ -5,23 +5,32 @@
 // had it.
 #include "SetupSteps.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "Classes/Account/SignInVC.h"
 #include "Classes/Account/newEnableTessaraViewController.h"
 #include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraPadRootViewController.h"
+#include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/Devices/DeviceListViewController.h"
 #include "Classes/Devices/LocalDeviceListViewController.h"
+#include "Classes/Devices/ServiceController.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Setup/DevicePowerOnViewController.h"
+#include "Classes/Setup/OnlineSetupListViewController.h"
 #include "Classes/Setup/QIGViewController.h"
+#include "Classes/Setup/QRCodeViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
 #include "Classes/Setup/SetupFinishViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -52,7 +61,7 @@ std::shared_ptr<platform::ui::NavigationController> mainNav(AppRun& run) {
 
 template <class Page>
 std::shared_ptr<Page> onTop(AppRun& run) {
-  auto nav = mainNav(run);
+  auto nav = wizardNavigation(run);
   return nav ? std::dynamic_pointer_cast<Page>(nav->topViewController()) : nullptr;
 }
 
@@ -67,8 +76,30 @@ std::string alertOf(platform::ui::testing::Driver& driver) {
 
 // The account's flow the wizard presented, as a navigation controller.
 std::shared_ptr<platform::ui::NavigationController> presentedFlow(AppRun& run) {
-  auto nav = mainNav(run);
+  auto nav = wizardNavigation(run);
   return nav ? std::dynamic_pointer_cast<platform::ui::NavigationController>(nav->presentedViewController()) : nullptr;
+}
+
+// The account flow's sign-in page: the phone's, or the tablet's own.
+struct SignInPage {
+  std::shared_ptr<platform::ui::ViewController> page;
+  std::shared_ptr<platform::ui::TextField> user, password;
+  std::shared_ptr<platform::ui::Button> login;
+};
+SignInPage signInPageOf(const std::shared_ptr<platform::ui::ViewController>& top) {
+  if (auto phone = std::dynamic_pointer_cast<tessaraSignInViewController>(top))
+    return {phone, phone->tfUsername, phone->tfPassword, phone->btLogin};
+  if (auto pad = std::dynamic_pointer_cast<SignInVC>(top))
+    return {pad, pad->usernameTextField, pad->passwordTextField, pad->loginButton};
+  return {};
+}
+
+// The out-of-box camera's name, as the home network's cloud lists it.
+std::string setupName() {
+  const Value& peers = platform::settings("peers");
+  return platform::stringValue(
+      peers.is_object() ? peers.value("demo", Value::object()).value("setup_camera", Value::object()) : Value::object(),
+      "name");
 }
 
 std::string setupNumber(const AppRun& run) {
@@ -76,6 +107,15 @@ std::string setupNumber(const AppRun& run) {
 }
 
 }  // namespace
+
+std::shared_ptr<platform::ui::NavigationController> wizardNavigation(AppRun& run) {
+  if (!run.tablet) return mainNav(run);
+  auto root = run.hub->mainRootController();
+  if (!root) return nullptr;
+  const auto& children = root->childViewControllers();
+  return children.size() > 1 ? std::dynamic_pointer_cast<platform::ui::NavigationController>(children.back())
+                             : nullptr;
+}
 
 std::optional<int64_t> cloudListRow(AppRun& run, const std::string& number) {
   const auto& list = run.hub->remoteDevice();
@@ -97,6 +137,139 @@ void showInCloudList(AppRun& run, const std::string& number) {
   page->listtableView()->scrollToRowAtIndexPath(platform::ui::IndexPath::forRow(*row, 0),
                                                 platform::ui::TableViewScrollPosition::Middle, false);
   run.window->layoutIfNeeded();
+}
+
+GuideReached walkFromCodeToGuide(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  GuideReached r;
+  auto top = [&] {
+    auto nav = wizardNavigation(run);
+    return nav ? nav->topViewController() : nullptr;
+  };
+  auto& loop = platform::RunLoop::main();
+  // A tablet's wizard slides over the split view first.
+  std::shared_ptr<QRCodeViewController> qr;
+  loop.runUntil([&] { return (qr = std::dynamic_pointer_cast<QRCodeViewController>(top())) != nullptr; },
+                std::chrono::seconds(5));
+  if (!qr) return r.error = "the add-camera row opened no QR code page", r;
+  settle(run);
+  if (!driver.tap(qr->buttonNext())) return r.error = "\"yes\" took no tap (" + driver.lastError() + ")", r;
+  std::shared_ptr<DevicePowerOnViewController> power;
+  loop.runUntil(
+      [&] { return driver.hasAlert() || (power = std::dynamic_pointer_cast<DevicePowerOnViewController>(top())) != nullptr; },
+      std::chrono::seconds(10));
+  if (driver.hasAlert()) return r.error = driver.alertTitle() + " (" + driver.alertMessage() + ")", r;
+  if (!power) return r.error = "the camera read no setup code from the sticker within 10 s", r;
+  r.code = qr->scanResult();
+  settle(run);
+  // "next" on each page up to the guide's last step; the WPS question is answered "no" and the
+  // method list's Ethernet card taken.
+  if (!driver.tapBarButton(power->navigationItem().rightBarButtonItem()))
+    return r.error = "the power-on page's next took no tap", r;
+  settle(run);
+  if (auto wps = std::dynamic_pointer_cast<WPSPromotionViewController>(top())) {
+    if (!driver.tap(wps->backButton())) return r.error = "the WPS question's no took no tap", r;
+    settle(run);
+  }
+  if (auto methods = std::dynamic_pointer_cast<OnlineSetupListViewController>(top())) {
+    const auto& rows = methods->arQIGType();
+    auto at = std::find(rows.begin(), rows.end(), QIGViewController::kEthernet);
+    if (at == rows.end()) return r.error = "the method list offers no Ethernet", r;
+    driver.selectRow(methods->camTypetableview(), platform::ui::IndexPath::forRow(at - rows.begin(), 0));
+    settle(run);
+  }
+  while ((r.guide = std::dynamic_pointer_cast<QIGViewController>(top())) && !r.guide->isLastStep() && r.steps < 10) {
+    driver.tapBarButton(r.guide->navigationItem().rightBarButtonItem());
+    settle(run);
+    ++r.steps;
+  }
+  if (!r.guide) {
+    auto shown = top();
+    return r.error = "no install guide opened (" + (shown ? shown->className() : std::string("nothing")) + ")", r;
+  }
+  run.window->layoutIfNeeded();
+  return r;
+}
+
+StepOutcome tabletQrSetupStep(AppRun& run) {
+  // A tablet as a new user has it: no account stored, the sign-in flow the launch presents closed.
+  run.startHub(true);
+  run.hub->signOutWithClearAccount(true);
+  auto root = run.hub->mainRootController();
+  auto split = root ? root->splitViewController() : nullptr;
+  if (!split) return {false, "tablet qrsetup: no split view"};
+  auto& loop = platform::RunLoop::main();
+  if (split->presentedViewController()) {
+    split->dismissViewControllerAnimated(false);
+    loop.runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
+  }
+  auto master = std::dynamic_pointer_cast<ServiceController>(split->serviceNavController());
+  auto list = master ? std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC()) : nullptr;
+  if (!list) return {false, "tablet qrsetup: no local device list in the master column"};
+  master->switchViewControllerWithServiceMode(1, false);
+  run.window->layoutIfNeeded();
+  // The models the wizard knows come from the feature file the cloud serves: scan once it is read.
+  auto& tsi = run.hub->tsi();
+  loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
+                std::chrono::seconds(20));
+  loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
+  list->onClickedRefreshButton(nullptr);
+  loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
+  run.hub->forceCloseProgressHUD();
+  settle(run);
+  auto devices = run.hub->localDevice();
+  const int64_t addRow = devices ? static_cast<int64_t>(devices->count()) : 0;
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(list->listtableView(), platform::ui::IndexPath::forRow(addRow, 0)))
+    return {false, "tablet qrsetup: the add-camera row took no tap (" + driver.lastError() + ")"};
+  const GuideReached r = walkFromCodeToGuide(run);
+  if (!r.error.empty()) return {false, "tablet qrsetup: " + r.error};
+  return shows("tablet qrsetup: the master column's add-camera opened the wizard over the split view; the sticker's "
+               "code read by the tablet's camera (model " +
+                   r.code.modelName + ", MAC " + r.code.macAddr +
+                   "), the power-on page, the WPS question and the method list: the Ethernet guide's last step, " +
+                   std::to_string(r.steps + 1) + " of " + std::to_string(r.guide->dataArray().size()) + ", with ready",
+               {"QIGViewController"});
+}
+
+StepOutcome tabletQrSetupDoneStep(AppRun& run) {
+  platform::ui::testing::Driver driver(run.window);
+  auto finish = onTop<SetupFinishViewController>(run);
+  if (!finish) return {false, "tablet qrsetup done: no finish page"};
+  const std::string number = setupNumber(run);
+  auto listed = [&] { return cloudListRow(run, number).has_value(); };
+  if (!driver.tapBarButton(finish->navigationItem().rightBarButtonItem()))
+    return {false, "tablet qrsetup done: the finish page's done took no tap (" + driver.lastError() + ")"};
+  auto& loop = platform::RunLoop::main();
+  // Done asks the cloud until the camera is listed, then the wizard's navigation goes.
+  loop.runUntil([&] { return finish->isFinished() && !wizardNavigation(run) && listed(); }, kDeadline);
+  if (!finish->isFinished())
+    return {false, "tablet qrsetup done: the finish page did not end within 60 s" + alertOf(driver)};
+  if (wizardNavigation(run)) return {false, "tablet qrsetup done: the wizard is still shown"};
+  if (!listed()) return {false, "tablet qrsetup done: the cloud list does not name " + number};
+  settle(run, std::chrono::seconds(1));
+  run.hub->forceCloseProgressHUD();
+  // The master column's cloud list, scrolled to the new camera's row.
+  auto root = run.hub->mainRootController();
+  auto master = root ? std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController())
+                     : nullptr;
+  if (!master) return {false, "tablet qrsetup done: no device list column"};
+  master->switchViewControllerWithServiceMode(2, false);
+  auto list = std::dynamic_pointer_cast<DeviceListViewController>(master->remoteDeviceListVC());
+  loop.runUntil([&] { return list && master->topViewController() == list; }, std::chrono::seconds(5));
+  if (!list || master->topViewController() != list) return {false, "tablet qrsetup done: the cloud list did not show"};
+  settle(run);
+  if (const auto row = cloudListRow(run, number); row && list->listtableView())
+    list->listtableView()->scrollToRowAtIndexPath(platform::ui::IndexPath::forRow(*row, 0),
+                                                  platform::ui::TableViewScrollPosition::Middle, false);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  const std::string name = setupName();
+  return shows("tablet qrsetup done: the camera answered online" + std::string(finish->endedReady() ? "" : " (not yet)") +
+                   ", the wizard left the split view (its flag " +
+                   std::string(run.hub->isInSetupFlow() ? "still on" : "off") + "); the master column's cloud list shows " +
+                   (name.empty() ? number : name) + " (" + number + ")",
+               {"RemoteDeviceListViewController"}, {name.empty() ? number : name});
 }
 
 StepOutcome qrSetupPasswordStep(AppRun& run) {
@@ -122,18 +295,25 @@ StepOutcome qrSetupPasswordStep(AppRun& run) {
                {"DevicePasswordSettingViewController"});
 }
 
+PasswordTaken passwordNextAndAnswer(AppRun& run, DevicePasswordSettingViewController* page) {
+  platform::ui::testing::Driver driver(run.window);
+  if (!page) return {false, "no password page"};
+  if (!driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
+    return {false, "the password page's next took no tap (" + driver.lastError() + ")"};
+  platform::RunLoop::main().runUntil([&] { return driver.hasAlert(); }, kDeadline);
+  if (!driver.hasAlert() || driver.alertTag() != DevicePasswordSettingViewController::kTagSetupDone)
+    return {false, "the camera did not take its password within 60 s" + alertOf(driver)};
+  const std::string message = driver.alertMessage();
+  if (!driver.answerAlert("UI_BTN_OK")) return {false, driver.lastError()};
+  return {true, message};
+}
+
 StepOutcome qrSetupSignInStep(AppRun& run) {
   platform::ui::testing::Driver driver(run.window);
-  auto page = onTop<DevicePasswordSettingViewController>(run);
-  if (!page) return {false, "qrsetup sign-in: no password page"};
-  if (!driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
-    return {false, "qrsetup sign-in: the password page's next took no tap (" + driver.lastError() + ")"};
+  const PasswordTaken answer = passwordNextAndAnswer(run, onTop<DevicePasswordSettingViewController>(run).get());
+  if (!answer.taken) return {false, "qrsetup sign-in: " + answer.text};
+  const std::string& taken = answer.text;
   auto& loop = platform::RunLoop::main();
-  loop.runUntil([&] { return driver.hasAlert(); }, kDeadline);
-  if (!driver.hasAlert() || driver.alertTag() != DevicePasswordSettingViewController::kTagSetupDone)
-    return {false, "qrsetup sign-in: the camera did not take its password within 60 s" + alertOf(driver)};
-  const std::string taken = driver.alertMessage();
-  if (!driver.answerAlert("UI_BTN_OK")) return {false, "qrsetup sign-in: " + driver.lastError()};
   // No account on the phone: the binding needs one, the wizard presents the account's flow.
   std::shared_ptr<platform::ui::NavigationController> flow;
   loop.runUntil([&] { return (flow = presentedFlow(run)) != nullptr || driver.hasAlert(); }, std::chrono::seconds(10));
@@ -143,28 +323,28 @@ StepOutcome qrSetupSignInStep(AppRun& run) {
   auto signUp = std::dynamic_pointer_cast<newEnableTessaraViewController>(first);
   if (!signUp || !signUp->btnSignIn) return {false, "qrsetup sign-in: the flow did not open on its sign-up page"};
   if (!driver.tap(signUp->btnSignIn)) return {false, "qrsetup sign-in: " + driver.lastError()};
-  std::shared_ptr<tessaraSignInViewController> signIn;
-  loop.runUntil(
-      [&] { return (signIn = std::dynamic_pointer_cast<tessaraSignInViewController>(flow->topViewController())) != nullptr; },
-      std::chrono::seconds(5));
-  if (!signIn) return {false, "qrsetup sign-in: the sign-up page opened no sign-in page"};
+  SignInPage signIn;
+  loop.runUntil([&] { return (signIn = signInPageOf(flow->topViewController())).page != nullptr; },
+                std::chrono::seconds(5));
+  if (!signIn.page) return {false, "qrsetup sign-in: the sign-up page opened no sign-in page"};
   settle(run);
   const std::string account = demoText("account");
-  driver.typeText(signIn->tfUsername, account);
-  driver.typeText(signIn->tfPassword, demoText("password"));
+  driver.typeText(signIn.user, account);
+  driver.typeText(signIn.password, demoText("password"));
   run.window->layoutIfNeeded();
-  return shows("qrsetup sign-in: the camera took its new password (\"" + taken +
-                   "\"); the phone has no account, so the wizard's account flow opened: its sign-in page with " +
-                   account + " typed (the password hidden)",
-               {"tessaraSignInViewController"});
+  return shows("qrsetup sign-in: the camera took its new password (\"" + taken + "\"); the " +
+                   (run.tablet ? "tablet" : "phone") +
+                   " has no account, so the wizard's account flow opened: its sign-in page with " + account +
+                   " typed (the password hidden)",
+               {signIn.page->className()});
 }
 
 StepOutcome qrSetupFinishStep(AppRun& run) {
   platform::ui::testing::Driver driver(run.window);
   auto flow = presentedFlow(run);
-  auto signIn = flow ? std::dynamic_pointer_cast<tessaraSignInViewController>(flow->topViewController()) : nullptr;
-  if (!signIn) return {false, "qrsetup finish: no sign-in page in the wizard"};
-  if (!driver.tap(signIn->btLogin)) return {false, "qrsetup finish: " + driver.lastError()};
+  const SignInPage signIn = signInPageOf(flow ? flow->topViewController() : nullptr);
+  if (!signIn.page) return {false, "qrsetup finish: no sign-in page in the wizard"};
+  if (!driver.tap(signIn.login)) return {false, "qrsetup finish: " + driver.lastError()};
   auto& loop = platform::RunLoop::main();
   std::shared_ptr<SetupFinishViewController> finish;
   loop.runUntil([&] { return (finish = onTop<SetupFinishViewController>(run)) != nullptr || driver.hasAlert(); },
@@ -184,10 +364,7 @@ StepOutcome qrSetupDoneStep(AppRun& run) {
   auto finish = onTop<SetupFinishViewController>(run);
   if (!finish) return {false, "qrsetup done: no finish page"};
   const std::string number = setupNumber(run);
-  const Value& peers = platform::settings("peers");
-  const std::string name = platform::stringValue(
-      peers.is_object() ? peers.value("demo", Value::object()).value("setup_camera", Value::object()) : Value::object(),
-      "name");
+  const std::string name = setupName();
   auto listed = [&] { return cloudListRow(run, number).has_value(); };
   if (!driver.tapBarButton(finish->navigationItem().rightBarButtonItem()))
     return {false, "qrsetup done: the finish page's done took no tap (" + driver.lastError() + ")"};

@@ -240,7 +240,9 @@ double DevicePasswordSettingViewController::heightForHeaderInSection(TableView&,
 
 std::shared_ptr<View> DevicePasswordSettingViewController::viewForHeaderInSection(TableView& tv, int64_t s) {
   if (!isPad()) return std::make_shared<View>(Rect{0, 0, tv.bounds().width(), heightForHeaderInSection(tv, s)});
-  auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 177, 5);
+  // The header's title starts two insets in: at 96 it spans the cells' width (192 points in from
+  // each side), where the sentence fits on one line.
+  auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 96, 5);
   header->setText(localizedString("set_password_description"));
   return header;
 }

@@ -168,6 +168,10 @@ check "the tablet's router got the 5 GHz form and the apply" 'grep -q "^router: 
 check "the tablet's what-is-new pages end on the sign-in flow" 'line_of whatsnew | grep -q "recorded as seen; the sign-in flow (TessaraAccountNavigationController) presented"'
 check "the tablet menu shows the other applications with their icons" 'line_of otherapps | grep -Eq "the tablet menu.s applications row: a grid of [1-9][0-9]* buttons .*, [1-9][0-9]* icons from the content server"'
 check "an uninstalled application opens its introduction page from the content server" 'line_of otherapps-intro | grep -q "not installed, opened its introduction page .* from the content server"'
+check "the tablet's add-camera reads the sticker in a wizard over the split view" 'line_of tablet-qrsetup | grep -q "over the split view; the sticker.s code read by the tablet.s camera (model TC-D100, MAC B0C5540DE005).*guide.s last step"'
+check "the tablet's ready finds the camera the sticker names" 'line_of tablet-qrsetup-password | grep -q "for the sticker.s MAC B0C5540DE005 and found Backyard (B0:C5:54:0D:E0:05) out of its box"'
+check "the tablet signs in inside the wizard and the account binds the camera" 'line_of tablet-qrsetup-finish | grep -q "signed in inside the wizard as .*the account bound the camera: the finish page (the wizard.s flag off)"'
+check "the tablet's wizard leaves and its cloud list shows the camera" 'line_of tablet-qrsetup-done | grep -q "the wizard left the split view (its flag off); the master column.s cloud list shows Backyard"'
 screens_checked "$folder" "$out"
 
 # A URL from another application and a push payload go to the application's entry points once the
