@@ -203,8 +203,13 @@ TEST_F(WcpTest, RepliesFromAnotherAddressThanTheDevicesAreDropped) {
 
 // A list that discovers in real time shares the controller with a binding: a device that turns up
 // while the binding's token request waits is probed, and neither the probe nor its answer may take
-// the token request's place (its resend, its answer, its event).
-TEST_F(WcpTest, ProbeOfANewDeviceLeavesAWaitingCommandItsAnswer) {
+// the token request's place (its resend, its answer, its event). The newcomer speaks the new form
+// (its probe answered with "7") or the old one (answered with a "2", as the token request is).
+class WcpProbeBesideCommand : public WcpTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WcpProbeBesideCommand, ProbeOfANewDeviceLeavesAWaitingCommandItsAnswer) {
+  const bool oldNewcomer = GetParam();
+  const std::string probeType = oldNewcomer ? "2" : "7";
   const WcpDeviceConfig bound = newDevice("00:1A:2B:3C:4D:01", "admin123");
   auto& a = lan.addDevice(bound);
   makeController();
@@ -213,17 +218,18 @@ TEST_F(WcpTest, ProbeOfANewDeviceLeavesAWaitingCommandItsAnswer) {
   ASSERT_EQ(ctl->discoveredDevices().size(), 1u);
   a.dropRequests("2", 1);  // the first token request is lost: only its resend can be answered
   ASSERT_EQ(ctl->getDeviceToken(bound.mac, bound.model, "admin123"), 0);
-  auto& b = lan.addDevice(newDevice("00:1A:2B:3C:4D:02"));
+  auto& b = lan.addDevice(oldNewcomer ? oldDevice("00:1A:2B:3C:4D:02") : newDevice("00:1A:2B:3C:4D:02"));
   advance(1.5);
   ASSERT_EQ(ctl->discoveredDevices().size(), 2u);
-  EXPECT_EQ(b.requestCount("7"), 1u);
+  EXPECT_EQ(b.requestCount(probeType), 1u);
   EXPECT_EQ(ctl->pendingCommand(), 5) << "the token request still holds the slot";
 
   ASSERT_TRUE(advanceUntilEvent(WCP_EVENT_DEVICE_TOKEN_SUCCESS, 8));
   EXPECT_EQ(a.requestCount("2"), 2u);
   EXPECT_EQ(rec->count(WCP_EVENT_DEVICE_TOKEN_SUCCESS), 1u);
   EXPECT_EQ(rec->count(WCP_EVENT_DEVICE_TOKEN_FAIL), 0u);
-  EXPECT_EQ(b.requestCount("7"), 1u) << "the token's resend is not a probe";
+  EXPECT_EQ(b.requestCount(probeType), 1u) << "the token's resend is not a probe";
+  EXPECT_EQ(lastResult<std::shared_ptr<tessaraInfo>>()->mac(), bound.mac);
 
   // The probe's answer, read beside the command, reaches the next real-time report.
   rec->events.clear();
@@ -233,3 +239,6 @@ TEST_F(WcpTest, ProbeOfANewDeviceLeavesAWaitingCommandItsAnswer) {
   EXPECT_EQ(list[0]->hasPW(), 1);
   EXPECT_EQ(list[1]->hasPW(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Newcomer, WcpProbeBesideCommand, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "old" : "new"; });
