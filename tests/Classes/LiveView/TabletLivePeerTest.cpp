@@ -1,8 +1,8 @@
 // The tablet live page against a simulated camera on 127.0.0.1 with its settings side, over the
 // real hub and integrator: the camera's own privacy answer covers the picture and locks the
 // toolbar (and leaving privacy gives back only full screen, recording and info until the camera's
-// data), its brightness answer reaches the brightness button, and a locked toolbar is drawn
-// dimmed.
+// data), its brightness answer reaches the brightness button, its status stream lights the
+// motion indicator, and a locked toolbar is drawn dimmed.
 #include "Classes/Core/HubFixture.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/PrivacyView.h"
@@ -38,8 +38,8 @@ class TabletLivePeerTest : public HubTestBase {
     return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
   }
   // The camera on 127.0.0.1 with its settings side, a local device of the integrator, streaming
-  // drawn MJPEG frames.
-  void startCamera(int rounds = 0) {
+  // drawn MJPEG frames and keeping its status stream open.
+  void startCamera(int rounds = 0, std::vector<std::string> notify = {}) {
     TessaraServiceIntegrator::FeatureQueries q;
     q.modelGroup = [](const std::string&) -> std::optional<std::string> { return "CAMERA"; };
     q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
@@ -48,7 +48,10 @@ class TabletLivePeerTest : public HubTestBase {
     q.featureArray = [](const Value& codes, const std::string&, int64_t, const std::string&) {
       Value out = Value::array();
       for (const auto& c : codes)
-        if (platform::intValue(c) == 304) out.push_back("GANTO");
+        if (platform::intValue(c) == 304) {
+          out.push_back("GANTO");
+          out.push_back("STATUS");
+        }
       return out;
     };
     hub->tsi()->setFeatureQueries(q);
@@ -60,6 +63,7 @@ class TabletLivePeerTest : public HubTestBase {
     for (int i = 0; i < 4; ++i) frames.push_back(cam::makeJpeg(64, 48, i));
     cam_->setJpegFrames(frames, rounds);
     cam_->setFrameInterval(std::chrono::milliseconds(15));
+    if (!notify.empty()) cam_->setNotifyChunks(std::move(notify));
     settings_ = std::make_unique<tessara::peers::CameraSettingsPeer>(*cam_);
     ASSERT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kMac, "TC-2100", "127.0.0.1",
                                                  cam_->http().port(), cam_->https().port(), "cam-secret"));
@@ -98,7 +102,7 @@ TEST_F(TabletLivePeerTest, TheCamerasPrivacyAnswerCoversAndLocksThenGivesBackThe
   settings_->set("/config/privacy.cgi", "enable", "yes");
   openPage();
   ASSERT_TRUE(page_->hasPrivacyView());
-  ASSERT_TRUE(waitFor([&] { return page_->framesShown() >= 4 && cam_->openStreams() == 0; }))
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() >= 4 && cam_->openStreams() == cam_->openNotifyStreams(); }))
       << "the page streams first";
   ASSERT_TRUE(waitFor([&] { return page_->_ptzButtonSnapshot->isEnabled(); })) << "and applies the camera's data";
   for (const auto& [name, b] : privacyLocked())
@@ -153,6 +157,19 @@ TEST_F(TabletLivePeerTest, TheCamerasBrightnessAnswerReachesTheButtonButNotDurin
   page_->lockToolBarForRecording(false);
   EXPECT_TRUE(page_->_ptzButtonBrightness->isEnabled());
   EXPECT_EQ(page_->_ptzButtonBrightness->tag(), 7);
+}
+
+TEST_F(TabletLivePeerTest, TheCamerasMotionReportLightsTheIndicatorForThreeSeconds) {
+  startCamera(0, {"md1=on\r\n"});
+  openPage();
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0 && cam_->openNotifyStreams() > 0; }));
+  auto lit = [&] {
+    const auto img = page_->_ptzImageMD->image();
+    return img && img->name() == "liveview_indicator_motion_active";
+  };
+  ASSERT_TRUE(waitFor(lit)) << "the camera's motion report lights the indicator";
+  platform::RunLoop::main().advanceSeconds(3.1);
+  EXPECT_FALSE(lit()) << "the light goes back after 3 s";
 }
 
 }  // namespace
