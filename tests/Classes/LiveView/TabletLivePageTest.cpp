@@ -442,3 +442,25 @@ TEST_F(TabletLivePageTest, TutorialEndsOnATapOrAfterThreeSecondsAndTheHintIsBuil
 }
 
 }  // namespace
+
+namespace {
+
+// Pinching zooms the picture in a tile as on a page; a double tap on a zoomed picture only resets
+// the zoom.
+TEST_F(TabletLivePageTest, PinchZoomsThePictureInEveryModeAndADoubleTapResetsIt) {
+  platform::ui::testing::Driver driver(window);
+  for (int64_t mode : {int64_t{1}, int64_t{3}}) {
+    auto page = make(device(kCloudKey, Value::array(), Value::array()), mode);
+    window->setRootViewController(page);
+    page->didIPCamVideoImg(page->deviceKey(), frame(320, 240), 1, 100, Value());
+    window->layoutIfNeeded();
+    ASSERT_TRUE(driver.pinch(page->_liveScrollView, 2.5)) << mode << ": " << driver.lastError();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_GT(page->_liveScrollView->zoomScale(), 1.5) << "mode " << mode;
+    ASSERT_TRUE(driver.doubleTap(page->_liveScrollView)) << driver.lastError();
+    platform::RunLoop::main().advanceSeconds(0.5);
+    EXPECT_EQ(page->_liveScrollView->zoomScale(), 1) << "mode " << mode;
+  }
+}
+
+}  // namespace
