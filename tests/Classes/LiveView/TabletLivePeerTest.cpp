@@ -12,6 +12,7 @@
 #include "peers/camera/CameraSettingsPeer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/testing/Driver.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -43,7 +44,7 @@ class TabletLivePeerTest : public HubTestBase {
     TessaraServiceIntegrator::FeatureQueries q;
     q.modelGroup = [](const std::string&) -> std::optional<std::string> { return "CAMERA"; };
     q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
-      return kind == 1 ? Value::array({304}) : Value::array();
+      return kind == 1 ? Value::array({304, 12}) : Value::array();
     };
     q.featureArray = [](const Value& codes, const std::string&, int64_t, const std::string&) {
       Value out = Value::array();
@@ -51,6 +52,8 @@ class TabletLivePeerTest : public HubTestBase {
         if (platform::intValue(c) == 304) {
           out.push_back("GANTO");
           out.push_back("STATUS");
+        } else if (platform::intValue(c) == 12) {
+          out.push_back("PTZ");
         }
       return out;
     };
@@ -68,8 +71,9 @@ class TabletLivePeerTest : public HubTestBase {
     ASSERT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kMac, "TC-2100", "127.0.0.1",
                                                  cam_->http().port(), cam_->https().port(), "cam-secret"));
   }
-  // The page beside the list for the camera, shown, asking for its video.
-  void openPage() {
+  // The page beside the list for the camera, shown, asking for its video (or, in full screen,
+  // taking over the running stream).
+  void openPage(int64_t mode = IPCamLiveVC::kModePage) {
     const Value info{{"mac", kMac},
                      {"name", "Desk"},
                      {"model", "TC-2100"},
@@ -77,7 +81,9 @@ class TabletLivePeerTest : public HubTestBase {
                      {"online", "1"},
                      {"feature", Value::array({"PRIVACY", "STATUS", "IR", "PTZ"})},
                      {"device_feature", Value::array({"PRIVACY", "STATUS", "IR", "PTZ"})}};
-    page_ = IPCamLiveVC::create("IPCamLiveVC_Standard_iPad", info, IPCamLiveVC::kModePage, 1, true, 300, 300);
+    const bool full = mode == IPCamLiveVC::kModeFullScreen;
+    page_ = IPCamLiveVC::create(full ? "IPCamLiveVC_Fullscreen_iPad" : "IPCamLiveVC_Standard_iPad", info, mode, 1,
+                                !full, 300, 300);
     window->setRootViewController(page_);
     page_->beginAppearanceTransition(true, false);
     page_->endAppearanceTransition();
@@ -170,6 +176,87 @@ TEST_F(TabletLivePeerTest, TheCamerasMotionReportLightsTheIndicatorForThreeSecon
   ASSERT_TRUE(waitFor(lit)) << "the camera's motion report lights the indicator";
   platform::RunLoop::main().advanceSeconds(3.1);
   EXPECT_FALSE(lit()) << "the light goes back after 3 s";
+}
+
+// Swipes on the full-screen picture move the camera by the page's steps: 283 pt is a whole step of
+// 68 either way (the size rounded before the sign). A swipe that ends zoomed, a cancelled one, or
+// one without the camera's whole position sends nothing and leaves no start or marker behind;
+// presets go by their stored place, and a name the list does not hold sends nothing.
+TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
+  startCamera();
+  platform::UserDefaults::standard().removeObjectForKey("pt_ui_mode");
+  // The camera moves against the finger (the default way round).
+  platform::UserDefaults::standard().setObject("pt_pan_direction", false);
+  openPage(IPCamLiveVC::kModeFullScreen);
+  ASSERT_EQ(page_->featureLevels().ptz, 2);
+  page_->stopPTTutorialTimer();
+  platform::ui::testing::Driver driver(window);
+  const auto moved = [&] {
+    return std::pair{settings_->value("/config/ptz_pos.cgi", "p"), settings_->value("/config/ptz_pos.cgi", "t")};
+  };
+  const auto untouched = std::pair{std::string("0"), std::string("0")};
+  settings_->set("/config/ptz_pos.cgi", "p", "0");
+  settings_->set("/config/ptz_pos.cgi", "t", "0");
+  ASSERT_EQ(moved(), untouched);
+  enum class End { Ended, Zoomed, Cancelled, MissingKey };
+  struct Case {
+    const char* name;
+    double dx;  // finger movement measured by the recogniser
+    End end;
+    std::optional<std::pair<std::string, std::string>> move;
+  } cases[] = {
+      {"283 left", -283, End::Ended, std::pair{std::string("78"), std::string("5")}},
+      {"283 right", 283, End::Ended, std::pair{std::string("-58"), std::string("5")}},
+      {"ended zoomed", -283, End::Zoomed, std::nullopt},
+      {"cancelled", -283, End::Cancelled, std::nullopt},
+      {"no MinY", -283, End::MissingKey, std::nullopt},
+      {"after all those, from its own start", -141.5, End::Ended, std::pair{std::string("44"), std::string("5")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_->_liveScrollView->setZoomScale(1.0, false);
+    page_->_ptDic = Value{{"CurrentX", 10}, {"CurrentY", 5}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
+    if (c.end == End::MissingKey) page_->_ptDic.erase("MinY");
+    page_->scrollViewDidZoom(true);  // the bounce back to the smallest zoom makes the swipe recogniser
+    ASSERT_TRUE(page_->_startPan);
+    const Rect b = page_->_liveScrollView->bounds();
+    const Point mid{b.midX(), b.midY()};
+    if (c.end == End::Cancelled) {
+      page_->panGestureCaptured(GestureState::Began, mid);
+      ASSERT_TRUE(page_->_draggingImg) << "the marker shows while the finger moves";
+      page_->panGestureCaptured(GestureState::Cancelled, {mid.x + c.dx, mid.y});
+    } else if (c.end == End::Zoomed) {
+      page_->panGestureCaptured(GestureState::Began, mid);
+      page_->_liveScrollView->setZoomScale(2.0, false);
+      page_->panGestureCaptured(GestureState::Ended, {mid.x + c.dx, mid.y});
+    } else {
+      // Two steps: the recogniser begins at the middle point, so the swipe is measured from there.
+      ASSERT_TRUE(driver.pan(page_->_liveScrollView, {mid.x - c.dx, mid.y}, {mid.x + c.dx, mid.y}, 2))
+          << driver.lastError();
+    }
+    EXPECT_FALSE(page_->_draggingImg) << "no marker stays";
+    EXPECT_EQ(page_->swipeStart().x, 0) << "no start stays";
+    EXPECT_EQ(page_->swipeStart().y, 0);
+    if (!c.move) {
+      EXPECT_FALSE(page_->_isPTZOperating) << "nothing sent";
+      continue;
+    }
+    EXPECT_TRUE(waitFor([&] { return moved() == *c.move; })) << moved().first << "," << moved().second;
+    // The camera's answer (its new position) frees the next swipe.
+    EXPECT_TRUE(waitFor([&] { return !page_->_isPTZOperating; }));
+    settings_->set("/config/ptz_pos.cgi", "p", "0");
+    settings_->set("/config/ptz_pos.cgi", "t", "0");
+  }
+  // Nothing reached the camera from the cases that send nothing: each sending case was reset.
+  EXPECT_EQ(moved(), untouched);
+
+  // Presets: a stored name moves the camera there; a name the list does not hold sends nothing.
+  page_->_isPTZOperating = false;
+  page_->_presetDic = Value{{"Door", Value{{"x", 40}, {"y", -12}}}};
+  page_->didPresetClicked("Gate");
+  page_->didPresetClicked("Door");
+  EXPECT_TRUE(waitFor([&] { return moved() == std::pair{std::string("40"), std::string("-12")}; }))
+      << moved().first << "," << moved().second;
 }
 
 }  // namespace
