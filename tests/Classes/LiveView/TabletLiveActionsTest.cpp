@@ -304,3 +304,36 @@ TEST_F(TabletLiveActionsTest, MusicStateAndSDCardChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Opener : IPCamLiveVCDelegate {
+  int backs = 0;
+  void onBackFromFullScreen(const IPCamLiveVCBackState&, IPCamLiveVC&) override { ++backs; }
+};
+
+// Back from full screen while the phone records asks first: cancelled, the page stays and records
+// on; confirmed, the recording stops and the opener takes the state back.
+TEST_F(TabletLiveActionsTest, BackWhileRecordingAsksFirst) {
+  platform::ui::testing::Driver driver(window);
+  for (const bool confirm : {false, true}) {
+    resetPresenter();
+    auto opener = std::make_shared<Opener>();
+    auto full = make(2);
+    full->setDelegate(opener);
+    window->setRootViewController(full);
+    full->_liveRecording = true;
+    full->fullScreenBackButtonClick(nullptr);
+    ASSERT_EQ(driver.alertTag(), IPCamLiveVC::kTagStopRecording) << confirm;
+    EXPECT_EQ(driver.alertMessage(), platform::localizedString("STOP_RECORDING_ALERT_MSG"));
+    EXPECT_EQ(opener->backs, 0) << "nothing goes back before the answer";
+    const auto buttons = driver.alertButtons();
+    ASSERT_FALSE(buttons.empty());
+    ASSERT_TRUE(driver.answerAlert(confirm ? buttons.back() : buttons.front())) << driver.lastError();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(opener->backs, confirm ? 1 : 0) << confirm;
+    EXPECT_EQ(full->isRecording(), !confirm) << confirm;
+  }
+}
+
+}  // namespace
