@@ -52,6 +52,7 @@ class TabletLivePeerTest : public HubTestBase {
         if (platform::intValue(c) == 304) {
           out.push_back("GANTO");
           out.push_back("STATUS");
+          for (const char* f : {"MUSIC", "IR", "WLED"}) out.push_back(f);
         } else if (platform::intValue(c) == 12) {
           out.push_back("PTZ");
         }
@@ -88,6 +89,25 @@ class TabletLivePeerTest : public HubTestBase {
     page_->beginAppearanceTransition(true, false);
     page_->endAppearanceTransition();
     platform::RunLoop::main().runUntilIdle();
+  }
+  size_t requests(const char* path) const { return cam_->http().requestCount(path) + cam_->https().requestCount(path); }
+  // The newest request of the path once there are more than `before` of them, its query and form
+  // decoded ("" before).
+  std::string newestRequest(const char* path, size_t before) {
+    if (requests(path) <= before) return "";
+    std::optional<tessara::peers::HttpPeerRequest> req = cam_->https().lastRequest(path);
+    if (!req) req = cam_->http().lastRequest(path);
+    if (!req) return "";
+    std::string in = req->target + "&" + req->body, out;
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (in[i] == '%' && i + 2 < in.size()) {
+        out.push_back(static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16)));
+        i += 2;
+      } else {
+        out.push_back(in[i] == '+' ? ' ' : in[i]);
+      }
+    }
+    return out;
   }
   std::vector<std::pair<const char*, std::shared_ptr<Button>>> privacyLocked() const {
     auto& p = *page_;
@@ -257,6 +277,49 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
   page_->didPresetClicked("Door");
   EXPECT_TRUE(waitFor([&] { return moved() == std::pair{std::string("40"), std::string("-12")}; }))
       << moved().first << "," << moved().second;
+}
+
+// The sub menus', lullaby panel's and SD-card list's answers become the camera's requests; the
+// resolution already in use asks for nothing.
+TEST_F(TabletLivePeerTest, PanelAnswersBecomeTheCamerasRequests) {
+  startCamera();
+  openPage();
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0; }));
+  struct Case {
+    const char* name;
+    std::function<void()> answer;
+    const char* path;
+    const char* expect;
+  };
+  const std::vector<Case> cases = {
+      {"night view: night", [&] { page_->handleIRClick("night"); }, "/config/icr.cgi", "mode=night"},
+      {"night view: day", [&] { page_->handleIRClick("day"); }, "/config/icr.cgi", "mode=day"},
+      {"night view: auto", [&] { page_->handleIRClick("auto"); }, "/config/icr.cgi", "mode=auto"},
+      {"white light on", [&] { page_->handleWLEDClick("on"); }, "/config/light_ctrl.cgi", "mode=active"},
+      {"white light auto", [&] { page_->handleWLEDClick("auto"); }, "/config/light_ctrl.cgi", "mode=auto"},
+      {"lullaby play", [&] { page_->onPlayClicked("rain.mp3"); }, "/music/sys_music_play.cgi", "file=rain.mp3"},
+      {"lullaby stop", [&] { page_->onStopClicked(); }, "/music/music_stop.cgi", ""},
+      {"SD-card song", [&] { page_->didSelectSDMusic("mine.mp3|f"); }, "/music/sdcard_play.cgi", "file=mine.mp3&"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = requests(c.path);
+    c.answer();
+    std::string req;
+    EXPECT_TRUE(waitFor([&] {
+      req = newestRequest(c.path, before);
+      return !req.empty() && req.find(c.expect) != std::string::npos;
+    })) << req;
+  }
+  // The resolution already in use: the stream goes on, nothing is asked of the camera.
+  platform::UserDefaults::standard().setObject("resolution", std::string("720P"));
+  const size_t streams = requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi");
+  page_->handleHDClick("720P");
+  platform::RunLoop::main().advanceSeconds(1);
+  EXPECT_TRUE(page_->isStreaming());
+  EXPECT_FALSE(page_->isConnecting());
+  EXPECT_EQ(requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi"), streams);
+  platform::UserDefaults::standard().removeObjectForKey("resolution");
 }
 
 }  // namespace
