@@ -7,6 +7,7 @@
 #include "AppRun.h"
 #include "RecordingSteps.h"
 #include "SetupSteps.h"
+#include "TabletLiveSteps.h"
 #include "Classes/Account/AccountStyle.h"
 #include "Classes/Account/ChangeEmailAndPWViewController.h"
 #include "Classes/Account/ConsentsViewController.h"
@@ -3281,6 +3282,7 @@ const std::vector<Step>& steps() {
       {"recorder-signin", recorderSignInStep, {}},
       {"recorder-channels", recorderChannelsStep, {}},
       {"recorder-live", recorderLiveStep, [](const AppRun& r) { return !r.tablet; }},
+      {"recorder-live", tabletRecorderLiveStep, [](const AppRun& r) { return r.tablet; }},
       {"back", leaveDevicePages, {}},
       {"sddays", sdDaysStep, [](const AppRun& r) { return r.tablet; }},
       {"sdhours", sdHoursStep, [](const AppRun& r) { return r.tablet; }},

@@ -7,6 +7,7 @@
 
 #include "AudioMan.h"
 #include "Classes/Core/AppGlobals.h"
+#include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraDevices.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
@@ -23,6 +24,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layouts.h"
 
@@ -449,12 +453,26 @@ void IPCamLiveVC::viewDidAppear(bool) {
       img->setContentMode(ContentMode::Top);
       img->setCenter({pic.width() / 2, pic.height() / 2});
       _ptTutorialView->addSubview(img);
+      // A tap on the tutorial ends it at once, before its time-out.
+      auto tap = std::make_shared<TapGestureRecognizer>();
+      std::weak_ptr<ViewController> weak = weak_from_this();
+      tap->addTarget(this, [weak](GestureRecognizer& g) {
+        if (g.state() != GestureState::Ended) return;
+        if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->stopPTTutorialTimer();
+      });
+      _ptTutorialView->addGestureRecognizer(tap);
       view()->addSubview(_ptTutorialView);
       startPTTutorialTimer();
     }
   }
   auto& d = platform::UserDefaults::standard();
   if (d.objectForKey("MYAPP_VIRGIN").is_null()) {
+    if (!_MyAppHintPop) {
+      // Made by class name: the account pages register it (a plain page until they do).
+      _MyAppHint = HubPages::make("MyAppsHintVC");
+      if (!_MyAppHint) _MyAppHint = std::make_shared<ViewController>("MyAppsHintVC_iPad");
+      _MyAppHintPop = std::make_shared<PopoverController>(std::make_shared<NavigationController>(_MyAppHint));
+    }
     d.setObject("MYAPP_VIRGIN", platform::app::infoString("CFBundleVersion"));
     d.synchronize();
   }

@@ -464,6 +464,10 @@ class IPCamLiveVC : public platform::ui::ViewController,
   int32_t _duration = 0;
   std::shared_ptr<platform::ui::ViewController> _ptzVCRelayHelpPop;
   std::shared_ptr<platform::ui::PopoverController> _ptzPCRelayHelpPop;
+  // The other-applications hint, built in its popover on the first appearance after installation;
+  // showing it is the other-applications page's business.
+  std::shared_ptr<platform::ui::PopoverController> _MyAppHintPop;
+  std::shared_ptr<platform::ui::ViewController> _MyAppHint;
 
  private:
   std::shared_ptr<platform::Timer> pageTimer(double seconds, bool repeats, void (IPCamLiveVC::*operation)());

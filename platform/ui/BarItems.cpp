@@ -208,17 +208,24 @@ void NavigationBar::show(NavigationItem* item, std::optional<std::string> backTi
     left += f.width() + 4;
   }
   double side = std::max(left, w - right);
+  // The title is centred on the bar when it fits there; items wider on one side (a page bar of
+  // buttons) would leave it no centred room at all, so it then takes the room between the items,
+  // as the platform's bar does, and never reaches under them or past the bar.
+  const double centredRoom = std::max(0.0, w - 2 * side);
+  const double betweenRoom = std::max(0.0, right - left);
   if (auto tv = item->titleView()) {
-    // A title view wider than the room between the bar's items is narrowed to that room: it never
-    // reaches under the items or past the bar.
     Rect f = tv->frame();
-    const double room = std::max(0.0, w - 2 * side);
-    if (f.width() > room) f.size.width = room;
-    tv->setFrame({(w - f.width()) / 2, (h - f.height()) / 2, f.width(), f.height()});
+    double x = (w - f.width()) / 2;
+    if (f.width() > centredRoom) {
+      f.size.width = std::min(f.width(), betweenRoom);
+      x = left + (betweenRoom - f.width()) / 2;
+    }
+    tv->setFrame({x, (h - f.height()) / 2, f.width(), f.height()});
     addSubview(tv);
     title_.reset();
   } else {
-    title_ = std::make_shared<Label>(Rect{side, 0, std::max(0.0, w - 2 * side), h});
+    const bool centred = Font::boldSystemFont(17).widthOfText(item->title()) <= centredRoom;
+    title_ = std::make_shared<Label>(centred ? Rect{side, 0, centredRoom, h} : Rect{left, 0, betweenRoom, h});
     title_->setText(item->title());
     title_->setFont(Font::boldSystemFont(17));
     title_->setTextAlignment(TextAlignment::Center);

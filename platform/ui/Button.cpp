@@ -4,6 +4,20 @@
 
 namespace platform::ui {
 
+namespace {
+
+// As on the platform, a disabled button without pictures of its own for that state draws its
+// normal ones dimmed, so a person can tell it will not answer a tap.
+constexpr double kDisabledPictureAlpha = 0.4;
+
+bool dimsPicture(unsigned state, const std::map<unsigned, ImagePtr>& pictures) {
+  if (!(state & StateDisabled)) return false;
+  // A picture given for the disabled state is drawn as it is.
+  return !pictures.count(state) && !pictures.count(StateDisabled);
+}
+
+}  // namespace
+
 Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type) {
   titleColors_[StateNormal] = type == ButtonType::Custom ? Color::white() : Color::systemBlue();
   titleColors_[StateDisabled] = type == ButtonType::Custom ? Color::white(1, 0.5) : Color::lightGray();
@@ -101,7 +115,15 @@ void Button::refresh() {
   }
   auto img = imageForState(state());
   if (img && !imageView_) imageView();
-  if (imageView_) imageView_->setImage(img);
+  if (imageView_) {
+    imageView_->setImage(img);
+    // Only the dimming's own alpha is undone, never one the owner set on the image view.
+    if (dimsPicture(state(), images_))
+      imageView_->setAlpha(kDisabledPictureAlpha);
+    else if (imageView_->alpha() == kDisabledPictureAlpha)
+      imageView_->setAlpha(1);
+  }
+  setNeedsDisplay();
   setNeedsLayout();
   layoutSubviews();
 }
@@ -142,7 +164,18 @@ Size Button::sizeThatFits(Size) const {
 }
 
 void Button::draw(Canvas& c) {
-  if (auto bg = currentBackgroundImage()) c.drawImage(*bg, {0, 0, bounds().width(), bounds().height()});
+  if (auto bg = currentBackgroundImage()) {
+    const Rect whole{0, 0, bounds().width(), bounds().height()};
+    if (dimsPicture(state(), backgrounds_)) {
+      cairo_t* cr = c.cairo();
+      cairo_push_group(cr);
+      c.drawImage(*bg, whole);
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, kDisabledPictureAlpha);
+    } else {
+      c.drawImage(*bg, whole);
+    }
+  }
   if (type_ == ButtonType::RoundedRect)
     c.strokeRoundedRect({0, 0, bounds().width(), bounds().height()}, 6, Color::lightGray(), 1);
 }

@@ -14,6 +14,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/testing/Driver.h"
 
 using namespace platform::ui;
 
@@ -83,6 +85,28 @@ TEST_F(MultiViewRender, OfflineAndPrivacyTiles) {
         << slot;
   EXPECT_TRUE(near(img->pixelAt(left + 60, top + 314 + 60), Color::black()));
   EXPECT_TRUE(layout::shownOn(*window).hasText("offline")) << "the offline camera's tile says so";
+}
+
+}  // namespace
+
+namespace {
+
+// A pinch on a tile zooms that tile's picture only: the pages of tiles stay where they are.
+TEST_F(MultiViewRender, PinchZoomsOneTilesPicture) {
+  auto window = TabletLiveGallery::build("multiview-streaming", true);
+  ASSERT_TRUE(window);
+  window->layoutIfNeeded();
+  platform::ui::testing::Driver driver(window);
+  std::vector<std::shared_ptr<ScrollView>> pictures;
+  for (const auto& v : driver.findAll([](const View& x) { return x.testId() == "live-picture"; }))
+    if (auto s = std::dynamic_pointer_cast<ScrollView>(v->superview()))
+      pictures.push_back(s);
+  ASSERT_GE(pictures.size(), 2u);
+  ASSERT_TRUE(driver.pinch(pictures[0], 2)) << driver.lastError();
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_GT(pictures[0]->zoomScale(), 1.5);
+  for (size_t i = 1; i < pictures.size(); ++i) EXPECT_EQ(pictures[i]->zoomScale(), 1) << "tile " << i;
+  Application::shared().reset();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/HubFixture.h"
+#include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/LiveView/FeatureMenuView.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/LullabyPanelView.h"
@@ -14,6 +15,8 @@
 #include "Classes/Utility/myUIString.h"
 #include "platform/media/RGBImage.h"
 #include "platform/media/RecordPermission.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -301,6 +304,77 @@ TEST_F(TabletLiveActionsTest, MusicStateAndSDCardChoice) {
   EXPECT_FALSE(page->_lullabyPanelView->isEnable()) << "waits for the camera's answer";
   page->updateDeviceStatus(Value{{"PlaySystemMusic", Value::object()}});
   EXPECT_TRUE(page->_lullabyPanelView->isEnable());
+}
+
+}  // namespace
+
+namespace {
+
+struct Opener : IPCamLiveVCDelegate {
+  int backs = 0;
+  void onBackFromFullScreen(const IPCamLiveVCBackState&, IPCamLiveVC&) override { ++backs; }
+};
+
+// Back from full screen while the phone records asks first: cancelled, the page stays and records
+// on; confirmed, the recording stops and the opener takes the state back.
+TEST_F(TabletLiveActionsTest, BackWhileRecordingAsksFirst) {
+  platform::ui::testing::Driver driver(window);
+  for (const bool confirm : {false, true}) {
+    resetPresenter();
+    auto opener = std::make_shared<Opener>();
+    auto full = make(2);
+    full->setDelegate(opener);
+    window->setRootViewController(full);
+    showFrame(*full);
+    full->doStartStopLiveViewRecording(nullptr);
+    full->applyRecordingEvent(256);
+    ASSERT_TRUE(full->isRecording());
+    full->fullScreenBackButtonClick(nullptr);
+    ASSERT_EQ(driver.alertTag(), IPCamLiveVC::kTagStopRecording) << confirm;
+    EXPECT_EQ(driver.alertMessage(), platform::localizedString("STOP_RECORDING_ALERT_MSG"));
+    EXPECT_EQ(opener->backs, 0) << "nothing goes back before the answer";
+    const auto buttons = driver.alertButtons();
+    ASSERT_FALSE(buttons.empty());
+    ASSERT_TRUE(driver.answerAlert(confirm ? buttons.back() : buttons.front())) << driver.lastError();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(opener->backs, confirm ? 1 : 0) << confirm;
+    EXPECT_EQ(full->isRecording(), !confirm) << confirm;
+    if (!confirm) {
+      // The recording the page kept is ended as its button would.
+      full->doStartStopLiveViewRecording(nullptr);
+      full->applyRecordingEvent(257);
+    }
+    EXPECT_FALSE(full->recordingTimerRunning());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A recording on the page beside the list locks the real device list through "handleManualRecording"
+// and each of its ends unlocks it.
+TEST_F(TabletLiveActionsTest, RecordingLocksAndUnlocksTheDeviceList) {
+  auto list = std::make_shared<RemoteDeviceListViewController>();
+  auto page = make(1);
+  auto split = std::make_shared<SplitViewController>();
+  split->setViewControllers({std::make_shared<NavigationController>(list), std::make_shared<NavigationController>(page)});
+  window->setRootViewController(split);
+  window->layoutIfNeeded();
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(list->view()->window()) << "the list is on screen";
+  EXPECT_TRUE(list->view()->isUserInteractionEnabled());
+  struct Step {
+    uint64_t event;
+    bool locked;
+  } steps[] = {{256, true}, {257, false}, {256, true}, {259, false}};
+  for (const auto& s : steps) {
+    resetPresenter();
+    page->applyRecordingEvent(s.event);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(!list->view()->isUserInteractionEnabled(), s.locked) << s.event;
+    if (auto refresh = list->navigationItem().rightBarButtonItem()) EXPECT_EQ(!refresh->isEnabled(), s.locked) << s.event;
+  }
 }
 
 }  // namespace

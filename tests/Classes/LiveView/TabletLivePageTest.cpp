@@ -398,3 +398,69 @@ TEST_F(TabletLivePageTest, OfflineTileShowsItsMessageAndRunsNoTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pan/tilt tutorial shows on three appearances per camera; a tap ends it at once, else its
+// 3 s time-out does. The other-applications hint is built in its popover on the first appearance
+// after installation only, and not shown.
+TEST_F(TabletLivePageTest, TutorialEndsOnATapOrAfterThreeSecondsAndTheHintIsBuiltOnce) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.removeObjectForKey("pt_tutorial");
+  defaults.removeObjectForKey("MYAPP_VIRGIN");
+  platform::ui::testing::Driver driver(window);
+  const Value info = device(kLocalMac, Value::array({"PTZ"}), Value::array({"PTZ"}));
+  std::vector<std::shared_ptr<IPCamLiveVC>> pages;
+  for (int opening = 1; opening <= 4; ++opening) {
+    auto page = make(info, 1);
+    pages.push_back(page);
+    window->setRootViewController(page);
+    appear(page);
+    auto tutorial = driver.findByTestId("live-tutorial");
+    if (opening == 4) {
+      EXPECT_FALSE(tutorial) << "three appearances per camera";
+      break;
+    }
+    ASSERT_TRUE(tutorial) << "opening " << opening;
+    if (opening == 1) {
+      EXPECT_TRUE(page->_MyAppHintPop) << "built on the first appearance after installation";
+      EXPECT_FALSE(page->_MyAppHintPop->isPopoverVisible()) << "built, not shown";
+      ASSERT_TRUE(page->_MyAppHint);
+      EXPECT_EQ(page->_MyAppHint->className(), "MyAppsHintVC");
+    } else {
+      EXPECT_FALSE(page->_MyAppHintPop) << "not again once the version is stored";
+    }
+    if (opening == 2) {
+      platform::RunLoop::main().advanceSeconds(3.1);
+    } else {
+      ASSERT_TRUE(driver.tap(tutorial)) << driver.lastError();
+      platform::RunLoop::main().runUntilIdle();
+    }
+    EXPECT_FALSE(driver.findByTestId("live-tutorial")) << "opening " << opening;
+    EXPECT_FALSE(tutorial->superview());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Pinching zooms the picture in a tile as on a page; a double tap on a zoomed picture only resets
+// the zoom.
+TEST_F(TabletLivePageTest, PinchZoomsThePictureInEveryModeAndADoubleTapResetsIt) {
+  platform::ui::testing::Driver driver(window);
+  for (int64_t mode : {int64_t{1}, int64_t{3}}) {
+    auto page = make(device(kCloudKey, Value::array(), Value::array()), mode);
+    window->setRootViewController(page);
+    page->didIPCamVideoImg(page->deviceKey(), frame(320, 240), 1, 100, Value());
+    window->layoutIfNeeded();
+    ASSERT_TRUE(driver.pinch(page->_liveScrollView, 2.5)) << mode << ": " << driver.lastError();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_GT(page->_liveScrollView->zoomScale(), 1.5) << "mode " << mode;
+    ASSERT_TRUE(driver.doubleTap(page->_liveScrollView)) << driver.lastError();
+    platform::RunLoop::main().advanceSeconds(0.5);
+    EXPECT_EQ(page->_liveScrollView->zoomScale(), 1) << "mode " << mode;
+  }
+}
+
+}  // namespace

@@ -310,3 +310,43 @@ TEST(NavigationBarItems, AStripAsTallAsTheBarReachesItsEdge) {
     EXPECT_EQ(strip->frame().maxX(), c.maxX) << c.height;
   }
 }
+
+// A page bar wider than half the bar leaves no centred room: the title then takes the room between
+// the items instead of vanishing, and still never reaches under them. A title that fits centred
+// stays centred.
+TEST(NavigationBarItems, TitleBesideAWideStripTakesTheRoomBetweenTheItems) {
+  struct Case {
+    const char* name;
+    double stripWidth;
+    double titleViewWidth;  // 0: a text title
+    bool centred;
+  } cases[] = {
+      {"view beside a wide strip", 360, 704, false},
+      {"text beside a wide strip", 360, 0, false},
+      {"view that fits centred", 120, 200, true},
+      {"text that fits centred", 120, 0, true},
+  };
+  for (const auto& c : cases) {
+    NavigationBar bar({0, 0, 704, NavigationBar::kHeight});
+    NavigationItem item;
+    auto strip = std::make_shared<View>(Rect{0, 0, c.stripWidth, NavigationBar::kHeight});
+    item.setRightBarButtonItem(std::make_shared<BarButtonItem>(strip));
+    std::shared_ptr<View> title;
+    if (c.titleViewWidth > 0) {
+      title = std::make_shared<Label>(Rect{0, 0, c.titleViewWidth, 20});
+      item.setTitleView(title);
+    } else {
+      item.setTitle("Front door");
+    }
+    bar.show(&item, std::nullopt, {});
+    if (!title)
+      for (const auto& v : bar.subviews())
+        if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->text() == "Front door") title = l;
+    ASSERT_TRUE(title) << c.name;
+    const Rect f = title->frame();
+    EXPECT_GE(f.width(), Font::boldSystemFont(17).widthOfText("Front door")) << c.name << ": the title shows";
+    EXPECT_GE(f.x(), 0) << c.name;
+    EXPECT_LE(f.maxX(), strip->frame().x()) << c.name << ": never under the strip";
+    if (c.centred) EXPECT_DOUBLE_EQ(f.midX(), 352) << c.name;
+  }
+}

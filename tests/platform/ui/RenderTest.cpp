@@ -4,6 +4,7 @@
 
 #include "UiTestFixture.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
@@ -92,4 +93,44 @@ TEST_F(RenderTest, DecodedFramesKeepTheirColours) {
   EXPECT_EQ(frame->pixelAt(3, 1), Color::red());
   EXPECT_FALSE(Image::fromRGB24(4, 2, std::span<const uint8_t>(rgb).first(5)));
   EXPECT_FALSE(Image::fromJPEG(std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A disabled button must look unlike an enabled one, unless it was given pictures for that state.
+TEST_F(RenderTest, DisabledButtonsDrawTheirPicturesDimmed) {
+  auto solid = [](Color c) { return Image::withColor(c, {20, 20}); };
+  auto near = [](Color c, Color want) {
+    return std::abs(c.r - want.r) < 0.03 && std::abs(c.g - want.g) < 0.03 && std::abs(c.b - want.b) < 0.03;
+  };
+  struct Case {
+    const char* name;
+    bool useImage;  // the picture as image (a subview) or as background
+    bool enabled;
+    bool disabledPicture;
+    Color want;
+  } cases[] = {
+      {"background enabled", false, true, false, Color::black()},
+      {"background disabled", false, false, false, Color::white(0.6)},
+      {"image enabled", true, true, false, Color::black()},
+      {"image disabled", true, false, false, Color::white(0.6)},
+      {"own disabled picture", false, false, true, Color::red()},
+  };
+  for (const auto& c : cases) {
+    auto root = std::make_shared<View>(Rect{0, 0, 20, 20});
+    root->setBackgroundColor(Color::white());
+    auto b = std::make_shared<Button>(Rect{0, 0, 20, 20});
+    if (c.useImage)
+      b->setImage(solid(Color::black()));
+    else
+      b->setBackgroundImage(solid(Color::black()));
+    if (c.disabledPicture) b->setBackgroundImage(solid(Color::red()), StateDisabled);
+    b->setEnabled(c.enabled);
+    root->addSubview(b);
+    auto px = render::renderView(*root)->pixelAt(10, 10);
+    EXPECT_TRUE(near(px, c.want)) << c.name << ": " << px.r << "," << px.g << "," << px.b;
+    // Enabled again, the picture is whole again.
+    if (!c.enabled && !c.disabledPicture) {
+      b->setEnabled(true);
+      EXPECT_TRUE(near(render::renderView(*root)->pixelAt(10, 10), Color::black())) << c.name;
+    }
+  }
 }

@@ -1,0 +1,325 @@
+// The tablet live page against a simulated camera on 127.0.0.1 with its settings side, over the
+// real hub and integrator: the camera's own privacy answer covers the picture and locks the
+// toolbar (and leaving privacy gives back only full screen, recording and info until the camera's
+// data), its brightness answer reaches the brightness button, its status stream lights the
+// motion indicator, and a locked toolbar is drawn dimmed.
+#include "Classes/Core/HubFixture.h"
+#include "Classes/LiveView/IPCamLiveVC.h"
+#include "Classes/LiveView/PrivacyView.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "peers/camera/CameraMedia.h"
+#include "peers/camera/CameraPeer.h"
+#include "peers/camera/CameraSettingsPeer.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/testing/Driver.h"
+
+using platform::Value;
+using namespace platform::ui;
+namespace cam = tessara::peers::camera;
+
+namespace {
+
+constexpr const char* kMac = "B0:C5:54:12:34:56";
+
+class TabletLivePeerTest : public HubTestBase {
+ protected:
+  void SetUp() override {
+    startHub(true);
+    platform::UserDefaults::standard().removeObjectForKey("pt_tutorial");
+  }
+  void TearDown() override {
+    page_.reset();
+    for (const auto& d : hub->tsi()->localDevice())
+      if (d->deviceObject) d->deviceObject.disconnect();
+    hub->tsi()->localDevice().clear();
+    HubTestBase::TearDown();
+  }
+  bool waitFor(const std::function<bool()>& pred) {
+    return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
+  }
+  // The camera on 127.0.0.1 with its settings side, a local device of the integrator, streaming
+  // drawn MJPEG frames and keeping its status stream open.
+  void startCamera(int rounds = 0, std::vector<std::string> notify = {}) {
+    TessaraServiceIntegrator::FeatureQueries q;
+    q.modelGroup = [](const std::string&) -> std::optional<std::string> { return "CAMERA"; };
+    q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
+      return kind == 1 ? Value::array({304, 12}) : Value::array();
+    };
+    q.featureArray = [](const Value& codes, const std::string&, int64_t, const std::string&) {
+      Value out = Value::array();
+      for (const auto& c : codes)
+        if (platform::intValue(c) == 304) {
+          out.push_back("GANTO");
+          out.push_back("STATUS");
+          for (const char* f : {"MUSIC", "IR", "WLED"}) out.push_back(f);
+        } else if (platform::intValue(c) == 12) {
+          out.push_back("PTZ");
+        }
+      return out;
+    };
+    hub->tsi()->setFeatureQueries(q);
+    cam_ = std::make_unique<tessara::peers::CameraPeer>(tessara::peers::CameraPeer::Options{.family = "GANTO"});
+    cam_->setStreamInfo(
+        "vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpeg.cgi\r\nvDprofileurl1=/dgvideo.mjpg.cgi\r\n"
+        "vprofileres1=640x480\r\n");
+    std::vector<std::string> frames;
+    for (int i = 0; i < 4; ++i) frames.push_back(cam::makeJpeg(64, 48, i));
+    cam_->setJpegFrames(frames, rounds);
+    cam_->setFrameInterval(std::chrono::milliseconds(15));
+    if (!notify.empty()) cam_->setNotifyChunks(std::move(notify));
+    settings_ = std::make_unique<tessara::peers::CameraSettingsPeer>(*cam_);
+    ASSERT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kMac, "TC-2100", "127.0.0.1",
+                                                 cam_->http().port(), cam_->https().port(), "cam-secret"));
+  }
+  // The page beside the list for the camera, shown, asking for its video (or, in full screen,
+  // taking over the running stream).
+  void openPage(int64_t mode = IPCamLiveVC::kModePage) {
+    const Value info{{"mac", kMac},
+                     {"name", "Desk"},
+                     {"model", "TC-2100"},
+                     {"group", "CAMERA"},
+                     {"online", "1"},
+                     {"feature", Value::array({"PRIVACY", "STATUS", "IR", "PTZ"})},
+                     {"device_feature", Value::array({"PRIVACY", "STATUS", "IR", "PTZ"})}};
+    const bool full = mode == IPCamLiveVC::kModeFullScreen;
+    page_ = IPCamLiveVC::create(full ? "IPCamLiveVC_Fullscreen_iPad" : "IPCamLiveVC_Standard_iPad", info, mode, 1,
+                                !full, 300, 300);
+    window->setRootViewController(page_);
+    page_->beginAppearanceTransition(true, false);
+    page_->endAppearanceTransition();
+    platform::RunLoop::main().runUntilIdle();
+  }
+  size_t requests(const char* path) const { return cam_->http().requestCount(path) + cam_->https().requestCount(path); }
+  // The newest request of the path once there are more than `before` of them, its query and form
+  // decoded ("" before).
+  std::string newestRequest(const char* path, size_t before) {
+    if (requests(path) <= before) return "";
+    std::optional<tessara::peers::HttpPeerRequest> req = cam_->https().lastRequest(path);
+    if (!req) req = cam_->http().lastRequest(path);
+    if (!req) return "";
+    std::string in = req->target + "&" + req->body, out;
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (in[i] == '%' && i + 2 < in.size()) {
+        out.push_back(static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16)));
+        i += 2;
+      } else {
+        out.push_back(in[i] == '+' ? ' ' : in[i]);
+      }
+    }
+    return out;
+  }
+  std::vector<std::pair<const char*, std::shared_ptr<Button>>> privacyLocked() const {
+    auto& p = *page_;
+    return {{"view mode", p._ptzButtonViewMode}, {"HD", p._ptzButtonHD},           {"IR", p._ptzButtonIR},
+            {"lullaby", p._ptzButtonLullaby},    {"presets", p._ptzButtonPT},      {"pt mode", p._ptzButtonPTMode},
+            {"snapshot", p._ptzButtonSnapshot},  {"talk", p._ptzButtonWalkieTalkie}, {"white light", p._ptzButtonWLED},
+            {"mute", p._ptzButtonMute},          {"speaker", p._ptzButtonSpeaker}, {"brightness", p._ptzButtonBrightness}};
+  }
+
+  std::unique_ptr<tessara::peers::CameraPeer> cam_;
+  std::unique_ptr<tessara::peers::CameraSettingsPeer> settings_;
+  std::shared_ptr<IPCamLiveVC> page_;
+};
+
+TEST_F(TabletLivePeerTest, TheCamerasPrivacyAnswerCoversAndLocksThenGivesBackTheFixedThree) {
+  // One round of pictures: a camera in privacy mode sends none, so none may come after the answer.
+  startCamera(1);
+  settings_->set("/config/privacy.cgi", "enable", "yes");
+  openPage();
+  ASSERT_TRUE(page_->hasPrivacyView());
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() >= 4 && cam_->openStreams() == cam_->openNotifyStreams(); }))
+      << "the page streams first";
+  ASSERT_TRUE(waitFor([&] { return page_->_ptzButtonSnapshot->isEnabled(); })) << "and applies the camera's data";
+  for (const auto& [name, b] : privacyLocked())
+    if (b) b->setEnabled(true);
+
+  // The page's privacy query, answered by the camera: privacy on.
+  ASSERT_TRUE(hub->camGetPrivacyModeWithKey(kMac));
+  ASSERT_TRUE(waitFor([&] { return !page_->_privacyView->isHidden(); })) << "the camera's answer shows the cover";
+  EXPECT_FALSE(page_->_liveImage->image()) << "the picture is cleared under the cover";
+  for (const auto& [name, b] : privacyLocked())
+    if (b) EXPECT_FALSE(b->isEnabled()) << name;
+  for (const auto& b : {page_->_ptzButtonFullScreen, page_->_ptzButtonMRecording, page_->_ptzButtonInfo})
+    EXPECT_FALSE(b->isEnabled());
+
+  // A locked toolbar reads as locked: its pictures are drawn dimmed.
+  const auto& info = page_->_ptzButtonInfo;
+  const auto locked = render::renderView(*info);
+  info->setEnabled(true);
+  const auto open = render::renderView(*info);
+  info->setEnabled(false);
+  EXPECT_GT(render::meanAbsoluteDifference(*open, *locked), 5) << "a disabled button must not look like an enabled one";
+
+  // Privacy off at the camera: the answer gives back the three buttons that do not depend on the
+  // camera's data at once; the others come back with the configuration the camera is read for.
+  settings_->set("/config/privacy.cgi", "enable", "no");
+  ASSERT_TRUE(hub->camGetPrivacyModeWithKey(kMac));
+  ASSERT_TRUE(waitFor([&] { return page_->_privacyView->isHidden(); }));
+  for (const auto& b : {page_->_ptzButtonFullScreen, page_->_ptzButtonMRecording, page_->_ptzButtonInfo})
+    EXPECT_TRUE(b->isEnabled());
+  EXPECT_TRUE(waitFor([&] { return page_->_ptzButtonSnapshot->isEnabled(); })) << "back with the camera's data";
+  EXPECT_TRUE(waitFor([&] { return page_->_liveImage->image() != nullptr; })) << "the picture shows again";
+}
+
+TEST_F(TabletLivePeerTest, TheCamerasBrightnessAnswerReachesTheButtonButNotDuringARecording) {
+  startCamera();
+  openPage();
+  ASSERT_TRUE(page_->_ptzButtonBrightness);
+  page_->_ptzButtonBrightness->setEnabled(false);
+  page_->handleBrightnessChange(7);
+  ASSERT_TRUE(waitFor([&] { return page_->_ptzButtonBrightness->tag() == 7; }));
+  EXPECT_EQ(settings_->value("/config/sensor.cgi", "BrightnessControl"), "7") << "the camera took the value";
+  EXPECT_TRUE(page_->_ptzButtonBrightness->isEnabled());
+
+  // During a recording the answer only marks the button for afterwards; it keeps its old value.
+  page_->_liveRecording = true;
+  page_->lockToolBarForRecording(true);
+  page_->handleBrightnessChange(3);
+  ASSERT_TRUE(waitFor([&] { return settings_->value("/config/sensor.cgi", "BrightnessControl") == "3"; }));
+  ASSERT_TRUE(waitFor([&] { return page_->shouldBrightnessEnable; }));
+  EXPECT_FALSE(page_->_ptzButtonBrightness->isEnabled());
+  page_->_liveRecording = false;
+  page_->lockToolBarForRecording(false);
+  EXPECT_TRUE(page_->_ptzButtonBrightness->isEnabled());
+  EXPECT_EQ(page_->_ptzButtonBrightness->tag(), 7);
+}
+
+TEST_F(TabletLivePeerTest, TheCamerasMotionReportLightsTheIndicatorForThreeSeconds) {
+  startCamera(0, {"md1=on\r\n"});
+  openPage();
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0 && cam_->openNotifyStreams() > 0; }));
+  auto lit = [&] {
+    const auto img = page_->_ptzImageMD->image();
+    return img && img->name() == "liveview_indicator_motion_active";
+  };
+  ASSERT_TRUE(waitFor(lit)) << "the camera's motion report lights the indicator";
+  platform::RunLoop::main().advanceSeconds(3.1);
+  EXPECT_FALSE(lit()) << "the light goes back after 3 s";
+}
+
+// Swipes on the full-screen picture move the camera by the page's steps: 283 pt is a whole step of
+// 68 either way (the size rounded before the sign). A swipe that ends zoomed, a cancelled one, or
+// one without the camera's whole position sends nothing and leaves no start or marker behind;
+// presets go by their stored place, and a name the list does not hold sends nothing.
+TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
+  startCamera();
+  platform::UserDefaults::standard().removeObjectForKey("pt_ui_mode");
+  // The camera moves against the finger (the default way round).
+  platform::UserDefaults::standard().setObject("pt_pan_direction", false);
+  openPage(IPCamLiveVC::kModeFullScreen);
+  ASSERT_EQ(page_->featureLevels().ptz, 2);
+  page_->stopPTTutorialTimer();
+  platform::ui::testing::Driver driver(window);
+  const auto moved = [&] {
+    return std::pair{settings_->value("/config/ptz_pos.cgi", "p"), settings_->value("/config/ptz_pos.cgi", "t")};
+  };
+  const auto untouched = std::pair{std::string("0"), std::string("0")};
+  settings_->set("/config/ptz_pos.cgi", "p", "0");
+  settings_->set("/config/ptz_pos.cgi", "t", "0");
+  ASSERT_EQ(moved(), untouched);
+  enum class End { Ended, Zoomed, Cancelled, MissingKey };
+  struct Case {
+    const char* name;
+    double dx;  // finger movement measured by the recogniser
+    End end;
+    std::optional<std::pair<std::string, std::string>> move;
+  } cases[] = {
+      {"283 left", -283, End::Ended, std::pair{std::string("78"), std::string("5")}},
+      {"283 right", 283, End::Ended, std::pair{std::string("-58"), std::string("5")}},
+      {"ended zoomed", -283, End::Zoomed, std::nullopt},
+      {"cancelled", -283, End::Cancelled, std::nullopt},
+      {"no MinY", -283, End::MissingKey, std::nullopt},
+      {"after all those, from its own start", -141.5, End::Ended, std::pair{std::string("44"), std::string("5")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_->_liveScrollView->setZoomScale(1.0, false);
+    page_->_ptDic = Value{{"CurrentX", 10}, {"CurrentY", 5}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
+    if (c.end == End::MissingKey) page_->_ptDic.erase("MinY");
+    page_->scrollViewDidZoom(true);  // the bounce back to the smallest zoom makes the swipe recogniser
+    ASSERT_TRUE(page_->_startPan);
+    const Rect b = page_->_liveScrollView->bounds();
+    const Point mid{b.midX(), b.midY()};
+    if (c.end == End::Cancelled) {
+      page_->panGestureCaptured(GestureState::Began, mid);
+      ASSERT_TRUE(page_->_draggingImg) << "the marker shows while the finger moves";
+      page_->panGestureCaptured(GestureState::Cancelled, {mid.x + c.dx, mid.y});
+    } else if (c.end == End::Zoomed) {
+      page_->panGestureCaptured(GestureState::Began, mid);
+      page_->_liveScrollView->setZoomScale(2.0, false);
+      page_->panGestureCaptured(GestureState::Ended, {mid.x + c.dx, mid.y});
+    } else {
+      // Two steps: the recogniser begins at the middle point, so the swipe is measured from there.
+      ASSERT_TRUE(driver.pan(page_->_liveScrollView, {mid.x - c.dx, mid.y}, {mid.x + c.dx, mid.y}, 2))
+          << driver.lastError();
+    }
+    EXPECT_FALSE(page_->_draggingImg) << "no marker stays";
+    EXPECT_EQ(page_->swipeStart().x, 0) << "no start stays";
+    EXPECT_EQ(page_->swipeStart().y, 0);
+    if (!c.move) {
+      EXPECT_FALSE(page_->_isPTZOperating) << "nothing sent";
+      continue;
+    }
+    EXPECT_TRUE(waitFor([&] { return moved() == *c.move; })) << moved().first << "," << moved().second;
+    // The camera's answer (its new position) frees the next swipe.
+    EXPECT_TRUE(waitFor([&] { return !page_->_isPTZOperating; }));
+    settings_->set("/config/ptz_pos.cgi", "p", "0");
+    settings_->set("/config/ptz_pos.cgi", "t", "0");
+  }
+  // Nothing reached the camera from the cases that send nothing: each sending case was reset.
+  EXPECT_EQ(moved(), untouched);
+
+  // Presets: a stored name moves the camera there; a name the list does not hold sends nothing.
+  page_->_isPTZOperating = false;
+  page_->_presetDic = Value{{"Door", Value{{"x", 40}, {"y", -12}}}};
+  page_->didPresetClicked("Gate");
+  page_->didPresetClicked("Door");
+  EXPECT_TRUE(waitFor([&] { return moved() == std::pair{std::string("40"), std::string("-12")}; }))
+      << moved().first << "," << moved().second;
+}
+
+// The sub menus', lullaby panel's and SD-card list's answers become the camera's requests; the
+// resolution already in use asks for nothing.
+TEST_F(TabletLivePeerTest, PanelAnswersBecomeTheCamerasRequests) {
+  startCamera();
+  openPage();
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0; }));
+  struct Case {
+    const char* name;
+    std::function<void()> answer;
+    const char* path;
+    const char* expect;
+  };
+  const std::vector<Case> cases = {
+      {"night view: night", [&] { page_->handleIRClick("night"); }, "/config/icr.cgi", "mode=night"},
+      {"night view: day", [&] { page_->handleIRClick("day"); }, "/config/icr.cgi", "mode=day"},
+      {"night view: auto", [&] { page_->handleIRClick("auto"); }, "/config/icr.cgi", "mode=auto"},
+      {"white light on", [&] { page_->handleWLEDClick("on"); }, "/config/light_ctrl.cgi", "mode=active"},
+      {"white light auto", [&] { page_->handleWLEDClick("auto"); }, "/config/light_ctrl.cgi", "mode=auto"},
+      {"lullaby play", [&] { page_->onPlayClicked("rain.mp3"); }, "/music/sys_music_play.cgi", "file=rain.mp3"},
+      {"lullaby stop", [&] { page_->onStopClicked(); }, "/music/music_stop.cgi", ""},
+      {"SD-card song", [&] { page_->didSelectSDMusic("mine.mp3|f"); }, "/music/sdcard_play.cgi", "file=mine.mp3&"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = requests(c.path);
+    c.answer();
+    std::string req;
+    EXPECT_TRUE(waitFor([&] {
+      req = newestRequest(c.path, before);
+      return !req.empty() && req.find(c.expect) != std::string::npos;
+    })) << req;
+  }
+  // The resolution already in use: the stream goes on, nothing is asked of the camera.
+  platform::UserDefaults::standard().setObject("resolution", std::string("720P"));
+  const size_t streams = requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi");
+  page_->handleHDClick("720P");
+  platform::RunLoop::main().advanceSeconds(1);
+  EXPECT_TRUE(page_->isStreaming());
+  EXPECT_FALSE(page_->isConnecting());
+  EXPECT_EQ(requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi"), streams);
+  platform::UserDefaults::standard().removeObjectForKey("resolution");
+}
+
+}  // namespace
