@@ -3415,10 +3415,12 @@ const std::vector<Step>& steps() {
       {"recording-plan", recordingPlanStep, [](const AppRun& r) { return !r.tablet; }},
       {"recording-available", recordingAvailableStep, [](const AppRun& r) { return !r.tablet; }},
       {"recording-back", recordingBackStep, [](const AppRun& r) { return !r.tablet; }},
-      // The same camera's local recording on the router's volume: its timeline, then the tab bar's
-      // camera list.
+      // The same camera's local recording on the router's volume: its timeline, the tab bar's camera
+      // list, the camera's storage settings and a when-full change applied.
       {"local-recording", localRecordingTimelineStep, [](const AppRun& r) { return !r.tablet; }},
       {"local-recording-picker", localRecordingPickerStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-policy", localRecordingPolicyStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-apply", localRecordingApplyStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };

@@ -12,12 +12,18 @@
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Recording/DevPopupListCtrler.h"
 #include "Classes/Recording/DuduvEDITabBarController.h"
+#include "Classes/Recording/LocalRecordingSelectDevice.h"
+#include "Classes/Recording/LocalRecordingStorageFullSolutionCtrler.h"
+#include "Classes/Recording/LocalRecordingStorageSettingVolumeSelectionViewController.h"
+#include "Classes/Recording/RecordingSettingTableViewController.h"
+#include "Classes/UIKit/ControlPanel.h"
 #include "Classes/Recording/TimeLineViewController.h"
 #include "Classes/Recording/TimelineTableView.h"
 #include "Classes/Recording/TimelineView.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
 
@@ -28,8 +34,8 @@ using namespace platform::ui;
 
 constexpr auto kDeadline = std::chrono::seconds(40);
 
-bool waitUntil(const std::function<bool()>& done) {
-  return platform::RunLoop::main().runUntil(done, kDeadline);
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline) {
+  return platform::RunLoop::main().runUntil(done, deadline);
 }
 
 void settleFor(int ms) {
@@ -80,6 +86,14 @@ RowCount rowsOf(TimeLineViewController& page) {
     n.marks += count(r, "TimeLineEvent");
   }
   return n;
+}
+
+// The when-full row of the storage settings: its choice as the page shows it.
+std::string policyShown(LocalRecordingStorageSettingVolumeSelectionViewController& page) {
+  auto tv = page.tableView();
+  tv->layoutIfNeeded();
+  auto cell = tv->cellForRowAtIndexPath(IndexPath::forRow(1, 0));
+  return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : std::string();
 }
 
 StepOutcome finished(AppRun& run, StepOutcome outcome) {
@@ -153,6 +167,91 @@ StepOutcome localRecordingPickerStep(AppRun& run) {
   StepOutcome o = shows("local-recording-picker: the local tab bar's camera list dropped: the cameras paired with a "
                         "volume (" + listed + ")",
                         {"DuduvEDITabBarController"}, names);
+  run.afterScreen = [picker] {
+    picker->deviceListTableDisplayAction();
+    settleFor(300);
+  };
+  return finished(run, o);
+}
+
+// The settings tab's storage policy row, the paired camera, its storage settings read from the
+// camera through its relay.
+StepOutcome localRecordingPolicyStep(AppRun& run) {
+  auto tabs = localTabs();
+  auto nav = openedLocal().lock();
+  if (!tabs || !nav) return {false, "local-recording-policy: the local tab bar is not on screen"};
+  tabs->onTabBarItemClickTag(DuduvEDITabBarController::kSettings);
+  settleFor(300);
+  auto settings = tabs->settingListVC();
+  testing::Driver driver(run.window);
+  if (!settings || !driver.selectRow(settings->tableView(), IndexPath::forRow(1, 0)))
+    return {false, "local-recording-policy: the settings tab has no storage policy row"};
+  std::shared_ptr<LocalRecordingSelectDevice> cameras;
+  if (!waitUntil([&] {
+        cameras = std::dynamic_pointer_cast<LocalRecordingSelectDevice>(nav->topViewController());
+        return cameras && !cameras->deviceList().empty();
+      }, std::chrono::seconds(5)))
+    return {false, "local-recording-policy: the storage policy row listed no paired camera"};
+  settleFor(400);
+  const std::string name = cameras->deviceList().front()->name;
+  if (!driver.selectRow(cameras->tableView(), IndexPath::forRow(0, 0)))
+    return {false, "local-recording-policy: " + driver.lastError()};
+  std::shared_ptr<LocalRecordingStorageSettingVolumeSelectionViewController> page;
+  if (!waitUntil([&] {
+        page = std::dynamic_pointer_cast<LocalRecordingStorageSettingVolumeSelectionViewController>(
+            nav->topViewController());
+        return page && page->config() && !run.hub->isShowProgressHUD();
+      }))
+    return {false, "local-recording-policy: " + name + "'s storage settings were not read from the camera within 40 s"};
+  settleFor(500);
+  const std::string policy = policyShown(*page);
+  return finished(run, shows("local-recording-policy: " + name + "'s storage settings read from the camera: "
+                                 "the router's volume and, when it is full, \"" + policy + "\"",
+                             {"LocalRecordingStorageSettingVolumeSelectionViewController"}, {policy}));
+}
+
+// The other when-full choice, applied: the camera takes it, and after its confirmation time the
+// settings page shows it.
+StepOutcome localRecordingApplyStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto page = nav ? std::dynamic_pointer_cast<LocalRecordingStorageSettingVolumeSelectionViewController>(
+                        nav->topViewController())
+                  : nullptr;
+  if (!page) return {false, "local-recording-apply: the storage settings are not on screen"};
+  const std::string before = policyShown(*page);
+  testing::Driver driver(run.window);
+  if (!driver.selectRow(page->tableView(), IndexPath::forRow(1, 0)))
+    return {false, "local-recording-apply: " + driver.lastError()};
+  settleFor(500);
+  auto choice = std::dynamic_pointer_cast<LocalRecordingStorageFullSolutionCtrler>(nav->topViewController());
+  if (!choice) return {false, "local-recording-apply: the when-full row opened no choice"};
+  auto table = choice->tableView();
+  table->layoutIfNeeded();
+  int64_t other = -1;
+  for (int64_t r = 0; r < table->numberOfRowsInSection(0); ++r) {
+    auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(r, 0));
+    if (cell && cell->textLabel() && cell->textLabel()->text().rfind("\u2713", 0) != 0) other = r;
+  }
+  if (other < 0 || !driver.selectRow(table, IndexPath::forRow(other, 0)))
+    return {false, "local-recording-apply: no other when-full choice to make"};
+  settleFor(500);
+  auto panel = choice->controlPanel();
+  if (!panel || !panel->isShow() || panel->buttons().size() < 2 || !driver.tap(panel->buttons()[1]))
+    return {false, "local-recording-apply: the choice showed no apply panel"};
+  // The camera confirms the change after its own time (20 s); then the settings page is back.
+  std::string now;
+  if (!waitUntil(
+          [&] {
+            if (nav->topViewController() != page || run.hub->isShowProgressHUD()) return false;
+            now = policyShown(*page);
+            return now != before;
+          },
+          std::chrono::seconds(45)))
+    return {false, "local-recording-apply: the changed policy was not back on the settings page within 45 s"};
+  settleFor(500);
+  StepOutcome o = shows("local-recording-apply: the when-full policy changed from \"" + before + "\" to \"" + now +
+                            "\" and applied at the camera, the settings page shows it",
+                        {"LocalRecordingStorageSettingVolumeSelectionViewController"}, {now});
   run.afterScreen = [r = &run] { closeLocalTabs(*r); };
   return finished(run, o);
 }

@@ -14,6 +14,7 @@
 #include "peers/cloud/ContentPeer.h"
 #include "peers/cloud/TestCA.h"
 #include "peers/discovery/WcpDevicePeer.h"
+#include "peers/localrecording/LRCameraPeer.h"
 #include "peers/localrecording/LRRouterPeer.h"
 #include "peers/recorder/RecorderPeer.h"
 #include "peers/relay/RelayTcpServer.h"
@@ -96,6 +97,7 @@ HomeNetwork::~HomeNetwork() {
   setupCamera_.reset();
   cameraSettings_.reset();
   camera_.reset();
+  cameraLocalRecording_.reset();
   // The router's server runs the local recording store's handlers: it stops first.
   router_.reset();
   localRecording_.reset();
@@ -244,6 +246,24 @@ void HomeNetwork::startLocalRecording() {
   }
   localRecording_->setRecordRange(camera, Value::array({{{"clip-begin", from}, {"clip-end", static_cast<int64_t>(now)}},
                                                         {{"event-begin", from}, {"event-end", static_cast<int64_t>(now)}}}));
+
+  // The camera's side: the volume it records onto and its pairing, on the camera's own server
+  // (its relay reaches them), under the camera's admin account in the clear form the local
+  // recording endpoints take rather than the camera's challenge.
+  const Value cam = member(demo(), "camera");
+  const Value targets = member(member(member(cam, "lvr_info"), "streamer"), "target");
+  const Value target = targets.is_array() && !targets.empty() ? targets[0] : Value();
+  const std::string volume = text(target, "vol_id"), recorder = text(target, "tessara_id");
+  if (volume.empty() || recorder.empty() || !camera_) return;
+  camera_->http().requireAuth(HttpPeer::Auth::None, "", "", "", "/localrecording/");
+  LRCameraPeer::Options co;
+  co.alsoServeOn = {&camera_->http()};
+  cameraLocalRecording_ = std::make_unique<LRCameraPeer>(text(cam, "password"), co);
+  auto kb = [&](const char* key) { return std::max<int64_t>(platform::intValue(member(lr, key)), 0) * 1024 * 1024; };
+  cameraLocalRecording_->addVolume(
+      Value{{"no", recorder}, {"UID", volume}, {"free", kb("volume_free_gb")}, {"total", kb("volume_total_gb")}});
+  cameraLocalRecording_->setConfig(
+      Value{{"UID", volume}, {"no", recorder}, {"overwrite", "1"}, {"enable", "1"}, {"policy", "0"}});
 }
 
 std::string HomeNetwork::contentServerHost() {

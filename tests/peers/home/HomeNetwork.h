@@ -25,6 +25,7 @@ struct HttpPeerRequest;
 class CameraSettingsPeer;
 class CloudRestPeer;
 class ContentPeer;
+class LRCameraPeer;
 class LRRouterPeer;
 class RecorderPeer;
 class RouterPeer;
@@ -74,6 +75,9 @@ class HomeNetwork {
   // ports, so its relay reaches them): the demo camera's recorded stretches and events of the last
   // days; absent when the router has no "local_recording" in the peers settings.
   LRRouterPeer* localRecording() { return localRecording_.get(); }
+  // The demo camera's local recording side on the camera's own server: the router's volume it
+  // sees and its pairing (volume, router, overwrite, enabled), as it keeps what it is sent.
+  LRCameraPeer* cameraLocalRecording() { return cameraLocalRecording_.get(); }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }
   // The relay of the demo camera's tunnel (tests make it misbehave).
@@ -123,6 +127,7 @@ class HomeNetwork {
   std::unique_ptr<CameraSettingsPeer> cameraSettings_;  // before the camera goes
   std::unique_ptr<RouterPeer> router_;
   std::unique_ptr<LRRouterPeer> localRecording_;  // answers on router_'s server: goes after it
+  std::unique_ptr<LRCameraPeer> cameraLocalRecording_;  // answers on camera_'s server: goes after it
   std::unique_ptr<RecorderPeer> recorder_;
   struct CloudCamera {
     std::string number;
