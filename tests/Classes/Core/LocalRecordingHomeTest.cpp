@@ -7,10 +7,13 @@
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "RecordingFixture.h"
 #include "libs/tunnelWorker/RelayWorld.h"
 #include "peers/home/HomeNetwork.h"
+#include "peers/camera/CameraPeer.h"
+#include "peers/localrecording/LRCameraPeer.h"
 #include "peers/localrecording/LRRouterPeer.h"
 #include "peers/relay/RelayTcpServer.h"
 #include "peers/router/RouterPeer.h"
@@ -115,6 +118,30 @@ TEST_F(LocalRecordingHome, TheRoutersRecordingsOfTheDemoCameraReachTheTimelineTh
   EXPECT_GE(routerAsked("querytimerange"), 1u);
   EXPECT_GE(routerAsked("queryevent"), 1u);
   EXPECT_GE(home->routerRelay().tunnels(), 1);
+}
+
+// The camera's side answers on the camera's own server, behind its relay, under the camera's
+// admin account (not the camera's own challenge): the pairing the settings page reads.
+TEST_F(LocalRecordingHome, TheDemoCamerasPairingIsReadFromTheCameraThroughItsRelay) {
+  ASSERT_TRUE(home->cameraLocalRecording());
+  const std::string cam = platform::stringValue(demoPart("camera"), "tessara_id");
+  const std::string router = platform::stringValue(demoPart("router"), "tessara_id");
+  Value list = Value::array({handedOver("camera", "CAMERA"), handedOver("router", "ROUTER")});
+  hub->tsi()->loadLocalRecording(TessaraServiceIntegrator::localRecordingPolicy(true, false), list);
+  std::optional<bool> opened;
+  hub->initLocalRecordingDeviceWithKorvoNumber(cam, true, [&](bool ok) { opened = ok; });
+  ASSERT_TRUE(workertest::pump([&] { return opened.has_value(); }, 30));
+  ASSERT_TRUE(*opened);
+  auto screen = std::make_shared<RecordingScreen>();
+  hub->getPairingConfigWithKorvoNo(cam, screen);
+  ASSERT_TRUE(workertest::pump([&] { return !screen->answers.empty(); }, 30));
+  ASSERT_EQ(screen->answers.back().event, 258u);
+  const auto* config = std::any_cast<std::shared_ptr<LocalRecordingConfig>>(&screen->answers.back().data);
+  ASSERT_TRUE(config && *config);
+  EXPECT_EQ((*config)->getRecorderKorvoNo(), router);
+  EXPECT_EQ((*config)->getVolume()->getVolumeID(), "vol-1");
+  EXPECT_EQ(home->camera().http().requestCount("/localrecording/queryconf.cgi"), 1u);
+  EXPECT_GE(home->cameraRelay().tunnels(), 1);
 }
 
 }  // namespace
