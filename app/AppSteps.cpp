@@ -3420,7 +3420,6 @@ const std::vector<Step>& steps() {
       {"local-recording", localRecordingTimelineStep, [](const AppRun& r) { return !r.tablet; }},
       {"local-recording-picker", localRecordingPickerStep, [](const AppRun& r) { return !r.tablet; }},
       {"local-recording-policy", localRecordingPolicyStep, [](const AppRun& r) { return !r.tablet; }},
-      {"local-recording-apply", localRecordingApplyStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };

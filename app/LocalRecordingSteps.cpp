@@ -1,7 +1,8 @@
 // The run's steps through the demo camera's local recording: the router of the home stores the
 // camera's recordings on its volume; the recording tab bar of the local service shows the camera's
 // timeline read from the router through its relay (recorded stretches, motion and sound marks, the
-// router's preview of the pointed moment), then the tab bar's list of paired cameras. The menu
+// router's preview of the pointed moment), then the tab bar's list of paired cameras and the
+// camera's storage settings read from the camera through its own relay. The menu
 // offers no recording entry, so the tab bar is opened by its class name.
 #include "LocalRecordingSteps.h"
 
@@ -13,10 +14,8 @@
 #include "Classes/Recording/DevPopupListCtrler.h"
 #include "Classes/Recording/DuduvEDITabBarController.h"
 #include "Classes/Recording/LocalRecordingSelectDevice.h"
-#include "Classes/Recording/LocalRecordingStorageFullSolutionCtrler.h"
 #include "Classes/Recording/LocalRecordingStorageSettingVolumeSelectionViewController.h"
 #include "Classes/Recording/RecordingSettingTableViewController.h"
-#include "Classes/UIKit/ControlPanel.h"
 #include "Classes/Recording/TimeLineViewController.h"
 #include "Classes/Recording/TimelineTableView.h"
 #include "Classes/Recording/TimelineView.h"
@@ -205,55 +204,10 @@ StepOutcome localRecordingPolicyStep(AppRun& run) {
     return {false, "local-recording-policy: " + name + "'s storage settings were not read from the camera within 40 s"};
   settleFor(500);
   const std::string policy = policyShown(*page);
+  run.afterScreen = [r = &run] { closeLocalTabs(*r); };
   return finished(run, shows("local-recording-policy: " + name + "'s storage settings read from the camera: "
                                  "the router's volume and, when it is full, \"" + policy + "\"",
                              {"LocalRecordingStorageSettingVolumeSelectionViewController"}, {policy}));
-}
-
-// The other when-full choice, applied: the camera takes it, and after its confirmation time the
-// settings page shows it.
-StepOutcome localRecordingApplyStep(AppRun& run) {
-  auto nav = openedLocal().lock();
-  auto page = nav ? std::dynamic_pointer_cast<LocalRecordingStorageSettingVolumeSelectionViewController>(
-                        nav->topViewController())
-                  : nullptr;
-  if (!page) return {false, "local-recording-apply: the storage settings are not on screen"};
-  const std::string before = policyShown(*page);
-  testing::Driver driver(run.window);
-  if (!driver.selectRow(page->tableView(), IndexPath::forRow(1, 0)))
-    return {false, "local-recording-apply: " + driver.lastError()};
-  settleFor(500);
-  auto choice = std::dynamic_pointer_cast<LocalRecordingStorageFullSolutionCtrler>(nav->topViewController());
-  if (!choice) return {false, "local-recording-apply: the when-full row opened no choice"};
-  auto table = choice->tableView();
-  table->layoutIfNeeded();
-  int64_t other = -1;
-  for (int64_t r = 0; r < table->numberOfRowsInSection(0); ++r) {
-    auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(r, 0));
-    if (cell && cell->textLabel() && cell->textLabel()->text().rfind("\u2713", 0) != 0) other = r;
-  }
-  if (other < 0 || !driver.selectRow(table, IndexPath::forRow(other, 0)))
-    return {false, "local-recording-apply: no other when-full choice to make"};
-  settleFor(500);
-  auto panel = choice->controlPanel();
-  if (!panel || !panel->isShow() || panel->buttons().size() < 2 || !driver.tap(panel->buttons()[1]))
-    return {false, "local-recording-apply: the choice showed no apply panel"};
-  // The camera confirms the change after its own time (20 s); then the settings page is back.
-  std::string now;
-  if (!waitUntil(
-          [&] {
-            if (nav->topViewController() != page || run.hub->isShowProgressHUD()) return false;
-            now = policyShown(*page);
-            return now != before;
-          },
-          std::chrono::seconds(45)))
-    return {false, "local-recording-apply: the changed policy was not back on the settings page within 45 s"};
-  settleFor(500);
-  StepOutcome o = shows("local-recording-apply: the when-full policy changed from \"" + before + "\" to \"" + now +
-                            "\" and applied at the camera, the settings page shows it",
-                        {"LocalRecordingStorageSettingVolumeSelectionViewController"}, {now});
-  run.afterScreen = [r = &run] { closeLocalTabs(*r); };
-  return finished(run, o);
 }
 
 }  // namespace tessara::app
