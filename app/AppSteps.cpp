@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AppRun.h"
+#include "LocalRecordingSteps.h"
 #include "RecordingSteps.h"
 #include "SetupSteps.h"
 #include "TabletLiveSteps.h"
@@ -3372,6 +3373,11 @@ const std::vector<Step>& steps() {
       {"recording-plan", recordingPlanStep, [](const AppRun& r) { return !r.tablet; }},
       {"recording-available", recordingAvailableStep, [](const AppRun& r) { return !r.tablet; }},
       {"recording-back", recordingBackStep, [](const AppRun& r) { return !r.tablet; }},
+      // The same camera's local recording on the router's volume: its timeline, the tab bar's camera
+      // list, the camera's storage settings and a when-full change applied.
+      {"local-recording", localRecordingTimelineStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-picker", localRecordingPickerStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-policy", localRecordingPolicyStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };

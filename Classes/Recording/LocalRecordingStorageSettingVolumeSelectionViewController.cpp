@@ -6,6 +6,7 @@
 #include "LRConnectionFailedView.h"
 #include "LocalRecordingStorageFullSolutionCtrler.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform::ui;
@@ -63,7 +64,11 @@ void LocalRecordingStorageSettingVolumeSelectionViewController::onRecordingDidRe
 std::shared_ptr<TableViewCell> LocalRecordingStorageSettingVolumeSelectionViewController::extraCell(TableView& tv,
                                                                                                   const Volume&) {
   auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier("cell"));
-  if (!cell) cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Value1, "cell");
+  // A phone's row is too narrow for the name and the choice side by side (the choice was cut to
+  // "Stop re..."): there the choice goes under the name.
+  if (!cell)
+    cell = std::make_shared<PaddingTableViewCell>(isPad() ? TableViewCellStyle::Value1 : TableViewCellStyle::Subtitle,
+                                                  "cell");
   cell->textLabel()->setText(localizedString("when_storage_full"));
   // Every volume shows the policy of the camera's pairing.
   std::string detail;

@@ -142,7 +142,9 @@ LocalRecordingStorageVolumeSectionHeader::LocalRecordingStorageVolumeSectionHead
   group->addSubview(deviceName);
   tessaraNo = std::make_shared<Label>(Rect{133, 49, 192, 15});
   tessaraNo->setFont(Font::systemFont(14));
-  tessaraNo->setTextColor(kGreyText);
+  // A shade darker than the other grey texts: on the header's soft grey the usual grey stays just
+  // under a readable contrast for some numbers.
+  tessaraNo->setTextColor(Color::rgba(96 / 255.0, 96 / 255.0, 101 / 255.0, 1));
   group->addSubview(tessaraNo);
   setFrame(frame);
 }

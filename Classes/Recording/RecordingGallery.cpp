@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "Classes/Utility/myUIString.h"
+#include "Classes/Core/DeviceProgressHandler.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "DuduvEDILearnMoreViewController.h"
 #include "DuduvEDISelectCam.h"
@@ -222,11 +223,17 @@ void installGalleryHub(bool offers) {
                  {"cnvr_service", {{"cnvr_state", state}}}};
   };
   tessaraDevices::Entries entries;
+  const Value upgrading = camera("TC000009", "Garden", 1, true, true);
   for (const auto& c : {camera("TC000007", "Front door", 1, true, true), camera("TC000008", "Garage", 1, false, true),
-                        camera("TC000009", "Garden", 1, true, true), camera("TC000011", "Living room", 0, true, true),
+                        upgrading, camera("TC000011", "Living room", 0, true, true),
                         camera("TC000012", "Nursery", 0, false, true), camera("TC000013", "Hallway", 0, true, false)})
     if (offers || platform::intValue(c["cnvr_service"]["cnvr_state"]) != 0) entries.emplace_back(c);
   hub->setRemoteDevice(std::make_shared<tessaraDevices>(std::move(entries)));
+  // One subscribed camera is taking new firmware: the picker and the camera lists mark it.
+  if (auto progress = hub->deviceProgressHandler()) {
+    progress->removeAllDevices();
+    progress->setDeviceIsProgressing(DeviceProgressHandler::kFirmware, true, upgrading);
+  }
 }
 
 void settleGallery() {

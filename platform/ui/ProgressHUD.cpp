@@ -65,6 +65,13 @@ void ProgressHUD::setCustomView(std::shared_ptr<View> v) {
   if (custom_) custom_->removeFromSuperview();
   custom_ = std::move(v);
   if (custom_) addSubview(custom_);
+  placeCustomView();
+}
+
+void ProgressHUD::placeCustomView() {
+  if (!custom_) return;
+  const Rect box = boxRect();
+  custom_->setCenter({box.midX(), box.y() + 20 + custom_->frame().height() / 2});
 }
 
 void ProgressHUD::show(bool animated) {
@@ -90,7 +97,7 @@ void ProgressHUD::show(bool animated) {
 void ProgressHUD::showNow() {
   showing_ = true;
   shownAt_ = monotonicSeconds();
-  if (custom_ && mode_ == HUDMode::CustomView) custom_->setCenter({bounds().width() / 2, bounds().height() / 2 - 10});
+  placeCustomView();
   animate(animatedShow_ ? kAnimationDuration : 0, [this] {
     setHidden(false);
     setAlpha(1);

@@ -35,13 +35,25 @@ class ProgressHUD : public View {
   std::string className() const override { return "ProgressHUD"; }
 
   HUDMode mode() const { return mode_; }
-  void setMode(HUDMode m) { mode_ = m; }
+  void setMode(HUDMode m) {
+    mode_ = m;
+    placeCustomView();
+  }
   const std::string& labelText() const { return label_; }
-  void setLabelText(std::string t) { label_ = std::move(t); }
+  void setLabelText(std::string t) {
+    label_ = std::move(t);
+    placeCustomView();
+  }
   const std::string& detailsLabelText() const { return detail_; }
-  void setDetailsLabelText(std::string t) { detail_ = std::move(t); }
+  void setDetailsLabelText(std::string t) {
+    detail_ = std::move(t);
+    placeCustomView();
+  }
   Font labelFont() const { return labelFont_; }
-  void setLabelFont(const Font& f) { labelFont_ = f; }
+  void setLabelFont(const Font& f) {
+    labelFont_ = f;
+    placeCustomView();
+  }
   double progress() const { return progress_; }
   void setProgress(double p) { progress_ = std::clamp(p, 0.0, 1.0); }
   const std::shared_ptr<View>& customView() const { return custom_; }
@@ -71,8 +83,12 @@ class ProgressHUD : public View {
   Rect boxRect() const;
   void draw(Canvas& c) override;
   std::string describe() const override;
+  void layoutSubviews() override { placeCustomView(); }
 
  private:
+  // The custom view sits in the box's indicator slot, above the texts; the box depends on the mode,
+  // the texts and the HUD's size, so every change of those places it again.
+  void placeCustomView();
   void showNow();
   void hideNow(bool animated);
   void done();

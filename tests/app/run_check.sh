@@ -118,6 +118,16 @@ check "the check-out ends on the availability page" 'line_of recording-available
 check "OK on the availability page opens the tab bar again" 'line_of recording-back | grep -q "opens the recording tab bar again"'
 check "the recording service's requests went to the home cloud" 'grep -q "^cloud: POST /me/nvr/info/timeline" "$folder/home.log" && grep -q "^cloud: GET /me/nvr/list/segment-" "$folder/home.log"'
 check "the cloud saw the deactivation and the new subscription" '[ "$(grep -c "^cloud: POST /me/user/services" "$folder/home.log")" -ge 2 ]'
+# The same camera's local recording on the router's volume (phone).
+for step in local-recording local-recording-picker local-recording-policy; do
+  check "$step.png has real content" 'is_png "$(png_of "$step")"'
+  check "$step has its line" 'line_of "$step" | grep -q "^[0-9][0-9]-$step.png [0-9]*x[0-9]*: $step: "'
+done
+check "the local timeline comes from the router" 'line_of local-recording | grep -Eq "timeline from Living room router \([0-9]+ rows, [1-9][0-9]* recording bars, [0-9]+ event marks\)"'
+check "the local tab bar lists the paired camera" 'line_of local-recording-picker | grep -q "volume (Front door)"'
+check "the camera's storage settings come from the camera" 'line_of local-recording-policy | grep -q "Front door.s storage settings read from the camera"'
+check "the camera answered its pairing through its relay" 'grep -q "^camera: GET /localrecording/queryconf.cgi" "$folder/home.log"'
+check "the router answered the local recording road" 'grep -q "^router: POST /localrecording/form_login" "$folder/home.log" && grep -q "^router: [A-Z]* /localrecording/querytimerange" "$folder/home.log"'
 check "the sign-out shows the sign-in page in the cloud tab" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
 check "the list line names the three devices" 'line_of list | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).

@@ -466,7 +466,8 @@ TEST_F(CloudServiceChange, ARefusalAnswers257WithTheCloudsReason) {
   signIn();
   scriptAccount();
   peer->script("/me/user/services",
-               {tessara::peers::CloudRestPeer::ReplyKind::Json, 420, R"({"message": "plan not available"})"});
+               {tessara::peers::CloudRestPeer::ReplyKind::Json, 400,
+                R"({"error": {"code": 20, "message": "plan not available"}})"});
   hub->setRecordingService(plans(), 0, screen);
   ASSERT_TRUE(waitFor([&] { return !screen->answers.empty(); }));
   EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x101});

@@ -432,9 +432,8 @@ void CloudRestPeer::servePushSettings(HttpExchange& ex) {
   }
   std::lock_guard lk(mu_);
   if (refusePush_) {
-    ex.respond(420,
-               Json{{"message", refusalMessage()}, {"error", {{"code", 420}, {"message", refusalMessage()}}}}.dump(),
-               "application/json");
+    // As every refusal of the cloud: a 400 whose error object carries the code and the reason.
+    ex.respond(400, Json{{"error", {{"code", 20}, {"message", refusalMessage()}}}}.dump(), "application/json");
     return;
   }
   for (const auto& service : services) {

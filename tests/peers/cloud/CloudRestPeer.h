@@ -100,7 +100,8 @@ class CloudRestPeer {
   static constexpr const char* kForgotPasswordPath = "/me/user/forgot_pwd";
   // The push service ("mpn") entries the cloud keeps: each POST to "/me/user/services" replaces
   // the entries of the same device, type and token, and "/me/user/services" lists them all. While
-  // refusing, a POST is answered 420 with refusalMessage() and nothing is kept.
+  // refusing, a POST is answered 400 with an error object (code 20, refusalMessage()) and nothing
+  // is kept.
   nlohmann::ordered_json pushEntries() const;
   void setPushEntries(nlohmann::ordered_json entries);
   void setRefusePushSettings(bool refuse);

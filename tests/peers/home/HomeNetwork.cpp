@@ -14,6 +14,8 @@
 #include "peers/cloud/ContentPeer.h"
 #include "peers/cloud/TestCA.h"
 #include "peers/discovery/WcpDevicePeer.h"
+#include "peers/localrecording/LRCameraPeer.h"
+#include "peers/localrecording/LRRouterPeer.h"
 #include "peers/recorder/RecorderPeer.h"
 #include "peers/relay/RelayTcpServer.h"
 #include "peers/router/RouterPeer.h"
@@ -78,6 +80,7 @@ Value cloudCameraModel(const Value& camera) {
 HomeNetwork::HomeNetwork(const std::filesystem::path& runFolder) : caFile_(runFolder / "home-ca.pem") {
   startCloud();
   startDevices();
+  startLocalRecording();
   startTunnels();
   startCloudCameras();
 }
@@ -94,7 +97,10 @@ HomeNetwork::~HomeNetwork() {
   setupCamera_.reset();
   cameraSettings_.reset();
   camera_.reset();
+  cameraLocalRecording_.reset();
+  // The router's server runs the local recording store's handlers: it stops first.
   router_.reset();
+  localRecording_.reset();
   recorder_.reset();
   content_.reset();
   cloud_.reset();
@@ -205,6 +211,59 @@ void HomeNetwork::serveCloudRecording() {
                                          "and who may see it.</p>"));
   content_->setFile("/Services/Learn_more/LearnMore_Lite_NoAvailableDevice.html",
                     page("Cloud NVR", "<p>Cameras that offer cloud recording keep their events in the cloud.</p>"));
+}
+
+void HomeNetwork::startLocalRecording() {
+  const Value router = member(demo(), "router");
+  const Value lr = member(router, "local_recording");
+  const std::string camera = text(member(demo(), "camera"), "tessara_id");
+  if (!lr.is_object() || camera.empty() || !router_) return;
+  LRRouterPeer::Options o;
+  o.alsoServeOn = {&router_->http()};
+  localRecording_ = std::make_unique<LRRouterPeer>(text(router, "password"), o);
+  auto minutes = [&](const char* key, int64_t fallback) {
+    const int64_t v = platform::intValue(member(lr, key));
+    return std::clamp<int64_t>(v > 0 ? v : fallback, 1, 24 * 60) * 60;
+  };
+  const int64_t every = minutes("segment_every_minutes", 40), length = std::min(minutes("segment_minutes", 15), every);
+  const int64_t eventEvery = minutes("event_every_minutes", 80);
+  const int64_t days = std::clamp<int64_t>(platform::intValue(member(lr, "days")), 1, 14);
+  // Seconds, from local midnight of the first day up to now (the phone shows local days).
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_hour = local.tm_min = local.tm_sec = 0;
+  local.tm_mday -= static_cast<int>(days - 1);
+  local.tm_isdst = -1;
+  const int64_t from = static_cast<int64_t>(std::mktime(&local));
+  for (int64_t t = from; t < now; t += every) localRecording_->addSpan(camera, {t, std::min<int64_t>(t + length, now)});
+  int n = 0;
+  // Each event inside a recorded stretch, so that its moment has a clip.
+  for (int64_t t = from; t < now; t += eventEvery, ++n) {
+    const int64_t at = t - (t - from) % every + length / 2;
+    if (at > now) break;
+    localRecording_->addEvent(camera, {at, n % 2 == 0 ? "256" : "512"});
+  }
+  localRecording_->setRecordRange(camera, Value::array({{{"clip-begin", from}, {"clip-end", static_cast<int64_t>(now)}},
+                                                        {{"event-begin", from}, {"event-end", static_cast<int64_t>(now)}}}));
+
+  // The camera's side: the volume it records onto and its pairing, on the camera's own server
+  // (its relay reaches them), under the camera's admin account in the clear form the local
+  // recording endpoints take rather than the camera's challenge.
+  const Value cam = member(demo(), "camera");
+  const Value targets = member(member(member(cam, "lvr_info"), "streamer"), "target");
+  const Value target = targets.is_array() && !targets.empty() ? targets[0] : Value();
+  const std::string volume = text(target, "vol_id"), recorder = text(target, "tessara_id");
+  if (volume.empty() || recorder.empty() || !camera_) return;
+  camera_->http().requireAuth(HttpPeer::Auth::None, "", "", "", "/localrecording/");
+  LRCameraPeer::Options co;
+  co.alsoServeOn = {&camera_->http()};
+  cameraLocalRecording_ = std::make_unique<LRCameraPeer>(text(cam, "password"), co);
+  auto kb = [&](const char* key) { return std::max<int64_t>(platform::intValue(member(lr, key)), 0) * 1024 * 1024; };
+  cameraLocalRecording_->addVolume(
+      Value{{"no", recorder}, {"UID", volume}, {"free", kb("volume_free_gb")}, {"total", kb("volume_total_gb")}});
+  cameraLocalRecording_->setConfig(
+      Value{{"UID", volume}, {"no", recorder}, {"overwrite", "1"}, {"enable", "1"}, {"policy", "0"}});
 }
 
 std::string HomeNetwork::contentServerHost() {
@@ -655,6 +714,8 @@ std::pair<std::string, std::string> HomeNetwork::accountBodies() const {
                          {"features", member(d, "features").is_array() ? member(d, "features") : Value::array()},
                          {"agent_ver", "1.0.0"},
                          {"fw_ver", member(d, "fw_ver").is_string() ? member(d, "fw_ver") : Value("1.0.0")}});
+    // The local recording pairing: the camera's target volume, the router's sources.
+    if (member(d, "lvr_info").is_object()) info.back()["lvr_info"] = member(d, "lvr_info");
   }
   for (const auto& c : cloudCameraList()) {
     const Value m = cloudCameraModel(c);

@@ -25,6 +25,8 @@ struct HttpPeerRequest;
 class CameraSettingsPeer;
 class CloudRestPeer;
 class ContentPeer;
+class LRCameraPeer;
+class LRRouterPeer;
 class RecorderPeer;
 class RouterPeer;
 class SignallingPeer;
@@ -69,10 +71,19 @@ class HomeNetwork {
   // card's days and clips are the "peers" settings').
   CameraSettingsPeer& cameraSettings() { return *cameraSettings_; }
   RouterPeer& router() { return *router_; }
+  // The router's local recording store (the "/localrecording/" endpoints on the router's own
+  // ports, so its relay reaches them): the demo camera's recorded stretches and events of the last
+  // days; absent when the router has no "local_recording" in the peers settings.
+  LRRouterPeer* localRecording() { return localRecording_.get(); }
+  // The demo camera's local recording side on the camera's own server: the router's volume it
+  // sees and its pairing (volume, router, overwrite, enabled), as it keeps what it is sent.
+  LRCameraPeer* cameraLocalRecording() { return cameraLocalRecording_.get(); }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }
   // The relay of the demo camera's tunnel (tests make it misbehave).
   relaypeer::RelayTcpServer& cameraRelay() { return *relays_.front(); }
+  // The router's relay (the local recording store is reached through it too).
+  relaypeer::RelayTcpServer& routerRelay() { return *relays_.at(1); }
   // The local discovery's side of the account's camera, and of the joinable camera nobody has
   // registered yet (each can misbehave on demand).
   WcpDevicePeer& lanCamera() { return *lanCamera_; }
@@ -100,6 +111,8 @@ class HomeNetwork {
   // The demo camera's cloud recording plan and its recordings and events of the last days, up to
   // now; the recording service's documents (introduction, terms) on the content server.
   void serveCloudRecording();
+  // The router's local recording store of the demo camera, as "local_recording" describes it.
+  void startLocalRecording();
   // The host of the shipped settings' content server ("featurefile" "content_server").
   static std::string contentServerHost();
 
@@ -113,6 +126,8 @@ class HomeNetwork {
   std::unique_ptr<CameraPeer> camera_;
   std::unique_ptr<CameraSettingsPeer> cameraSettings_;  // before the camera goes
   std::unique_ptr<RouterPeer> router_;
+  std::unique_ptr<LRRouterPeer> localRecording_;  // answers on router_'s server: goes after it
+  std::unique_ptr<LRCameraPeer> cameraLocalRecording_;  // answers on camera_'s server: goes after it
   std::unique_ptr<RecorderPeer> recorder_;
   struct CloudCamera {
     std::string number;

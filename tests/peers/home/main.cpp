@@ -15,6 +15,8 @@
 #include "Classes/Core/TessaraLauncher.h"
 #include "HomeNetwork.h"
 #include "peers/cloud/CloudRestPeer.h"
+#include "peers/HttpPeer.h"
+#include "peers/camera/CameraPeer.h"
 #include "peers/router/RouterPeer.h"
 #include "peers/signalling/SignallingPeer.h"
 #include "platform/foundation/RunLoop.h"
@@ -99,6 +101,12 @@ int main(int argc, char** argv) {
       for (const auto& [name, value] : *f.fields) names += (names.empty() ? "" : ",") + name;
     std::printf("router: %s %s\n", f.path.c_str(), f.fields ? names.c_str() : "(not a form)");
   }
+  // The local recording endpoints of the router and the camera: paths only (queries, bodies and
+  // cookies carry the session or the account).
+  for (const auto& r : home->router().http().requests())
+    if (r.path.rfind("/localrecording/", 0) == 0) std::printf("router: %s %s\n", r.method.c_str(), r.path.c_str());
+  for (const auto& r : home->camera().http().requests())
+    if (r.path.rfind("/localrecording/", 0) == 0) std::printf("camera: %s %s\n", r.method.c_str(), r.path.c_str());
   home.reset();
   return 0;
 }

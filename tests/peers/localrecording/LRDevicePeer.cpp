@@ -135,6 +135,8 @@ void LRDevicePeer::route(const std::string& endpoint, std::function<bool(HttpExc
   };
   http_->handle(kPrefix + endpoint, handler);
   https_->handle(kPrefix + endpoint, handler);
+  for (HttpPeer* other : options_.alsoServeOn)
+    if (other) other->handle(kPrefix + endpoint, handler);
 }
 
 void LRDevicePeer::json(HttpExchange& ex, const platform::Value& v) {

@@ -22,6 +22,10 @@ class LRDevicePeer {
   struct Options {
     std::string bindAddress = "127.0.0.1";  // 127.0.0.2: a device reached directly
     std::shared_ptr<const TlsCert> certificate;
+    // Servers of another simulated device that answer the "/localrecording/" endpoints too (a
+    // router of the home network that also stores recordings); they must outlive this peer's use
+    // and be stopped before it goes.
+    std::vector<HttpPeer*> alsoServeOn;
   };
 
   explicit LRDevicePeer(Options options);

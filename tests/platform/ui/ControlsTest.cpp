@@ -194,6 +194,33 @@ TEST_F(ControlsTest, HudGraceAndMinimumShowTimeRunOnTheClock) {
   EXPECT_EQ(del->n, 2);
 }
 
+// A success or error mark is set after the HUD is shown (the order the application uses), on
+// phone and tablet sizes, with and without a text: it sits centred in the box's indicator slot.
+TEST_F(ControlsTest, HudCustomViewSitsInsideTheBox) {
+  struct Case {
+    Rect host;
+    std::string label;
+  };
+  for (const Case& c : {Case{{0, 0, 320, 480}, "Done"}, Case{{0, 0, 1024, 768}, ""}, Case{{0, 0, 320, 480}, ""}}) {
+    SCOPED_TRACE(c.label + " on " + std::to_string(c.host.width()));
+    auto host = std::make_shared<View>(c.host);
+    auto hud = ProgressHUD::showHUDAddedTo(host, true);
+    hud->setCustomView(std::make_shared<View>(Rect{0, 0, 37, 37}));
+    hud->setMode(HUDMode::CustomView);
+    hud->setLabelText(c.label);
+    const Rect box = hud->boxRect(), mark = hud->customView()->frame();
+    EXPECT_DOUBLE_EQ(mark.midX(), box.midX());
+    EXPECT_DOUBLE_EQ(mark.y(), box.y() + 20);
+    EXPECT_GE(mark.x(), box.x());
+    EXPECT_LE(mark.x() + mark.width(), box.x() + box.width());
+    // A HUD that grows with its host (a rotation) takes the mark along.
+    hud->setFrame({0, 0, c.host.height(), c.host.width()});
+    host->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(hud->customView()->frame().midX(), hud->boxRect().midX());
+    EXPECT_DOUBLE_EQ(hud->customView()->frame().y(), hud->boxRect().y() + 20);
+  }
+}
+
 TEST_F(ControlsTest, HudForViewAndHideAll) {
   auto host = std::make_shared<View>(Rect{0, 0, 320, 480});
   auto a = ProgressHUD::showHUDAddedTo(host, false);
