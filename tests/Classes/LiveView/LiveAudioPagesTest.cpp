@@ -2,7 +2,8 @@
 // the camera reports its video connected, plays the camera's sound through AudioMan (on OpenAL
 // Soft's loopback device here) and drops the player when the page leaves; talk-back asks for the
 // microphone first and continues only in its answer, then talks to the camera's talk-back endpoint:
-// a busy camera or one gone mid-talk is the talk-back alert, and full duplex keeps the player.
+// a busy camera, one gone mid-talk, one ending the upload or refusing the password is the talk-back
+// alert with the camera's connection closed at once, and full duplex keeps the player.
 #include <cstdlib>
 #include <thread>
 
@@ -183,7 +184,9 @@ TEST_F(LiveAudioPagesTest, TalkBackThatTheCameraRefusesOrLosesIsTheAlertAndListe
     bool heardFirst;  // the camera heard the microphone before the end
   };
   for (const Case& c : {Case{"busy camera", {.ending = Talk::Ending::Busy409}, false},
-                        Case{"camera gone mid-talk", {.ending = Talk::Ending::Reset, .afterAudioPackets = 4}, true}}) {
+                        Case{"camera gone mid-talk", {.ending = Talk::Ending::Reset, .afterAudioPackets = 4}, true},
+                        Case{"camera ends the upload", {.ending = Talk::Ending::End200}, false},
+                        Case{"password refused after the retries", {.password = "changed-on-the-camera"}, false}}) {
     SCOPED_TRACE(c.name);
     tessara::peers::CameraPeer peer{{.family = "GANTO"}};
     auto page = openPhonePage(peer);
