@@ -154,9 +154,10 @@ void StdLiveView::onCameraDidReceiveData(const CameraResponseData& data) {
     configurationAnswer(others);
   } else if (event == 0x515) {
     connectingview->showTip(true, platform::localizedString("TSI_EVENT_CAM_TWOWAY_RECORDING"));
-    // The tip lies over the live picture: a dark backing keeps it legible on any scene.
+    // The tip lies over the live picture: an opaque dark backing keeps it legible on any scene (a
+    // translucent one lets a bright part of the picture come through behind the white text).
     connectingview->tiplabel->setTextColor(Color::white());
-    connectingview->tiplabel->setBackgroundColor(Color::rgba(0, 0, 0, 0.75));
+    connectingview->tiplabel->setBackgroundColor(Color::rgba(0.12, 0.12, 0.12, 1.0));
     connectingview->tiplabel->setAlpha(1.0);
     connectingview->setHidden(false);
     setTalkButtonsBusy(false);

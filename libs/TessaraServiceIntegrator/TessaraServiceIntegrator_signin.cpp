@@ -200,7 +200,10 @@ void TessaraServiceIntegrator::emptyReleaseQueue() {
 void TessaraServiceIntegrator::loginAccount(const std::optional<std::string>& name,
                                             const std::optional<std::string>& password) {
   myDebugPrint(kTrace, "%p >> %s\n", static_cast<void*>(this), __func__);
-  if (!name || !password) {
+  // An empty account name is as missing as none: the hub passes "" when no account is stored, and
+  // such a sign-in must not go to the cloud and wait out the sign-in timer. (An empty password is
+  // a password the cloud judges.)
+  if (!name || !password || name->empty()) {
     reportFailure(kEventLoginEmpty, platform::localizedString("TSI_EVENT_LOGIN_EMPTY_IDPASS"), "2");
     return;
   }

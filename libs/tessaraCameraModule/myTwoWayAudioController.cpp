@@ -92,6 +92,12 @@ void myTwoWayAudioController::detachSocket() {
   if (audioSocket_) audioSocket_->setDelegate({});
 }
 
+void myTwoWayAudioController::closeSocket() {
+  if (!audioSocket_) return;
+  audioSocket_->setDelegate({});
+  audioSocket_->disconnect();
+}
+
 // ---- start: the unauthenticated request ----
 
 void myTwoWayAudioController::startRecording() {
@@ -165,13 +171,6 @@ void myTwoWayAudioController::onSocket(myTCPSocket& socket, myBuffer& data) {
       audioState_ = kStopped;
       myDelegateSendEvent(kEventEndedByCamera);
     } else if (code == 409) {
-      // Someone else talks to this camera: this upload is over, and a connection left open would
-      // hold one of the camera's talk-back connections until the controller goes (the page's
-      // leave). Closed before the event, so a start the answer makes gets a connection of its own.
-      if (audioSocket_) {
-        audioSocket_->setDelegate({});
-        audioSocket_->disconnect();
-      }
       myDelegateSendEvent(kEventBusy);
     } else if (code == 401) {
       myDelegateSendEvent(kEventAuthRefused);
@@ -323,9 +322,10 @@ void myTwoWayAudioController::startAudioQueueRecording() {
     after(kHeartbeatSeconds, &myTwoWayAudioController::controlACSHeartBeat, "controlACSHeartBeat");
     myDelegateSendEvent(kEventTalking);
   } else {
-    // Nothing here can be retried: the failure is reported at once rather than held back.
+    // Nothing here can be retried: the failure is reported at once rather than held back, and the
+    // camera's connection, useless without a microphone, is closed first.
+    closeSocket();
     if (auto d = myDelegate_.lock()) d->onTwoWayAudioEvent(*this, kEventCaptureFailed);
-    detachSocket();
   }
 }
 
@@ -412,6 +412,14 @@ void myTwoWayAudioController::myDelegateSendEvent(int64_t event) {
     if (audioRcorder_) audioRcorder_->stopRecording();
     audioState_ = kStopped;
   }
+  if (event == kEventHandshakeDone || event == kEventTalking) {
+    if (auto d = myDelegate_.lock()) d->onTwoWayAudioEvent(*this, event);
+    detachSocket();
+    return;
+  }
+  // The talk is over (busy, ended by the camera, refused after the last retry, ...): a connection
+  // left open would hold one of the camera's few talk-back connections until the controller goes
+  // with the page. Closed before the event, so a start the answer makes gets a connection of its own.
+  closeSocket();
   if (auto d = myDelegate_.lock()) d->onTwoWayAudioEvent(*this, event);
-  detachSocket();
 }

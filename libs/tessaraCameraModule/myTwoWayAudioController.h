@@ -86,6 +86,7 @@ class myTwoWayAudioController : public myTCPSocketDelegate,
   bool writeBuffer();
   void myDelegateSendEvent(int64_t event);
   void detachSocket();
+  void closeSocket();
   void cancelSteps();
   void after(double seconds, void (myTwoWayAudioController::*step)(), const char* name);
 

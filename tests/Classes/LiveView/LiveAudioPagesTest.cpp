@@ -2,7 +2,8 @@
 // the camera reports its video connected, plays the camera's sound through AudioMan (on OpenAL
 // Soft's loopback device here) and drops the player when the page leaves; talk-back asks for the
 // microphone first and continues only in its answer, then talks to the camera's talk-back endpoint:
-// a busy camera or one gone mid-talk is the talk-back alert, and full duplex keeps the player.
+// a busy camera, one gone mid-talk, one ending the upload or refusing the password is the talk-back
+// alert with the camera's connection closed at once, and full duplex keeps the player.
 #include <cstdlib>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "Classes/Utility/myUIString.h"
 #include "Classes/LiveView/StdLiveView.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_talkback.h"
+#include "libs/tessaraCameraModule/myTwoWayAudioController.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
@@ -183,7 +185,9 @@ TEST_F(LiveAudioPagesTest, TalkBackThatTheCameraRefusesOrLosesIsTheAlertAndListe
     bool heardFirst;  // the camera heard the microphone before the end
   };
   for (const Case& c : {Case{"busy camera", {.ending = Talk::Ending::Busy409}, false},
-                        Case{"camera gone mid-talk", {.ending = Talk::Ending::Reset, .afterAudioPackets = 4}, true}}) {
+                        Case{"camera gone mid-talk", {.ending = Talk::Ending::Reset, .afterAudioPackets = 4}, true},
+                        Case{"camera ends the upload", {.ending = Talk::Ending::End200}, false},
+                        Case{"password refused after the retries", {.password = "changed-on-the-camera"}, false}}) {
     SCOPED_TRACE(c.name);
     tessara::peers::CameraPeer peer{{.family = "GANTO"}};
     auto page = openPhonePage(peer);
@@ -225,6 +229,46 @@ TEST_F(LiveAudioPagesTest, TalkBackThatTheCameraRefusesOrLosesIsTheAlertAndListe
       if (d->deviceObject) d->deviceObject.disconnect();
     hub->tsi()->localDevice().clear();
   }
+}
+
+// A camera that takes the talk-back connection and never answers: each ask runs out after the
+// connection's read time-out (180 s), the controller asks three times more, then the page shows
+// the talk-back alert; no connection stays open and the live view goes on.
+TEST_F(LiveAudioPagesTest, SilentTalkBackEndpointIsTheAlertAfterTheRetries) {
+  using Talk = tessara::peers::TalkbackPeer;
+  tessara::peers::CameraPeer peer{{.family = "GANTO"}};
+  auto page = openPhonePage(peer);
+  auto panel = page->liveView();
+  ASSERT_TRUE(panel);
+  Talk talk({.ending = Talk::Ending::Silent});
+  attachTalkback(talk);
+  ASSERT_TRUE(waitTalking([&] { return panel->audioPacketsPlayed() >= 2; }));
+
+  panel->talkButtonTapped();
+  auto& loop = platform::RunLoop::main();
+  auto alertShown = [] { return myUIString::sharedInstance()->isAlertShowing(); };
+  // Bounded: four asks, each waited for in real time, then its time-out (180 s) on the virtual clock.
+  for (size_t ask = 1; ask <= 1 + myTwoWayAudioController::kMaxRetries && !alertShown(); ++ask) {
+    ASSERT_TRUE(waitTalking([&] { return talk.connectionsAccepted() >= ask; })) << "ask " << ask;
+    // In one-second steps, each with some real time: the camera's video keeps arriving meanwhile,
+    // so its own time-outs see a live stream.
+    for (int second = 0; second < 181 && !alertShown(); ++second) {
+      loop.runUntil([] { return false; }, std::chrono::milliseconds(10));
+      loop.advanceSeconds(1);
+    }
+  }
+  ASSERT_TRUE(waitTalking(alertShown)) << "no talk-back alert";
+  auto alert = myUIString::sharedInstance()->errorAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->tag(), StdLiveView::kTagTwoWayError);
+  EXPECT_EQ(talk.connectionsAccepted(), 1u + myTwoWayAudioController::kMaxRetries);
+  EXPECT_EQ(talk.sampleCount(), 0u);
+  EXPECT_TRUE(waitTalking([&] { return talk.openConnections() == 0; })) << "talk-back connection left open";
+  EXPECT_TRUE(page->isStreaming()) << "the live view stays";
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.answerAlert(driver.alertButtons().front())) << driver.lastError();
+  EXPECT_FALSE(panel->isTalking());
+  EXPECT_TRUE(panel->stdscrollView->talkButton->isEnabled());
 }
 
 TEST_F(LiveAudioPagesTest, FullDuplexTalksAndKeepsThePlayer) {

@@ -2,7 +2,8 @@
 // signed in to the cloud, the camera reached through the signalling service and its relay, both
 // made to misbehave while the page asks for its tunnel (refusals, bad answers, a relay that never
 // answers or turns the client away); the panel's alert per failure code, and a reconnect once the
-// network behaves again. The firmware offer's "Upgrade" reaching the cloud.
+// network behaves again; a registration the signalling service refused at sign-in. The firmware
+// offer's "Upgrade" reaching the cloud.
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Devices/DeviceListHome.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
@@ -139,6 +140,70 @@ INSTANTIATE_TEST_SUITE_P(
                       // The worker tries a refusing relay again until its time-out.
                       Failure{"relay_refuses_the_client", "", Fault::RefuseAuth, 0x203, true}),
     [](const ::testing::TestParamInfo<Failure>& i) { return std::string(i.param.name); });
+
+// The signalling service refuses the camera's registration while the hub signs in: the tunnel
+// worker gives the camera up after its third "FAIL", so the page's video request meets the failed
+// registration, shows its code and registers the camera again; the next opening streams.
+class LiveHomeRegistration : public LiveHomeTest {
+ protected:
+  void SetUp() override {
+    for (const char* k : {"firsttap", "promote_gen2"}) platform::UserDefaults::standard().removeObjectForKey(k);
+    startHub(false, /*signIn=*/false);
+    app_ = tessaraLiteAppDelegate::create();
+  }
+  std::shared_ptr<tessaraDevice> record(const std::string& number) const {
+    for (const auto& d : hub->tsi()->loginResult())
+      if (d && d->tessara_no == number) return d;
+    return nullptr;
+  }
+};
+
+TEST_F(LiveHomeRegistration, RefusedRegistrationIsTheAlertAndTheNextOpeningStreams) {
+  auto& signalling = home()->signalling();
+  const std::string number = devicetests::homeText(devicetests::demo().value("camera", Value()), "tessara_id");
+  ASSERT_FALSE(number.empty());
+  for (int i = 0; i < 3; ++i) signalling.push("/tssmi.php", number, {.body = "FAIL", .encoded = true});
+  signInToHome();
+  ASSERT_EQ(cameraNumber(), number);
+  ASSERT_TRUE(waitFor([&] {
+    auto d = record(number);
+    return d && d->device_cap == -2;
+  })) << "the worker kept the camera registered: asked " << signalling.count("/tssmi.php", number);
+  const size_t asked = signalling.count("/tssmi.php", number);
+
+  auto page = openCamera();
+  ASSERT_TRUE(page);
+  auto panel = page->liveView();
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(waitFor([] { return shownAlert() != nullptr; })) << "no alert for the failed registration";
+  auto alert = shownAlert();
+  EXPECT_EQ(alert->tag(), 0x202) << alert->message();
+  EXPECT_EQ(buttons(*alert), std::vector<std::string>{platform::localizedString("UI_BTN_OK")});
+  EXPECT_EQ(page->framesShown(), 0u);
+  EXPECT_EQ(panel->tunnelConnType, 0) << "stopped";
+  EXPECT_TRUE(waitFor([&] { return signalling.count("/tssmi.php", number) > asked; }))
+      << "the request registers the camera again";
+
+  // Registered again: a new opening reaches the picture through the relay.
+  platform::ui::testing::Driver d(window);
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK")) << d.lastError();
+  auto nav = page->navigationController();
+  ASSERT_TRUE(nav);
+  nav->popViewControllerAnimated(false);
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(waitFor([&] {
+    auto rec = record(number);
+    return rec && rec->device_cap >= 0;
+  }));
+  auto again = std::make_shared<Page>();
+  again->setPageArguments(
+      Value{{"tessaraDevice", *hub->remoteDevice()->dictionaryAt(cloudIndexOfGroup("CAMERA"))}, {"isLocalDevice", false}});
+  nav->pushViewController(again, false);
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(waitFor([&] { return again->framesShown() > 0; }))
+      << "no frame after the registration: alert " << (shownAlert() ? shownAlert()->message() : "-");
+  EXPECT_EQ(again->lastConnType(), 3);
+}
 
 TEST_F(LiveHomeTest, UpgradeOfTheFirmwareOfferReachesTheCloud) {
   auto& cloud = home()->cloud();

@@ -318,4 +318,63 @@ INSTANTIATE_TEST_SUITE_P(Results, LiveJoinSignInFlow,
                                            FlowCase{"closed5", 5, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The flow ends with a result that binds while the hub is still signed out: the hub signs in with
+// the stored account on its own before it binds. Nothing stored: the empty sign-in fails at once
+// and the page shows the hub's answer (270). A stored account whose verification period has run
+// out: the hub shows its own account-expired alert and gives the page no answer, so the page adds
+// no second alert. Neither asks the cloud to bind, and the hint stays.
+TEST_F(LiveJoinHome, BindingSignInWithNoStoredAccountIsTheHubsAnswerOnThePage) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  auto page = openJoinable();
+  ASSERT_TRUE(page);
+  ASSERT_NO_FATAL_FAILURE(throughPasswordPage(page));
+  auto flow = presentedFlow();
+  ASSERT_TRUE(flow);
+  flow->finish(1);
+  ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); })) << "no answer to the sign-in";
+  EXPECT_EQ(driver->alertTag(), Page::kTagNotice);
+  EXPECT_EQ(driver->alertTitle(), "");
+  EXPECT_EQ(driver->alertMessage(), platform::localizedString("TSI_EVENT_LOGIN_EMPTY_IDPASS"));
+  ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+  EXPECT_FALSE(hub->isSignIn());
+  EXPECT_TRUE(requestsTo("/me/device/add").empty());
+  EXPECT_FALSE(joinable().state().registered);
+  EXPECT_TRUE(page->isJoinHintShown());
+  EXPECT_EQ(hub->mainNavigationController()->topViewController(), page);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0) << "a progress display stayed up";
+}
+
+TEST_F(LiveJoinHome, BindingSignInOfAnExpiredAccountIsTheHubsAlertAlone) {
+  ASSERT_NO_FATAL_FAILURE(start(true));
+  hub->signOutWithClearAccount(false);  // signed out, the account still stored
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_FALSE(hub->isSignIn());
+  cloud().setAccountExpired(true);
+  auto page = openJoinable();
+  ASSERT_TRUE(page);
+  ASSERT_NO_FATAL_FAILURE(throughPasswordPage(page));
+  auto flow = presentedFlow();
+  ASSERT_TRUE(flow);
+  const size_t signIns = requestsTo("/oauth/authorize").size();
+  flow->finish(1);
+  ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); }))
+      << "no alert for the expired account: sign-ins " << requestsTo("/oauth/authorize").size() << " before " << signIns
+      << " signed in " << hub->isSignIn() << " stored "
+      << platform::UserDefaults::standard().objectForKey("username").dump() << " expired "
+      << platform::UserDefaults::standard().objectForKey("account_expired").dump();
+  EXPECT_GT(requestsTo("/oauth/authorize").size(), signIns)
+      << "the hub signed in with the stored account";
+  EXPECT_EQ(driver->alertTag(), TessaraGlobalHandler::kTagAccountExpired);
+  EXPECT_EQ(driver->alertTitle(), platform::localizedString("ALERT_TITLE_ACCOUNT_EXPIRED"));
+  ASSERT_TRUE(driver->answerAlert(driver->alertButtons().front()));
+  for (int i = 0; i < 20; ++i) platform::RunLoop::main().advanceSeconds(0.2);
+  EXPECT_FALSE(driver->hasAlert()) << "a second alert: " << driver->alertTag() << " " << driver->alertMessage();
+  EXPECT_TRUE(requestsTo("/me/device/add").empty());
+  EXPECT_FALSE(joinable().state().registered);
+  EXPECT_TRUE(page->isJoinHintShown());
+  EXPECT_EQ(hub->mainNavigationController()->topViewController(), page);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0) << "a progress display stayed up";
+  cloud().setAccountExpired(false);
+}
+
 }  // namespace

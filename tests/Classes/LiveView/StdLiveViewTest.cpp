@@ -585,9 +585,6 @@ TEST_F(StdLiveViewTest, RendersFromTheCamerasStream) {
   peer->setJpegFrames(frames, 0);
   peer->setFrameInterval(std::chrono::milliseconds(66));
   for (const auto& screen : StdLiveViewGallery::screens()) {
-    // The talk tip fades out while this stream's first frames arrive in real time (its contrast over
-    // a picture is the gallery render's check).
-    if (screen == "stdlive-talktip") continue;
     SCOPED_TRACE(screen);
     std::shared_ptr<StdLiveView> fed;
     auto win = StdLiveViewGallery::buildFed(screen, [&](StdLiveView& panel) {
@@ -602,6 +599,14 @@ TEST_F(StdLiveViewTest, RendersFromTheCamerasStream) {
     });
     ASSERT_TRUE(win);
     win->layoutIfNeeded();
+    if (screen == "stdlive-talktip") {
+      // The tip lies over the streamed picture when it is drawn: the check below weighs its
+      // contrast against the camera's scene, not against a cover.
+      ASSERT_TRUE(fed);
+      EXPECT_FALSE(fed->connectingview->isHidden());
+      EXPECT_FALSE(fed->connectingview->tiplabel->isHidden());
+      EXPECT_GT(fed->framesShown(), 0u);
+    }
     auto img = render::renderView(*win, 1);
     ASSERT_TRUE(img);
     const Size size = StdLiveViewGallery::screenSize(screen);

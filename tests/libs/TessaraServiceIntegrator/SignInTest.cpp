@@ -139,7 +139,10 @@ TEST_F(SignInTest, ServicesAnswerWithoutServicesIsUnreadable) {
 TEST_F(SignInTest, AbsentNameOrPasswordStartsNothing) {
   integrator->loginAccount(std::string("user@example.com"), std::nullopt);
   integrator->loginAccount(std::nullopt, std::string("x"));
-  EXPECT_EQ(loginEvents(TSI::kEventLoginEmpty), 2u);
+  // An empty name, as the hub passes when no account is stored, is as absent.
+  integrator->loginAccount(std::string(), std::string());
+  integrator->loginAccount(std::string(), std::string("x"));
+  EXPECT_EQ(loginEvents(TSI::kEventLoginEmpty), 4u);
   EXPECT_EQ(param(loginEvent(TSI::kEventLoginEmpty)),
             (Value{{"message", platform::localizedString("TSI_EVENT_LOGIN_EMPTY_IDPASS")}, {"type", "2"}}));
   EXPECT_FALSE(integrator->loginTimerRunning());

@@ -163,23 +163,45 @@ TEST_F(TalkBack, EndingsEachGiveTheirEventAndLeaveNoConnection) {
   }
 }
 
-TEST_F(TalkBack, ABusyCameraSeesItsConnectionClosedWhileTheControllerStays) {
-  TalkbackPeer cam({.ending = TalkbackPeer::Ending::Busy409});
-  auto ev = std::make_shared<AudioEvents>();
-  auto c = Ctl::initWithDelegate(ev, info(cam.port(), "GANTO"), {});
-  for (size_t attempt = 1; attempt <= 2; ++attempt) {
-    SCOPED_TRACE(attempt);
-    c->startRecording();
-    ASSERT_TRUE(waitFor([&] {
-      return std::count(ev->codes.begin(), ev->codes.end(), Ctl::kEventBusy) == static_cast<std::ptrdiff_t>(attempt);
-    }));
-    // The refusal ends the connection at once; the page keeps its controller until it leaves.
-    EXPECT_TRUE(waitFor([&] { return cam.openConnections() == 0; })) << "the refused upload's connection stays open";
-    EXPECT_EQ(cam.connectionsAccepted(), attempt) << "a new start asks on a connection of its own";
-    EXPECT_EQ(cam.authorized(), attempt);
+// The page keeps its controller until it leaves; every ending must still give the camera its
+// talk-back connection back at once, and a new start asks on a connection of its own.
+TEST_F(TalkBack, EachEndingClosesTheConnectionWhileTheControllerStays) {
+  struct Case {
+    const char* name;
+    TalkbackPeer::Options camera;
+    std::string password;
+    bool microphone;
+    int64_t event;
+  };
+  const std::vector<Case> cases = {
+      {"busy camera", {.ending = TalkbackPeer::Ending::Busy409}, "cam-secret", true, Ctl::kEventBusy},
+      {"refused after the last retry", {}, "wrong", true, Ctl::kEventAuthRefused},
+      {"camera ends the upload", {.ending = TalkbackPeer::Ending::End200}, "cam-secret", true,
+       Ctl::kEventEndedByCamera},
+      {"microphone cannot start", {}, "cam-secret", false, Ctl::kEventCaptureFailed},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    if (!tc.microphone)
+      platform::media::setCaptureSourceFactory([] { return platform::media::makeFileSource("/nonexistent.wav"); });
+    TalkbackPeer cam(tc.camera);
+    auto ev = std::make_shared<AudioEvents>();
+    auto c = Ctl::initWithDelegate(ev, info(cam.port(), "GANTO", tc.password), {});
+    size_t acceptedBefore = 0;
+    for (std::ptrdiff_t attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      c->startRecording();
+      ASSERT_TRUE(waitFor([&] { return std::count(ev->codes.begin(), ev->codes.end(), tc.event) == attempt; }));
+      EXPECT_TRUE(waitFor([&] { return cam.openConnections() == 0; })) << "the ended upload's connection stays open";
+      EXPECT_GT(cam.connectionsAccepted(), acceptedBefore) << "a new start asks on a connection of its own";
+      acceptedBefore = cam.connectionsAccepted();
+    }
+    EXPECT_FALSE(ev->has(Ctl::kEventTalking));
+    if (tc.event == Ctl::kEventBusy || tc.event == Ctl::kEventEndedByCamera || tc.event == Ctl::kEventAuthRefused) {
+      EXPECT_TRUE(cam.packets().empty()) << "no handshake after the camera's answer";
+    }
+    platform::media::setCaptureSourceFactory([] { return platform::media::makeToneSource(1000, 0.5); });
   }
-  EXPECT_FALSE(ev->has(Ctl::kEventTalking));
-  EXPECT_TRUE(cam.packets().empty()) << "no handshake after the refusal";
 }
 
 TEST_F(TalkBack, StopDuringTheHandshakeLeavesNoStepPending) {

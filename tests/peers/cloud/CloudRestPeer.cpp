@@ -138,6 +138,11 @@ void CloudRestPeer::setEmailVerified(bool verified) {
   emailVerified_ = verified;
 }
 
+void CloudRestPeer::setAccountExpired(bool expired) {
+  std::lock_guard lk(mu_);
+  accountExpired_ = expired;
+}
+
 std::vector<std::string> CloudRestPeer::issuedTokens() const {
   std::lock_guard lk(mu_);
   return issued_;
@@ -303,14 +308,15 @@ void CloudRestPeer::serve(HttpExchange& ex) {
           site.replace(at, 6, std::to_string(http_.port()));
         location += "&api_site=" + site;
       }
-      bool verified = true, tos = true;
+      bool verified = true, tos = true, expired = false;
       {
         std::lock_guard lk(mu_);
         verified = emailVerified_;
         tos = tosPending_;
+        expired = accountExpired_;
       }
-      location +=
-          std::string("&email_verified=") + (verified ? "1" : "0") + "&account_expired=0&tos=" + (tos ? "1" : "0");
+      location += std::string("&email_verified=") + (verified ? "1" : "0") + "&account_expired=" + (expired ? "1" : "0") +
+                  "&tos=" + (tos ? "1" : "0");
     } else {
       location += "?error=access_denied";
     }
@@ -367,16 +373,19 @@ void CloudRestPeer::serve(HttpExchange& ex) {
     return;
   }
   if (req.path == "/me/user/info") {
-    bool verified = true;
+    bool verified = true, expired = false;
     {
       std::lock_guard lk(mu_);
       verified = emailVerified_;
+      expired = accountExpired_;
     }
-    ex.respond(
-        200,
-        Json{{"data", {{"email", "user@example.com"}, {"account_expired", 0}, {"email_verified", verified ? 1 : 0}}}}
-            .dump(),
-        "application/json");
+    ex.respond(200,
+               Json{{"data",
+                     {{"email", "user@example.com"},
+                      {"account_expired", expired ? 1 : 0},
+                      {"email_verified", verified ? 1 : 0}}}}
+                   .dump(),
+               "application/json");
     return;
   }
   if (req.path == "/me/user/services" && req.method == "GET") {

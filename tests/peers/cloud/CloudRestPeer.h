@@ -80,6 +80,9 @@ class CloudRestPeer {
   // The account's e-mail address as confirmed or not: the sign-in redirect's and the account
   // information's "email_verified" (1 until a test says otherwise).
   void setEmailVerified(bool verified);
+  // The account's verification period as run out: the sign-in redirect's "account_expired" is "1"
+  // (the application then refuses the sign-in itself).
+  void setAccountExpired(bool expired);
   std::vector<std::string> issuedTokens() const;
   // Account pages (CloudRestPeerAccount.cpp). The sign-in redirect's "tos" is "1" while the terms
   // await the user's consent (from the start, or again after setTosPending(true)) and "0" once an
@@ -159,6 +162,7 @@ class CloudRestPeer {
   int64_t skew_ = 0;
   int tokenSerial_ = 0;
   bool emailVerified_ = true;
+  bool accountExpired_ = false;
   bool tosPending_ = true;
   std::string newsFile_ = defaultNewsFile();
   nlohmann::ordered_json profile_;

@@ -102,7 +102,7 @@ bool CloudRestPeer::serveAccountRoute(HttpExchange& ex) {
   }
   Json answer = profile_;
   answer["email_verified"] = emailVerified_ ? 1 : 0;
-  answer["account_expired"] = 0;
+  answer["account_expired"] = accountExpired_ ? 1 : 0;
   ex.respond(200, Json{{"data", answer}}.dump(), "application/json");
   return true;
 }
