@@ -78,6 +78,8 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   if (cam.mac.empty() || cam.setupName.empty() || cam.pin.empty())
     return {false, "setup over Bluetooth LE: the home network names no camera in Bluetooth LE setup"};
   popToList(run);
+  // The phone is on the home Wi-Fi (an earlier setup may have left it on a camera's network).
+  run.joinWifi(homeWifi("ssid"));
   auto manager = DeviceBLEManager::sharedManager();
   auto& loop = platform::RunLoop::main();
   loop.runUntil([&] { return manager->isBluetoothOn(); }, std::chrono::seconds(10));
@@ -107,7 +109,8 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   for (const auto& n : survey->wirelessDataArray())
     names += (names.empty() ? "" : ", ") + platform::stringValue(n.ap, "ssid");
   const bool unlocked = survey->currentDeviceBLEInfo() != nullptr;
-  return shows("setup over Bluetooth LE: the camera found by its setup name " + cam.setupName +
+  return shows("setup over Bluetooth LE: the phone on \"" + run.joinedWifi().value_or("") +
+                   "\"; the camera found by its setup name " + cam.setupName +
                    (unlocked ? ", unlocked by its PIN," : "") + " lists " +
                    std::to_string(survey->wirelessDataArray().size()) + " Wi-Fi networks it sees: " + names,
                {"SiteSurveyTableViewController"}, {homeWifi("ssid")});

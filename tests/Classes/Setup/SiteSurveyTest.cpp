@@ -614,6 +614,28 @@ TEST_P(SiteSurvey, BluetoothDeviceWithoutAnAddressAfterTheJoinAlerts) {
   }
 }
 
+// Found on the LAN, the camera refuses its cloud information (268): the failure shows and the
+// device is locked again with its PIN (whose completion hands over to one password page).
+TEST_P(SiteSurvey, BluetoothRoadWhoseCloudInformationFailsLocksTheDeviceAndAlerts) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  addPeripheral(c);
+  device->refuse("2", 1000);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  selectRow(0);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return device->requestCount("2") > 0; }, 200)) << driver().alertMessage();
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagError, 120)) << driver().alertMessage();
+  EXPECT_FALSE(driver().alertMessage().empty());
+  ASSERT_TRUE(pump([&] { return peripheral->locked(); }, 30));
+  EXPECT_GE(peripheral->count("W A001 M=1"), 1u);
+  advance(5);
+  EXPECT_LE(passwordPagesOnStack(), 1u);
+}
+
 TEST_P(SiteSurvey, BluetoothRoadWithoutASetupRecordFindsTheDeviceByItsBluetoothFeature) {
   setPhoneSSID(kHome);
   tessara::peers::SetupPeripheralConfig c;
