@@ -137,15 +137,10 @@ AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padI
     wcp.broadcastAddress = text(description, "wcp_address");
     wcp.broadcastPort = static_cast<uint16_t>(platform::intValue(description.value("wcp_port", Value(0))));
     f.wcpController = makeWCPControllerFactory(wcp);
+    // Discovered models are shown by what the feature file lets this application open, and carry
+    // its feature tags: the integrator wires both itself (a source set here without the tags left
+    // every discovered record without them, so a Bluetooth LE camera was never recognised).
     auto tsi = TessaraServiceIntegrator::initService(std::move(f));
-    // Discovered models are shown by what the feature file lets this application open.
-    std::weak_ptr<TessaraServiceIntegrator> weak = tsi;
-    TessaraServiceIntegrator::WCPFeatureSource source;
-    source.featureManager = [weak] {
-      auto t = weak.lock();
-      return t ? t->featureManager() : nullptr;
-    };
-    tsi->setWCPFeatureSource(source);
     tsi->setCloudNetOptions(cloudOptions(description),
                             "api." + text(description, "domain") + ":" + port(description, "cloud_port"));
     if (!tsi->theWorker()) tsi->renewTunnelWorker();
