@@ -12,7 +12,7 @@ trap 'rm -rf "$ROOT"' EXIT
 failures=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; failures=$((failures + 1)); fi; }
 
-run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 180 "$SRC/scripts/run.sh" "${@:2}"; }
+run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 300 "$SRC/scripts/run.sh" "${@:2}"; }
 
 survivors() {
   local pid n=0

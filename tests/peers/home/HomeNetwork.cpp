@@ -488,6 +488,7 @@ void HomeNetwork::startRadio() {
   c.mac = text(ble, "mac");
   c.firmware = text(ble, "firmware");
   c.ip = "127.0.0.1";
+  c.joinReads = 1;  // "2" once, then joined: the run waits one poll, not two
   // The home network on two bands (mode 9 and 12), and a neighbour's.
   const std::string home = percentEncoded(text(wifi, "ssid"));
   c.apList = "0=I=" + home + ",M=9,S=4,E=3,p=82&1=I=" + percentEncoded(text(ble, "neighbour_wifi")) +
