@@ -32,6 +32,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/WifiInfo.h"
+#include "platform/ble/LoopbackTransport.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -110,6 +111,13 @@ AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padI
     const auto https = platform::intValue(boxed.value("https_port", Value(0)));
     if (http > 0 && https > 0) setupcamera::setPorts(static_cast<uint64_t>(http), static_cast<uint64_t>(https));
   }
+  // This machine has no Bluetooth controller: the radio is the home network's radio host.
+  if (const Value ble = description.value("ble", Value::object()); ble.is_object()) {
+    const auto radioPort = platform::intValue(ble.value("port", Value(0)));
+    if (radioPort > 0 && radioPort < 65536)
+      platform::ble::setDefaultTransport(
+          platform::ble::LoopbackTransport::create(text(ble, "address"), static_cast<uint16_t>(radioPort)));
+  }
   // The phone's camera looks at the out-of-box camera's sticker that the home network drew.
   if (const std::string frames = text(description, "camera_frames"); !frames.empty())
     platform::media::CaptureDevice::setFrameSourcePath(frames);
@@ -129,15 +137,10 @@ AppRun::AppRun(std::filesystem::path runFolder, Value homeDescription, bool padI
     wcp.broadcastAddress = text(description, "wcp_address");
     wcp.broadcastPort = static_cast<uint16_t>(platform::intValue(description.value("wcp_port", Value(0))));
     f.wcpController = makeWCPControllerFactory(wcp);
+    // Discovered models are shown by what the feature file lets this application open, and carry
+    // its feature tags: the integrator wires both itself (a source set here without the tags left
+    // every discovered record without them, so a Bluetooth LE camera was never recognised).
     auto tsi = TessaraServiceIntegrator::initService(std::move(f));
-    // Discovered models are shown by what the feature file lets this application open.
-    std::weak_ptr<TessaraServiceIntegrator> weak = tsi;
-    TessaraServiceIntegrator::WCPFeatureSource source;
-    source.featureManager = [weak] {
-      auto t = weak.lock();
-      return t ? t->featureManager() : nullptr;
-    };
-    tsi->setWCPFeatureSource(source);
     tsi->setCloudNetOptions(cloudOptions(description),
                             "api." + text(description, "domain") + ":" + port(description, "cloud_port"));
     if (!tsi->theWorker()) tsi->renewTunnelWorker();

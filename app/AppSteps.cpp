@@ -7,6 +7,7 @@
 #include "AppRun.h"
 #include "LocalRecordingSteps.h"
 #include "RecordingSteps.h"
+#include "BleSetupSteps.h"
 #include "SetupSteps.h"
 #include "TabletLiveSteps.h"
 #include "Classes/Account/AccountStyle.h"
@@ -3351,6 +3352,9 @@ const std::vector<Step>& steps() {
       {"setup-bind", setupBindStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-finish", setupFinishStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-done", setupDoneStep, [](const AppRun& r) { return !r.tablet; }},
+      // A camera in Bluetooth LE setup from its QR state: the survey over the radio, the password page.
+      {"setup-ble", bleSetupSurveyStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-ble-password", bleSetupPasswordStep, [](const AppRun& r) { return !r.tablet; }},
       // The tablet's menu: the other applications and one's introduction page.
       {"otherapps", tabletOtherAppsStep, [](const AppRun& r) { return r.tablet; }},
       {"otherapps-intro", otherAppsIntroStep, [](const AppRun& r) { return r.tablet; }},

@@ -115,6 +115,14 @@ endfunction()
 function(tessara_link_with_peers exe)
   string(REPLACE ";" "," group "tessara_peers;${ARGN}")
   target_link_libraries(${exe} PRIVATE tessara_test_main "$<LINK_GROUP:RESCAN,${group}>")
+  # The simulated Bluetooth LE devices (pulled in by the home network too) speak through the
+  # radio's types and the loopback wire form and unlock with a digest: linked after the group.
+  if(NOT "platform_ble" IN_LIST ARGN)
+    target_link_libraries(${exe} PRIVATE platform_ble)
+  endif()
+  if(NOT "platform_crypto" IN_LIST ARGN)
+    target_link_libraries(${exe} PRIVATE platform_crypto)
+  endif()
   tessara_pch(${exe} TEST)
 endfunction()
 

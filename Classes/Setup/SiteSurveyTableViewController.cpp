@@ -357,6 +357,9 @@ std::shared_ptr<TableViewCell> SiteSurveyTableViewController::cellForRowAtIndexP
     if (!cell) {
       cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Default, "WirelessListDecCell");
       const double width = tv.bounds().width() - 2 * padding;
+      // Sized before the refresh button is placed at its right end (the content view starts at
+      // the default cell width and would move it by the difference later).
+      cell->contentView()->setFrame({0, 0, width, labelDecHeight_ + 60});
       auto label = std::make_shared<Label>(Rect{10, 10, width - 140, labelDecHeight_ + 40});
       label->setTag(11);
       label->setFont(Font::systemFont(14));
@@ -388,14 +391,8 @@ std::shared_ptr<TableViewCell> SiteSurveyTableViewController::cellForRowAtIndexP
   if (ip.section == 1) {
     auto cell = std::dynamic_pointer_cast<WirelessListCell>(tv.dequeueReusableCellWithIdentifier("WirelessListCell"));
     if (!cell) cell = WirelessListCell::loadFromLayout(isPad() ? "WirelessListCell_iPad" : "WirelessListCell");
+    // The row's pictures keep to the right end of the padded row through their autoresizing.
     cell->setPadding(padding);
-    // The row's pictures sit at the right end of the padded row, whatever width the layout had.
-    const double contentWidth = tv.bounds().width() - 2 * padding;
-    for (auto [view, fromRight] : {std::pair{cell->needPasswordImageView, 76.0}, std::pair{cell->signalImageView, 44.0}}) {
-      if (!view) continue;
-      Rect f = view->frame();
-      view->setFrame({contentWidth - fromRight, f.y(), f.width(), f.height()});
-    }
     const auto row = static_cast<size_t>(ip.row);
     if (row >= networks_.size()) return cell;
     const Value& ap = networks_[row].ap;

@@ -14,6 +14,9 @@ void WirelessListCell::registerLayouts() {
       return [width, height, fontSize](ViewController*) -> std::shared_ptr<View> {
         auto cell = std::make_shared<WirelessListCell>();
         cell->setFrame({0, 0, width, height});
+        // The content view is made at the default cell size: give it the layout's size before
+        // placing the right-hand pictures, or resizing the row moves them by the wrong amount.
+        cell->contentView()->setFrame({0, 0, width, height});
         const double icon = 24, mid = (height - icon) / 2;
         cell->checkImageView = std::make_shared<ImageView>(Rect{10, mid, icon, icon});
         cell->checkImageView->setImage(Image::named("wifi_list_check"));

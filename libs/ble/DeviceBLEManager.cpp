@@ -16,6 +16,17 @@ std::shared_ptr<DeviceBLEManager> DeviceBLEManager::sharedManager() {
   return shared;
 }
 
+void DeviceBLEManager::useTransport(std::shared_ptr<platform::ble::Transport> transport) {
+  if (centralManager_) {
+    centralManager_->stopScan();
+    for (const auto& d : devices_)
+      if (d->peripheral()) centralManager_->cancelPeripheralConnection(d->peripheral());
+  }
+  devices_.clear();
+  centralManager_ = platform::ble::CentralManager::create(
+      std::static_pointer_cast<platform::ble::CentralManagerDelegate>(shared_from_this()), std::move(transport));
+}
+
 void DeviceBLEManager::log(const std::string& text, uint64_t type) const {
   if (isSetupLoggingActivate_) myDebug::logMessage(text, type);
 }

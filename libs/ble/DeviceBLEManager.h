@@ -36,6 +36,9 @@ class DeviceBLEManager : public std::enable_shared_from_this<DeviceBLEManager>,
   // Created on first use with the platform's default radio.
   static std::shared_ptr<DeviceBLEManager> sharedManager();
 
+  // Binds the manager to another radio (the program's radio chosen after first use): the devices
+  // found on the old one are forgotten, their links ended.
+  void useTransport(std::shared_ptr<platform::ble::Transport> transport);
   void setDelegate(std::weak_ptr<DeviceBLEManagerDelegate> d) { delegate_ = std::move(d); }
   std::shared_ptr<DeviceBLEManagerDelegate> delegate() const { return delegate_.lock(); }
   bool isSetupLoggingActivate() const { return isSetupLoggingActivate_; }

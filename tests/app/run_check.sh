@@ -12,7 +12,7 @@ trap 'rm -rf "$ROOT"' EXIT
 failures=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; failures=$((failures + 1)); fi; }
 
-run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 180 "$SRC/scripts/run.sh" "${@:2}"; }
+run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 300 "$SRC/scripts/run.sh" "${@:2}"; }
 
 survivors() {
   local pid n=0
@@ -65,6 +65,8 @@ check "the setup from the add-camera row reads the sticker and reaches the model
 check "ready finds the camera the sticker names and opens its password page" 'echo "$out" | grep -- "-qrsetup-password.png" | grep -q "for the sticker.s MAC B0C5540DE005 and found Backyard (B0:C5:54:0D:E0:05) out of its box"'
 check "signed in inside the wizard, the account binds the sticker's camera" 'echo "$out" | grep -- "-qrsetup-finish.png" | grep -q "signed in inside the wizard as .*the account bound the camera: the finish page"'
 check "the cloud list shows the camera set up from its sticker" 'echo "$out" | grep -- "-qrsetup-done.png" | grep -q "the cloud list shows Backyard"'
+check "the Bluetooth LE camera is found by its QR setup name, unlocked and lists the home Wi-Fi twice" 'echo "$out" | grep -- "-setup-ble.png" | grep -q "the phone on \"Tessara Home\"; the camera found by its setup name TC-B200-E006, unlocked by its PIN, lists 3 Wi-Fi networks it sees: .*Tessara Home.*Tessara Home"'
+check "the Bluetooth LE camera joins the home Wi-Fi and its password page opens" 'echo "$out" | grep -- "-setup-ble-password.png" | grep -q "joined it and was found on the home network (B0:C5:54:0D:E0:06): its password page"'
 check "a join reaches the sign-in flow" 'echo "$out" | grep -- "-join.png" | grep -q "sign-in flow"'
 # The application menu from the cloud list and its settings page (numbers follow the steps before).
 for step in appmenu settings; do

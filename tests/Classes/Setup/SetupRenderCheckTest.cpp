@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Setup/SetupGallery.h"
+#include "Classes/UIKit/WirelessListCell.h"
 #include "SetupFixture.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Paths.h"
@@ -51,6 +52,55 @@ TEST_P(SetupRenderCheck, ScreenSizeRealContentAndItsSubject) {
       platform::paths::temporaryDirectory() / (std::string(screen.name) + (tablet ? "_iPad" : "") + ".png");
   ASSERT_TRUE(render::writePNG(*img, file.string()));
 }
+
+// The view lies whole inside each of its ancestors, up to the window: nothing clips it away.
+bool shownWhole(const View& v) {
+  const Point o = v.toWindow({0, 0});
+  const Rect r{o.x, o.y, v.bounds().width(), v.bounds().height()};
+  for (const View* a = v.superview().get(); a; a = a->superview().get()) {
+    const Point ao = a->toWindow({0, 0});
+    if (r.x() < ao.x - 0.5 || r.y() < ao.y - 0.5 || r.x() + r.width() > ao.x + a->bounds().width() + 0.5 ||
+        r.y() + r.height() > ao.y + a->bounds().height() + 0.5)
+      return false;
+  }
+  return true;
+}
+
+class SurveyRowsShown : public SetupRenderCheck {};
+
+// Each network row shows its signal picture (and its lock when the network has one) at the row's
+// right end, and the survey's refresh button is on the screen, on tablets as on phones.
+TEST_P(SurveyRowsShown, SignalLockAndRefreshInsideTheirRows) {
+  const bool tablet = std::get<1>(GetParam());
+  auto window = SetupGallery::build("setup-survey", tablet);
+  ASSERT_TRUE(window);
+  window->layoutIfNeeded();
+  platform::ui::testing::Driver driver(window);
+  const auto cells = driver.findAllOf<WirelessListCell>();
+  ASSERT_EQ(cells.size(), 4u) << driver.dump();
+  size_t locks = 0;
+  for (const auto& cell : cells) {
+    ASSERT_TRUE(cell->signalImageView && cell->needPasswordImageView);
+    EXPECT_TRUE(shownWhole(*cell->signalImageView)) << cell->ssidLabel->text();
+    const Point signal = cell->signalImageView->toWindow({0, 0});
+    const Point cellOrigin = cell->toWindow({0, 0});
+    // At the right end: within the last 60 points of the row.
+    EXPECT_GT(signal.x, cellOrigin.x + cell->bounds().width() - 60) << cell->ssidLabel->text();
+    if (!cell->needPasswordImageView->isHidden()) {
+      ++locks;
+      EXPECT_TRUE(shownWhole(*cell->needPasswordImageView)) << cell->ssidLabel->text();
+      EXPECT_LT(cell->needPasswordImageView->toWindow({0, 0}).x, signal.x);
+    }
+  }
+  EXPECT_EQ(locks, 3u);
+  auto refresh = driver.findByTestId("site-survey-refresh");
+  ASSERT_TRUE(refresh);
+  EXPECT_TRUE(shownWhole(*refresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, SurveyRowsShown,
+                         ::testing::Combine(::testing::Values(Screen{"setup-survey", "Home Net"}), ::testing::Bool()),
+                         [](const auto& info) { return std::get<1>(info.param) ? "tablet" : "phone"; });
 
 const Screen kScreens[] = {
     {"setup-password", "camera_setup"},

@@ -11,7 +11,9 @@
 #include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "Classes/UIKit/WirelessListCell.h"
 #include "SetupFixture.h"
+#include "peers/ble/RadioHost.h"
 #include "peers/ble/SetupPeripheral.h"
+#include "platform/ble/LoopbackTransport.h"
 #include "platform/ble/SimulatedRadio.h"
 #include "platform/net/WifiInfo.h"
 
@@ -535,6 +537,103 @@ TEST_P(SiteSurvey, BluetoothRoadSendsJoinsIsVerifiedAndOpensThePasswordPage) {
   EXPECT_EQ(sent.at("M"), "9");
   EXPECT_FALSE(peripheral->connected());
   EXPECT_EQ(passwordPagesOnStack(), 1u);
+}
+
+// The same road with the device in another place: the setup manager's radio is the loopback
+// transport to a radio host on 127.0.0.1, as the program reaches the home network's camera.
+TEST_P(SiteSurvey, BluetoothRoadOverTheLoopbackRadioReachesThePasswordPage) {
+  setPhoneSSID(kHome);
+  tessara::peers::RadioHost host("127.0.0.1", 0);
+  ASSERT_NE(host.port(), 0);
+  tessara::peers::SetupPeripheralConfig c;
+  c.name = kBLEName;
+  c.pin = kPin;
+  c.mac = kMac;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80&1=I=Cafe,M=1,S=0,E=0,p=40&2=I=Home%20Net,M=12,S=4,E=3,p=60";
+  auto remote = std::make_shared<tessara::peers::SetupPeripheral>(c);
+  host.addPeripheral(remote);
+  hub->setCurrentSetupDevModel(std::string("TC-3000"));
+  hub->setCurrentSetupDevSSID(std::string(kBLEName));
+  hub->setCurrentSetupDevPinCode(std::string(kPin));
+  hub->setSetupDeviceInfo(std::nullopt);
+  auto manager = DeviceBLEManager::sharedManager();
+  manager->useTransport(platform::ble::LoopbackTransport::create("127.0.0.1", host.port()));
+  struct Restore {
+    std::shared_ptr<DeviceBLEManager> m;
+    ~Restore() { m->useTransport(testRadio()); }
+  } restore{manager};
+  ASSERT_TRUE(pump([&] { return manager->isBluetoothOn(); }));
+  survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+  push(survey);
+  ASSERT_TRUE(pump([&] { return survey->wirelessDataArray().size() == 3; }, 30)) << driver().alertMessage();
+  EXPECT_FALSE(remote->locked());
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{kHome, kHome, "Cafe"}));
+  // The second band's row: its own dictionary goes to the device.
+  selectRow(1);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 200))
+      << driver().alertMessage() << " polls " << survey->checkCount();
+  const auto sent = remote->wifiSetting();
+  EXPECT_EQ(sent.at("I"), kHome);
+  EXPECT_EQ(sent.at("K"), kHomeKey);
+  EXPECT_EQ(sent.at("M"), platform::stringValue(survey->wirelessDataArray()[1].ap, "wirelessMode"));
+  ASSERT_TRUE(hub->getSetupDeviceInfo());
+  EXPECT_EQ(hub->getSetupDeviceInfo()->mac(), std::optional<std::string>(kMac));
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
+  // Locked again and let go once verified.
+  ASSERT_TRUE(pump([&] { return !host.isConnected(remote->identifier()); }, 30));
+}
+
+// The device joined but reports no address ("0.0.0.0" or nothing): no scan for it, an alert.
+TEST_P(SiteSurvey, BluetoothDeviceWithoutAnAddressAfterTheJoinAlerts) {
+  for (const char* ip : {"0.0.0.0", ""}) {
+    SCOPED_TRACE(ip);
+    setPhoneSSID(kHome);
+    tessara::peers::SetupPeripheralConfig c;
+    c.firmware = "1.0.2";
+    c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+    c.ip = ip;
+    addPeripheral(c);
+    ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+    selectRow(0);
+    ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+    ASSERT_NO_FATAL_FAILURE(tapNext());
+    auto d = driver();
+    ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 200)) << survey->checkCount();
+    EXPECT_EQ(d.alertMessage(), platform::localizedString("ROUTERSTATUSVC_MSG_HINT_UNKNOWN_IP"));
+    EXPECT_EQ(peripheral->count("R A104"), 1u);
+    // No verification follows: the camera on the LAN is never looked for, no password page.
+    advance(30);
+    EXPECT_EQ(survey->checkSSIDCount(), 0u);
+    EXPECT_EQ(passwordPagesOnStack(), 0u);
+    ASSERT_TRUE(d.answerAlert("UI_BTN_OK")) << d.lastError();
+    survey->backbarbuttonClick();
+    advance(1);
+  }
+}
+
+// Found on the LAN, the camera refuses its cloud information (268): the failure shows and the
+// device is locked again with its PIN (whose completion hands over to one password page).
+TEST_P(SiteSurvey, BluetoothRoadWhoseCloudInformationFailsLocksTheDeviceAndAlerts) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  addPeripheral(c);
+  device->refuse("2", 1000);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  selectRow(0);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return device->requestCount("2") > 0; }, 200)) << driver().alertMessage();
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagError, 120)) << driver().alertMessage();
+  EXPECT_FALSE(driver().alertMessage().empty());
+  ASSERT_TRUE(pump([&] { return peripheral->locked(); }, 30));
+  EXPECT_GE(peripheral->count("W A001 M=1"), 1u);
+  advance(5);
+  EXPECT_LE(passwordPagesOnStack(), 1u);
 }
 
 TEST_P(SiteSurvey, BluetoothRoadWithoutASetupRecordFindsTheDeviceByItsBluetoothFeature) {

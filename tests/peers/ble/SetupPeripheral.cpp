@@ -138,7 +138,12 @@ std::string SetupPeripheral::readValue(const std::string& ch) {
   if (ch == "A200") return "M=" + config_.mac + ";F=" + config_.firmware;
   if (ch == "A103") {
     if (stateReads_ < 0) return "S=0";
-    return stateReads_-- > 0 ? "S=2" : "S=1";
+    if (stateReads_-- > 0) return "S=2";
+    if (!joinTold_ && config_.onJoined) {
+      joinTold_ = true;
+      config_.onJoined(wifi_);
+    }
+    return "S=1";
   }
   if (ch == "A104") return "I=" + config_.ip;
   if (ch == "A100") {

@@ -7,6 +7,7 @@
 // "A001" and "A200" with the ATT error "insufficient authentication" (14).
 // Misbehaviour on demand: failing reads and writes, "error <code>" answers, slow answers, refused
 // connections, and (through the radio) a dropped link.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,9 @@ struct SetupPeripheralConfig {
   size_t pieceSize = 0;  // 0: the whole list in one read
   int joinReads = 2;     // state reads answered "2" before "1"
   bool advertiseSetupService = true;
+  // Told once, when the join is reported done ("1"), with the Wi-Fi setting the device took (on
+  // the radio's thread, under the device's lock: it must not call the device back).
+  std::function<void(const std::map<std::string, std::string>&)> onJoined;
 };
 
 class SetupPeripheral : public platform::ble::SimulatedPeripheral {
@@ -84,7 +88,7 @@ class SetupPeripheral : public platform::ble::SimulatedPeripheral {
   std::vector<std::string> log_;
   size_t page_ = 0;
   int stateReads_ = -1;  // -1: not joining
-  bool refuse_ = false, endless_ = false, connected_ = false;
+  bool refuse_ = false, endless_ = false, connected_ = false, joinTold_ = false;
 };
 
 }  // namespace tessara::peers

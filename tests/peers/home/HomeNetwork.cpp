@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "peers/ble/RadioHost.h"
+#include "peers/ble/SetupPeripheral.h"
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
@@ -91,6 +93,7 @@ HomeNetwork::~HomeNetwork() {
   // Tunnels first: their device ends reach into the devices.
   relays_.clear();
   cloudCameras_.clear();
+  radio_.reset();
   lan_.reset();
   signalling_.reset();
   setupCameraSettings_.reset();
@@ -390,6 +393,22 @@ Value HomeNetwork::featureDocument(const std::string& contentBase) {
                {{"iPhone_app", apps.is_array() ? apps : Value::array()},
                 {"iPad_app", apps.is_array() ? apps : Value::array()}}}};
   }
+  // The camera in Bluetooth LE setup: a model of its own.
+  if (const Value b = member(demo(), "ble_camera"); b.is_object() && !text(b, "model").empty()) {
+    Value features = member(b, "features");
+    if (!features.is_array()) features = Value::array();
+    doc["Device"][text(b, "group")][text(b, "model")] =
+        Value{{"Hardware",
+               {{text(b, "hw_ver"),
+                 {{"Setup_qig", b.contains("setup_qig") ? b.at("setup_qig") : Value{{"manual", Value::array()}}},
+                  {"Feature", {{"default", features}}},
+                  {"Push_sub", Value::object()},
+                  {"NotSupportSite", Value::array()},
+                  {"ForceUpgrade", Value::array()}}}}},
+              {"Config",
+               {{"iPhone_app", apps.is_array() ? apps : Value::array()},
+                {"iPad_app", apps.is_array() ? apps : Value::array()}}}};
+  }
   const Value models = member(cloudCameras(), "models");
   for (const auto& [model, m] : models.items()) {
     const std::string group = text(m, "group");
@@ -481,6 +500,71 @@ void HomeNetwork::startLan() {
   if (writeStickerPNG(sticker.string(), {stickerCode(boxed.model, boxed.hwVer, boxed.cloudNumber, boxed.mac,
                                                      text(setup, "access_point"), "")}))
     stickerFile_ = sticker;
+}
+
+namespace {
+std::string percentEncoded(const std::string& text) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void HomeNetwork::startRadio() {
+  const Value ble = member(demo(), "ble_camera");
+  const Value wifi = member(demo(), "home_wifi");
+  // Its discovery side: out of its box, silent until the camera is on the home Wi-Fi.
+  WcpDeviceConfig lanSide;
+  lanSide.mac = text(ble, "mac");
+  lanSide.model = text(ble, "model");
+  lanSide.name = text(ble, "name");
+  lanSide.hwVer = text(ble, "hw_ver");
+  lanSide.password.clear();
+  lanSide.registered = false;
+  lanSide.ip = "127.0.0.1";
+  lanSide.curIP = "127.0.0.1";
+  lanSide.cloudNumber = text(ble, "tessara_id");
+  bleDevice_ = &lan_->addDevice(lanSide);
+  bleDevice_->setSilent(true);
+
+  SetupPeripheralConfig c;
+  c.identifier = "6F1C2A34-0000-4000-8000-" + std::string("0000") + [&] {
+    std::string mac = text(ble, "mac");
+    std::erase(mac, ':');
+    return mac.substr(mac.size() > 8 ? mac.size() - 8 : 0);
+  }();
+  c.name = text(ble, "ble_name");
+  c.pin = text(ble, "pin");
+  c.mac = text(ble, "mac");
+  c.firmware = text(ble, "firmware");
+  c.ip = "127.0.0.1";
+  c.joinReads = 1;  // "2" once, then joined: the run waits one poll, not two
+  // The home network on two bands (mode 9 and 12), and a neighbour's.
+  const std::string home = percentEncoded(text(wifi, "ssid"));
+  c.apList = "0=I=" + home + ",M=9,S=4,E=3,p=82&1=I=" + percentEncoded(text(ble, "neighbour_wifi")) +
+             ",M=9,S=4,E=3,p=41&2=I=" + home + ",M=12,S=4,E=3,p=66";
+  WcpDevicePeer* lanCamera = bleDevice_;
+  const std::string ssid = text(wifi, "ssid"), key = text(wifi, "key");
+  // On the home Wi-Fi only with its key: then the LAN hears it.
+  c.onJoined = [lanCamera, ssid, key](const std::map<std::string, std::string>& setting) {
+    auto at = [&](const char* k) {
+      auto it = setting.find(k);
+      return it == setting.end() ? std::string() : it->second;
+    };
+    if (at("I") == ssid && at("K") == key) lanCamera->setSilent(false);
+  };
+  bleCamera_ = std::make_shared<SetupPeripheral>(c);
+  radio_ = std::make_unique<RadioHost>("127.0.0.1", 0);
+  radio_->addPeripheral(bleCamera_);
 }
 
 void HomeNetwork::startDevices() {
@@ -593,6 +677,7 @@ void HomeNetwork::startDevices() {
   // The LAN's cameras report this camera's loopback address and port as their own, so a page
   // opened from the local list streams from it.
   startLan();
+  startRadio();
 
   RouterPeer::Options ro;
   ro.password = text(member(demo(), "router"), "password");
@@ -827,7 +912,11 @@ Value HomeNetwork::describe() const {
                       {"http_port", setupCamera_ ? setupCamera_->http().port() : 0},
                       {"https_port", setupCamera_ ? setupCamera_->https().port() : 0},
                       {"reset_path", kSetupResetPath}}},
-               {"camera_frames", stickerFile_.string()}};
+               {"camera_frames", stickerFile_.string()},
+               {"ble", Value{{"address", radio_ ? radio_->address() : std::string()},
+                             {"port", radio_ ? radio_->port() : 0},
+                             {"tessara_id", member(member(demo(), "ble_camera"), "tessara_id")},
+                             {"mac", member(member(demo(), "ble_camera"), "mac")}}}};
 }
 
 bool HomeNetwork::writeDescription(const std::filesystem::path& file) const {

@@ -21,6 +21,8 @@ class RelayTcpServer;
 namespace tessara::peers {
 
 class CameraPeer;
+class RadioHost;
+class SetupPeripheral;
 struct HttpPeerRequest;
 class CameraSettingsPeer;
 class CloudRestPeer;
@@ -88,12 +90,18 @@ class HomeNetwork {
   // registered yet (each can misbehave on demand).
   WcpDevicePeer& lanCamera() { return *lanCamera_; }
   WcpDevicePeer& joinableCamera() { return *joinableCamera_; }
+  // The camera in Bluetooth LE setup ("ble_camera" of the peers settings) on the home's radio
+  // host, and its discovery side on the LAN, which answers once the camera joined the home Wi-Fi.
+  RadioHost& radio() { return *radio_; }
+  SetupPeripheral& bleCamera() { return *bleCamera_; }
+  WcpDevicePeer& bleCameraOnLan() { return *bleDevice_; }
 
  private:
   void startCloud();
   void startDevices();
   void startLan();
   void startTunnels();
+  void startRadio();
   // The device list and its details as the cloud answers them (the out-of-box camera included
   // once bound, with the password it was given over discovery).
   std::pair<std::string, std::string> accountBodies() const;
@@ -144,6 +152,9 @@ class HomeNetwork {
   std::atomic<bool> setupBound_{false};
   WcpDevicePeer* lanCamera_ = nullptr;       // owned by lan_
   WcpDevicePeer* joinableCamera_ = nullptr;  // owned by lan_
+  WcpDevicePeer* bleDevice_ = nullptr;       // owned by lan_
+  std::shared_ptr<SetupPeripheral> bleCamera_;
+  std::unique_ptr<RadioHost> radio_;  // its joins reach into the LAN: goes before it
 };
 
 }  // namespace tessara::peers
