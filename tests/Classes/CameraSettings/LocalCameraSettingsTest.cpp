@@ -1,9 +1,13 @@
 // The settings root and Wi-Fi page of a local camera, as the local list opens them (its MAC under
 // "korvono"), on the real hub, integrator and camera connection against a simulated camera on
 // 127.0.0.1: the camera's answers reach the pages, the switches act on the camera and the stores
-// (password validation among them, which only a local camera has), and a Wi-Fi move reaches the
-// camera without any cloud part.
+// (password validation among them, which only a local camera has), a Wi-Fi move reaches the
+// camera without any cloud part, and the recording schedule and repeater pages' applies read back
+// from the camera, whose recorder support decides the schedule rows.
 #include "Classes/CameraSettings/IPCamSetting.h"
+#include "Classes/CameraSettings/IPCamSetting_RepeaterVC.h"
+#include "Classes/CameraSettings/IPCamSetting_ScheduleRecord.h"
+#include "Classes/CameraSettings/IPCamSetting_ScheduleRecordRepeat.h"
 #include "Classes/CameraSettings/IPCamSetting_WirelessTVC.h"
 #include "Classes/CameraSettings/UITableViewSnapshotCell.h"
 #include "Classes/Core/AppGlobals.h"
@@ -33,7 +37,8 @@ struct Watcher : CameraDelegate {
 
 class LocalCameraSettings : public HubOnIdiom {
  protected:
-  const std::vector<std::string> features = {"MD", "SD", "WIFI", "PTZ", "LED", "PRIVACY", "2WF", "2WA"};
+  const std::vector<std::string> features = {"MD",  "SD",  "WIFI",    "PTZ",    "LED",
+                                             "PRIVACY", "2WF", "2WA", "SDCARD", "REPEATER"};
 
   void SetUp() override {
     HubOnIdiom::SetUp();
@@ -127,6 +132,31 @@ class LocalCameraSettings : public HubOnIdiom {
     resetPresenter();
     settle();
     return page;
+  }
+  // A group page as the root opens it: the record parsed from the camera's configuration.
+  template <class Page>
+  std::shared_ptr<Page> groupPage(const std::string& name) {
+    auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
+    if (!page) return nullptr;
+    IPCamSettingData r;
+    r.parseAllData(hub->camGetConfigureInfo(kMac));
+    page->setPageArguments(Value{{"infoDict", localInfo()}});
+    page->setSettingData(std::make_shared<const IPCamSettingData>(r));
+    nav()->pushViewController(page, false);
+    settle();
+    return page;
+  }
+  // The camera's configuration read again (as a later opening reads it), as a record, once the
+  // hub's record of it shows what `arrived` looks for.
+  IPCamSettingData readBack(const std::function<bool(const IPCamSettingData&)>& arrived) {
+    device->deviceObject.camera()->getConfigures();
+    IPCamSettingData r;
+    EXPECT_TRUE(waitFor([&] {
+      r = IPCamSettingData();
+      r.parseAllData(hub->camGetConfigureInfo(kMac));
+      return arrived(r);
+    })) << hub->camGetConfigureInfo(kMac).dump().substr(0, 600);
+    return r;
   }
   std::shared_ptr<platform::ui::Switch> switchOf(IPCamSetting& page, int64_t code) {
     page.table()->scrollToRowAtIndexPath(IndexPath::forRow(0, sectionOfRow(page, code)),
@@ -264,6 +294,117 @@ TEST_P(LocalCameraSettings, WirelessPageMovesTheCamera) {
   if (!tablet()) EXPECT_TRUE(waitFor([&] { return !hub->isShowProgressHUD(); }));
   isListRefreshPending = false;
   settle();  // the way back's slide ends
+}
+
+// The recording schedule as the camera holds it (Monday 08:00 to 18:00), a day added on the page,
+// sent in one recorder request and read back from the camera.
+TEST_P(LocalCameraSettings, ScheduleAppliedAndReadBack) {
+  // Scheduled, not on detection (a detection trigger would decide how to record instead).
+  settings->setRecorder({{"recordEnable", "1"}, {"byMotion", "0"}, {"bySound", "0"}, {"continuous", "0"},
+                         {"schedule", "1"}, {"itemSize", "1"}, {"item01", "1,08,00,1,18,00"}});
+  readBack([](const IPCamSettingData& r) { return r.recorder_scheduleMode; });
+  auto page = groupPage<IPCamSetting_ScheduleRecord>("IPCamSetting_ScheduleRecord");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->rowKeys().size(), 4u) << ::testing::PrintToString(page->rowKeys());
+  EXPECT_FALSE(page->continueSwitch()->isOn());
+  EXPECT_EQ(page->originData().recorder_scheduleDay, std::optional<std::string>("2"));
+  EXPECT_EQ(page->originData().recorder_scheduleTimeStart, std::optional<std::string>("08:00:00"));
+  EXPECT_EQ(page->originData().recorder_scheduleTimeStop, std::optional<std::string>("18:00:00"));
+  auto days = page->openRepeat();
+  settle();
+  ASSERT_NE(days, nullptr);
+  ASSERT_TRUE(driver->selectRow(days->table(), IndexPath::forRow(6, 0))) << driver->lastError();  // Saturday
+  settle();
+  nav()->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(page->modifiedData().recorder_scheduleDay, std::optional<std::string>("66"));
+  auto posts = [&] {
+    size_t n = 0;
+    for (const auto& r : camera->http().requests())
+      n += r.path == "/cgi/admin/recorder.cgi" && r.method == "POST" && r.authorized;
+    return n;
+  };
+  const size_t before = posts();
+  ASSERT_TRUE(page->controlPanel()->isShow());
+  ASSERT_TRUE(driver->tap(page->controlPanel()->buttons().back())) << driver->lastError();
+  ASSERT_TRUE(waitFor([&] { return posts() > before; }));
+  const IPCamSettingData back = readBack([](const IPCamSettingData& r) { return r.recorder_scheduleDay == "66"; });
+  EXPECT_EQ(posts(), before + 1) << "one recorder request";
+  const tessara::peers::CameraSettingsPeer::Fields expected = {
+      {"recordEnable", "1"}, {"profileID", "2"}, {"recycle", "1"},  {"continuous", "0"},
+      {"schedule", "1"},     {"byMotion", "0"},  {"bySound", "0"},  {"itemSize", "2"},
+      {"item01", "1,08,00,1,18,00"},             {"item02", "6,08,00,6,18,00"}};
+  EXPECT_EQ(settings->recorder(), expected);
+  EXPECT_TRUE(back.recorder_enable);
+  EXPECT_TRUE(back.recorder_scheduleMode);
+  EXPECT_EQ(back.recorder_scheduleDay, std::optional<std::string>("66"));
+  EXPECT_EQ(back.recorder_scheduleTimeStart, std::optional<std::string>("08:00:00"));
+  EXPECT_EQ(back.recorder_scheduleTimeStop, std::optional<std::string>("18:00:00"));
+  // The camera's confirmation is adopted: nothing left to apply.
+  EXPECT_TRUE(waitFor([&] { return !page->isModified(); }));
+}
+
+// What the camera's recorder says it supports decides the rows, whatever it records.
+TEST_P(LocalCameraSettings, ScheduleRowsFollowWhatTheCameraSupports) {
+  settings->setRecorder({{"recordEnable", "1"}, {"byMotion", "0"}, {"bySound", "0"}, {"continuous", "0"},
+                         {"schedule", "1"}, {"itemSize", "1"}, {"item01", "1,08,00,1,18,00"}});
+  using K = IPCamSetting_ScheduleRecord;
+  struct Case {
+    bool recording, scheduleMode;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {true, true, {K::kRowEnable, K::kRowContinue, K::kRowRepeat, K::kRowDuration}},
+      // No choice of mode: the switch alone.
+      {true, false, {K::kRowEnable}},
+      // No recording support: no switch to show, the rest needs recording on.
+      {false, true, {}},
+      {false, false, {}},
+  };
+  struct Restore {
+    tessara::peers::CameraSettingsPeer& s;
+    ~Restore() { s.setRecorderSupport(true, true); }
+  } restore{*settings};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.recording ? "recording" : "no recording") + (c.scheduleMode ? ", modes" : ", no modes"));
+    settings->setRecorderSupport(c.recording, c.scheduleMode);
+    readBack([&](const IPCamSettingData& r) {
+      return r.recorder_supportRecord == c.recording && r.recorder_supportScheduleMode == c.scheduleMode;
+    });
+    auto page = groupPage<IPCamSetting_ScheduleRecord>("IPCamSetting_ScheduleRecord");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->rowKeys(), c.rows);
+    EXPECT_EQ(page->table()->numberOfRowsInSection(0), static_cast<int64_t>(c.rows.size()));
+    nav()->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// The repeater switched on from its page takes the joined network's name and key, reaches the
+// camera in its one write, and reads back on.
+TEST_P(LocalCameraSettings, RepeaterAppliedAndReadBack) {
+  settings->set("/wireless.cgi", "WirelessMode", "0");
+  settings->set("/wireless.cgi", "APSSID", "");
+  // No name of its own for the repeated network yet: the page offers the joined one.
+  settings->set("/wireless.cgi", "APExtendName", "0");
+  readBack([](const IPCamSettingData& r) {
+    return r.repeater_isSetting && !r.repeater_status && r.repeater_APExtendName == "0";
+  });
+  auto page = groupPage<IPCamSetting_RepeaterVC>("IPCamSetting_RepeaterVC");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(driver->toggleSwitch(page->enableSwitch())) << driver->lastError();
+  settle();
+  EXPECT_EQ(page->modifiedData().repeater_APSSID, std::optional<std::string>("home"));
+  ASSERT_TRUE(page->controlPanel()->isShow());
+  page->onPanelClick(platform::localizedString("UI_BTN_APPLY"));
+  ASSERT_TRUE(waitFor([&] { return settings->value("/wireless.cgi", "WirelessMode") == "1"; }));
+  EXPECT_EQ(settings->value("/wireless.cgi", "APSSID"), "home");
+  EXPECT_EQ(settings->value("/wireless.cgi", "APWEPEncryption"), "4");
+  EXPECT_EQ(settings->value("/wireless.cgi", "APPreSharedKey"), "homekey1") << "the joined network's key";
+  EXPECT_FALSE(driver->hasAlert());
+  const IPCamSettingData back = readBack([](const IPCamSettingData& r) { return r.repeater_status; });
+  EXPECT_EQ(back.repeater_APSSID, std::optional<std::string>("home"));
+  EXPECT_TRUE(waitFor([&] { return !page->isModified(); })) << "the camera's confirmation is adopted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, LocalCameraSettings, ::testing::Bool(), idiomName);
