@@ -368,8 +368,10 @@ TEST_P(LocalCameraSettings, ScheduleRowsFollowWhatTheCameraSupports) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.recording ? "recording" : "no recording") + (c.scheduleMode ? ", modes" : ", no modes"));
     settings->setRecorderSupport(c.recording, c.scheduleMode);
+    // (The schedule written above read too: the first case's support is the record's from the start.)
     readBack([&](const IPCamSettingData& r) {
-      return r.recorder_supportRecord == c.recording && r.recorder_supportScheduleMode == c.scheduleMode;
+      return r.recorder_supportRecord == c.recording && r.recorder_supportScheduleMode == c.scheduleMode &&
+             (!c.scheduleMode || r.recorder_scheduleMode);
     });
     auto page = groupPage<IPCamSetting_ScheduleRecord>("IPCamSetting_ScheduleRecord");
     ASSERT_NE(page, nullptr);
