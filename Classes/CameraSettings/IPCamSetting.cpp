@@ -569,9 +569,18 @@ std::shared_ptr<View> IPCamSetting::viewForHeaderInSection(TableView& tv, int64_
     header->addSubview(label);
     return header;
   }
+  headersWidth_ = tv.bounds().width();
   auto h = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
   h->setText(L(key));
   return h;
+}
+
+void IPCamSetting::viewDidLayoutSubviews() {
+  RebootFormVC::viewDidLayoutSubviews();
+  // The tablet's headers take the table's width when made; the page may be made before the split
+  // view gives it its narrower detail column, and underlines of the wider table would run past
+  // the cells to the screen's edge.
+  if (isPad() && m_table && headersWidth_ >= 0 && m_table->bounds().width() != headersWidth_) reloadTable();
 }
 
 double IPCamSetting::footerHeight(TableView& tv, int64_t section) const {

@@ -124,6 +124,7 @@ class IPCamSetting : public RebootFormVC,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   unsigned supportedInterfaceOrientations() const override;
   bool shouldAutorotate() const override { return false; }
 
@@ -262,6 +263,8 @@ class IPCamSetting : public RebootFormVC,
   std::weak_ptr<PageCTLDelegate> m_pageCTLDelegate;
 
   bool _delayAction = false;
+  // The table width the tablet's section headers were made for (-1: none made yet).
+  double headersWidth_ = -1;
   bool _isChangingDeviceImage = false;
   bool _isEnteringMDSetting = false;
   bool _isPrivacyMode = false;

@@ -4,6 +4,7 @@
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "platform/ui/AlertView.h"
 
 namespace {
@@ -41,6 +42,17 @@ TEST_P(IPCamSettingTest, KeepsItsOwnDeviceAndAddressesTheCamera) {
     EXPECT_EQ(page->title(), platform::localizedString("SETTING_TITLE"));
   ASSERT_FALSE(bar->pages.empty());
   EXPECT_EQ(bar->pages.back(), 3);
+  if (tablet()) {
+    // The headers end with the cells in the detail column, whatever width the table had first.
+    window->layoutIfNeeded();
+    platform::RunLoop::main().runUntilIdle();
+    const double width = page->table()->bounds().width();
+    ASSERT_LT(width, window->bounds().width()) << "the detail column is narrower than the screen";
+    auto header = std::dynamic_pointer_cast<UnderlinedTableViewHeader>(page->table()->headerViewForSection(0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_LE(header->frame().maxX(), width);
+    EXPECT_LE(header->frame().x() + header->underline()->frame().maxX(), width - 35);
+  }
 
   // The local list puts the MAC under "korvono": still a local camera.
   auto local = std::make_shared<IPCamSetting>();
