@@ -71,7 +71,7 @@ StepOutcome localWirelessStep(AppRun& run) {
   nav->pushViewController(page, true);
   platform::RunLoop::main().runUntil(
       [&] { return !page->wirelessDataArray().empty() && !run.hub->isShowProgressHUD(); }, kWirelessDeadline);
-  settleFor(run, 800);
+  settleFor(run, 400);
   run.screen = run.window;
   // Closed once drawn: the live page is on top again for the steps after.
   std::weak_ptr<platform::ui::NavigationController> weakNav = nav;
@@ -98,7 +98,7 @@ StepOutcome cloudWirelessRemindStep(AppRun& run) {
     if (auto p = std::dynamic_pointer_cast<IPCamSetting>(vc)) page = p;
   if (!page) return {false, "camera Wi-Fi: the camera settings page is not open"};
   nav->popToViewController(page, false);
-  settleFor(run, 500);
+  settleFor(run, 200);
   const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
   if (section < 0) return {false, "camera Wi-Fi: the settings page has no Wi-Fi row"};
   const bool overTunnel = page->lastConnType() != 1;
@@ -112,7 +112,7 @@ StepOutcome cloudWirelessRemindStep(AppRun& run) {
   platform::RunLoop::main().runUntil(
       [&] { return (remind = std::dynamic_pointer_cast<IPCamSetting_WirelessRemind>(nav->topViewController())) != nullptr; },
       std::chrono::seconds(5));
-  settleFor(run, 800);
+  settleFor(run, 400);
   run.screen = run.window;
   if (!remind) return {false, "camera Wi-Fi: the Wi-Fi row opened no reminder, " + nav->topViewController()->className()};
   std::weak_ptr<platform::ui::NavigationController> weakNav = nav;
