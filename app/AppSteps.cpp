@@ -6,6 +6,7 @@
 
 #include "AppRun.h"
 #include "LocalRecordingSteps.h"
+#include "CameraSettingsSteps2.h"
 #include "RecordingSteps.h"
 #include "BleSetupSteps.h"
 #include "SetupSteps.h"
@@ -3292,6 +3293,16 @@ const std::vector<Step>& steps() {
       {"clip", clipStep, {}},
       {"camsettings", cameraSettingsStep, [](const AppRun& r) { return r.tablet; }},
       {"camsettings-timezone", timeZoneStep, [](const AppRun& r) { return r.tablet; }},
+      {"camsettings-activearea", activeAreaStep, [](const AppRun& r) { return r.tablet; }},
+      {"camsettings-soundlevel", soundLevelStep, [](const AppRun& r) { return r.tablet; }},
+      {"camsettings-temperature", temperatureStep, [](const AppRun& r) { return r.tablet; }},
+      {"camsettings-temperaturerange",
+       [](AppRun& r) {
+         StepOutcome o = temperatureRangeStep(r);
+         r.afterScreen = [&r] { leaveCameraSettings(r); };
+         return o;
+       },
+       [](const AppRun& r) { return r.tablet; }},
       {"openurl", openURLStep, [](const AppRun& r) { return !r.openURL.empty(); }},
       {"push", pushStep, [](const AppRun& r) { return !r.push.is_null(); }},
       {"tablet", tabletSplit, {}},
@@ -3300,6 +3311,7 @@ const std::vector<Step>& steps() {
       {"emptylist", emptyListPanel, {}},
       {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
       {"locallive", localLive, [](const AppRun& r) { return !r.tablet; }},
+      {"locallive-wifi", localWirelessStep, [](const AppRun& r) { return !r.tablet; }},
       {"qrsetup", qrSetupStep, [](const AppRun& r) { return !r.tablet; }},
       {"qrsetup-password", qrSetupPasswordStep, [](const AppRun& r) { return !r.tablet; }},
       {"qrsetup-signin", qrSetupSignInStep, [](const AppRun& r) { return !r.tablet; }},
@@ -3325,6 +3337,7 @@ const std::vector<Step>& steps() {
       {"camsettings-soundlevel", soundLevelStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-temperature", temperatureStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-temperaturerange", temperatureRangeStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-wifiremind", cloudWirelessRemindStep, [](const AppRun& r) { return !r.tablet; }},
       // The router's clients, opened from the cloud list's router.
       {"router-clients", routerClientsStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-client", routerClientStep, [](const AppRun& r) { return !r.tablet; }},

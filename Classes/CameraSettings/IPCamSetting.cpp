@@ -45,6 +45,8 @@ constexpr uint64_t kEvConfigAnswer = 0x511;
 constexpr uint64_t kEvBootupMusic = 0x52B;
 constexpr uint64_t kAccountError = 0x119;
 constexpr int64_t kTagNotice = 2305;
+// The tablet title's margin in the navigation bar.
+constexpr double kTitleInset = 12;
 constexpr int64_t kTagApply = 2308;
 constexpr int64_t kTagDiscard = 2309;
 constexpr uint64_t kHudInView = 2;
@@ -221,8 +223,8 @@ void IPCamSetting::viewWillAppear(bool animated) {
       m_title->setText(L("SETTING_TITLE"));
       m_title->setTestId("camsettings-title");
     }
-    navigationItem().setTitleView(m_title);
     navigationItem().setHidesBackButton(true);
+    fitTitleBesidePageBar();
   } else {
     setTitle(L("SETTING_TITLE"));
     navigationItem().setLeftBarButtonItem(
@@ -569,9 +571,36 @@ std::shared_ptr<View> IPCamSetting::viewForHeaderInSection(TableView& tv, int64_
     header->addSubview(label);
     return header;
   }
+  headersWidth_ = tv.bounds().width();
   auto h = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
   h->setText(L(key));
   return h;
+}
+
+void IPCamSetting::viewDidLayoutSubviews() {
+  RebootFormVC::viewDidLayoutSubviews();
+  // The tablet's headers take the table's width when made; the page may be made before the split
+  // view gives it its narrower detail column, and underlines of the wider table would run past
+  // the cells to the screen's edge.
+  if (isPad() && m_table && headersWidth_ >= 0 && m_table->bounds().width() != headersWidth_) reloadTable();
+  fitTitleBesidePageBar();
+}
+
+void IPCamSetting::fitTitleBesidePageBar() {
+  if (!isPad() || !m_title) return;
+  auto nav = navigationController();
+  auto bar = nav ? nav->navigationBar() : nullptr;
+  const double barWidth = bar ? bar->bounds().width() : view()->bounds().width();
+  // The page bar fills the bar's right side: a centred title would have no room at all, so the
+  // title takes the left side up to the page bar.
+  double right = 0;
+  for (const auto& it : navigationItem().rightBarButtonItems())
+    if (auto v = it ? it->barView() : nullptr) right += v->frame().width() + 4;
+  const double width = std::max(0.0, barWidth - right - 2 * kTitleInset);
+  auto item = navigationItem().leftBarButtonItem();
+  if (item && item->customView() == m_title && m_title->frame().width() == width) return;
+  m_title->setFrame({kTitleInset, 12, width, 24});
+  navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(m_title));
 }
 
 double IPCamSetting::footerHeight(TableView& tv, int64_t section) const {

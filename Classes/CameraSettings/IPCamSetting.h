@@ -124,6 +124,9 @@ class IPCamSetting : public RebootFormVC,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  // The tablet's title, left in the bar beside the page bar (centred it had no room there).
+  void fitTitleBesidePageBar();
   unsigned supportedInterfaceOrientations() const override;
   bool shouldAutorotate() const override { return false; }
 
@@ -262,6 +265,8 @@ class IPCamSetting : public RebootFormVC,
   std::weak_ptr<PageCTLDelegate> m_pageCTLDelegate;
 
   bool _delayAction = false;
+  // The table width the tablet's section headers were made for (-1: none made yet).
+  double headersWidth_ = -1;
   bool _isChangingDeviceImage = false;
   bool _isEnteringMDSetting = false;
   bool _isPrivacyMode = false;

@@ -317,6 +317,166 @@ TEST_P(CameraSettingsHome, TimeZoneAppliedAndReadBack) {
   settle();  // the pop's animation ends
 }
 
+// The cloud's refusal of the new name comes as an account answer 0x119: its text in alert 2305;
+// the account's other answers are not the page's concern. The camera keeps the new name.
+TEST_P(CameraSettingsHome, AccountRefusalOfTheNameIsShown) {
+  auto page = openSettings();
+  ASSERT_NE(page, nullptr);
+  auto field = nameField(*page);
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(driver->focus(field));
+  field->setText("");
+  driver->typeText(field, "Porch-3");
+  ASSERT_TRUE(driver->pressReturn(field));
+  ASSERT_TRUE(waitFor([&] { return cam().cameraName() == "Porch-3"; })) << cam().cameraName();
+  hub->forceCloseProgressHUD();
+  resetPresenter();
+  settle();
+  struct Case {
+    uint64_t event;
+    bool shown;
+  };
+  for (const Case c : {Case{0x10E, false}, Case{0x11B, false}, Case{0x119, true}}) {
+    SCOPED_TRACE(c.event);
+    resetPresenter();
+    page->onTessaraAccountDidReceiveData(TessaraAccountResponseData{c.event, "[A] name refused", {}});
+    settle();
+    ASSERT_EQ(driver->hasAlert(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(driver->alertTag(), 2305);
+    EXPECT_EQ(driver->alertTitle(), "");
+    EXPECT_EQ(driver->alertMessage(), "[A] name refused");
+  }
+  EXPECT_EQ(cam().cameraName(), "Porch-3");
+}
+
+// A camera that never answers the rename: the page bar stays off while the page waits, and the
+// camera connection's time-out (before the page's own minute) gives it back.
+TEST_P(CameraSettingsHome, UnansweredRenameKeepsTheBarOffUntilTheTimeOut) {
+  auto page = openSettings();
+  ASSERT_NE(page, nullptr);
+  const std::string before = cam().cameraName();
+  auto& http = home()->camera().http();
+  http.misbehave("/config/camera_info.cgi", {tessara::peers::HttpPeer::Misbehaviour::Stall, 500, 0, -1});
+  struct Behave {
+    tessara::peers::HttpPeer& h;
+    ~Behave() { h.behave("/config/camera_info.cgi"); }
+  } behave{http};
+  const size_t asked = http.requestCount("/config/camera_info.cgi");
+  auto field = nameField(*page);
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(driver->focus(field));
+  field->setText("");
+  driver->typeText(field, "Silent-1");
+  ASSERT_TRUE(driver->pressReturn(field));
+  // The request reached the camera, which holds it.
+  ASSERT_TRUE(waitFor([&] { return http.requestCount("/config/camera_info.cgi") > asked; }));
+  bar->calls.clear();
+  ASSERT_TRUE(page->isTiming());
+  // The camera connection gives up at 50 s and the page's own wait at 60 s: the bar comes back
+  // at the first, not before.
+  int waited = 0;
+  while (page->isTiming() && waited < 70) {
+    platform::RunLoop::main().advanceSeconds(1);
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
+    ++waited;
+    if (page->isTiming())
+      for (const auto& c : bar->calls) ASSERT_FALSE(c.first) << "the bar came back at " << waited << " s";
+  }
+  EXPECT_GE(waited, 45);
+  EXPECT_LE(waited, static_cast<int>(IPCamSetting::kConfirmWaitSeconds));
+  EXPECT_FALSE(page->isTiming());
+  if (tablet()) {
+    ASSERT_FALSE(bar->calls.empty());
+    EXPECT_EQ(bar->calls.back(), std::make_pair(true, int64_t{3}));
+  }
+  EXPECT_EQ(cam().cameraName(), before);
+}
+
+// The time zone the camera refuses is sent again three times, then the camera is left alone: the
+// hub's own time-out tells the user. One the camera never confirms: the hub's time-out first, then
+// the camera connection's own at 50 s, which the page tells as "apply_failed". The page stays.
+TEST_P(CameraSettingsHome, TimeZoneRefusedOrUnansweredIsTold) {
+  auto page = openSettings();
+  ASSERT_NE(page, nullptr);
+  const std::string held = cam().value("/config/datetime.cgi", "timezone");
+  auto& http = home()->camera().http();
+  struct Behave {
+    tessara::peers::HttpPeer& h;
+    ~Behave() { h.behave("/config/datetime.cgi"); }
+  } behave{http};
+  // Virtual seconds until the condition holds (at most `limit`).
+  auto secondsUntil = [&](const std::function<bool()>& pred, int limit) {
+    int waited = 0;
+    while (!pred() && waited < limit) {
+      platform::RunLoop::main().advanceSeconds(1);
+      platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
+      ++waited;
+    }
+    return waited;
+  };
+  using M = tessara::peers::HttpPeer::Misbehaviour;
+  for (const M fault : {M::WrongStatus, M::Stall}) {
+    SCOPED_TRACE(fault == M::Stall ? "silence" : "error");
+    const int64_t tz = page->sectionOf("IPCAMSETVC_TITLE_SECTION_TIMEZONE");
+    page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, tz), platform::ui::TableViewScrollPosition::Top,
+                                          false);
+    settle();
+    ASSERT_TRUE(driver->selectRow(page->table(), IndexPath::forRow(0, tz))) << driver->lastError();
+    settle();
+    auto zones = std::dynamic_pointer_cast<TimeZoneViewController>(nav()->topViewController());
+    ASSERT_NE(zones, nullptr);
+    // Some other zone than the one the camera holds.
+    int64_t section = -1, row = -1;
+    for (size_t s = 0; s < zones->zones().size() && section < 0; ++s)
+      for (size_t r = 0; r < zones->zones()[s]["Country"].size(); ++r)
+        if (platform::intValue(zones->zones()[s]["Country"][r]["Index"]) != zones->modifiedData().timeZone_index) {
+          section = static_cast<int64_t>(s);
+          row = static_cast<int64_t>(r);
+          break;
+        }
+    ASSERT_GE(section, 0);
+    zones->tableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, section),
+                                               platform::ui::TableViewScrollPosition::Top, false);
+    settle();
+    ASSERT_TRUE(driver->selectRow(zones->tableView(), IndexPath::forRow(row, section))) << driver->lastError();
+    settle();
+    http.misbehave("/config/datetime.cgi", {fault, 500, 0, -1});
+    const size_t asked = http.requestCount("/config/datetime.cgi");
+    resetPresenter();
+    ASSERT_TRUE(driver->tap(zones->controlPanel()->buttons().back())) << driver->lastError();
+    ASSERT_TRUE(waitFor([&] { return http.requestCount("/config/datetime.cgi") > asked; }));
+    if (fault == M::WrongStatus) {
+      // The first write and three more, then nothing.
+      ASSERT_TRUE(waitFor([&] { return http.requestCount("/config/datetime.cgi") == asked + 4; }))
+          << http.requestCount("/config/datetime.cgi") - asked;
+      EXPECT_FALSE(driver->hasAlert());
+      const int waited = secondsUntil([&] { return driver->hasAlert(); }, 70);
+      ASSERT_TRUE(driver->hasAlert());
+      EXPECT_EQ(driver->alertTag(), 2324) << "the hub's time-out, after " << waited << " s";
+      EXPECT_EQ(http.requestCount("/config/datetime.cgi"), asked + 4);
+    } else {
+      const int hubTimeout = secondsUntil([&] { return driver->hasAlert(); }, 70);
+      ASSERT_TRUE(driver->hasAlert());
+      EXPECT_EQ(driver->alertTag(), 2324);
+      resetPresenter();
+      const int cameraTimeout = hubTimeout + secondsUntil([&] { return driver->hasAlert(); }, 70);
+      ASSERT_TRUE(driver->hasAlert());
+      EXPECT_LE(cameraTimeout, 51);
+      EXPECT_EQ(driver->alertTag(), 2305);
+      EXPECT_EQ(driver->alertMessage(), platform::localizedString("apply_failed"));
+    }
+    EXPECT_EQ(nav()->topViewController(), zones) << "the page stays for another try";
+    EXPECT_EQ(cam().value("/config/datetime.cgi", "timezone"), held);
+    http.behave("/config/datetime.cgi");
+    resetPresenter();
+    hub->forceCloseProgressHUD();
+    settle();
+    nav()->popToViewController(page, false);
+    settle();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, CameraSettingsHome, ::testing::Bool(), idiomName);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Classes/CameraSettings/IPCamSetting_MDActiveArea.h"
 #include "Classes/CameraSettings/IPCamSetting_SDThredsholdVC.h"
 #include "peers/camera/CameraMedia.h"
+#include "platform/foundation/Settings.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
 
@@ -150,6 +151,43 @@ TEST_P(DetectionHome, LevelPageShowsTheLiveLevelAndTheLevelIsApplied) {
   EXPECT_EQ(cam().value("/config/audio_detection.cgi", "sensitivity"), "80");
   ASSERT_TRUE(waitFor([&] { return sd->originData().SD_status && !sd->isModified(); }));
   EXPECT_EQ(sd->callBackCount(), 0);
+}
+
+// The camera's level stream lives only while the level page is up: leaving it closes the stream at
+// the camera, though the camera still had levels to send.
+TEST_P(DetectionHome, LeavingTheLevelPageClosesTheStreamAtTheCamera) {
+  auto& camera = home()->camera();
+  // Long enough to outlast the test by far (40 ms a level), and put back for the suite's others.
+  std::vector<std::string> demo, many;
+  for (const auto& v : platform::settings("peers")["demo"]["camera"]["sound_levels"])
+    demo.push_back(std::string(1, static_cast<char>(platform::intValue(v))));
+  ASSERT_FALSE(demo.empty());
+  for (int i = 0; i < 3000; ++i) many.push_back(std::string(1, static_cast<char>(40 + i % 40)));
+  camera.setSoundLevelChunks(many);
+  struct Restore {
+    tessara::peers::CameraPeer& c;
+    std::vector<std::string> levels;
+    ~Restore() { c.setSoundLevelChunks(levels); }
+  } restore{camera, demo};
+  ASSERT_EQ(camera.openSoundLevelStreams(), 0);
+
+  auto sd = openForm<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC");
+  ASSERT_NE(sd, nullptr);
+  ASSERT_TRUE(driver->toggleSwitch(sd->enableSwitch())) << driver->lastError();
+  settle();
+  ASSERT_TRUE(driver->selectRow(sd->table(), {1, 0}));
+  settle();
+  auto level = top<IPCamSetting_SDThredsholdVC>();
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(waitFor([&] { return camera.openSoundLevelStreams() == 1 && level->chart()->samples().size() >= 3; }))
+      << camera.openSoundLevelStreams();
+  ASSERT_TRUE(driver->tapBarButton(level->navigationItem().leftBarButtonItem())) << driver->lastError();
+  settle();
+  ASSERT_EQ(nav()->topViewController(), sd);
+  EXPECT_TRUE(waitFor([&] { return camera.openSoundLevelStreams() == 0; })) << "the stream is still open";
+  // And it stays closed: nothing reopens it behind the page.
+  settle();
+  EXPECT_EQ(camera.openSoundLevelStreams(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, DetectionHome, ::testing::Bool(), idiomName);

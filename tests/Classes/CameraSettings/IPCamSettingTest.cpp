@@ -4,6 +4,7 @@
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "platform/ui/AlertView.h"
 
 namespace {
@@ -35,12 +36,36 @@ TEST_P(IPCamSettingTest, KeepsItsOwnDeviceAndAddressesTheCamera) {
                       : std::static_pointer_cast<platform::ui::NavigationController>(hub->mainNavigationController());
   nav->pushViewController(page, false);
   platform::RunLoop::main().runUntilIdle();
-  if (tablet())
-    EXPECT_EQ(std::dynamic_pointer_cast<platform::ui::Label>(page->navigationItem().titleView())->text(), "Hall");
-  else
+  if (tablet()) {
+    // The name on the bar's left, with room beside the page bar (centred it had none).
+    window->layoutIfNeeded();
+    auto item = page->navigationItem().leftBarButtonItem();
+    ASSERT_NE(item, nullptr);
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(item->customView());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Hall");
+    EXPECT_GT(title->frame().width(), 100);
+    const auto inWindow = title->convertRectToView(title->bounds(), nullptr);
+    for (const auto& right : page->navigationItem().rightBarButtonItems()) {
+      auto v = right ? right->barView() : nullptr;
+      if (v && v->window()) EXPECT_LE(inWindow.maxX(), v->convertRectToView(v->bounds(), nullptr).x());
+    }
+  } else {
     EXPECT_EQ(page->title(), platform::localizedString("SETTING_TITLE"));
+  }
   ASSERT_FALSE(bar->pages.empty());
   EXPECT_EQ(bar->pages.back(), 3);
+  if (tablet()) {
+    // The headers end with the cells in the detail column, whatever width the table had first.
+    window->layoutIfNeeded();
+    platform::RunLoop::main().runUntilIdle();
+    const double width = page->table()->bounds().width();
+    ASSERT_LT(width, window->bounds().width()) << "the detail column is narrower than the screen";
+    auto header = std::dynamic_pointer_cast<UnderlinedTableViewHeader>(page->table()->headerViewForSection(0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_LE(header->frame().maxX(), width);
+    EXPECT_LE(header->frame().x() + header->underline()->frame().maxX(), width - 35);
+  }
 
   // The local list puts the MAC under "korvono": still a local camera.
   auto local = std::make_shared<IPCamSetting>();

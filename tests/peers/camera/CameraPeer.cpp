@@ -373,6 +373,7 @@ void CameraPeer::install(HttpPeer& peer) {
   // Sound level: each entry one chunk, then the stream ends.
   auto sound = [this, content](HttpExchange& ex) {
     StreamCount count(openStreams_);
+    StreamCount levelCount(openSoundLevelStreams_);
     std::vector<std::string> chunks;
     std::chrono::milliseconds interval;
     {

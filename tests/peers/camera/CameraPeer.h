@@ -88,6 +88,8 @@ class CameraPeer {
   // Of those, the status notification streams (a camera with the status feature keeps one open
   // for as long as the controller lives).
   int openNotifyStreams() const { return openNotifyStreams_.load(); }
+  // Of those, the sound-level streams.
+  int openSoundLevelStreams() const { return openSoundLevelStreams_.load(); }
   // Requests of a path on either port that got past authentication (challenges not counted).
   size_t requestCount(std::string_view path) const;
 
@@ -104,6 +106,7 @@ class CameraPeer {
   std::shared_ptr<Content> content_;
   std::atomic<int> openStreams_{0};
   std::atomic<int> openNotifyStreams_{0};
+  std::atomic<int> openSoundLevelStreams_{0};
 };
 
 }  // namespace tessara::peers

@@ -257,6 +257,10 @@ void CameraSettingsPeer::setRecorderSupport(bool recording, bool scheduleMode) {
   state_->recorderSupportsScheduleMode = scheduleMode;
 }
 
+void CameraSettingsPeer::setRecorder(const Fields& fields) {
+  std::lock_guard lock(state_->mu);
+  for (const auto& [k, v] : fields) put(state_->recorder, k, v);
+}
 CameraSettingsPeer::Fields CameraSettingsPeer::recorder() const {
   std::lock_guard lock(state_->mu);
   return state_->recorder;

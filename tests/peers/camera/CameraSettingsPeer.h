@@ -68,6 +68,8 @@ class CameraSettingsPeer {
   void setPasswordChangeAnswer(int httpStatus);
   // The recorder's state as written by the last recorder write ("recordEnable", "byMotion", items…).
   Fields recorder() const;
+  // Replaces the named recorder keys, as a write would.
+  void setRecorder(const Fields& fields);
   // What the recorder configuration reports: without recording support it has no on/off of its
   // own, without a schedule mode no schedule switch (both present by default).
   void setRecorderSupport(bool recording, bool scheduleMode);

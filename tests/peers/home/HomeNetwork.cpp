@@ -592,6 +592,11 @@ void HomeNetwork::startDevices() {
                                    {"Cafe guests", false, 45}});
   setupCameraSettings_->set("/config/wireless_ap.cgi", "essid", text(member(demo(), "setup_camera"), "access_point"));
   cameraSettings_->setCameraName(text(cam, "name"));
+  // The networks its site survey reports.
+  std::vector<CameraSettingsPeer::Network> survey;
+  for (const auto& n : member(cam, "wifi_survey"))
+    survey.push_back({text(n, "ssid"), n.value("secured", false), static_cast<int>(platform::intValue(n.value("signal", Value(50))))});
+  if (!survey.empty()) cameraSettings_->setSurvey(survey);
   // Pan/tilt range, position and presets of the demo camera's settings side.
   if (const Value pt = member(cam, "pan_tilt"); pt.is_object()) {
     auto pair = [&](const char* key, const char* a, const char* b, const char* cgi) {
