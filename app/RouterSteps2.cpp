@@ -118,9 +118,9 @@ StepOutcome routerClientsByTapStep(AppRun& run) {
   settleRouterPage(run);
   auto list = std::dynamic_pointer_cast<ClientTableViewController>(deviceNavigation(run)->topViewController());
   if (!list) return {false, "router clients: the clients row opened no client list"};
-  return shows("router clients: " + name + "'s client list (the router opened by a tap on its row), " +
-                   std::to_string(list->clientCount(0)) + " connected, " + std::to_string(list->clientCount(1)) +
-                   " suspect, " + std::to_string(list->clientCount(2)) + " blocked",
+  return shows("router clients: " + name + "'s client list, " + std::to_string(list->clientCount(0)) + " connected, " +
+                   std::to_string(list->clientCount(1)) + " suspect, " + std::to_string(list->clientCount(2)) +
+                   " blocked (the router opened by a tap on its row)",
                {"ClientTableViewController"}, {platform::localizedString("ROUTERSTATUSVC_SECTION_SUSPECT_LIST")});
 }
 
