@@ -9,6 +9,7 @@
 #include "CameraSettingsSteps2.h"
 #include "RecordingSteps.h"
 #include "BleSetupSteps.h"
+#include "RouterSteps2.h"
 #include "SetupSteps.h"
 #include "TabletLiveSteps.h"
 #include "Classes/Account/AccountStyle.h"
@@ -3339,21 +3340,21 @@ const std::vector<Step>& steps() {
       {"camsettings-temperaturerange", temperatureRangeStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-wifiremind", cloudWirelessRemindStep, [](const AppRun& r) { return !r.tablet; }},
       // The router's clients, opened from the cloud list's router.
-      {"router-clients", routerClientsStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router-clients", routerClientsByTapStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-client", routerClientStep, [](const AppRun& r) { return !r.tablet; }},
-      {"router-status", routerStatusStep, [](const AppRun& r) { return r.tablet; }},
+      {"router-status", routerStatusByTapStep, [](const AppRun& r) { return r.tablet; }},
       {"router-device", routerDeviceStep, [](const AppRun& r) { return r.tablet; }},
-      {"router-settings", routerSettingsStep, [](const AppRun& r) { return r.tablet; }},
+      {"router-settings", routerSettingsFromBarStep, [](const AppRun& r) { return r.tablet; }},
       {"router-apply", routerSettingsApplyStep, [](const AppRun& r) { return r.tablet; }},
       // The tablet's menu in the master column and its profile row (a hub of its own, signed in).
       {"profile", tabletProfileStep, [](const AppRun& r) { return r.tablet; }},
       {"profile-settings", profileSettingsStep, [](const AppRun& r) { return r.tablet; }},
       // The router's pages from the cloud list.
-      {"router", routerStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router", routerByTapStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-wifi", routerWifiStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-notify", routerNotifyStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-email", routerEmailStep, [](const AppRun& r) { return !r.tablet; }},
-      {"router-apply", routerApplyStep, [](const AppRun& r) { return !r.tablet; }},
+      {"router-apply", routerApplyAfterTapStep, [](const AppRun& r) { return !r.tablet; }},
       // A camera out of its box through its own access point, up to the rejoin page.
       {"setup-ap", setupAccessPointStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-ap-survey", setupAccessPointSurveyStep, [](const AppRun& r) { return !r.tablet; }},

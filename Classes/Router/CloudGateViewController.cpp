@@ -451,7 +451,17 @@ void CloudGateViewController::onPanelButton(const std::string& title) {
 }
 
 void CloudGateViewController::onClickRebootButton() {
-  if (!hasWaitingEntries()) {
+  // Suspect devices of the pool's own group are named in the question: a restart lets them try again.
+  const bool suspects = pool_ && (pool_->suspectDictionary.is_array() || pool_->suspectDictionary.is_object()) &&
+                        !pool_->suspectDictionary.empty();
+  const bool waiting = hasWaitingEntries();
+  if (suspects) {
+    myUIString::sharedInstance()->errorAlert("", L(waiting ? "ROUTER_NO_APPLY_SUSPECT" : "ROUTER_APPLY_SUSPECT"),
+                                             std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
+                                             waiting ? kTagSuspectsWithEntries : kTagSuspects);
+    return;
+  }
+  if (!waiting) {
     askYesNo("ROUTER_APPLY_AND_REBOOT");
     return;
   }
@@ -515,9 +525,11 @@ void CloudGateViewController::alertViewClickedButtonAtIndex(AlertView& alert, in
     applyAndReboot();
     return;
   }
-  if (alert.tag() != kTagDiscard && alert.tag() != kTagDiscardAndReboot) return;
+  const bool reboot =
+      alert.tag() == kTagDiscardAndReboot || alert.tag() == kTagSuspects || alert.tag() == kTagSuspectsWithEntries;
+  if (alert.tag() != kTagDiscard && !reboot) return;
   if (pool_) pool_->postCGIDictionary = Value::object();
-  if (alert.tag() == kTagDiscardAndReboot) {
+  if (reboot) {
     applyAndReboot();
   } else if (backPressed_) {
     backPressed_ = false;

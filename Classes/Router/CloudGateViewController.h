@@ -29,6 +29,8 @@ class CloudGateViewController : public platform::ui::ViewController,
  public:
   static constexpr int64_t kTagDiscard = 2360;
   static constexpr int64_t kTagDiscardAndReboot = 2362;
+  static constexpr int64_t kTagSuspects = 2363;
+  static constexpr int64_t kTagSuspectsWithEntries = 2364;
   static constexpr uint64_t kRebootSeconds = 90;
   static constexpr double kBackEnableSeconds = 25;
 

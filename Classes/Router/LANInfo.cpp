@@ -109,6 +109,8 @@ void LANInfo::viewDidLoad() {
 
 void LANInfo::viewWillAppear(bool) {
   setTitle(platform::localizedString("ROUTERDEVICEVC_LAN"));
+  keyboardShown_ = false;
+  liftCount_ = 0;
   table_->reloadData();
 }
 
@@ -122,7 +124,7 @@ void LANInfo::viewWillDisappear(bool) {
     setTitle(platform::localizedString("UI_BTN_NAVIBACK"));
     return;
   }
-  // Ending the editing stores a name typed without Return.
+  // Ending the editing stores a name typed without Return (and lowers the page).
   for (const auto& f : fields_)
     if (f && f->isFirstResponder()) f->resignFirstResponder();
   fileChangedBand(false);
@@ -281,8 +283,55 @@ bool LANInfo::textFieldShouldReturn(TextField& field) {
   return true;
 }
 
+void LANInfo::textFieldDidBeginEditing(TextField& field) {
+  const bool five = isFiveField(field);
+  table_->scrollToRowAtIndexPath({five ? 2 : 1, 1}, TableViewScrollPosition::Top, true);
+  // The 5 GHz name sits low enough for the keyboard to cover it; the 2.4 GHz one only when it is
+  // the last band on a taller screen.
+  const double longSide = std::max(Application::shared().screenBounds().width(),
+                                   Application::shared().screenBounds().height());
+  if (five || (!hasBand(true) && longSide != 568)) ++liftCount_;
+  keyboardWillShow();
+}
+
 void LANInfo::textFieldDidEndEditing(TextField& field) {
   storeName(isFiveField(field));
+  keyboardWillHide();
+}
+
+double LANInfo::liftDistance() {
+  const double longSide = std::max(Application::shared().screenBounds().width(),
+                                   Application::shared().screenBounds().height());
+  return 200 - (longSide == 568 ? 44 : 40);
+}
+
+void LANInfo::keyboardWillShow() {
+  if (!keyboardShown_ && liftCount_ != 0 && isViewLoaded()) {
+    lifted_ = liftDistance();
+    auto v = view();
+    const double by = lifted_;
+    View::animate(0.5, [v, by] {
+      Rect f = v->frame();
+      f.origin.y -= by;
+      v->setFrame(f);
+    });
+  }
+  keyboardShown_ = true;
+}
+
+void LANInfo::keyboardWillHide() {
+  if (keyboardShown_ && liftCount_ != 0 && isViewLoaded() && lifted_ != 0) {
+    auto v = view();
+    const double by = lifted_;
+    View::animate(0.5, [v, by] {
+      Rect f = v->frame();
+      f.origin.y += by;
+      v->setFrame(f);
+    });
+  }
+  lifted_ = 0;
+  keyboardShown_ = false;
+  liftCount_ = 0;
 }
 
 void LANInfo::storeName(bool fiveGHz) {

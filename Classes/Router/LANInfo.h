@@ -58,7 +58,16 @@ class LANInfo : public platform::ui::ViewController,
   bool textFieldShouldChangeCharacters(platform::ui::TextField& field, platform::ui::TextRange range,
                                        const std::string& replacement) override;
   bool textFieldShouldReturn(platform::ui::TextField& field) override;
+  void textFieldDidBeginEditing(platform::ui::TextField& field) override;
   void textFieldDidEndEditing(platform::ui::TextField& field) override;
+
+  // The keyboard comes with a name field taking the input and goes with it: the lower rows are
+  // lifted above it while it shows.
+  void keyboardWillShow();
+  void keyboardWillHide();
+  bool isKeyboardShown() const { return keyboardShown_; }
+  // How far the page is lifted while the keyboard shows over a lower name row.
+  static double liftDistance();
 
  private:
   struct Captured {
@@ -82,4 +91,7 @@ class LANInfo : public platform::ui::ViewController,
   std::array<std::shared_ptr<platform::ui::Switch>, 2> switches_;
   std::array<std::shared_ptr<platform::ui::TextField>, 2> fields_;
   std::shared_ptr<platform::ui::TableView> table_;
+  bool keyboardShown_ = false;
+  int liftCount_ = 0;
+  double lifted_ = 0;
 };

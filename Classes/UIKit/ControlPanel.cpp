@@ -71,6 +71,10 @@ void ControlPanel::fadeIn(const std::shared_ptr<View>& parent, bool animated) {
   const double w = parent->bounds().width();
   const double h = parent->bounds().height();
   buildButtons(w);
+  // A page shown while its navigation still lays it out gets its final (often shorter) frame
+  // afterwards: the panel keeps to the bottom edge, or its buttons end up below the page's bounds
+  // where no touch reaches them.
+  setAutoresizingMask(FlexibleTopMargin);
   if (!animated) {
     setFrame({0, h - m.height, w, m.height});
     setAlpha(1);

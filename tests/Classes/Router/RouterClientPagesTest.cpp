@@ -81,6 +81,32 @@ TEST_F(RouterClientsTest, SectionsFollowTheRoutersGroupsWithPicturesByChoice) {
   EXPECT_TRUE(cell->blockButton()->isHidden());
 }
 
+// Counts the table's reloads made by the page's own appearance handling.
+class CountingClientList : public ClientTableViewController {
+ public:
+  void viewWillAppear(bool animated) override {
+    const int before = table()->reloadCount();
+    ClientTableViewController::viewWillAppear(animated);
+    appearanceReloads.push_back(table()->reloadCount() - before);
+  }
+  std::vector<int> appearanceReloads;
+};
+
+TEST_F(RouterClientsTest, TheFirstShowingDoesNotReloadAndTheReturnFromAClientDoes) {
+  startRouter();
+  openGate();
+  auto page = std::make_shared<CountingClientList>();
+  page->setPageArguments(Value{{"korvono", kNo}, {"bNeedUpdate", true}});
+  page->setRouterPool(gate->pool(), kNo);
+  nav->pushViewController(page, false);
+  settle();
+  ASSERT_EQ(top(), page);
+  ASSERT_TRUE(openClient(*page, kLaptop));
+  back();
+  ASSERT_EQ(top(), page);
+  EXPECT_EQ(page->appearanceReloads, (std::vector<int>{0, 1}));
+}
+
 TEST_F(RouterClientsTest, AnEmptyRouterShowsThreeInertHintRows) {
   startRouter();
   auto state = peer->state();

@@ -241,6 +241,50 @@ TEST_F(RouterPhoneTest, RebootWithWaitingEntriesDropsThemFirst) {
   EXPECT_TRUE(gate->pool()->postCGIDictionary.empty());
 }
 
+// Suspects in the pool's own group are named by the restart question; yes drops waiting entries
+// and restarts the router as the plain question does.
+class RouterSuspectRebootTest : public RouterPhoneTest {
+ protected:
+  void check(bool entries, int64_t tag, const char* message) {
+    startRouter();
+    openGate();
+    gate->pool()->suspectDictionary = Value::array({Value{{"mac", "DE:AD:00:00:00:01"}, {"group", 4}}});
+    if (entries) gate->pool()->postCGIDictionary["wireless"] = Value{{"settingsChanged", "1"}, {"f_enable", "0"}};
+    platform::ui::testing::Driver driver(window);
+    ASSERT_TRUE(driver.tap(gate->rebootButton()));
+    ASSERT_TRUE(driver.hasAlert());
+    EXPECT_EQ(driver.alertTag(), tag);
+    EXPECT_EQ(driver.alertMessage(), L(message));
+    ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+    EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
+    ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+    EXPECT_TRUE(peer->formsTo("/goform/form_wireless").empty());
+    EXPECT_TRUE(gate->pool()->postCGIDictionary.empty());
+  }
+};
+
+TEST_F(RouterSuspectRebootTest, SuspectsWithoutEntries) {
+  check(false, CloudGateViewController::kTagSuspects, "ROUTER_APPLY_SUSPECT");
+}
+
+TEST_F(RouterSuspectRebootTest, SuspectsWithWaitingEntries) {
+  check(true, CloudGateViewController::kTagSuspectsWithEntries, "ROUTER_NO_APPLY_SUSPECT");
+}
+
+TEST_F(RouterPhoneTest, AnsweringNoToTheSuspectQuestionKeepsTheEntries) {
+  startRouter();
+  openGate();
+  gate->pool()->suspectDictionary = Value::array({Value{{"mac", "DE:AD:00:00:00:01"}}});
+  gate->pool()->postCGIDictionary["wireless"] = Value{{"settingsChanged", "1"}, {"f_enable", "0"}};
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.tap(gate->rebootButton()));
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_NO"));
+  settle();
+  EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
+  EXPECT_EQ(peer->reboots(), 0u);
+  EXPECT_TRUE(gate->pool()->postCGIDictionary.contains("wireless"));
+}
+
 TEST_F(RouterPhoneTest, ResetAfterARateRefreshShowsTheRoutersValues) {
   startRouter();
   openGate();

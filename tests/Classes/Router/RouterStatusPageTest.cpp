@@ -3,6 +3,7 @@
 // after its restart, a refused apply, the speed refresh that keeps choices, and the load time-out.
 #include <gtest/gtest.h>
 
+#include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Router/RouterDeviceVC.h"
 #include "Classes/Router/RouterStatusVC.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
@@ -19,6 +20,7 @@ class RouterTabletTest : public RouterPhoneTest {
   void SetUp() override { startHub(true); }
   void TearDown() override {
     status.reset();
+    platform::ui::lifecycle::setDelegate(nullptr);
     RouterPhoneTest::TearDown();
   }
   Value tabletDevice(Value features) const {
@@ -251,6 +253,101 @@ TEST_F(RouterTabletTest, RebootWithoutChoicesRestartsTheRouterAlone) {
   EXPECT_FALSE(status->rebootButton()->isEnabled());
   ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
   EXPECT_TRUE(peer->formsTo("/goform/form_macfilter").empty());
+}
+
+TEST_F(RouterTabletTest, RebootWithChoicesAsksAndRestartsWithoutFilingThem) {
+  startRouter();
+  openStatus();
+  auto client = openClient(1, "A4:5E:60:01:02:03");
+  ASSERT_TRUE(client);
+  platform::ui::testing::Driver driver(window);
+  driver.selectRow(client->table(), {1, 0});  // Block
+  settle();
+  ASSERT_TRUE(status->isModified());
+  status->runRebootRouter();
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.hasAlert());
+  EXPECT_EQ(driver.alertTag(), RouterStatusVC::kTagReboot);
+  EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_NO_APPLY_AND_REBOOT"));
+  tapAlert(1);
+  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  EXPECT_TRUE(peer->formsTo("/goform/form_macfilter").empty());
+  EXPECT_TRUE(peer->formsTo("/goform/form_aclfilter").empty());
+}
+
+TEST_F(RouterTabletTest, AWaitingFirmwareIsOfferedOncePerDeviceAndUpgradeCoversThePage) {
+  auto app = tessaraLiteAppDelegate::create();
+  startRouter();
+  auto open = [&] {
+    status = std::make_shared<RouterStatusVC>();
+    Value device = tabletDevice(Value::array({"2.4G", "5G"}));
+    device["fw_uptodate"] = "0";
+    status->setPageArguments(Value{{"InfoDict", device}});
+    nav = std::make_shared<platform::ui::NavigationController>(status);
+    window->setRootViewController(nav);
+    platform::RunLoop::main().runUntilIdle();
+  };
+  open();
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.hasAlert());
+  EXPECT_EQ(driver.alertTag(), RouterStatusVC::kTagFirmware);
+  EXPECT_FALSE(status->upgradeOverlay());
+  tapAlert(1);  // Upgrade
+  ASSERT_TRUE(status->upgradeOverlay());
+  EXPECT_TRUE(status->upgradeOverlay()->superview());
+  // The same router opened again: no second offer.
+  window->setRootViewController(nullptr);
+  nav.reset();
+  open();
+  EXPECT_FALSE(driver.hasAlert());
+}
+
+TEST_F(RouterTabletTest, NotUpgradingReadsTheRouter) {
+  auto app = tessaraLiteAppDelegate::create();
+  startRouter();
+  status = std::make_shared<RouterStatusVC>();
+  Value device = tabletDevice(Value::array({"2.4G", "5G"}));
+  device["fw_uptodate"] = "0";
+  status->setPageArguments(Value{{"InfoDict", device}});
+  nav = std::make_shared<platform::ui::NavigationController>(status);
+  window->setRootViewController(nav);
+  platform::RunLoop::main().runUntilIdle();
+  tapAlert(0);  // not now
+  tunnelUp();
+  ASSERT_TRUE(waitFor([&] { return !status->rowValues().empty() && !status->rowValues()[0].empty(); }));
+  EXPECT_FALSE(status->upgradeOverlay());
+}
+
+TEST_F(RouterTabletTest, ARouterEventAlertsRetryReadsAfterTwoSecondsAndCancelAsksForTheEmptyContent) {
+  startRouter();
+  openStatus();
+  platform::ui::testing::Driver driver(window);
+  bool emptyContent = false;
+  int anchor = 0;
+  NotificationCenterHandler::sharedInstance().addObserver(&anchor, "R_NeedShowEmptyContent", nullptr,
+                                                          [&](const platform::Notification&) { emptyContent = true; });
+  RouterResponseData event;
+  event.event = 0x104;
+  event.data = Value{{"TSI Event", 0x404}, {"TSI Error Code", 3}};
+  status->onRouterDidReceiveData(event);
+  ASSERT_TRUE(driver.hasAlert());
+  EXPECT_EQ(driver.alertTag(), RouterStatusVC::kTagEventAlert);
+  tapAlert(1);  // Retry
+  EXPECT_FALSE(status->rebootButton()->isEnabled());
+  advance(1.9);
+  EXPECT_FALSE(status->isLoadTimerRunning());
+  advance(0.2);
+  EXPECT_TRUE(status->isLoadTimerRunning());
+  tunnelUp();
+  ASSERT_TRUE(waitFor([&] { return !status->isLoadTimerRunning(); }));  // the read came in again
+  settle();
+  EXPECT_TRUE(status->rebootButton()->isEnabled());
+  status->onRouterDidReceiveData(event);
+  ASSERT_TRUE(driver.hasAlert());
+  tapAlert(0);  // Cancel
+  EXPECT_TRUE(emptyContent);
+  NotificationCenterHandler::sharedInstance().removeObserver(&anchor, "R_NeedShowEmptyContent");
 }
 
 TEST_F(RouterTabletTest, JumpToListPopsThePage) {

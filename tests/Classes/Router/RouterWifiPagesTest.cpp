@@ -117,6 +117,63 @@ TEST_F(RouterPhoneTest, ANameLeftWithoutReturnIsKeptAndAnEmptyOneRestored) {
   EXPECT_FALSE(gate->pool()->postCGIDictionary.contains("wireless_5g"));
 }
 
+TEST_F(RouterPhoneTest, TheKeyboardLiftsThePageOnlyForTheLowerNameAndLowersItAgain) {
+  startRouter();
+  openGate();
+  auto lan = openLan();
+  ASSERT_TRUE(lan);
+  platform::ui::testing::Driver driver(window);
+  const double rest = lan->view()->frame().y();
+  auto f24 = lan->ssidField(false), f5 = lan->ssidField(true);
+  driver.focus(f24);  // the upper name stays clear of the keyboard
+  answerNotice();
+  settle();
+  EXPECT_TRUE(lan->isKeyboardShown());
+  EXPECT_EQ(lan->view()->frame().y(), rest);
+  driver.focus(f5);
+  settle();
+  EXPECT_TRUE(lan->isKeyboardShown());
+  EXPECT_EQ(lan->view()->frame().y(), rest - LANInfo::liftDistance());
+  driver.pressReturn(f5);
+  settle();
+  EXPECT_FALSE(lan->isKeyboardShown());
+  EXPECT_EQ(lan->view()->frame().y(), rest);
+  // Leaving with the keyboard up lowers the page as well, once.
+  driver.focus(f5);
+  settle();
+  EXPECT_EQ(lan->view()->frame().y(), rest - LANInfo::liftDistance());
+  back();
+  EXPECT_EQ(lan->view()->frame().y(), rest);
+  EXPECT_FALSE(lan->isKeyboardShown());
+}
+
+TEST_F(RouterPhoneTest, WithoutThe5GHzBandThe24GHzNameIsLiftedOnTallerScreensOnly) {
+  const struct {
+    platform::ui::Size screen;
+    bool lifted;
+  } cases[] = {{{320, 568}, false}, {{375, 667}, true}};
+  startRouter();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen.height);
+    platform::ui::Application::shared().setScreenSize(c.screen);
+    openGate(Value::array({"Basic", "2.4G", "Internet"}));
+    auto lan = openLan();
+    ASSERT_TRUE(lan);
+    platform::ui::testing::Driver driver(window);
+    const double rest = lan->view()->frame().y();
+    driver.focus(lan->ssidField(false));
+    answerNotice();
+    settle();
+    EXPECT_EQ(lan->view()->frame().y(), c.lifted ? rest - LANInfo::liftDistance() : rest);
+    driver.pressReturn(lan->ssidField(false));
+    settle();
+    EXPECT_EQ(lan->view()->frame().y(), rest);
+    back();
+    back();
+  }
+  platform::ui::Application::shared().setScreenSize({320, 568});
+}
+
 TEST_F(RouterPhoneTest, AnUnknownSecurityModeShowsItsBandReadOnly) {
   startRouter();
   auto state = peer->state();

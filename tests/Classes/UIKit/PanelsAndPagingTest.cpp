@@ -104,6 +104,26 @@ TEST_F(PanelsAndPagingTest, LateFadeOutCompletionDoesNotRemoveANewerPanel) {
   EXPECT_EQ(panel->superview(), parent);
 }
 
+TEST_F(PanelsAndPagingTest, ControlPanelKeepsToTheBottomWhenItsPageIsLaidOutShorter) {
+  for (bool animated : {false, true}) {
+    SCOPED_TRACE(animated);
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+    window->makeKeyAndVisible();
+    auto parent = std::make_shared<View>(Rect{0, 0, 320, 568});
+    window->addSubview(parent);
+    bool tapped = false;
+    auto panel = ControlPanel::initWithButtonTitle({"Apply"}, [&](const std::string&) { tapped = true; });
+    panel->fadeIn(parent, animated);
+    // The navigation puts the page under its bar afterwards.
+    parent->setFrame({0, 44, 320, 524});
+    platform::RunLoop::main().advanceSeconds(1);
+    EXPECT_EQ(panel->frame().maxY(), 524);
+    platform::ui::testing::Driver driver(window);
+    ASSERT_TRUE(driver.tap(panel->buttons()[0])) << driver.lastError();
+    EXPECT_TRUE(tapped);
+  }
+}
+
 TEST_F(PanelsAndPagingTest, ControlPanelTellsTheExactTitleOfTheTappedButton) {
   auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
   window->makeKeyAndVisible();
