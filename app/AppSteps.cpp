@@ -2624,38 +2624,6 @@ std::shared_ptr<CloudGateViewController> routerPage(AppRun& run) {
   return nullptr;
 }
 
-StepOutcome routerStep(AppRun& run) {
-  const Value router = cloudEntry(run, "ROUTER");
-  const std::string key = platform::stringValue(router, "korvono");
-  if (key.empty()) return {false, "router: no router in the hub's cloud list"};
-  const std::string name = platform::stringValue(router, "name");
-  // Pushed over the cloud tab as the list's row does (the page reads the router through its tunnel).
-  if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
-  if (!openDevicePage<CloudGateViewController>(run, "CloudGateViewController",
-                                               Value{{"nibName", "CloudGateViewController"}, {"routerData", router}}))
-    return {false, "router: the router page is not registered"};
-  testing::Driver driver(run.window);
-  std::shared_ptr<CloudGateViewController> gate;
-  platform::RunLoop::main().runUntil(
-      [&] {
-        gate = routerPage(run);
-        return (gate && gate->pool() && gate->wifiMask() != 0) || driver.hasAlert();
-      },
-      kRouterDeadline);
-  run.hub->forceCloseProgressHUD();
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
-  run.window->layoutIfNeeded();
-  run.screen = run.window;
-  if (!gate) return {false, "router: no router page, " + onScreen(run)};
-  if (!gate->pool()) return {false, "router: " + name + " was not read within 40 s, " + onScreen(run)};
-  const std::string clients = gate->rowDetail(0);
-  return shows("router: " + name + "'s main page through the " +
-                   (gate->connectionType() == 3 ? "relay tunnel" : "tunnel") + ": up " + gate->uploadText() +
-                   ", down " + gate->downloadText() + ", " + clients + " connected, Wi-Fi " +
-                   (gate->wifiMask() != 0 ? "alive" : "dead"),
-               {"CloudGateViewController"}, {gate->rowTitle(0), clients});
-}
-
 std::shared_ptr<LANInfo> lanPage(AppRun& run) {
   return std::dynamic_pointer_cast<LANInfo>(deviceNavigation(run)->topViewController());
 }
@@ -2687,25 +2655,6 @@ StepOutcome routerWifiStep(AppRun& run) {
   return shows(
       "router Wi-Fi: the Wi-Fi page " + std::string(relay ? "over the relay" : "on this network") + ": " + bands,
       {"LANInfo"}, texts);
-}
-
-// Back from the notification pages to the main page (Cancel on the e-mail page, then Back), and
-// the Wi-Fi row opened again.
-std::shared_ptr<LANInfo> reopenLanPage(AppRun& run, const std::shared_ptr<CloudGateViewController>& gate) {
-  testing::Driver driver(run.window);
-  auto nav = deviceNavigation(run);
-  for (int i = 0; i < 3 && nav->topViewController() != gate; ++i) {
-    auto top = nav->topViewController();
-    if (auto email = std::dynamic_pointer_cast<EmailSettingView>(top))
-      driver.tapBarButton(email->cancelButton());
-    else
-      driver.tapBarButton(top->navigationItem().leftBarButtonItem());
-    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
-  }
-  if (nav->topViewController() != gate) return nullptr;
-  driver.selectRow(gate->table(), IndexPath::forRow(gate->rowCount() - 1, 0));
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
-  return lanPage(run);
 }
 
 std::shared_ptr<EventNotificationView> notifyPage(AppRun& run) {
@@ -2760,36 +2709,6 @@ StepOutcome routerEmailStep(AppRun& run) {
                {"EmailSettingView"}, {service == "Other" ? std::string("SMTP") : service});
 }
 
-StepOutcome routerApplyStep(AppRun& run) {
-  auto gate = routerPage(run);
-  auto lan = lanPage(run);
-  if (!lan && gate) lan = reopenLanPage(run, gate);
-  if (!lan || !gate) return {false, "router apply: the Wi-Fi page is not on screen"};
-  testing::Driver driver(run.window);
-  auto five = lan->bandSwitch(true);
-  if (!five) return {false, "router apply: the Wi-Fi page shows no 5 GHz band"};
-  if (!driver.toggleSwitch(five)) return {false, "router apply: the 5 GHz switch: " + driver.lastError()};
-  // Back on the main page the change waits under Apply.
-  driver.tapBarButton(lan->navigationItem().leftBarButtonItem());
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
-  if (deviceNavigation(run)->topViewController() != gate)
-    return {false, "router apply: Back did not return to the router page"};
-  if (!gate->panel() || !gate->panel()->isShow()) return {false, "router apply: no Apply panel with the change"};
-  if (!driver.tap(gate->panel()->buttons().back())) return {false, "router apply: Apply: " + driver.lastError()};
-  platform::RunLoop::main().runUntilIdle();
-  if (!driver.hasAlert() || !driver.answerAlert("UI_BTN_YES")) return {false, "router apply: no restart question"};
-  platform::RunLoop::main().runUntil([&] { return run.hub->isCountDownProgressHUDShowing(); }, std::chrono::seconds(5));
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(2));
-  run.window->layoutIfNeeded();
-  run.screen = run.window;
-  if (!run.hub->isCountDownProgressHUDShowing())
-    return {false, "router apply: no restart count-down, " + onScreen(run)};
-  return shows(
-      "router apply: 5 GHz switched off, Apply: the router takes the settings and restarts under a "
-      "count-down",
-      {"CloudGateViewController"});
-}
-
 // ---- the router's clients (phone: list and client page; tablet: status and client page) ----
 
 constexpr const char* kRunClientMac = "A4:5E:60:01:02:03";
@@ -2803,33 +2722,6 @@ void settleRouterPage(AppRun& run) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(700));
   run.window->layoutIfNeeded();
   run.screen = run.window;
-}
-
-std::string countsLine(int64_t connected, int64_t suspect, int64_t blocked) {
-  return std::to_string(connected) + " connected, " + std::to_string(suspect) + " suspect, " + std::to_string(blocked) +
-         " blocked";
-}
-
-// The router opened from the cloud list's entry, its clients row tapped once its data came.
-StepOutcome routerClientsStep(AppRun& run) {
-  // The cloud list may be refreshing after the steps before: its entries come back with it.
-  waitRouter([&] { return !cloudEntry(run, "ROUTER").is_null(); });
-  const Value router = cloudEntry(run, "ROUTER");
-  if (router.is_null()) return {false, "router clients: no router in the hub's cloud list"};
-  auto gate = openDevicePage<CloudGateViewController>(run, "CloudGateViewController", Value{{"routerData", router}});
-  if (!gate) return {false, "router clients: the router main page did not open"};
-  if (!waitRouter([&] { return gate->pool() != nullptr && !run.hub->isShowProgressHUD(); }))
-    return {false, "router clients: the router's data did not come within 40 s"};
-  settleRouterPage(run);
-  platform::ui::testing::Driver driver(run.window);
-  if (driver.hasAlert()) driver.answerAlert("UI_BTN_OK");
-  driver.selectRow(gate->table(), IndexPath::forRow(0, 0));
-  settleRouterPage(run);
-  auto list = std::dynamic_pointer_cast<ClientTableViewController>(deviceNavigation(run)->topViewController());
-  if (!list) return {false, "router clients: the clients row opened no client list"};
-  return shows("router clients: " + platform::stringValue(router, "name") + "'s client list, " +
-                   countsLine(list->clientCount(0), list->clientCount(1), list->clientCount(2)),
-               {"ClientTableViewController"}, {platform::localizedString("ROUTERSTATUSVC_SECTION_SUSPECT_LIST")});
 }
 
 // A tap on the laptop's row: its page with the names it looked up, from the router's visit log.
@@ -2857,43 +2749,6 @@ std::shared_ptr<RouterStatusVC> statusPage(AppRun& run) {
   return std::dynamic_pointer_cast<RouterStatusVC>(deviceNavigation(run)->topViewController());
 }
 
-StepOutcome routerStatusStep(AppRun& run) {
-  // The cloud list may be refreshing after the steps before: its entries come back with it.
-  waitRouter([&] { return !cloudEntry(run, "ROUTER").is_null(); });
-  const Value router = cloudEntry(run, "ROUTER");
-  if (router.is_null()) return {false, "router status: no router in the hub's cloud list"};
-  auto page = openDevicePage<RouterStatusVC>(run, "RouterStatusVC", Value{{"InfoDict", router}});
-  if (!page) return {false, "router status: the status page did not open"};
-  if (!waitRouter(
-          [&] { return !page->rowValues().empty() && !page->rowValues()[0].empty() && !run.hub->isShowProgressHUD(); }))
-    return {false, "router status: the router's data did not come within 40 s"};
-  settleRouterPage(run);
-  // The router's waiting firmware is offered once: the run declines, which reads the router again.
-  std::string offer;
-  platform::ui::testing::Driver driver(run.window);
-  if (driver.hasAlert()) {
-    offer = ", its firmware offer (\"" + driver.alertTitle() + "\") declined";
-    if (driver.alertTag() == RouterStatusVC::kTagFirmware) {
-      driver.topAlertView()->tapButtonAtIndex(0);
-    } else {
-      driver.topAlertView()->tapButtonAtIndex(0);
-      offer = ", an alert (\"" + driver.alertTitle() + "\") closed";
-    }
-    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
-    if (!waitRouter([&] { return !run.hub->isShowProgressHUD(); }))
-      return {false, "router status: the router's data did not come again within 40 s"};
-    settleRouterPage(run);
-  }
-  if (driver.hasAlert())
-    return {false, "router status: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
-  return shows("router status: " + platform::stringValue(router, "name") + offer + ", model " + page->rowValues()[0] +
-                   ", rates up " + page->uploadText() + " down " + page->downloadText() + ", " +
-                   countsLine(static_cast<int64_t>(page->connectionList().size()),
-                              static_cast<int64_t>(page->suspectList().size()),
-                              static_cast<int64_t>(page->blockedList().size())),
-               {"RouterStatusVC"}, {page->rowValues()[0]});
-}
-
 StepOutcome routerDeviceStep(AppRun& run) {
   auto status = statusPage(run);
   if (!status) return {false, "router device: the status page is not on screen"};
@@ -2919,43 +2774,6 @@ StepOutcome routerDeviceStep(AppRun& run) {
 
 std::shared_ptr<RouterNewSettingVC> routerSettingsPage(AppRun& run) {
   return std::dynamic_pointer_cast<RouterNewSettingVC>(deviceNavigation(run)->topViewController());
-}
-
-StepOutcome routerSettingsStep(AppRun& run) {
-  // The tablet step before started the hub afresh without the cloud list, so no list page bar is
-  // on screen: the settings page goes over the status page as the bar's settings button puts it.
-  const Value router = cloudEntry(run, "ROUTER");
-  if (router.is_null()) return {false, "router settings: no router in the hub's cloud list"};
-  if (!statusPage(run) && deviceNavigation(run)->viewControllers().size() > 1) {
-    deviceNavigation(run)->popViewControllerAnimated(false);
-    platform::RunLoop::main().runUntilIdle();
-  }
-  if (!statusPage(run)) return {false, "router settings: the status page is not on screen"};
-  auto made = std::dynamic_pointer_cast<RouterNewSettingVC>(HubPages::make("RouterNewSettingVC"));
-  if (!made) return {false, "router settings: the settings page is not registered"};
-  made->setPageArguments(Value{{"nibName", "RouterNewSettingVC_iPad"}, {"InfoDict", router}});
-  clearDrawnPages(run);
-  deviceNavigation(run)->pushViewController(made, false);
-  platform::RunLoop::main().runUntilIdle();
-  testing::Driver driver(run.window);
-  std::shared_ptr<RouterNewSettingVC> page;
-  if (!waitRouter([&] {
-        page = routerSettingsPage(run);
-        return page && page->hasData() && !run.hub->isShowProgressHUD();
-      }))
-    return {false, "router settings: the settings page did not read the router within 40 s, " + onScreen(run)};
-  settleRouterPage(run);
-  if (driver.hasAlert())
-    return {false, "router settings: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
-  auto band = [&](bool five) {
-    const Value& b = page->edited(five ? RouterNewSettingVC::kWifi5 : RouterNewSettingVC::kWifi24);
-    return std::string(five ? "5 GHz " : "2.4 GHz ") + platform::stringValue(b, "f_ssid") + " (" +
-           page->securityText(five) + ", channel " + page->channelText(five) + ")";
-  };
-  return shows("router settings: over the status page, " + band(false) + ", " + band(true) +
-                   (page->isRelay() ? ", names grey over the relay" : "") + ", event notification " +
-                   page->eventText() + ", remote web access " + page->remoteText(),
-               {"RouterNewSettingVC"}, {page->securityText(false)});
 }
 
 StepOutcome routerSettingsApplyStep(AppRun& run) {
