@@ -125,6 +125,8 @@ void NavigationController::backTapped() {
 
 void NavigationController::finishPendingTransition() {
   if (!pending_) return;
+  // The ending tells the delegate, which may let this controller go.
+  auto keep = shared_from_this();
   RunLoop::main().cancel(pendingId_);
   auto p = std::move(pending_);
   pending_ = nullptr;
@@ -150,7 +152,11 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
     layoutContent();
     refreshBar();
   }
-  pending_ = [self, from, to, removed, onScreen, animated] {
+  // The ending is kept by the controller itself, so it must not own the controller: a strong
+  // capture here would keep a navigation (and every page on it) alive for good when it is let go
+  // before its transition ends. Only the controller runs it, while it is alive.
+  NavigationController* owner = this;
+  pending_ = [owner, from, to, removed, onScreen, animated] {
     if (onScreen) {
       if (from) from->endAppearanceTransition();
       if (to) to->endAppearanceTransition();
@@ -160,8 +166,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
       r->setMovingFlags(false, false);
     }
     if (to) to->setMovingFlags(false, false);
-    if (auto dd = self->delegate_.lock(); dd && onScreen && to)
-      dd->navigationControllerDidShowViewController(*self, *to, animated);
+    if (auto dd = owner->delegate_.lock(); dd && onScreen && to)
+      dd->navigationControllerDidShowViewController(*owner, *to, animated);
   };
   if (animated) {
     pendingId_ = RunLoop::main().scheduleAfter(

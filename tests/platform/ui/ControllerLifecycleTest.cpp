@@ -158,6 +158,28 @@ TEST_F(LifecycleTest, ANewPushFinishesTheTransitionStillUnderWay) {
   EXPECT_EQ(log.back(), "C.didAppear(a)");
 }
 
+// A wizard closed while its last page still slides in: the navigation and its pages go with it,
+// and the transition's timer later finds nothing to end.
+TEST_F(LifecycleTest, ANavigationLetGoDuringItsTransitionIsFreedWithItsPages) {
+  std::weak_ptr<ViewController> weakNav, weakA, weakB;
+  {
+    auto a = page("A"), b = page("B");
+    auto nav = std::make_shared<NavigationController>(a);
+    start(nav);
+    nav->pushViewController(b, true);
+    weakNav = nav;
+    weakA = a;
+    weakB = b;
+  }
+  window->setRootViewController(page("X"));
+  EXPECT_TRUE(weakNav.expired());
+  EXPECT_TRUE(weakA.expired());
+  EXPECT_TRUE(weakB.expired());
+  log.clear();
+  advance(1);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(LifecycleTest, ModalPresentAndDismissAnimated) {
   auto a = page("A"), m = page("M");
   auto nav = std::make_shared<NavigationController>(a);
