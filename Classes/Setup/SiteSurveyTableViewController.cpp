@@ -368,7 +368,8 @@ std::shared_ptr<TableViewCell> SiteSurveyTableViewController::cellForRowAtIndexP
       label->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
       cell->contentView()->addSubview(label);
       auto refresh = Button::buttonWithType(ButtonType::Custom);
-      refresh->setFrame({width - 120, (labelDecHeight_ + 60 - 36) / 2, 110, 36});
+      // 36 high as drawn, but touched over 44 points like every other control.
+      refresh->setFrame({width - 120, (labelDecHeight_ + 60 - 44) / 2, 110, 44});
       refresh->setImage(Image::named("camera_playback_refresh_button_normal"));
       refresh->setImage(Image::named("camera_playback_refresh_button_focus"), StateHighlighted);
       refresh->setAutoresizingMask(FlexibleLeftMargin);

@@ -13,6 +13,15 @@ failures=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; failures=$((failures + 1)); fi; }
 
 run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 300 "$SRC/scripts/run.sh" "${@:2}"; }
+# The runs share nothing (each its own folder, home network and ports) and mostly wait on their
+# peers, so they go side by side; each is checked in turn once it ended.
+declare -A runner_of
+start() { ( run "$@" >"$ROOT/$1.out"; echo $? >"$ROOT/$1.status" ) & runner_of[$1]=$!; }
+collect() { wait "${runner_of[$1]}"; out=$(cat "$ROOT/$1.out"); status=$(cat "$ROOT/$1.status"); }
+start ok
+start tablet --tablet
+start entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps": {"alert": "Motion"}, "num": "12345678"}'
+start down --stop-cloud
 
 survivors() {
   local pid n=0
@@ -42,7 +51,7 @@ screens_checked() {
 # A PNG: the signature, and more than a flat page compresses to.
 is_png() { [ -f "$1" ] && [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] && [ "$(stat -c %s "$1")" -gt 4000 ]; }
 
-out=$(run ok); status=$?
+collect ok
 echo "$out"
 folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
 check "the run ends with status 0" '[ "$status" -eq 0 ]'
@@ -159,7 +168,7 @@ check "the run says once where the keychain items are" '[ "$(grep -c "^keychain:
 check "the run's log holds no terminal colour codes" '! grep -qP "\\x1b\\[" "$folder/tessara.log"'
 check "a step's screen is not the one before it unless its line says so" 'line_of list | grep -q "the screen unchanged" || ! cmp -s "$(png_of terms)" "$(png_of list)"'
 
-out=$(run tablet --tablet); status=$?
+collect tablet
 echo "$out"
 folder=$(ls -d "$ROOT"/tablet/run-* 2>/dev/null | head -1)
 check "the tablet run ends with status 0" '[ "$status" -eq 0 ]'
@@ -200,7 +209,7 @@ screens_checked "$folder" "$out"
 
 # A URL from another application and a push payload go to the application's entry points once the
 # list is on screen: an unreadable launch is taken and changes nothing, the push names its device.
-out=$(run entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps": {"alert": "Motion"}, "num": "12345678"}'); status=$?
+collect entry
 echo "$out"
 folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
@@ -211,7 +220,7 @@ check "the unchanged screen after the launch is said to be unchanged" 'echo "$ou
 screens_checked "$folder" "$out"
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
-out=$(run down --stop-cloud); status=$?
+collect down
 echo "$out"
 folder=$(ls -d "$ROOT"/down/run-* 2>/dev/null | head -1)
 check "with the cloud stopped the status is not 0" '[ "$status" -ne 0 ]'

@@ -2,6 +2,7 @@
 // registration read: the rings, the 6 s list refresh, the one DFP retry with a renewed token, the
 // refusals that answer 0x107, and the sign-in first when signed out.
 #include "HubFixture.h"
+#include "NSStringEncode.h"
 #include "platform/foundation/Localization.h"
 
 using platform::Value;
@@ -24,7 +25,7 @@ class BindingRoadTest : public HubTestBase {
     device.decode(Value{{"model", "TC-5020"}, {"mac", "b0c554000002"}});
   }
   void TearDown() override {
-    for (const char* k : {"signin", "username", "password_saved", "email_verified", "account_expired"})
+    for (const char* k : {"signin", "username", "password", "password_saved", "email_verified", "account_expired"})
       platform::UserDefaults::standard().removeObjectForKey(k);
     HubTestBase::TearDown();
   }
@@ -130,6 +131,9 @@ TEST_F(BindingRoadTest, ARegistrationReadThatCannotBeBoundAnswers107InsteadOfThe
 
 TEST_F(BindingRoadTest, SignedOutBindingSignsInAgainFirst) {
   signedIn(false);
+  // The account the user signed out of stays stored: the binding signs in with it.
+  platform::UserDefaults::standard().setObject("username", *nsstring::encString("owner@example.com"));
+  platform::UserDefaults::standard().setObject("password", *nsstring::encString("pw"));
   hub->bindDevice(device, screen);
   EXPECT_TRUE(reads.empty());
   EXPECT_EQ(hub->currExecuteCommand(), 0x102u);

@@ -162,13 +162,16 @@ TEST_F(LiveHomeRegistration, RefusedRegistrationIsTheAlertAndTheNextOpeningStrea
   auto& signalling = home()->signalling();
   const std::string number = devicetests::homeText(devicetests::demo().value("camera", Value()), "tessara_id");
   ASSERT_FALSE(number.empty());
-  for (int i = 0; i < 3; ++i) signalling.push("/tssmi.php", number, {.body = "FAIL", .encoded = true});
+  // Refused until the sign-in's registration gave up (the camera's local recording asks for its
+  // address at sign-in too, so a fixed number of refusals would be shared between the two).
+  home()->refuseAddress(number, true);
   signInToHome();
   ASSERT_EQ(cameraNumber(), number);
   ASSERT_TRUE(waitFor([&] {
     auto d = record(number);
     return d && d->device_cap == -2;
   })) << "the worker kept the camera registered: asked " << signalling.count("/tssmi.php", number);
+  home()->refuseAddress(number, false);
   const size_t asked = signalling.count("/tssmi.php", number);
 
   auto page = openCamera();

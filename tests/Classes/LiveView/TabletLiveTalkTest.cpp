@@ -8,6 +8,7 @@
 
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/HubFixture.h"
+#include "LiveTalkFixture.h"
 #include "Classes/LiveView/AudioMan.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/Utility/myUIString.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr const char* kMac = "B0:C5:54:12:34:58";
 
-class TabletLiveTalkTest : public HubTestBase {
+class TabletLiveTalkTest : public LiveTalkTestBase {
  protected:
   void SetUp() override {
     setenv("ALSOFT_DRIVERS", "null", 0);
@@ -39,44 +40,13 @@ class TabletLiveTalkTest : public HubTestBase {
   }
   void TearDown() override {
     page_.reset();
-    for (const auto& d : hub->tsi()->localDevice()) {
-      if (d->deviceObject) d->deviceObject.disconnect();
-      if (d->twowayObject) d->twowayObject->stopRecording();
-      d->twowayObject.reset();
-    }
-    media::setCaptureSourceFactory(nullptr);
-    hub->tsi()->localDevice().clear();
-    AudioMan::stopLiveAudio(true);
-    media::setOpenALOutputFactory(nullptr);
-    media::setRecordPermissionResponder(nullptr);
+    tearDownTalk();
     HubTestBase::TearDown();
   }
   // The camera streaming pictures and mu-law sound, a local device of the integrator, and the page
   // beside the list for it with talk-back at level 2.
   void openPage(tessara::peers::CameraPeer& peer) {
-    TessaraServiceIntegrator::FeatureQueries q;
-    q.modelGroup = [](const std::string&) -> std::optional<std::string> { return "CAMERA"; };
-    q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
-      return kind == 1 ? Value::array({304}) : Value::array();
-    };
-    q.featureArray = [](const Value& codes, const std::string&, int64_t, const std::string&) {
-      Value out = Value::array();
-      for (const auto& c : codes)
-        if (platform::intValue(c) == 304) out.push_back("GANTO");
-      return out;
-    };
-    hub->tsi()->setFeatureQueries(q);
-    peer.setStreamInfo(
-        "vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpeg.cgi\r\nvDprofileurl1=/dgvideo.mjpg.cgi\r\n"
-        "vprofileres1=640x360\r\n");
-    std::vector<std::string> frames;
-    for (int i = 0; i < 4; ++i) frames.push_back(cam::makeJpeg(64, 36, i));
-    peer.setJpegFrames(frames, 0);
-    peer.setAudio(cam::ulawTone(4000), 400, 0);
-    peer.setAudioConfig("Audio=yes\r\n");
-    peer.setFrameInterval(std::chrono::milliseconds(20));
-    ASSERT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kMac, "TC-2100", "127.0.0.1",
-                                                 peer.http().port(), peer.https().port(), "cam-secret"));
+    ASSERT_TRUE(addTalkCamera(peer, kMac));
     const Value info{{"mac", kMac},          {"name", "Desk"},      {"model", "TC-2100"},
                      {"group", "CAMERA"},    {"online", "1"},       {"feature", Value::array({"2WA"})},
                      {"device_feature", Value::array({"2WA"})}};
@@ -86,28 +56,6 @@ class TabletLiveTalkTest : public HubTestBase {
     page_->endAppearanceTransition();
     platform::RunLoop::main().runUntilIdle();
   }
-  // The camera's talk-back endpoint is the talk-back peer; the microphone a 1 kHz tone.
-  void attachTalkback(const tessara::peers::TalkbackPeer& talk) {
-    media::setCaptureSourceFactory([] { return media::makeToneSource(1000, 0.5); });
-    for (const auto& d : hub->tsi()->localDevice()) {
-      const Value info{{"HTTP", {{"servip", "127.0.0.1"}, {"servport", std::to_string(talk.port())}}},
-                       {"PASSWORD", "cam-secret"},
-                       {"FEATURE", Value::array({"GANTO", "2WA"})}};
-      d->twowayObject = makeTwoWayAudioController(hub->tsi()->twoWayAudioDelegate(), info, d->tmp_Dic);
-      ASSERT_TRUE(d->twowayObject);
-    }
-  }
-  // Socket work in real time, the talk-back handshake's steps on the virtual clock, which moves in
-  // small steps while nothing else is ready (bounded: 20 s of virtual time).
-  static bool waitTalking(const std::function<bool()>& pred) {
-    auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 400; ++step) {
-      if (loop.runUntil(pred, std::chrono::milliseconds(20))) return true;
-      loop.advanceSeconds(0.05);
-    }
-    return pred();
-  }
-
   std::shared_ptr<IPCamLiveVC> page_;
 };
 

@@ -736,8 +736,15 @@ void HomeNetwork::addRelay(const std::string& no, const std::string& key, const 
   // relay is the path; the key is in use (capability 0x200).
   std::string mac = macText;
   std::erase(mac, ':');
+  addressReplies_[no] = "mac=" + mac + "&caps=512&intip=127.0.0.1&lhttp=9";
+  signalling_->setStanding("/tssmi.php", no, {.body = addressReplies_[no], .encoded = true});
+}
+
+void HomeNetwork::refuseAddress(const std::string& no, bool refuse) {
+  const auto known = addressReplies_.find(no);
+  if (!refuse && known == addressReplies_.end()) return;
   signalling_->setStanding("/tssmi.php", no,
-                           {.body = "mac=" + mac + "&caps=512&intip=127.0.0.1&lhttp=9", .encoded = true});
+                           {.body = refuse ? std::string("FAIL") : known->second, .encoded = true});
 }
 
 void HomeNetwork::startCloudCameras() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -82,6 +83,9 @@ class HomeNetwork {
   LRCameraPeer* cameraLocalRecording() { return cameraLocalRecording_.get(); }
   CloudRestPeer& cloud() { return *cloud_; }
   SignallingPeer& signalling() { return *signalling_; }
+  // Makes the signalling service refuse ("FAIL") every address request for a device number, or
+  // answer them again with the device's address.
+  void refuseAddress(const std::string& no, bool refuse);
   // The relay of the demo camera's tunnel (tests make it misbehave).
   relaypeer::RelayTcpServer& cameraRelay() { return *relays_.front(); }
   // The router's relay (the local recording store is reached through it too).
@@ -145,6 +149,7 @@ class HomeNetwork {
   std::vector<CloudCamera> cloudCameras_;
   // The demo camera's, the router's and the recorder's, then one per cloud camera.
   std::vector<std::unique_ptr<relaypeer::RelayTcpServer>> relays_;
+  std::map<std::string, std::string> addressReplies_;  // device number -> address answer
   std::unique_ptr<CameraPeer> setupCamera_;
   std::unique_ptr<CameraSettingsPeer> setupCameraSettings_;  // before its camera goes
   std::unique_ptr<WcpLan> lan_;  // the local discovery's broadcast domain and its cameras
