@@ -61,6 +61,18 @@ class CloudPageBarPlayback : public DeviceListHome {
       ADD_FAILURE() << "no bar button " << code << "\n" << driver->dump();
       return false;
     }
+    // The days page shows its progress over the window while it asks the camera for its card, page
+    // by page a tenth of a second apart: the bar can be touched once the card answered (bounded:
+    // 10 s of virtual time).
+    const auto touchable = [&] {
+      window->layoutIfNeeded();
+      auto hit = window->hitTest(button->toWindow({button->bounds().width() / 2, button->bounds().height() / 2}));
+      return hit && hit->isDescendantOfView(button.get());
+    };
+    for (int step = 0; step < 100 && !touchable(); ++step) {
+      platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
+      platform::RunLoop::main().advanceSeconds(0.1);
+    }
     if (!driver->tap(button)) {
       ADD_FAILURE() << driver->lastError();
       return false;

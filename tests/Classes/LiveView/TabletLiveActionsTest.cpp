@@ -327,8 +327,9 @@ TEST_F(TabletLiveActionsTest, BackWhileRecordingAsksFirst) {
     window->setRootViewController(full);
     showFrame(*full);
     full->doStartStopLiveViewRecording(nullptr);
-    full->applyRecordingEvent(256);
-    ASSERT_TRUE(full->isRecording());
+    // The phone's movie writer reports its start on the main loop: a start reported after the
+    // answer below would mark the page recording again.
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return full->isRecording(); }, std::chrono::seconds(10)));
     full->fullScreenBackButtonClick(nullptr);
     ASSERT_EQ(driver.alertTag(), IPCamLiveVC::kTagStopRecording) << confirm;
     EXPECT_EQ(driver.alertMessage(), platform::localizedString("STOP_RECORDING_ALERT_MSG"));
@@ -340,9 +341,11 @@ TEST_F(TabletLiveActionsTest, BackWhileRecordingAsksFirst) {
     EXPECT_EQ(opener->backs, confirm ? 1 : 0) << confirm;
     EXPECT_EQ(full->isRecording(), !confirm) << confirm;
     if (!confirm) {
-      // The recording the page kept is ended as its button would.
+      // The recording the page kept is ended as its button would, and the writer reports its end
+      // before the next round starts one.
       full->doStartStopLiveViewRecording(nullptr);
-      full->applyRecordingEvent(257);
+      ASSERT_TRUE(
+          platform::RunLoop::main().runUntil([&] { return !full->isRecording(); }, std::chrono::seconds(10)));
     }
     EXPECT_FALSE(full->recordingTimerRunning());
   }
