@@ -2616,8 +2616,6 @@ StepOutcome soundLevelStep(AppRun& run) {
 
 // ---- the phone's router pages, from the cloud list ----
 
-constexpr auto kRouterDeadline = std::chrono::seconds(40);
-
 std::shared_ptr<CloudGateViewController> routerPage(AppRun& run) {
   for (const auto& vc : deviceNavigation(run)->viewControllers())
     if (auto gate = std::dynamic_pointer_cast<CloudGateViewController>(vc)) return gate;
@@ -2712,17 +2710,6 @@ StepOutcome routerEmailStep(AppRun& run) {
 // ---- the router's clients (phone: list and client page; tablet: status and client page) ----
 
 constexpr const char* kRunClientMac = "A4:5E:60:01:02:03";
-
-// Waits on the real clock for the condition (the router answers through its relay tunnel).
-bool waitRouter(const std::function<bool()>& pred) {
-  return platform::RunLoop::main().runUntil(pred, kRouterDeadline);
-}
-
-void settleRouterPage(AppRun& run) {
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(700));
-  run.window->layoutIfNeeded();
-  run.screen = run.window;
-}
 
 // A tap on the laptop's row: its page with the names it looked up, from the router's visit log.
 StepOutcome routerClientStep(AppRun& run) {

@@ -26,11 +26,6 @@
 
 namespace tessara::app {
 
-namespace {
-
-using platform::Value;
-using platform::ui::IndexPath;
-
 // The router answers through its tunnel on the real clock.
 constexpr auto kRouterDeadline = std::chrono::seconds(40);
 
@@ -43,6 +38,11 @@ void settleRouterPage(AppRun& run) {
   run.window->layoutIfNeeded();
   run.screen = run.window;
 }
+
+namespace {
+
+using platform::Value;
+using platform::ui::IndexPath;
 
 std::string alertShown() {
   const auto& alerts = platform::ui::Application::shared().visibleAlerts();

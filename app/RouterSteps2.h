@@ -2,6 +2,7 @@
 // The run's router steps that start from the cloud list as a person does: the router's row tapped
 // (the list checks the account first, then opens the router's page: the phone's main page, the
 // tablet's status page with the router's page bar), the tablet's settings from that bar.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,11 @@
 class CloudGateViewController;
 
 namespace tessara::app {
+
+// Waits on the real clock (up to 40 s) for the condition: the router answers through its relay.
+bool waitRouter(const std::function<bool()>& pred);
+// Lets a router page's animations end and takes the window as the step's screen.
+void settleRouterPage(AppRun& run);
 
 // The phone's router main page opened by a tap on the router's row of the cloud list, its data
 // read; nullptr with the reason in `why` when the tap opened nothing.

@@ -45,8 +45,6 @@ constexpr uint64_t kEvConfigAnswer = 0x511;
 constexpr uint64_t kEvBootupMusic = 0x52B;
 constexpr uint64_t kAccountError = 0x119;
 constexpr int64_t kTagNotice = 2305;
-// The tablet title's margin in the navigation bar.
-constexpr double kTitleInset = 12;
 constexpr int64_t kTagApply = 2308;
 constexpr int64_t kTagDiscard = 2309;
 constexpr uint64_t kHudInView = 2;
@@ -223,8 +221,10 @@ void IPCamSetting::viewWillAppear(bool animated) {
       m_title->setText(L("SETTING_TITLE"));
       m_title->setTestId("camsettings-title");
     }
+    // Wider than the room a centred title has beside the page bar: the bar gives it the room
+    // between its items.
+    navigationItem().setTitleView(m_title);
     navigationItem().setHidesBackButton(true);
-    fitTitleBesidePageBar();
   } else {
     setTitle(L("SETTING_TITLE"));
     navigationItem().setLeftBarButtonItem(
@@ -583,24 +583,6 @@ void IPCamSetting::viewDidLayoutSubviews() {
   // view gives it its narrower detail column, and underlines of the wider table would run past
   // the cells to the screen's edge.
   if (isPad() && m_table && headersWidth_ >= 0 && m_table->bounds().width() != headersWidth_) reloadTable();
-  fitTitleBesidePageBar();
-}
-
-void IPCamSetting::fitTitleBesidePageBar() {
-  if (!isPad() || !m_title) return;
-  auto nav = navigationController();
-  auto bar = nav ? nav->navigationBar() : nullptr;
-  const double barWidth = bar ? bar->bounds().width() : view()->bounds().width();
-  // The page bar fills the bar's right side: a centred title would have no room at all, so the
-  // title takes the left side up to the page bar.
-  double right = 0;
-  for (const auto& it : navigationItem().rightBarButtonItems())
-    if (auto v = it ? it->barView() : nullptr) right += v->frame().width() + 4;
-  const double width = std::max(0.0, barWidth - right - 2 * kTitleInset);
-  auto item = navigationItem().leftBarButtonItem();
-  if (item && item->customView() == m_title && m_title->frame().width() == width) return;
-  m_title->setFrame({kTitleInset, 12, width, 24});
-  navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(m_title));
 }
 
 double IPCamSetting::footerHeight(TableView& tv, int64_t section) const {

@@ -125,8 +125,6 @@ class IPCamSetting : public RebootFormVC,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
-  // The tablet's title, left in the bar beside the page bar (centred it had no room there).
-  void fitTitleBesidePageBar();
   unsigned supportedInterfaceOrientations() const override;
   bool shouldAutorotate() const override { return false; }
 

@@ -288,9 +288,7 @@ void LANInfo::textFieldDidBeginEditing(TextField& field) {
   table_->scrollToRowAtIndexPath({five ? 2 : 1, 1}, TableViewScrollPosition::Top, true);
   // The 5 GHz name sits low enough for the keyboard to cover it; the 2.4 GHz one only when it is
   // the last band on a taller screen.
-  const double longSide = std::max(Application::shared().screenBounds().width(),
-                                   Application::shared().screenBounds().height());
-  if (five || (!hasBand(true) && longSide != 568)) ++liftCount_;
+  if (five || (!hasBand(true) && !onShortPhone())) ++liftCount_;
   keyboardWillShow();
 }
 
@@ -299,10 +297,13 @@ void LANInfo::textFieldDidEndEditing(TextField& field) {
   keyboardWillHide();
 }
 
+bool LANInfo::onShortPhone() {
+  const auto screen = Application::shared().screenBounds();
+  return std::max(screen.width(), screen.height()) == 568;
+}
+
 double LANInfo::liftDistance() {
-  const double longSide = std::max(Application::shared().screenBounds().width(),
-                                   Application::shared().screenBounds().height());
-  return 200 - (longSide == 568 ? 44 : 40);
+  return 200 - (onShortPhone() ? 44 : 40);
 }
 
 void LANInfo::keyboardWillShow() {

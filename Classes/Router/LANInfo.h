@@ -68,6 +68,8 @@ class LANInfo : public platform::ui::ViewController,
   bool isKeyboardShown() const { return keyboardShown_; }
   // How far the page is lifted while the keyboard shows over a lower name row.
   static double liftDistance();
+  // A 568-point phone: its keyboard covers less of the page's lower rows.
+  static bool onShortPhone();
 
  private:
   struct Captured {

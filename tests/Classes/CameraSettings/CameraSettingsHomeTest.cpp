@@ -380,8 +380,9 @@ TEST_P(CameraSettingsHome, UnansweredRenameKeepsTheBarOffUntilTheTimeOut) {
     platform::RunLoop::main().advanceSeconds(1);
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
     ++waited;
-    if (page->isTiming())
+    if (page->isTiming()) {
       for (const auto& c : bar->calls) ASSERT_FALSE(c.first) << "the bar came back at " << waited << " s";
+    }
   }
   EXPECT_GE(waited, 45);
   EXPECT_LE(waited, static_cast<int>(IPCamSetting::kConfirmWaitSeconds));

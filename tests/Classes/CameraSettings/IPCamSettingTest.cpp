@@ -37,18 +37,18 @@ TEST_P(IPCamSettingTest, KeepsItsOwnDeviceAndAddressesTheCamera) {
   nav->pushViewController(page, false);
   platform::RunLoop::main().runUntilIdle();
   if (tablet()) {
-    // The name on the bar's left, with room beside the page bar (centred it had none).
+    // The name between the bar's items, with room beside the page bar (centred it had none).
     window->layoutIfNeeded();
-    auto item = page->navigationItem().leftBarButtonItem();
-    ASSERT_NE(item, nullptr);
-    auto title = std::dynamic_pointer_cast<platform::ui::Label>(item->customView());
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(page->navigationItem().titleView());
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "Hall");
     EXPECT_GT(title->frame().width(), 100);
     const auto inWindow = title->convertRectToView(title->bounds(), nullptr);
     for (const auto& right : page->navigationItem().rightBarButtonItems()) {
       auto v = right ? right->barView() : nullptr;
-      if (v && v->window()) EXPECT_LE(inWindow.maxX(), v->convertRectToView(v->bounds(), nullptr).x());
+      if (v && v->window()) {
+        EXPECT_LE(inWindow.maxX(), v->convertRectToView(v->bounds(), nullptr).x());
+      }
     }
   } else {
     EXPECT_EQ(page->title(), platform::localizedString("SETTING_TITLE"));

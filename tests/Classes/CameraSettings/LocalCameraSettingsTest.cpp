@@ -291,7 +291,9 @@ TEST_P(LocalCameraSettings, WirelessPageMovesTheCamera) {
   // Confirmed: the lists are to refresh and the display closes on the camera's answer (the
   // tablet's local list then scans again under a display of its own, with no discovery here).
   EXPECT_TRUE(waitFor([&] { return isListRefreshPending; }));
-  if (!tablet()) EXPECT_TRUE(waitFor([&] { return !hub->isShowProgressHUD(); }));
+  if (!tablet()) {
+    EXPECT_TRUE(waitFor([&] { return !hub->isShowProgressHUD(); }));
+  }
   isListRefreshPending = false;
   settle();  // the way back's slide ends
 }

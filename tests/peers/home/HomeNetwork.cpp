@@ -77,6 +77,35 @@ Value cloudCameraModel(const Value& camera) {
   return member(member(cloudCameras(), "models"), text(camera, "model"));
 }
 
+// A recording plan of the peers settings in one time unit (`perMinute` of them a minute): the
+// recorded stretches' spacing and length, the events' spacing, and its first moment, the local
+// midnight (the phone shows local days) of the first of its "days" up to now.
+struct RecordingPlan {
+  int64_t every, length, eventEvery, from, now;
+};
+RecordingPlan recordingPlan(const Value& plan, int64_t perMinute, int64_t everyMinutes, int64_t lengthMinutes,
+                            int64_t eventMinutes) {
+  auto minutes = [&](const char* key, int64_t fallback) {
+    const int64_t v = platform::intValue(member(plan, key));
+    return std::clamp<int64_t>(v > 0 ? v : fallback, 1, 24 * 60) * perMinute;
+  };
+  RecordingPlan p{};
+  p.every = minutes("segment_every_minutes", everyMinutes);
+  p.length = std::min(minutes("segment_minutes", lengthMinutes), p.every);
+  p.eventEvery = minutes("event_every_minutes", eventMinutes);
+  const int64_t days = std::clamp<int64_t>(platform::intValue(member(plan, "days")), 1, 14);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_hour = local.tm_min = local.tm_sec = 0;
+  local.tm_mday -= static_cast<int>(days - 1);
+  local.tm_isdst = -1;
+  const int64_t perSecond = perMinute / 60;
+  p.from = static_cast<int64_t>(std::mktime(&local)) * perSecond;
+  p.now = static_cast<int64_t>(now) * perSecond;
+  return p;
+}
+
 }  // namespace
 
 HomeNetwork::HomeNetwork(const std::filesystem::path& runFolder) : caFile_(runFolder / "home-ca.pem") {
@@ -167,21 +196,8 @@ void HomeNetwork::serveCloudRecording() {
                                                                                {"plan_expire_time", 0},
                                                                                {"content_valid_thru", 0},
                                                                                {"state", 1}}}));
-  auto minutes = [&](const char* key, int64_t fallback) {
-    const int64_t v = platform::intValue(member(rec, key));
-    return std::clamp<int64_t>(v > 0 ? v : fallback, 1, 24 * 60) * 60000;
-  };
-  const int64_t every = minutes("segment_every_minutes", 30), length = std::min(minutes("segment_minutes", 10), every);
-  const int64_t eventEvery = minutes("event_every_minutes", 60);
-  const int64_t days = std::clamp<int64_t>(platform::intValue(member(rec, "days")), 1, 14);
-  // From midnight (the phone shows local days) of the first day up to now.
-  const std::time_t nowS = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&nowS, &local);
-  local.tm_hour = local.tm_min = local.tm_sec = 0;
-  local.tm_mday -= static_cast<int>(days - 1);
-  local.tm_isdst = -1;
-  const int64_t from = static_cast<int64_t>(std::mktime(&local)) * 1000, now = static_cast<int64_t>(nowS) * 1000;
+  // Milliseconds.
+  const auto [every, length, eventEvery, from, now] = recordingPlan(rec, 60000, 30, 10, 60);
   auto& service = cloud_->recording();
   for (int64_t t = from; t < now; t += every) service.addSegment(id, {t, std::min(t + length, now)});
   int n = 0;
@@ -224,21 +240,8 @@ void HomeNetwork::startLocalRecording() {
   LRRouterPeer::Options o;
   o.alsoServeOn = {&router_->http()};
   localRecording_ = std::make_unique<LRRouterPeer>(text(router, "password"), o);
-  auto minutes = [&](const char* key, int64_t fallback) {
-    const int64_t v = platform::intValue(member(lr, key));
-    return std::clamp<int64_t>(v > 0 ? v : fallback, 1, 24 * 60) * 60;
-  };
-  const int64_t every = minutes("segment_every_minutes", 40), length = std::min(minutes("segment_minutes", 15), every);
-  const int64_t eventEvery = minutes("event_every_minutes", 80);
-  const int64_t days = std::clamp<int64_t>(platform::intValue(member(lr, "days")), 1, 14);
-  // Seconds, from local midnight of the first day up to now (the phone shows local days).
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  local.tm_hour = local.tm_min = local.tm_sec = 0;
-  local.tm_mday -= static_cast<int>(days - 1);
-  local.tm_isdst = -1;
-  const int64_t from = static_cast<int64_t>(std::mktime(&local));
+  // Seconds.
+  const auto [every, length, eventEvery, from, now] = recordingPlan(lr, 60, 40, 15, 80);
   for (int64_t t = from; t < now; t += every) localRecording_->addSpan(camera, {t, std::min<int64_t>(t + length, now)});
   int n = 0;
   // Each event inside a recorded stretch, so that its moment has a clip.

@@ -369,6 +369,8 @@ TEST(NavigationBarItems, TitleBesideAWideStripTakesTheRoomBetweenTheItems) {
     EXPECT_GE(f.width(), Font::boldSystemFont(17).widthOfText("Front door")) << c.name << ": the title shows";
     EXPECT_GE(f.x(), 0) << c.name;
     EXPECT_LE(f.maxX(), strip->frame().x()) << c.name << ": never under the strip";
-    if (c.centred) EXPECT_DOUBLE_EQ(f.midX(), 352) << c.name;
+    if (c.centred) {
+      EXPECT_DOUBLE_EQ(f.midX(), 352) << c.name;
+    }
   }
 }
