@@ -42,7 +42,9 @@ class CameraTemperatureHome : public DevicePagesHome, public ::testing::WithPara
     hub->camStartVideo(2, key, std::nullopt);
     ASSERT_TRUE(waitFor([&] {
       const Value c = hub->camGetConfigureInfo(key);
-      return c.is_object() && c.contains("Thermal_Detect_Config") && c.contains("DATETIME");
+      // The connection's reading of the camera has come to the groups the pages edit: a group
+      // answer arriving after a page opened would replace what the test set on the page.
+      return c.is_object() && c.contains("Thermal_Detect_Config") && c.contains("DATETIME") && c.contains("RECORDER");
     })) << hub->camGetConfigureInfo(key).dump().substr(0, 400);
     hub->forceCloseProgressHUD();
     settle();
