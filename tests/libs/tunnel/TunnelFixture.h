@@ -199,8 +199,10 @@ inline double verifiedEcho(const std::vector<int>& fds, const std::vector<size_t
 // A pattern of n bytes stored twice, for verifiedEcho.
 inline std::vector<uint8_t> patternTwice(size_t n, uint32_t seed) {
   auto one = pattern(n, seed);
-  std::vector<uint8_t> two(one);
-  two.insert(two.end(), one.begin(), one.end());
+  // Sized first and copied into: GCC 12's array-bounds check misreads the insert form at -O2.
+  std::vector<uint8_t> two(2 * one.size());
+  std::copy(one.begin(), one.end(), two.begin());
+  std::copy(one.begin(), one.end(), two.begin() + static_cast<std::ptrdiff_t>(one.size()));
   return two;
 }
 
