@@ -71,9 +71,7 @@ const char* const kSecPrivacy = "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_PRIVACY_
 const char* const kHeaderEvent = "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER";
 const char* const kHeaderMore = "IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS";
 
-std::string L(const std::string& key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -26,9 +26,7 @@ constexpr int32_t kDefaultLevel = 70;
 // The setting row opens its page a moment after the selection shows.
 constexpr auto kOpenDelay = std::chrono::milliseconds(100);
 
-std::string L(const std::string& key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

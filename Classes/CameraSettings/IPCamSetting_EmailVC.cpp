@@ -28,9 +28,7 @@ constexpr const char* kRowPort = "IPCAMSETEMAILVC_TITLE_ROW_PORT";
 constexpr const char* kRowUser = "IPCAMSETEMAILVC_TITLE_ROW_USERNAME";
 constexpr const char* kRowPassword = "IPCAMSETEMAILVC_TITLE_ROW_PASSWD";
 
-std::string L(const std::string& key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 int64_t tagOfRow(const std::string& key) {
   if (key == kRowAddress) return IPCamSetting_EmailVC::kTagAddress;

@@ -24,9 +24,7 @@ constexpr const char* kRowKey = "IPCAMSETREPEATERSECURITY_TITLE_ROW_KEY";
 constexpr const char* kKeySection = "IPCAMSETREPEATERSECURITYKEY_TITLE_SECTION_KEY";
 constexpr const char* kKeyRow = "IPCAMSETREPEATERSECURITYKEY_TITLE_ROW_KEY";
 
-std::string L(const std::string& key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 bool isKeyMode(int64_t mode) {
   return mode == 2 || mode == 3 || mode == 4;

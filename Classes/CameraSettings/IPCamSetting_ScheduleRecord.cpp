@@ -14,9 +14,7 @@ using platform::Value;
 namespace {
 constexpr double kDurationRowHeight = 360;
 
-std::string L(const std::string& key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 }  // namespace
 
 IPCamSetting_ScheduleRecord::IPCamSetting_ScheduleRecord()

@@ -18,9 +18,7 @@ namespace {
 constexpr const char* kSecMore = "more_settings_title";
 constexpr const char* kFooterRange = "IPCAMSETTDROOTVC_TITLE_ROW_SETTINGRANGE_DETAIL";
 
-std::string L(const std::string& key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 }  // namespace
 
 IPCamSetting_TDRootVC::IPCamSetting_TDRootVC()

@@ -41,9 +41,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 bool onTablet() {
   return Application::shared().idiom() == UserInterfaceIdiom::Pad;

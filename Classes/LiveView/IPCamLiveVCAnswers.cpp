@@ -29,9 +29,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 // The lists name the group in either case ("CAMERA", "camera").
 std::string upperCase(std::string s) {

@@ -16,9 +16,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 constexpr const char* kTitles[] = {"ROUTERSTATUSVC_SECTION_CONNECTION_LIST", "ROUTERSTATUSVC_SECTION_SUSPECT_LIST",
                                    "ROUTERSTATUSVC_SECTION_BLOCKED_LIST"};

@@ -26,9 +26,7 @@ constexpr int64_t kTagActionSheet = 1;
 constexpr double kHeaderHeight = 112;
 const Color kCellBackground = Color::rgba(240 / 255.0, 240 / 255.0, 240 / 255.0, 1);
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 std::string onOff(bool on) {
   return L(on ? "STAUTS_ON" : "STATUS_OFF");

@@ -17,9 +17,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 std::string textOf(const EmailSetting::Text& t) {
   return t.value_or(std::string());

@@ -13,9 +13,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 const Color kSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
 

@@ -14,9 +14,7 @@ using platform::Value;
 using namespace platform::ui;
 
 namespace {
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 }  // namespace
 
 RouterDeviceVC::~RouterDeviceVC() {

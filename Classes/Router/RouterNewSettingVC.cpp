@@ -20,9 +20,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 // The keys compared per group; a band's first differing key decides.
 const std::vector<const char*>& keysOf(int group) {

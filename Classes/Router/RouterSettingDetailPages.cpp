@@ -15,9 +15,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 std::string text(const RouterGroup& group, const char* key) {
   return group ? platform::stringValue(*group, key) : std::string();

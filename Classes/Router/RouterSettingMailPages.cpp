@@ -14,9 +14,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 constexpr const char* kLogKeys[] = {"log_userloginfo", "log_wirelesswarn", "log_fwupgrade"};
 constexpr const char* kEmailKeys[] = {"email_from_email_addr", "email_server_addr", "email_acc_name", "email_pass",

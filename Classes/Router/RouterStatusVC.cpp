@@ -24,9 +24,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 std::string& internetSlot() {
   static std::string slot;

@@ -16,9 +16,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 }  // namespace
 

@@ -20,9 +20,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 constexpr uint64_t kEvDisconnected = 0x50B, kEvConnecting = 0x50C, kEvTimeout = 0x50E, kEvError = 0x50F,
                    kEvWrongParameter = 0x510, kEvConfigAnswer = 0x511, kEvCommandError = 0x51A;

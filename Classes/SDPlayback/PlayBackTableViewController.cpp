@@ -25,9 +25,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 bool endsWithNoCase(const std::string& s, size_t end, const char* suffix) {
   const size_t n = std::char_traits<char>::length(suffix);

@@ -6,6 +6,8 @@
 namespace platform {
 
 std::string localizedString(const std::string& key);
+// The short form the pages write their texts with.
+inline std::string L(const std::string& key) { return localizedString(key); }
 // Replaces the table (tests) or reloads it from the resources directory when empty.
 void setLocalizedStrings(const std::string& jsonText);
 void reloadLocalizedStrings();

@@ -45,9 +45,7 @@ class ModelsPage : public ViewController, public ConsentPage {
   bool panel = true, hiddenBack = true;
 };
 
-std::string L(const char* key) {
-  return localizedString(key);
-}
+using platform::L;
 
 // The title of a bar item made from a styled button.
 std::string titleOf(const BarButtonItemPtr& item) {

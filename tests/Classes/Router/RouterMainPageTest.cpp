@@ -25,9 +25,7 @@ void deliver(CloudGateViewController& page, const std::shared_ptr<routerDataPool
   page.onRouterDidReceiveData(r);
 }
 
-std::string L(const char* key) {
-  return localizedString(key);
-}
+using platform::L;
 
 struct RowsCase {
   const char* name;

@@ -36,9 +36,7 @@ using namespace platform::ui;
 inline constexpr const char* kMac = "B0:C5:54:AA:BB:E1";
 inline constexpr const char* kPassword = "cam-secret";
 
-inline std::string L(const char* key) {
-  return platform::localizedString(key);
-}
+using platform::L;
 
 class SDPlaybackChain : public HubTestBase {
  protected:
