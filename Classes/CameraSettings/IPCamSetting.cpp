@@ -43,6 +43,10 @@ namespace {
 constexpr uint64_t kEvConfigTimeout = 0x50E;
 constexpr uint64_t kEvConfigAnswer = 0x511;
 constexpr uint64_t kEvBootupMusic = 0x52B;
+// The cloud's refusal of a new name: the hub passes a failure of a request that runs under no
+// account command of its own (the device information update is one) as 0x10E with the cloud's
+// text; 0x119 is the cloud's own refusal code, taken as well should it be passed on unchanged.
+constexpr uint64_t kAccountRequestFailed = 0x10E;
 constexpr uint64_t kAccountError = 0x119;
 constexpr int64_t kTagNotice = 2305;
 constexpr int64_t kTagApply = 2308;
@@ -956,7 +960,7 @@ void IPCamSetting::didIPCamSnapshot(const std::string&, std::span<const uint8_t>
 }
 
 void IPCamSetting::onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) {
-  if (data.event != kAccountError) return;
+  if (data.event != kAccountError && data.event != kAccountRequestFailed) return;
   myUIString::sharedInstance()->errorAlert("", data.strMessage, {}, kTagNotice);
 }
 

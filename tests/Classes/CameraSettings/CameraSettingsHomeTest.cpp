@@ -317,37 +317,51 @@ TEST_P(CameraSettingsHome, TimeZoneAppliedAndReadBack) {
   settle();  // the pop's animation ends
 }
 
-// The cloud's refusal of the new name comes as an account answer 0x119: its text in alert 2305;
-// the account's other answers are not the page's concern. The camera keeps the new name.
-TEST_P(CameraSettingsHome, AccountRefusalOfTheNameIsShown) {
+// The cloud refusing the new name: the hub hands the refusal to the page as its failed-request
+// answer, whose text the page shows in alert 2305 at once; the camera keeps the new name and the
+// page shows it. Other account answers (a failed password change) are not the page's concern.
+TEST_P(CameraSettingsHome, CloudRefusalOfTheNameIsShown) {
   auto page = openSettings();
   ASSERT_NE(page, nullptr);
-  auto field = nameField(*page);
-  ASSERT_NE(field, nullptr);
-  ASSERT_TRUE(driver->focus(field));
-  field->setText("");
-  driver->typeText(field, "Porch-3");
-  ASSERT_TRUE(driver->pressReturn(field));
-  ASSERT_TRUE(waitFor([&] { return cam().cameraName() == "Porch-3"; })) << cam().cameraName();
-  hub->forceCloseProgressHUD();
-  resetPresenter();
-  settle();
+  using Reply = tessara::peers::CloudRestPeer::Reply;
+  using Kind = tessara::peers::CloudRestPeer::ReplyKind;
   struct Case {
-    uint64_t event;
-    bool shown;
+    const char* name;
+    int code;  // the cloud's error code
+    const char* shown;
   };
-  for (const Case c : {Case{0x10E, false}, Case{0x11B, false}, Case{0x119, true}}) {
-    SCOPED_TRACE(c.event);
+  // 16: the cloud's own refusal (its text tagged); 20: any other refusal (its text as given).
+  for (const Case c : {Case{"Porch-3", 16, "[A] name in use"}, Case{"Porch-4", 20, "name in use"}}) {
+    SCOPED_TRACE(c.name);
+    home()->cloud().script("/me/device/update",
+                           Reply{Kind::Json, 400,
+                                 R"({"error": {"code": )" + std::to_string(c.code) + R"(, "message": "name in use"}})"});
     resetPresenter();
-    page->onTessaraAccountDidReceiveData(TessaraAccountResponseData{c.event, "[A] name refused", {}});
-    settle();
-    ASSERT_EQ(driver->hasAlert(), c.shown);
-    if (!c.shown) continue;
+    auto field = nameField(*page);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(driver->focus(field));
+    field->setText("");
+    driver->typeText(field, c.name);
+    ASSERT_TRUE(driver->pressReturn(field));
+    ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); })) << "the refusal is told";
+    EXPECT_EQ(home()->cloud().scriptedLeft("/me/device/update"), 0u) << "the cloud had the request";
     EXPECT_EQ(driver->alertTag(), 2305);
     EXPECT_EQ(driver->alertTitle(), "");
-    EXPECT_EQ(driver->alertMessage(), "[A] name refused");
+    EXPECT_EQ(driver->alertMessage(), c.shown);
+    ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+    ASSERT_TRUE(waitFor([&] { return cam().cameraName() == c.name; })) << cam().cameraName();
+    EXPECT_TRUE(waitFor([&] { return !page->isTiming(); })) << "the camera confirmed: the wait ends";
+    settle();
+    EXPECT_EQ(page->infoDict()["name"], c.name);
+    ASSERT_NE(nameField(*page), nullptr);
+    EXPECT_EQ(nameField(*page)->text(), c.name);
+    EXPECT_FALSE(driver->hasAlert()) << "one alert for the refusal";
+    hub->forceCloseProgressHUD();
   }
-  EXPECT_EQ(cam().cameraName(), "Porch-3");
+  resetPresenter();
+  page->onTessaraAccountDidReceiveData(TessaraAccountResponseData{0x11B, "password refused", {}});
+  settle();
+  EXPECT_FALSE(driver->hasAlert());
 }
 
 // A camera that never answers the rename: the page bar stays off while the page waits, and the
