@@ -15,6 +15,7 @@
 #include "Classes/CameraSettings/UITableViewSnapshotCell.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/DeviceWCPInfo.h"
+#include "Classes/Core/HubProgressTimeouts.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraDevices.h"
 #include "Classes/UIKit/AsyncImageView.h"
@@ -920,6 +921,7 @@ void IPCamSetting::onCameraDidReceiveData(const CameraResponseData& data) {
     if (type == "THERMAL_DETECT_CONFIG") CleanModifyFlag(kFlagTD);
     if (!stillHaveModifiedSetting()) {
       stopTiming();
+      _waitTimeouts.reset();
       loadVariables();
       parseAllThings();
       _originDeviceImageType = _currDeviceImageType = storedPhotoKind();
@@ -929,10 +931,18 @@ void IPCamSetting::onCameraDidReceiveData(const CameraResponseData& data) {
   } else if (event == kEvConfigTimeout) {
     stopTiming();
     enablePageBar(true);
+    // The camera connection gives up later than the hub's display: when that ran out while the
+    // page waited, the user has heard of this silence (alert 2324) and the bar is all that is left.
+    const bool told = _waitTimeouts && hubProgressTimeoutCount() != *_waitTimeouts;
+    _waitTimeouts.reset();
+    if (told) return;
   } else if (event == kEvBootupMusic) {
     _dicSwitchStatus[kRowChime] = platform::stringValue(others, "BOOTUPMUSIC") == "yes";
     reloadTable();
-    hideProgress();
+    if (_chimeDisplays > 0) {
+      --_chimeDisplays;
+      hideProgress();
+    }
   }
   myUIString::Presentation shown = myUIString::Presentation::NotShown;
   myUIString::sharedInstance()->tsiErrorAlert(static_cast<int64_t>(event), d->value("TSI Error Code", Value()), {},
@@ -1170,7 +1180,10 @@ void IPCamSetting::onSwitchToggled(Switch& sw) {
     // The display goes up only for a request the hub took: a refused one gets no answer that
     // would take it down.
     auto hub = TessaraGlobalHandler::sharedInstance();
-    if (hub && hub->camSetBootupMusic(m_tessaraNO, sw.isOn())) showProgress();
+    if (hub && hub->camSetBootupMusic(m_tessaraNO, sw.isOn())) {
+      showProgress();
+      ++_chimeDisplays;
+    }
     return;
   }
   doCheckIsThereAnyModification();
@@ -1236,8 +1249,10 @@ void IPCamSetting::applyAll() {
     enablePageBar(true);
     if (!nameSent) stopTiming();
   }
-  showProgress();
-  if (hub) hub->camGetBootupMusic(m_tessaraNO);
+  if (hub && hub->camGetBootupMusic(m_tessaraNO)) {
+    showProgress();
+    ++_chimeDisplays;
+  }
 }
 
 void IPCamSetting::applyApplyClick(Control*) {
@@ -1344,6 +1359,7 @@ void IPCamSetting::CleanModifyFlag(int64_t code) {
 
 void IPCamSetting::startTiming() {
   stopTiming();
+  _waitTimeouts = hubProgressTimeoutCount();
   std::weak_ptr<ViewController> weak = weak_from_this();
   m_timer = platform::Timer::scheduled(
       kConfirmWaitSeconds, false,
