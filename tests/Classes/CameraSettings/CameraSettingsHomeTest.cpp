@@ -364,6 +364,30 @@ TEST_P(CameraSettingsHome, CloudRefusalOfTheNameIsShown) {
   EXPECT_FALSE(driver->hasAlert());
 }
 
+// The chime state read when the page loads puts no display up, so its answer must not take down
+// the display of another request still waiting (a rename's); the chime read of an apply puts up a
+// level of its own, which its answer takes down.
+TEST_P(CameraSettingsHome, ChimeAnswersTakeDownOnlyTheirOwnDisplay) {
+  auto page = openSettings();
+  ASSERT_NE(page, nullptr);
+  const Value answer{{"BOOTUPMUSIC", "no"}};
+  // Each check runs within one turn of the loop, so no other answer of the camera (whose late
+  // configuration answers take levels down by the hub's own rule) comes between.
+  hub->forceCloseProgressHUD();
+  hub->showProgressHUD(true, 1, std::nullopt, nullptr);
+  ASSERT_EQ(hub->iProgressHUDStackCount(), 1);
+  hub->didTSIEvent(key, 0x52B, "", 2, answer);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1) << "the load-time read's answer";
+  page->applyAll();
+  ASSERT_EQ(hub->iProgressHUDStackCount(), 2) << "the apply's chime read puts a level up";
+  hub->didTSIEvent(key, 0x52B, "", 2, answer);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1) << "its answer takes it down";
+  hub->didTSIEvent(key, 0x52B, "", 2, answer);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1) << "a second answer to the one read takes nothing";
+  hub->forceCloseProgressHUD();
+  settle();
+}
+
 // A camera that never answers the rename: the page bar stays off while the page waits. The user
 // hears of it once, from the hub's display running out (alert 2324, at 40 s); the camera
 // connection's time-out at 50 s, before the page's own minute, gives the bar back without another
