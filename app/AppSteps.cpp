@@ -7,6 +7,7 @@
 #include "AppRun.h"
 #include "LocalRecordingSteps.h"
 #include "CameraSettingsSteps2.h"
+#include "RepeaterSteps.h"
 #include "RecordingSteps.h"
 #include "BleSetupSteps.h"
 #include "RouterSteps2.h"
@@ -3144,6 +3145,7 @@ const std::vector<Step>& steps() {
       {"camsettings-temperature", temperatureStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-temperaturerange", temperatureRangeStep, [](const AppRun& r) { return !r.tablet; }},
       {"camsettings-wifiremind", cloudWirelessRemindStep, [](const AppRun& r) { return !r.tablet; }},
+      {"camsettings-repeater", cameraRepeaterStep, [](const AppRun& r) { return !r.tablet; }},
       // The router's clients, opened from the cloud list's router.
       {"router-clients", routerClientsByTapStep, [](const AppRun& r) { return !r.tablet; }},
       {"router-client", routerClientStep, [](const AppRun& r) { return !r.tablet; }},

@@ -15,6 +15,7 @@
 #include "Classes/CameraSettings/UITableViewSnapshotCell.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/DeviceWCPInfo.h"
+#include "Classes/Core/HubProgressTimeouts.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraDevices.h"
 #include "Classes/UIKit/AsyncImageView.h"
@@ -43,6 +44,10 @@ namespace {
 constexpr uint64_t kEvConfigTimeout = 0x50E;
 constexpr uint64_t kEvConfigAnswer = 0x511;
 constexpr uint64_t kEvBootupMusic = 0x52B;
+// The cloud's refusal of a new name: the hub passes a failure of a request that runs under no
+// account command of its own (the device information update is one) as 0x10E with the cloud's
+// text; 0x119 is the cloud's own refusal code, taken as well should it be passed on unchanged.
+constexpr uint64_t kAccountRequestFailed = 0x10E;
 constexpr uint64_t kAccountError = 0x119;
 constexpr int64_t kTagNotice = 2305;
 constexpr int64_t kTagApply = 2308;
@@ -914,6 +919,7 @@ void IPCamSetting::onCameraDidReceiveData(const CameraResponseData& data) {
     if (type == "THERMAL_DETECT_CONFIG") CleanModifyFlag(kFlagTD);
     if (!stillHaveModifiedSetting()) {
       stopTiming();
+      _waitTimeouts.reset();
       loadVariables();
       parseAllThings();
       _originDeviceImageType = _currDeviceImageType = storedPhotoKind();
@@ -923,10 +929,18 @@ void IPCamSetting::onCameraDidReceiveData(const CameraResponseData& data) {
   } else if (event == kEvConfigTimeout) {
     stopTiming();
     enablePageBar(true);
+    // The camera connection gives up later than the hub's display: when that ran out while the
+    // page waited, the user has heard of this silence (alert 2324) and the bar is all that is left.
+    const bool told = _waitTimeouts && hubProgressTimeoutCount() != *_waitTimeouts;
+    _waitTimeouts.reset();
+    if (told) return;
   } else if (event == kEvBootupMusic) {
     _dicSwitchStatus[kRowChime] = platform::stringValue(others, "BOOTUPMUSIC") == "yes";
     reloadTable();
-    hideProgress();
+    if (_chimeDisplays > 0) {
+      --_chimeDisplays;
+      hideProgress();
+    }
   }
   myUIString::Presentation shown = myUIString::Presentation::NotShown;
   myUIString::sharedInstance()->tsiErrorAlert(static_cast<int64_t>(event), d->value("TSI Error Code", Value()), {},
@@ -954,7 +968,7 @@ void IPCamSetting::didIPCamSnapshot(const std::string&, std::span<const uint8_t>
 }
 
 void IPCamSetting::onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) {
-  if (data.event != kAccountError) return;
+  if (data.event != kAccountError && data.event != kAccountRequestFailed) return;
   myUIString::sharedInstance()->errorAlert("", data.strMessage, {}, kTagNotice);
 }
 
@@ -1164,7 +1178,10 @@ void IPCamSetting::onSwitchToggled(Switch& sw) {
     // The display goes up only for a request the hub took: a refused one gets no answer that
     // would take it down.
     auto hub = TessaraGlobalHandler::sharedInstance();
-    if (hub && hub->camSetBootupMusic(m_tessaraNO, sw.isOn())) showProgress();
+    if (hub && hub->camSetBootupMusic(m_tessaraNO, sw.isOn())) {
+      showProgress();
+      ++_chimeDisplays;
+    }
     return;
   }
   doCheckIsThereAnyModification();
@@ -1230,8 +1247,10 @@ void IPCamSetting::applyAll() {
     enablePageBar(true);
     if (!nameSent) stopTiming();
   }
-  showProgress();
-  if (hub) hub->camGetBootupMusic(m_tessaraNO);
+  if (hub && hub->camGetBootupMusic(m_tessaraNO)) {
+    showProgress();
+    ++_chimeDisplays;
+  }
 }
 
 void IPCamSetting::applyApplyClick(Control*) {
@@ -1338,6 +1357,7 @@ void IPCamSetting::CleanModifyFlag(int64_t code) {
 
 void IPCamSetting::startTiming() {
   stopTiming();
+  _waitTimeouts = hubProgressTimeoutCount();
   std::weak_ptr<ViewController> weak = weak_from_this();
   m_timer = platform::Timer::scheduled(
       kConfirmWaitSeconds, false,

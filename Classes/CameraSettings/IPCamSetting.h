@@ -260,6 +260,13 @@ class IPCamSetting : public RebootFormVC,
   bool m_isModified_Name = false, m_isModified_Email = false, m_isModified_MD = false, m_isModified_SD = false,
        m_isModified_ScheduleRecording = false, m_isModified_Repeater = false, m_isModified_TD = false;
   std::shared_ptr<platform::Timer> m_timer;
+  // The hub's time-out count when the page last started waiting on the camera: a configuration
+  // time-out after the hub's own has told the user of the same silence is not told again.
+  std::optional<uint64_t> _waitTimeouts;
+  // Chime requests sent with the display up and not answered yet: only their answers take a level
+  // of the display down (the read when the page loads shows none, and its late answer must not
+  // close the display of a rename or apply still waiting).
+  int64_t _chimeDisplays = 0;
   std::weak_ptr<PageCTLDelegate> m_pageCTLDelegate;
 
   bool _delayAction = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Classes/Core/HubProgressTimeouts.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/UIKit/PaddingTableViewCell.h"
@@ -286,6 +287,7 @@ void TimeZoneViewController::didSelectRowAtIndexPath(TableView& tv, const IndexP
 void TimeZoneViewController::onControlPanelClick(const std::string& title) {
   auto keep = shared_from_this();
   if (title == platform::localizedString("apply")) {
+    _applyTimeouts = hubProgressTimeoutCount();
     if (auto hub = TessaraGlobalHandler::sharedInstance())
       hub->camSetDeviceDatetime(_tessaraNO, _modifiedData.timeZone_index,
                                 std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()), false);
@@ -328,6 +330,11 @@ void TimeZoneViewController::onCameraDidReceiveData(const CameraResponseData& da
   const Value* d = std::any_cast<Value>(&data.data);
   const uint64_t event = d ? static_cast<uint64_t>(platform::intValue(d->value("TSI Event", Value()))) : data.event;
   if (event == kEvConfigTimeout || event == kEvConfigError) {
+    // One alert per failure: a camera that stays silent outlasts the hub's display, whose time-out
+    // has told the user already; the camera connection giving up on the same write says no more.
+    const bool told = _applyTimeouts && hubProgressTimeoutCount() != *_applyTimeouts;
+    _applyTimeouts.reset();
+    if (told) return;
     myUIString::sharedInstance()->errorAlert(platform::localizedString("failed_title"),
                                              platform::localizedString("apply_failed"), {}, 2305);
     return;
@@ -337,6 +344,7 @@ void TimeZoneViewController::onCameraDidReceiveData(const CameraResponseData& da
   // Only this page's own group concerns it: another group's answer (a motion setting confirmed
   // while the page is up) must neither close the page nor interrupt a choice being made.
   if (upper(platform::stringValue(reply, "TYPE")) != "DATETIME") return;
+  _applyTimeouts.reset();
   _originData.setParameterwithType("DATETIME", reply);
   _modifiedData.setParameterwithType("DATETIME", reply);
   if (auto del = delegate.lock()) del->updateUserSetting(reply);

@@ -90,6 +90,8 @@ class TimeZoneViewController : public platform::ui::TableViewController,
   const std::optional<std::string>& devModel() const { return _devModel; }
   const platform::Value& zones() const { return _arTimezone; }
   const std::shared_ptr<ControlPanel>& controlPanel() const { return _controlPanel; }
+  // An apply went out and neither its answer nor a configuration time-out or error came since.
+  bool isAwaitingApply() const { return _applyTimeouts.has_value(); }
 
   std::weak_ptr<IPCamSettingDelegate> delegate;
 
@@ -105,6 +107,9 @@ class TimeZoneViewController : public platform::ui::TableViewController,
   std::optional<std::string> _devModel;
   std::string _tessaraNO;
   bool m_clickBack = false;
+  // The hub's time-out count when the last apply went out, until its answer: the hub's own
+  // time-out told the user of that silence when the count moved since.
+  std::optional<uint64_t> _applyTimeouts;
   std::shared_ptr<ControlPanel> _controlPanel;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

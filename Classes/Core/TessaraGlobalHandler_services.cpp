@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "AppGlobals.h"
+#include "HubProgressTimeouts.h"
 #include "HubIntegratorSeam.h"
 #include "HubPages.h"
 #include "NotificationCenterHandler.h"
@@ -127,6 +128,12 @@ void TessaraGlobalHandler::chooseBackground(uint64_t type, const std::shared_ptr
   vProgressHudInvisibleBackground_ = bg;
 }
 
+namespace {
+uint64_t progressTimeouts = 0;
+}  // namespace
+
+uint64_t hubProgressTimeoutCount() { return progressTimeouts; }
+
 void TessaraGlobalHandler::stopProgressTimeout() {
   if (timerProgressHUDTimout_) timerProgressHUDTimout_->invalidate();
   timerProgressHUDTimout_.reset();
@@ -197,6 +204,7 @@ void TessaraGlobalHandler::showProgressHUDbyDelaySec(double seconds) {
 
 void TessaraGlobalHandler::dismissProgressHUDForTimeout() {
   auto keep = shared_from_this();
+  ++progressTimeouts;
   forceCloseProgressHUD();
   if (auto d = routerDelegate_.lock()) {
     RouterResponseData r;

@@ -108,6 +108,8 @@ check "the temperature page shows its range row once on" 'echo "$out" | grep -- 
 check "the range page shows the limits in Fahrenheit" 'echo "$out" | grep -- "-camsettings-temperaturerange.png" | grep -q "shown in Fahrenheit as 50°F-86°F"'
 check "the cloud camera's Wi-Fi row shows the reminder" 'echo "$out" | grep -- "-camsettings-wifiremind.png" | grep -q "Wi-Fi row, grey over the tunnel, opens the reminder"'
 check "the Wi-Fi reminder screen has real content" 'is_png "$(ls "$folder"/*-camsettings-wifiremind.png 2>/dev/null | head -1)"'
+check "the repeating camera's repeater page opens from its settings and switches on" 'echo "$out" | grep -- "-camsettings-repeater.png" | grep -q "Wi-Fi repeater page from its settings. extender row, switched on (not applied), the camera on \"home\".*Apply and Cancel offered"'
+check "the repeater screen has real content" 'is_png "$(ls "$folder"/*-camsettings-repeater.png 2>/dev/null | head -1)"'
 check "the router page shows rates, clients and live Wi-Fi" 'echo "$out" | grep -- "-router.png" | grep -Eq "up [0-9.]+ [kmg]?bps, down .*devices connected, Wi-Fi alive"'
 check "the router page opens by a tap on the router's row of the cloud list" 'echo "$out" | grep -- "-router.png" | grep -q "opened by a tap on its row"'
 check "over the relay the Wi-Fi names are grey" 'echo "$out" | grep -- "-router-wifi.png" | grep -q "over the relay: .*(name grey)"'

@@ -317,42 +317,82 @@ TEST_P(CameraSettingsHome, TimeZoneAppliedAndReadBack) {
   settle();  // the pop's animation ends
 }
 
-// The cloud's refusal of the new name comes as an account answer 0x119: its text in alert 2305;
-// the account's other answers are not the page's concern. The camera keeps the new name.
-TEST_P(CameraSettingsHome, AccountRefusalOfTheNameIsShown) {
+// The cloud refusing the new name: the hub hands the refusal to the page as its failed-request
+// answer, whose text the page shows in alert 2305 at once; the camera keeps the new name and the
+// page shows it. Other account answers (a failed password change) are not the page's concern.
+TEST_P(CameraSettingsHome, CloudRefusalOfTheNameIsShown) {
   auto page = openSettings();
   ASSERT_NE(page, nullptr);
-  auto field = nameField(*page);
-  ASSERT_NE(field, nullptr);
-  ASSERT_TRUE(driver->focus(field));
-  field->setText("");
-  driver->typeText(field, "Porch-3");
-  ASSERT_TRUE(driver->pressReturn(field));
-  ASSERT_TRUE(waitFor([&] { return cam().cameraName() == "Porch-3"; })) << cam().cameraName();
-  hub->forceCloseProgressHUD();
-  resetPresenter();
-  settle();
+  using Reply = tessara::peers::CloudRestPeer::Reply;
+  using Kind = tessara::peers::CloudRestPeer::ReplyKind;
   struct Case {
-    uint64_t event;
-    bool shown;
+    const char* name;
+    int code;  // the cloud's error code
+    const char* shown;
   };
-  for (const Case c : {Case{0x10E, false}, Case{0x11B, false}, Case{0x119, true}}) {
-    SCOPED_TRACE(c.event);
+  // 16: the cloud's own refusal (its text tagged); 20: any other refusal (its text as given).
+  for (const Case c : {Case{"Porch-3", 16, "[A] name in use"}, Case{"Porch-4", 20, "name in use"}}) {
+    SCOPED_TRACE(c.name);
+    home()->cloud().script("/me/device/update",
+                           Reply{Kind::Json, 400,
+                                 R"({"error": {"code": )" + std::to_string(c.code) + R"(, "message": "name in use"}})"});
     resetPresenter();
-    page->onTessaraAccountDidReceiveData(TessaraAccountResponseData{c.event, "[A] name refused", {}});
-    settle();
-    ASSERT_EQ(driver->hasAlert(), c.shown);
-    if (!c.shown) continue;
+    auto field = nameField(*page);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(driver->focus(field));
+    field->setText("");
+    driver->typeText(field, c.name);
+    ASSERT_TRUE(driver->pressReturn(field));
+    ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); })) << "the refusal is told";
+    EXPECT_EQ(home()->cloud().scriptedLeft("/me/device/update"), 0u) << "the cloud had the request";
     EXPECT_EQ(driver->alertTag(), 2305);
     EXPECT_EQ(driver->alertTitle(), "");
-    EXPECT_EQ(driver->alertMessage(), "[A] name refused");
+    EXPECT_EQ(driver->alertMessage(), c.shown);
+    ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+    ASSERT_TRUE(waitFor([&] { return cam().cameraName() == c.name; })) << cam().cameraName();
+    EXPECT_TRUE(waitFor([&] { return !page->isTiming(); })) << "the camera confirmed: the wait ends";
+    settle();
+    EXPECT_EQ(page->infoDict()["name"], c.name);
+    ASSERT_NE(nameField(*page), nullptr);
+    EXPECT_EQ(nameField(*page)->text(), c.name);
+    EXPECT_FALSE(driver->hasAlert()) << "one alert for the refusal";
+    hub->forceCloseProgressHUD();
   }
-  EXPECT_EQ(cam().cameraName(), "Porch-3");
+  resetPresenter();
+  page->onTessaraAccountDidReceiveData(TessaraAccountResponseData{0x11B, "password refused", {}});
+  settle();
+  EXPECT_FALSE(driver->hasAlert());
 }
 
-// A camera that never answers the rename: the page bar stays off while the page waits, and the
-// camera connection's time-out (before the page's own minute) gives it back.
-TEST_P(CameraSettingsHome, UnansweredRenameKeepsTheBarOffUntilTheTimeOut) {
+// The chime state read when the page loads puts no display up, so its answer must not take down
+// the display of another request still waiting (a rename's); the chime read of an apply puts up a
+// level of its own, which its answer takes down.
+TEST_P(CameraSettingsHome, ChimeAnswersTakeDownOnlyTheirOwnDisplay) {
+  auto page = openSettings();
+  ASSERT_NE(page, nullptr);
+  const Value answer{{"BOOTUPMUSIC", "no"}};
+  // Each check runs within one turn of the loop, so no other answer of the camera (whose late
+  // configuration answers take levels down by the hub's own rule) comes between.
+  hub->forceCloseProgressHUD();
+  hub->showProgressHUD(true, 1, std::nullopt, nullptr);
+  ASSERT_EQ(hub->iProgressHUDStackCount(), 1);
+  hub->didTSIEvent(key, 0x52B, "", 2, answer);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1) << "the load-time read's answer";
+  page->applyAll();
+  ASSERT_EQ(hub->iProgressHUDStackCount(), 2) << "the apply's chime read puts a level up";
+  hub->didTSIEvent(key, 0x52B, "", 2, answer);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1) << "its answer takes it down";
+  hub->didTSIEvent(key, 0x52B, "", 2, answer);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1) << "a second answer to the one read takes nothing";
+  hub->forceCloseProgressHUD();
+  settle();
+}
+
+// A camera that never answers the rename: the page bar stays off while the page waits. The user
+// hears of it once, from the hub's display running out (alert 2324, at 40 s); the camera
+// connection's time-out at 50 s, before the page's own minute, gives the bar back without another
+// alert. The camera keeps its name.
+TEST_P(CameraSettingsHome, UnansweredRenameIsToldOnceAndGivesTheBarBack) {
   auto page = openSettings();
   ASSERT_NE(page, nullptr);
   const std::string before = cam().cameraName();
@@ -372,32 +412,48 @@ TEST_P(CameraSettingsHome, UnansweredRenameKeepsTheBarOffUntilTheTimeOut) {
   // The request reached the camera, which holds it.
   ASSERT_TRUE(waitFor([&] { return http.requestCount("/config/camera_info.cgi") > asked; }));
   bar->calls.clear();
+  resetPresenter();
   ASSERT_TRUE(page->isTiming());
-  // The camera connection gives up at 50 s and the page's own wait at 60 s: the bar comes back
-  // at the first, not before.
+  std::vector<std::pair<int64_t, int>> alerts;  // tag, second
   int waited = 0;
-  while (page->isTiming() && waited < 70) {
+  auto tick = [&] {
     platform::RunLoop::main().advanceSeconds(1);
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
     ++waited;
+    if (driver->hasAlert()) {
+      alerts.push_back({driver->alertTag(), waited});
+      driver->answerAlert(driver->alertButtons().front());
+    }
+  };
+  while (page->isTiming() && waited < 70) {
+    tick();
     if (page->isTiming()) {
       for (const auto& c : bar->calls) ASSERT_FALSE(c.first) << "the bar came back at " << waited << " s";
     }
   }
-  EXPECT_GE(waited, 45);
-  EXPECT_LE(waited, static_cast<int>(IPCamSetting::kConfirmWaitSeconds));
+  const int barBack = waited;
+  EXPECT_GE(barBack, 45);
+  EXPECT_LE(barBack, 51) << "the camera connection's time-out";
   EXPECT_FALSE(page->isTiming());
   if (tablet()) {
     ASSERT_FALSE(bar->calls.empty());
     EXPECT_EQ(bar->calls.back(), std::make_pair(true, int64_t{3}));
   }
+  // Past the page's own minute: nothing more is told.
+  while (waited < 65) tick();
+  ASSERT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
+  EXPECT_EQ(alerts[0].first, 2324);
+  EXPECT_LE(alerts[0].second, 41);
   EXPECT_EQ(cam().cameraName(), before);
 }
 
-// The time zone the camera refuses is sent again three times, then the camera is left alone: the
-// hub's own time-out tells the user. One the camera never confirms: the hub's time-out first, then
-// the camera connection's own at 50 s, which the page tells as "apply_failed". The page stays.
-TEST_P(CameraSettingsHome, TimeZoneRefusedOrUnansweredIsTold) {
+// One alert per failed time zone apply. The zone the camera refuses is sent again three times,
+// then the camera is left alone: the hub's own time-out tells the user. One the camera never
+// confirms: the hub's time-out tells it at 40 s, and the camera connection giving up on the same
+// write at 50 s adds nothing. A camera time-out that comes while the hub still waits is the page's
+// to tell ("apply_failed"), and the hub then closes its display without a time-out alert. The page
+// stays for another try and the camera keeps its zone.
+TEST_P(CameraSettingsHome, TimeZoneRefusedOrUnansweredIsToldOnce) {
   auto page = openSettings();
   ASSERT_NE(page, nullptr);
   const std::string held = cam().value("/config/datetime.cgi", "timezone");
@@ -417,8 +473,9 @@ TEST_P(CameraSettingsHome, TimeZoneRefusedOrUnansweredIsTold) {
     return waited;
   };
   using M = tessara::peers::HttpPeer::Misbehaviour;
-  for (const M fault : {M::WrongStatus, M::Stall}) {
-    SCOPED_TRACE(fault == M::Stall ? "silence" : "error");
+  enum class Fault { Refused, Silent, CameraTimeOutFirst };
+  for (const Fault fault : {Fault::Refused, Fault::Silent, Fault::CameraTimeOutFirst}) {
+    SCOPED_TRACE(static_cast<int>(fault));
     const int64_t tz = page->sectionOf("IPCAMSETVC_TITLE_SECTION_TIMEZONE");
     page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, tz), platform::ui::TableViewScrollPosition::Top,
                                           false);
@@ -442,12 +499,13 @@ TEST_P(CameraSettingsHome, TimeZoneRefusedOrUnansweredIsTold) {
     settle();
     ASSERT_TRUE(driver->selectRow(zones->tableView(), IndexPath::forRow(row, section))) << driver->lastError();
     settle();
-    http.misbehave("/config/datetime.cgi", {fault, 500, 0, -1});
+    http.misbehave("/config/datetime.cgi", {fault == Fault::Refused ? M::WrongStatus : M::Stall, 500, 0, -1});
     const size_t asked = http.requestCount("/config/datetime.cgi");
     resetPresenter();
     ASSERT_TRUE(driver->tap(zones->controlPanel()->buttons().back())) << driver->lastError();
     ASSERT_TRUE(waitFor([&] { return http.requestCount("/config/datetime.cgi") > asked; }));
-    if (fault == M::WrongStatus) {
+    ASSERT_TRUE(hub->isShowProgressHUD());
+    if (fault == Fault::Refused) {
       // The first write and three more, then nothing.
       ASSERT_TRUE(waitFor([&] { return http.requestCount("/config/datetime.cgi") == asked + 4; }))
           << http.requestCount("/config/datetime.cgi") - asked;
@@ -456,16 +514,31 @@ TEST_P(CameraSettingsHome, TimeZoneRefusedOrUnansweredIsTold) {
       ASSERT_TRUE(driver->hasAlert());
       EXPECT_EQ(driver->alertTag(), 2324) << "the hub's time-out, after " << waited << " s";
       EXPECT_EQ(http.requestCount("/config/datetime.cgi"), asked + 4);
-    } else {
+    } else if (fault == Fault::Silent) {
       const int hubTimeout = secondsUntil([&] { return driver->hasAlert(); }, 70);
       ASSERT_TRUE(driver->hasAlert());
       EXPECT_EQ(driver->alertTag(), 2324);
-      resetPresenter();
-      const int cameraTimeout = hubTimeout + secondsUntil([&] { return driver->hasAlert(); }, 70);
-      ASSERT_TRUE(driver->hasAlert());
+      EXPECT_LE(hubTimeout, 41);
+      EXPECT_FALSE(hub->isShowProgressHUD());
+      ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+      // The camera connection gives up on the write: the page hears it and says nothing more.
+      const int cameraTimeout = hubTimeout + secondsUntil([&] { return !zones->isAwaitingApply(); }, 20);
+      EXPECT_FALSE(zones->isAwaitingApply());
       EXPECT_LE(cameraTimeout, 51);
+      secondsUntil([&] { return driver->hasAlert(); }, 3);
+      EXPECT_FALSE(driver->hasAlert()) << driver->alertTag() << " " << driver->alertMessage();
+    } else {
+      // The camera's configuration time-out while the hub's display is still up.
+      hub->didTSIEvent(key, 0x50E, "", 2, Value());
+      settle();
+      ASSERT_TRUE(driver->hasAlert());
       EXPECT_EQ(driver->alertTag(), 2305);
       EXPECT_EQ(driver->alertMessage(), platform::localizedString("apply_failed"));
+      EXPECT_FALSE(hub->isShowProgressHUD()) << "the hub closes its display on the camera's answer";
+      ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+      // Past the hub's time-out (not the camera connection's own, which the stalled write still has).
+      secondsUntil([&] { return driver->hasAlert(); }, 45);
+      EXPECT_FALSE(driver->hasAlert()) << driver->alertTag() << " " << driver->alertMessage();
     }
     EXPECT_EQ(nav()->topViewController(), zones) << "the page stays for another try";
     EXPECT_EQ(cam().value("/config/datetime.cgi", "timezone"), held);
