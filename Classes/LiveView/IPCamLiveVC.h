@@ -520,6 +520,8 @@ class IPCamLiveVC : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::TapGestureRecognizer> singleTap_, doubleTap_;
   std::vector<std::string> savedSnapshots_;
   bool micAsking_ = false;
+  // Messages put on the video label, counted: a fading message goes only while it is still shown.
+  uint64_t labelMessages_ = 0;
   std::shared_ptr<IPCamLiveVC> self();
 
   platform::Value arguments_ = platform::Value::object();
