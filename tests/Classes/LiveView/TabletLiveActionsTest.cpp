@@ -292,14 +292,19 @@ TEST_F(TabletLiveActionsTest, TheOpenerTakesTheFullScreensStateBack) {
 TEST_F(TabletLiveActionsTest, MusicStateAndSDCardChoice) {
   auto page = make(1, camera(Value::array({"LULLABY"}), Value::array({"LULLABY"})));
   ASSERT_TRUE(page->_lullabyPanelView);
+  // The panel's action button offers "stop" (tag 1) while the camera plays, "play" (0) otherwise.
+  const auto offered = [&] { return page->_lullabyPanelView->actionButton->tag(); };
   page->updateDeviceStatus(Value{{"UPDATE_CAM_STATUS", Value{{"playing_music", 1}}}});
   EXPECT_TRUE(page->_camIsPlayingMusic);
+  EXPECT_EQ(offered(), 1);
   // Status updates without the camera's status keep the music playing.
   page->updateDeviceStatus(Value{{"MD", Value{{"MotionDetection_Status", "1"}}}});
   page->updateDeviceStatus(Value{{"SD", Value{{"SoundDetection_Status", "0"}}}});
   EXPECT_TRUE(page->_camIsPlayingMusic);
+  EXPECT_EQ(offered(), 1) << "the panel still offers stop";
   page->updateDeviceStatus(Value{{"UPDATE_CAM_STATUS", Value{{"playing_music", 0}}}});
   EXPECT_FALSE(page->_camIsPlayingMusic);
+  EXPECT_EQ(offered(), 0);
 
   page->didSelectSDMusic("rain|f.mp3|f");
   EXPECT_FALSE(page->_lullabyPanelView->isEnable()) << "waits for the camera's answer";
