@@ -401,4 +401,31 @@ TEST_F(TabletLivePeerTest, SnapshotsReachTheAlbumOnePerTapOrTheDeniedAlbumsAlert
   EXPECT_EQ(page_->savedSnapshots().size(), 2u) << "one picture per tap";
 }
 
+// The retry of a feature's "not working now" warning asks the camera for that feature's state
+// again; "not now" asks nothing.
+TEST_F(TabletLivePeerTest, AWarningsRetryAsksTheCameraForItsFeatureAgain) {
+  startCamera();
+  openPage();
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0 && page_->isCamNotifyDone(); }));
+  struct Case {
+    int64_t tag;
+    const char* path;
+  } cases[] = {{IPCamLiveVC::kTagNoPTZ, "/config/ptz_preset_list.cgi"},
+               {IPCamLiveVC::kTagNoIR, "/config/icr.cgi"},
+               {IPCamLiveVC::kTagNoWLed, "/config/light_ctrl.cgi"},
+               {IPCamLiveVC::kTagNoLullaby, "/music/sys_music_list.cgi"},
+               {IPCamLiveVC::kTagNoTalk, "/config/speaker.cgi"},
+               {IPCamLiveVC::kTagNoFishEye, "/config/displaymode.cgi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const size_t before = requests(c.path);
+    page_->answerAlert(c.tag, 0, true);
+    platform::RunLoop::main().advanceSeconds(0.5);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(requests(c.path), before) << "not now asks nothing";
+    page_->answerAlert(c.tag, 1, false);
+    EXPECT_TRUE(waitFor([&] { return requests(c.path) > before; })) << "the retry asks the camera again";
+  }
+}
+
 }  // namespace
