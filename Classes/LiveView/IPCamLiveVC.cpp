@@ -1175,8 +1175,18 @@ void IPCamLiveVC::showFadeMessage(const std::string& text, double duration, Colo
   fade.type = "fadeout";
   fade.duration = duration == 0 ? 2.0 : duration;
   _liveLabel->layer().addAnimation(fade, "fadeout");
-  auto label = _liveLabel;
-  View::animate(fade.duration, [label] { label->setAlpha(0); });
+  // An animation takes its end state at once, so the message would never be seen: it stays for its
+  // duration and goes then, unless another message took the label meanwhile.
+  const uint64_t shown = ++labelMessages_;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  platform::RunLoop::main().scheduleAfter(
+      std::chrono::duration_cast<platform::RunLoop::Duration>(std::chrono::duration<double>(fade.duration)),
+      [weak, shown] {
+        auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
+        if (!page || page->labelMessages_ != shown || !page->_liveLabel) return;
+        auto label = page->_liveLabel;
+        View::animate(0, [label] { label->setAlpha(0); });
+      });
 }
 
 void IPCamLiveVC::showRecording() {
@@ -1196,6 +1206,8 @@ void IPCamLiveVC::showMessage(const std::string& message, const std::string& tit
   }
   if (mode_ == kModeTile) {
     if (_liveLabel) {
+      // A message that stays: no earlier fading message takes it away.
+      ++labelMessages_;
       _liveLabel->setText(message);
       _liveLabel->setAlpha(1);
       _liveLabel->setHidden(false);

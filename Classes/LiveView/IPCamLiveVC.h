@@ -374,6 +374,8 @@ class IPCamLiveVC : public platform::ui::ViewController,
   int64_t ptUIMode() const { return ptCurrentUIMode_; }
   platform::ui::Point swipeStart() const { return _oriPoint; }
   int64_t zoomLevel() const { return ptzZoomLevel_; }
+  // The zoom level a full-screen page hands over and back.
+  void setZoomLevel(int64_t level) { ptzZoomLevel_ = level; }
   // The page a full-screen button opened and that has not come back yet.
   const std::shared_ptr<IPCamLiveVC>& fullScreenPage() const { return fullScreenPage_; }
   // Files the snapshot button wrote into the photo album, in order.
@@ -518,6 +520,8 @@ class IPCamLiveVC : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::TapGestureRecognizer> singleTap_, doubleTap_;
   std::vector<std::string> savedSnapshots_;
   bool micAsking_ = false;
+  // Messages put on the video label, counted: a fading message goes only while it is still shown.
+  uint64_t labelMessages_ = 0;
   std::shared_ptr<IPCamLiveVC> self();
 
   platform::Value arguments_ = platform::Value::object();

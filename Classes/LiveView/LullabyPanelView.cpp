@@ -21,6 +21,8 @@ const char* const kLoopWords[] = {"loop_all", "loop_single", "all_once", "single
 class LullabyContainer : public View {
  public:
   enum class Style { Portrait, Landscape, Pad };
+  // From this width a tablet panel has room for its song-source controls beside the playback row.
+  static constexpr double kWidePadWidth = 460;
   LullabyContainer(Style s) : View(Rect{0, 0, 320, 200}), style_(s) {}
   std::string className() const override { return "LullabyPanelContainer"; }
   void layoutSubviews() override {
@@ -36,12 +38,16 @@ class LullabyContainer : public View {
     at("lullabyPrevious", {W / 2 - 96, rowY + 5, 44, 44});
     at("lullabyAction", {W / 2 - 27, rowY, 54, 54});
     at("lullabyNext", {W / 2 + 52, rowY + 5, 44, 44});
-    if (style_ == Style::Landscape) {
+    // The tablet live page's panel is wide and as low as a landscape one (177 or 165 points): its
+    // song-source controls go at the edges of the playback row and the volume right under it, else
+    // they would hang below the panel's bottom.
+    const bool widePad = style_ == Style::Pad && W >= kWidePadWidth;
+    if (style_ == Style::Landscape || widePad) {
       at("lullabyTimer", {16, rowY + 5, 44, 44});
       at("lullabyLoop", {68, rowY + 5, 44, 44});
       at("lullabySongType", {W - 112, rowY + 5, 44, 44});
       at("lullabySongList", {W - 60, rowY + 5, 44, 44});
-      at("lullabyVolume", {16, std::max(rowY + 58, H - 46), W - 32, 44});
+      at("lullabyVolume", {16, widePad ? rowY + 56 : std::max(rowY + 58, H - 46), W - 32, 44});
     } else {
       at("lullabyVolume", {16, rowY + 60, W - 32, 44});
       const double y = std::max(rowY + 106, H - 50);

@@ -8,6 +8,7 @@
 #include "Classes/LiveView/IPCamMultiViewVC.h"
 #include "Classes/LiveView/PrivacyView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
+#include "Classes/Utility/myUIString.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -35,7 +36,8 @@ const char* const kScreens[] = {
     "tabletlive-tile",        "tabletlive-privacy",        "tabletlive-countdown",    "tabletlive-cameradata",
     "tabletlive-info",        "tabletlive-indicators",     "tabletlive-privacyevent", "tabletlive-submenu",
     "tabletlive-fullsubmenu", "tabletlive-fullbarshidden", "tabletlive-lullaby",      "tabletlive-relayhelp",
-    "tabletlive-saved",       "tabletlive-recording",      "multiview-streaming",     "multiview-offline"};
+    "tabletlive-saved",       "tabletlive-recording",      "multiview-streaming",     "multiview-offline",
+    "tabletlive-relayexpired"};
 
 // A picture as a camera would send it: sky, a lawn and a house front, in the camera's 4:3, as a
 // decoded frame of the stream.
@@ -59,16 +61,20 @@ std::shared_ptr<Image> cameraPicture(int w, int h) {
   return Image::fromRGB24(w, h, std::vector<uint8_t>(frame->data(), frame->data() + frame->byteCount()));
 }
 
-Value camera(bool privacy) {
+// The camera's model features; its firmware has them all but the lullaby, unless asked for (the
+// lullaby panel opens only on a firmware that plays music).
+Value camera(bool privacy, bool lullaby = false) {
   Value features = Value::array({"LULLABY", "PTZ", "IR", "2WA", "STATUS"});
   if (privacy) features.push_back("PRIVACY");
+  Value firmware = Value::array({"PTZ", "IR", "2WA"});
+  if (lullaby) firmware.push_back("LULLABY");
   return Value{{"korvono", "TSDEMO01"},
                {"mac", "B0:C5:54:0D:E0:01"},
                {"name", "Front door"},
                {"model", "TC-D100"},
                {"online", "1"},
                {"feature", features},
-               {"device_feature", Value::array({"PTZ", "IR", "2WA"})}};
+               {"device_feature", firmware}};
 }
 
 // The page's view in the window where the page shows it: beside the list under the navigation bar
@@ -207,11 +213,16 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
                                      {"name", "TN-D104"},
                                      {"model", "Driveway"},
                                      {"online", "1"}}
-                             : camera(screen == "tabletlive-privacy" || screen == "tabletlive-privacyevent");
+                             : camera(screen == "tabletlive-privacy" || screen == "tabletlive-privacyevent",
+                                      screen == "tabletlive-lullaby");
   const char* nib = tile   ? "IPCamLiveVC_Simple_iPad"
                     : full ? "IPCamLiveVC_Fullscreen_iPad"
                            : "IPCamLiveVC_Standard_iPad";
-  auto page = IPCamLiveVC::create(nib, info, mode, 3, false, 300, screen == "tabletlive-countdown" ? 0 : 300);
+  // Relay seconds left: the count-down shows from 60 s; at 0 the time is used up.
+  const int64_t left = screen == "tabletlive-relayexpired"                                  ? 0
+                       : screen == "tabletlive-countdown" || screen == "tabletlive-relayhelp" ? 45
+                                                                                                : 300;
+  auto page = IPCamLiveVC::create(nib, info, mode, 3, false, 300, left);
   page->view();
   placeInWindow(*window, *page, channel ? "Driveway" : "Front door");
   page->adjustPosition();
@@ -252,9 +263,6 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
         Value{{"DefaultSystemMusicList", Value{{"list", Value::array({"Twinkle", "Brahms", "Ocean"})}}}});
     page->ptzButtonLullabyClick(page->_ptzButtonLullaby.get());
     platform::RunLoop::main().advanceSeconds(1.2);
-  } else if (screen == "tabletlive-relayhelp") {
-    page->checkRelayTime();
-    page->ptzButtonRelayHelpClick(page->_ptzButtonRelayHelp.get());
   } else if (screen == "tabletlive-saved") {
     page->showFadeMessage(platform::localizedString("IPCAMLIVEVC_SNAPSHOT_SAVED"), 0, Color::white());
   } else if (screen == "tabletlive-recording") {
@@ -286,9 +294,19 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
     page->showPrivacyCover(true);
   } else if (screen == "tabletlive-countdown") {
     page->checkRelayTime();
-    page->showFadeMessage("RELAYTIMER_EXPIRE", 0, Color::white());
   }
   window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  // The popover and the alert are presented over the key window.
+  myUIString::sharedInstance()->reSetAlert();
+  if (screen == "tabletlive-relayhelp") {
+    page->checkRelayTime();
+    page->ptzButtonRelayHelpClick(page->_ptzButtonRelayHelp.get());
+  } else if (screen == "tabletlive-relayexpired") {
+    // The tick that finds the relay time used up: the picture stops, the resume button and the
+    // alert offering to resume show.
+    page->checkRelayTime();
+  }
   window->layoutIfNeeded();
   // The page lives as long as the window: a hidden holder in the tree keeps it.
   auto holder = std::make_shared<Holder>();
@@ -301,6 +319,7 @@ std::shared_ptr<Image> TabletLiveGallery::render(const std::string& screen, bool
   auto window = build(screen, tablet);
   if (!window) return nullptr;
   auto img = render::renderView(*window, 1);
+  myUIString::sharedInstance()->reSetAlert();
   Application::shared().reset();
   return img;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The tablet live page in known states at 1024 x 768, for a person to look at (ui-render) and for
 // the render check: beside the list connecting and streaming, full screen, a recorder channel, a
-// multi-view tile with its snapshot, the privacy cover and the relay count-down run out.
+// multi-view tile with its snapshot, the privacy cover, the relay count-down with its help and the
+// alert once the relay time is used up, sub menus, the lullaby panel, "Saved!" and a recording.
 #include <memory>
 #include <string>
 #include <vector>

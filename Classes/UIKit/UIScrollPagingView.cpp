@@ -17,11 +17,13 @@ UIScrollPagingView::UIScrollPagingView(Rect frame) : View(frame) {
   m_scrollView->setDelaysContentTouches(false);
   m_scrollView->setCanCancelContentTouches(true);
   m_scrollView->setBackgroundColor(Color::rgba(32 / 255.0, 32 / 255.0, 36 / 255.0));
-  addSubview(m_scrollView);
 }
 
 std::shared_ptr<UIScrollPagingView> UIScrollPagingView::create(Rect frame) {
   auto v = std::make_shared<UIScrollPagingView>(frame);
+  // Added once the view is owned: a subview added inside the constructor gets no superview, so
+  // points in the pages (a popover's anchor on the toolbar) would not convert to the window.
+  v->addSubview(v->m_scrollView);
   v->m_scrollView->setScrollDelegate(std::static_pointer_cast<ScrollViewDelegate>(v));
   return v;
 }

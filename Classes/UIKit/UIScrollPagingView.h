@@ -26,7 +26,7 @@ class KMUIScrollView : public platform::ui::ScrollView {
 
 class UIScrollPagingView : public platform::ui::View, public platform::ui::ScrollViewDelegate {
  public:
-  // Builds the inner scroll view; use create() so the view can be the scroll view's delegate.
+  // Builds the inner scroll view; use create(), which makes the view the scroll view's parent and delegate.
   explicit UIScrollPagingView(platform::ui::Rect frame);
   static std::shared_ptr<UIScrollPagingView> create(platform::ui::Rect frame);
   std::string className() const override { return "UIScrollPagingView"; }

@@ -6,6 +6,7 @@
 
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/HubFixture.h"
+#include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/LiveView/FeatureMenuView.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
@@ -291,14 +292,19 @@ TEST_F(TabletLiveActionsTest, TheOpenerTakesTheFullScreensStateBack) {
 TEST_F(TabletLiveActionsTest, MusicStateAndSDCardChoice) {
   auto page = make(1, camera(Value::array({"LULLABY"}), Value::array({"LULLABY"})));
   ASSERT_TRUE(page->_lullabyPanelView);
+  // The panel's action button offers "stop" (tag 1) while the camera plays, "play" (0) otherwise.
+  const auto offered = [&] { return page->_lullabyPanelView->actionButton->tag(); };
   page->updateDeviceStatus(Value{{"UPDATE_CAM_STATUS", Value{{"playing_music", 1}}}});
   EXPECT_TRUE(page->_camIsPlayingMusic);
+  EXPECT_EQ(offered(), 1);
   // Status updates without the camera's status keep the music playing.
   page->updateDeviceStatus(Value{{"MD", Value{{"MotionDetection_Status", "1"}}}});
   page->updateDeviceStatus(Value{{"SD", Value{{"SoundDetection_Status", "0"}}}});
   EXPECT_TRUE(page->_camIsPlayingMusic);
+  EXPECT_EQ(offered(), 1) << "the panel still offers stop";
   page->updateDeviceStatus(Value{{"UPDATE_CAM_STATUS", Value{{"playing_music", 0}}}});
   EXPECT_FALSE(page->_camIsPlayingMusic);
+  EXPECT_EQ(offered(), 0);
 
   page->didSelectSDMusic("rain|f.mp3|f");
   EXPECT_FALSE(page->_lullabyPanelView->isEnable()) << "waits for the camera's answer";
@@ -378,6 +384,75 @@ TEST_F(TabletLiveActionsTest, RecordingLocksAndUnlocksTheDeviceList) {
     EXPECT_EQ(!list->view()->isUserInteractionEnabled(), s.locked) << s.event;
     if (auto refresh = list->navigationItem().rightBarButtonItem()) EXPECT_EQ(!refresh->isEnabled(), s.locked) << s.event;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The hub's configuration with the new generation's promotion published and its store address.
+struct PromotionSeam : RecordingSeam {
+  Value getTessaraConfig(Tsi&) override {
+    return Value{{"published", true}, {"ios", "https://store.example.test/gen2"}};
+  }
+};
+
+// A promoted model's first start offers the new generation (2384) before anything is asked. Any
+// answer but the first forgets the offer for the camera, leaves the page for the list and opens the
+// store; the first goes on to the firmware offer (2311) when the firmware lags, and otherwise asks
+// for the video.
+TEST_F(TabletLiveActionsTest, ThePromotionsAnswersLeaveForTheStoreOrGoOn) {
+  platform::ui::testing::Driver driver(window);
+  auto app = tessaraLiteAppDelegate::create();
+  HubIntegratorSeam::install(std::make_shared<PromotionSeam>());
+  struct Case {
+    const char* name;
+    const char* firmwareUpToDate;
+    bool leave;           // the second button
+    int64_t next;         // the alert that follows, 0: none
+    bool videoAsked;
+  } cases[] = {
+      {"to the store", "1", true, 0, false},
+      {"not now, firmware lags", "0", false, IPCamLiveVC::kTagFirmware, false},
+      {"not now, firmware up to date", "1", false, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetPresenter();
+    for (const char* k : {"firsttap", "promote_gen2"}) platform::UserDefaults::standard().removeObjectForKey(k);
+    Value info = camera();
+    info["model"] = "TC-2100";
+    info["fw_uptodate"] = c.firmwareUpToDate;
+    auto root = std::make_shared<ViewController>();
+    auto nav = std::make_shared<NavigationController>(root);
+    auto page = IPCamLiveVC::create("IPCamLiveVC_Standard_iPad", info, 1, 0, true, 300, 300);
+    window->setRootViewController(nav);
+    nav->pushViewController(page, false);
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(driver.alertTag(), IPCamLiveVC::kTagPromotion);
+    EXPECT_FALSE(page->startRequestPending()) << "nothing is asked before the answer";
+    const size_t opened = Application::shared().openedURLs().size();
+    const auto buttons = driver.alertButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    ASSERT_TRUE(driver.answerAlert(c.leave ? buttons.back() : buttons.front())) << driver.lastError();
+    platform::RunLoop::main().advanceSeconds(1);
+    if (c.next != 0) {
+      EXPECT_EQ(driver.alertTag(), c.next);
+    } else {
+      EXPECT_FALSE(driver.hasAlert()) << driver.alertMessage();
+    }
+    EXPECT_EQ(page->startRequestPending(), c.videoAsked);
+    EXPECT_EQ(nav->topViewController() == root, c.leave) << "only the store answer leaves the page";
+    if (c.leave) {
+      ASSERT_EQ(Application::shared().openedURLs().size(), opened + 1);
+      EXPECT_EQ(Application::shared().openedURLs().back(), "https://store.example.test/gen2");
+      // The offer was forgotten for the camera: the next start offers it again.
+      EXPECT_TRUE(app->checkPromoteGen2FirstTap(page->deviceKey(), false));
+    } else {
+      EXPECT_EQ(Application::shared().openedURLs().size(), opened);
+    }
+  }
+  HubIntegratorSeam::install(seam);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // data), its brightness answer reaches the brightness button, its status stream lights the
 // motion indicator, and a locked toolbar is drawn dimmed.
 #include "Classes/Core/HubFixture.h"
+#include "Classes/Core/tessaraDevices.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/PrivacyView.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -11,6 +12,7 @@
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/PhotoAlbum.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -40,19 +42,22 @@ class TabletLivePeerTest : public HubTestBase {
   }
   // The camera on 127.0.0.1 with its settings side, a local device of the integrator, streaming
   // drawn MJPEG frames and keeping its status stream open.
-  void startCamera(int rounds = 0, std::vector<std::string> notify = {}) {
+  // With `privacy`, the camera's firmware lists privacy mode: every start of its video asks for
+  // its privacy state first.
+  void startCamera(int rounds = 0, std::vector<std::string> notify = {}, bool privacy = false) {
     TessaraServiceIntegrator::FeatureQueries q;
     q.modelGroup = [](const std::string&) -> std::optional<std::string> { return "CAMERA"; };
     q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
       return kind == 1 ? Value::array({304, 12}) : Value::array();
     };
-    q.featureArray = [](const Value& codes, const std::string&, int64_t, const std::string&) {
+    q.featureArray = [privacy](const Value& codes, const std::string&, int64_t, const std::string&) {
       Value out = Value::array();
       for (const auto& c : codes)
         if (platform::intValue(c) == 304) {
           out.push_back("GANTO");
           out.push_back("STATUS");
           for (const char* f : {"MUSIC", "IR", "WLED"}) out.push_back(f);
+          if (privacy) out.push_back("PRIVACY");
         } else if (platform::intValue(c) == 12) {
           out.push_back("PTZ");
         }
@@ -320,6 +325,107 @@ TEST_F(TabletLivePeerTest, PanelAnswersBecomeTheCamerasRequests) {
   EXPECT_FALSE(page_->isConnecting());
   EXPECT_EQ(requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi"), streams);
   platform::UserDefaults::standard().removeObjectForKey("resolution");
+}
+
+// The stream message's retry (2345, second button) starts the video over through the camera's
+// privacy state: a camera in privacy mode gets the query and no video request, and its cover
+// shows; one out of it gets the query, then the video request, and its pictures show again.
+TEST_F(TabletLivePeerTest, TheStreamMessagesRetryGoesThroughThePrivacyQuery) {
+  startCamera(0, {}, true);
+  // The local list's record of the camera, as discovery found it: a model with privacy mode.
+  DeviceWCPInfo record;
+  record.decode(
+      Value{{"mac", kMac}, {"model", "TC-2100"}, {"name", "Desk"}, {"feature", Value::array({"PRIVACY", "STATUS"})}});
+  hub->setLocalDevice(std::make_shared<tessaraDevices>(tessaraDevices::Entries{record}));
+  settings_->set("/config/privacy.cgi", "enable", "no");
+  openPage();
+  // Streaming, and the camera's configuration (which reads its privacy state too) all read.
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0 && page_->isCamNotifyDone(); }));
+  ASSERT_TRUE(hub->camCheckPrivacyMode(page_->cameraType(), page_->deviceKey()));
+  struct Case {
+    const char* privacy;
+    bool streams;
+  } cases[] = {{"no", true}, {"yes", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.privacy);
+    settings_->set("/config/privacy.cgi", "enable", c.privacy);
+    const size_t queries = requests("/config/privacy.cgi");
+    const size_t videos = requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi");
+    const size_t frames = page_->framesShown();
+    page_->answerAlert(IPCamLiveVC::kTagMessageRetry, 1, false);
+    ASSERT_FALSE(page_->privacyCoverShown());
+    ASSERT_TRUE(waitFor([&] { return requests("/config/privacy.cgi") > queries; })) << "the privacy query first";
+    if (c.streams) {
+      EXPECT_TRUE(waitFor([&] { return page_->framesShown() > frames && !page_->privacyCoverShown(); }));
+      EXPECT_GT(requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi"), videos);
+    } else {
+      EXPECT_TRUE(waitFor([&] { return page_->privacyCoverShown(); })) << "the cover shows";
+      platform::RunLoop::main().advanceSeconds(1);
+      EXPECT_EQ(requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi"), videos)
+          << "a camera in privacy mode is not asked for video";
+    }
+  }
+}
+
+// Snapshots of the shown picture: a denied album shows its alert (2346), whose answer changes
+// nothing; an allowed one gets one picture per tap. ("Saved!" is not looked at here: any camera
+// event the page ends without an alert clears the video label, and the camera reports its status
+// meanwhile.)
+TEST_F(TabletLivePeerTest, SnapshotsReachTheAlbumOnePerTapOrTheDeniedAlbumsAlert) {
+  namespace media = platform::media;
+  startCamera();
+  openPage();
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0 && page_->_ptzButtonSnapshot->isEnabled(); }));
+  media::PhotoAlbum::setAuthorizationStatus(media::PhotoAlbum::kAuthorizationDenied);
+  ASSERT_TRUE(driver.tap(page_->_ptzButtonSnapshot)) << driver.lastError();
+  ASSERT_TRUE(driver.hasAlert());
+  EXPECT_EQ(driver.alertTag(), IPCamLiveVC::kTagAlbumError);
+  EXPECT_EQ(driver.alertTitle(), platform::localizedString("ERR_MSG_TITLE_SNAPSHOT_ERROR"));
+  EXPECT_EQ(driver.alertMessage(), platform::localizedString("MSG_SET_PHOTOALBUM_PERMISSIOIN"));
+  const auto buttons = driver.alertButtons();
+  ASSERT_FALSE(buttons.empty());
+  ASSERT_TRUE(driver.answerAlert(buttons.front())) << driver.lastError();
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(driver.hasAlert());
+  EXPECT_TRUE(page_->savedSnapshots().empty());
+  EXPECT_TRUE(page_->isShowingVideo()) << "the answer leaves the stream alone";
+
+  media::PhotoAlbum::setAuthorizationStatus(media::PhotoAlbum::kAuthorizationAuthorized);
+  for (size_t n = 1; n <= 2; ++n) {
+    ASSERT_TRUE(driver.tap(page_->_ptzButtonSnapshot)) << driver.lastError();
+    ASSERT_TRUE(waitFor([&] { return page_->savedSnapshots().size() == n; }));
+    EXPECT_TRUE(std::filesystem::exists(media::PhotoAlbum::folder() / page_->savedSnapshots().back()));
+  }
+  platform::RunLoop::main().advanceSeconds(0.5);
+  EXPECT_EQ(page_->savedSnapshots().size(), 2u) << "one picture per tap";
+}
+
+// The retry of a feature's "not working now" warning asks the camera for that feature's state
+// again; "not now" asks nothing.
+TEST_F(TabletLivePeerTest, AWarningsRetryAsksTheCameraForItsFeatureAgain) {
+  startCamera();
+  openPage();
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0 && page_->isCamNotifyDone(); }));
+  struct Case {
+    int64_t tag;
+    const char* path;
+  } cases[] = {{IPCamLiveVC::kTagNoPTZ, "/config/ptz_preset_list.cgi"},
+               {IPCamLiveVC::kTagNoIR, "/config/icr.cgi"},
+               {IPCamLiveVC::kTagNoWLed, "/config/light_ctrl.cgi"},
+               {IPCamLiveVC::kTagNoLullaby, "/music/sys_music_list.cgi"},
+               {IPCamLiveVC::kTagNoTalk, "/config/speaker.cgi"},
+               {IPCamLiveVC::kTagNoFishEye, "/config/displaymode.cgi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const size_t before = requests(c.path);
+    page_->answerAlert(c.tag, 0, true);
+    platform::RunLoop::main().advanceSeconds(0.5);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(requests(c.path), before) << "not now asks nothing";
+    page_->answerAlert(c.tag, 1, false);
+    EXPECT_TRUE(waitFor([&] { return requests(c.path) > before; })) << "the retry asks the camera again";
+  }
 }
 
 }  // namespace
