@@ -37,6 +37,12 @@ option(TESSARA_UNITY "Compile each target's sources in batches (CMake unity buil
 set(TESSARA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${TESSARA_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSARA_UNITY_BATCH})
+if(TESSARA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # In a batch every source is an included file, so GCC takes each file-local helper class used as
+  # a base or field for one declared in a header; and std::regex's inlined states draw GCC 12's
+  # false may-be-uninitialized reports. Neither is seen when the same files compile one by one.
+  add_compile_options(-Wno-subobject-linkage -Wno-maybe-uninitialized)
+endif()
 
 function(tessara_target_name dir out)
   string(REPLACE "/" "_" name "${dir}")

@@ -550,7 +550,7 @@ std::optional<std::string> IPCamSetting::titleForHeaderInSection(TableView&, int
   return L(key);
 }
 
-double IPCamSetting::heightForHeaderInSection(TableView& tv, int64_t section) {
+double IPCamSetting::heightForHeaderInSection(TableView&, int64_t section) {
   if (section < 0 || static_cast<size_t>(section) >= m_sectionTitlesList.size() ||
       m_sectionTitlesList[static_cast<size_t>(section)].empty())
     return 0.01;

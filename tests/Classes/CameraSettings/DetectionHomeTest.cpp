@@ -34,7 +34,9 @@ class DetectionHome : public DevicePagesHome, public ::testing::WithParamInterfa
     hub->camStartVideo(2, key, std::nullopt);
     ASSERT_TRUE(waitFor([&] {
       const Value c = hub->camGetConfigureInfo(key);
-      return c.is_object() && c.contains("MD") && c.contains("SD");
+      // The connection's reading of the camera has come to the groups the pages edit: a group
+      // answer arriving after a page opened would replace what the test set on the page.
+      return c.is_object() && c.contains("MD") && c.contains("SD") && c.contains("RECORDER");
     })) << hub->camGetConfigureInfo(key).dump();
     hub->forceCloseProgressHUD();
     settle();

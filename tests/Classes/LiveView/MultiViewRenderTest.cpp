@@ -43,7 +43,9 @@ class MultiViewRender : public ::testing::Test {
     EXPECT_TRUE(render::writePNG(*img, file.string()));
     auto back = Image::fromPNGFile(file.string());
     EXPECT_TRUE(back);
-    if (back) EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+    if (back) {
+      EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+    }
     return img;
   }
 };

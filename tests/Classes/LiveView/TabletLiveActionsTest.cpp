@@ -382,7 +382,9 @@ TEST_F(TabletLiveActionsTest, RecordingLocksAndUnlocksTheDeviceList) {
     page->applyRecordingEvent(s.event);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(!list->view()->isUserInteractionEnabled(), s.locked) << s.event;
-    if (auto refresh = list->navigationItem().rightBarButtonItem()) EXPECT_EQ(!refresh->isEnabled(), s.locked) << s.event;
+    if (auto refresh = list->navigationItem().rightBarButtonItem()) {
+      EXPECT_EQ(!refresh->isEnabled(), s.locked) << s.event;
+    }
   }
 }
 

@@ -144,7 +144,9 @@ TEST_F(TabletLivePeerTest, TheCamerasPrivacyAnswerCoversAndLocksThenGivesBackThe
   ASSERT_TRUE(waitFor([&] { return !page_->_privacyView->isHidden(); })) << "the camera's answer shows the cover";
   EXPECT_FALSE(page_->_liveImage->image()) << "the picture is cleared under the cover";
   for (const auto& [name, b] : privacyLocked())
-    if (b) EXPECT_FALSE(b->isEnabled()) << name;
+    if (b) {
+      EXPECT_FALSE(b->isEnabled()) << name;
+    }
   for (const auto& b : {page_->_ptzButtonFullScreen, page_->_ptzButtonMRecording, page_->_ptzButtonInfo})
     EXPECT_FALSE(b->isEnabled());
 
