@@ -160,6 +160,8 @@ class PlayBackTable : public SDPlaybackChain {
     card.tree[kDay]["23"] = {"d.mp4"};
     card.files["/" + std::string(kDay) + "/09/a.jpg"] = cam::makeJpeg(160, 120, 3);
     card.files["/" + std::string(kDay) + "/09/a.mp4"] = cam::makeNumberedClip(8, 4);
+    // b's pictures are larger: a decoded picture tells which clip plays.
+    card.files["/" + std::string(kDay) + "/09/b.mp4"] = cam::makeNumberedClip(8, 4, 320, 240);
     settings->setCard(card);
   }
   // A camera of the local list as the menu gets it: its features name the card, its applications
@@ -272,6 +274,23 @@ TEST_F(PlayBackTable, DaysHoursClipsAndBackFromTheMenu) {
   EXPECT_NE(nav->topViewController(), list);
 }
 
+TEST_F(PlayBackTable, RefreshListsTheLevelAgain) {
+  auto list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "11:00PM - 12:00AM"}));
+  // An hour recorded since: the refresh shows it and stays on the day.
+  auto card = settings->card();
+  card.tree[kDay]["13"] = {"e.mp4"};
+  settings->setCard(card);
+  ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+  ASSERT_TRUE(waitListing(*list));
+  EXPECT_EQ(list->pathlv(), 1);
+  EXPECT_EQ(list->requestPath(), kDay);
+  EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "1:00PM - 2:00PM", "11:00PM - 12:00AM"}));
+}
+
 TEST_F(PlayBackTable, DateJumpWithAndWithoutRecordings) {
   auto list = openList();
   ASSERT_TRUE(list);
@@ -331,8 +350,12 @@ TEST_F(PlayBackTable, AClipRowPlaysThatClip) {
   EXPECT_NE(shown.find("file=a.mp4"), std::string::npos);
   ASSERT_TRUE(waitLong([&] { return player->playbackState() == PlaybackState::Playing || player->failureShown(); }));
   ASSERT_EQ(player->playbackState(), PlaybackState::Playing) << player->errorDescription();
-  platform::RunLoop::main().advanceSeconds(0.3);
-  EXPECT_TRUE(player->currentFrame());
+  ASSERT_TRUE(waitLong([&] { return player->framesShown() >= 3; }));
+  ASSERT_TRUE(player->currentFrame());
+  // a's own pictures, decoded: its size and one of its numbered frames.
+  EXPECT_EQ(player->currentFrame()->width(), 160);
+  EXPECT_EQ(player->currentFrame()->height(), 120);
+  EXPECT_GE(cam::frameNumberOf(*player->currentFrame()), 0);
 }
 
 TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
@@ -474,6 +497,16 @@ TEST_F(PlayBackTable, ADeleteTheHubRefusesAlertsAndIsNoDeleteAnswer) {
   EXPECT_EQ(driver->alertTag(), PlayBackTableViewController::kTagRefused);
   EXPECT_EQ(driver->alertMessage(), L("SD_REMOVE_FAILED_ALERT"));
   EXPECT_EQ(deletes(), 0u);
+  // The camera back: the next listing is the hour's rows, asked once, not taken for a delete's answer.
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  hub->tsi()->localDevice().push_back(device);
+  const size_t lists = asked("/config/sdcard_list.cgi");
+  ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+  ASSERT_TRUE(waitListing(*list));
+  EXPECT_EQ(rows(*list), (V{"b.mp4", "a.mp4"}));
+  platform::RunLoop::main().advanceSeconds(1);
+  EXPECT_EQ(asked("/config/sdcard_list.cgi"), lists + 1);
+  EXPECT_EQ(settings->card().tree.at(kDay).at("09").size(), 4u);
 }
 
 struct StateCase {
@@ -510,7 +543,8 @@ TEST_P(PlayBackCardStates, AlertsAndTheirAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Statuses, PlayBackCardStates,
                          ::testing::Values(StateCase{"invalid", 2336}, StateCase{"over_capacity", 2336},
-                                           StateCase{"formatting", 2336}, StateCase{"need_reinitialize", 2333}));
+                                           StateCase{"formatting", 2336}, StateCase{"need_reinitialize", 2333}),
+                         [](const auto& info) { return std::string(info.param.status); });
 
 TEST_F(PlayBackTable, AFailedFormatAlertsAndLeaves) {
   auto card = settings->card();
@@ -679,6 +713,84 @@ TEST_F(PlayBackSettings, WhenFullRefusedKeepsTheOldValueAndStays) {
   platform::RunLoop::main().advanceSeconds(3);
   EXPECT_EQ(nav->topViewController(), full) << "the page stays with the choice still to apply";
   EXPECT_FALSE(full->tempContinue());
+}
+
+TEST_F(PlayBackSettings, WhenFullFailedAtTheCameraKeepsItsValueAndLeavesWithTheErrorMark) {
+  auto page = openSettings();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitFor([&] { return page->sdObj()->recorder().contains("recycle"); }));
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1}));
+  platform::RunLoop::main().advanceSeconds(1);
+  auto full = std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(driver->selectRow(full->table(), {0, 1}));
+  // The camera fails the recorder write.
+  camera->http().misbehave("/cgi/admin/recorder.cgi", HttpPeer::Fault{.kind = HttpPeer::Misbehaviour::WrongStatus});
+  ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem()));
+  ASSERT_TRUE(waitLong([&] { return full->finishMark().has_value(); }));
+  camera->http().behave("/cgi/admin/recorder.cgi");
+  EXPECT_EQ(full->finishMark(), "error");
+  EXPECT_EQ(platform::stringValue(page->sdObj()->recorder(), "recycle"), "1");
+  platform::RunLoop::main().advanceSeconds(2.1);
+  EXPECT_EQ(nav->topViewController(), page);
+  auto row = std::dynamic_pointer_cast<DeviceListViewCell>(page->table()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(row && row->detailLabel);
+  EXPECT_EQ(row->detailLabel->text(), L("PLAYBACK_SETTING_CELL2_SUB_CONTINUE"));
+}
+
+// The card settings page fed by hand, as the hub passes answers: the whole configuration, its
+// "TYPE" naming the group that came.
+class PlayBackSettingsByHand : public PlayBackTable {
+ protected:
+  std::shared_ptr<PlayBackSettingViewController> openByHand() {
+    card = std::make_shared<SDCard>();
+    card->setBasicInfo(kCard);
+    card->setRecorder(Value{{"recordEnable", "1"}, {"recycle", "1"}});
+    auto page = std::make_shared<PlayBackSettingViewController>();
+    page->setAnswersByHand(true);
+    page->setPageArguments(Value{{"nibName", "PlayBackSettingViewController"},
+                                 {"tessaraDevice", phoneDevice()},
+                                 {"isLocalDevice", true}});
+    page->setSdObj(card);
+    nav->pushViewController(page, false);
+    platform::RunLoop::main().runUntilIdle();
+    return page;
+  }
+  void feed(PlayBackSettingViewController& page, const char* type, Value others) {
+    others["TYPE"] = type;
+    CameraResponseData d;
+    d.event = 0x511;
+    d.data = Value{{"Device_ID", kMac}, {"TSI Event", 0x511}, {"Others", std::move(others)}};
+    page.onCameraDidReceiveData(d);
+  }
+  const Value kCard{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "512"}, {"free", "1536"}};
+  std::shared_ptr<SDCard> card;
+};
+
+TEST_F(PlayBackSettingsByHand, OnlyTheCardsStatusAnswersAFormat) {
+  auto page = openByHand();
+  // An answer of another group while not formatting: the card's record stays.
+  feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}});
+  EXPECT_EQ(card->basicInfo(), kCard);
+  EXPECT_TRUE(page->canFormatSDCard());
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  ASSERT_TRUE(page->isFormatting());
+  // Other groups' answers say nothing of the format: no mark, the record and the guard stay.
+  feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}});
+  feed(*page, "SDCARD_LIST", Value{{"SDCARD_LIST", Value{{"folders", Value::array()}}}});
+  EXPECT_FALSE(page->finishMark());
+  EXPECT_EQ(card->basicInfo(), kCard);
+  EXPECT_TRUE(page->guardRunning());
+  // The card's status after the format: success, and the record is the formatted card's.
+  const Value formatted{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  feed(*page, "SDCARD", Value{{"SDCARD", formatted}});
+  EXPECT_EQ(page->finishMark(), "success");
+  EXPECT_FALSE(page->guardRunning());
+  EXPECT_EQ(card->basicInfo(), formatted);
+  platform::RunLoop::main().advanceSeconds(2.1);
+  EXPECT_NE(nav->topViewController(), page);
 }
 
 }  // namespace
