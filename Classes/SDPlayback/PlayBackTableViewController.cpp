@@ -271,8 +271,9 @@ void PlayBackTableViewController::unregisterDelegate() {
 
 bool PlayBackTableViewController::askForStatus() {
   auto hub = TessaraGlobalHandler::sharedInstance();
-  if (!hub || answersByHand_) return false;
-  return hub->camGetSDCardStatus(key_);
+  if (!hub || answersByHand_ || !hub->camGetSDCardStatus(key_)) return false;
+  sdObj_->noteStatusAsked();
+  return true;
 }
 
 bool PlayBackTableViewController::askForList() {
@@ -395,6 +396,7 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
     if (others.contains("SDCARD") && others.at("SDCARD").is_object()) sdObj_->setBasicInfo(others.at("SDCARD"));
     handleList(others.at("SDCARD_LIST"));
   } else if (type == "SDCARD" && others.contains("SDCARD")) {
+    sdObj_->noteStatusAnswered();
     handleStatus(others.at("SDCARD"));
   } else if (type == "RECORDER") {
     triggerReloadData("RECORDER");

@@ -571,7 +571,10 @@ class PlayBackSettings : public PlayBackTable {
     viewer = std::make_shared<Viewer>();
     hub->camSetDelegate(1, kMac, viewer);
     device->deviceObject.camera()->getConfigures();
-    ASSERT_TRUE(waitFor([&] { return hub->camGetConfigureInfo(kMac).contains("RECORDER"); }))
+    ASSERT_TRUE(waitFor([&] {
+      const Value c = hub->camGetConfigureInfo(kMac);
+      return c.contains("RECORDER") && c.contains("SDCARD");
+    }))
         << hub->camGetConfigureInfo(kMac).dump().substr(0, 300);
     hub->camRemoveDelegate(1, kMac, viewer.get());
     hub->forceCloseProgressHUD();
@@ -791,6 +794,23 @@ TEST_F(PlayBackSettingsByHand, OnlyTheCardsStatusAnswersAFormat) {
   EXPECT_EQ(card->basicInfo(), formatted);
   platform::RunLoop::main().advanceSeconds(2.1);
   EXPECT_NE(nav->topViewController(), page);
+}
+
+TEST_F(PlayBackSettingsByHand, AStatusReadInFlightIsNoFormatsAnswer) {
+  auto page = openByHand();
+  // The list's status read, asked before the format and not answered yet.
+  card->noteStatusAsked();
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  EXPECT_TRUE(page->isWaitingToFormat());
+  // Its answer: the card as it was, no format's success.
+  feed(*page, "SDCARD", Value{{"SDCARD", kCard}});
+  EXPECT_FALSE(page->finishMark());
+  EXPECT_FALSE(page->isWaitingToFormat());
+  EXPECT_TRUE(page->guardRunning());
+  feed(*page, "SDCARD", Value{{"SDCARD", kCard}});
+  EXPECT_EQ(page->finishMark(), "success");
 }
 
 }  // namespace
