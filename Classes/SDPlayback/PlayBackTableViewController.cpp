@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <strings.h>
+#include <utility>
 
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/CameraHandler.h"
@@ -239,7 +240,7 @@ void PlayBackTableViewController::viewWillAppear(bool animated) {
   account_ = "admin";
   deleteList_.clear();
   fReload_.clear();
-  bIsDelete_ = bSelectAll_ = false;
+  bIsDelete_ = bSelectAll_ = clearedHour_ = false;
   emptyimg->setHidden(true);
   emptylbl->setHidden(true);
   showDeleteButton(false);
@@ -413,6 +414,11 @@ void PlayBackTableViewController::handleList(const Value& list) {
     return;
   }
   datalist_ = getTableContent(list, requestPath_, pathlv_);
+  if (std::exchange(clearedHour_, false) && pathlv_ == 2 && datalist_.empty()) {
+    // Every clip of the hour deleted: back to the day's hours.
+    onClickBackButton();
+    return;
+  }
   listed_ = true;
   layoutForLevel();
   if (pathlv_ == 2) sortMP4FileName();
@@ -741,6 +747,7 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
         auto hub = TessaraGlobalHandler::sharedInstance();
         if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 1, requestPath_.value_or(""), Value(names))) {
           bIsDelete_ = true;
+          clearedHour_ = bSelectAll_;
           showProgress();
         } else {
           myUIString::sharedInstance()->errorAlert("", L("SD_REMOVE_FAILED_ALERT"), {}, kTagRefused);
