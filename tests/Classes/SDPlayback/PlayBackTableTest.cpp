@@ -5,6 +5,7 @@
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/DevicePages.h"
+#include "Classes/SDPlayback/DuveRurPlaybackViewCell.h"
 #include "Classes/SDPlayback/PlayBackSettingViewController.h"
 #include "Classes/SDPlayback/PlayBackTableViewController.h"
 #include "Classes/SDPlayback/SDCard.h"
@@ -175,11 +176,11 @@ class PlayBackTable : public SDPlaybackChain {
                  {"app", Value::array({platform::app::infoString("CFBundleName")})}};
   }
   // The device menu of the local camera, then its playback button: the list, laid out.
-  std::shared_ptr<PlayBackTableViewController> openList(bool waitForListing = true) {
+  std::shared_ptr<PlayBackTableViewController> openList(bool waitForListing = true, Value dev = Value()) {
     auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(HubPages::make("DeviceMenuViewController"));
     if (!menu) return nullptr;
     menu->setPageArguments(Value{{"nibName", "DeviceMenuViewController"},
-                                 {"tessaraDevice", phoneDevice()},
+                                 {"tessaraDevice", dev.is_null() ? phoneDevice() : dev},
                                  {"connectType", 1},
                                  {"isLocalDevice", true}});
     nav->pushViewController(menu, false);
@@ -358,6 +359,50 @@ TEST_F(PlayBackTable, AClipRowPlaysThatClip) {
   EXPECT_GE(cam::frameNumberOf(*player->currentFrame()), 0);
 }
 
+TEST_F(PlayBackTable, ABabyCamerasClipsShowWhatTriggeredThem) {
+  auto card = settings->card();
+  card.tree[kDay]["09"] = {"a_m.jpg", "a_m.mp4", "b_s.mp4"};
+  card.files["/" + std::string(kDay) + "/09/a_m.jpg"] = cam::makeJpeg(160, 120, 3);
+  settings->setCard(card);
+  Value baby = phoneDevice();
+  baby["feature"] = Value::array({"LULLABY"});
+  auto list = openList(true, baby);
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->isBabyCamera());
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_TRUE(tapRow(*list, 0));
+  ASSERT_TRUE(waitListing(*list));
+  struct Row {
+    std::string name, kind;
+  };
+  std::vector<Row> shown;
+  std::vector<std::shared_ptr<DuveRurPlaybackViewCell>> cells;
+  for (int64_t r = 0; r < list->mainTable->numberOfRowsInSection(0); ++r) {
+    auto cell = std::dynamic_pointer_cast<DuveRurPlaybackViewCell>(list->mainTable->cellForRowAtIndexPath({0, r}));
+    ASSERT_TRUE(cell) << "row " << r;
+    shown.push_back({cell->lblTitle->text(), cell->lblEventType->text()});
+    cells.push_back(cell);
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].name, "b_s.mp4");
+  EXPECT_EQ(shown[0].kind, "Sound Detected");
+  EXPECT_EQ(shown[1].name, "a_m.mp4");
+  EXPECT_EQ(shown[1].kind, "Motion Detected");
+  // a's snapshot, fetched with the account as a credential, never in the address.
+  auto thumb = cells[1]->imgThumb;
+  EXPECT_FALSE(thumb->isHidden());
+  EXPECT_TRUE(cells[1]->imgDefault->isHidden());
+  EXPECT_EQ(thumb->urlStr().find('@'), std::string::npos);
+  ASSERT_TRUE(waitFor([&] { return !thumb->isLoading(); }));
+  EXPECT_TRUE(waitFor([&] {
+    for (const auto& r : camera->http().requests())
+      if (r.authorized && r.target.find("a_m.jpg") != std::string::npos) return true;
+    return false;
+  }));
+  for (const auto& r : camera->http().requests()) EXPECT_EQ(r.target.find(cameraPassword), std::string::npos);
+}
+
 TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
   auto list = openList();
   ASSERT_TRUE(list);
@@ -403,6 +448,24 @@ TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
   EXPECT_EQ(del->param("name").value_or(""), "b.mp4:b.jpg:a.mp4:a.jpg");
   EXPECT_EQ(settings->card().tree.at(kDay).at("09"), V{"c.mp4"});
   EXPECT_EQ(rows(*list), V{"c.mp4"});
+}
+
+TEST_F(PlayBackTable, AllClipsOfAnHourDeletedGoesBackToTheHours) {
+  auto list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_EQ(rows(*list), V{"d.mp4"});
+  ASSERT_TRUE(driver->tap(list->deleteButton));
+  ASSERT_TRUE(tapRow(*list, 0));
+  ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+  ASSERT_TRUE(answer("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return list->pathlv() == 1 && list->hasListing(); }));
+  EXPECT_EQ(list->requestPath(), kDay);
+  EXPECT_TRUE(settings->card().tree.at(kDay).at("23").empty());
+  EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "11:00PM - 12:00AM"}));
 }
 
 // Answers handed in as the hub passes them: the whole configuration, its "TYPE" naming the group
