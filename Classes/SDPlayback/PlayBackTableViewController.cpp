@@ -387,6 +387,9 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
     }
     return;
   }
+  // A configuration read that failed (disconnected, time-out, error, wrong parameter) is answered
+  // for good: a format on the settings page waits for no status read any more.
+  if (event == 0x50B || event == 0x50E || event == 0x50F || event == 0x510) sdObj_->forgetStatusReads();
   if (event != kEvConfigAnswer || !others.is_object()) return;
   // The answer carries every group the connection has read; the one it answers is its "TYPE".
   // The others only refresh the record, so an old state raises no alert again.

@@ -520,6 +520,24 @@ TEST_F(PlayBackTableByHand, TheRowsShownAreTheRowsTapped) {
   platform::RunLoop::main().runUntilIdle();
 }
 
+TEST_F(PlayBackTableByHand, StatusReadsCountedUntilAnsweredOrFailed) {
+  auto page = openByHand(Value::array({file("a.mp4")}));
+  auto& card = *page->sdObj();
+  card.noteStatusAsked();
+  card.noteStatusAsked();
+  feed(*page, "SDCARD", Value{{"SDCARD", Value{{"SDCARD_Status", "1"}}}});
+  EXPECT_EQ(card.statusReadsInFlight(), 1);
+  // Another group's answer carries the status group too, but answers no status read.
+  feed(*page, "SDCARD_LIST", Value{{"SDCARD_LIST", tree}, {"SDCARD", Value{{"SDCARD_Status", "1"}}}});
+  EXPECT_EQ(card.statusReadsInFlight(), 1);
+  // A configuration time-out: the read is answered for good.
+  CameraResponseData d;
+  d.event = 0x50E;
+  d.data = Value{{"Device_ID", kMac}, {"TSI Event", 0x50E}, {"Others", Value::object()}};
+  page->onCameraDidReceiveData(d);
+  EXPECT_EQ(card.statusReadsInFlight(), 0);
+}
+
 TEST_F(PlayBackTableByHand, ANameWithAColonIsShownButNeverChosen) {
   auto page = openByHand(Value::array({file("x:y.mp4"), file("b.mp4")}));
   feed(*page, "SDCARD_LIST", Value{{"SDCARD_LIST", tree}});
