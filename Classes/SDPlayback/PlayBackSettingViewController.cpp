@@ -207,10 +207,13 @@ void PlayBackSettingViewController::viewDidLoad() {
 void PlayBackSettingViewController::viewWillAppear(bool animated) {
   PlayBackSettingBasePage::viewWillAppear(animated);
   table_->reloadData();
-  bFormatting_ = false;
+  bFormatting_ = formatDeferred_ = false;
   registerDelegate();
   auto hub = TessaraGlobalHandler::sharedInstance();
-  if (hub && !answersByHand_ && hub->camGetSDCardStatus(key_)) hub->showProgressHUD(true, 1, std::nullopt, nullptr);
+  if (hub && !answersByHand_ && hub->camGetSDCardStatus(key_)) {
+    if (sdObj_) sdObj_->noteStatusAsked();
+    hub->showProgressHUD(true, 1, std::nullopt, nullptr);
+  }
 }
 
 void PlayBackSettingViewController::viewWillDisappear(bool animated) {
@@ -314,9 +317,12 @@ void PlayBackSettingViewController::alertViewClickedButtonAtIndex(AlertView& ale
         kTagFormatSecond);
   } else if (alert.tag() == kTagFormatSecond) {
     bFormatting_ = true;
-    auto hub = TessaraGlobalHandler::sharedInstance();
-    if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value()))
-      hub->showProgressHUD(true, 1, std::nullopt, nullptr);
+    if (sdObj_ && sdObj_->statusReadsInFlight() > 0) {
+      formatDeferred_ = true;
+      if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->showProgressHUD(true, 1, std::nullopt, nullptr);
+    } else {
+      sendFormat();
+    }
     cancelGuard();
     std::weak_ptr<ViewController> weak = weak_from_this();
     guard_ = platform::performAfter(
@@ -329,6 +335,12 @@ void PlayBackSettingViewController::alertViewClickedButtonAtIndex(AlertView& ale
         },
         "finishLoadingAnimationSuccess:");
   }
+}
+
+void PlayBackSettingViewController::sendFormat() {
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value()))
+    hub->showProgressHUD(true, 1, std::nullopt, nullptr);
 }
 
 void PlayBackSettingViewController::cancelGuard() {
@@ -348,17 +360,33 @@ void PlayBackSettingViewController::onCameraDidReceiveData(const CameraResponseD
     if (bFormatting_) {
       // Only the card's status answers the format: another group's answer says nothing of it.
       if (type != "SDCARD" || !hasCard) return;
+      if (formatDeferred_) {
+        // An earlier status read answered: the format goes once none is left in flight.
+        sdObj_->noteStatusAnswered();
+        sdObj_->setBasicInfo(others.at("SDCARD"));
+        if (sdObj_->statusReadsInFlight() == 0) {
+          formatDeferred_ = false;
+          sendFormat();
+        }
+        return;
+      }
       cancelGuard();
       sdObj_->setBasicInfo(others.at("SDCARD"));
       finishLoadingAnimationSuccess(true);
       return;
     }
-    if (hasCard && sdObj_) sdObj_->setBasicInfo(others.at("SDCARD"));
+    if (hasCard && sdObj_) {
+      if (type == "SDCARD") sdObj_->noteStatusAnswered();
+      sdObj_->setBasicInfo(others.at("SDCARD"));
+    }
     table_->reloadData();
     finishLoadingAnimationSuccess(std::nullopt);
     return;
   }
   if (isErrorEvent(event)) {
+    // A read that failed is answered for good: none is left to wait for.
+    if (sdObj_) sdObj_->forgetStatusReads();
+    formatDeferred_ = false;
     cancelGuard();
     finishLoadingAnimationSuccess(false);
   }

@@ -102,13 +102,16 @@ class PlayBackSettingViewController : public PlayBackSettingBasePage, public pla
   std::shared_ptr<platform::ui::View> viewForFooterInSection(platform::ui::TableView&, int64_t) override;
 
   bool isFormatting() const { return bFormatting_; }
+  // Confirmed, the format waits for the card status reads still in flight.
+  bool isWaitingToFormat() const { return formatDeferred_; }
   bool guardRunning() const { return guard_ != 0; }
   const platform::Value& configuration() const { return dicCurrentDeviceInfo_; }
   void setConfiguration(platform::Value c) { dicCurrentDeviceInfo_ = std::move(c); }
 
  private:
   void cancelGuard();
-  bool bFormatting_ = false;
+  void sendFormat();
+  bool bFormatting_ = false, formatDeferred_ = false;
   platform::Value dicCurrentDeviceInfo_ = platform::Value::object();
   uint64_t guard_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <strings.h>
+#include <utility>
 
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/CameraHandler.h"
@@ -237,7 +238,7 @@ void PlayBackTableViewController::viewWillAppear(bool animated) {
   account_ = "admin";
   deleteList_.clear();
   fReload_.clear();
-  bIsDelete_ = bSelectAll_ = false;
+  bIsDelete_ = bSelectAll_ = clearedHour_ = false;
   emptyimg->setHidden(true);
   emptylbl->setHidden(true);
   showDeleteButton(false);
@@ -269,8 +270,9 @@ void PlayBackTableViewController::unregisterDelegate() {
 
 bool PlayBackTableViewController::askForStatus() {
   auto hub = TessaraGlobalHandler::sharedInstance();
-  if (!hub || answersByHand_) return false;
-  return hub->camGetSDCardStatus(key_);
+  if (!hub || answersByHand_ || !hub->camGetSDCardStatus(key_)) return false;
+  sdObj_->noteStatusAsked();
+  return true;
 }
 
 bool PlayBackTableViewController::askForList() {
@@ -383,6 +385,9 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
     }
     return;
   }
+  // A configuration read that failed (disconnected, time-out, error, wrong parameter) is answered
+  // for good: a format on the settings page waits for no status read any more.
+  if (event == 0x50B || event == 0x50E || event == 0x50F || event == 0x510) sdObj_->forgetStatusReads();
   if (event != kEvConfigAnswer || !others.is_object()) return;
   // The answer carries every group the connection has read; the one it answers is its "TYPE".
   // The others only refresh the record, so an old state raises no alert again.
@@ -393,6 +398,7 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
     if (others.contains("SDCARD") && others.at("SDCARD").is_object()) sdObj_->setBasicInfo(others.at("SDCARD"));
     handleList(others.at("SDCARD_LIST"));
   } else if (type == "SDCARD" && others.contains("SDCARD")) {
+    sdObj_->noteStatusAnswered();
     handleStatus(others.at("SDCARD"));
   } else if (type == "RECORDER") {
     triggerReloadData("RECORDER");
@@ -409,6 +415,11 @@ void PlayBackTableViewController::handleList(const Value& list) {
     return;
   }
   datalist_ = getTableContent(list, requestPath_, pathlv_);
+  if (std::exchange(clearedHour_, false) && pathlv_ == 2 && datalist_.empty()) {
+    // Every clip of the hour deleted: back to the day's hours.
+    onClickBackButton();
+    return;
+  }
   listed_ = true;
   layoutForLevel();
   if (pathlv_ == 2) sortMP4FileName();
@@ -737,6 +748,7 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
         auto hub = TessaraGlobalHandler::sharedInstance();
         if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 1, requestPath_.value_or(""), Value(names))) {
           bIsDelete_ = true;
+          clearedHour_ = bSelectAll_;
           showProgress();
         } else {
           myUIString::sharedInstance()->errorAlert("", L("SD_REMOVE_FAILED_ALERT"), {}, kTagRefused);

@@ -4,7 +4,8 @@
 // hours of a day and the clips of an hour (thumbnails fetched with the camera account as a
 // credential, newest name first); a date panel jumps to a day. A clip row presents the clip player;
 // the bottom bar opens the card settings and a delete mode that deletes the chosen clips by the
-// names the listing gave (a clip recorded since stays). The card's state shows as alerts: no
+// names the listing gave (a clip recorded since stays; an hour all of whose clips went shows the
+// day's hours again). The card's state shows as alerts: no
 // access (Refresh / Cancel), needs formatting (Format / Cancel), format failed.
 //
 // The rows shown are always the rows tapped: a new listing reloads the table at once. The list
@@ -154,5 +155,7 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
   std::shared_ptr<SDCard> sdObj_;
   bool bIsDelete_ = false, bSelectAll_ = false, isFormatting_ = false, bIsDuveRur_ = false;
   bool listed_ = false, answersByHand_ = false;
+  // A select-all delete was sent: its hour left empty, the page goes back to the hours.
+  bool clearedHour_ = false;
   AsyncImageFetch::NetworkOptions network_;
 };

@@ -17,6 +17,16 @@ class SDCard {
   const platform::Value& recorder() const { return recorder_; }
   void setRecorder(platform::Value v) { recorder_ = std::move(v); }
 
+  // The card status reads the pages asked and the camera has not answered yet. A format is answered
+  // with the card's status too, so the format waits until none is in flight: an earlier read's
+  // answer is never taken for the format's.
+  void noteStatusAsked() { ++statusReads_; }
+  void noteStatusAnswered() {
+    if (statusReads_ > 0) --statusReads_;
+  }
+  void forgetStatusReads() { statusReads_ = 0; }
+  int statusReadsInFlight() const { return statusReads_; }
+
   // The content of a folder of the tree: no path or "" the root's day folders, "yyyyMMdd" that
   // day's hour folders, "yyyyMMdd/HH" that hour's files. A folder answers with its "folders" when
   // it has any (even none listed), else with its "files"; none when no folder has that path. Names
@@ -38,4 +48,5 @@ class SDCard {
  private:
   platform::Value basicInfo_;
   platform::Value recorder_;
+  int statusReads_ = 0;
 };

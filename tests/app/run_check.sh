@@ -158,6 +158,8 @@ check "a router client's page shows its visit history" 'echo "$out" | grep -- "-
 check "the live line names the frame size" 'line_of live | grep -Eq "decoded [0-9]+x[0-9]+ frame"'
 check "the demo camera's newest clip plays through the relay tunnel" 'line_of clip | grep -q "newest SD-card clip .* fetched through the relay tunnel: a decoded [0-9]*x[0-9]* picture [0-9.]* s into it"'
 check "the device menu opens the phone's recording list of the demo card" 'line_of playback | grep -q "opened PlayBackTableViewController with the 2 days recorded on .*: 2026 December 12, 2026 December 13"'
+check "the recording list's newest day lists its hours" 'line_of playback-hours | grep -Eq "a tap on 2026 December 13 lists its [1-9][0-9]* recorded hours: ([0-9]+:00[AP]M - [0-9]+:00[AP]M(, )?)+$"'
+check "the recording list's newest hour lists its clips, newest first" 'line_of playback-clips | grep -Eq "lists its [1-9][0-9]* clips, newest first, .*: 20261213_[0-9_]+\.mp4"'
 check "the recording list's clip plays from the card" 'line_of playback-clip | grep -q "presented tessaraAVPlayerViewController, playing the clip from the .* SD card: a decoded [0-9]*x[0-9]* picture"'
 check "the recorder's channels are listed through the tunnel" 'line_of recorder-channels | grep -q "signed in through the relay tunnel, 3 channels"'
 check "a recorder channel plays live through the recorder's tunnel" 'line_of recorder-live | grep -q "opened StandardLiveViewController, a decoded [0-9]*x[0-9]* H.264 frame from the recorder"'

@@ -5,6 +5,7 @@
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/DevicePages.h"
+#include "Classes/SDPlayback/DuveRurPlaybackViewCell.h"
 #include "Classes/SDPlayback/PlayBackSettingViewController.h"
 #include "Classes/SDPlayback/PlayBackTableViewController.h"
 #include "Classes/SDPlayback/SDCard.h"
@@ -160,6 +161,8 @@ class PlayBackTable : public SDPlaybackChain {
     card.tree[kDay]["23"] = {"d.mp4"};
     card.files["/" + std::string(kDay) + "/09/a.jpg"] = cam::makeJpeg(160, 120, 3);
     card.files["/" + std::string(kDay) + "/09/a.mp4"] = cam::makeNumberedClip(8, 4);
+    // b's pictures are larger: a decoded picture tells which clip plays.
+    card.files["/" + std::string(kDay) + "/09/b.mp4"] = cam::makeNumberedClip(8, 4, 320, 240);
     settings->setCard(card);
   }
   // A camera of the local list as the menu gets it: its features name the card, its applications
@@ -173,11 +176,11 @@ class PlayBackTable : public SDPlaybackChain {
                  {"app", Value::array({platform::app::infoString("CFBundleName")})}};
   }
   // The device menu of the local camera, then its playback button: the list, laid out.
-  std::shared_ptr<PlayBackTableViewController> openList(bool waitForListing = true) {
+  std::shared_ptr<PlayBackTableViewController> openList(bool waitForListing = true, Value dev = Value()) {
     auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(HubPages::make("DeviceMenuViewController"));
     if (!menu) return nullptr;
     menu->setPageArguments(Value{{"nibName", "DeviceMenuViewController"},
-                                 {"tessaraDevice", phoneDevice()},
+                                 {"tessaraDevice", dev.is_null() ? phoneDevice() : dev},
                                  {"connectType", 1},
                                  {"isLocalDevice", true}});
     nav->pushViewController(menu, false);
@@ -272,6 +275,23 @@ TEST_F(PlayBackTable, DaysHoursClipsAndBackFromTheMenu) {
   EXPECT_NE(nav->topViewController(), list);
 }
 
+TEST_F(PlayBackTable, RefreshListsTheLevelAgain) {
+  auto list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "11:00PM - 12:00AM"}));
+  // An hour recorded since: the refresh shows it and stays on the day.
+  auto card = settings->card();
+  card.tree[kDay]["13"] = {"e.mp4"};
+  settings->setCard(card);
+  ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+  ASSERT_TRUE(waitListing(*list));
+  EXPECT_EQ(list->pathlv(), 1);
+  EXPECT_EQ(list->requestPath(), kDay);
+  EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "1:00PM - 2:00PM", "11:00PM - 12:00AM"}));
+}
+
 TEST_F(PlayBackTable, DateJumpWithAndWithoutRecordings) {
   auto list = openList();
   ASSERT_TRUE(list);
@@ -331,8 +351,56 @@ TEST_F(PlayBackTable, AClipRowPlaysThatClip) {
   EXPECT_NE(shown.find("file=a.mp4"), std::string::npos);
   ASSERT_TRUE(waitLong([&] { return player->playbackState() == PlaybackState::Playing || player->failureShown(); }));
   ASSERT_EQ(player->playbackState(), PlaybackState::Playing) << player->errorDescription();
-  platform::RunLoop::main().advanceSeconds(0.3);
-  EXPECT_TRUE(player->currentFrame());
+  ASSERT_TRUE(waitLong([&] { return player->framesShown() >= 3; }));
+  ASSERT_TRUE(player->currentFrame());
+  // a's own pictures, decoded: its size and one of its numbered frames.
+  EXPECT_EQ(player->currentFrame()->width(), 160);
+  EXPECT_EQ(player->currentFrame()->height(), 120);
+  EXPECT_GE(cam::frameNumberOf(*player->currentFrame()), 0);
+}
+
+TEST_F(PlayBackTable, ABabyCamerasClipsShowWhatTriggeredThem) {
+  auto card = settings->card();
+  card.tree[kDay]["09"] = {"a_m.jpg", "a_m.mp4", "b_s.mp4"};
+  card.files["/" + std::string(kDay) + "/09/a_m.jpg"] = cam::makeJpeg(160, 120, 3);
+  settings->setCard(card);
+  Value baby = phoneDevice();
+  baby["feature"] = Value::array({"LULLABY"});
+  auto list = openList(true, baby);
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->isBabyCamera());
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_TRUE(tapRow(*list, 0));
+  ASSERT_TRUE(waitListing(*list));
+  struct Row {
+    std::string name, kind;
+  };
+  std::vector<Row> shown;
+  std::vector<std::shared_ptr<DuveRurPlaybackViewCell>> cells;
+  for (int64_t r = 0; r < list->mainTable->numberOfRowsInSection(0); ++r) {
+    auto cell = std::dynamic_pointer_cast<DuveRurPlaybackViewCell>(list->mainTable->cellForRowAtIndexPath({0, r}));
+    ASSERT_TRUE(cell) << "row " << r;
+    shown.push_back({cell->lblTitle->text(), cell->lblEventType->text()});
+    cells.push_back(cell);
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].name, "b_s.mp4");
+  EXPECT_EQ(shown[0].kind, "Sound Detected");
+  EXPECT_EQ(shown[1].name, "a_m.mp4");
+  EXPECT_EQ(shown[1].kind, "Motion Detected");
+  // a's snapshot, fetched with the account as a credential, never in the address.
+  auto thumb = cells[1]->imgThumb;
+  EXPECT_FALSE(thumb->isHidden());
+  EXPECT_TRUE(cells[1]->imgDefault->isHidden());
+  EXPECT_EQ(thumb->urlStr().find('@'), std::string::npos);
+  ASSERT_TRUE(waitFor([&] { return !thumb->isLoading(); }));
+  EXPECT_TRUE(waitFor([&] {
+    for (const auto& r : camera->http().requests())
+      if (r.authorized && r.target.find("a_m.jpg") != std::string::npos) return true;
+    return false;
+  }));
+  for (const auto& r : camera->http().requests()) EXPECT_EQ(r.target.find(cameraPassword), std::string::npos);
 }
 
 TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
@@ -380,6 +448,24 @@ TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
   EXPECT_EQ(del->param("name").value_or(""), "b.mp4:b.jpg:a.mp4:a.jpg");
   EXPECT_EQ(settings->card().tree.at(kDay).at("09"), V{"c.mp4"});
   EXPECT_EQ(rows(*list), V{"c.mp4"});
+}
+
+TEST_F(PlayBackTable, AllClipsOfAnHourDeletedGoesBackToTheHours) {
+  auto list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_EQ(rows(*list), V{"d.mp4"});
+  ASSERT_TRUE(driver->tap(list->deleteButton));
+  ASSERT_TRUE(tapRow(*list, 0));
+  ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+  ASSERT_TRUE(answer("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return list->pathlv() == 1 && list->hasListing(); }));
+  EXPECT_EQ(list->requestPath(), kDay);
+  EXPECT_TRUE(settings->card().tree.at(kDay).at("23").empty());
+  EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "11:00PM - 12:00AM"}));
 }
 
 // Answers handed in as the hub passes them: the whole configuration, its "TYPE" naming the group
@@ -434,6 +520,24 @@ TEST_F(PlayBackTableByHand, TheRowsShownAreTheRowsTapped) {
   platform::RunLoop::main().runUntilIdle();
 }
 
+TEST_F(PlayBackTableByHand, StatusReadsCountedUntilAnsweredOrFailed) {
+  auto page = openByHand(Value::array({file("a.mp4")}));
+  auto& card = *page->sdObj();
+  card.noteStatusAsked();
+  card.noteStatusAsked();
+  feed(*page, "SDCARD", Value{{"SDCARD", Value{{"SDCARD_Status", "1"}}}});
+  EXPECT_EQ(card.statusReadsInFlight(), 1);
+  // Another group's answer carries the status group too, but answers no status read.
+  feed(*page, "SDCARD_LIST", Value{{"SDCARD_LIST", tree}, {"SDCARD", Value{{"SDCARD_Status", "1"}}}});
+  EXPECT_EQ(card.statusReadsInFlight(), 1);
+  // A configuration time-out: the read is answered for good.
+  CameraResponseData d;
+  d.event = 0x50E;
+  d.data = Value{{"Device_ID", kMac}, {"TSI Event", 0x50E}, {"Others", Value::object()}};
+  page->onCameraDidReceiveData(d);
+  EXPECT_EQ(card.statusReadsInFlight(), 0);
+}
+
 TEST_F(PlayBackTableByHand, ANameWithAColonIsShownButNeverChosen) {
   auto page = openByHand(Value::array({file("x:y.mp4"), file("b.mp4")}));
   feed(*page, "SDCARD_LIST", Value{{"SDCARD_LIST", tree}});
@@ -474,6 +578,16 @@ TEST_F(PlayBackTable, ADeleteTheHubRefusesAlertsAndIsNoDeleteAnswer) {
   EXPECT_EQ(driver->alertTag(), PlayBackTableViewController::kTagRefused);
   EXPECT_EQ(driver->alertMessage(), L("SD_REMOVE_FAILED_ALERT"));
   EXPECT_EQ(deletes(), 0u);
+  // The camera back: the next listing is the hour's rows, asked once, not taken for a delete's answer.
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  hub->tsi()->localDevice().push_back(device);
+  const size_t lists = asked("/config/sdcard_list.cgi");
+  ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+  ASSERT_TRUE(waitListing(*list));
+  EXPECT_EQ(rows(*list), (V{"b.mp4", "a.mp4"}));
+  platform::RunLoop::main().advanceSeconds(1);
+  EXPECT_EQ(asked("/config/sdcard_list.cgi"), lists + 1);
+  EXPECT_EQ(settings->card().tree.at(kDay).at("09").size(), 4u);
 }
 
 struct StateCase {
@@ -510,7 +624,8 @@ TEST_P(PlayBackCardStates, AlertsAndTheirAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Statuses, PlayBackCardStates,
                          ::testing::Values(StateCase{"invalid", 2336}, StateCase{"over_capacity", 2336},
-                                           StateCase{"formatting", 2336}, StateCase{"need_reinitialize", 2333}));
+                                           StateCase{"formatting", 2336}, StateCase{"need_reinitialize", 2333}),
+                         [](const auto& info) { return std::string(info.param.status); });
 
 TEST_F(PlayBackTable, AFailedFormatAlertsAndLeaves) {
   auto card = settings->card();
@@ -537,7 +652,10 @@ class PlayBackSettings : public PlayBackTable {
     viewer = std::make_shared<Viewer>();
     hub->camSetDelegate(1, kMac, viewer);
     device->deviceObject.camera()->getConfigures();
-    ASSERT_TRUE(waitFor([&] { return hub->camGetConfigureInfo(kMac).contains("RECORDER"); }))
+    ASSERT_TRUE(waitFor([&] {
+      const Value c = hub->camGetConfigureInfo(kMac);
+      return c.contains("RECORDER") && c.contains("SDCARD");
+    }))
         << hub->camGetConfigureInfo(kMac).dump().substr(0, 300);
     hub->camRemoveDelegate(1, kMac, viewer.get());
     hub->forceCloseProgressHUD();
@@ -679,6 +797,101 @@ TEST_F(PlayBackSettings, WhenFullRefusedKeepsTheOldValueAndStays) {
   platform::RunLoop::main().advanceSeconds(3);
   EXPECT_EQ(nav->topViewController(), full) << "the page stays with the choice still to apply";
   EXPECT_FALSE(full->tempContinue());
+}
+
+TEST_F(PlayBackSettings, WhenFullFailedAtTheCameraKeepsItsValueAndLeavesWithTheErrorMark) {
+  auto page = openSettings();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitFor([&] { return page->sdObj()->recorder().contains("recycle"); }));
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1}));
+  platform::RunLoop::main().advanceSeconds(1);
+  auto full = std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(driver->selectRow(full->table(), {0, 1}));
+  // The camera fails the recorder write.
+  camera->http().misbehave("/cgi/admin/recorder.cgi", HttpPeer::Fault{.kind = HttpPeer::Misbehaviour::WrongStatus});
+  ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem()));
+  ASSERT_TRUE(waitLong([&] { return full->finishMark().has_value(); }));
+  camera->http().behave("/cgi/admin/recorder.cgi");
+  EXPECT_EQ(full->finishMark(), "error");
+  EXPECT_EQ(platform::stringValue(page->sdObj()->recorder(), "recycle"), "1");
+  platform::RunLoop::main().advanceSeconds(2.1);
+  EXPECT_EQ(nav->topViewController(), page);
+  auto row = std::dynamic_pointer_cast<DeviceListViewCell>(page->table()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(row && row->detailLabel);
+  EXPECT_EQ(row->detailLabel->text(), L("PLAYBACK_SETTING_CELL2_SUB_CONTINUE"));
+}
+
+// The card settings page fed by hand, as the hub passes answers: the whole configuration, its
+// "TYPE" naming the group that came.
+class PlayBackSettingsByHand : public PlayBackTable {
+ protected:
+  std::shared_ptr<PlayBackSettingViewController> openByHand() {
+    card = std::make_shared<SDCard>();
+    card->setBasicInfo(kCard);
+    card->setRecorder(Value{{"recordEnable", "1"}, {"recycle", "1"}});
+    auto page = std::make_shared<PlayBackSettingViewController>();
+    page->setAnswersByHand(true);
+    page->setPageArguments(Value{{"nibName", "PlayBackSettingViewController"},
+                                 {"tessaraDevice", phoneDevice()},
+                                 {"isLocalDevice", true}});
+    page->setSdObj(card);
+    nav->pushViewController(page, false);
+    platform::RunLoop::main().runUntilIdle();
+    return page;
+  }
+  void feed(PlayBackSettingViewController& page, const char* type, Value others) {
+    others["TYPE"] = type;
+    CameraResponseData d;
+    d.event = 0x511;
+    d.data = Value{{"Device_ID", kMac}, {"TSI Event", 0x511}, {"Others", std::move(others)}};
+    page.onCameraDidReceiveData(d);
+  }
+  const Value kCard{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "512"}, {"free", "1536"}};
+  std::shared_ptr<SDCard> card;
+};
+
+TEST_F(PlayBackSettingsByHand, OnlyTheCardsStatusAnswersAFormat) {
+  auto page = openByHand();
+  // An answer of another group while not formatting: the card's record stays.
+  feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}});
+  EXPECT_EQ(card->basicInfo(), kCard);
+  EXPECT_TRUE(page->canFormatSDCard());
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  ASSERT_TRUE(page->isFormatting());
+  // Other groups' answers say nothing of the format: no mark, the record and the guard stay.
+  feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}});
+  feed(*page, "SDCARD_LIST", Value{{"SDCARD_LIST", Value{{"folders", Value::array()}}}});
+  EXPECT_FALSE(page->finishMark());
+  EXPECT_EQ(card->basicInfo(), kCard);
+  EXPECT_TRUE(page->guardRunning());
+  // The card's status after the format: success, and the record is the formatted card's.
+  const Value formatted{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  feed(*page, "SDCARD", Value{{"SDCARD", formatted}});
+  EXPECT_EQ(page->finishMark(), "success");
+  EXPECT_FALSE(page->guardRunning());
+  EXPECT_EQ(card->basicInfo(), formatted);
+  platform::RunLoop::main().advanceSeconds(2.1);
+  EXPECT_NE(nav->topViewController(), page);
+}
+
+TEST_F(PlayBackSettingsByHand, AStatusReadInFlightIsNoFormatsAnswer) {
+  auto page = openByHand();
+  // The list's status read, asked before the format and not answered yet.
+  card->noteStatusAsked();
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  EXPECT_TRUE(page->isWaitingToFormat());
+  // Its answer: the card as it was, no format's success.
+  feed(*page, "SDCARD", Value{{"SDCARD", kCard}});
+  EXPECT_FALSE(page->finishMark());
+  EXPECT_FALSE(page->isWaitingToFormat());
+  EXPECT_TRUE(page->guardRunning());
+  feed(*page, "SDCARD", Value{{"SDCARD", kCard}});
+  EXPECT_EQ(page->finishMark(), "success");
 }
 
 }  // namespace
