@@ -1196,7 +1196,7 @@ StepOutcome playbackClipsStep(AppRun& run) {
   run.screen = run.window;
   return shows(
       "playback-clips: a tap on " + hours.back() + " lists its " + std::to_string(clips.size()) +
-          " clips, newest first, each with its snapshot fetched from the camera with its account: " + joined(clips),
+          " clips, newest first, each row asking the camera for its snapshot with the account: " + joined(clips),
       {"PlayBackTableViewController"}, clips);
 }
 
