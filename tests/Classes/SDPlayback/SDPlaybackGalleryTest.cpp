@@ -108,8 +108,9 @@ TEST_P(SDPlaybackRenderCheck, ScreenSizeRealContentItsSubjectAndLayout) {
         << driver.dump();
   }
   const std::string name = screen.name;
-  if (name == "playback-clips" || name == "playback-clips-baby" || name == "playback-delete")
+  if (name == "playback-clips" || name == "playback-clips-baby" || name == "playback-delete") {
     EXPECT_EQ(thumbnailsDrawn(*window), 4u) << name;
+  }
   if (name == "playback-delete") {
     auto list = std::dynamic_pointer_cast<PlayBackTableViewController>(
         std::dynamic_pointer_cast<NavigationController>(window->rootViewController())->topViewController());
