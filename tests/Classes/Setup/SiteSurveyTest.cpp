@@ -630,6 +630,26 @@ TEST_P(SiteSurvey, BluetoothDeviceFoundByTheQRNameUnlockedAndListedWithThePhones
   }
 }
 
+// The device's list may come before the page first appears (a tablet's wizard slides in after its
+// first page loaded): the phone's network still comes first, marked.
+TEST_P(SiteSurvey, ABluetoothListBeforeThePageAppearsStillPutsThePhonesNetworkFirst) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Attic,M=1,S=4,E=3,p=12&1=I=Home%20Net,M=2,S=4,E=3,p=80";
+  addPeripheral(c);
+  DeviceBLEManager::sharedManager();
+  advance(0.2);
+  survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+  survey->view();
+  ASSERT_EQ(survey->view()->window(), nullptr);
+  ASSERT_TRUE(pump([&] { return survey->wirelessDataArray().size() == 2; }, 30)) << driver().alertMessage();
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{kHome, "Attic"}));
+  EXPECT_EQ(platform::stringValue(survey->currentDeviceBLEInfo()->wifiAPList()[0], "I"), kHome);
+  push(survey);
+  EXPECT_EQ(checkMarks(), (std::vector<bool>{true, false}));
+}
+
 TEST_P(SiteSurvey, BluetoothRoadSendsJoinsIsVerifiedAndOpensThePasswordPage) {
   setPhoneSSID(kHome);
   tessara::peers::SetupPeripheralConfig c;
