@@ -3115,6 +3115,10 @@ const std::vector<Step>& steps() {
       // Device lists.
       {"devices", deviceCells, {}},
       {"emptylist", emptyListPanel, {}},
+      // A camera in Bluetooth LE setup from its QR state in the tablet's wizard, before the router
+      // pages (a router restarting after its apply keeps the hub busy with its reads).
+      {"tablet-setup-ble", bleSetupSurveyStep, [](const AppRun& r) { return r.tablet; }},
+      {"tablet-setup-ble-password", bleSetupPasswordStep, [](const AppRun& r) { return r.tablet; }},
       {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
       {"locallive", localLive, [](const AppRun& r) { return !r.tablet; }},
       {"locallive-wifi", localWirelessStep, [](const AppRun& r) { return !r.tablet; }},
