@@ -9,6 +9,7 @@
 #include "CameraSettingsSteps2.h"
 #include "RecordingSteps.h"
 #include "BleSetupSteps.h"
+#include "SetupApSteps.h"
 #include "RouterSteps2.h"
 #include "SetupSteps.h"
 #include "TabletLiveSteps.h"
@@ -3168,6 +3169,7 @@ const std::vector<Step>& steps() {
       {"setup-ap", setupAccessPointStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-ap-survey", setupAccessPointSurveyStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-ap-rejoin", setupAccessPointRejoinStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-ap-password", setupAccessPointPasswordStep, [](const AppRun& r) { return !r.tablet; }},
       // The camera set up from its power-on page to the cloud list.
       {"setup", setupPowerOnStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-guide", setupGuideStep, [](const AppRun& r) { return !r.tablet; }},

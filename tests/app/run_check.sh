@@ -78,6 +78,8 @@ check "signed in inside the wizard, the account binds the sticker's camera" 'ech
 check "the cloud list shows the camera set up from its sticker" 'echo "$out" | grep -- "-qrsetup-done.png" | grep -q "the cloud list shows Backyard"'
 check "the Bluetooth LE camera is found by its QR setup name, unlocked and lists the home Wi-Fi twice" 'echo "$out" | grep -- "-setup-ble.png" | grep -q "the phone on \"Tessara Home\"; the camera found by its setup name TC-B200-E006, unlocked by its PIN, lists 3 Wi-Fi networks it sees: .*Tessara Home.*Tessara Home"'
 check "the Bluetooth LE camera joins the home Wi-Fi and its password page opens" 'echo "$out" | grep -- "-setup-ble-password.png" | grep -q "joined it and was found on the home network (B0:C5:54:0D:E0:06): its password page"'
+check "the camera out of its box takes the home Wi-Fi over its own network and the rejoin page asks" 'echo "$out" | grep -- "-setup-ap-rejoin.png" | grep -q "the camera took the home.s Wi-Fi \"Tessara Home\" and left its own; the phone, still on \"Backyard-Setup\", is asked to rejoin"'
+check "back on the home Wi-Fi the rejoin page finds the camera and its password page opens" 'is_png "$(png_of setup-ap-password)" && echo "$out" | grep -- "-setup-ap-password.png" | grep -q "left \"Backyard-Setup\" for the home Wi-Fi \"Tessara Home\" as the page asked; its next found Backyard (B0:C5:54:0D:E0:05) on the home network and its cloud information opened the password page"'
 check "a join reaches the sign-in flow" 'echo "$out" | grep -- "-join.png" | grep -q "sign-in flow"'
 # The application menu from the cloud list and its settings page (numbers follow the steps before).
 for step in appmenu settings; do
