@@ -3,6 +3,7 @@
 // record on the simulated LAN) and a Bluetooth LE setup device on the simulated radio. The phone's
 // joined network is injected; the rows, the check marks, the key rules, what each device records
 // and where each road ends are read from the pages and the peers.
+#include <random>
 #include <set>
 
 #include "Classes/Setup/GuideConnectWifiViewCtrler.h"
@@ -627,6 +628,56 @@ TEST_P(SiteSurvey, BluetoothDeviceFoundByTheQRNameUnlockedAndListedWithThePhones
     if (d.hasAlert()) {
       ASSERT_TRUE(d.answerAlert("UI_BTN_CANCEL"));
     }
+  }
+}
+
+// Over lists with the phone's network (and others) listed several times: each row shows one of
+// the device's entries, every entry once, and a row sends the entry it shows.
+TEST_P(SiteSurvey, EachRowSendsTheDevicesOwnEntryOverListsWithDuplicates) {
+  setPhoneSSID(kHome);
+  const char* names[] = {"Home%20Net", "Attic", "Cafe"};
+  const char* shown[] = {kHome, "Attic", "Cafe"};
+  for (unsigned seed : {3u, 11u, 29u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const size_t count = 3 + random() % 4;
+    std::string list;
+    std::multiset<std::string> expected;  // "name/mode"
+    for (size_t i = 0; i < count; ++i) {
+      const size_t n = random() % 3;
+      // The mode tells the entries apart.
+      const std::string mode = std::to_string(20 + i);
+      list += (i ? "&" : "") + std::to_string(i) + "=I=" + names[n] + ",M=" + mode + ",S=" + (n == 2 ? "0" : "4") +
+              ",E=3,p=" + std::to_string(40 + 7 * i);
+      expected.insert(std::string(shown[n]) + "/" + mode);
+    }
+    tessara::peers::SetupPeripheralConfig c;
+    c.firmware = "1.0.2";
+    c.apList = list;
+    addPeripheral(c);
+    ASSERT_NO_FATAL_FAILURE(openBLESurvey(count));
+    std::multiset<std::string> rows;
+    auto d = driver();
+    for (size_t r = 0; r < count; ++r) {
+      const auto& row = survey->wirelessDataArray()[r];
+      rows.insert(platform::stringValue(row.ap, "ssid") + "/" + std::to_string(platform::intValue(row.ap["wirelessMode"])));
+      selectRow(int64_t(r));
+      ASSERT_TRUE(survey->currentDeviceBLEInfo()->wifiSettingInfo());
+      const Value& sent = *survey->currentDeviceBLEInfo()->wifiSettingInfo();
+      EXPECT_EQ(platform::stringValue(sent, "I"), platform::stringValue(row.ap, "ssid")) << r;
+      EXPECT_EQ(platform::stringValue(sent, "M"), std::to_string(platform::intValue(row.ap["wirelessMode"]))) << r;
+      while (d.hasAlert()) ASSERT_TRUE(d.answerAlert("UI_BTN_CANCEL")) << d.lastError();
+    }
+    EXPECT_EQ(rows, expected);
+    // The phone's network first.
+    bool others = false;
+    for (const auto& n : survey->wirelessDataArray()) {
+      const bool home = platform::stringValue(n.ap, "ssid") == kHome;
+      EXPECT_FALSE(home && others);
+      others |= !home;
+    }
+    survey->backbarbuttonClick();
+    advance(1);
   }
 }
 
