@@ -10,6 +10,7 @@
 #include "RepeaterSteps.h"
 #include "RecordingSteps.h"
 #include "BleSetupSteps.h"
+#include "SetupApSteps.h"
 #include "RouterSteps2.h"
 #include "SetupSteps.h"
 #include "TabletLiveSteps.h"
@@ -3116,6 +3117,10 @@ const std::vector<Step>& steps() {
       // Device lists.
       {"devices", deviceCells, {}},
       {"emptylist", emptyListPanel, {}},
+      // A camera in Bluetooth LE setup from its QR state in the tablet's wizard, before the router
+      // pages (a router restarting after its apply keeps the hub busy with its reads).
+      {"tablet-setup-ble", bleSetupSurveyStep, [](const AppRun& r) { return r.tablet; }},
+      {"tablet-setup-ble-password", bleSetupPasswordStep, [](const AppRun& r) { return r.tablet; }},
       {"local", localCameras, [](const AppRun& r) { return !r.tablet; }},
       {"locallive", localLive, [](const AppRun& r) { return !r.tablet; }},
       {"locallive-wifi", localWirelessStep, [](const AppRun& r) { return !r.tablet; }},
@@ -3166,6 +3171,7 @@ const std::vector<Step>& steps() {
       {"setup-ap", setupAccessPointStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-ap-survey", setupAccessPointSurveyStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-ap-rejoin", setupAccessPointRejoinStep, [](const AppRun& r) { return !r.tablet; }},
+      {"setup-ap-password", setupAccessPointPasswordStep, [](const AppRun& r) { return !r.tablet; }},
       // The camera set up from its power-on page to the cloud list.
       {"setup", setupPowerOnStep, [](const AppRun& r) { return !r.tablet; }},
       {"setup-guide", setupGuideStep, [](const AppRun& r) { return !r.tablet; }},

@@ -8,6 +8,7 @@
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/SiteSurveyTableViewController.h"
+#include "SetupSteps.h"
 #include "libs/ble/DeviceBLEManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -47,10 +48,16 @@ std::string homeWifi(const std::string& key) {
   return platform::stringValue(demo.value("home_wifi", Value::object()), key);
 }
 
+// The wizard's page on top: the phone's main navigation, or the tablet's wizard over the split view.
 template <class Page>
 std::shared_ptr<Page> topPage(AppRun& run) {
-  auto nav = run.hub->mainNavigationController();
+  auto nav = wizardNavigation(run);
   return nav ? std::dynamic_pointer_cast<Page>(nav->topViewController()) : nullptr;
+}
+
+// What the lines call the device the run plays.
+std::string machine(const AppRun& run) {
+  return run.tablet ? "tablet" : "phone";
 }
 
 std::string alertText(platform::ui::testing::Driver& driver) {
@@ -62,22 +69,50 @@ void settle(AppRun& run) {
   run.window->layoutIfNeeded();
 }
 
-// Leaves the wizard as its leave function does: the flag off, back on the list.
+// Leaves the wizard as its leave function does: the flag off, back on the list (a tablet's wizard
+// slides off the split view).
 void leaveSetup(AppRun& run) {
   run.afterScreen = [&run] {
     run.hub->forceCloseProgressHUD();
     run.hub->setIsInSetupFlow(false);
-    popToList(run);
+    if (!run.tablet) {
+      popToList(run);
+      return;
+    }
+    if (auto nav = wizardNavigation(run)) {
+      run.hub->popViewController(nav);
+      platform::RunLoop::main().runUntil([&run] { return !wizardNavigation(run); }, std::chrono::seconds(5));
+    }
   };
+}
+
+// Opens the survey as the wizard does once the QR code gave the PIN: on the phone's navigation, or
+// on a tablet in the wizard's own navigation that slides over the split view.
+bool openSurvey(AppRun& run, const std::shared_ptr<SiteSurveyTableViewController>& survey) {
+  if (!run.tablet) {
+    popToList(run);
+    run.hub->mainNavigationController()->pushViewController(survey, false);
+    return true;
+  }
+  auto& loop = platform::RunLoop::main();
+  // A wizard an earlier step left open goes first.
+  if (auto earlier = wizardNavigation(run)) {
+    run.hub->popViewController(earlier);
+    loop.runUntil([&run] { return !wizardNavigation(run); }, std::chrono::seconds(5));
+  }
+  run.hub->pushViewController(tessaraBaseNavigationController::create(survey));
+  loop.runUntil([&] { return topPage<SiteSurveyTableViewController>(run) == survey; }, std::chrono::seconds(5));
+  return topPage<SiteSurveyTableViewController>(run) == survey;
 }
 
 }  // namespace
 
 StepOutcome bleSetupSurveyStep(AppRun& run) {
+  clearDrawnPages(run);
+  run.screen = run.window;
   const BleCamera cam = bleCamera(run);
   if (cam.mac.empty() || cam.setupName.empty() || cam.pin.empty())
     return {false, "setup over Bluetooth LE: the home network names no camera in Bluetooth LE setup"};
-  popToList(run);
   // The phone is on the home Wi-Fi (an earlier setup may have left it on a camera's network).
   run.joinWifi(homeWifi("ssid"));
   auto manager = DeviceBLEManager::sharedManager();
@@ -96,7 +131,10 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   hub->setCurrentSetupDevMac(bare);
   hub->setSetupDeviceInfo(std::nullopt);
   auto survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
-  hub->mainNavigationController()->pushViewController(survey, false);
+  if (!openSurvey(run, survey)) {
+    leaveSetup(run);
+    return {false, "setup over Bluetooth LE: the survey did not open"};
+  }
   platform::ui::testing::Driver driver(run.window);
   loop.runUntil([&] { return !survey->wirelessDataArray().empty() || driver.hasAlert(); }, std::chrono::seconds(30));
   if (survey->wirelessDataArray().empty()) {
@@ -109,7 +147,8 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   for (const auto& n : survey->wirelessDataArray())
     names += (names.empty() ? "" : ", ") + platform::stringValue(n.ap, "ssid");
   const bool unlocked = survey->currentDeviceBLEInfo() != nullptr;
-  return shows("setup over Bluetooth LE: the phone on \"" + run.joinedWifi().value_or("") +
+  return shows("setup over Bluetooth LE: " + std::string(run.tablet ? "in the wizard over the split view, " : "") +
+                   "the " + machine(run) + " on \"" + run.joinedWifi().value_or("") +
                    "\"; the camera found by its setup name " + cam.setupName +
                    (unlocked ? ", unlocked by its PIN," : "") + " lists " +
                    std::to_string(survey->wirelessDataArray().size()) + " Wi-Fi networks it sees: " + names,
@@ -117,6 +156,7 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
 }
 
 StepOutcome bleSetupPasswordStep(AppRun& run) {
+  run.screen = run.window;
   platform::ui::testing::Driver driver(run.window);
   auto survey = topPage<SiteSurveyTableViewController>(run);
   if (!survey) return {false, "setup over Bluetooth LE: no survey"};
@@ -131,7 +171,7 @@ StepOutcome bleSetupPasswordStep(AppRun& run) {
   loop.runUntilIdle();
   // The phone is on the home Wi-Fi: its own network is the pick, no warning; the key is asked.
   if (driver.hasAlert() && driver.alertTag() == SiteSurveyTableViewController::kTagDifferentNetwork)
-    return {false, "setup over Bluetooth LE: the phone's own network was taken for another one"};
+    return {false, "setup over Bluetooth LE: the " + machine(run) + "'s own network was taken for another one"};
   std::shared_ptr<platform::ui::TextField> field;
   if (auto alert = driver.topAlertView()) field = alert->textFieldAtIndex(0);
   if (auto c = driver.topAlertController(); c && !field && !c->textFields().empty()) field = c->textFields()[0];
@@ -146,7 +186,13 @@ StepOutcome bleSetupPasswordStep(AppRun& run) {
   std::shared_ptr<DevicePasswordSettingViewController> page;
   loop.runUntil([&] { return (page = topPage<DevicePasswordSettingViewController>(run)) != nullptr || driver.hasAlert(); },
                 std::chrono::seconds(120));
-  if (!page) return {false, "setup over Bluetooth LE: no password page within 120 s" + alertText(driver)};
+  if (!page) {
+    const auto seen = run.hub->getSetupDeviceInfo();
+    return {false, "setup over Bluetooth LE: no password page within 120 s (state polls " +
+                       std::to_string(survey->checkCount()) + ", verifying scans " +
+                       std::to_string(survey->checkSSIDCount()) + ", found on the LAN: " +
+                       (seen && seen->mac() ? *seen->mac() : std::string("nothing")) + ")" + alertText(driver)};
+  }
   run.hub->forceCloseProgressHUD();
   settle(run);
   const auto found = run.hub->getSetupDeviceInfo();

@@ -698,6 +698,9 @@ void SiteSurveyTableViewController::buildBLEList(const Value& list) {
       if (entry.is_object() && !entry.empty()) entries.push_back(entry);
   Value deviceOrder = Value::array();
   std::vector<Network> joined;
+  // The phone's network as it is now: the list may come before the page first appears (a tablet's
+  // wizard slides in after its first page loaded), when nothing was read yet.
+  connectedMobileSSID_ = NetworkUtility::getConnectedSSID();
   for (const auto& entry : entries) {
     Value ap{{"ssid", platform::stringValue(entry, "I")},
              {"wirelessMode", platform::intValue(entry.value("M", Value("0")))},

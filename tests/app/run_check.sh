@@ -78,6 +78,8 @@ check "signed in inside the wizard, the account binds the sticker's camera" 'ech
 check "the cloud list shows the camera set up from its sticker" 'echo "$out" | grep -- "-qrsetup-done.png" | grep -q "the cloud list shows Backyard"'
 check "the Bluetooth LE camera is found by its QR setup name, unlocked and lists the home Wi-Fi twice" 'echo "$out" | grep -- "-setup-ble.png" | grep -q "the phone on \"Tessara Home\"; the camera found by its setup name TC-B200-E006, unlocked by its PIN, lists 3 Wi-Fi networks it sees: .*Tessara Home.*Tessara Home"'
 check "the Bluetooth LE camera joins the home Wi-Fi and its password page opens" 'echo "$out" | grep -- "-setup-ble-password.png" | grep -q "joined it and was found on the home network (B0:C5:54:0D:E0:06): its password page"'
+check "the camera out of its box takes the home Wi-Fi over its own network and the rejoin page asks" 'echo "$out" | grep -- "-setup-ap-rejoin.png" | grep -q "the camera took the home.s Wi-Fi \"Tessara Home\" and left its own; the phone, still on \"Backyard-Setup\", is asked to rejoin"'
+check "back on the home Wi-Fi the rejoin page finds the camera and its password page opens" 'is_png "$(png_of setup-ap-password)" && echo "$out" | grep -- "-setup-ap-password.png" | grep -q "left \"Backyard-Setup\" for the home Wi-Fi \"Tessara Home\" as the page asked; its next found Backyard (B0:C5:54:0D:E0:05) on the home network and its cloud information opened the password page"'
 check "a join reaches the sign-in flow" 'echo "$out" | grep -- "-join.png" | grep -q "sign-in flow"'
 # The application menu from the cloud list and its settings page (numbers follow the steps before).
 for step in appmenu settings; do
@@ -209,6 +211,8 @@ check "the tablet's add-camera reads the sticker in a wizard over the split view
 check "the tablet's ready finds the camera the sticker names" 'line_of tablet-qrsetup-password | grep -q "for the sticker.s MAC B0C5540DE005 and found Backyard (B0:C5:54:0D:E0:05) out of its box"'
 check "the tablet signs in inside the wizard and the account binds the camera" 'line_of tablet-qrsetup-finish | grep -q "signed in inside the wizard as .*the account bound the camera: the finish page (the wizard.s flag off)"'
 check "the tablet's wizard leaves and its cloud list shows the camera" 'line_of tablet-qrsetup-done | grep -q "the wizard left the split view (its flag off); the master column.s cloud list shows Backyard"'
+check "the tablet's wizard finds the Bluetooth LE camera by its QR setup name, unlocked, listing the home Wi-Fi twice" 'is_png "$(png_of tablet-setup-ble)" && line_of tablet-setup-ble | grep -q "in the wizard over the split view, the tablet on \"Tessara Home\"; the camera found by its setup name TC-B200-E006, unlocked by its PIN, lists 3 Wi-Fi networks it sees: Tessara Home, Tessara Home, "'
+check "the tablet's Bluetooth LE camera joins the home Wi-Fi and its password page opens" 'is_png "$(png_of tablet-setup-ble-password)" && line_of tablet-setup-ble-password | grep -q "joined it and was found on the home network (B0:C5:54:0D:E0:06): its password page"'
 screens_checked "$folder" "$out"
 
 # A URL from another application and a push payload go to the application's entry points once the

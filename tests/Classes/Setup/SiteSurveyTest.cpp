@@ -3,6 +3,7 @@
 // record on the simulated LAN) and a Bluetooth LE setup device on the simulated radio. The phone's
 // joined network is injected; the rows, the check marks, the key rules, what each device records
 // and where each road ends are read from the pages and the peers.
+#include <random>
 #include <set>
 
 #include "Classes/Setup/GuideConnectWifiViewCtrler.h"
@@ -10,6 +11,7 @@
 #include "Classes/Setup/WifiKeyRule.h"
 #include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "Classes/UIKit/WirelessListCell.h"
+#include "Classes/Utility/NotificationCenterHandler.h"
 #include "SetupFixture.h"
 #include "peers/ble/RadioHost.h"
 #include "peers/ble/SetupPeripheral.h"
@@ -393,8 +395,27 @@ TEST_P(SiteSurvey, RefusedSettingsShowTheFailureAlert) {
   ASSERT_NO_FATAL_FAILURE(tapNext());
   auto d = driver();
   ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 60));
+  // The refusal reaches the page as the camera's "Wi-Fi setting failed" event (0x520), the only
+  // one the page answers with this alert.
   EXPECT_EQ(d.alertTag(), SiteSurveyTableViewController::kTagSettingFailed) << d.alertMessage();
+  EXPECT_EQ(d.alertTitle(), "");
+  EXPECT_EQ(d.alertMessage(), platform::localizedString("ALERT_IPCAM_WIRELESS_SETTING_FAIL"));
+  EXPECT_EQ(cameraSettings->wirelessWrites(), 1);
+  EXPECT_NE(cameraSettings->value("/config/wireless.cgi", "essid"), kHome);
+  // Nothing waits on: no progress display, no verifying scan, no page.
+  EXPECT_FALSE(hub->isShowProgressHUD());
+  advance(30);
+  EXPECT_EQ(survey->checkSSIDCount(), 0u);
   EXPECT_EQ(passwordPagesOnStack(), 0u);
+  EXPECT_EQ(top(), survey);
+  // The alert closed, the same pick goes again and the camera takes it.
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK")) << d.lastError();
+  cameraSettings->setRefuseWirelessWrite(false);
+  ASSERT_TRUE(nextEnabled());
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == kHome; }, 60))
+      << d.alertMessage();
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), kHomeKey);
 }
 
 TEST_P(SiteSurvey, ManualEntryIsCheckedThenSentAsAPick) {
@@ -416,6 +437,99 @@ TEST_P(SiteSurvey, ManualEntryIsCheckedThenSentAsAPick) {
   manual->onNext();
   ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == "Hidden Net"; }, 60));
   EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), "long-enough-key");
+}
+
+// The form in its done-handler use (the camera's own Wi-Fi page) only hands the entry back, with
+// the survey's codes: neither the unlocked Bluetooth LE device nor the camera hears of it.
+TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  addPeripheral(c);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  ASSERT_TRUE(survey->currentDeviceBLEInfo());
+  const size_t writesBefore = peripheral->count("W ");
+  struct Case {
+    size_t security;
+    const char* typed;
+    uint64_t secu, enc;
+    const char* handed;
+  };
+  // An open network hands no key even when one was typed before the choice.
+  const Case cases[] = {{0, "left-over", 0, 0, ""},
+                        {1, "wepky", 1, 1, "wepky"},
+                        {2, "wpa-key-12", 2, 3, "wpa-key-12"},
+                        {3, "wpa2-key-12", 5, 2, "wpa2-key-12"}};
+  auto d = driver();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.security);
+    std::optional<std::pair<Value, std::string>> handed;
+    auto form = CustomWiFiSettingTableViewCtrler::initWithDoneHandler(
+        [&handed](const Value& ap, const std::string& key) { handed.emplace(ap, key); });
+    nav()->pushViewController(form, true);
+    advance(1);
+    d.typeText(form->ssidField(), "Typed Net");
+    d.typeText(form->passwordField(), k.typed);
+    form->chooseSecurity(k.security);
+    ASSERT_TRUE(d.tapBarButton(form->navigationItem().rightBarButtonItem())) << d.lastError();
+    advance(1);
+    ASSERT_TRUE(handed) << d.alertMessage();
+    EXPECT_EQ(platform::stringValue(handed->first, "ssid"), "Typed Net");
+    EXPECT_EQ(platform::intValue(handed->first["wirelessMode"]), 0);
+    EXPECT_EQ(platform::intValue(handed->first["wirelessSecuType"]), int64_t(k.secu));
+    EXPECT_EQ(platform::intValue(handed->first["wirelessEncType"]), int64_t(k.enc));
+    EXPECT_EQ(platform::intValue(handed->first["wirelessSignal"]), 60);
+    EXPECT_EQ(handed->second, k.handed);
+    EXPECT_EQ(top(), survey);
+  }
+  advance(15);
+  EXPECT_EQ(peripheral->count("W "), writesBefore);
+  EXPECT_TRUE(peripheral->wifiSetting().empty());
+  EXPECT_EQ(cameraSettings->wirelessWrites(), 0);
+  EXPECT_FALSE(hub->isShowProgressHUD());
+  EXPECT_EQ(survey->currentChoseAPindex(), -1);
+}
+
+// A network typed on the survey's form goes to the Bluetooth LE device with the device's own
+// security ("S") and cipher ("E") codes for the chosen security.
+TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
+  struct Case {
+    size_t security;
+    const char *key, *s, *e;
+  };
+  const Case cases[] = {{0, "", "5", "4"}, {1, "wepky", "5", "4"}, {2, "wpa-key-12", "3", "3"}, {3, "wpa2-key-12", "4", "2"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.security);
+    setPhoneSSID(kHome);
+    tessara::peers::SetupPeripheralConfig c;
+    c.firmware = "1.0.2";
+    c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+    c.joinReads = 1000;
+    addPeripheral(c);
+    ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+    survey->openManualEntry();
+    advance(1);
+    auto manual = topAs<CustomWiFiSettingTableViewCtrler>();
+    ASSERT_TRUE(manual);
+    auto d = driver();
+    d.typeText(manual->ssidField(), "Hidden Net");
+    manual->chooseSecurity(k.security);
+    if (*k.key) d.typeText(manual->passwordField(), k.key);
+    ASSERT_TRUE(d.tapBarButton(manual->navigationItem().rightBarButtonItem())) << d.lastError();
+    ASSERT_TRUE(pump([&] { return peripheral->count("W A101") > 0; }, 30)) << d.alertMessage();
+    const auto sent = peripheral->wifiSetting();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.at("I"), "Hidden Net");
+    EXPECT_EQ(sent.at("M"), "0");
+    EXPECT_EQ(sent.at("K"), k.key);
+    EXPECT_EQ(sent.at("S"), k.s);
+    EXPECT_EQ(sent.at("E"), k.e);
+    // The device is asked to join the typed network.
+    ASSERT_TRUE(pump([&] { return peripheral->count("W A102") > 0; }, 30));
+    survey->backbarbuttonClick();
+    advance(1);
+  }
 }
 
 TEST_P(SiteSurvey, ACameraThatNeverAnswersTheSettingsEndsWithAnAlert) {
@@ -515,6 +629,76 @@ TEST_P(SiteSurvey, BluetoothDeviceFoundByTheQRNameUnlockedAndListedWithThePhones
       ASSERT_TRUE(d.answerAlert("UI_BTN_CANCEL"));
     }
   }
+}
+
+// Over lists with the phone's network (and others) listed several times: each row shows one of
+// the device's entries, every entry once, and a row sends the entry it shows.
+TEST_P(SiteSurvey, EachRowSendsTheDevicesOwnEntryOverListsWithDuplicates) {
+  setPhoneSSID(kHome);
+  const char* names[] = {"Home%20Net", "Attic", "Cafe"};
+  const char* shown[] = {kHome, "Attic", "Cafe"};
+  for (unsigned seed : {3u, 11u, 29u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const size_t count = 3 + random() % 4;
+    std::string list;
+    std::multiset<std::string> expected;  // "name/mode"
+    for (size_t i = 0; i < count; ++i) {
+      const size_t n = random() % 3;
+      // The mode tells the entries apart.
+      const std::string mode = std::to_string(20 + i);
+      list += (i ? "&" : "") + std::to_string(i) + "=I=" + names[n] + ",M=" + mode + ",S=" + (n == 2 ? "0" : "4") +
+              ",E=3,p=" + std::to_string(40 + 7 * i);
+      expected.insert(std::string(shown[n]) + "/" + mode);
+    }
+    tessara::peers::SetupPeripheralConfig c;
+    c.firmware = "1.0.2";
+    c.apList = list;
+    addPeripheral(c);
+    ASSERT_NO_FATAL_FAILURE(openBLESurvey(count));
+    std::multiset<std::string> rows;
+    auto d = driver();
+    for (size_t r = 0; r < count; ++r) {
+      const auto& row = survey->wirelessDataArray()[r];
+      rows.insert(platform::stringValue(row.ap, "ssid") + "/" + std::to_string(platform::intValue(row.ap["wirelessMode"])));
+      selectRow(int64_t(r));
+      ASSERT_TRUE(survey->currentDeviceBLEInfo()->wifiSettingInfo());
+      const Value& sent = *survey->currentDeviceBLEInfo()->wifiSettingInfo();
+      EXPECT_EQ(platform::stringValue(sent, "I"), platform::stringValue(row.ap, "ssid")) << r;
+      EXPECT_EQ(platform::stringValue(sent, "M"), std::to_string(platform::intValue(row.ap["wirelessMode"]))) << r;
+      while (d.hasAlert()) ASSERT_TRUE(d.answerAlert("UI_BTN_CANCEL")) << d.lastError();
+    }
+    EXPECT_EQ(rows, expected);
+    // The phone's network first.
+    bool others = false;
+    for (const auto& n : survey->wirelessDataArray()) {
+      const bool home = platform::stringValue(n.ap, "ssid") == kHome;
+      EXPECT_FALSE(home && others);
+      others |= !home;
+    }
+    survey->backbarbuttonClick();
+    advance(1);
+  }
+}
+
+// The device's list may come before the page first appears (a tablet's wizard slides in after its
+// first page loaded): the phone's network still comes first, marked.
+TEST_P(SiteSurvey, ABluetoothListBeforeThePageAppearsStillPutsThePhonesNetworkFirst) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Attic,M=1,S=4,E=3,p=12&1=I=Home%20Net,M=2,S=4,E=3,p=80";
+  addPeripheral(c);
+  DeviceBLEManager::sharedManager();
+  advance(0.2);
+  survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+  survey->view();
+  ASSERT_EQ(survey->view()->window(), nullptr);
+  ASSERT_TRUE(pump([&] { return survey->wirelessDataArray().size() == 2; }, 30)) << driver().alertMessage();
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{kHome, "Attic"}));
+  EXPECT_EQ(platform::stringValue(survey->currentDeviceBLEInfo()->wifiAPList()[0], "I"), kHome);
+  push(survey);
+  EXPECT_EQ(checkMarks(), (std::vector<bool>{true, false}));
 }
 
 TEST_P(SiteSurvey, BluetoothRoadSendsJoinsIsVerifiedAndOpensThePasswordPage) {
@@ -755,6 +939,17 @@ TEST_P(SiteSurvey, GuideAlertsThreeTimesThenTheErrorPageLeavesTheSetup) {
   hub->setSetupDeviceInfo(missing);
   auto guide = GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
   push(guide);
+  // The phone's tab bar shows the cloud list: the way out must return to the local one.
+  if (!tablet_) hub->mainTabBarController()->setSelectedIndex(1);
+  std::vector<std::any> modeSwitches;
+  const int observer = 0;
+  NotificationCenterHandler::sharedInstance().addObserver(
+      &observer, kModeSwitchNotification, nullptr,
+      [&modeSwitches](const platform::Notification& n) { modeSwitches.push_back(n.object); });
+  struct Unobserve {
+    const void* who;
+    ~Unobserve() { NotificationCenterHandler::sharedInstance().removeObserver(who); }
+  } unobserve{&observer};
   auto d = driver();
   guide->nextBarbuttonClick();
   for (int miss = 1; miss <= 3; ++miss) {
@@ -765,11 +960,25 @@ TEST_P(SiteSurvey, GuideAlertsThreeTimesThenTheErrorPageLeavesTheSetup) {
   ASSERT_TRUE(pump([&] { return topAs<OnlineSetupDuveRureraMobileErrorToWiFiViewController>() != nullptr; }, 120));
   EXPECT_EQ(guide->currentReScanCount(), 0);
   auto error = topAs<OnlineSetupDuveRureraMobileErrorToWiFiViewController>();
+  // Another button than the page's one does nothing.
+  error->clickPanelButton(0);
+  advance(1);
+  EXPECT_TRUE(hub->isInSetupFlow());
+  EXPECT_EQ(top(), error);
   error->clickPanelButton(1);
   advance(1);
   EXPECT_FALSE(hub->isInSetupFlow());
-  if (!tablet_) {
+  if (tablet_) {
+    // The wizard slid off the split view, whose master column is told to show the local list.
+    EXPECT_EQ(wizardNav->parentViewController(), nullptr);
+    ASSERT_EQ(modeSwitches.size(), 1u);
+    const auto* mode = std::any_cast<int64_t>(&modeSwitches[0]);
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(*mode, 1);
+  } else {
     EXPECT_EQ(hub->mainNavigationController()->topViewController(), hub->mainTabBarController());
+    EXPECT_EQ(hub->mainTabBarController()->selectedIndex(), 0);
+    EXPECT_TRUE(modeSwitches.empty());
   }
 }
 
@@ -828,6 +1037,33 @@ TEST_P(SiteSurvey, CloseAccessPointPageScansOnceThePhoneLeft) {
   setPhoneSSID(kHome);
   ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 120));
   EXPECT_EQ(passwordPagesOnStack(), 1u);
+}
+
+// The phone left the camera's network but the camera is not found on the home network: the first
+// scan and five rescans, then the guide page.
+TEST_P(SiteSurvey, CloseAccessPointPageScansSixTimesThenOpensTheGuide) {
+  setPhoneSSID(kHome);
+  hub->setCurrentCameraSSID(std::string(kCameraAP));
+  // A setup record of another model: the camera on the LAN is never the one looked for.
+  Value other = record.encode();
+  other["model"] = "TC-9999";
+  DeviceWCPInfo missing;
+  missing.decode(other);
+  hub->setSetupDeviceInfo(missing);
+  auto page = std::make_shared<OnlineSetupCloseApModeViewController>();
+  push(page);
+  const size_t before = scansSeen();
+  page->onClickReadyButton();
+  ASSERT_TRUE(pump([&] { return topAs<GuideConnectWifiViewCtrler>() != nullptr; }, 300)) << page->checkSSIDCount();
+  EXPECT_EQ(page->checkSSIDCount(), OnlineSetupCloseApModeViewController::kMaxRescans + 1);
+  EXPECT_GE(scansSeen() - before, 6u);
+  EXPECT_FALSE(page->isWaiting());
+  // Nothing more is scanned for the page once the guide is up.
+  const uint64_t count = page->checkSSIDCount();
+  advance(60);
+  EXPECT_EQ(page->checkSSIDCount(), count);
+  EXPECT_EQ(passwordPagesOnStack(), 0u);
+  EXPECT_TRUE(hub->isInSetupFlow());
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, SiteSurvey, ::testing::Values(false, true),
