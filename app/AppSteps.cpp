@@ -3208,7 +3208,18 @@ const std::vector<Step>& steps() {
       // list, the camera's storage settings and a when-full change applied.
       {"local-recording", localRecordingTimelineStep, [](const AppRun& r) { return !r.tablet; }},
       {"local-recording-picker", localRecordingPickerStep, [](const AppRun& r) { return !r.tablet; }},
+      // The tablet's local tab bar on the same timeline and its camera list.
+      {"local-recording", localRecordingTimelineStep, [](const AppRun& r) { return r.tablet; }},
+      {"local-recording-picker", localRecordingPickerStep, [](const AppRun& r) { return r.tablet; }},
       {"local-recording-policy", localRecordingPolicyStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-full", localRecordingFullStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-apply", localRecordingApplyStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-unpair", localRecordingUnpairStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-unpaired", localRecordingUnpairedStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-intro", localRecordingIntroStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-pair", localRecordingPairStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-volume", localRecordingVolumeStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-type", localRecordingTypeStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };

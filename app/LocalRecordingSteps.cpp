@@ -2,8 +2,14 @@
 // camera's recordings on its volume; the recording tab bar of the local service shows the camera's
 // timeline read from the router through its relay (recorded stretches, motion and sound marks, the
 // router's preview of the pointed moment), then the tab bar's list of paired cameras and the
-// camera's storage settings read from the camera through its own relay. The menu
-// offers no recording entry, so the tab bar is opened by its class name.
+// camera's storage settings read from the camera through its own relay. On a phone the settings
+// go on: the when-full policy changed and applied at the camera, the camera unpaired, then the
+// pairing road again from the introduction through the picker and the volume page to the
+// recording type. The camera confirms a written pairing at once; the hub then waits its own fixed
+// time (hub settings "recording" "service_change_wait_seconds", 20 s) before it answers, and as
+// long after an unbinding before it reads the account's list again, so those steps wait that long
+// for real. The menu offers no recording entry, so the tab bar and the introduction are opened by
+// their class names.
 #include "LocalRecordingSteps.h"
 
 #include <ctime>
@@ -13,14 +19,20 @@
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Recording/DevPopupListCtrler.h"
 #include "Classes/Recording/DuduvEDITabBarController.h"
+#include "Classes/Recording/LRIntroViewController.h"
 #include "Classes/Recording/LocalRecordingSelectDevice.h"
+#include "Classes/Recording/LocalRecordingStorageFullSolutionCtrler.h"
 #include "Classes/Recording/LocalRecordingStorageSettingVolumeSelectionViewController.h"
+#include "Classes/Recording/LocalRecordingStorageVolumeSelectionViewController.h"
+#include "Classes/Recording/LocalRecordingTypeCtrler.h"
 #include "Classes/Recording/RecordingSettingTableViewController.h"
 #include "Classes/Recording/TimeLineViewController.h"
 #include "Classes/Recording/TimelineTableView.h"
 #include "Classes/Recording/TimelineView.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
+#include "Classes/UIKit/ControlPanel.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -112,6 +124,62 @@ void closeLocalTabs(AppRun& run) {
   platform::RunLoop::main().runUntilIdle();
 }
 
+// How long the hub holds a camera's confirmation of a pairing or an unbinding before it answers,
+// and the deadline of a step that waits for it (the camera's connection and answer on top).
+std::chrono::seconds serviceWait() {
+  const Value wait = platform::settings("hub").value("recording", Value::object()).value("service_change_wait_seconds", Value());
+  return std::chrono::seconds(wait.is_number() ? platform::intValue(wait) : 20);
+}
+
+std::chrono::seconds afterServiceWait() {
+  return serviceWait() + std::chrono::seconds(40);
+}
+
+template <typename Page>
+std::shared_ptr<Page> topOf(const std::shared_ptr<NavigationController>& nav) {
+  return nav ? std::dynamic_pointer_cast<Page>(nav->topViewController()) : nullptr;
+}
+
+// Waits for the page to come on top of the local navigation and for the hub's progress display to
+// go (the page's own request answered).
+template <typename Page>
+std::shared_ptr<Page> waitForPage(AppRun& run, const std::function<bool(Page&)>& ready = {},
+                                  std::chrono::milliseconds deadline = kDeadline) {
+  std::shared_ptr<Page> page;
+  waitUntil(
+      [&] {
+        page = topOf<Page>(openedLocal().lock());
+        return page && !run.hub->isShowProgressHUD() && (!ready || ready(*page));
+      },
+      deadline);
+  return page && !run.hub->isShowProgressHUD() && (!ready || ready(*page)) ? page : nullptr;
+}
+
+std::string alertShown(testing::Driver& driver) {
+  return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
+}
+
+// The when-full choice marked on the storage-full page.
+std::string markedChoice(LocalRecordingStorageFullSolutionCtrler& page) {
+  auto table = page.tableView();
+  table->layoutIfNeeded();
+  const std::string mark = "\u2713 ";
+  for (int64_t r = 0; r < table->numberOfRowsInSection(0); ++r) {
+    auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(r, 0));
+    const std::string text = cell && cell->textLabel() ? cell->textLabel()->text() : "";
+    if (text.rfind(mark, 0) == 0) return text.substr(mark.size());
+  }
+  return {};
+}
+
+// The local navigation presented over the device pages, its root the page.
+void presentLocal(AppRun& run, const std::shared_ptr<ViewController>& root) {
+  auto nav = tessaraBaseNavigationController::create(root);
+  openedLocal() = nav;
+  deviceNavigation(run)->topViewController()->presentViewController(nav, false);
+  platform::RunLoop::main().runUntilIdle();
+}
+
 }  // namespace
 
 StepOutcome localRecordingTimelineStep(AppRun& run) {
@@ -123,10 +191,7 @@ StepOutcome localRecordingTimelineStep(AppRun& run) {
   auto tabs = std::dynamic_pointer_cast<DuduvEDITabBarController>(HubPages::make("DuduvEDITabBarController"));
   if (!tabs) return {false, "local-recording: the recording tab bar is not registered"};
   tabs->setRecordingType(1);
-  auto nav = tessaraBaseNavigationController::create(tabs);
-  openedLocal() = nav;
-  deviceNavigation(run)->topViewController()->presentViewController(nav, false);
-  platform::RunLoop::main().runUntilIdle();
+  presentLocal(run, tabs);
   auto picker = tabs->picker();
   auto timeline = tabs->timelineVC();
   if (!picker || !timeline) return {false, "local-recording: the local tab bar has no camera picker or timeline"};
@@ -166,9 +231,11 @@ StepOutcome localRecordingPickerStep(AppRun& run) {
   StepOutcome o = shows("local-recording-picker: the local tab bar's camera list dropped: the cameras paired with a "
                         "volume (" + listed + ")",
                         {"DuduvEDITabBarController"}, names);
-  run.afterScreen = [picker] {
+  // The tablet's local recording ends here; the phone goes on to the settings tab.
+  run.afterScreen = [picker, r = &run] {
     picker->deviceListTableDisplayAction();
     settleFor(300);
+    if (r->tablet) closeLocalTabs(*r);
   };
   return finished(run, o);
 }
@@ -204,10 +271,199 @@ StepOutcome localRecordingPolicyStep(AppRun& run) {
     return {false, "local-recording-policy: " + name + "'s storage settings were not read from the camera within 40 s"};
   settleFor(500);
   const std::string policy = policyShown(*page);
-  run.afterScreen = [r = &run] { closeLocalTabs(*r); };
   return finished(run, shows("local-recording-policy: " + name + "'s storage settings read from the camera: "
                                  "the router's volume and, when it is full, \"" + policy + "\"",
                              {"LocalRecordingStorageSettingVolumeSelectionViewController"}, {policy}));
+}
+
+// The when-full row of the storage settings opens its page; the choice not marked is picked and
+// the apply panel comes in.
+StepOutcome localRecordingFullStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto page = topOf<LocalRecordingStorageSettingVolumeSelectionViewController>(nav);
+  if (!page) return {false, "local-recording-full: the storage settings are not on screen"};
+  testing::Driver driver(run.window);
+  if (!driver.selectRow(page->tableView(), IndexPath::forRow(1, 0)))
+    return {false, "local-recording-full: " + driver.lastError()};
+  settleFor(500);
+  auto choice = topOf<LocalRecordingStorageFullSolutionCtrler>(nav);
+  if (!choice) return {false, "local-recording-full: the when-full row opened no choice"};
+  const std::string before = markedChoice(*choice);
+  auto table = choice->tableView();
+  int64_t other = -1;
+  for (int64_t r = 0; r < table->numberOfRowsInSection(0) && other < 0; ++r) {
+    auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(r, 0));
+    if (cell && cell->textLabel() && cell->textLabel()->text().rfind("\u2713", 0) != 0) other = r;
+  }
+  if (before.empty() || other < 0 || !driver.selectRow(table, IndexPath::forRow(other, 0)))
+    return {false, "local-recording-full: no other when-full choice to make"};
+  settleFor(500);
+  auto panel = choice->controlPanel();
+  if (!panel || !panel->isShow() || panel->buttons().size() < 2)
+    return {false, "local-recording-full: the choice showed no apply panel"};
+  const std::string now = markedChoice(*choice);
+  return finished(run, shows("local-recording-full: the when-full page with \"" + now + "\" picked instead of \"" +
+                                 before + "\", the Cancel and Apply panel under it",
+                             {"LocalRecordingStorageFullSolutionCtrler"},
+                             {now, before, platform::localizedString("apply")}));
+}
+
+// Apply: the camera takes the choice through its relay; the settings page shows it once the hub
+// passed on the camera's confirmation.
+StepOutcome localRecordingApplyStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto choice = topOf<LocalRecordingStorageFullSolutionCtrler>(nav);
+  if (!choice || !choice->controlPanel() || choice->controlPanel()->buttons().size() < 2)
+    return {false, "local-recording-apply: the when-full page with its apply panel is not on screen"};
+  const std::string chosen = markedChoice(*choice);
+  testing::Driver driver(run.window);
+  if (!driver.tap(choice->controlPanel()->buttons()[1])) return {false, "local-recording-apply: " + driver.lastError()};
+  auto page = waitForPage<LocalRecordingStorageSettingVolumeSelectionViewController>(
+      run, [&](auto& p) { return policyShown(p) == chosen; }, afterServiceWait());
+  if (!page)
+    return {false, "local-recording-apply: \"" + chosen + "\" was not back on the storage settings within " +
+                       std::to_string(afterServiceWait().count()) + " s" + alertShown(driver)};
+  settleFor(400);
+  return finished(run, shows("local-recording-apply: the storage settings after Apply: when the volume is full, \"" +
+                                 chosen + "\", as the camera confirmed it",
+                             {"LocalRecordingStorageSettingVolumeSelectionViewController"}, {chosen}));
+}
+
+// The settings tab's unpair row: the paired camera listed, a tap asks first.
+StepOutcome localRecordingUnpairStep(AppRun& run) {
+  auto tabs = localTabs();
+  auto nav = openedLocal().lock();
+  if (!tabs || !nav) return {false, "local-recording-unpair: the local tab bar is not open"};
+  nav->popToViewController(tabs, false);
+  platform::RunLoop::main().runUntilIdle();
+  tabs->onTabBarItemClickTag(DuduvEDITabBarController::kSettings);
+  settleFor(300);
+  auto settings = tabs->settingListVC();
+  testing::Driver driver(run.window);
+  if (!settings || !driver.selectRow(settings->tableView(), IndexPath::forRow(3, 0)))
+    return {false, "local-recording-unpair: the settings tab has no unpair row"};
+  auto picker = waitForPage<LocalRecordingSelectDevice>(
+      run, [](auto& p) { return p.tableListMode() == LocalRecordingSelectDevice::kUnpair && !p.deviceList().empty(); },
+      std::chrono::seconds(5));
+  if (!picker) return {false, "local-recording-unpair: the unpair list shows no paired camera"};
+  settleFor(400);
+  const auto cam = picker->deviceList().front();
+  if (!driver.selectRow(picker->tableView(), IndexPath::forRow(0, 0)))
+    return {false, "local-recording-unpair: " + driver.lastError()};
+  waitUntil([&] { return driver.hasAlert(); }, std::chrono::seconds(5));
+  if (!driver.hasAlert() || driver.alertTitle() != platform::localizedString("warning"))
+    return {false, "local-recording-unpair: a tap on " + cam->name + " asked nothing" + alertShown(driver)};
+  settleFor(300);
+  return finished(run, shows("local-recording-unpair: the unpair list's warning before " + cam->name + " (" +
+                                 cam->module + "/" + cam->streamerTessaraNumber + ") is unpaired",
+                             {}, {platform::localizedString("warning"), cam->name}));
+}
+
+// The warning's apply: the camera unbinds itself through its relay; the account's list, read again
+// after the hub's wait, no longer has it paired and the unpair list is empty.
+StepOutcome localRecordingUnpairedStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto picker = topOf<LocalRecordingSelectDevice>(nav);
+  testing::Driver driver(run.window);
+  if (!picker || !driver.hasAlert()) return {false, "local-recording-unpaired: the unpair warning is not on screen"};
+  const std::string name = picker->deviceList().empty() ? "" : picker->deviceList().front()->name;
+  if (!driver.answerAlert("apply")) return {false, "local-recording-unpaired: " + driver.lastError()};
+  if (!waitForPage<LocalRecordingSelectDevice>(
+          run, [](auto& p) { return p.deviceList().empty(); }, afterServiceWait()))
+    return {false, "local-recording-unpaired: " + name + " was still listed as paired after " +
+                       std::to_string(afterServiceWait().count()) + " s" + alertShown(driver)};
+  settleFor(400);
+  return finished(run, shows("local-recording-unpaired: the unpair list empty: " + name +
+                                 " was unbound and the account's list, read again, has no paired camera",
+                             {"LocalRecordingSelectDevice"},
+                             {platform::localizedString("local_recording_select_model_description")}));
+}
+
+// The setup road from its start: the introduction in a modal navigation of its own.
+StepOutcome localRecordingIntroStep(AppRun& run) {
+  closeLocalTabs(run);
+  clearDrawnPages(run);
+  auto intro = std::dynamic_pointer_cast<LRIntroViewController>(HubPages::make("LRIntroViewController"));
+  if (!intro) return {false, "local-recording-intro: the introduction is not registered"};
+  presentLocal(run, intro);
+  settleFor(500);
+  if (topOf<LRIntroViewController>(openedLocal().lock()) != intro || intro->arDescription.empty())
+    return {false, "local-recording-intro: the introduction is not on screen"};
+  const std::string title = intro->arDescription.front();
+  return finished(run, shows("local-recording-intro: the local recording introduction \"" + title +
+                                 "\" over its picture, its text and the Start button",
+                             {"LRIntroViewController"}, {title, platform::localizedString("start")}));
+}
+
+// Start: the picker of cameras to pair lists the camera unpaired before.
+StepOutcome localRecordingPairStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto intro = topOf<LRIntroViewController>(nav);
+  testing::Driver driver(run.window);
+  if (!intro || !intro->fullButton() || !driver.tap(intro->fullButton()))
+    return {false, "local-recording-pair: the introduction's Start is not on screen"};
+  auto picker = waitForPage<LocalRecordingSelectDevice>(
+      run, [](auto& p) { return p.tableListMode() == LocalRecordingSelectDevice::kPair; }, std::chrono::seconds(5));
+  if (!picker) {
+    auto top = nav ? nav->topViewController() : nullptr;
+    return {false, "local-recording-pair: Start opened " + (top ? top->className() : std::string("nothing"))};
+  }
+  if (picker->deviceList().empty()) return {false, "local-recording-pair: the pairing list shows no camera"};
+  settleFor(500);
+  std::string listed;
+  for (const auto& d : picker->deviceList()) listed += (listed.empty() ? "" : ", ") + d->name;
+  return finished(run, shows("local-recording-pair: the cameras that can be paired: " + listed +
+                                 ", and the can't-find-my-camera link",
+                             {"LocalRecordingSelectDevice"},
+                             {picker->deviceList().front()->name, platform::localizedString("cant_find_camera")}));
+}
+
+// The camera tapped: the volume page lists the volumes the camera sees (read through its relay);
+// the router's volume picked, "next" can go on.
+StepOutcome localRecordingVolumeStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto picker = topOf<LocalRecordingSelectDevice>(nav);
+  testing::Driver driver(run.window);
+  if (!picker || picker->deviceList().empty()) return {false, "local-recording-volume: the pairing list is not on screen"};
+  const std::string name = picker->deviceList().front()->name;
+  if (!driver.selectRow(picker->tableView(), IndexPath::forRow(0, 0)))
+    return {false, "local-recording-volume: " + driver.lastError()};
+  auto page = waitForPage<LocalRecordingStorageVolumeSelectionViewController>(
+      run, [](auto& p) { return p.arRecorders().has_value(); });
+  if (!page) return {false, "local-recording-volume: " + name + "'s volumes were not read within 40 s" + alertShown(driver)};
+  const auto& recorders = *page->arRecorders();
+  if (recorders.empty() || recorders.front()->getVolumes().empty())
+    return {false, "local-recording-volume: " + name + " sees no storage volume"};
+  settleFor(400);
+  if (!driver.selectRow(page->tableView(), IndexPath::forRow(0, 0)))
+    return {false, "local-recording-volume: " + driver.lastError()};
+  settleFor(300);
+  auto next = page->rightButton();
+  if (!next || !next->isEnabled()) return {false, "local-recording-volume: a picked volume left \"next\" off"};
+  const auto& recorder = *recorders.front();
+  const auto& volume = *recorder.getVolumes().front();
+  return finished(run, shows("local-recording-volume: the volumes " + name + " can record onto: " +
+                                 recorder.getName() + " (" + recorder.getKorvoNumber() + ") with " +
+                                 volume.getVolumeID() + " picked, its used share as a bar, Next on",
+                             {"LocalRecordingStorageVolumeSelectionViewController"},
+                             {recorder.getKorvoNumber(), volume.getVolumeID()}));
+}
+
+StepOutcome localRecordingTypeStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto page = topOf<LocalRecordingStorageVolumeSelectionViewController>(nav);
+  testing::Driver driver(run.window);
+  if (!page || !driver.tapBarButton(page->rightButton()))
+    return {false, "local-recording-type: the volume page's Next is not on screen"};
+  auto type = waitForPage<LocalRecordingTypeCtrler>(run, {}, std::chrono::seconds(5));
+  if (!type) return {false, "local-recording-type: Next opened no recording type page"};
+  settleFor(400);
+  const std::string continuous = platform::localizedString("continuous_recording");
+  // The road stops here: its trigger page cannot read the camera's detections after the local
+  // recording connection to the camera was opened again (the camera's reads go to a closed port).
+  run.afterScreen = [r = &run] { closeLocalTabs(*r); };
+  return finished(run, shows("local-recording-type: the recording type page, \"" + continuous + "\" marked",
+                             {"LocalRecordingTypeCtrler"}, {continuous}));
 }
 
 }  // namespace tessara::app

@@ -1,7 +1,9 @@
 #pragma once
 // The run's steps through the demo camera's local recording (LocalRecordingSteps.cpp): the
 // recording tab bar of the local service on the camera's timeline from the router's volume, then
-// its camera list dropped, the storage settings of the camera read from it.
+// its camera list dropped (the tablet's end there), the storage settings of the camera read from
+// it; then (phone) the when-full policy applied, the camera unpaired and the pairing road from
+// the introduction to the recording type page.
 #include "AppRun.h"
 
 namespace tessara::app {
@@ -9,5 +11,13 @@ namespace tessara::app {
 StepOutcome localRecordingTimelineStep(AppRun& run);
 StepOutcome localRecordingPickerStep(AppRun& run);
 StepOutcome localRecordingPolicyStep(AppRun& run);
+StepOutcome localRecordingFullStep(AppRun& run);
+StepOutcome localRecordingApplyStep(AppRun& run);
+StepOutcome localRecordingUnpairStep(AppRun& run);
+StepOutcome localRecordingUnpairedStep(AppRun& run);
+StepOutcome localRecordingIntroStep(AppRun& run);
+StepOutcome localRecordingPairStep(AppRun& run);
+StepOutcome localRecordingVolumeStep(AppRun& run);
+StepOutcome localRecordingTypeStep(AppRun& run);
 
 }  // namespace tessara::app

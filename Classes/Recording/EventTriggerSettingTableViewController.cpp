@@ -55,6 +55,10 @@ void EventTriggerSettingTableViewController::viewDidLoad() {
     parse(known);
   else
     requestConfig();
+  showDoneButton();
+}
+
+void EventTriggerSettingTableViewController::showDoneButton() {
   if (!config_) return;
   auto button = std::make_shared<Button>(Rect{0, 0, 60, 40}, ButtonType::Custom);
   button->setTitle(localizedString("done"), StateNormal);
@@ -143,6 +147,9 @@ void EventTriggerSettingTableViewController::onCameraDidReceiveData(const Camera
       break;
     case kEvConfigDone:
       isConfigDone_ = true;
+      // A refresh that was answered gives the setup road its "done" back: with the refresh button
+      // left in its place the pairing could not be finished.
+      if (viewFailed_ && !viewFailed_->isHidden()) showDoneButton();
       if (viewFailed_) viewFailed_->setHidden(true);
       if (hub) parse(hub->camGetConfigureInfo(number()));
       if (hub && noticeShown_) hub->showProgressHUD(false, 1, std::nullopt, hudHost());

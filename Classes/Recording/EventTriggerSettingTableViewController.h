@@ -59,6 +59,8 @@ class EventTriggerSettingTableViewController : public BaseTableViewController,
  private:
   std::string number() const { return devObj_ ? devObj_->streamerTessaraNumber : std::string(); }
   void registerAsCameraDelegate();
+  // The setup road's "done" as the right-hand button (again after a refresh that was answered).
+  void showDoneButton();
   void requestConfig();
   void parse(const platform::Value& config);
   void showFailed();

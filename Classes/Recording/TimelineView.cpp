@@ -74,6 +74,9 @@ TimelineView::TimelineView() {
   addSubview(_snappingPoint);
   addSubview(_liveViewBG);
   _liveViewBG->addSubview(_timelineSnapshot);
+  _liveViewTimeBand = std::make_shared<View>();
+  _liveViewTimeBand->setBackgroundColor(Color::rgba(0.13, 0.14, 0.16, 1));
+  _liveViewBG->addSubview(_liveViewTimeBand);
   _liveViewBG->addSubview(_lblLiveViewTime);
   addSubview(_timelineViewBG);
   addSubview(asyncImageView);
@@ -159,8 +162,10 @@ void TimelineView::layoutSubviews() {
   if (pad) {
     const double lh = std::min(pw * 9 / 16, h * 0.55);
     _liveViewBG->setFrame({px, y, pw, lh});
-    _timelineSnapshot->setFrame({0, 0, pw, lh});
-    _lblLiveViewTime->setFrame({10, lh - 30, pw - 20, 24});
+    // The moment goes on a strip under the picture rather than over it.
+    _timelineSnapshot->setFrame({0, 0, pw, lh - 32});
+    _liveViewTimeBand->setFrame({0, lh - 32, pw, 32});
+    _lblLiveViewTime->setFrame({10, lh - 28, pw - 20, 24});
     y += lh + 16;
     const double previewW = 200, previewH = 112;
     _timelineViewBG->setFrame({px - 2, y - 2, previewW + 4, previewH + 4});

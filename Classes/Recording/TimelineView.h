@@ -98,6 +98,9 @@ class TimelineView : public platform::ui::View,
   std::shared_ptr<AsyncImageView> asyncImageView, _timelineSnapshot;
   std::shared_ptr<platform::ui::View> _liveViewBG;
   std::shared_ptr<platform::ui::Label> _lblPointedTime, _lblLiveViewTime;
+  // The strip under the moment shown at the snapshot's foot (tablet): white text straight over a
+  // camera's picture is unreadable on bright scenes.
+  std::shared_ptr<platform::ui::View> _liveViewTimeBand;
   std::shared_ptr<platform::ui::Button> _btnDay, _btnHour, _btnMin, _btnSec;
   std::shared_ptr<platform::ui::ActivityIndicatorView> _loadingView;
 

@@ -148,6 +148,18 @@ check "the local tab bar lists the paired camera" 'line_of local-recording-picke
 check "the camera's storage settings come from the camera" 'line_of local-recording-policy | grep -q "Front door.s storage settings read from the camera"'
 check "the camera answered its pairing through its relay" 'grep -q "^camera: GET /localrecording/queryconf.cgi" "$folder/home.log"'
 check "the router answered the local recording road" 'grep -q "^router: POST /localrecording/form_login" "$folder/home.log" && grep -q "^router: [A-Z]* /localrecording/querytimerange" "$folder/home.log"'
+# Then the storage policy applied at the camera, the camera unpaired and the pairing road again (phone).
+for step in local-recording-full local-recording-apply local-recording-unpair local-recording-unpaired \
+  local-recording-intro local-recording-pair local-recording-volume local-recording-type; do
+  check "$step.png has real content" 'is_png "$(png_of "$step")"'
+  check "$step has its line" 'line_of "$step" | grep -q "^[0-9][0-9]-$step.png [0-9]*x[0-9]*: $step: "'
+done
+check "the when-full page offers the other choice with the apply panel" 'line_of local-recording-full | grep -q "picked instead of .*, the Cancel and Apply panel"'
+check "the applied when-full policy reached the camera and is shown" 'line_of local-recording-apply | grep -q "as the camera confirmed it" && grep -q "^camera: POST /localrecording/setconf.cgi" "$folder/home.log"'
+check "the unpair list warns before unpairing the camera" 'line_of local-recording-unpair | grep -q "warning before Front door"'
+check "the camera was unbound and the list read again has no paired camera" 'line_of local-recording-unpaired | grep -q "the unpair list empty" && grep -q "^camera: POST /localrecording/unbindsetting.cgi" "$folder/home.log"'
+check "the introduction leads to the pairing list with the camera" 'line_of local-recording-intro | grep -q "introduction" && line_of local-recording-pair | grep -q "can be paired: Front door"'
+check "the volume page lists the router's volume" 'line_of local-recording-volume | grep -q "(TSDEMO02) with vol-1 picked"'
 check "the sign-out shows the sign-in page in the cloud tab" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
 check "the list line names the three devices" 'line_of list | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
@@ -204,6 +216,8 @@ check "the tablet's router settings show both bands" 'echo "$out" | grep -- "-ro
 check "the tablet's router settings come from the page bar's settings button" 'echo "$out" | grep -- "-router-settings.png" | grep -q "from the page bar over the status page"'
 check "the tablet's apply restarts the router under a count-down" 'echo "$out" | grep -- "-router-apply.png" | grep -q "restarts under a count-down over the page"'
 check "the tablet's router got the 5 GHz form and the apply" 'grep -q "^router: /goform/form_wireless_5g " "$folder/home.log" && grep -q "^router: /goform/form_apply " "$folder/home.log"'
+check "the tablet's local tab bar shows the camera's timeline from the router" 'line_of local-recording | grep -Eq "timeline from Living room router \([0-9]+ rows, [1-9][0-9]* recording bars, [0-9]+ event marks\)"'
+check "the tablet's local tab bar lists the paired camera" 'line_of local-recording-picker | grep -q "volume (Front door)"'
 check "the tablet's what-is-new pages end on the sign-in flow" 'line_of whatsnew | grep -q "recorded as seen; the sign-in flow (TessaraAccountNavigationController) presented"'
 check "the tablet menu shows the other applications with their icons" 'line_of otherapps | grep -Eq "the tablet menu.s applications row: a grid of [1-9][0-9]* buttons .*, [1-9][0-9]* icons from the content server"'
 check "an uninstalled application opens its introduction page from the content server" 'line_of otherapps-intro | grep -q "not installed, opened its introduction page .* from the content server"'

@@ -682,6 +682,10 @@ TEST_P(TriggerPage, WithoutAConfigurationItAsksTheCameraAndShowsFailuresUntilARe
   EXPECT_TRUE(page->isConfigDone());
   EXPECT_EQ(page->failedView(), sheet);  // one sheet, shown and hidden
   EXPECT_TRUE(sheet->isHidden());
+  // The setup road's "done" is back in the refresh button's place, so the pairing can be finished.
+  auto right = page->navigationItem().rightBarButtonItem();
+  ASSERT_TRUE(right && right->customView());
+  EXPECT_EQ(right->customView()->testId(), "lr-trigger-done");
   const int32_t huds = hub->iProgressHUDStackCount();
   EXPECT_EQ(rows(*page), std::vector<std::string>{L("motion_detection_title")});
   // A notice after done shows nothing.

@@ -815,7 +815,7 @@ std::pair<std::string, std::string> HomeNetwork::accountBodies() const {
                          {"agent_ver", "1.0.0"},
                          {"fw_ver", member(d, "fw_ver").is_string() ? member(d, "fw_ver") : Value("1.0.0")}});
     // The local recording pairing: the camera's target volume, the router's sources.
-    if (member(d, "lvr_info").is_object()) info.back()["lvr_info"] = member(d, "lvr_info");
+    if (member(d, "lvr_info").is_object()) info.back()["lvr_info"] = listedPairing(kDeviceKinds[i], member(d, "lvr_info"));
   }
   for (const auto& c : cloudCameraList()) {
     const Value m = cloudCameraModel(c);
@@ -888,6 +888,7 @@ void HomeNetwork::answerDeviceCheck(const std::string& body) {
 
 void HomeNetwork::onCloudRequest(const HttpPeerRequest& request) {
   if (request.path == "/me/device/info") answerDeviceCheck(request.body);
+  if (request.path == "/me/device/list") relistPairing();
   if (request.path != "/me/device/add" || setupBound_.exchange(true)) return;
   // The lists still to come name the bound camera too (before the binding is answered, so the
   // list the application asks for next has it).
@@ -936,6 +937,33 @@ Value HomeNetwork::describe() const {
 
 bool HomeNetwork::writeDescription(const std::filesystem::path& file) const {
   return platform::paths::writeFileAtomically(file, describe().dump(2) + "\n");
+}
+
+Value HomeNetwork::listedPairing(const std::string& kind, const Value& listed) const {
+  if (kind != "camera" || !cameraLocalRecording_) return listed;
+  // The camera tells the cloud what it holds: the volume and router it was last given, or nothing
+  // once it was unbound (still a local recording camera, now one to pair).
+  const Value held = cameraLocalRecording_->config();
+  const std::string volume = text(held, "UID"), recorder = text(held, "no");
+  if (volume.empty() || recorder.empty() || !platform::boolValue(member(held, "enable")))
+    return Value{{"streamer", Value{{"enabled", false}, {"target", Value::array()}}}};
+  return Value{{"streamer", Value{{"enabled", true},
+                                  {"target", Value::array({Value{{"tessara_id", recorder}, {"vol_id", volume}}})}}}};
+}
+
+void HomeNetwork::relistPairing() {
+  if (!cameraLocalRecording_ || !cloud_) return;
+  const Value now = listedPairing("camera", Value());
+  std::lock_guard lk(pairingMu_);
+  // The account was scripted with the pairing the settings give the camera.
+  if (pairingListed_.is_null()) pairingListed_ = member(member(demo(), "camera"), "lvr_info");
+  if (now == pairingListed_) return;
+  // The details still to come were scripted with the pairing the camera had then.
+  pairingListed_ = now;
+  const size_t left = std::max<size_t>(cloud_->scriptedLeft("/me/device/info"), 1);
+  cloud_->clearScript("/me/device/info");
+  const std::string info = accountBodies().second;
+  for (size_t n = 0; n < left; ++n) cloud_->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, info});
 }
 
 }  // namespace tessara::peers

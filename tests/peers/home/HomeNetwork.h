@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +161,15 @@ class HomeNetwork {
   WcpDevicePeer* bleDevice_ = nullptr;       // owned by lan_
   std::shared_ptr<SetupPeripheral> bleCamera_;
   std::unique_ptr<RadioHost> radio_;  // its joins reach into the LAN: goes before it
+
+  // The local recording pairing the cloud lists for a device ("camera", "router", ...): the demo
+  // camera's is what the camera holds now (the application pairs and unbinds it); the others' as
+  // the settings list them.
+  platform::Value listedPairing(const std::string& kind, const platform::Value& listed) const;
+  // A device list reload after the camera's pairing changed: the details to come list the new one.
+  void relistPairing();
+  std::mutex pairingMu_;
+  platform::Value pairingListed_;  // the camera's pairing in the details scripted last
 };
 
 }  // namespace tessara::peers
