@@ -10,7 +10,13 @@ BUILD="$(cd "$1" && pwd)"
 ROOT="$(mktemp -d)"
 trap 'rm -rf "$ROOT"' EXIT
 failures=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; failures=$((failures + 1)); fi; }
+# A check's pipelines are judged by their last command: with pipefail, a `grep -q` that stops at its
+# first match could fail the check through the writer it left (SIGPIPE on a long output).
+check() {
+  local rc
+  set +o pipefail; eval "$2"; rc=$?; set -o pipefail
+  if [ "$rc" -ne 0 ]; then echo "FAIL: $1"; failures=$((failures + 1)); fi
+}
 
 run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 300 "$SRC/scripts/run.sh" "${@:2}"; }
 # The runs share nothing (each its own folder, home network and ports) and mostly wait on their
