@@ -117,9 +117,13 @@ void removeDemoCopies() {
       }
 }
 
+// Fed by hand, the page waits on no request, so each answer completes its wait on its own: the
+// listing goes first, then, as after the refresh button, the card's status lays the page out with
+// both (the status alone would lay it out as a card without recordings).
 void answerCard(SDPlayback_RootFormVC& page, const Value& groups) {
-  answer(page, "SDCARD", groups);
   answer(page, "SDCARD_LIST", groups);
+  page.onRefresh();
+  answer(page, "SDCARD", groups);
 }
 
 // The chain's pages in the tablet's detail side, beside a master column.
