@@ -13,10 +13,13 @@
 #include "peers/camera/CameraPeer.h"
 #include "peers/relay/RelayTcpServer.h"
 #include "platform/media/OpenALOutput.h"
+#include "support/PeerWait.h"
 
 using namespace devicetests;
 using platform::Value;
 using namespace platform::ui;
+
+using testsupport::waitForPeer;
 
 namespace {
 
@@ -82,16 +85,6 @@ class MultiViewHome : public DeviceListHome {
     multi->_scrollView->setContentOffset({static_cast<double>(page) * multi->_scrollView->frame().width(), 0});
   }
 
-  // Waits for what the cameras and the pages show: the clock moves in small steps only while
-  // nothing has happened; bounded by steps, not by the wall clock.
-  static bool waitForPeer(const std::function<bool()>& seen) {
-    auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 1200; ++step) {
-      if (loop.runUntil(seen, std::chrono::milliseconds(50))) return true;
-      loop.advanceSeconds(0.05);
-    }
-    return seen();
-  }
   // Live video streams each camera of the account sends right now, by device number.
   static int streamsAt(const std::string& number) {
     if (number == platform::stringValue(demo()["camera"], "tessara_id"))

@@ -9,10 +9,13 @@
 #include "DeviceListHome.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
+#include "support/PeerWait.h"
 
 using namespace devicetests;
 using platform::Value;
 using namespace platform::ui;
+
+using testsupport::waitForPeer;
 
 namespace {
 
@@ -44,16 +47,6 @@ class TabletLiveActionsHome : public DeviceListHome {
     platform::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(waitForPeer([&] { return page->framesShown() > 0; }));
     return page;
-  }
-  // Waits for what the camera and the page show: the page's clock moves in small steps only while
-  // nothing has happened; bounded by steps, not by the wall clock.
-  static bool waitForPeer(const std::function<bool()>& seen) {
-    auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 1200; ++step) {
-      if (loop.runUntil(seen, std::chrono::milliseconds(50))) return true;
-      loop.advanceSeconds(0.05);
-    }
-    return seen();
   }
   static size_t moves() { return home()->camera().requestCount(kMovePath); }
   static std::optional<std::string> lastMoveParam(const char* name) {

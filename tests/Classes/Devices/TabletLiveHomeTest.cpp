@@ -10,10 +10,13 @@
 #include "peers/camera/CameraMedia.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
+#include "support/PeerWait.h"
 
 using namespace devicetests;
 using platform::Value;
 using namespace platform::ui;
+
+using testsupport::waitForPeer;
 
 namespace {
 
@@ -41,17 +44,6 @@ class TabletLiveHome : public DeviceListHome {
   }
   static size_t videoRequests() { return home()->camera().requestCount(kVideoPath); }
   static size_t privacyReads() { return home()->camera().requestCount("/config/privacy.cgi"); }
-  // Waits for what the camera and the page show, however slow the machine: the page's clock moves
-  // in small steps only while nothing has happened, and the wait is bounded by steps, not by the
-  // wall clock.
-  static bool waitForPeer(const std::function<bool()>& seen) {
-    auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 1200; ++step) {
-      if (loop.runUntil(seen, std::chrono::milliseconds(50))) return true;
-      loop.advanceSeconds(0.05);
-    }
-    return seen();
-  }
   static int videoStreams() { return home()->camera().openStreams() - home()->camera().openNotifyStreams(); }
   // The camera in privacy mode, and the hub's list and the page's dictionary saying it has one.
   Value privacyCamera() {

@@ -10,10 +10,13 @@
 #include "peers/camera/CameraPeer.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "support/PeerWait.h"
 
 using namespace devicetests;
 using platform::Value;
 using namespace platform::ui;
+
+using testsupport::waitForPeer;
 
 namespace {
 
@@ -51,16 +54,6 @@ class TabletLiveHome : public DeviceListHome {
     Value d = *hub->remoteDevice()->dictionaryAt(cloudIndexOfGroup("CAMERA"));
     for (auto& [k, v] : extra.items()) d[k] = v;
     return d;
-  }
-  // Waits for what the peers and the pages show: the clock moves in small steps only while nothing
-  // has happened; bounded by steps, not by the wall clock.
-  static bool waitForPeer(const std::function<bool()>& seen) {
-    auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 1200; ++step) {
-      if (loop.runUntil(seen, std::chrono::milliseconds(50))) return true;
-      loop.advanceSeconds(0.05);
-    }
-    return seen();
   }
   // Live video streams the demo camera sends now (its status stream not counted).
   static int cameraStreams() { return home()->camera().openStreams() - home()->camera().openNotifyStreams(); }

@@ -11,10 +11,13 @@
 #include "peers/camera/H264TestFrames.h"
 #include "peers/recorder/RecorderPeer.h"
 #include "platform/ui/NavigationController.h"
+#include "support/PeerWait.h"
 
 using platform::Value;
 using tessara::peers::RecorderPeer;
 using namespace platform::ui;
+
+using testsupport::waitForPeer;
 
 namespace {
 
@@ -73,16 +76,6 @@ class TabletRecorderFullScreen : public HubTestBase {
   }
   std::shared_ptr<NavigationController> content() const {
     return hub->mainRootController()->splitViewController()->contentNavController();
-  }
-  // Waits for what the recorder and the pages show: the page's clock moves in small steps only
-  // while nothing has happened; bounded by steps, not by the wall clock.
-  static bool waitForPeer(const std::function<bool()>& seen) {
-    auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 600; ++step) {
-      if (loop.runUntil(seen, std::chrono::milliseconds(50))) return true;
-      loop.advanceSeconds(0.05);
-    }
-    return seen();
   }
   // Signs in to the recorder as its sign-in page does: the tunnel's path, then the channel list.
   void signIn() {
