@@ -193,6 +193,8 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   // one is accepted); YES when accepted.
   bool buildTunnel(std::string_view tessaraNo);
   // Closes an enabled tunnel: stops the relay and tears the device down; NO when none was up.
+  // A camera whose tunnel is still being asked for (work queued for it) has that request ended and
+  // its queue dropped the same way (YES).
   bool closeTunnel(std::string_view tessaraNo);
   // A new tunnel worker and signalling connection (at every sign-in result).
   void renewTunnelWorker();

@@ -202,6 +202,25 @@ std::pair<int32_t, int32_t> TessaraServiceIntegrator::liveDecodeSize(const tessa
   return {device.viewWidth, device.viewHeight};
 }
 
+namespace {
+// Drops the requests `pick` chooses from what waits for a camera's tunnel.
+template <typename Pick>
+void dropQueued(tessaraDevice& d, Pick pick) {
+  platform::Value kept = platform::Value::array();
+  for (const auto& entry : d.cmdQueue)
+    if (!pick(entry)) kept.push_back(entry);
+  d.cmdQueue = std::move(kept);
+}
+// A queued video start: a resolution text, or a code that is no other request's.
+bool queuedVideo(const Value& entry) {
+  if (entry.is_string()) return true;
+  const int64_t code = platform::intValue(entry);
+  return code != TessaraServiceIntegrator::kQueueAudio && code != TessaraServiceIntegrator::kQueueSnapshot &&
+         code != TessaraServiceIntegrator::kQueueConfigures && code != TessaraServiceIntegrator::kQueuePrivacyMode &&
+         code != TessaraServiceIntegrator::kQueuePrivacyConfigures;
+}
+}  // namespace
+
 bool TessaraServiceIntegrator::camStopVideo(std::string_view tessaraNo) {
   auto d = findDevice(tessaraNo);
   if (!d) return false;
@@ -209,6 +228,9 @@ bool TessaraServiceIntegrator::camStopVideo(std::string_view tessaraNo) {
     c->disconnectVideoStream();
     d->mainConn = false;
   }
+  // A start still waiting for the tunnel is stopped too: it would open the stream once the tunnel
+  // came up, for a screen that no longer wants it.
+  dropQueued(*d, queuedVideo);
   return true;
 }
 
@@ -219,6 +241,9 @@ bool TessaraServiceIntegrator::camStopAudio(std::string_view tessaraNo) {
     c->disconnectAudioStream();
     d->audioConn = false;
   }
+  dropQueued(*d, [](const Value& entry) {
+    return !entry.is_string() && platform::intValue(entry) == TessaraServiceIntegrator::kQueueAudio;
+  });
   return true;
 }
 

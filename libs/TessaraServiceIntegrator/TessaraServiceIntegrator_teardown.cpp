@@ -79,7 +79,8 @@ void TessaraServiceIntegrator::restoreConn(const std::shared_ptr<tessaraDevice>&
   const bool camera = device->device_type == tessaraDevice::kTypeCamera;
   if (device->connectionType == 0) {
     const std::string number = device->tessara_no;
-    closeTunnel(number);
+    // Only a tunnel that is up goes; a request under way keeps what waits for it.
+    if (device->enable_Tunnel) closeTunnel(number);
     if (camera) {
       if (device->mainConn) {
         device->cmdQueue.push_back(device->lastResolution.empty() ? Value(kQueueStandardVideo)

@@ -41,7 +41,12 @@ bool TessaraServiceIntegrator::buildTunnel(std::string_view tessaraNo) {
 bool TessaraServiceIntegrator::closeTunnel(std::string_view tessaraNo) {
   for (const auto& d : _loginResult) {
     if (d->tessara_no != tessaraNo) continue;
-    if (!d->enable_Tunnel) return false;
+    if (!d->enable_Tunnel) {
+      // A camera's tunnel still being asked for: the request ends here with the work that waits
+      // for it, or the tunnel would come up later and start a stream nobody closes any more.
+      const bool waiting = d->initObject || !d->cmdQueue.empty();
+      if (d->device_type != tessaraDevice::kTypeCamera || !waiting) return false;
+    }
     if (_theworker) _theworker->stopRelay(d->tessara_no);
     releaseController(d->tessara_no);
     return true;

@@ -396,6 +396,14 @@ int32_t myTunnelWorker::stopRelay(std::string_view tessaraNoView) {
     c->State = deviceConnInfo::kStateNone;
     c->connType = 0;
     c->errorCode = (c->errorCode & kKeepInfoBits) | kChangedByRegistration;
+  } else if (c->State == deviceConnInfo::kStateFailed) {
+    // A failure (relay refused, time-out) the poll had not answered yet belongs to the request
+    // that ends here: kept, it would answer the next request at once and keep its relay from
+    // being triggered.
+    c->State = deviceConnInfo::kStateNone;
+    c->connType = 0;
+    c->event = 0;
+    c->errorCode = (c->errorCode & kKeepInfoBits) | kChangedByRegistration;
   }
   c->needToReply = false;
   c->replied = false;

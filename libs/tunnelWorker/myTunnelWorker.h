@@ -78,7 +78,8 @@ class myTunnelWorker : public mySignalingConnectionDelegate,
   // timeOut in seconds (0: 45); buildTunnels relay tunnels wanted (0 counts as 1).
   int32_t getTunnel(std::string_view tessaraNo, int64_t targetServc, uint64_t timeOut, bool enableSeamless,
                     uint64_t buildTunnels);
-  // Closes the device's relay tunnels and ends a pending request without an answer.
+  // Closes the device's relay tunnels and ends a pending request without an answer; a failure of
+  // that request not answered yet goes with it, so the next request starts afresh.
   int32_t stopRelay(std::string_view tessaraNo);
   // Forgets the device; isTerminate at the application's end (channel releases sent synchronously).
   int32_t delDevice(std::string_view tessaraNo, bool isTerminate);

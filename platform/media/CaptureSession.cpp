@@ -9,7 +9,6 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -249,8 +248,10 @@ void requestVideoAccess(VideoAccessCallback callback) {
     responder(std::move(answer));
     return;
   }
-  // The platform answers on a thread of its own; a desktop session grants the camera.
-  std::thread([answer] { answer(true); }).detach();
+  // A desktop session grants the camera. The answer is posted to the main loop from here: a
+  // detached thread doing it could still be inside the loop's post while the process ends and the
+  // loop goes away.
+  answer(true);
 }
 
 }  // namespace platform::media

@@ -10,6 +10,8 @@
 #include "Classes/LiveView/IPCamMultiViewVC.h"
 #include "Classes/LiveView/LiveViewPages.h"
 #include "DeviceListHome.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "libs/TessaraServiceIntegrator/tessaraDevice.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/relay/RelayTcpServer.h"
 #include "platform/media/OpenALOutput.h"
@@ -152,10 +154,6 @@ class MultiViewHome : public DeviceListHome {
 };
 
 TEST_F(MultiViewHome, NineCamerasInPagesOfFourWithTheStartCameraFocused) {
-  // Under a loaded machine one tile's camera (on the second page) sometimes keeps its stream open
-  // after the multi view closed: a stream that finishes opening after its tile went is suspected,
-  // not yet found. Skipped until found, so that it blocks no one meanwhile.
-  GTEST_SKIP() << "a tile's stream can outlive the multi view under load (cause not yet found)";
   struct Case {
     const char* name;
     Value start;
@@ -212,6 +210,52 @@ TEST_F(MultiViewHome, NineCamerasInPagesOfFourWithTheStartCameraFocused) {
     multi.reset();
     ASSERT_TRUE(waitForPeer([] { return allStreams() == 0; })) << "the tiles' cameras closed with the multi view: " << streamReport();
   }
+}
+
+// The page's tiles start while their cameras' tunnels are still being asked for, and the multi
+// view closes before any tunnel came up: the requests that waited for those tunnels go with it, so
+// no camera starts streaming for a tile that is gone once its tunnel would have been ready.
+TEST_F(MultiViewHome, TilesClosedWhileTheirTunnelsAreAskedForLeaveTheirCamerasClosed) {
+  auto record = [&](const std::string& no) -> std::shared_ptr<tessaraDevice> {
+    for (const auto& d : hub->tsi()->loginResult())
+      if (d && d->tessara_no == no) return d;
+    return nullptr;
+  };
+  show(Value(number(0)));
+  ASSERT_TRUE(waitForPeer([&] { return streaming() == streamable(0); })) << streamReport();
+  const std::set<std::string> second = streamable(1);
+  ASSERT_FALSE(second.empty());
+  // The second page's starts run on the virtual clock alone: no socket event is handled between
+  // them and the close, so every one of them still waits for its tunnel.
+  swipeTo(1);
+  platform::RunLoop::main().advanceSeconds(IPCamMultiViewVC::kPageDelay);
+  for (const auto& no : second) {
+    auto d = record(no);
+    ASSERT_TRUE(d) << no;
+    ASSERT_FALSE(d->enable_Tunnel) << no;
+    ASSERT_TRUE(d->initObject && !d->cmdQueue.empty()) << "a start waits for the tunnel of " << no;
+  }
+  multi->removeFromParentViewController();
+  multi->view()->removeFromSuperview();
+  multi.reset();
+  for (const auto& no : second) {
+    auto d = record(no);
+    EXPECT_FALSE(d->initObject) << no;
+    EXPECT_TRUE(d->cmdQueue.empty()) << "nothing waits for the tunnel of " << no << ": " << d->cmdQueue.dump();
+  }
+  // The first page's streams end at their cameras. Then a new multi view on the last page asks for
+  // a tunnel of its own after those requests: once that camera streams and the worker has checked
+  // its paths a few times more, the second page still sends nothing.
+  ASSERT_TRUE(waitForPeer([] { return allStreams() == 0; })) << streamReport();
+  show(Value(number(7)));
+  ASSERT_EQ(multi->shownPage(), 2);
+  ASSERT_TRUE(waitForPeer([&] { return streaming() == streamable(2); })) << streamReport();
+  for (int tick = 0; tick < 10; ++tick) {
+    platform::RunLoop::main().advanceSeconds(0.1);
+    platform::RunLoop::main().runUntilIdle();
+  }
+  EXPECT_EQ(streaming(), streamable(2)) << streamReport();
+  for (const auto& no : second) EXPECT_EQ(streamsAt(no), 0) << no;
 }
 
 TEST_F(MultiViewHome, FourTilesShowTheirOwnCamerasAndOnlyTheFocusedOneIsHeard) {

@@ -86,9 +86,6 @@ TEST_F(CameraMediaTest, CloudCameraQueuedBeforeItsTunnelIsServedAtTheResolutionA
   platform::RunLoop::main().runUntilIdle();
   ASSERT_EQ(worker->count("getTunnel"), 1u);
   EXPECT_EQ(worker->callsOf("getTunnel")[0].args, Value::array({"12345678", 1, 20, false, 2}));
-  // Closing a tunnel that is still being built does nothing and keeps the waiting work.
-  EXPECT_FALSE(integrator->closeTunnel("12345678"));
-  EXPECT_EQ(d->cmdQueue, Value::array({"720P", 5}));
 
   worker->reportPath("12345678", 3, {{"031", peer.http().port()}});
   ASSERT_TRUE(waitFor([&] { return media->imagesOfFormat(0) >= 3; })) << media->events.size();
@@ -110,6 +107,31 @@ TEST_F(CameraMediaTest, CloudCameraQueuedBeforeItsTunnelIsServedAtTheResolutionA
   EXPECT_TRUE(integrator->camStopVideo("12345678"));
   EXPECT_FALSE(d->mainConn);
   EXPECT_TRUE(d->enable_Tunnel);
+}
+
+// A screen that stops before the tunnel came up: its video and audio starts leave the queue, the
+// rest of what waits is still served once the path is there.
+TEST_F(CameraMediaTest, StopsBeforeTheTunnelTakeTheQueuedStartsBack) {
+  auto d = cloudCamera("12345678");
+  worker->reportDeviceInfo("12345678", 0x10, 0);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(integrator->camStartVideo("12345678", std::string("720P")));
+  EXPECT_TRUE(integrator->camStartHDVideo("12345678"));
+  EXPECT_TRUE(integrator->camStartAudio("12345678"));
+  EXPECT_TRUE(integrator->camGetSnapshot("12345678"));
+  ASSERT_EQ(d->cmdQueue, Value::array({"720P", 5, 1, 5, 2, 3, 5}));
+  EXPECT_TRUE(integrator->camStopVideo("12345678"));
+  EXPECT_EQ(d->cmdQueue, Value::array({5, 5, 2, 3, 5}));
+  EXPECT_TRUE(integrator->camStopAudio("12345678"));
+  EXPECT_EQ(d->cmdQueue, Value::array({5, 5, 3, 5}));
+
+  worker->reportPath("12345678", 3, {{"031", peer.http().port()}});
+  ASSERT_TRUE(waitFor([&] { return peer.requestCount("/image/jpeg.cgi") >= 1; }));
+  EXPECT_TRUE(d->cmdQueue.empty());
+  EXPECT_FALSE(d->mainConn);
+  EXPECT_FALSE(d->audioConn);
+  EXPECT_EQ(peer.requestCount("/config/stream_info.cgi"), 0u);
+  EXPECT_EQ(peer.openStreams() - peer.openNotifyStreams(), 0);
 }
 
 TEST_F(CameraMediaTest, QueuedTextsReplayByTheirLeadingNumber) {

@@ -2,8 +2,9 @@
 // connection) reaching a simulated camera that only a relay tunnel leads to: the video asked for
 // before the device's information arrived is replayed through the tunnel's local port, its JPEG
 // frames reach the screen's delegate as pictures, and the tunnel's device log reaches the
-// signalling service.
+// signalling service. A camera closed half-way through its request opens again through the relay.
 #include "CameraMediaFixture.h"
+#include "libs/TessaraServiceIntegrator/TSIAdapters_tunnel.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
 #include "libs/tunnelWorker/RelayWorld.h"
 #include "peers/camera/CameraMedia.h"
@@ -83,6 +84,53 @@ TEST_F(IntegratorThroughRelay, VideoAskedBeforeTheTunnelArrivesThroughTheRelay) 
   EXPECT_TRUE(logs[0].accepted);
   EXPECT_NE(logs[0].parameter.find("status=1&ctype=Relay"), std::string::npos) << logs[0].parameter;
   EXPECT_NE(logs[0].parameter.find("0.70_4_2_A_0_"), std::string::npos) << logs[0].parameter;
+  EXPECT_TRUE(integrator->camStopVideo(kNo));
+  EXPECT_TRUE(integrator->closeTunnel(kNo));
+}
+
+// The camera is closed after its relay was refused but before the worker answered that: the
+// screen that opens it again hears no old failure, and its tunnel comes up through the relay.
+TEST_F(IntegratorThroughRelay, ACameraClosedBeforeItsRelayFailureWasAnsweredOpensAgain) {
+  CameraPeer camera({});
+  camera.setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=640x480\r\n");
+  camera.setJpegFrames({tessara::peers::camera::makeJpeg(160, 120, 0), tessara::peers::camera::makeJpeg(160, 120, 1)}, 0);
+  camera.setFrameInterval(std::chrono::milliseconds(20));
+  for (int i = 0; i < 3; ++i) signalling_->push("/tssmw.php", kNo, {.body = "FAIL", .encoded = true});
+  tcpRelay(1, camera.http().port(), 0x200);
+  infoReply("mac=001122AABBCC&caps=512&intip=" + address(5) + "&lhttp=9");
+  auto d = tessaraDevice::initWithDict(Value{{"tessara_id", kNo},
+                                             {"mac", kMacShown},
+                                             {"device_model", "TC-5020"},
+                                             {"online", "1"},
+                                             {"auth_key", kKey},
+                                             {"signal_addr", signalling_->address()},
+                                             {"password", camera.options().password},
+                                             {"features", {302}}});
+  d->findDeviceType("CAMERA");
+  d->device_cap = tessaraDevice::kCapRegistrationPending;
+  d->delegate = media;
+  integrator->loginResult().push_back(d);
+  ASSERT_EQ(integrator->theWorker()->addDevice(kNo, kKey, signalling_->address()), 0);
+  ASSERT_TRUE(waitFor([&] { return d->device_cap >= 0; }));
+
+  ASSERT_TRUE(integrator->camStartVideo(kNo, std::string("480P")));
+  // Three refusals end the relay; the worker's poll (virtual clock, not moved) has not answered.
+  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmw.php", kNo) == 3; }));
+  auto* adapter = dynamic_cast<tsi::adapters::TunnelWorkerAdapter*>(integrator->theWorker().get());
+  ASSERT_NE(adapter, nullptr);
+  ASSERT_TRUE(waitFor([&] {
+    const deviceConnInfo* c = adapter->worker().connInfoOf(kNo);
+    return c && c->State == deviceConnInfo::kStateFailed;
+  }));
+  EXPECT_TRUE(integrator->camStopVideo(kNo));
+  EXPECT_TRUE(integrator->closeTunnel(kNo));
+
+  ASSERT_TRUE(integrator->camStartVideo(kNo, std::string("480P")));
+  ASSERT_TRUE(relayReady(1));
+  ASSERT_TRUE(pump([&] { return media->count(0x20A) == 1; }, 5));
+  EXPECT_EQ(d->connectionType, 3);
+  for (const auto& e : media->events) EXPECT_EQ(e.code, 0x20A) << "no failure of the closed request is heard";
+  ASSERT_TRUE(pump([&] { return media->imagesOfFormat(0) >= 1; }, 10));
   EXPECT_TRUE(integrator->camStopVideo(kNo));
   EXPECT_TRUE(integrator->closeTunnel(kNo));
 }

@@ -60,10 +60,10 @@ TEST_F(TunnelRequestTest, ARefusedRequestTriesTheNextRecordOfTheNumber) {
 
 TEST_F(TunnelRequestTest, CloseTunnelOnlyWhenOneIsUp) {
   auto& worker = fakes.worker();
-  auto d = addCloud("12345678");
+  auto d = addCloud("12345678", "ROUTER");
   d->initObject = true;
-  d->cmdQueue = Value::array({"720P"});
-  // Still being built: nothing closed, the queued work stays.
+  d->cmdQueue = Value::array({1});
+  // A router's tunnel still being built: nothing closed, the queued work stays.
   EXPECT_FALSE(integrator->closeTunnel("12345678"));
   EXPECT_EQ(d->cmdQueue.size(), 1u);
   EXPECT_EQ(worker.count("stopRelay"), 0u);
@@ -78,6 +78,28 @@ TEST_F(TunnelRequestTest, CloseTunnelOnlyWhenOneIsUp) {
   // The device stays registered with the worker.
   EXPECT_EQ(worker.count("delDevice"), 0u);
   EXPECT_FALSE(integrator->closeTunnel("99999999"));
+}
+
+// A camera closed while its tunnel is still asked for: the request ends with the work that waited
+// for it, so a tunnel coming up later starts no stream for a screen that went.
+TEST_F(TunnelRequestTest, ClosingACameraWhoseTunnelIsAskedForEndsTheRequest) {
+  auto& worker = fakes.worker();
+  auto d = addCloud("12345678");
+  // Nothing asked for yet: nothing to close.
+  EXPECT_FALSE(integrator->closeTunnel("12345678"));
+  EXPECT_EQ(worker.count("stopRelay"), 0u);
+  d->initObject = true;
+  d->cmdQueue = Value::array({"720P", 5, 2});
+  EXPECT_TRUE(integrator->closeTunnel("12345678"));
+  ASSERT_EQ(worker.count("stopRelay"), 1u);
+  EXPECT_EQ(worker.callsOf("stopRelay")[0].args, Value::array({"12345678"}));
+  EXPECT_TRUE(d->cmdQueue.empty());
+  EXPECT_FALSE(d->initObject);
+  EXPECT_EQ(worker.count("delDevice"), 0u);
+  // Its capabilities arriving afterwards ask for no tunnel.
+  worker.clear();
+  integrator->onGetDeviceInfo("12345678", 0x10, 0);
+  EXPECT_EQ(worker.count("getTunnel"), 0u);
 }
 
 }  // namespace
