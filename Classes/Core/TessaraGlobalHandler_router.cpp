@@ -27,6 +27,16 @@ Value optText(const std::optional<std::string>& text) {
   return text ? Value(*text) : Value();
 }
 
+// The command slot is the router road's when it is free or holds one of its reads. The handler
+// repeats a read on its own after a restart, long after the page's read ended: that answer must
+// not free (nor close the progress of) a scan or binding that took the slot meanwhile, or their own
+// answer would find the slot empty and be dropped.
+bool routerOwnsSlot(uint64_t command) {
+  return command == TessaraGlobalHandler::kCommandNone ||
+         (command >= TessaraGlobalHandler::kCommandRouterConfiguration &&
+          command <= TessaraGlobalHandler::kCommandRouterVisitHistory);
+}
+
 }  // namespace
 
 void TessaraGlobalHandler::setRouterHandler(std::shared_ptr<RouterHanlder> handler) {
@@ -65,6 +75,13 @@ void TessaraGlobalHandler::routerGetClientVisitHistory(const std::string& tessar
 void TessaraGlobalHandler::routerClose(const std::string& tessaraNo) {
   routerDelegate_.reset();
   if (routerHandler_) routerHandler_->routerCloseTunnel(tessaraNo);
+  // The closed road answers no more: a read still running would hold the slot and its progress
+  // until the progress time-out, and nothing else could start meanwhile.
+  if (currExecuteCommand_ != kCommandNone && routerOwnsSlot(currExecuteCommand_)) {
+    if (currExecuteCommand_ != kCommandRouterClient && iProgressHUDStackCount() > 0)
+      showProgressHUD(false, 1, std::nullopt, nullptr);
+    currExecuteCommand_ = kCommandNone;
+  }
 }
 
 void TessaraGlobalHandler::routerAddModifiedSettings(const Value& settings, const std::string& key) {
@@ -96,12 +113,13 @@ void TessaraGlobalHandler::didGetConfigurationFinished(bool success, const Value
   r.data = routerHandler_ ? routerHandler_->routerData() : std::shared_ptr<routerDataPool>();
   r.connType = platform::intValue(data.value("TSI Connect Type", Value(0)));
   answer(routerDelegate(), std::move(r));
-  showProgressHUD(false, 1, std::nullopt, nullptr);
   if (deviceProgressRecorder_)
     deviceProgressRecorder_(
         kProgressReboot, false,
         Value{{"korvono", optText(getCurrRemoteDeviceTessaraNo())}, {"mac", optText(getCurrRemoteDeviceMac())}},
         Value::object());
+  if (!routerOwnsSlot(currExecuteCommand_)) return;
+  showProgressHUD(false, 1, std::nullopt, nullptr);
   currExecuteCommand_ = kCommandNone;
 }
 
@@ -110,6 +128,7 @@ void TessaraGlobalHandler::didGetDNSFinished(bool success, const Value& data) {
   r.event = success ? 0x102 : 0x103;
   r.data = data;
   answer(routerDelegate(), std::move(r));
+  if (!routerOwnsSlot(currExecuteCommand_)) return;
   showProgressHUD(false, 1, std::nullopt, nullptr);
   currExecuteCommand_ = kCommandNone;
 }
@@ -156,7 +175,9 @@ void TessaraGlobalHandler::didReceiveEventData(const RouterEventData& event) {
     return;
   }
   r.event = 0x104;
-  currExecuteCommand_ = kCommandNone;
-  if (type != kEventTunnelReady) showProgressHUD(false, 1, std::nullopt, nullptr);
+  if (routerOwnsSlot(currExecuteCommand_)) {
+    currExecuteCommand_ = kCommandNone;
+    if (type != kEventTunnelReady) showProgressHUD(false, 1, std::nullopt, nullptr);
+  }
   answer(routerDelegate(), std::move(r));
 }

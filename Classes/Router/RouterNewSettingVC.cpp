@@ -1,6 +1,7 @@
 #include "RouterNewSettingVC.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/PaddingTableViewCell.h"
@@ -135,11 +136,44 @@ void RouterNewSettingVC::viewWillAppear(bool) {
   auto hub = TessaraGlobalHandler::sharedInstance();
   setToolbar(!(hub && hub->isShowProgressHUD()));
   checkModified();
+  if (readOnReturn_) {
+    // Back on screen after a read or a restart's wait was cut off: what the router holds now.
+    readOnReturn_ = false;
+    fetch();
+  }
 }
 
 void RouterNewSettingVC::viewWillDisappear(bool) {
   for (const auto& f : fields_)
     if (f && f->isFirstResponder()) f->resignFirstResponder();
+}
+
+void RouterNewSettingVC::viewDidDisappear(bool) {
+  // Covered by its own detail page the page stays at work: that page edits its copies. Any other
+  // page over it (or none, when it left the stack) means the user went elsewhere.
+  if (auto nav = navigationController()) {
+    const auto stack = nav->viewControllers();
+    const auto at = std::find(stack.begin(), stack.end(), shared_from_this());
+    const auto detail = detail_.lock();
+    if (detail && at != stack.end() && std::next(at) != stack.end() && *std::next(at) == detail) return;
+  }
+  suspendRouterRoad();
+}
+
+void RouterNewSettingVC::stopRebootWait() {
+  if (m_waitRebootTimer) m_waitRebootTimer->invalidate();
+  m_waitRebootTimer.reset();
+}
+
+void RouterNewSettingVC::suspendRouterRoad() {
+  // A page nobody sees must not keep reading the router: every read takes the hub's one command
+  // slot, and a scan or binding started meanwhile would lose its answer.
+  const bool busy = loadTimer_ != nullptr || isRebootTimerRunning() || m_isRebooting;
+  stopLoadTimer();
+  stopRebootWait();
+  if (busy) readOnReturn_ = true;
+  auto hub = TessaraGlobalHandler::sharedInstance();
+  if (hub && hub->routerDelegate().get() == static_cast<RouterDelegate*>(this)) hub->routerClose(number_);
 }
 
 void RouterNewSettingVC::stopLoadTimer() {
@@ -227,6 +261,9 @@ void RouterNewSettingVC::onPool(const routerDataPool& p) {
   setToolbar(true);
   setApplyViewHidden(true);
   table_->reloadData();
+  // The router answered: a wait still ticking (restarted by a failed read before this one) would
+  // read the router once more at its end, for nothing.
+  stopRebootWait();
   m_isRebooting = false;
   rebootDeviceAnswered(m_lastConnType);
 }
@@ -400,6 +437,7 @@ void RouterNewSettingVC::didSelectRowAtIndexPath(TableView&, const IndexPath& ip
   } else {
     page = std::make_shared<RouterSettingRemoteVC>(RouterStatusVC::lastInternetAddress(), edited_[kRemote]);
   }
+  detail_ = page;
   nav->pushViewController(page, true);
 }
 

@@ -91,6 +91,7 @@ class RouterNewSettingVC : public RebootFormVC,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
 
   int64_t numberOfSectionsInTableView(platform::ui::TableView&) override { return 4; }
   int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
@@ -107,6 +108,11 @@ class RouterNewSettingVC : public RebootFormVC,
  private:
   void setToolbar(bool enable);
   void stopLoadTimer();
+  // The page left the screen (not for one of its detail pages pushed over it): its read, its load timer
+  // and its reboot wait stop, and the hub's router road is closed when it still answers this page.
+  void suspendRouterRoad();
+  // Stops the reboot wait's tick (the wait's state stays for a later resume or answer).
+  void stopRebootWait();
   void onPool(const routerDataPool& pool);
   void onSwitch(bool fiveGHz);
   void restoreEdited();
@@ -124,6 +130,10 @@ class RouterNewSettingVC : public RebootFormVC,
   std::array<RouterGroup, kGroupCount> edited_;
   std::array<bool, kGroupCount> flags_{};
   bool modified_ = false;
+  // A read or a reboot wait was cut off by leaving the screen: the page reads again when shown.
+  bool readOnReturn_ = false;
+  // The detail page this page pushed last: under it (and the pages it opens) the page stays at work.
+  std::weak_ptr<platform::ui::ViewController> detail_;
   std::shared_ptr<platform::Timer> loadTimer_;
   std::weak_ptr<PageCTLDelegate> pageCTL_;
   std::shared_ptr<platform::ui::TableView> table_;

@@ -294,6 +294,53 @@ TEST_P(RouterRoad, ATunnelReadyOrAPageReadGivesTheRepeatsBack) {
   EXPECT_FALSE(hub->routerDelegate());
 }
 
+// After an apply the handler repeats the last read on its own when the restarting router's tunnel
+// fails. A setup scan that took the command slot meanwhile keeps it and its progress: the repeat's
+// answer still reaches the router page, but the scan's own answer finds its command.
+TEST_P(RouterRoad, ARepeatAfterAnApplyLeavesAScansSlot) {
+  addRouter();
+  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  tunnelUp();
+  ASSERT_TRUE(waitFor([&] { return screen->events.size() == 1; }));
+  hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
+  ASSERT_TRUE(hub->routerApplySettingsAndReboot(kNo, 60, nullptr, std::make_shared<CountdownScreen>()));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  hub->forceCloseProgressHUD();
+  constexpr uint64_t kScanSetupDevice = 0x10E;
+  hub->setCurrExecuteCommand(kScanSetupDevice);
+  hub->showProgressHUD(true, 1, std::nullopt, nullptr);
+  // The restart takes the tunnel down: its error is held back and the read repeated 10 s later,
+  // over a tunnel built anew once the router is back.
+  integrator->closeTunnel(kNo);
+  handler->onTSIRouter(kNo, 0x201, "", 1, std::any(Value::object()));
+  ASSERT_TRUE(handler->hasRetryTimer());
+  advance(10);
+  EXPECT_EQ(handler->retriesOfRunningRead(), 1);
+  tunnelUp();
+  ASSERT_TRUE(waitFor([&] { return screen->events.size() >= 2; }));
+  EXPECT_EQ(screen->events.back(), 0x100u);
+  EXPECT_EQ(hub->currExecuteCommand(), kScanSetupDevice);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+}
+
+// Closing the road ends a read still running: its slot and its progress are free again.
+TEST_P(RouterRoad, ClosingTheRoadEndsItsRunningRead) {
+  addRouter();  // no tunnel: the read stays outstanding
+  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  ASSERT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterConfiguration);
+  ASSERT_EQ(hub->iProgressHUDStackCount(), 1);
+  hub->routerClose(kNo);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  advance(45);  // no progress time-out comes for it
+  EXPECT_TRUE(screen->events.empty());
+  EXPECT_FALSE(platform::ui::testing::Driver(window).hasAlert());
+  // Another's command is not the road's to end.
+  hub->setCurrExecuteCommand(0x10E);
+  hub->routerClose(kNo);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
+}
+
 // Event by command: which answer the page gets and whether the progress stays.
 struct EventCase {
   uint64_t command;
@@ -302,22 +349,27 @@ struct EventCase {
   uint64_t answer;  // 0: none sent
   int progressLeft;
   int64_t alertTag;  // the alert shown, 0: none
+  uint64_t commandAfter;
 };
 
 TEST_P(RouterRoad, EventsReachThePageByCommand) {
   const EventCase cases[] = {
-      {0x10F, 0x204, 1, 0x101, 0, 2323},  // too many connections
-      {0x10F, 0x406, 1, 0x101, 0, 2323},  // wrong parameter
-      {0x10F, 0x203, 1, 0x101, 0, 2322},  // tunnel time-out
+      {0x10F, 0x204, 1, 0x101, 0, 2323, 0x10F},  // too many connections
+      {0x10F, 0x406, 1, 0x101, 0, 2323, 0x10F},  // wrong parameter
+      {0x10F, 0x203, 1, 0x101, 0, 2322, 0x10F},  // tunnel time-out
       // Router errors ask for tag 2305; the alert presenter puts its own tag on these two codes.
-      {0x10F, 0x404, 1, 0x101, 0, 0x404},
-      {0x10F, 0x403, 1, 0x101, 0, 2322},
-      {0x10F, 0x408, 1, 0x108, 1, 0},
-      {0x10F, 0x20A, 1, 0, 1, 0},
-      {0x10F, 0x202, 1, 0, 1, 0},  // not added, with a connection type
-      {0x110, 0x20A, 1, 0x104, 1, 0},
-      {0x110, 0x404, 1, 0x104, 0, 0},
-      {0x100, 0x405, 1, 0x104, 0, 0},
+      {0x10F, 0x404, 1, 0x101, 0, 0x404, 0x10F},
+      {0x10F, 0x403, 1, 0x101, 0, 2322, 0x10F},
+      {0x10F, 0x408, 1, 0x108, 1, 0, 0x10F},
+      {0x10F, 0x20A, 1, 0, 1, 0, 0x10F},
+      {0x10F, 0x202, 1, 0, 1, 0, 0x10F},  // not added, with a connection type
+      {0x110, 0x20A, 1, 0x104, 1, 0, 0x100},
+      {0x110, 0x404, 1, 0x104, 0, 0, 0x100},
+      {0x100, 0x405, 1, 0x104, 0, 0, 0x100},
+      // A setup scan holds the slot: the router's event reaches the page, the scan keeps its slot
+      // and its progress.
+      {0x10E, 0x405, 1, 0x104, 1, 0, 0x10E},
+      {0x10E, 0x20A, 1, 0x104, 1, 0, 0x10E},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.command) + "/" + std::to_string(c.event));
@@ -335,6 +387,7 @@ TEST_P(RouterRoad, EventsReachThePageByCommand) {
       EXPECT_EQ(screen->events, std::vector<uint64_t>{c.answer});
     }
     EXPECT_EQ(hub->iProgressHUDStackCount(), c.progressLeft);
+    EXPECT_EQ(hub->currExecuteCommand(), c.commandAfter);
     platform::ui::testing::Driver driver(window);
     EXPECT_EQ(driver.hasAlert(), c.alertTag != 0);
     if (c.alertTag != 0 && driver.hasAlert()) {

@@ -296,6 +296,82 @@ TEST_F(RouterSettingsTest, ApplyFilesTheChangedGroupsRestartsAndTheRouterReadsBa
   EXPECT_FALSE(page->isModified());
 }
 
+// A page that left the screen reads the router no more: neither its restart's wait nor a read of
+// the hub's own takes the hub's command slot; shown again, it reads once.
+TEST_F(RouterSettingsTest, AfterAnApplyALeftPageReadsTheRouterNoMore) {
+  startRouter();
+  open();
+  auto list = std::make_shared<platform::ui::ViewController>();
+  nav->setViewControllers({list, page}, false);
+  settle();
+  page->edited(G::kWifi5)["f_enable"] = "0";
+  page->checkModified();
+  tapPanel(1);
+  tapAlert(1);
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  EXPECT_TRUE(page->isRebootTimerRunning());
+  // Under its own detail page the wait goes on.
+  ASSERT_TRUE(openRow<RouterSettingRemoteVC>(3, 0));
+  EXPECT_TRUE(page->isRebootTimerRunning());
+  backToPage();
+  EXPECT_TRUE(page->isRebootTimerRunning());
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(top(), list);
+  EXPECT_FALSE(page->isRebootTimerRunning());
+  EXPECT_FALSE(page->isLoadTimerRunning());
+  EXPECT_FALSE(hub->routerDelegate());
+  const size_t served = peer->pagesServed();
+  // The router is back and its tunnel up long after the wait would have ended.
+  advance(70);
+  tunnelUp();
+  for (int i = 0; i < 30; ++i) advance(10);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(peer->pagesServed(), served);
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandNone);
+  EXPECT_FALSE(page->isRebootTimerRunning());
+  EXPECT_FALSE(platform::ui::testing::Driver(window).hasAlert());  // no time-out, no "TRY LATER"
+  // Shown again: one read of what the router holds now.
+  nav->pushViewController(page, false);
+  settle();
+  tunnelUp();
+  ASSERT_TRUE(waitFor([&] { return platform::stringValue(page->original(G::kWifi5), "f_enable") == "0"; }));
+  EXPECT_GT(peer->pagesServed(), served);
+}
+
+// Another page pushed over it (a setup wizard, say) stops the wait as leaving does; the page reads
+// again when it is back on top, and that answer ends the wait.
+TEST_F(RouterSettingsTest, AnotherPageOverItHoldsTheReadsUntilItIsBack) {
+  startRouter();
+  open();
+  page->edited(G::kWifi24)["f_enable"] = "0";
+  page->checkModified();
+  tapPanel(1);
+  tapAlert(1);
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  nav->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
+  settle();
+  EXPECT_FALSE(page->isRebootTimerRunning());
+  EXPECT_FALSE(hub->routerDelegate());
+  const size_t served = peer->pagesServed();
+  advance(70);
+  tunnelUp();
+  for (int i = 0; i < 30; ++i) advance(10);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(peer->pagesServed(), served);
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandNone);
+  nav->popToViewController(page, false);
+  settle();
+  tunnelUp();
+  ASSERT_TRUE(waitFor([&] { return platform::stringValue(page->original(G::kWifi24), "f_enable") == "0"; }));
+  // The router's answer ends the wait: no read follows it.
+  EXPECT_FALSE(page->isRebootTimerRunning());
+  const size_t readBack = peer->pagesServed();
+  for (int i = 0; i < 20; ++i) advance(10);
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(peer->pagesServed(), readBack);
+}
+
 TEST_F(RouterSettingsTest, MailSetupReachesTheRouter) {
   startRouter();
   hub->tessaraAccountHandler()->signInToTessaraByAccount("owner@example.org", "pw");
