@@ -3220,6 +3220,9 @@ const std::vector<Step>& steps() {
       {"local-recording-pair", localRecordingPairStep, [](const AppRun& r) { return !r.tablet; }},
       {"local-recording-volume", localRecordingVolumeStep, [](const AppRun& r) { return !r.tablet; }},
       {"local-recording-type", localRecordingTypeStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-triggers", localRecordingTriggersStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-done", localRecordingDoneStep, [](const AppRun& r) { return !r.tablet; }},
+      {"local-recording-success", localRecordingSuccessStep, [](const AppRun& r) { return !r.tablet; }},
       // Last: the sign-out leaves the cloud tab on the sign-in page.
       {"signout", signOutStep, [](const AppRun& r) { return !r.tablet; }},
   };

@@ -19,6 +19,7 @@
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Recording/DevPopupListCtrler.h"
 #include "Classes/Recording/DuduvEDITabBarController.h"
+#include "Classes/Recording/EventTriggerSettingTableViewController.h"
 #include "Classes/Recording/LRIntroViewController.h"
 #include "Classes/Recording/LocalRecordingSelectDevice.h"
 #include "Classes/Recording/LocalRecordingStorageFullSolutionCtrler.h"
@@ -459,11 +460,63 @@ StepOutcome localRecordingTypeStep(AppRun& run) {
   if (!type) return {false, "local-recording-type: Next opened no recording type page"};
   settleFor(400);
   const std::string continuous = platform::localizedString("continuous_recording");
-  // The road stops here: its trigger page cannot read the camera's detections after the local
-  // recording connection to the camera was opened again (the camera's reads go to a closed port).
-  run.afterScreen = [r = &run] { closeLocalTabs(*r); };
   return finished(run, shows("local-recording-type: the recording type page, \"" + continuous + "\" marked",
                              {"LocalRecordingTypeCtrler"}, {continuous}));
+}
+
+// The type page's Next: the trigger page reads the camera's detections through the camera's own
+// local recording connection and lists them in their fixed order.
+StepOutcome localRecordingTriggersStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto type = topOf<LocalRecordingTypeCtrler>(nav);
+  testing::Driver driver(run.window);
+  if (!type || !driver.tapBarButton(type->navigationItem().rightBarButtonItem()))
+    return {false, "local-recording-triggers: the type page's Next is not on screen"};
+  auto page = waitForPage<EventTriggerSettingTableViewController>(run, [](auto& p) {
+    return !p.arEvents().empty() || (p.failedView() && !p.failedView()->isHidden());
+  });
+  if (!page) return {false, "local-recording-triggers: the camera's detections were not read within 40 s"};
+  if (page->failedView() && !page->failedView()->isHidden())
+    return {false, "local-recording-triggers: the trigger page shows the connection-failed view"};
+  settleFor(400);
+  std::string rows;
+  for (const auto& r : page->arEvents()) rows += (rows.empty() ? "" : ", ") + r;
+  return finished(run, shows("local-recording-triggers: the detections that start a recording, read from the camera: " +
+                                 rows + ", with Done",
+                             {"EventTriggerSettingTableViewController"}, {page->arEvents().front()}));
+}
+
+// Done: the camera writes the pairing, the hub's wait passes, the e-mail notice is turned on for
+// the signed-in account, and the setup's success page follows.
+StepOutcome localRecordingDoneStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto page = topOf<EventTriggerSettingTableViewController>(nav);
+  testing::Driver driver(run.window);
+  if (!page || !driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
+    return {false, "local-recording-done: the trigger page's Done is not on screen"};
+  auto success = waitForPage<LocalRecordingSuccessViewController>(run, {}, afterServiceWait());
+  if (!success)
+    return {false, "local-recording-done: no success page within " + std::to_string(afterServiceWait().count()) +
+                       " s" + alertShown(driver)};
+  settleFor(500);
+  const std::string text = platform::localizedString("local_recording_setup_complete");
+  return finished(run, shows("local-recording-done: the camera paired again: the setup's success page \"" + text + "\"",
+                             {"LocalRecordingSuccessViewController"}, {text}));
+}
+
+// The success page's Start: the local tab bar again, the camera listed as paired.
+StepOutcome localRecordingSuccessStep(AppRun& run) {
+  auto nav = openedLocal().lock();
+  auto success = topOf<LocalRecordingSuccessViewController>(nav);
+  testing::Driver driver(run.window);
+  if (!success || !success->fullButton() || !driver.tap(success->fullButton()))
+    return {false, "local-recording-success: the success page's Start is not on screen"};
+  auto tabs = waitForPage<DuduvEDITabBarController>(run, {}, std::chrono::seconds(10));
+  if (!tabs) return {false, "local-recording-success: Start opened no local tab bar"};
+  settleFor(1500);
+  run.afterScreen = [r = &run] { closeLocalTabs(*r); };
+  return finished(run, shows("local-recording-success: the local tab bar again, the camera paired",
+                             {"DuduvEDITabBarController"}, {}));
 }
 
 }  // namespace tessara::app

@@ -19,5 +19,8 @@ StepOutcome localRecordingIntroStep(AppRun& run);
 StepOutcome localRecordingPairStep(AppRun& run);
 StepOutcome localRecordingVolumeStep(AppRun& run);
 StepOutcome localRecordingTypeStep(AppRun& run);
+StepOutcome localRecordingTriggersStep(AppRun& run);
+StepOutcome localRecordingDoneStep(AppRun& run);
+StepOutcome localRecordingSuccessStep(AppRun& run);
 
 }  // namespace tessara::app

@@ -62,7 +62,8 @@ void EventTriggerSettingTableViewController::showDoneButton() {
   if (!config_) return;
   auto button = std::make_shared<Button>(Rect{0, 0, 60, 40}, ButtonType::Custom);
   button->setTitle(localizedString("done"), StateNormal);
-  button->setTitleColor(Color::white(), StateNormal);
+  // Dark like the bar's title: white on the bar's colour cannot be read.
+  button->setTitleColor(Color::black(), StateNormal);
   button->setTitleColor(Color::gray(), StateHighlighted);
   if (Application::shared().systemVersion() >= 7) button->setContentEdgeInsets({0, 13, 0, -13});
   button->setTestId("lr-trigger-done");

@@ -428,6 +428,12 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   bool lrGetUnbindMappingList();
   // The controller's answers (through a small forwarder, so the controller never owns us).
   void onLRResponse(const platform::Value& response, uint64_t cmdType, const std::string& korvoNo);
+  // A camera tunnel of the local recording controller came up: the record's reads go through it
+  // unless the record holds a tunnel of its own. A controller left on an earlier such tunnel goes.
+  void onLRTunnelState(const std::string& korvoNo, int64_t state, int64_t connType, const TSIServcInfo& servcInfo,
+                       int64_t event, int64_t errorCode);
+  // The local recording controller closed its tunnel to the device: a controller on it goes too.
+  void onLRTunnelClosed(const std::string& korvoNo);
   // ---- sign-in, cloud answers, feature queries, account ----
   // Sources: _signin.cpp (sign-in, refresh, sign-out, device dictionaries), _dispatch.cpp (every
   // REST answer), _features.cpp (feature queries, setup log, boot-up chime, site query),

@@ -22,7 +22,10 @@ class LRForwarder : public tessaraLRControllerDelegate, public tessaraLRControll
   // The tunnel of a camera opened for settings is the integrator's news too.
   void onGetTunnelState(const std::string& no, int64_t state, int64_t connType, const tunnelInfoDic& servcInfo,
                         int64_t event, int64_t errorCode) override {
-    if (auto o = owner_.lock()) o->onGetTunnelState(no, state, connType, servcInfo, event, errorCode);
+    if (auto o = owner_.lock()) o->onLRTunnelState(no, state, connType, servcInfo, event, errorCode);
+  }
+  void onTunnelClosed(const std::string& no) override {
+    if (auto o = owner_.lock()) o->onLRTunnelClosed(no);
   }
 
  private:
@@ -274,6 +277,28 @@ void TessaraServiceIntegrator::onLRResponse(const Value& response, uint64_t cmdT
   myDebugPrint(kTrace, "%p <> %s type=%llu no=%s\n", static_cast<void*>(this), __func__,
                static_cast<unsigned long long>(cmdType), no.c_str());
   if (auto d = _lrDelegate.lock()) d->onTSILR(lrEventCode(cmdType), std::any(response), no);
+}
+
+void TessaraServiceIntegrator::onLRTunnelState(const std::string& no, int64_t state, int64_t connType,
+                                               const TSIServcInfo& servcInfo, int64_t event, int64_t errorCode) {
+  auto d = firstCloud(no);
+  if (!d) return;
+  if (event == 0 && state >= 0) {
+    // The record's own tunnel stays in charge: its path and controller are not overwritten.
+    if (d->enable_Tunnel && d->deviceObject && !d->tunnelOfLocalRecording) return;
+    // A controller made on an earlier tunnel of the local recording controller is open to a port
+    // that is closed now, or already serves another tunnel: it must not carry the reads.
+    if (d->deviceObject) releaseController(no);
+    d->tunnelOfLocalRecording = true;
+  }
+  onGetTunnelState(no, state, connType, servcInfo, event, errorCode);
+}
+
+void TessaraServiceIntegrator::onLRTunnelClosed(const std::string& no) {
+  auto d = firstCloud(no);
+  if (!d || !d->tunnelOfLocalRecording) return;
+  myDebugPrint(kTrace, "%p <> %s no=%s\n", static_cast<void*>(this), __func__, no.c_str());
+  releaseController(no);
 }
 
 bool TessaraServiceIntegrator::lrInitDeviceWithTessaraId(const std::string& no, bool isSetting) {

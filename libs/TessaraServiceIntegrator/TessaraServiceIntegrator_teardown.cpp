@@ -30,6 +30,7 @@ void TessaraServiceIntegrator::releaseController(std::string_view tessaraNo) {
   device->tunnel_info = Value::object();
   device->connectionType = 0;
   device->initObject = false;
+  device->tunnelOfLocalRecording = false;
   // The parts are taken off the record before they are told to stop, so a callback they make
   // meanwhile finds the record already torn down.
   const TSIDeviceObject controller = device->deviceObject;

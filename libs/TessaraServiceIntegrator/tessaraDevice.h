@@ -123,6 +123,9 @@ class tessaraDevice {
   uint64_t connectionStatus = 0;             // 3 while a local camera delegate is registered
   int64_t connectionType = 0;                // 0 none, 1 local, 2 external address, 3 relay
   bool initObject = false;                   // work waits for the tunnel
+  // The controller rides on a tunnel of the local recording controller's worker, which closes it
+  // on its own schedule (another device opened, the settings left): it must go with that tunnel.
+  bool tunnelOfLocalRecording = false;
   TSIDeviceObject deviceObject;
   std::shared_ptr<myH264VideoFrameExtractor> h264Object;
   bool firstH264 = false;

@@ -211,14 +211,21 @@ void tessaraLRController::endRoleForSwitch(Role role) {
   if (s.client) s.client->logout();
   const std::string previous = numberOf(s.entry);
   forgetRole(role);
-  if (!previous.empty() && !holdsOtherRole(previous, Role::None) && _tunnelworker) _tunnelworker->stopRelay(previous);
+  if (!previous.empty() && !holdsOtherRole(previous, Role::None)) stopTunnel(previous);
+}
+
+void tessaraLRController::stopTunnel(const std::string& no) {
+  if (!_tunnelworker) return;
+  _tunnelworker->stopRelay(no);
+  if (auto d = _lrDelegate.lock())
+    if (auto* t = dynamic_cast<tessaraLRControllerTunnelDelegate*>(d.get())) t->onTunnelClosed(no);
 }
 
 void tessaraLRController::closeRole(Role role) {
   stopRecordRangeTimer();
   const std::string no = numberOf(slot(role).entry);
   forgetRole(role);
-  if (_tunnelworker && !holdsOtherRole(no, Role::None)) _tunnelworker->stopRelay(no);
+  if (!no.empty() && !holdsOtherRole(no, Role::None)) stopTunnel(no);
   answer(lrCmdLogout, Value(), no);
 }
 
@@ -290,7 +297,7 @@ void tessaraLRController::stopLocalRecording() {
     if (s.client) s.client->logout();
     const std::string no = numberOf(s.entry);
     forgetRole(r);
-    if (_tunnelworker && !no.empty()) _tunnelworker->stopRelay(no);
+    if (!no.empty()) stopTunnel(no);
   }
   if (_tunnelworker) {
     for (const auto& e : _deviceList) _tunnelworker->delDevice(numberOf(e), false);

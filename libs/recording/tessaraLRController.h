@@ -79,6 +79,8 @@ class tessaraLRControllerTunnelDelegate {
   virtual ~tessaraLRControllerTunnelDelegate() = default;
   virtual void onGetTunnelState(const std::string& tessaraNo, int64_t State, int64_t connType,
                                 const tunnelInfoDic& servcInfo, int64_t hasEvent, int64_t errorCode) = 0;
+  // The controller closed its tunnel to the device: whatever was set up on its path is gone.
+  virtual void onTunnelClosed(const std::string& tessaraNo) { (void)tessaraNo; }
 };
 
 class tessaraLRController : public myTunnelWorkerDelegate, public std::enable_shared_from_this<tessaraLRController> {
@@ -202,6 +204,8 @@ class tessaraLRController : public myTunnelWorkerDelegate, public std::enable_sh
   void endRoleForSwitch(Role role);
   void closeRole(Role role);
   void forgetRole(Role role);
+  // Closes the worker's tunnel to the device and tells the delegate, which may have built on it.
+  void stopTunnel(const std::string& no);
   void answerTunnelFailure(const std::string& tessaraNo, const std::string& statusCode);
   void failPendingLogin(Role role);
   void handleError(uint64_t cmdType, bool isCamera, const platform::Value& parameters, const std::string& errorCode,

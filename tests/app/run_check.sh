@@ -156,7 +156,8 @@ check "the camera answered its pairing through its relay" 'grep -q "^camera: GET
 check "the router answered the local recording road" 'grep -q "^router: POST /localrecording/form_login" "$folder/home.log" && grep -q "^router: [A-Z]* /localrecording/querytimerange" "$folder/home.log"'
 # Then the storage policy applied at the camera, the camera unpaired and the pairing road again (phone).
 for step in local-recording-full local-recording-apply local-recording-unpair local-recording-unpaired \
-  local-recording-intro local-recording-pair local-recording-volume local-recording-type; do
+  local-recording-intro local-recording-pair local-recording-volume local-recording-type \
+  local-recording-triggers local-recording-done local-recording-success; do
   check "$step.png has real content" 'is_png "$(png_of "$step")"'
   check "$step has its line" 'line_of "$step" | grep -q "^[0-9][0-9]-$step.png [0-9]*x[0-9]*: $step: "'
 done
@@ -166,6 +167,9 @@ check "the unpair list warns before unpairing the camera" 'line_of local-recordi
 check "the camera was unbound and the list read again has no paired camera" 'line_of local-recording-unpaired | grep -q "the unpair list empty" && grep -q "^camera: POST /localrecording/unbindsetting.cgi" "$folder/home.log"'
 check "the introduction leads to the pairing list with the camera" 'line_of local-recording-intro | grep -q "introduction" && line_of local-recording-pair | grep -q "can be paired: Front door"'
 check "the volume page lists the router's volume" 'line_of local-recording-volume | grep -q "(TSDEMO02) with vol-1 picked"'
+check "the trigger page lists the detections read from the camera" 'line_of local-recording-triggers | grep -q "read from the camera: [^,]"'
+check "done paired the camera again and showed the success page" 'line_of local-recording-done | grep -q "success page" && [ "$(grep -c "^camera: POST /localrecording/setconf.cgi" "$folder/home.log")" -ge 2 ]'
+check "the success page leads to the local tab bar" 'line_of local-recording-success | grep -q "local tab bar again"'
 check "the sign-out shows the sign-in page in the cloud tab" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
 check "the list line names the three devices" 'line_of list | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).

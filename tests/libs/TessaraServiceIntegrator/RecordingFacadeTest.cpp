@@ -7,7 +7,10 @@
 #include <thread>
 
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "CameraMediaFixture.h"
 #include "libs/recording/LRControllerFixture.h"
+#include "libs/tessaraCameraModule/tessaraCameraController.h"
+#include "peers/camera/CameraPeer.h"
 #include "peers/cloud/CloudPeer.h"
 #include "support/TestHome.h"
 
@@ -258,6 +261,103 @@ TEST_F(RecordingFacadeTest, RouterSettingCommandsAnswerWithTheirCodes) {
   ASSERT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
   EXPECT_EQ(codes->events.back().code, 0x85B);
   EXPECT_EQ(codes->events.back().param["unmapping_list"].size(), 3u);
+}
+
+// The camera's settings reads ride on the tunnel the local recording controller opened for it.
+// That tunnel closes when the settings move on (the setup logs in to the storage device) and a
+// new one, on another port, comes when the camera is opened again: the reads must follow it and
+// never go to the closed port, which may meanwhile serve something else.
+class CameraReadsOverTheSettingsTunnel : public RecordingFacadeTest {
+ protected:
+  void SetUp() override {
+    RecordingFacadeTest::SetUp();
+    integrator->setFeatureQueries(tessara::testing::featureStandIns());
+    record = tessaraDevice::initWithDict(Value{{"tessara_id", kCam1},
+                                               {"mac", "B0:C5:54:00:00:01"},
+                                               {"device_model", "TC-5020"},
+                                               {"online", "1"},
+                                               {"auth_key", "key-1"},
+                                               {"signal_addr", "sig.test"},
+                                               {"password", earlier.options().password},
+                                               {"features", {302}}});
+    record->findDeviceType("CAMERA");
+    record->device_cap = tessaraDevice::kCapRegistrationPending;
+    record->delegate = screen;  // the trigger page waiting for the camera's answers
+    integrator->loginResult().push_back(record);
+  }
+  void TearDown() override {
+    if (record && record->deviceObject) record->deviceObject.disconnect();
+    record.reset();
+    RecordingFacadeTest::TearDown();
+  }
+  // The worker's path for the camera's settings login leads to the given simulated camera.
+  void openThrough(tessara::peers::CameraPeer& camera) {
+    const size_t before = codes->events.size();
+    ASSERT_TRUE(integrator->lrInitDeviceWithTessaraId(kCam1, true));
+    tunnelInfoDic map;
+    map["011"] = tunnelInfo{"127.0.0.1", camera.http().port()};
+    ctrl->onGetTunnelState(kCam1, 1, 1, map, 0, 0);
+    ASSERT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
+    ASSERT_EQ(codes->events.back().code, 0x852);
+  }
+  static size_t reads(tessara::peers::CameraPeer& camera) { return camera.requestCount("/config/datetime.cgi"); }
+  // Asks for the camera's configuration and lets the wait before the read pass.
+  void readConfiguration() {
+    ASSERT_TRUE(integrator->camGetFeatureConfigure(kCam1));
+    loop().advanceSeconds(TessaraServiceIntegrator::kFeatureConfigureWaitSeconds + 0.5);
+  }
+
+  struct Screen : TSIIPCamDelegate {
+    void onTSIIPCam(const std::string&, int64_t, const std::string&, int64_t, const std::any&) override {}
+  };
+  std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+  // Without a password challenge: a request is counted once, as it arrives.
+  tessara::peers::CameraPeer earlier{{.auth = tessara::peers::HttpPeer::Auth::None}};
+  tessara::peers::CameraPeer later{{.auth = tessara::peers::HttpPeer::Auth::None}};
+  std::shared_ptr<tessaraDevice> record;
+};
+
+TEST_F(CameraReadsOverTheSettingsTunnel, ReadsFollowTheNewTunnelAndStopWithTheClosedOne) {
+  openThrough(earlier);
+  readConfiguration();
+  ASSERT_TRUE(lrtest::waitFor([&] { return reads(earlier) == 1; }));
+
+  // The setup moves on to the storage device: the camera's tunnel closes, and with it the reads.
+  integrator->lrCloseDeviceWithTessaraId(kCam1);
+  EXPECT_EQ(worker->countPrefix(std::string("stop ") + kCam1), 1u);
+  EXPECT_FALSE(record->deviceObject);
+  EXPECT_FALSE(record->enable_Tunnel);
+  EXPECT_FALSE(integrator->camGetFeatureConfigure(kCam1)) << "accepted for a tunnel that is gone";
+
+  // Opened again on another port while the old one still answers (reused by another tunnel).
+  openThrough(later);
+  readConfiguration();
+  ASSERT_TRUE(lrtest::waitFor([&] { return reads(later) == 1; }));
+  loop().runUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(reads(earlier), 1u);
+  EXPECT_EQ(platform::stringValue(record->tunnel_info["HTTP"], "servport"), std::to_string(later.http().port()));
+}
+
+TEST_F(CameraReadsOverTheSettingsTunnel, ATunnelOfTheRecordsOwnStaysInCharge) {
+  // The record's own tunnel (a live view) leads to the earlier camera.
+  record->enable_Tunnel = true;
+  record->connectionType = 1;
+  Value info = earlier.connInfo();
+  info.erase("HTTPS");
+  record->tunnel_info = info;
+  record->deviceObject = tessaraCameraController::initWithDelegate(
+      std::weak_ptr<tessaraCameraControllerDelegate>(integrator), info, record->tmp_Dic, kCam1);
+  ASSERT_TRUE(record->deviceObject.camera());
+  const auto own = record->deviceObject.camera();
+
+  openThrough(later);
+  EXPECT_EQ(record->deviceObject.camera(), own);
+  integrator->lrCloseDeviceWithTessaraId(kCam1);
+  EXPECT_EQ(record->deviceObject.camera(), own);
+  EXPECT_TRUE(record->enable_Tunnel);
+  readConfiguration();
+  ASSERT_TRUE(lrtest::waitFor([&] { return reads(earlier) == 1; }));
+  EXPECT_EQ(reads(later), 0u);
 }
 
 // ---- cloud recording ----
