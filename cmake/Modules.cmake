@@ -204,9 +204,10 @@ function(tessara_tools)
     file(GLOB app_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/app/*.cpp")
     add_executable(tessara ${app_sources})
     target_link_libraries(tessara PRIVATE ${modules})
-    # The one-command run, end to end (scripts/run.sh against the home network).
+    # The one-command run, end to end (scripts/run.sh against the home network). The phone run waits
+    # out the hub's real 20 s service waits of the local recording road: over four minutes loaded.
     add_test(NAME tessara_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/app/run_check.sh" "${CMAKE_BINARY_DIR}")
-    set_tests_properties(tessara_run PROPERTIES TIMEOUT 420 LABELS app RUN_SERIAL TRUE)
+    set_tests_properties(tessara_run PROPERTIES TIMEOUT 600 LABELS app RUN_SERIAL TRUE)
     # The window in a real browser (chromium headless through chromedriver), against the two programs.
     file(GLOB browser_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/app/browser/*.cpp")
     if(browser_sources AND TARGET tessara-home)

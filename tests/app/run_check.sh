@@ -18,7 +18,7 @@ check() {
   if [ "$rc" -ne 0 ]; then echo "FAIL: $1"; failures=$((failures + 1)); fi
 }
 
-run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 300 "$SRC/scripts/run.sh" "${@:2}"; }
+run() { TESSARA_BUILD_DIR="$BUILD" TESSARA_NO_BUILD=1 TESSARA_RUN_ROOT="$ROOT/$1" timeout 480 "$SRC/scripts/run.sh" "${@:2}"; }
 # The runs share nothing (each its own folder, home network and ports) and mostly wait on their
 # peers, so they go side by side; each is checked in turn once it ended.
 declare -A runner_of
