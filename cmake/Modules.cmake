@@ -111,6 +111,8 @@ function(tessara_peers)
                                        "${CMAKE_SOURCE_DIR}/tests/support/TestHome.cpp")
   target_include_directories(tessara_test_main PUBLIC "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}")
   target_link_libraries(tessara_test_main PUBLIC platform_foundation GTest::gtest GTest::gmock)
+  # A benchmark brings its own main and takes only the test home from here: never one object.
+  set_target_properties(tessara_test_main PROPERTIES UNITY_BUILD OFF)
   # The simulated home network as one program, for tessara and scripts/run.sh.
   string(REPLACE ";" "," group "tessara_peers;${modules}")
   add_executable(tessara-home "${CMAKE_SOURCE_DIR}/tests/peers/home/main.cpp")
