@@ -31,11 +31,6 @@ using platform::ui::IndexPath;
 
 constexpr auto kWirelessDeadline = std::chrono::seconds(40);
 
-// Lets running slides and posted work end (the run has no virtual clock).
-void settleFor(AppRun& run, int ms) {
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(ms));
-  run.window->layoutIfNeeded();
-}
 
 Value texts(const std::optional<std::vector<std::string>>& list) {
   Value out = Value::array();
@@ -134,6 +129,11 @@ void leaveCameraSettings(AppRun& run) {
   nav->popToRootViewControllerAnimated(false);
   run.hub->forceCloseProgressHUD();
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+}
+
+void settleFor(AppRun& run, int ms) {
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(ms));
   run.window->layoutIfNeeded();
 }
 

@@ -7,6 +7,9 @@
 
 namespace tessara::app {
 
+// Lets running slides and posted work end (the run has no virtual clock), then lays the window out.
+void settleFor(AppRun& run, int ms);
+
 StepOutcome localWirelessStep(AppRun& run);
 StepOutcome cloudWirelessRemindStep(AppRun& run);
 

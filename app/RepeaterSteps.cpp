@@ -6,6 +6,8 @@
 // the device list is on top again, the camera left as it was.
 #include "RepeaterSteps.h"
 
+#include "CameraSettingsSteps2.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -54,11 +56,6 @@ Value repeaterCamera(AppRun& run) {
 struct Reader : CameraDelegate {
   void onCameraDidReceiveData(const CameraResponseData&) override {}
 };
-
-void settleFor(AppRun& run, int ms) {
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(ms));
-  run.window->layoutIfNeeded();
-}
 
 }  // namespace
 
