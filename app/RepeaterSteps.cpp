@@ -125,8 +125,6 @@ StepOutcome cameraRepeaterStep(AppRun& run) {
     return {false, "camera repeater: the switch: " + driver.lastError()};
   settleFor(run, 800);
   run.screen = run.window;
-  const std::string offered = page->modifiedData().repeater_APSSID.value_or("");
-  const std::string joined = page->modifiedData().repeater_wirelessSSID.value_or("");
 
   // Once drawn: the edit dropped, nothing sent, the device list on top again.
   std::weak_ptr<IPCamSetting_RepeaterVC> weakPage = page;
@@ -138,10 +136,10 @@ StepOutcome cameraRepeaterStep(AppRun& run) {
     run.window->layoutIfNeeded();
   };
   if (!page->enableSwitch()->isOn()) return {false, "camera repeater: the switch did not turn on"};
-  return shows("camera repeater: " + name + "'s Wi-Fi repeater page from its settings' extender row, " +
-                   (wasOn ? std::string("on") : std::string("switched on (not applied)")) + ", the camera on \"" +
-                   joined + "\"" + (offered.empty() ? std::string() : ", offering \"" + offered + "\"") +
-                   "; Apply and Cancel offered",
+  // The page shows the switch and the panel alone: the camera's name and networks stay off the line.
+  return shows(std::string("camera repeater: the Wi-Fi Repeater page from a camera's settings (its extender row), "
+                           "the Repeater switch ") +
+                   (wasOn ? "on" : "switched on (not applied)") + "; Cancel and Apply offered",
                {"IPCamSetting_RepeaterVC"}, {platform::localizedString("IPCAMSETREPEATERROOTVC_TITLE_ROW_ENABLE")});
 }
 

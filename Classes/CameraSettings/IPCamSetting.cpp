@@ -1227,6 +1227,8 @@ void IPCamSetting::applyAll() {
           break;
         case kRowLED:
           hub->camSetLEDStatus(m_tessaraNO, on ? 1 : 0);
+          // The table is rebuilt below, before the camera answers: it shows what was asked for.
+          camSettingModifyData_.setLEDStatus(on);
           break;
         case kRowPrivacy:
           hub->camSetPrivacyModeWithKey(m_tessaraNO, on);

@@ -58,7 +58,7 @@ screens_checked() {
 is_png() { [ -f "$1" ] && [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] && [ "$(stat -c %s "$1")" -gt 4000 ]; }
 
 collect ok
-echo "$out"
+echo "$out" >>"$ROOT/outputs"
 folder=$(ls -d "$ROOT"/ok/run-* 2>/dev/null | head -1)
 check "the run ends with status 0" '[ "$status" -eq 0 ]'
 check "the run folder is printed" 'echo "$out" | grep -q "^run folder: $folder$"'
@@ -116,7 +116,7 @@ check "the temperature page shows its range row once on" 'echo "$out" | grep -- 
 check "the range page shows the limits in Fahrenheit" 'echo "$out" | grep -- "-camsettings-temperaturerange.png" | grep -q "shown in Fahrenheit as 50°F-86°F"'
 check "the cloud camera's Wi-Fi row shows the reminder" 'echo "$out" | grep -- "-camsettings-wifiremind.png" | grep -q "Wi-Fi row, grey over the tunnel, opens the reminder"'
 check "the Wi-Fi reminder screen has real content" 'is_png "$(ls "$folder"/*-camsettings-wifiremind.png 2>/dev/null | head -1)"'
-check "the repeating camera's repeater page opens from its settings and switches on" 'echo "$out" | grep -- "-camsettings-repeater.png" | grep -q "Wi-Fi repeater page from its settings. extender row, switched on (not applied), the camera on \"home\".*Apply and Cancel offered"'
+check "the repeating camera's repeater page opens from its settings and switches on" 'echo "$out" | grep -- "-camsettings-repeater.png" | grep -q "the Wi-Fi Repeater page from a camera.s settings (its extender row), the Repeater switch switched on (not applied); Cancel and Apply offered"'
 check "the repeater screen has real content" 'is_png "$(ls "$folder"/*-camsettings-repeater.png 2>/dev/null | head -1)"'
 check "the router page shows rates, clients and live Wi-Fi" 'echo "$out" | grep -- "-router.png" | grep -Eq "up [0-9.]+ [kmg]?bps, down .*devices connected, Wi-Fi alive"'
 check "the router page opens by a tap on the router's row of the cloud list" 'echo "$out" | grep -- "-router.png" | grep -q "opened by a tap on its row"'
@@ -197,7 +197,7 @@ check "the run's log holds no terminal colour codes" '! grep -qP "\\x1b\\[" "$fo
 check "a step's screen is not the one before it unless its line says so" 'line_of list | grep -q "the screen unchanged" || ! cmp -s "$(png_of terms)" "$(png_of list)"'
 
 collect tablet
-echo "$out"
+echo "$out" >>"$ROOT/outputs"
 folder=$(ls -d "$ROOT"/tablet/run-* 2>/dev/null | head -1)
 check "the tablet run ends with status 0" '[ "$status" -eq 0 ]'
 check "the tablet run starts with the what-is-new page over the split view" 'echo "$out" | grep -q "^01-start.png 1024x768: start: the first start after an update shows the what-is-new page over the tablet.s split view"'
@@ -242,7 +242,7 @@ screens_checked "$folder" "$out"
 # A URL from another application and a push payload go to the application's entry points once the
 # list is on screen: an unreadable launch is taken and changes nothing, the push names its device.
 collect entry
-echo "$out"
+echo "$out" >>"$ROOT/outputs"
 folder=$(ls -d "$ROOT"/entry/run-* 2>/dev/null | head -1)
 check "the entry-point run ends with status 0" '[ "$status" -eq 0 ]'
 check "the unreadable launch is taken and changes nothing" 'echo "$out" | grep -q "^[0-9][0-9]-openurl.png [0-9]*x[0-9]*: open-url: taken, no launch running, 0 answers to the caller"'
@@ -253,7 +253,7 @@ screens_checked "$folder" "$out"
 check "after the entry-point run no started process survives" '[ "$(survivors "$folder")" -eq 0 ]'
 
 collect down
-echo "$out"
+echo "$out" >>"$ROOT/outputs"
 folder=$(ls -d "$ROOT"/down/run-* 2>/dev/null | head -1)
 check "with the cloud stopped the status is not 0" '[ "$status" -ne 0 ]'
 check "with the cloud stopped the run ends on the sign-in line" 'echo "$out" | grep -v "^run folder" | tail -1 | grep -Eq "^tessara: (sign-in|terms): "'
@@ -274,4 +274,8 @@ status=$?
 check "stopped from outside the status is not 0" '[ "$status" -ne 0 ]'
 check "stopped from outside no started process survives" '[ -s "$folder/pids" ] && [ "$(survivors "$folder")" -eq 0 ]'
 
+# The failed checks come first and the runs' lines after them: a report that shows only the head of
+# this output still names what failed.
+echo "== $failures failed checks; the runs' lines:"
+cat "$ROOT/outputs"
 [ "$failures" -eq 0 ]

@@ -224,15 +224,19 @@ TEST_P(LocalCameraSettings, SwitchesActOnTheCameraAndTheStores) {
     int64_t code;
     const char* name;
     std::function<bool()> effect;  // the switch's state as the camera or store holds it
+    // The page has the camera's answer (a camera setting's answer rebuilds the table).
+    std::function<bool(bool)> answered = [](bool) { return true; };
   };
   const std::vector<Case> cases = {
       {IPCamSetting::kRowPanDirection, "pan direction", [&] { return hub->isPTDevicePanDirectionIsSameWithGesture(); }},
       // On means the password is asked each time: none kept.
       {IPCamSetting::kRowPasswordValidation, "password validation", [&] { return !hub->isDevicePasswordSaved(record); }},
       {IPCamSetting::kRowFullDuplex, "full duplex", [&] { return hub->isDeviceEnableFullDuplex(kMac); }},
-      {IPCamSetting::kRowLED, "status light", [&] { return settings->value("/config/led.cgi", "led") == "on"; }},
+      {IPCamSetting::kRowLED, "status light", [&] { return settings->value("/config/led.cgi", "led") == "on"; },
+       [&](bool on) { return page->camSettingData().getLEDStatus() == on; }},
       // Last: privacy on hides the detection sections.
-      {IPCamSetting::kRowPrivacy, "privacy", [&] { return settings->value("/config/privacy.cgi", "enable") == "yes"; }},
+      {IPCamSetting::kRowPrivacy, "privacy", [&] { return settings->value("/config/privacy.cgi", "enable") == "yes"; },
+       [&](bool on) { return page->camSettingData().getPrivacyStatus() == on; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,6 +246,7 @@ TEST_P(LocalCameraSettings, SwitchesActOnTheCameraAndTheStores) {
     ASSERT_EQ(c.effect(), before) << "the switch shows the held state";
     ASSERT_TRUE(driver->toggleSwitch(sw)) << driver->lastError();
     ASSERT_TRUE(waitFor([&] { return c.effect() == !before; }));
+    ASSERT_TRUE(waitFor([&] { return c.answered(!before); }));
     hub->forceCloseProgressHUD();
     resetPresenter();
     settle();

@@ -181,7 +181,9 @@ TEST_F(TCPSocketTest, PeerClosingMidWriteIsAStreamError) {
   EXPECT_EQ(sock->dataWrite(bufferOf(big).get()), static_cast<int64_t>(big.size()));
   ASSERT_TRUE(waitFor([&] { return owner->has(MYSOCKET_EVENT_ERROR) || owner->has(MYSOCKET_EVENT_END); }));
   EXPECT_EQ(sock->clientState(), MYSOCKET_STATE_FAILED);
-  EXPECT_EQ(sock->pendingWriteBytes(), 0u);
+  // The end of the peer's stream may be read before the refused write comes back (a half-closed
+  // peer could still read): what was queued is dropped once the write fails.
+  EXPECT_TRUE(waitFor([&] { return sock->pendingWriteBytes() == 0; })) << sock->pendingWriteBytes();
   sock->disconnect();
   EXPECT_EQ(sock->clientState(), MYSOCKET_STATE_IDLE);
 }
