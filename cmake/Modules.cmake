@@ -159,9 +159,28 @@ function(tessara_tests)
   endforeach()
 endfunction()
 
+# Each GoogleTest suite is one CTest entry, "<program>:<suite>", its tests run in one process
+# (cmake/SuiteTests.cmake says why); TESSARA_TEST_PER_PROCESS gives every test an entry and a
+# process of its own instead.
+option(TESSARA_TEST_PER_PROCESS "One CTest entry and one process per test" OFF)
 function(tessara_register_tests exe)
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TESSARA_RESOURCES=${CMAKE_SOURCE_DIR}/resources" TIMEOUT 300 LABELS ${exe})
+  if(TESSARA_TEST_PER_PROCESS)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TESSARA_RESOURCES=${CMAKE_SOURCE_DIR}/resources" TIMEOUT 300 LABELS ${exe})
+    return()
+  endif()
+  string(REGEX REPLACE "^test_" "" short "${exe}")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(SUITE_EXE [==[$<TARGET_FILE:${exe}>]==])
+set(SUITE_NAME [==[${short}]==])
+set(SUITE_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(SUITE_LABEL [==[${exe}]==])
+set(SUITE_ENV [==[TESSARA_RESOURCES=${CMAKE_SOURCE_DIR}/resources]==])
+set(SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # bench/<name>.cpp: one Google Benchmark program each, also run once briefly by CTest (label "bench").
@@ -177,7 +196,7 @@ function(tessara_benchmarks)
     target_link_libraries(bench_${stem} PRIVATE benchmark::benchmark)
     tessara_link_with_peers(bench_${stem} ${modules})
     add_test(NAME bench_${stem} COMMAND bench_${stem} --benchmark_min_time=0.05)
-    set_tests_properties(bench_${stem} PROPERTIES LABELS bench TIMEOUT 600 RUN_SERIAL TRUE
+    set_tests_properties(bench_${stem} PROPERTIES LABELS bench TIMEOUT 600
       ENVIRONMENT "TESSARA_RESOURCES=${CMAKE_SOURCE_DIR}/resources;TESSARA_BENCH_QUICK=1")
   endforeach()
 endfunction()
@@ -199,7 +218,7 @@ function(tessara_tools)
   # Every gallery screen, phone and tablet, passes the layout check (platform/ui/LayoutCheck).
   if(TARGET ui-render)
     add_test(NAME ui_layout COMMAND bash "${CMAKE_SOURCE_DIR}/tests/tools/ui-render/layout_check.sh" $<TARGET_FILE:ui-render>)
-    set_tests_properties(ui_layout PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE LABELS tools
+    set_tests_properties(ui_layout PROPERTIES TIMEOUT 900 LABELS tools
       ENVIRONMENT "TESSARA_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
   endif()
   if(EXISTS "${CMAKE_SOURCE_DIR}/app/main.cpp")
@@ -209,7 +228,7 @@ function(tessara_tools)
     # The one-command run, end to end (scripts/run.sh against the home network). The phone run waits
     # out the hub's real 20 s service waits of the local recording road: over four minutes loaded.
     add_test(NAME tessara_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/app/run_check.sh" "${CMAKE_BINARY_DIR}")
-    set_tests_properties(tessara_run PROPERTIES TIMEOUT 600 LABELS app RUN_SERIAL TRUE)
+    set_tests_properties(tessara_run PROPERTIES TIMEOUT 600 LABELS app)
     # The window in a real browser (chromium headless through chromedriver), against the two programs.
     file(GLOB browser_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/app/browser/*.cpp")
     if(browser_sources AND TARGET tessara-home)

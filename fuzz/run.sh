@@ -11,20 +11,40 @@ cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_
 cmake --build "$BUILD" > "$BUILD/build.log" 2>&1 || { tail -40 "$BUILD/build.log" >&2; exit 1; }
 
 # Every target has a seed folder of its name (fuzz/seeds/<name> for <name>_fuzzer). New inputs go
-# to a scratch corpus per target; the checked-in seeds stay as they are.
+# to a scratch corpus per target; the checked-in seeds stay as they are. Each fuzzer runs on one
+# core, so the targets run side by side, one per core: each still gets its whole time.
 mkdir -p "$BUILD/artifacts"
+targets=()
 for seeds in "$ROOT"/fuzz/seeds/*/; do
   target=$(basename "$seeds")
   [ -x "$BUILD/${target}_fuzzer" ] || { echo "no fuzz target for seeds $target" >&2; exit 1; }
-  WORK="$BUILD/corpus/$target"
-  mkdir -p "$WORK"
-  echo "== fuzz $target (${SECONDS_TO_RUN}s)"
+  targets+=("$target")
+done
+fuzz_one() {
+  local target=$1 work="$BUILD/corpus/$1" log="$BUILD/artifacts/$1.log"
+  mkdir -p "$work"
+  if "$BUILD/${target}_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$work" "$ROOT/fuzz/seeds/$target/" >"$log" 2>&1; then
+    echo ok >"$log.status"
+  else
+    echo failed >"$log.status"
+  fi
+}
+export -f fuzz_one
+export BUILD ROOT SECONDS_TO_RUN
+rm -f "$BUILD"/artifacts/*.log.status
+echo "== fuzz ${#targets[@]} targets, ${SECONDS_TO_RUN}s each, $(nproc) at a time"
+printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'fuzz_one "$1"' _ {}
+found=0
+for target in "${targets[@]}"; do
   log="$BUILD/artifacts/$target.log"
-  if ! "$BUILD/${target}_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$WORK" "$seeds" >"$log" 2>&1; then
+  echo "== fuzz $target"
+  if [ "$(cat "$log.status" 2>/dev/null)" != ok ]; then
     tail -40 "$log" >&2
     echo "fuzz target $target found a fault (inputs in $BUILD/artifacts)" >&2
-    exit 1
+    found=1
+    continue
   fi
   grep -E "^stat::(number_of_executed_units|new_units_added)" "$log" || true
 done
+exit "$found"

@@ -53,6 +53,11 @@ stage_table() {
 stage "set-up (packages)"
 SETUP_NO_BUILD=1 bash scripts/setup.sh
 JOBS=$(nproc)
+# Most tests spend their time waiting on their peers over sockets: three test programs per core keep
+# the cores busy. A sanitizer test program takes up to about a gigabyte, so memory caps them too.
+TEST_JOBS=$((JOBS * 3))
+MEM_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+if [ "${MEM_GB:-0}" -ge 2 ] && [ "$TEST_JOBS" -gt "$MEM_GB" ]; then TEST_JOBS=$MEM_GB; fi
 export CTEST_OUTPUT_ON_FAILURE=1
 
 stage "build with AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -64,7 +69,7 @@ stage_end; ninja_note build-asan
 stage "tests and one short run of each benchmark"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j"$JOBS" --timeout 600
+  ctest --test-dir build-asan -j"$TEST_JOBS" --timeout 600
 
 # The code that runs threads of its own is also checked for data races.
 TSAN_TARGETS=()
@@ -83,7 +88,7 @@ if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   labels=$(IFS='|'; echo "^(${TSAN_TARGETS[*]})\$")
   stage "tests under ThreadSanitizer"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
-    ctest --test-dir build-tsan -j"$JOBS" --timeout 600 -L "$labels"
+    ctest --test-dir build-tsan -j"$TEST_JOBS" --timeout 600 -L "$labels"
 fi
 
 if [ -x fuzz/run.sh ]; then

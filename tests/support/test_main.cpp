@@ -1,8 +1,9 @@
-// The main of every test program: each program (and, under CTest, each test) gets a data directory
-// of its own, removed afterwards, and the calling thread is the main run loop's thread.
+// The main of every test program: each program and each test gets a data directory of its own,
+// removed afterwards, and the calling thread is the main run loop's thread.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -10,6 +11,24 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "support/TestHome.h"
+
+namespace {
+
+// A test program runs a whole suite in one process: each test still starts on a data directory of
+// its own (stores, keychain, user defaults), as if it ran alone.
+class FreshHomePerTest : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override {
+    home_.reset();
+    home_ = std::make_unique<tessara::testing::TestHome>();
+  }
+  void OnTestProgramEnd(const testing::UnitTest&) override { home_.reset(); }
+
+ private:
+  std::unique_ptr<tessara::testing::TestHome> home_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A peer that closes mid-write must give an error code, not kill the test program.
@@ -19,6 +38,7 @@ int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);
   testing::InitGoogleMock(&argc, argv);
   tessara::testing::TestHome home;
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
   platform::RunLoop::main().bindToCurrentThread();
   return RUN_ALL_TESTS();
 }

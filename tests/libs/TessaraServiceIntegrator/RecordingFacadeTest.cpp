@@ -180,9 +180,12 @@ TEST_F(RecordingFacadeTest, StorageCommandsAnswerWithTheirCodes) {
   const std::string path = platform::stringValue(playlist.param, "path");
   EXPECT_NE(path.find("no=TC000001"), std::string::npos) << path;
   EXPECT_NE(path.find("target=1000000"), std::string::npos) << path;
-  // The end time is not sent (only the query is looked at: the router's port may hold "9000").
-  EXPECT_EQ(path.substr(path.find('?') == std::string::npos ? 0 : path.find('?')).find("9000"), std::string::npos)
-      << path;
+  // The end time is not sent (only the query is looked at: the router's port may hold "9000", and
+  // the request's clock stamp "trigger" any digits).
+  std::string query = path.substr(path.find('?') == std::string::npos ? 0 : path.find('?'));
+  if (const size_t t = query.find("trigger="); t != std::string::npos)
+    query.erase(t, query.find('&', t) == std::string::npos ? std::string::npos : query.find('&', t) - t);
+  EXPECT_EQ(query.find("9000"), std::string::npos) << path;
 
   const auto preview = ask([&] { return integrator->lrGetPreviewImageWithTessaraId(kCam1, 1500); });
   EXPECT_EQ(preview.code, 0x857);
