@@ -61,7 +61,8 @@ if [ "${MEM_GB:-0}" -ge 2 ] && [ "$TEST_JOBS" -gt "$MEM_GB" ]; then TEST_JOBS=$M
 export CTEST_OUTPUT_ON_FAILURE=1
 
 stage "build with AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_SANITIZE=ON \
+# In unity batches (cmake/UnityGuard.cmake): a cold build of this tree takes half the CPU time.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_SANITIZE=ON -DTESSARA_UNITY=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 ninja_mark build-asan
 cmake --build build-asan -j"$JOBS"
