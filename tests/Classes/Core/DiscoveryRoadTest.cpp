@@ -118,6 +118,9 @@ class DiscoveryRoad : public HubTestBase {
   // The list scan: the local container gets the cameras with a password.
   void listScan() {
     hub->scanWCPDeviceByTimeInterval(15, true, 0, screen);
+    // The three devices' answers first: on a slow machine the scan's virtual time could otherwise
+    // run out before they arrive, and the list would come back empty.
+    ASSERT_TRUE(pump([&] { return lan.repliesSent() >= 3; }));
     ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
     screen->answers.clear();
   }

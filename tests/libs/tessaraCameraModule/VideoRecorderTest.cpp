@@ -370,6 +370,9 @@ TEST(VideoRecorder, FramesArrivingWhileTheMovieIsFinishedLeaveItWhole) {
     for (int i = 0; i < 20000 && !stop; ++i) {
       s.recorder->appendVideoPixelBuffer(images[static_cast<size_t>(i) % 4], MediaTime::make(i, 1000));
       ++appended;
+      // Faster than any camera, yet not thousands of frames queued before the finish on a slow
+      // machine: all of those would be written before the movie can end.
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   });
   ASSERT_TRUE(eventually([&] { return appended > 20; }));
