@@ -142,9 +142,13 @@ TEST_P(ClipPlayerPagesTest, PlaysTheListedClipThroughTheRedirectWithEitherScheme
     ASSERT_TRUE(waitFor([&] { return p->playbackState() == PlaybackState::Playing || p->failureShown(); }));
     ASSERT_EQ(p->playbackState(), PlaybackState::Playing) << p->errorDescription();
     EXPECT_EQ(p->redirectURL(), camera->http().url(CameraSettingsPeer::fileAddress("/" + kDay + "/" + kHour, kClip)));
+    // Playback may have begun while the page opened (its half second went by on the clock): the
+    // picture moves on from where it is by the time that passes.
+    const int from = p->currentFrame() ? cam::frameNumberOf(*p->currentFrame()) : 0;
     platform::RunLoop::main().advanceSeconds(2.5 / kFps);
     ASSERT_TRUE(p->currentFrame());
-    EXPECT_EQ(cam::frameNumberOf(*p->currentFrame()), 2);
+    EXPECT_GE(cam::frameNumberOf(*p->currentFrame()), from + 2);
+    EXPECT_LE(cam::frameNumberOf(*p->currentFrame()), from + 3);
     const fs::path file = p->downloadPath();
     EXPECT_TRUE(fs::exists(file));
     // No address carried the account; the file's own address was asked with it.
