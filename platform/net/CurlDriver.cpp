@@ -1,5 +1,7 @@
 #include "platform/net/CurlDriver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -94,7 +96,21 @@ void CurlDriver::add(const std::shared_ptr<UrlConnection>& conn, CURL* easy) {
     return;
   }
   transfers_[easy] = conn;
+  // libcurl closes its sockets through the driver, so each is unwatched before its number is free:
+  // another thread's next socket or accept may get the same number at once.
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlDriver::onCloseSocket);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
   curl_multi_add_handle(multi_, easy);
+}
+
+int CurlDriver::onCloseSocket(void* selfPtr, curl_socket_t s) {
+  auto* self = static_cast<CurlDriver*>(selfPtr);
+  if (auto it = self->sockets_.find(s); it != self->sockets_.end()) {
+    it->second->gone = true;
+    it->second->sd.release();
+    self->sockets_.erase(it);
+  }
+  return ::close(s);
 }
 
 void CurlDriver::remove(CURL* easy) {
@@ -116,7 +132,7 @@ int CurlDriver::onSocket(CURL*, curl_socket_t s, int what, void* selfPtr, void*)
     auto it = self->sockets_.find(s);
     if (it != self->sockets_.end()) {
       it->second->gone = true;
-      // libcurl closes the descriptor itself; only stop watching it.
+      // libcurl closes the descriptor itself (onCloseSocket); only stop watching it.
       it->second->sd.release();
       self->sockets_.erase(it);
     }

@@ -40,6 +40,7 @@ class CurlDriver {
  private:
   struct Watch;
   static int onSocket(CURL* easy, curl_socket_t s, int what, void* self, void* socketp);
+  static int onCloseSocket(void* self, curl_socket_t s);
   static int onTimer(CURLM* multi, long timeoutMs, void* self);
   void arm(curl_socket_t s, const std::shared_ptr<Watch>& w);
   void action(curl_socket_t s, int mask);
