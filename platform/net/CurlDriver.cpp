@@ -104,13 +104,16 @@ void CurlDriver::add(const std::shared_ptr<UrlConnection>& conn, CURL* easy) {
 }
 
 int CurlDriver::onCloseSocket(void* selfPtr, curl_socket_t s) {
-  auto* self = static_cast<CurlDriver*>(selfPtr);
-  if (auto it = self->sockets_.find(s); it != self->sockets_.end()) {
-    it->second->gone = true;
-    it->second->sd.release();
-    self->sockets_.erase(it);
-  }
+  static_cast<CurlDriver*>(selfPtr)->unwatch(s);
   return ::close(s);
+}
+
+void CurlDriver::unwatch(curl_socket_t s) {
+  auto it = sockets_.find(s);
+  if (it == sockets_.end()) return;
+  it->second->gone = true;
+  it->second->sd.release();
+  sockets_.erase(it);
 }
 
 void CurlDriver::remove(CURL* easy) {
@@ -129,13 +132,8 @@ void CurlDriver::remove(CURL* easy) {
 int CurlDriver::onSocket(CURL*, curl_socket_t s, int what, void* selfPtr, void*) {
   auto* self = static_cast<CurlDriver*>(selfPtr);
   if (what == CURL_POLL_REMOVE) {
-    auto it = self->sockets_.find(s);
-    if (it != self->sockets_.end()) {
-      it->second->gone = true;
-      // libcurl closes the descriptor itself (onCloseSocket); only stop watching it.
-      it->second->sd.release();
-      self->sockets_.erase(it);
-    }
+    // libcurl closes the descriptor itself (onCloseSocket); only stop watching it.
+    self->unwatch(s);
     return 0;
   }
   auto& w = self->sockets_[s];

@@ -76,6 +76,21 @@ class RouterSettingsTest : public RouterPhoneTest {
     ASSERT_TRUE(driver.tap(page->controlPanel()->buttons().at(button)));
     settle();  // the panel slides away under the question
   }
+  // A band's radio switched off and applied (Apply, then yes to the restart): the router restarts.
+  void applyRadioOff(G band) {
+    page->edited(band)["f_enable"] = "0";
+    page->checkModified();
+    tapPanel(1);
+    tapAlert(1);
+    ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  }
+  // The router back and its tunnel up long after the restart's wait would have ended.
+  void routerBackLongAfter() {
+    advance(70);
+    tunnelUp();
+    for (int i = 0; i < 30; ++i) advance(10);
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  }
   // The router as it comes out of the box, with changes.
   void routerWith(const std::function<void(tessara::peers::router::RouterState&)>& change) {
     auto s = peer->state();
@@ -304,11 +319,7 @@ TEST_F(RouterSettingsTest, AfterAnApplyALeftPageReadsTheRouterNoMore) {
   auto list = std::make_shared<platform::ui::ViewController>();
   nav->setViewControllers({list, page}, false);
   settle();
-  page->edited(G::kWifi5)["f_enable"] = "0";
-  page->checkModified();
-  tapPanel(1);
-  tapAlert(1);
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(applyRadioOff(G::kWifi5));
   EXPECT_TRUE(page->isRebootTimerRunning());
   // Under its own detail page the wait goes on.
   ASSERT_TRUE(openRow<RouterSettingRemoteVC>(3, 0));
@@ -323,10 +334,7 @@ TEST_F(RouterSettingsTest, AfterAnApplyALeftPageReadsTheRouterNoMore) {
   EXPECT_FALSE(hub->routerDelegate());
   const size_t served = peer->pagesServed();
   // The router is back and its tunnel up long after the wait would have ended.
-  advance(70);
-  tunnelUp();
-  for (int i = 0; i < 30; ++i) advance(10);
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  routerBackLongAfter();
   EXPECT_EQ(peer->pagesServed(), served);
   EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandNone);
   EXPECT_FALSE(page->isRebootTimerRunning());
@@ -344,20 +352,13 @@ TEST_F(RouterSettingsTest, AfterAnApplyALeftPageReadsTheRouterNoMore) {
 TEST_F(RouterSettingsTest, AnotherPageOverItHoldsTheReadsUntilItIsBack) {
   startRouter();
   open();
-  page->edited(G::kWifi24)["f_enable"] = "0";
-  page->checkModified();
-  tapPanel(1);
-  tapAlert(1);
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(applyRadioOff(G::kWifi24));
   nav->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
   settle();
   EXPECT_FALSE(page->isRebootTimerRunning());
   EXPECT_FALSE(hub->routerDelegate());
   const size_t served = peer->pagesServed();
-  advance(70);
-  tunnelUp();
-  for (int i = 0; i < 30; ++i) advance(10);
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  routerBackLongAfter();
   EXPECT_EQ(peer->pagesServed(), served);
   EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandNone);
   nav->popToViewController(page, false);
@@ -452,11 +453,7 @@ TEST_F(RouterSettingsTest, CancelRestoresAndARefusedApplyKeepsEverything) {
 TEST_F(RouterSettingsTest, TryLaterWhenTheRouterDoesNotComeBack) {
   startRouter();
   open();
-  page->edited(G::kWifi5)["f_enable"] = "0";
-  page->checkModified();
-  tapPanel(1);
-  tapAlert(1);
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(applyRadioOff(G::kWifi5));
   peer.reset();  // the router never answers again
   platform::ui::testing::Driver driver(window);
   bool tryLater = false;

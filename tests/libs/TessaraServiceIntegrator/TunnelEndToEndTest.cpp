@@ -33,6 +33,33 @@ class IntegratorThroughRelay : public WorkerTest {
     loop().runUntilIdle();
     WorkerTest::TearDown();
   }
+  // A camera that sends `frames` small MJPEG pictures, reached only through the relay (its key in
+  // use: capability 0x200), as the cloud lists it: registration pending, its screen `media`; the
+  // worker has it.
+  std::shared_ptr<tessaraDevice> relayCamera(CameraPeer& camera, int frames) {
+    camera.setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=640x480\r\n");
+    std::vector<std::string> jpegs;
+    for (int i = 0; i < frames; ++i) jpegs.push_back(tessara::peers::camera::makeJpeg(160, 120, i));
+    camera.setJpegFrames(jpegs, 0);
+    camera.setFrameInterval(std::chrono::milliseconds(20));
+    tcpRelay(1, camera.http().port(), 0x200);
+    infoReply("mac=001122AABBCC&caps=512&intip=" + address(5) + "&lhttp=9");
+    auto d = tessaraDevice::initWithDict(Value{{"tessara_id", kNo},
+                                               {"mac", kMacShown},
+                                               {"device_model", "TC-5020"},
+                                               {"online", "1"},
+                                               {"auth_key", kKey},
+                                               {"signal_addr", signalling_->address()},
+                                               {"password", camera.options().password},
+                                               {"features", {302}}});
+    d->findDeviceType("CAMERA");
+    d->device_cap = tessaraDevice::kCapRegistrationPending;
+    d->delegate = media;
+    integrator->loginResult().push_back(d);
+    EXPECT_EQ(integrator->theWorker()->addDevice(kNo, kKey, signalling_->address()), 0);
+    return d;
+  }
+
   std::shared_ptr<TessaraServiceIntegrator> integrator;
   std::shared_ptr<MediaDelegate> media = std::make_shared<MediaDelegate>();
 };
@@ -41,28 +68,8 @@ TEST_F(IntegratorThroughRelay, VideoAskedBeforeTheTunnelArrivesThroughTheRelay) 
   ASSERT_NE(integrator->theWorker(), nullptr);
   ASSERT_NE(integrator->logModule(), nullptr);
   CameraPeer camera({});
-  camera.setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=640x480\r\n");
-  std::vector<std::string> frames;
-  for (int i = 0; i < 4; ++i) frames.push_back(tessara::peers::camera::makeJpeg(160, 120, i));
-  camera.setJpegFrames(frames, 0);
-  camera.setFrameInterval(std::chrono::milliseconds(20));
-  // Not on the local network: the relay is the only path; the key is in use (capability 0x200).
-  tcpRelay(1, camera.http().port(), 0x200);
-  infoReply("mac=001122AABBCC&caps=512&intip=" + address(5) + "&lhttp=9");
-
-  auto d = tessaraDevice::initWithDict(Value{{"tessara_id", kNo},
-                                             {"mac", kMacShown},
-                                             {"device_model", "TC-5020"},
-                                             {"online", "1"},
-                                             {"auth_key", kKey},
-                                             {"signal_addr", signalling_->address()},
-                                             {"password", camera.options().password},
-                                             {"features", {302}}});
-  d->findDeviceType("CAMERA");
-  d->device_cap = tessaraDevice::kCapRegistrationPending;
-  d->delegate = media;
-  integrator->loginResult().push_back(d);
-  ASSERT_EQ(integrator->theWorker()->addDevice(kNo, kKey, signalling_->address()), 0);
+  // Not on the local network: the relay is the only path.
+  auto d = relayCamera(camera, 4);
 
   ASSERT_TRUE(integrator->camStartVideo(kNo, std::string("480P")));
   EXPECT_EQ(d->cmdQueue, Value::array({"480P", 5}));
@@ -92,25 +99,8 @@ TEST_F(IntegratorThroughRelay, VideoAskedBeforeTheTunnelArrivesThroughTheRelay) 
 // screen that opens it again hears no old failure, and its tunnel comes up through the relay.
 TEST_F(IntegratorThroughRelay, ACameraClosedBeforeItsRelayFailureWasAnsweredOpensAgain) {
   CameraPeer camera({});
-  camera.setStreamInfo("vprofilenum=1\r\nvprofile1=MJPEG\r\nvprofileurl1=/video/mjpg.cgi\r\nvprofileres1=640x480\r\n");
-  camera.setJpegFrames({tessara::peers::camera::makeJpeg(160, 120, 0), tessara::peers::camera::makeJpeg(160, 120, 1)}, 0);
-  camera.setFrameInterval(std::chrono::milliseconds(20));
   for (int i = 0; i < 3; ++i) signalling_->push("/tssmw.php", kNo, {.body = "FAIL", .encoded = true});
-  tcpRelay(1, camera.http().port(), 0x200);
-  infoReply("mac=001122AABBCC&caps=512&intip=" + address(5) + "&lhttp=9");
-  auto d = tessaraDevice::initWithDict(Value{{"tessara_id", kNo},
-                                             {"mac", kMacShown},
-                                             {"device_model", "TC-5020"},
-                                             {"online", "1"},
-                                             {"auth_key", kKey},
-                                             {"signal_addr", signalling_->address()},
-                                             {"password", camera.options().password},
-                                             {"features", {302}}});
-  d->findDeviceType("CAMERA");
-  d->device_cap = tessaraDevice::kCapRegistrationPending;
-  d->delegate = media;
-  integrator->loginResult().push_back(d);
-  ASSERT_EQ(integrator->theWorker()->addDevice(kNo, kKey, signalling_->address()), 0);
+  auto d = relayCamera(camera, 2);
   ASSERT_TRUE(waitFor([&] { return d->device_cap >= 0; }));
 
   ASSERT_TRUE(integrator->camStartVideo(kNo, std::string("480P")));

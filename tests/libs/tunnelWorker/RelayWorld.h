@@ -80,6 +80,13 @@ class WorkerTest : public VirtualClockTest {
   relaypeer::RelayTcpServer& tcpRelay(int n, uint16_t targetPort, uint64_t caps, bool standing = true,
                                       relaypeer::RelayTcpServer::Fault fault = relaypeer::RelayTcpServer::Fault::None,
                                       bool hold = false) {
+    return tcpRelayFor(kNo, n, targetPort, caps, standing, fault, hold);
+  }
+  // The same for the device numbered `no`.
+  relaypeer::RelayTcpServer& tcpRelayFor(const std::string& no, int n, uint16_t targetPort, uint64_t caps,
+                                         bool standing = true,
+                                         relaypeer::RelayTcpServer::Fault fault = relaypeer::RelayTcpServer::Fault::None,
+                                         bool hold = false) {
     relaypeer::RelayTcpServer::Options o;
     o.peerId = did(n);
     o.targetPort = targetPort;
@@ -95,9 +102,9 @@ class WorkerTest : public VirtualClockTest {
     reply.encoded = true;
     reply.hold = hold;
     if (standing)
-      signalling_->setStanding("/tssmw.php", kNo, reply);
+      signalling_->setStanding("/tssmw.php", no, reply);
     else
-      signalling_->push("/tssmw.php", kNo, reply);
+      signalling_->push("/tssmw.php", no, reply);
     return r;
   }
   relaypeer::RelayHttpServer& httpRelay(int n, uint16_t targetPort, uint64_t caps) {

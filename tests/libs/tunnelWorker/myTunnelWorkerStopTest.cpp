@@ -9,7 +9,6 @@ namespace {
 
 using namespace workertest;
 using relaypeer::RelayTcpServer;
-using tessara::peers::SignallingPeer;
 
 constexpr const char* kA = "TS012346";
 constexpr const char* kB = "TS012347";
@@ -38,22 +37,7 @@ class MidWayWorld : public WorkerTest {
   // the next one only.
   RelayTcpServer& relayFor(const std::string& no, int n, bool standing, bool hold = false,
                            RelayTcpServer::Fault fault = RelayTcpServer::Fault::None) {
-    RelayTcpServer::Options o;
-    o.peerId = did(n);
-    o.targetPort = behind_->port();
-    o.fault = fault;
-    o.faultySessions = fault == RelayTcpServer::Fault::None ? 0 : 1000;
-    tcpRelays_.push_back(std::make_unique<RelayTcpServer>(o));
-    auto& r = *tcpRelays_.back();
-    SignallingPeer::Reply reply;
-    reply.body = SignallingPeer::triggerReply("127.0.0.1", did(n), bid(n), r.controlPort(), r.dataPort(), kToken);
-    reply.encoded = true;
-    reply.hold = hold;
-    if (standing)
-      signalling_->setStanding("/tssmw.php", no, reply);
-    else
-      signalling_->push("/tssmw.php", no, reply);
-    return r;
+    return tcpRelayFor(no, n, behind_->port(), 0, standing, fault, hold);
   }
   // The first request of the device meets the stage's trouble; the device's later ones meet relay
   // n, which behaves.
