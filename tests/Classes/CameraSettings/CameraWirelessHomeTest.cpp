@@ -11,6 +11,7 @@
 #include "Classes/UIKit/WirelessListCell.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
+#include "peers/relay/RelayTcpServer.h"
 #include "platform/foundation/Settings.h"
 
 namespace devicetests {
@@ -176,6 +177,7 @@ TEST_P(CameraWirelessHome, ConfirmedMoveReachesTheCameraAndReturnsToTheList) {
   auto page = openWireless(false);
   ASSERT_NE(page, nullptr);
   const int writesBefore = cam().wirelessWrites();
+  const int tunnelsEnded = home()->cameraRelay().endedTunnels();
   ASSERT_TRUE(driver->selectRow(page->tableView(), IndexPath::forRow(rowOf(*page, "Office"), 1)));
   settle();
   auto field = alertField();
@@ -198,6 +200,8 @@ TEST_P(CameraWirelessHome, ConfirmedMoveReachesTheCameraAndReturnsToTheList) {
   ASSERT_TRUE(waitFor([&] { return isListRefreshPending; }));
   EXPECT_TRUE(hub->isDeviceProgressingWithMac(1, mac()));
   EXPECT_EQ(hub->getExistedCamDelegate(key), nullptr);
+  EXPECT_TRUE(waitFor([&] { return home()->cameraRelay().endedTunnels() > tunnelsEnded; }))
+      << "the camera's tunnel closed at the relay";
   settle();
   if (tablet()) {
     EXPECT_EQ(nav()->viewControllers().size(), 1u);

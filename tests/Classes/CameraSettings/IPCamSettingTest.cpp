@@ -6,6 +6,8 @@
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace {
 
@@ -291,6 +293,51 @@ TEST_F(HubTestBase, RefusedSnapshotLeavesNoPhotoAwaited) {
   page->takeSnapshotAsPhoto();
   EXPECT_FALSE(page->isChangingDeviceImage());
   EXPECT_FALSE(hub->isShowProgressHUD());
+}
+
+// A chime request the hub refuses (no camera to take it) puts no display up: no answer would come
+// to take it down before the hub's time-out.
+TEST_F(HubTestBase, RefusedChimeRequestPutsNoDisplayUp) {
+  startHub(false);
+  auto page = std::make_shared<IPCamSetting>();
+  page->setPageArguments(Value{{"infoDict",
+                                {{"korvono", "B0:C5:54:00:00:09"}, {"mac", "B0:C5:54:00:00:09"}, {"feature", {"LULLABY"}}}}});
+  auto sw = std::make_shared<platform::ui::Switch>();
+  sw->setTag(IPCamSetting::kRowChime);
+  sw->setOn(false);
+  page->onSwitchToggled(*sw);
+  EXPECT_FALSE(hub->isShowProgressHUD());
+  EXPECT_FALSE(page->isTiming()) << "the chime is no apply";
+}
+
+// A Z17 camera has no time zone page: its time zone row shows the zone but opens nothing.
+TEST_P(IPCamSettingTest, Z17TimeZoneRowOpensNothing) {
+  registerCameraSettingsPages();
+  auto page = std::dynamic_pointer_cast<IPCamSetting>(HubPages::make("IPCamSetting"));
+  ASSERT_NE(page, nullptr);
+  page->setPageArguments(Value{{"nibName", "IPCamSetting"},
+                               {"infoDict", {{"korvono", "T1"}, {"mac", "B0:C5:54:00:00:01"}, {"name", "Hall"},
+                                             {"feature", {"Z17", "LED"}}}}});
+  auto nav = tablet() ? std::static_pointer_cast<platform::ui::NavigationController>(
+                            hub->mainRootController()->splitViewController()->contentNavController())
+                      : std::static_pointer_cast<platform::ui::NavigationController>(hub->mainNavigationController());
+  nav->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  IPCamSettingData r;
+  r.timeZone_isSetting = true;
+  r.timeZone_index = 120;
+  page->setCamSettingData(r);
+  page->setCamSettingModifyData(r);
+  page->parseAllThings();
+  page->table()->reloadData();
+  window->layoutIfNeeded();
+  const int64_t tz = page->sectionOf("IPCAMSETVC_TITLE_SECTION_TIMEZONE");
+  ASSERT_GE(tz, 0);
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.selectRow(page->table(), platform::ui::IndexPath::forRow(0, tz))) << driver.lastError();
+  platform::RunLoop::main().advanceSeconds(1);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(nav->topViewController(), page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, IPCamSettingTest, ::testing::Bool(), idiomName);
