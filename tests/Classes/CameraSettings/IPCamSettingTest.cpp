@@ -2,6 +2,7 @@
 // type (the hub's call, not the dictionary's shape), the sections a record and the feature lists
 // give, the name rules, and a refused snapshot that leaves the photo unawaited.
 #include "Classes/CameraSettings/IPCamSetting.h"
+#include "Classes/CameraSettings/UITableViewSnapshotCell.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
@@ -15,7 +16,11 @@ using platform::Value;
 
 struct Bar : PageCTLDelegate {
   std::vector<int64_t> pages;
-  void setSegmentEnable(bool, int64_t page, platform::ui::ViewController&) override { pages.push_back(page); }
+  std::vector<bool> enabled;
+  void setSegmentEnable(bool on, int64_t page, platform::ui::ViewController&) override {
+    pages.push_back(page);
+    enabled.push_back(on);
+  }
   void jumpToPage(int64_t, bool, platform::ui::ViewController&) override {}
 };
 
@@ -308,6 +313,44 @@ TEST_F(HubTestBase, RefusedChimeRequestPutsNoDisplayUp) {
   page->onSwitchToggled(*sw);
   EXPECT_FALSE(hub->isShowProgressHUD());
   EXPECT_FALSE(page->isTiming()) << "the chime is no apply";
+}
+
+// A new name nothing confirms: the page bar stays off for the page's minute of waiting and comes
+// back at its end. (Here the camera is not connected, so nothing answers; a connected camera that
+// stays silent is given up by its connection sooner, which ends the wait as well.)
+TEST_P(IPCamSettingTest, UnconfirmedNameGivesTheBarBackAfterAMinute) {
+  if (!tablet()) GTEST_SKIP() << "the page bar is the tablet's";
+  registerCameraSettingsPages();
+  auto page = std::dynamic_pointer_cast<IPCamSetting>(HubPages::make("IPCamSetting"));
+  ASSERT_NE(page, nullptr);
+  page->setPageArguments(
+      Value{{"nibName", "IPCamSetting_iPad"}, {"infoDict", {{"korvono", "T1"}, {"mac", "B0:C5:54:00:00:01"}, {"name", "Hall"}}}});
+  auto bar = std::make_shared<Bar>();
+  page->setPageCTLDelegate(bar);
+  hub->mainRootController()->splitViewController()->contentNavController()->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  window->layoutIfNeeded();
+  platform::ui::testing::Driver driver(window);
+  auto cell = std::dynamic_pointer_cast<UITableViewSnapshotCell>(page->table()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell && cell->tfDeviceName);
+  ASSERT_TRUE(driver.focus(cell->tfDeviceName));
+  cell->tfDeviceName->setText("");
+  driver.typeText(cell->tfDeviceName, "Porch-9");
+  ASSERT_TRUE(driver.pressReturn(cell->tfDeviceName));
+  ASSERT_TRUE(page->isTiming());
+  ASSERT_FALSE(bar->enabled.empty());
+  EXPECT_FALSE(bar->enabled.back());
+  bar->enabled.clear();
+  platform::RunLoop::main().advanceSeconds(59);
+  platform::RunLoop::main().runUntilIdle();
+  for (bool on : bar->enabled) EXPECT_FALSE(on) << "the bar came back before the minute";
+  EXPECT_TRUE(page->isTiming());
+  platform::RunLoop::main().advanceSeconds(1.5);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(page->isTiming());
+  ASSERT_FALSE(bar->enabled.empty());
+  EXPECT_TRUE(bar->enabled.back());
+  EXPECT_EQ(bar->pages.back(), 3);
 }
 
 // A Z17 camera has no time zone page: its time zone row shows the zone but opens nothing.
