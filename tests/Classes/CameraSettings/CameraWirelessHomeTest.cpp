@@ -358,9 +358,17 @@ TEST_P(CameraWirelessHome, EmailAppliedWithTheAccountAsReceiverAndReadBack) {
   nav()->pushViewController(page, false);
   settle();
   // Nothing modified: Apply sends nothing.
+  auto mailWrites = [&] {
+    size_t n = 0;
+    for (const auto& r : home()->camera().http().requests())
+      n += r.method == "POST" && r.path == "/cgi/admin/adv_snapshot_cont.cgi";
+    return n;
+  };
+  const size_t writesBefore = mailWrites();
   page->onPanelClick(platform::localizedString("UI_BTN_APPLY"));
   settle();
   EXPECT_FALSE(hub->isShowProgressHUD());
+  EXPECT_EQ(mailWrites(), writesBefore) << "nothing reached the camera";
   if (!page->modifiedData().EMAIL_smtpEnable1) {
     ASSERT_TRUE(driver->toggleSwitch(page->enableSwitch()));
   }
@@ -377,6 +385,7 @@ TEST_P(CameraWirelessHome, EmailAppliedWithTheAccountAsReceiverAndReadBack) {
   ASSERT_TRUE(driver->tap(page->controlPanel()->buttons().back()));
   ASSERT_TRUE(waitFor([&] { return field(cam().mail(), "sender1") == sender; }))
       << ::testing::PrintToString(cam().mail());
+  EXPECT_GT(mailWrites(), writesBefore) << "the apply is the write counted above";
   const auto mail = cam().mail();
   EXPECT_EQ(field(mail, "smtpServer1"), "mail.home.example");
   EXPECT_EQ(field(mail, "smtpPort1"), "2525");
