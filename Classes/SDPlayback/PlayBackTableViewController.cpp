@@ -174,7 +174,6 @@ void PlayBackTableViewController::viewDidLoad() {
       if (auto s = weak.lock()) ((*s).*action)();
     };
   };
-  navigationItem().setTitle(L("PLAYBACK_TABLE_TITLE"));
   restoreBarButtons();
   pathlv_ = 0;
   sdObj_ = std::make_shared<SDCard>();
@@ -218,6 +217,7 @@ void PlayBackTableViewController::viewDidLoad() {
 
 void PlayBackTableViewController::restoreBarButtons() {
   std::weak_ptr<PlayBackTableViewController> weak = self();
+  navigationItem().setTitle(L("PLAYBACK_TABLE_TITLE"));
   navigationItem().setHidesBackButton(true);
   navigationItem().setLeftBarButtonItem(
       UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
@@ -687,6 +687,9 @@ void PlayBackTableViewController::deleteClicked() {
   mainTable->setAllowsSelectionDuringEditing(true);
   mainTable->setAllowsMultipleSelection(true);
   settingButton->setEnabled(false);
+  // Cancel and Done take the bar: the title leaves room for them (a phone's bar would cut it) and
+  // comes back with the back button.
+  navigationItem().setTitle("");
   std::weak_ptr<PlayBackTableViewController> weak = self();
   navigationItem().setLeftBarButtonItem(
       UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle(L("UI_BTN_CANCEL"), this, [weak](Control&) {

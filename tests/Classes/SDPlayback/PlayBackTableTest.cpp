@@ -413,6 +413,8 @@ TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
   ASSERT_TRUE(driver->tap(list->deleteButton));
   ASSERT_TRUE(list->isDeleteMode());
   EXPECT_FALSE(list->settingButton->isEnabled());
+  // Cancel and Done in the bar, the title out of their way.
+  EXPECT_EQ(list->navigationItem().title(), "");
   EXPECT_EQ(rows(*list), (V{L("PLAYBACK_TABLE_SELECT_ALL"), "b.mp4", "a.mp4"}));
   // One by one up to all: the select-all row follows.
   ASSERT_TRUE(tapRow(*list, 1));
@@ -442,6 +444,8 @@ TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
   ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
   ASSERT_TRUE(answer("UI_BTN_YES"));
   EXPECT_FALSE(list->isDeleteMode());
+  EXPECT_EQ(list->navigationItem().title(), L("PLAYBACK_TABLE_TITLE"));
+  EXPECT_TRUE(list->settingButton->isEnabled());
   ASSERT_TRUE(waitFor([&] { return deletes() == before + 1 && !list->isDeleting() && list->hasListing(); }));
   const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
   ASSERT_TRUE(del);
