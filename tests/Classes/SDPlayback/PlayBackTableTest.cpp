@@ -656,7 +656,8 @@ TEST_F(PlayBackTable, AStatusReadMadeElsewhereWhileTheCardFormatsIsNoFormatsAnsw
   settings->setCard(card);
   auto list = openList(false);
   ASSERT_TRUE(list);
-  ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); }));
+  // The card's state alert, and the camera has had the opening listing.
+  ASSERT_TRUE(waitFor([&] { return driver->hasAlert() && asked("/config/sdcard_list.cgi") >= 1; }));
   // The camera takes its time over the format.
   camera->http().misbehave("/config/sdcard_format.cgi", HttpPeer::Fault{.kind = HttpPeer::Misbehaviour::Stall});
   ASSERT_TRUE(answer("UI_BTN_FORMAT"));
