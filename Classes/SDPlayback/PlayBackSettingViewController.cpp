@@ -461,12 +461,15 @@ void SDFormatSettingViewController::onCameraDidReceiveData(const CameraResponseD
   Value others;
   if (!readAnswer(data, event, type, others)) return;
   if (event == kEvConfigAnswer) {
-    // The recorder group read back after the write confirms it.
-    if (type != "RECORDER") return;
-    Value confirmed = others.contains("RECORDER") && others.at("RECORDER").is_object() ? others.at("RECORDER") : *pending_;
-    if (sdObj_) sdObj_->setRecorder(confirmed);
+    // The recorder group read back after the write: the camera took the choice when it holds it.
+    // One that still holds the old value did not, which is no success; the record keeps what the
+    // camera holds either way.
+    if (type != "RECORDER" || !others.contains("RECORDER") || !others.at("RECORDER").is_object()) return;
+    const Value& back = others.at("RECORDER");
+    const bool took = back.contains("recycle") && platform::boolValue(back.at("recycle")) == tempContinue_;
+    if (sdObj_) sdObj_->setRecorder(back);
     pending_.reset();
-    finishLoadingAnimationSuccess(true);
+    finishLoadingAnimationSuccess(took);
     return;
   }
   if (isErrorEvent(event)) {

@@ -8,8 +8,9 @@
 // error mark.
 //
 // Both pages share the list's SDCard record. The when-full page writes its choice into the record
-// only once the camera confirmed it (the recorder group read back); a request the hub refuses is
-// reported and the page stays with the choice still to apply.
+// only once the camera confirmed it (the recorder group read back holding it: a read-back with the
+// old value ends with the error mark, the record holding the camera's value); a request the hub
+// refuses is reported and the page stays with the choice still to apply.
 #include <memory>
 #include <optional>
 

@@ -880,6 +880,32 @@ TEST_F(PlayBackSettings, WhenFullFailedAtTheCameraKeepsItsValueAndLeavesWithTheE
   EXPECT_EQ(row->detailLabel->text(), L("PLAYBACK_SETTING_CELL2_SUB_CONTINUE"));
 }
 
+TEST_F(PlayBackSettings, WhenFullTheCameraDidNotTakeEndsWithTheErrorMark) {
+  auto page = openSettings();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitFor([&] { return page->sdObj()->recorder().contains("recycle"); }));
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1}));
+  platform::RunLoop::main().advanceSeconds(1);
+  auto full = std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(driver->selectRow(full->table(), {0, 1}));
+  // The camera answers the write but keeps recording when full: its read-back says so.
+  settings->setRecorderKeepsOnWrite({"recycle"});
+  ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem()));
+  ASSERT_TRUE(waitLong([&] { return full->finishMark().has_value(); }));
+  EXPECT_EQ(full->finishMark(), "error");
+  bool posted = false;
+  for (const auto& r : camera->http().requests())
+    if (r.path == "/cgi/admin/recorder.cgi" && r.method != "GET" && r.authorized) posted = true;
+  EXPECT_TRUE(posted) << "the choice was written";
+  EXPECT_EQ(platform::stringValue(page->sdObj()->recorder(), "recycle"), "1");
+  platform::RunLoop::main().advanceSeconds(2.1);
+  EXPECT_EQ(nav->topViewController(), page);
+  auto row = std::dynamic_pointer_cast<DeviceListViewCell>(page->table()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(row && row->detailLabel);
+  EXPECT_EQ(row->detailLabel->text(), L("PLAYBACK_SETTING_CELL2_SUB_CONTINUE"));
+}
+
 // The card settings page fed by hand, as the hub passes answers: the whole configuration, its
 // "TYPE" naming the group that came.
 class PlayBackSettingsByHand : public PlayBackTable {
