@@ -169,7 +169,7 @@ check "the introduction leads to the pairing list with the camera" 'line_of loca
 check "the volume page lists the router's volume" 'line_of local-recording-volume | grep -q "(TSDEMO02) with vol-1 picked"'
 check "the trigger page lists the detections read from the camera" 'line_of local-recording-triggers | grep -q "read from the camera: [^,]"'
 check "done paired the camera again and showed the success page" 'line_of local-recording-done | grep -q "success page" && [ "$(grep -c "^camera: POST /localrecording/setconf.cgi" "$folder/home.log")" -ge 2 ]'
-check "the success page leads to the local tab bar" 'line_of local-recording-success | grep -q "local tab bar again"'
+check "the success page leads to the local tab bar with the router's recordings" 'line_of local-recording-success | grep -Eq "local tab bar again, on the paired .*timeline from the router \([0-9]+ rows, [1-9][0-9]* recording bars"'
 check "the sign-out shows the sign-in page in the cloud tab" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
 check "the list line names the three devices" 'line_of list | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
