@@ -274,6 +274,30 @@ TEST(WifiKeyRule, TypedNetworkOverBluetoothLE) {
   }
 }
 
+// The form's cipher follows the security choice: WEP and open networks have none, a WPA choice
+// keeps the cipher chosen for WPA before and takes AES otherwise; the rows show it.
+TEST(ManualEntryForm, TheCipherFollowsTheSecurityChoice) {
+  auto form = CustomWiFiSettingTableViewCtrler::initWithDoneHandler(nullptr);
+  auto table = form->tableView();
+  auto sectionsAndCipher = [&] {
+    return std::make_pair(form->numberOfSectionsInTableView(*table), form->cipherIndex());
+  };
+  using R = std::pair<int64_t, std::optional<size_t>>;
+  EXPECT_EQ(sectionsAndCipher(), R(4, 0));  // WPA2-PSK with AES at first
+  form->chooseCipher(1);
+  form->chooseSecurity(2);  // WPA-PSK after TKIP keeps TKIP
+  EXPECT_EQ(sectionsAndCipher(), R(4, 1));
+  form->chooseSecurity(1);  // WEP: no cipher row
+  EXPECT_EQ(sectionsAndCipher(), R(3, std::nullopt));
+  form->chooseCipher(1);
+  EXPECT_EQ(form->cipherIndex(), std::nullopt);
+  form->chooseSecurity(3);  // WPA2-PSK after WEP takes AES
+  EXPECT_EQ(sectionsAndCipher(), R(4, 0));
+  EXPECT_EQ(form->numberOfRowsInSection(*table, 2), 2);
+  form->chooseSecurity(0);  // open: name and security only
+  EXPECT_EQ(sectionsAndCipher(), R(2, std::nullopt));
+}
+
 TEST(WirelessListCellSignal, FourStepsAt60And70And80) {
   const std::pair<uint64_t, const char*> cases[] = {
       {0, "wifi_signal_lower_icon"},   {60, "wifi_signal_lower_icon"},  {61, "wifi_signal_low_icon"},
@@ -460,15 +484,18 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
   const size_t writesBefore = peripheral->count("W ");
   struct Case {
     size_t security;
+    std::optional<size_t> cipher;  // none: as the security choice leaves it
     const char* typed;
     uint64_t secu, enc;
     const char* handed;
   };
   // An open network hands no key even when one was typed before the choice.
-  const Case cases[] = {{0, "left-over", 0, 0, ""},
-                        {1, "wepky", 1, 1, "wepky"},
-                        {2, "wpa-key-12", 2, 3, "wpa-key-12"},
-                        {3, "wpa2-key-12", 5, 2, "wpa2-key-12"}};
+  const Case cases[] = {{0, std::nullopt, "left-over", 0, 0, ""},
+                        {1, std::nullopt, "wepky", 1, 1, "wepky"},
+                        {2, std::nullopt, "wpa-key-12", 2, 2, "wpa-key-12"},
+                        {2, 1, "wpa-key-12", 2, 3, "wpa-key-12"},
+                        {3, 1, "wpa2-key-12", 5, 3, "wpa2-key-12"},
+                        {3, std::nullopt, "wpa2-key-12", 5, 2, "wpa2-key-12"}};
   auto d = driver();
   for (const auto& k : cases) {
     SCOPED_TRACE(k.security);
@@ -480,6 +507,7 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
     d.typeText(form->ssidField(), "Typed Net");
     d.typeText(form->passwordField(), k.typed);
     form->chooseSecurity(k.security);
+    if (k.cipher) form->chooseCipher(*k.cipher);
     ASSERT_TRUE(d.tapBarButton(form->navigationItem().rightBarButtonItem())) << d.lastError();
     advance(1);
     ASSERT_TRUE(handed) << d.alertMessage();
@@ -504,9 +532,13 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
 TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
   struct Case {
     size_t security;
+    std::optional<size_t> cipher;
     const char *key, *s, *e;
   };
-  const Case cases[] = {{0, "", "5", "4"}, {1, "wepky", "5", "4"}, {2, "wpa-key-12", "3", "3"}, {3, "wpa2-key-12", "4", "2"}};
+  const Case cases[] = {{0, std::nullopt, "", "5", "4"},
+                        {1, std::nullopt, "wepky", "5", "4"},
+                        {2, 1, "wpa-key-12", "3", "3"},
+                        {3, std::nullopt, "wpa2-key-12", "4", "2"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.security);
     setPhoneSSID(kHome);
@@ -523,6 +555,7 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
     auto d = driver();
     d.typeText(manual->ssidField(), "Hidden Net");
     manual->chooseSecurity(k.security);
+    if (k.cipher) manual->chooseCipher(*k.cipher);
     if (*k.key) d.typeText(manual->passwordField(), k.key);
     ASSERT_TRUE(d.tapBarButton(manual->navigationItem().rightBarButtonItem())) << d.lastError();
     ASSERT_TRUE(pump([&] { return peripheral->count("W A101") > 0; }, 30)) << d.alertMessage();
