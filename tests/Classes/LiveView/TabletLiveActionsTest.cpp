@@ -35,6 +35,7 @@ class TabletLiveActionsTest : public HubTestBase {
   void SetUp() override { startHub(true); }
   void TearDown() override {
     platform::media::setRecordPermissionResponder(nullptr);
+    IPCamLiveVC::setFreeSpaceForTesting(std::nullopt);
     HubTestBase::TearDown();
   }
   std::shared_ptr<IPCamLiveVC> make(int64_t mode, const Value& info = camera()) {
@@ -214,6 +215,34 @@ TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
   EXPECT_EQ(driver.alertMessage(), platform::localizedString("OVER_RECORDING_ALERT_MSG"));
   page->applyRecordingEvent(257);
   EXPECT_FALSE(page->isRecording());
+}
+
+// A recording needs 150 MiB free, counted to the byte: one byte short is the capacity alert and no
+// recording; exactly the limit starts the phone's movie writer under its 180 s limit.
+TEST_F(TabletLiveActionsTest, RecordingNeedsItsFreeSpaceToTheByte) {
+  platform::ui::testing::Driver driver(window);
+  auto page = make(1);
+  window->setRootViewController(page);
+  showFrame(*page);
+  page->_ptzButtonMRecording->setEnabled(true);
+  IPCamLiveVC::setFreeSpaceForTesting(IPCamLiveVC::kRecordingMinFreeBytes - 1);
+  page->doStartStopLiveViewRecording(nullptr);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(driver.alertMessage(), platform::localizedString("CAPACITY_ALERT_MSG"));
+  EXPECT_FALSE(page->recordingTimerRunning());
+  EXPECT_TRUE(page->_ptzButtonMRecording->isEnabled()) << "no start was asked for";
+  advance(1);
+  EXPECT_FALSE(page->isRecording());
+  resetPresenter();
+
+  IPCamLiveVC::setFreeSpaceForTesting(IPCamLiveVC::kRecordingMinFreeBytes);
+  page->doStartStopLiveViewRecording(nullptr);
+  EXPECT_TRUE(page->recordingTimerRunning());
+  EXPECT_FALSE(driver.hasAlert()) << driver.alertMessage();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return page->isRecording(); }, std::chrono::seconds(10)))
+      << "the movie writer reported its start";
+  page->doStartStopLiveViewRecording(nullptr);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !page->isRecording(); }, std::chrono::seconds(10)));
 }
 
 TEST_F(TabletLiveActionsTest, OverlayLayoutsAndAutoHideDelays) {
