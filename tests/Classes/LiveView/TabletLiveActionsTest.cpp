@@ -196,11 +196,14 @@ TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
   EXPECT_FALSE(page->_ptzButtonInfo->isEnabled());
   EXPECT_TRUE(page->_ptzButtonSpeaker->isEnabled()) << "the camera speaker stays usable";
   ASSERT_TRUE(page->_recordingTime);
+  ASSERT_TRUE(page->_recordingIndicatorFrame);
+  EXPECT_FALSE(page->_recordingIndicatorFrame->isHidden()) << "the recording display shows";
   advance(65);
   EXPECT_EQ(page->_recordingTime->text(), "1:05");
-  // The writer fails: unlocked, the limit cancelled, the failure said.
+  // The writer fails: unlocked, the limit cancelled, the display gone, the failure said.
   page->applyRecordingEvent(258);
   EXPECT_FALSE(page->isRecording());
+  EXPECT_TRUE(page->_recordingIndicatorFrame->isHidden());
   EXPECT_FALSE(page->recordingTimerRunning());
   EXPECT_TRUE(page->_ptzButtonInfo->isEnabled());
   EXPECT_EQ(driver.alertMessage(), platform::localizedString("RECORDING_FAIL_MSG"));
@@ -208,6 +211,8 @@ TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
   // A new recording gets its whole 180 s: the first one's limit cannot cut it short.
   page->doStartStopLiveViewRecording(nullptr);
   page->applyRecordingEvent(256);
+  EXPECT_FALSE(page->_recordingIndicatorFrame->isHidden());
+  EXPECT_EQ(page->_recordingTime->text(), "0:00") << "the new recording counts from 0";
   advance(179);
   EXPECT_TRUE(page->isRecording());
   EXPECT_FALSE(driver.hasAlert());
@@ -215,6 +220,7 @@ TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
   EXPECT_EQ(driver.alertMessage(), platform::localizedString("OVER_RECORDING_ALERT_MSG"));
   page->applyRecordingEvent(257);
   EXPECT_FALSE(page->isRecording());
+  EXPECT_TRUE(page->_recordingIndicatorFrame->isHidden());
 }
 
 // A recording needs 150 MiB free, counted to the byte: one byte short is the capacity alert and no
