@@ -53,14 +53,16 @@ class TabletLivePeerTest : public HubTestBase {
     q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
       return kind == 1 ? Value::array({304, 12}) : Value::array();
     };
-    q.featureArray = [privacy](const Value& codes, const std::string&, int64_t, const std::string&) {
+    q.featureArray = [privacy, fisheye = fisheye_](const Value& codes, const std::string&, int64_t,
+                                                   const std::string&) {
       Value out = Value::array();
       for (const auto& c : codes)
         if (platform::intValue(c) == 304) {
           out.push_back("GANTO");
           out.push_back("STATUS");
-          for (const char* f : {"MUSIC", "IR", "WLED", "FISHEYE"}) out.push_back(f);
+          for (const char* f : {"MUSIC", "IR", "WLED"}) out.push_back(f);
           if (privacy) out.push_back("PRIVACY");
+          if (fisheye) out.push_back("FISHEYE");
         } else if (platform::intValue(c) == 12) {
           out.push_back("PTZ");
         }
@@ -125,6 +127,8 @@ class TabletLivePeerTest : public HubTestBase {
             {"mute", p._ptzButtonMute},          {"speaker", p._ptzButtonSpeaker}, {"brightness", p._ptzButtonBrightness}};
   }
 
+  // The camera's firmware lists the fisheye view modes (its configuration read takes longer).
+  bool fisheye_ = false;
   std::unique_ptr<tessara::peers::CameraPeer> cam_;
   std::unique_ptr<tessara::peers::CameraSettingsPeer> settings_;
   std::shared_ptr<IPCamLiveVC> page_;
@@ -302,6 +306,7 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
 // The sub menus', lullaby panel's and SD-card list's answers become the camera's requests; the
 // resolution already in use asks for nothing, another one asks for the video again.
 TEST_F(TabletLivePeerTest, PanelAnswersBecomeTheCamerasRequests) {
+  fisheye_ = true;
   startCamera();
   openPage();
   ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0; }));
