@@ -216,6 +216,7 @@ for step in sdclips camsettings camsettings-timezone camsettings-activearea cams
   check "the tablet's $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the tablet's full screen streams and saves a snapshot into the album" 'echo "$out" | grep -- "-fullscreen.png" | grep -Eq "a decoded [0-9]+x[0-9]+ frame under its toolbar; its snapshot was saved to the album as [^ ]+\.png"'
+check "the full screen's snapshot is a picture in the run's album folder" 'snap=$(echo "$out" | grep -- "-fullscreen.png" | grep -o "saved to the album as [^ ]*\.png" | sed "s/.* as //"); [ -n "$snap" ] && is_png "$folder/PhotoAlbum/$snap"'
 check "back from full screen the page beside the list streams again" 'echo "$out" | grep -- "-fullscreen-back.png" | grep -q "took the stream back"'
 check "the tablet opens the camera settings from the page bar" 'echo "$out" | grep -- "-camsettings.png" | grep -q "from the live page.s page bar, sections .*More Settings"'
 check "the tablet's active area lies over the camera's live snapshot" 'echo "$out" | grep -- "-camsettings-activearea.png" | grep -q "motion area over its live snapshot (320x240), a 5x5 grid with 3 cells on"'
