@@ -235,6 +235,12 @@ void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const s
 }
 
 void TessaraGlobalHandler::onDiscoverDeviceByWCP(const std::optional<std::vector<DeviceWCPInfo>>& devices) {
+  // While a new-device scan waits to start, the scan it replaces (the list's real-time scan) may
+  // still report: that list is not this scan's answer. Taken as one, it told the wizard there was
+  // no new camera, or opened the password page before this scan began, and its start then replaced
+  // the controller while the page sent the camera its password. Once the scan starts, the old
+  // controller is gone and cannot report any more.
+  if (scanStartTimer_ && scanStartTimer_->isValid()) return;
   // A scan's answer ends only a scan: a binding, password check or live-view preparation started
   // while the list's scan still runs keeps its code (a cleared binding code turned the bound list's
   // answer into a plain sign-in answer, so the screen bound the device again).
