@@ -93,9 +93,17 @@ void TessaraGlobalHandler::scanWCPDeviceByTimeInterval(double seconds, bool isCh
 void TessaraGlobalHandler::setDevice(const DeviceWCPInfo& device, const std::string& newPassword,
                                      const std::string& originPassword, std::weak_ptr<WCPDelegate> delegate) {
   wcpDelegate_ = std::move(delegate);
-  if (wcpHandler_ &&
-      wcpHandler_->setDeviceNewPassword(newPassword, originPassword, textOr(device.model()), textOr(device.mac())))
+  if (!wcpHandler_) return;
+  if (wcpHandler_->setDeviceNewPassword(newPassword, originPassword, textOr(device.model()), textOr(device.mac()))) {
     showProgressHUD(true, 5, std::string("0.6"), nullptr);
+    return;
+  }
+  // Not sent: the page hears the failure (from the loop, not inside its own call) instead of waiting
+  // for an answer that cannot come.
+  std::weak_ptr<TessaraGlobalHandler> self = weak_from_this();
+  platform::RunLoop::main().post([self] {
+    if (auto s = self.lock()) s->answerWCP(0x104, platform::localizedString("could_not_connect_device_content"));
+  });
 }
 
 void TessaraGlobalHandler::checkDeviceInternetConnectivity(const DeviceWCPInfo& device, double /*seconds*/,

@@ -278,6 +278,22 @@ TEST_F(DiscoveryRoad, ARefusedPasswordChangeTakesTheNewPasswordOut) {
   EXPECT_EQ(locked->state().password, kPassword);
 }
 
+// A password write that cannot go out (a new scan was asked for: the old controller is gone and its
+// successor starts a second later) is a failure the page hears, and no password the camera never
+// got is kept for it.
+TEST_F(DiscoveryRoad, APasswordChangeThatCannotBeSentFailsAndKeepsTheOldPassword) {
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, kPassword, 0);
+  hub->scanWCPDeviceByTimeInterval(15, true, 0, screen);
+  hub->setDevice(cam, "n3w-pass", "", screen);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }, 0.5));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x104});
+  EXPECT_EQ(hub->getDevicePasswordWithMac(kLockedMac), std::optional<std::string>(kPassword));
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_EQ(locked->state().password, kPassword);
+}
+
 TEST_F(DiscoveryRoad, PreparingTheLiveViewAnswers10DAfterTheNetworkRead) {
   listScan();
   const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
