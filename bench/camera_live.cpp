@@ -5,11 +5,12 @@
 //  - MJPEG frames per second at 720p and 1080p, full size (a full-screen view), and 720p shown in a
 //    640x360 view (the phone): ours decodes straight into the renderer's 32-bit layout, at the
 //    size the view shows; ffmpeg decodes the full picture and converts it to the same layout
-//    ("-vf format=bgra"), one thread, timed per frame ((t(N) - t(1)) / ((N - 1) * frames) leaves
-//    its start-up out).
+//    ("-vf format=bgra") with its default threads (its MJPEG decoder has none, its conversion
+//    uses every core it may run on), timed per frame ((t(N) - t(1)) / ((N - 1) * frames) leaves
+//    its start-up out, as the warm-up pictures leave ours out).
 //  - H.264 frames per second through the camera path at 720p and 1080p, for information: the camera
 //    sends one frame per 10 ms, so the path shows at most 100 (the extractor's own speed against
-//    ffmpeg is bench_h264_extractor's).
+//    ffmpeg is bench_h264_extractor's); ffmpeg with its default threads.
 //  - The time from a frame's last byte being read on the main loop to its picture being ready
 //    there, median and 95th percentile, for both codecs at 720p with the camera at 30 frames/s;
 //    the reference is the frame interval (33.3 ms), the goal a p95 within it.
@@ -109,10 +110,10 @@ class FramePath : public tessaraCameraControllerDelegate,
   std::shared_ptr<myH264VideoFrameExtractor> extractor;
 };
 
-// Seconds ffmpeg needs to decode the file to the renderer's layout (to nothing), wall clock;
-// negative on failure.
+// Seconds ffmpeg needs to decode the file to the renderer's layout (to nothing) with its default
+// threads, wall clock; negative on failure.
 double ffmpegSeconds(const std::string& format, const std::filesystem::path& file) {
-  const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -filter_threads 1 -f " + format +
+  const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -f " + format +
                           " -i '" + file.string() +
                           "' -vf format=bgra -sws_flags fast_bilinear -f null - > /dev/null 2>&1";
   const auto t0 = Clock::now();
