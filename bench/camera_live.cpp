@@ -4,10 +4,11 @@
 // work on the same bytes in the same rounds. Rows:
 //  - MJPEG frames per second at 720p and 1080p, full size (a full-screen view), and 720p shown in a
 //    640x360 view (the phone): ours decodes straight into the renderer's 32-bit layout, at the
-//    size the view shows; ffmpeg decodes the full picture and converts it to the same layout
-//    ("-vf format=bgra") with its default threads (its MJPEG decoder has none, its conversion
-//    uses every core it may run on), timed per frame ((t(N) - t(1)) / ((N - 1) * frames) leaves
-//    its start-up out, as the warm-up pictures leave ours out).
+//    size the view shows, colour samples repeated as for live H.264 pictures; ffmpeg decodes the
+//    full picture and converts it to the same layout ("-vf format=bgra") with its default threads
+//    (its MJPEG decoder has none, its conversion uses every core it may run on), timed per frame
+//    ((t(N) - t(1)) / ((N - 1) * frames) leaves its start-up out, as the warm-up pictures leave
+//    ours out).
 //  - H.264 frames per second through the camera path at 720p and 1080p, for information: the camera
 //    sends one frame per 10 ms, so the path shows at most 100 (the extractor's own speed against
 //    ffmpeg is bench_h264_extractor's); ffmpeg with its default threads.
@@ -265,8 +266,11 @@ int main() {
   platform::RunLoop::main().bindToCurrentThread();
   using platform::media::JpegDecodeOptions;
   using platform::media::PixelFormat;
-  const JpegDecodeOptions fullSize{.format = PixelFormat::BGRX};
-  const JpegDecodeOptions phoneView{.viewWidth = 640, .viewHeight = 360, .format = PixelFormat::BGRX};
+  // As the integrator decodes for a view that told its size (a full-screen view of a smaller stream
+  // decodes at full size): the renderer's layout, colour samples repeated while no movie records.
+  const JpegDecodeOptions fullSize{.format = PixelFormat::BGRX, .fastChroma = true};
+  const JpegDecodeOptions phoneView{
+      .viewWidth = 640, .viewHeight = 360, .format = PixelFormat::BGRX, .fastChroma = true};
   bool ok = true;
   for (const Resolution& r : {k720, k1080}) {
     const auto frames = mjpegFrames(r);
