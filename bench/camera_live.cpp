@@ -4,12 +4,15 @@
 // work on the same bytes in the same rounds. Rows:
 //  - MJPEG frames per second at 720p and 1080p, full size (a full-screen view), and 720p shown in a
 //    640x360 view (the phone): ours decodes straight into the renderer's 32-bit layout, at the
-//    size the view shows; ffmpeg decodes the full picture and converts it to the same layout
-//    ("-vf format=bgra"), one thread, timed per frame ((t(N) - t(1)) / ((N - 1) * frames) leaves
-//    its start-up out).
+//    size the view shows, colour samples repeated as for live H.264 pictures, on one thread;
+//    ffmpeg decodes the full picture and converts it to the same layout ("-vf format=bgra") on
+//    one thread too (its MJPEG decoder has no threads; threads for its conversion alone wait for
+//    cores on a shared machine and would flatter ours), timed per frame
+//    ((t(N) - t(1)) / ((N - 1) * frames) leaves its start-up out, as the warm-up pictures leave
+//    ours out).
 //  - H.264 frames per second through the camera path at 720p and 1080p, for information: the camera
 //    sends one frame per 10 ms, so the path shows at most 100 (the extractor's own speed against
-//    ffmpeg is bench_h264_extractor's).
+//    ffmpeg is bench_h264_extractor's); ffmpeg with its default threads.
 //  - The time from a frame's last byte being read on the main loop to its picture being ready
 //    there, median and 95th percentile, for both codecs at 720p with the camera at 30 frames/s;
 //    the reference is the frame interval (33.3 ms), the goal a p95 within it.
@@ -109,10 +112,11 @@ class FramePath : public tessaraCameraControllerDelegate,
   std::shared_ptr<myH264VideoFrameExtractor> extractor;
 };
 
-// Seconds ffmpeg needs to decode the file to the renderer's layout (to nothing), wall clock;
-// negative on failure.
-double ffmpegSeconds(const std::string& format, const std::filesystem::path& file) {
-  const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -filter_threads 1 -f " + format +
+// Seconds ffmpeg needs to decode the file to the renderer's layout (to nothing), on one thread or
+// with its default threads, wall clock; negative on failure.
+double ffmpegSeconds(const std::string& format, const std::filesystem::path& file, bool oneThread) {
+  const std::string cmd = std::string("ffmpeg -nostdin -hide_banner -loglevel error ") +
+                          (oneThread ? "-threads 1 -filter_threads 1 " : "") + "-f " + format +
                           " -i '" + file.string() +
                           "' -vf format=bgra -sws_flags fast_bilinear -f null - > /dev/null 2>&1";
   const auto t0 = Clock::now();
@@ -201,7 +205,7 @@ void serveH264(CameraPeer& peer, const Resolution& r, const std::vector<tessara:
 bool compare(const std::string& name, CameraPeer& peer, bool h264, const std::vector<std::string>& units,
              const platform::media::JpegDecodeOptions& jpeg, double goal) {
   const bool quick = benchreport::quick();
-  const int rounds = quick ? 1 : 5;
+  const int rounds = quick ? 1 : 7;
   const int repeats = quick ? 6 : 15;
   const int count = quick ? 20 : 120;
   const auto format = h264 ? "h264" : "mjpeg";
@@ -209,8 +213,8 @@ bool compare(const std::string& name, CameraPeer& peer, bool h264, const std::ve
   benchreport::Comparison c{"camera live " + name + " vs ffmpeg", "frames/s", true, goal};
   bool ok = true;
   for (int r = 0; r < rounds; ++r) {
-    const double t1 = ffmpegSeconds(format, once);
-    const double tn = ffmpegSeconds(format, many);
+    const double t1 = ffmpegSeconds(format, once, !h264);
+    const double tn = ffmpegSeconds(format, many, !h264);
     const double ours = runOurs(peer, h264, count, jpeg).fps;
     if (t1 <= 0 || tn <= 0 || ours <= 0) {
       std::fprintf(stderr, "%s round %d failed: ours %.2f fps, ffmpeg %.3f s / %.3f s\n", name.c_str(), r, ours, t1,
@@ -264,8 +268,11 @@ int main() {
   platform::RunLoop::main().bindToCurrentThread();
   using platform::media::JpegDecodeOptions;
   using platform::media::PixelFormat;
-  const JpegDecodeOptions fullSize{.format = PixelFormat::BGRX};
-  const JpegDecodeOptions phoneView{.viewWidth = 640, .viewHeight = 360, .format = PixelFormat::BGRX};
+  // As the integrator decodes for a view that told its size (a full-screen view of a smaller stream
+  // decodes at full size): the renderer's layout, colour samples repeated while no movie records.
+  const JpegDecodeOptions fullSize{.format = PixelFormat::BGRX, .fastChroma = true};
+  const JpegDecodeOptions phoneView{
+      .viewWidth = 640, .viewHeight = 360, .format = PixelFormat::BGRX, .fastChroma = true};
   bool ok = true;
   for (const Resolution& r : {k720, k1080}) {
     const auto frames = mjpegFrames(r);

@@ -128,7 +128,7 @@ int main() {
   const bool quick = benchreport::quick();
   const int frames = quick ? 30 : 200;
   const int prefix = frames / 10;
-  const int rounds = quick ? 1 : 3;
+  const int rounds = quick ? 1 : 9;
   const int cores = myH264VideoFrameExtractor::threadBudget();
   const auto dir = std::filesystem::temp_directory_path() / ("tessara_bench_h264_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

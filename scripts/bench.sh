@@ -5,9 +5,13 @@
 #   bash scripts/bench.sh [--record] [name-filter]
 # --record also writes each benchmark's output, with the machine it ran on and the machine's load
 # before and after it, to bench/<name>.reference.txt (the reference runs kept beside the benchmarks).
-# Only the benchmarks are built. A benchmark that fails shows in the table as failed; the table
-# ends with the load during the run (ratios against an outside tool shift when other work shares
-# the cores: both sides are measured in the same rounds, but not with the same number of threads).
+# Only the benchmarks (those the filter names) are built. A benchmark that fails shows in the
+# table as failed; the table ends with the load during the run (ratios against an outside tool
+# shift when other work shares the cores: both sides are measured in the same rounds, but not with
+# the same number of threads).
+# On a machine other work shares, hold the run to a few cores so that our side and the outside tool
+# (its child) get the same ones, e.g. taskset -c 4-7 bash scripts/bench.sh --record camera_live; the
+# cores the run was held to are written with its load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RECORD=0
@@ -15,11 +19,13 @@ if [ "${1:-}" = "--record" ]; then RECORD=1; shift; fi
 FILTER="${1:-}"
 SETUP_NO_BUILD=1 bash scripts/setup.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARA_BENCH=ON >/dev/null
-targets=$(ninja -C build-release -t targets all | grep -o '^bench_[A-Za-z0-9_]*' | sort -u)
+targets=$(ninja -C build-release -t targets all | grep -o '^bench_[A-Za-z0-9_]*' | grep -F -- "$FILTER" | sort -u)
 # shellcheck disable=SC2086
 cmake --build build-release -j"$(nproc)" --target $targets
 export TESSARA_RESOURCES="$PWD/resources"
-machine="$(uname -srm); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(nproc) cores; $(date -u +%F)"
+online=$(getconf _NPROCESSORS_ONLN)
+allowed=$(grep Cpus_allowed_list /proc/self/status | cut -f2)
+machine="$(uname -srm); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $online cores, run held to cores $allowed; $(date -u +%F)"
 results=$(mktemp)
 loads=$(mktemp)
 trap 'rm -f "$results" "$loads"' EXIT
@@ -43,7 +49,7 @@ for bench in build-release/bench_*; do
   if [ "$RECORD" = 1 ]; then
     {
       echo "$name, Release build, $machine"
-      echo "load average (1, 5, 15 min) before: $before, after: $after, on $(nproc) cores"
+      echo "load average (1, 5, 15 min) before: $before, after: $after, on $online cores"
       echo
       echo "$out"
     } > "bench/${name#bench_}.reference.txt"
@@ -52,5 +58,5 @@ done
 echo
 echo "== summary ($machine)"
 { printf 'path\tours\treference\tunit\tratio\tmin\tmax\tgoal\tmet\n'; cut -f2- "$results"; } | column -t -s $'\t'
-echo "load average during the runs (1, 5, 15 min, $(nproc) cores):"
+echo "load average during the runs (1, 5, 15 min, $online cores):"
 sed 's/^/  /' "$loads"

@@ -224,12 +224,14 @@ void TessaraServiceIntegrator::onCameraController(tessaraCameraController& contr
   if (format != kFormatJPEG) return;
   auto cam = cameraDelegateOf(*d);
   if (!cam) return;
-  // A camera shown in a view gets pictures decoded for that view, in the renderer's pixel layout.
+  // A camera shown in a view gets pictures decoded for that view, in the renderer's pixel layout,
+  // with repeated rather than interpolated colour samples unless a movie keeps them.
   const auto [viewWidth, viewHeight] = liveDecodeSize(*d);
   const platform::media::JpegDecodeOptions options{
       .viewWidth = viewWidth,
       .viewHeight = viewHeight,
-      .format = d->viewWidth > 0 ? platform::media::PixelFormat::BGRX : platform::media::PixelFormat::RGB24};
+      .format = d->viewWidth > 0 ? platform::media::PixelFormat::BGRX : platform::media::PixelFormat::RGB24,
+      .fastChroma = d->viewWidth > 0 && recordingStatus() == kRecordingIdle};
   auto image = platform::media::decodeJpeg(frame, options);
   if (!image) {
     myDebugPrint(0x2, "%p !! %s: a JPEG frame of %zu bytes could not be decoded; dropped\n", static_cast<void*>(this),

@@ -1,5 +1,7 @@
 #include "libs/tessaraCameraModule/myH264VideoFrameExtractor.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -136,6 +139,11 @@ void myH264VideoFrameExtractor::setThreadBudget(int threads) {
 int myH264VideoFrameExtractor::threadBudget() {
   const int set = gThreadBudget.load();
   if (set > 0) return set;
+  // The cores this process may run on, not the machine's: a process held to a few cores would
+  // otherwise start more slice threads than it can run and wait for them in every picture.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
@@ -314,6 +322,36 @@ std::shared_ptr<platform::media::RGBImage> myH264VideoFrameExtractor::takeImage(
   return image;
 }
 
+bool myH264VideoFrameExtractor::converterFits(int32_t width, int32_t height, int target) const {
+  return img_convert_ctx_ && converter_.srcWidth == pFrame_->width && converter_.srcHeight == pFrame_->height &&
+         converter_.srcFormat == pFrame_->format && converter_.dstWidth == width && converter_.dstHeight == height &&
+         converter_.dstFormat == target;
+}
+
+bool myH264VideoFrameExtractor::openConverter(int32_t width, int32_t height, int target) {
+  sws_freeContext(img_convert_ctx_);
+  img_convert_ctx_ = sws_alloc_context();
+  if (!img_convert_ctx_) return false;
+  // The conversion gets as many threads as the decoder: the decoder's threads are idle while it
+  // runs, and on one thread it would take a fifth of a picture's one-thread decoding time after the
+  // threaded decode (about 1.3 of 6.5 ms at 1080p).
+  const bool set = av_opt_set_int(img_convert_ctx_, "srcw", pFrame_->width, 0) >= 0 &&
+                   av_opt_set_int(img_convert_ctx_, "srch", pFrame_->height, 0) >= 0 &&
+                   av_opt_set_int(img_convert_ctx_, "src_format", pFrame_->format, 0) >= 0 &&
+                   av_opt_set_int(img_convert_ctx_, "dstw", width, 0) >= 0 &&
+                   av_opt_set_int(img_convert_ctx_, "dsth", height, 0) >= 0 &&
+                   av_opt_set_int(img_convert_ctx_, "dst_format", target, 0) >= 0 &&
+                   av_opt_set_int(img_convert_ctx_, "sws_flags", SWS_FAST_BILINEAR, 0) >= 0 &&
+                   av_opt_set_int(img_convert_ctx_, "threads", std::max(1, decoderThreads_), 0) >= 0;
+  if (!set || sws_init_context(img_convert_ctx_, nullptr, nullptr) < 0) {
+    sws_freeContext(img_convert_ctx_);
+    img_convert_ctx_ = nullptr;
+    return false;
+  }
+  converter_ = {pFrame_->width, pFrame_->height, pFrame_->format, width, height, target};
+  return true;
+}
+
 void myH264VideoFrameExtractor::convertFrameToRGB() {
   if (!pFrame_->data[0] || pFrame_->width <= 0 || pFrame_->height <= 0) return;
   // Straight to the size the view shows (aspect-fit) where that is smaller than the stream's.
@@ -331,15 +369,21 @@ void myH264VideoFrameExtractor::convertFrameToRGB() {
     }
   }
   const AVPixelFormat target = pixelFormat_ == platform::media::PixelFormat::BGRX ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGB24;
-  img_convert_ctx_ = sws_getCachedContext(img_convert_ctx_, pFrame_->width, pFrame_->height,
-                                          static_cast<AVPixelFormat>(pFrame_->format), width, height, target,
-                                          SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-  if (!img_convert_ctx_) return;
+  if (!converterFits(width, height, target) && !openConverter(width, height, target)) return;
   auto image = takeImage(width, height);
   if (!image) return;
-  uint8_t* dst[4] = {image->data(), nullptr, nullptr, nullptr};
-  const int dstStride[4] = {image->bytesPerRow(), 0, 0, 0};
-  sws_scale(img_convert_ctx_, pFrame_->data, pFrame_->linesize, 0, pFrame_->height, dst, dstStride);
+  // The converter writes into the image's own rows: the frame only borrows them for this call.
+  AVFrame* out = av_frame_alloc();
+  if (!out) return;
+  out->buf[0] = av_buffer_create(image->data(), image->byteCount(), [](void*, uint8_t*) {}, nullptr, 0);
+  out->data[0] = image->data();
+  out->linesize[0] = image->bytesPerRow();
+  out->width = width;
+  out->height = height;
+  out->format = target;
+  const int scaled = out->buf[0] ? sws_scale_frame(img_convert_ctx_, out, pFrame_) : -1;
+  av_frame_free(&out);
+  if (scaled < 0) return;
   auto delegate = myDelegate_.lock();
   if (delegate) delegate->onH264VideoFrameExtractor(*this, std::shared_ptr<const platform::media::RGBImage>(image));
 }

@@ -8,9 +8,11 @@
 //
 // Decoding uses FFmpeg's slice threads: the slices of one picture are decoded side by side inside
 // the decode call, which adds no frame of delay (frame threads would hold back one picture per
-// thread). The threads of a decoder are its share of the thread budget (the machine's cores by
-// default) among the decoders open when it opens: a single stream may use every core, four streams
-// share them. A stream whose pictures come in one slice decodes on one thread whatever its share.
+// thread). The threads of a decoder are its share of the thread budget (by default the cores the
+// process may run on) among the decoders open when it opens: a single stream may use every core,
+// four streams share them. A stream whose pictures come in one slice decodes on one thread whatever
+// its share. The conversion to RGB runs on as many of libswscale's slice threads as the decoder
+// has: they split the picture's rows, and the decoder's threads are idle meanwhile.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -80,8 +82,8 @@ class myH264VideoFrameExtractor : public std::enable_shared_from_this<myH264Vide
   void setViewSize(int32_t width, int32_t height);
   // The pixel layout of the pictures (main thread); from the next picture.
   void setPixelFormat(platform::media::PixelFormat format) { pixelFormat_ = format; }
-  // Threads all decoders together may use (tests and benchmarks; 0 restores the machine's cores).
-  // Read when a decoder opens.
+  // Threads all decoders together may use (tests and benchmarks; 0 restores the cores the process
+  // may run on). Read when a decoder opens.
   static void setThreadBudget(int threads);
   static int threadBudget();
   // Decoders open right now, across every extractor.
@@ -119,6 +121,9 @@ class myH264VideoFrameExtractor : public std::enable_shared_from_this<myH264Vide
   static void decodeFrame(std::shared_ptr<Shared> shared, std::weak_ptr<myH264VideoFrameExtractor> weak);
   void decodeVideoFrame(const Frame& frame);
   void convertFrameToRGB();
+  // Whether the open converter turns the current frame into width x height pixels of `target`.
+  bool converterFits(int32_t width, int32_t height, int target) const;
+  bool openConverter(int32_t width, int32_t height, int target);
   bool initCodecContext(int32_t width, int32_t height);
   void closeCodec();
   std::shared_ptr<platform::media::RGBImage> takeImage(int32_t width, int32_t height);
@@ -131,6 +136,9 @@ class myH264VideoFrameExtractor : public std::enable_shared_from_this<myH264Vide
   AVFrame* pFrame_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* img_convert_ctx_ = nullptr;
+  struct ConverterShape {
+    int srcWidth = 0, srcHeight = 0, srcFormat = -1, dstWidth = 0, dstHeight = 0, dstFormat = -1;
+  } converter_;
   int32_t outputWidth_ = 0;
   int32_t outputHeight_ = 0;
   int32_t viewWidth_ = 0;

@@ -62,8 +62,9 @@ std::shared_ptr<const RGBImage> decodeJpeg(std::span<const uint8_t> jpeg, const 
   // A warning (a truncated or slightly damaged picture that still decodes) counts as a failure:
   // a half-grey frame on screen is worse than the previous frame staying. tjDecompress2 picks the
   // scaling factor whose output fits the width and height it is given.
+  const int flags = TJFLAG_STOPONWARNING | (options.fastChroma ? TJFLAG_FASTUPSAMPLE : 0);
   if (tjDecompress2(h, jpeg.data(), size, image->data(), outWidth, image->bytesPerRow(), outHeight, pixelFormat,
-                    TJFLAG_STOPONWARNING) != 0) {
+                    flags) != 0) {
     return nullptr;
   }
   return image;

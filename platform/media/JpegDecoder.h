@@ -18,6 +18,12 @@ struct JpegDecodeOptions {
   int viewWidth = 0;
   int viewHeight = 0;
   PixelFormat format = PixelFormat::RGB24;
+  // Colour (chroma) samples repeated over the pixels they cover instead of interpolated between
+  // them, in one pass with the colour conversion: 10-20 % less decoding time, differences only
+  // where colour changes sharply. For live pictures, shown once and replaced 30 times a second
+  // (the H.264 pictures' conversion repeats them too); pictures that are kept (movies) stay
+  // interpolated.
+  bool fastChroma = false;
 };
 
 // The scale denominator (1, 2, 4 or 8) for a picture of width x height shown aspect-fit in a view

@@ -1,6 +1,7 @@
 // The H.264 frame extractor against streams encoded by the tests: pictures match an independent
 // reference decode, the backlog drop resumes at a key frame, and stopping never deadlocks.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -278,6 +279,73 @@ TEST(myH264VideoFrameExtractor, ViewSizeAndLayoutApplyFromTheNextPicture) {
   const auto reference = fx::referenceDecodeRGB(s.accessUnits);
   EXPECT_GT(fx::psnr(*images[1], reference[1]), kMinPsnr);
   EXPECT_GT(fx::psnr(*images[4], reference[4]), kMinPsnr);
+  e->stopDecodeThread();
+}
+
+// The conversion runs on as many threads as the decoder: each thread writes its own rows, so a
+// picture must come out exactly as one thread makes it, at full size and at a view size whose rows
+// do not split evenly among the threads.
+TEST(myH264VideoFrameExtractor, ThreadedConversionGivesTheSamePicturesAsOneThread) {
+  const auto& s = slicedStream();
+  struct View {
+    int32_t width;
+    int32_t height;
+  };
+  for (const View view : {View{0, 0}, View{161, 400}}) {
+    SCOPED_TRACE(std::to_string(view.width) + "x" + std::to_string(view.height));
+    auto decodeAll = [&](int threads) {
+      BudgetGuard budget(threads);
+      auto delegate = std::make_shared<StreamCollector>();
+      auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+      e->setViewSize(view.width, view.height);
+      e->setPixelFormat(platform::media::PixelFormat::BGRX);
+      for (size_t i = 0; i < 6; ++i) queue(*e, s, i, i == 0);
+      EXPECT_EQ(e->decoderThreads(), threads);
+      EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return delegate->images.size() == 6; }, 10s));
+      e->stopDecodeThread();
+      return delegate->images;
+    };
+    const auto one = decodeAll(1);
+    const auto four = decodeAll(4);
+    ASSERT_EQ(one.size(), 6u);
+    ASSERT_EQ(four.size(), 6u);
+    for (size_t i = 0; i < one.size(); ++i) {
+      ASSERT_EQ(four[i]->width(), one[i]->width());
+      ASSERT_EQ(four[i]->height(), one[i]->height());
+      if (view.width > 0) EXPECT_EQ(one[i]->height(), 121);
+      const size_t rowBytes = static_cast<size_t>(one[i]->width()) * 4;
+      for (int y = 0; y < one[i]->height(); ++y) {
+        ASSERT_TRUE(std::equal(four[i]->row(y).begin(), four[i]->row(y).begin() + rowBytes, one[i]->row(y).begin()))
+            << "frame " << i << " row " << y;
+      }
+    }
+  }
+}
+
+// A process held to a few cores (by its launcher, or a container) starts no more decoder threads
+// than those cores can run.
+TEST(myH264VideoFrameExtractor, ThreadBudgetFollowsTheCoresTheProcessMayRunOn) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  EXPECT_EQ(myH264VideoFrameExtractor::threadBudget(), CPU_COUNT(&allowed));
+  if (CPU_COUNT(&allowed) < 3) GTEST_SKIP() << "needs three cores to hold the process to two";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+  struct Restore {
+    cpu_set_t mask;
+    ~Restore() { sched_setaffinity(0, sizeof(mask), &mask); }
+  } restore{allowed};
+  EXPECT_EQ(myH264VideoFrameExtractor::threadBudget(), 2);
+  const auto& s = slicedStream();
+  auto delegate = std::make_shared<StreamCollector>();
+  auto e = myH264VideoFrameExtractor::initWithDelegate(delegate, false, false);
+  queue(*e, s, 0, true);
+  EXPECT_EQ(e->decoderThreads(), std::max(1, 2 / myH264VideoFrameExtractor::openDecoderCount()));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return delegate->images.size() == 1; }, 10s));
   e->stopDecodeThread();
 }
 

@@ -1,5 +1,6 @@
 // JPEG pictures decoded for a view: the decoder's own scaling gives what the full-size picture
-// averaged down gives, at the smallest size that still covers the view, in either pixel layout.
+// averaged down gives, at the smallest size that still covers the view, in either pixel layout,
+// with colour samples interpolated or repeated.
 #include <turbojpeg.h>
 
 #include <gtest/gtest.h>
@@ -81,20 +82,23 @@ TEST(JpegDecoder, ScaledDecodeMatchesTheFullPictureAveragedDown) {
     ASSERT_FALSE(jpeg.empty());
     const auto full = decodeJpeg(jpeg);
     ASSERT_TRUE(full);
-    for (int d : {1, 2, 4, 8}) {
-      const int w = (size.width + d - 1) / d;
-      const int h = (size.height + d - 1) / d;
-      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " at 1/" + std::to_string(d));
-      // A view exactly the scaled size asks for that scale; in the renderer's layout.
-      const auto scaled = decodeJpeg(jpeg, {.viewWidth = w, .viewHeight = h, .format = PixelFormat::BGRX});
-      ASSERT_TRUE(scaled);
-      EXPECT_EQ(scaled->width(), w);
-      EXPECT_EQ(scaled->height(), h);
-      EXPECT_EQ(scaled->format(), PixelFormat::BGRX);
-      const Difference diff = againstAveraged(*scaled, *full, d);
-      EXPECT_LE(diff.mean, 2.5);
-      EXPECT_LE(diff.max, 28);
-    }
+    for (int d : {1, 2, 4, 8})
+      for (bool fastChroma : {false, true}) {
+        const int w = (size.width + d - 1) / d;
+        const int h = (size.height + d - 1) / d;
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " at 1/" + std::to_string(d) +
+                     (fastChroma ? ", colour samples repeated" : ""));
+        // A view exactly the scaled size asks for that scale; in the renderer's layout.
+        const auto scaled = decodeJpeg(
+            jpeg, {.viewWidth = w, .viewHeight = h, .format = PixelFormat::BGRX, .fastChroma = fastChroma});
+        ASSERT_TRUE(scaled);
+        EXPECT_EQ(scaled->width(), w);
+        EXPECT_EQ(scaled->height(), h);
+        EXPECT_EQ(scaled->format(), PixelFormat::BGRX);
+        const Difference diff = againstAveraged(*scaled, *full, d);
+        EXPECT_LE(diff.mean, 2.5);
+        EXPECT_LE(diff.max, 28);
+      }
   }
 }
 
