@@ -1,12 +1,12 @@
 # Unity batches put several sources into one translation unit, so two files of one target that each
-# define a file-local helper of the same name (an `L(key)` wrapper, a `pageView()`, a test's
-# `struct Screen`) no longer compile together, or quietly mix two overloads. Batches are cut by file
-# order, so a file added anywhere moves the cut for the files after it; a list of renamed names
-# would break again with the next file. Instead every target's sources are scanned at configure
-# time: a file that defines, at the start of a line, a name that another source of the same target
-# defines too is compiled on its own. The scan is deliberately coarse (it reads declarations written
-# the way this tree is formatted, not C++): it may keep a file out that could have joined, never
-# the other way round for the names it sees. Files that cannot share a unit for another reason are
+# define a file-local helper of the same name (a `pageView()`, a test's `struct Screen`) no longer
+# compile together, or quietly mix two overloads. A list of renamed names would break again with the
+# next file. Instead every target's sources are scanned at configure time and each file goes into
+# the first batch that has room and holds no file defining, at the start of a line, a name this
+# file defines (or a type of a test fixture header this file includes); the target is then built
+# with CMake's grouped unity mode. The scan is deliberately coarse (it reads declarations written the
+# way this tree is formatted, not C++): it may keep two files apart that could have met, never the
+# other way round for the names it sees. Files that cannot share a unit for another reason are
 # listed by name in TESSARA_UNITY_ALONE.
 
 # Sources that bring a whole fixture namespace in (`using namespace`), whose helpers of the same name
