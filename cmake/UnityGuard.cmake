@@ -3,7 +3,7 @@
 # compile together, or quietly mix two overloads. A list of renamed names would break again with the
 # next file. Instead every target's sources are scanned at configure time and each file goes into
 # the first batch that has room and holds no file defining, at the start of a line, a name this
-# file defines (or a type of a test fixture header this file includes); the target is then built
+# file defines (or a name of a test fixture header this file includes); the target is then built
 # with CMake's grouped unity mode. The scan is deliberately coarse (it reads declarations written the
 # way this tree is formatted, not C++): it may keep two files apart that could have met, never the
 # other way round for the names it sees. Files that cannot share a unit for another reason are
@@ -24,7 +24,9 @@ function(_tessara_unity_names file out)
   set(names "")
   foreach(line IN LISTS lines)
     set(name "")
-    if(line MATCHES "^(namespace|extern) ")
+    if(ARGV2 STREQUAL "DEFINED" AND line MATCHES "^(template <[^>]*> )?(struct|class|union|enum) [A-Za-z_][A-Za-z0-9_]*;")
+      # A forward declaration of a type another header defines.
+    elseif(line MATCHES "^(namespace|extern) ")
       # A namespace (or its alias) may be opened in every file; linkage blocks hold declarations.
     elseif(line MATCHES "^(template <[^>]*> )?(struct|class|union|enum class|enum struct|enum) ([A-Za-z_][A-Za-z0-9_:]*)")
       set(name "${CMAKE_MATCH_3}")
@@ -43,9 +45,10 @@ function(_tessara_unity_names file out)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-# The test fixture headers a source includes, directly or through another fixture header: a type
-# such a header defines (a fixture's `RecordingPage`) meets a source's own type of that name in a
-# batch just as two sources' types do. Only headers below tests/ are followed; each is read once.
+# The test fixture headers a source includes, directly or through another fixture header: a name
+# such a header defines (a fixture's `RecordingPage` or `kMac`) meets a source's own name in a batch
+# just as two sources' names do, and under a fixture's `using namespace` the source's own one would
+# silently win. Only headers below tests/ are followed; each is read once.
 function(_tessara_unity_fixture_headers file out)
   set(pending "${file}")
   set(seen "")
@@ -83,27 +86,16 @@ function(_tessara_unity_fixture_headers file out)
   set(${out} "${seen}" PARENT_SCOPE)
 endfunction()
 
-# The types and aliases a header defines at the start of a line (not the ones it only declares).
-function(_tessara_unity_header_types header out)
+# The names a fixture header defines at the start of a line (not the types it only declares).
+function(_tessara_unity_header_names header out)
   string(MAKE_C_IDENTIFIER "${header}" key)
-  get_property(known GLOBAL PROPERTY _tessara_unity_types_${key} SET)
+  get_property(known GLOBAL PROPERTY _tessara_unity_names_${key} SET)
   if(NOT known)
-    file(STRINGS "${header}" lines REGEX "^(template <[^>]*> )?(struct|class|union|enum|using) ")
-    set(types "")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^(template <[^>]*> )?(struct|class|union|enum) [A-Za-z_][A-Za-z0-9_]*;")
-        # A forward declaration of a type another header defines.
-      elseif(line MATCHES "^(template <[^>]*> )?(struct|class|union|enum class|enum struct|enum) ([A-Za-z_][A-Za-z0-9_]*)")
-        list(APPEND types "${CMAKE_MATCH_3}")
-      elseif(line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) =")
-        list(APPEND types "${CMAKE_MATCH_1}")
-      endif()
-    endforeach()
-    list(REMOVE_DUPLICATES types)
-    set_property(GLOBAL PROPERTY _tessara_unity_types_${key} "${types}")
+    _tessara_unity_names("${header}" names DEFINED)
+    set_property(GLOBAL PROPERTY _tessara_unity_names_${key} "${names}")
   endif()
-  get_property(types GLOBAL PROPERTY _tessara_unity_types_${key})
-  set(${out} "${types}" PARENT_SCOPE)
+  get_property(names GLOBAL PROPERTY _tessara_unity_names_${key})
+  set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
 function(_tessara_unity_guard_target target)
@@ -136,13 +128,13 @@ function(_tessara_unity_guard_target target)
     _tessara_unity_names("${file}" names)
     _tessara_unity_fixture_headers("${file}" headers)
     # A batch is closed to this file when one of its files defines a name this file defines, or
-    # defines one of this file's fixture types itself, or has the type from another header.
+    # defines one of the names of this file's fixture headers, or has such a name from another header.
     set(taken "")
     foreach(name IN LISTS names)
       list(APPEND taken ${_batches_of_${name}} ${_header_batches_of_${name}})
     endforeach()
     foreach(header IN LISTS headers)
-      _tessara_unity_header_types("${header}" types)
+      _tessara_unity_header_names("${header}" types)
       foreach(name IN LISTS types)
         list(APPEND taken ${_batches_of_${name}})
         foreach(b IN LISTS _header_batches_of_${name})
@@ -171,7 +163,7 @@ function(_tessara_unity_guard_target target)
       list(APPEND _batches_of_${name} ${chosen})
     endforeach()
     foreach(header IN LISTS headers)
-      _tessara_unity_header_types("${header}" types)
+      _tessara_unity_header_names("${header}" types)
       foreach(name IN LISTS types)
         list(APPEND _header_batches_of_${name} ${chosen})
         set(_header_of_${name}_${chosen} "${header}")
