@@ -630,6 +630,15 @@ std::shared_ptr<IPCamLiveVC> tabletLivePage(AppRun& run) {
       run.hub->mainRootController()->splitViewController()->contentNavController()->topViewController());
 }
 
+// The pan/tilt tutorial a page shows on its first appearances lies dimmed over the picture for
+// a few seconds; a tap on it ends it, as the user would to see the picture.
+void tapTutorialAway(AppRun& run, IPCamLiveVC& page) {
+  if (!page._ptTutorialView) return;
+  platform::ui::testing::Driver driver(run.window);
+  driver.tap(page._ptTutorialView);
+  platform::RunLoop::main().runUntilIdle();
+}
+
 // The full-screen button of the live page: the full-screen page takes the running stream over;
 // its snapshot button writes the picture into the album.
 StepOutcome tabletFullScreenStep(AppRun& run) {
@@ -645,6 +654,7 @@ StepOutcome tabletFullScreenStep(AppRun& run) {
       },
       kFrameDeadline);
   if (!full || full->framesShown() == 0) return {false, "fullscreen: the full-screen page showed no frame within 40 s"};
+  tapTutorialAway(run, *full);
   full->_ptzButtonSnapshot->setEnabled(true);
   full->ptzButtonSnapshotClick(full->_ptzButtonSnapshot.get());
   platform::RunLoop::main().runUntil([&] { return !full->savedSnapshots().empty(); }, std::chrono::seconds(10));
@@ -673,6 +683,7 @@ StepOutcome tabletFullScreenBackStep(AppRun& run) {
       kFrameDeadline);
   if (page->fullScreenPage() || full->view()->window()) return {false, "fullscreen back: the full-screen page stayed"};
   if (page->framesShown() == before) return {false, "fullscreen back: the page beside the list got no frame again"};
+  tapTutorialAway(run, *page);
   run.window->layoutIfNeeded();
   return shows("fullscreen back: its back button returned to " + page->className() +
                    " beside the list, which took the stream back with " + std::to_string(page->getLeftRelayTime()) +

@@ -4,12 +4,12 @@
 // router's preview of the pointed moment), then the tab bar's list of paired cameras and the
 // camera's storage settings read from the camera through its own relay. On a phone the settings
 // go on: the when-full policy changed and applied at the camera, the camera unpaired, then the
-// pairing road again from the introduction through the picker and the volume page to the
-// recording type. The camera confirms a written pairing at once; the hub then waits its own fixed
+// pairing road again from the introduction through the picker, the volume, type and trigger pages
+// and done to the success page and the local tab bar on the router's recordings. The camera confirms a written pairing at once; the hub then waits its own fixed
 // time (hub settings "recording" "service_change_wait_seconds", 20 s) before it answers, and as
-// long after an unbinding before it reads the account's list again, so those steps wait that long
-// for real. The menu offers no recording entry, so the tab bar and the introduction are opened by
-// their class names.
+// long after an unbinding before it reads the account's list again: once the hub holds the
+// confirmation, the run's clock skips that wait instead of the run sitting it out. The menu
+// offers no recording entry, so the tab bar and the introduction are opened by their class names.
 #include "LocalRecordingSteps.h"
 
 #include <ctime>
@@ -125,15 +125,20 @@ void closeLocalTabs(AppRun& run) {
   platform::RunLoop::main().runUntilIdle();
 }
 
-// How long the hub holds a camera's confirmation of a pairing or an unbinding before it answers,
-// and the deadline of a step that waits for it (the camera's connection and answer on top).
-std::chrono::seconds serviceWait() {
+// How long the hub holds a camera's confirmation of a pairing or an unbinding before it answers.
+platform::RunLoop::Duration serviceWait() {
   const Value wait = platform::settings("hub").value("recording", Value::object()).value("service_change_wait_seconds", Value());
-  return std::chrono::seconds(wait.is_number() ? platform::intValue(wait) : 20);
+  return std::chrono::duration_cast<platform::RunLoop::Duration>(
+      std::chrono::duration<double>(wait.is_number() ? platform::doubleValue(wait) : 20));
 }
 
-std::chrono::seconds afterServiceWait() {
-  return serviceWait() + std::chrono::seconds(40);
+// The hub holds the camera's confirmation for its fixed wait: the run's clock passes the wait at
+// once. False when no confirmation came within the deadline (the step's own wait then says what
+// the page shows).
+bool passServiceWait(AppRun& run) {
+  if (!waitUntil([&] { return run.hub->isWaitingForServiceChange(); })) return false;
+  platform::RunLoop::main().skipAhead(serviceWait());
+  return true;
 }
 
 template <typename Page>
@@ -319,11 +324,12 @@ StepOutcome localRecordingApplyStep(AppRun& run) {
   const std::string chosen = markedChoice(*choice);
   testing::Driver driver(run.window);
   if (!driver.tap(choice->controlPanel()->buttons()[1])) return {false, "local-recording-apply: " + driver.lastError()};
+  passServiceWait(run);
   auto page = waitForPage<LocalRecordingStorageSettingVolumeSelectionViewController>(
-      run, [&](auto& p) { return policyShown(p) == chosen; }, afterServiceWait());
+      run, [&](auto& p) { return policyShown(p) == chosen; });
   if (!page)
     return {false, "local-recording-apply: \"" + chosen + "\" was not back on the storage settings within " +
-                       std::to_string(afterServiceWait().count()) + " s" + alertShown(driver)};
+                       std::to_string(kDeadline.count()) + " s" + alertShown(driver)};
   settleFor(400);
   return finished(run, shows("local-recording-apply: the storage settings after Apply: when the volume is full, \"" +
                                  chosen + "\", as the camera confirmed it",
@@ -369,10 +375,10 @@ StepOutcome localRecordingUnpairedStep(AppRun& run) {
   if (!picker || !driver.hasAlert()) return {false, "local-recording-unpaired: the unpair warning is not on screen"};
   const std::string name = picker->deviceList().empty() ? "" : picker->deviceList().front()->name;
   if (!driver.answerAlert("apply")) return {false, "local-recording-unpaired: " + driver.lastError()};
-  if (!waitForPage<LocalRecordingSelectDevice>(
-          run, [](auto& p) { return p.deviceList().empty(); }, afterServiceWait()))
+  passServiceWait(run);
+  if (!waitForPage<LocalRecordingSelectDevice>(run, [](auto& p) { return p.deviceList().empty(); }))
     return {false, "local-recording-unpaired: " + name + " was still listed as paired after " +
-                       std::to_string(afterServiceWait().count()) + " s" + alertShown(driver)};
+                       std::to_string(kDeadline.count()) + " s" + alertShown(driver)};
   settleFor(400);
   return finished(run, shows("local-recording-unpaired: the unpair list empty: " + name +
                                  " was unbound and the account's list, read again, has no paired camera",
@@ -494,10 +500,11 @@ StepOutcome localRecordingDoneStep(AppRun& run) {
   testing::Driver driver(run.window);
   if (!page || !driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
     return {false, "local-recording-done: the trigger page's Done is not on screen"};
-  auto success = waitForPage<LocalRecordingSuccessViewController>(run, {}, afterServiceWait());
+  passServiceWait(run);
+  auto success = waitForPage<LocalRecordingSuccessViewController>(run);
   if (!success)
-    return {false, "local-recording-done: no success page within " + std::to_string(afterServiceWait().count()) +
-                       " s" + alertShown(driver)};
+    return {false, "local-recording-done: no success page within " + std::to_string(kDeadline.count()) + " s" +
+                       alertShown(driver)};
   settleFor(500);
   const std::string text = platform::localizedString("local_recording_setup_complete");
   return finished(run, shows("local-recording-done: the camera paired again: the setup's success page \"" + text + "\"",
@@ -513,10 +520,20 @@ StepOutcome localRecordingSuccessStep(AppRun& run) {
     return {false, "local-recording-success: the success page's Start is not on screen"};
   auto tabs = waitForPage<DuduvEDITabBarController>(run, {}, std::chrono::seconds(10));
   if (!tabs) return {false, "local-recording-success: Start opened no local tab bar"};
-  settleFor(1500);
   run.afterScreen = [r = &run] { closeLocalTabs(*r); };
-  return finished(run, shows("local-recording-success: the local tab bar again, the camera paired",
-                             {"DuduvEDITabBarController"}, {}));
+  // The camera paired again records to the same volume: its timeline comes from the router.
+  auto timeline = tabs->timelineVC();
+  if (!timeline || !waitUntil([&] { return timelineLoaded(*timeline) && rowsOf(*timeline).bars > 0; }))
+    return {false, "local-recording-success: the local tab bar's timeline did not load from the router within 40 s"};
+  settleFor(400);
+  const RowCount n = rowsOf(*timeline);
+  const std::string camera = tabs->picker() && tabs->picker()->getSelectedDevice() ? tabs->picker()->getSelectedDevice()->name : "";
+  return finished(run, shows("local-recording-success: the local tab bar again, on the paired " + camera +
+                                 "'s timeline from the router (" + std::to_string(n.rows) + " rows, " +
+                                 std::to_string(n.bars) + " recording bars, " + std::to_string(n.marks) +
+                                 " event marks)",
+                             {"DuduvEDITabBarController", "TimeLineViewController"},
+                             {platform::localizedString("local_recording")}));
 }
 
 }  // namespace tessara::app

@@ -3,7 +3,7 @@
 // recording tab bar of the local service on the camera's timeline from the router's volume, then
 // its camera list dropped (the tablet's end there), the storage settings of the camera read from
 // it; then (phone) the when-full policy applied, the camera unpaired and the pairing road from
-// the introduction to the recording type page.
+// the introduction through the trigger page's done and the success page to the local tab bar.
 #include "AppRun.h"
 
 namespace tessara::app {

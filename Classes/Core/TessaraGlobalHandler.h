@@ -267,6 +267,12 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   const std::string& strExecutingTimeoutMessage() const { return strExecutingTimeoutMessage_; }
   bool renewDFP() const { return renewDFP_; }
   bool isLRNeedInitial() const { return isLRNeedInitial_; }
+  // The camera confirmed a pairing or an unbinding and the hub holds its answer until the storage
+  // device has applied it (hub settings "recording" "service_change_wait_seconds").
+  bool isWaitingForServiceChange() const {
+    auto t = serviceChangeWait_.lock();
+    return t && t->isValid();
+  }
   bool hasRecordingCaches() const { return dicEventData_ && dicRecordData_ && dicRecordingUpdateStatus_; }
   bool isLRConnecting() const { return lrLoggingIn_; }
   size_t cameraDelegateCount() const { return dictCamerDelegate_ ? dictCamerDelegate_->size() : 0; }
@@ -690,6 +696,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::deque<std::function<void(bool, const platform::Value&)>> playlistQueries_, previewQueries_;
   std::vector<std::shared_ptr<::Recorder>> recorders_;
   std::string recordingServiceMessage_;
+  std::weak_ptr<platform::Timer> serviceChangeWait_;
   // Cloud lists being fetched per camera, with what waits for both of them.
   std::map<std::string, CloudFetch> cloudFetches_;
   std::shared_ptr<platform::Timer> recordingUpdateTimer_;

@@ -263,7 +263,7 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
         break;
       }
       // The camera applies the pairing before it answers for it.
-      platform::Timer::scheduled(
+      serviceChangeWait_ = platform::Timer::scheduled(
           serviceWait(), false,
           [weak](platform::Timer&) {
             auto self = weak.lock();
@@ -362,7 +362,7 @@ void TessaraGlobalHandler::onTSILR(int64_t code, const std::any& param, const st
       hide = false;
       // The account lists the unbinding once the storage device has applied it; the reloaded list
       // answers 256 while the service change is still the command.
-      platform::Timer::scheduled(
+      serviceChangeWait_ = platform::Timer::scheduled(
           serviceWait(), false,
           [weak](platform::Timer&) {
             auto self = weak.lock();

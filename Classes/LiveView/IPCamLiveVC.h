@@ -140,6 +140,8 @@ class IPCamLiveVC : public platform::ui::ViewController,
   static constexpr double kAutoHide = 5.0, kAutoHideMoving = 8.0, kRecordingLimit = 180.0;
   // Free bytes a phone-side recording needs before it starts (150 MiB).
   static constexpr uint64_t kRecordingMinFreeBytes = 157286400;
+  // Tests give the free space a recording start reads (nullopt: the documents folder's own).
+  static void setFreeSpaceForTesting(std::optional<uint64_t> bytes);
 
   IPCamLiveVC() : ViewController("IPCamLiveVC_Standard_iPad") {}
   ~IPCamLiveVC() override;

@@ -47,7 +47,13 @@ bool onTablet() {
   return Application::shared().idiom() == UserInterfaceIdiom::Pad;
 }
 
+std::optional<uint64_t> gFreeSpaceForTesting;
+
 }  // namespace
+
+void IPCamLiveVC::setFreeSpaceForTesting(std::optional<uint64_t> bytes) {
+  gFreeSpaceForTesting = bytes;
+}
 
 // ---- common rules of the feature buttons ----
 
@@ -745,7 +751,9 @@ void IPCamLiveVC::doStartStopLiveViewRecording(const void*) {
     hub->stopLiveViewRecording();
     return;
   }
-  const auto free = myUtility::availableDiskSpaceBytes(platform::paths::documentsDirectory());
+  // The exact count: a float rounds a few bytes under the limit up to it.
+  const auto free = gFreeSpaceForTesting ? gFreeSpaceForTesting
+                                         : myUtility::availableDiskSpaceBytes(platform::paths::documentsDirectory());
   if (!free || *free < kRecordingMinFreeBytes) {
     myUIString::sharedInstance()->errorAlert("", L("CAPACITY_ALERT_MSG"), {}, kTagNotice);
     return;

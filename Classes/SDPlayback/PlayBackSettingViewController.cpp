@@ -207,13 +207,10 @@ void PlayBackSettingViewController::viewDidLoad() {
 void PlayBackSettingViewController::viewWillAppear(bool animated) {
   PlayBackSettingBasePage::viewWillAppear(animated);
   table_->reloadData();
-  bFormatting_ = formatDeferred_ = false;
+  bFormatting_ = false;
   registerDelegate();
   auto hub = TessaraGlobalHandler::sharedInstance();
-  if (hub && !answersByHand_ && hub->camGetSDCardStatus(key_)) {
-    if (sdObj_) sdObj_->noteStatusAsked();
-    hub->showProgressHUD(true, 1, std::nullopt, nullptr);
-  }
+  if (hub && !answersByHand_ && hub->camGetSDCardStatus(key_)) hub->showProgressHUD(true, 1, std::nullopt, nullptr);
 }
 
 void PlayBackSettingViewController::viewWillDisappear(bool animated) {
@@ -317,12 +314,9 @@ void PlayBackSettingViewController::alertViewClickedButtonAtIndex(AlertView& ale
         kTagFormatSecond);
   } else if (alert.tag() == kTagFormatSecond) {
     bFormatting_ = true;
-    if (sdObj_ && sdObj_->statusReadsInFlight() > 0) {
-      formatDeferred_ = true;
-      if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->showProgressHUD(true, 1, std::nullopt, nullptr);
-    } else {
-      sendFormat();
-    }
+    auto hub = TessaraGlobalHandler::sharedInstance();
+    if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value()))
+      hub->showProgressHUD(true, 1, std::nullopt, nullptr);
     cancelGuard();
     std::weak_ptr<ViewController> weak = weak_from_this();
     guard_ = platform::performAfter(
@@ -335,12 +329,6 @@ void PlayBackSettingViewController::alertViewClickedButtonAtIndex(AlertView& ale
         },
         "finishLoadingAnimationSuccess:");
   }
-}
-
-void PlayBackSettingViewController::sendFormat() {
-  auto hub = TessaraGlobalHandler::sharedInstance();
-  if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value()))
-    hub->showProgressHUD(true, 1, std::nullopt, nullptr);
 }
 
 void PlayBackSettingViewController::cancelGuard() {
@@ -358,16 +346,11 @@ void PlayBackSettingViewController::onCameraDidReceiveData(const CameraResponseD
   const bool hasCard = others.is_object() && others.contains("SDCARD") && others.at("SDCARD").is_object();
   if (event == kEvConfigAnswer) {
     if (bFormatting_) {
-      // Only the card's status answers the format: another group's answer says nothing of it.
-      if (type != "SDCARD" || !hasCard) return;
-      if (formatDeferred_) {
-        // An earlier status read answered: the format goes once none is left in flight.
-        sdObj_->noteStatusAnswered();
-        sdObj_->setBasicInfo(others.at("SDCARD"));
-        if (sdObj_->statusReadsInFlight() == 0) {
-          formatDeferred_ = false;
-          sendFormat();
-        }
+      // Only the format's own answer ends it: another group's answer says nothing of it, and a
+      // status read's (this page's, the list's or one the connection made) only keeps the record
+      // current.
+      if (!SDCard::isFormatAnswer(others)) {
+        if (hasCard && type == "SDCARD" && sdObj_) sdObj_->setBasicInfo(others.at("SDCARD"));
         return;
       }
       cancelGuard();
@@ -375,18 +358,12 @@ void PlayBackSettingViewController::onCameraDidReceiveData(const CameraResponseD
       finishLoadingAnimationSuccess(true);
       return;
     }
-    if (hasCard && sdObj_) {
-      if (type == "SDCARD") sdObj_->noteStatusAnswered();
-      sdObj_->setBasicInfo(others.at("SDCARD"));
-    }
+    if (hasCard && sdObj_) sdObj_->setBasicInfo(others.at("SDCARD"));
     table_->reloadData();
     finishLoadingAnimationSuccess(std::nullopt);
     return;
   }
   if (isErrorEvent(event)) {
-    // A read that failed is answered for good: none is left to wait for.
-    if (sdObj_) sdObj_->forgetStatusReads();
-    formatDeferred_ = false;
     cancelGuard();
     finishLoadingAnimationSuccess(false);
   }
@@ -484,12 +461,15 @@ void SDFormatSettingViewController::onCameraDidReceiveData(const CameraResponseD
   Value others;
   if (!readAnswer(data, event, type, others)) return;
   if (event == kEvConfigAnswer) {
-    // The recorder group read back after the write confirms it.
-    if (type != "RECORDER") return;
-    Value confirmed = others.contains("RECORDER") && others.at("RECORDER").is_object() ? others.at("RECORDER") : *pending_;
-    if (sdObj_) sdObj_->setRecorder(confirmed);
+    // The recorder group read back after the write: the camera took the choice when it holds it.
+    // One that still holds the old value did not, which is no success; the record keeps what the
+    // camera holds either way.
+    if (type != "RECORDER" || !others.contains("RECORDER") || !others.at("RECORDER").is_object()) return;
+    const Value& back = others.at("RECORDER");
+    const bool took = back.contains("recycle") && platform::boolValue(back.at("recycle")) == tempContinue_;
+    if (sdObj_) sdObj_->setRecorder(back);
     pending_.reset();
-    finishLoadingAnimationSuccess(true);
+    finishLoadingAnimationSuccess(took);
     return;
   }
   if (isErrorEvent(event)) {

@@ -3,12 +3,14 @@
 // the when-full choice (its own page, SDFormatSettingViewController) and the format, offered only
 // for a ready, full or to-be-reinitialised card while the camera records on neither motion nor
 // sound. The format takes two confirmations and ends with a success or error mark; the page leaves
-// 2 s later. Success is the camera's card status answer after the format; the camera silent for
-// 20 s ends with the error mark.
+// 2 s later. Success is the camera's answer to the format (the card's status, marked as the
+// format's: a status read answered meanwhile is none); the camera silent for 20 s ends with the
+// error mark.
 //
 // Both pages share the list's SDCard record. The when-full page writes its choice into the record
-// only once the camera confirmed it (the recorder group read back); a request the hub refuses is
-// reported and the page stays with the choice still to apply.
+// only once the camera confirmed it (the recorder group read back holding it: a read-back with the
+// old value ends with the error mark, the record holding the camera's value); a request the hub
+// refuses is reported and the page stays with the choice still to apply.
 #include <memory>
 #include <optional>
 
@@ -102,16 +104,13 @@ class PlayBackSettingViewController : public PlayBackSettingBasePage, public pla
   std::shared_ptr<platform::ui::View> viewForFooterInSection(platform::ui::TableView&, int64_t) override;
 
   bool isFormatting() const { return bFormatting_; }
-  // Confirmed, the format waits for the card status reads still in flight.
-  bool isWaitingToFormat() const { return formatDeferred_; }
   bool guardRunning() const { return guard_ != 0; }
   const platform::Value& configuration() const { return dicCurrentDeviceInfo_; }
   void setConfiguration(platform::Value c) { dicCurrentDeviceInfo_ = std::move(c); }
 
  private:
   void cancelGuard();
-  void sendFormat();
-  bool bFormatting_ = false, formatDeferred_ = false;
+  bool bFormatting_ = false;
   platform::Value dicCurrentDeviceInfo_ = platform::Value::object();
   uint64_t guard_ = 0;
 };

@@ -174,7 +174,6 @@ void PlayBackTableViewController::viewDidLoad() {
       if (auto s = weak.lock()) ((*s).*action)();
     };
   };
-  navigationItem().setTitle(L("PLAYBACK_TABLE_TITLE"));
   restoreBarButtons();
   pathlv_ = 0;
   sdObj_ = std::make_shared<SDCard>();
@@ -218,6 +217,7 @@ void PlayBackTableViewController::viewDidLoad() {
 
 void PlayBackTableViewController::restoreBarButtons() {
   std::weak_ptr<PlayBackTableViewController> weak = self();
+  navigationItem().setTitle(L("PLAYBACK_TABLE_TITLE"));
   navigationItem().setHidesBackButton(true);
   navigationItem().setLeftBarButtonItem(
       UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
@@ -270,9 +270,7 @@ void PlayBackTableViewController::unregisterDelegate() {
 
 bool PlayBackTableViewController::askForStatus() {
   auto hub = TessaraGlobalHandler::sharedInstance();
-  if (!hub || answersByHand_ || !hub->camGetSDCardStatus(key_)) return false;
-  sdObj_->noteStatusAsked();
-  return true;
+  return hub && !answersByHand_ && hub->camGetSDCardStatus(key_);
 }
 
 bool PlayBackTableViewController::askForList() {
@@ -385,9 +383,6 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
     }
     return;
   }
-  // A configuration read that failed (disconnected, time-out, error, wrong parameter) is answered
-  // for good: a format on the settings page waits for no status read any more.
-  if (event == 0x50B || event == 0x50E || event == 0x50F || event == 0x510) sdObj_->forgetStatusReads();
   if (event != kEvConfigAnswer || !others.is_object()) return;
   // The answer carries every group the connection has read; the one it answers is its "TYPE".
   // The others only refresh the record, so an old state raises no alert again.
@@ -398,8 +393,7 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
     if (others.contains("SDCARD") && others.at("SDCARD").is_object()) sdObj_->setBasicInfo(others.at("SDCARD"));
     handleList(others.at("SDCARD_LIST"));
   } else if (type == "SDCARD" && others.contains("SDCARD")) {
-    sdObj_->noteStatusAnswered();
-    handleStatus(others.at("SDCARD"));
+    handleStatus(others.at("SDCARD"), SDCard::isFormatAnswer(others));
   } else if (type == "RECORDER") {
     triggerReloadData("RECORDER");
   }
@@ -428,9 +422,12 @@ void PlayBackTableViewController::handleList(const Value& list) {
   triggerReloadData("SDCARD_LIST");
 }
 
-void PlayBackTableViewController::handleStatus(const Value& status) {
+void PlayBackTableViewController::handleStatus(const Value& status, bool formatAnswer) {
   sdObj_->setBasicInfo(status);
   triggerReloadData("SDCARD");
+  // While the card formats, a status read's answer (one the connection made, say) is no answer to
+  // the format and raises no alert of the card's passing state.
+  if (isFormatting_ && !formatAnswer) return;
   if (isFormatting_) {
     // The card's status after the format: the list of the now empty card follows.
     isFormatting_ = false;
@@ -690,6 +687,9 @@ void PlayBackTableViewController::deleteClicked() {
   mainTable->setAllowsSelectionDuringEditing(true);
   mainTable->setAllowsMultipleSelection(true);
   settingButton->setEnabled(false);
+  // Cancel and Done take the bar: the title leaves room for them (a phone's bar would cut it) and
+  // comes back with the back button.
+  navigationItem().setTitle("");
   std::weak_ptr<PlayBackTableViewController> weak = self();
   navigationItem().setLeftBarButtonItem(
       UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle(L("UI_BTN_CANCEL"), this, [weak](Control&) {
@@ -768,10 +768,16 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
       break;
     case kTagFormat:
       if (index == 1) {
-        isFormatting_ = true;
         registerDelegate();
         auto hub = TessaraGlobalHandler::sharedInstance();
-        if (hub && hub->camDelSDCardContent(key_, 0, "", Value())) showProgress();
+        // Formatting only once the hub took the request: no answer comes to a refused one.
+        isFormatting_ = hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value());
+        if (isFormatting_) {
+          showProgress();
+        } else {
+          myUIString::sharedInstance()->errorAlert("", L("SD_FORMAT_ERROR_PHONE"),
+                                                   std::weak_ptr<AlertViewDelegate>(self()), kTagFormatError);
+        }
       } else {
         leavePage();
       }

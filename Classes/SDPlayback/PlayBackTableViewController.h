@@ -136,7 +136,7 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
   void triggerReloadData(const std::string& group);
   void reloadTable();
   void handleList(const platform::Value& list);
-  void handleStatus(const platform::Value& status);
+  void handleStatus(const platform::Value& status, bool formatAnswer);
   void showNoAccessAlert();
   void showFormatAlert();
   void restoreBarButtons();

@@ -35,6 +35,11 @@ bool allDigits(const std::string& s) {
 
 }  // namespace
 
+bool SDCard::isFormatAnswer(const Value& others) {
+  return others.is_object() && platform::stringValue(others, "TYPE") == "SDCARD" && others.contains("SDCARD") &&
+         others.at("SDCARD").is_object() && others.contains("SDCARD_FORMAT");
+}
+
 std::optional<Value> SDCard::getContentFromFolder(const Value& root, const std::optional<std::string>& path) {
   const Value* node = &root;
   for (const auto& name : components(path.value_or(""))) {

@@ -17,15 +17,11 @@ class SDCard {
   const platform::Value& recorder() const { return recorder_; }
   void setRecorder(platform::Value v) { recorder_ = std::move(v); }
 
-  // The card status reads the pages asked and the camera has not answered yet. A format is answered
-  // with the card's status too, so the format waits until none is in flight: an earlier read's
-  // answer is never taken for the format's.
-  void noteStatusAsked() { ++statusReads_; }
-  void noteStatusAnswered() {
-    if (statusReads_ > 0) --statusReads_;
-  }
-  void forgetStatusReads() { statusReads_ = 0; }
-  int statusReadsInFlight() const { return statusReads_; }
+  // Whether a configuration answer's groups ("Others") answer a format. The camera answers a format
+  // with the card's status, as it answers any status read, and the connection marks that one answer
+  // ("SDCARD_FORMAT"): a read asked by any page or by the connection itself, answered while the card
+  // formats, is never taken for the format's success.
+  static bool isFormatAnswer(const platform::Value& others);
 
   // The content of a folder of the tree: no path or "" the root's day folders, "yyyyMMdd" that
   // day's hour folders, "yyyyMMdd/HH" that hour's files. A folder answers with its "folders" when
@@ -48,5 +44,4 @@ class SDCard {
  private:
   platform::Value basicInfo_;
   platform::Value recorder_;
-  int statusReads_ = 0;
 };

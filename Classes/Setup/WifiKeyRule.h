@@ -2,7 +2,8 @@
 // The key a Wi-Fi network needs, judged once for every source. Camera families and the Bluetooth LE
 // setup protocol number their security types differently (one family's 2 is WEP, another's is
 // WPA-PSK), so each source's code is first decoded through its own table
-// (resources/settings/wifisecurity.json, read by the simulated devices too) into one kind.
+// (resources/settings/wifisecurity.json) into one kind. The simulated devices report their
+// networks in these codes.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -17,10 +17,16 @@ constexpr int64_t kTagNotice = 2305;
 const std::vector<CustomWiFiSettingTableViewCtrler::Security>& CustomWiFiSettingTableViewCtrler::securities() {
   // The survey's codes: security 0 open, 1 shared (WEP), 2 WPA-PSK, 5 WPA2-PSK; encryption 0 none,
   // 1 WEP, 2 AES, 3 TKIP.
+  // The WPA modes' encryption is the chosen cipher's.
   static const std::vector<Security> kList = {{"CUSTOM_WIFI_SECURITY_NONE", 0, 0},
                                               {"CUSTOM_WIFI_SECURITY_WEP", 1, 1},
-                                              {"CUSTOM_WIFI_SECURITY_WPA", 2, 3},
+                                              {"CUSTOM_WIFI_SECURITY_WPA", 2, 2},
                                               {"CUSTOM_WIFI_SECURITY_WPA2", 5, 2}};
+  return kList;
+}
+
+const std::vector<CustomWiFiSettingTableViewCtrler::Cipher>& CustomWiFiSettingTableViewCtrler::ciphers() {
+  static const std::vector<Cipher> kList = {{"CUSTOM_WIFI_CIPHER_AES", 2}, {"CUSTOM_WIFI_CIPHER_TKIP", 3}};
   return kList;
 }
 
@@ -64,7 +70,26 @@ void CustomWiFiSettingTableViewCtrler::viewDidLoad() {
 void CustomWiFiSettingTableViewCtrler::chooseSecurity(size_t index) {
   if (index >= securities().size()) return;
   security_ = index;
+  if (!hasCipherChoice())
+    cipher_.reset();
+  else if (!cipher_)
+    cipher_ = 0;
   if (isViewLoaded()) tableView()->reloadData();
+}
+
+void CustomWiFiSettingTableViewCtrler::chooseCipher(size_t index) {
+  if (!hasCipherChoice() || index >= ciphers().size()) return;
+  cipher_ = index;
+  if (isViewLoaded()) tableView()->reloadData();
+}
+
+bool CustomWiFiSettingTableViewCtrler::hasCipherChoice() const {
+  const uint64_t secu = securities()[security_].secuType;
+  return secu == 2 || secu == 5;
+}
+
+int64_t CustomWiFiSettingTableViewCtrler::passwordSection() const {
+  return hasCipherChoice() ? 3 : 2;
 }
 
 void CustomWiFiSettingTableViewCtrler::onNext() {
@@ -86,7 +111,7 @@ void CustomWiFiSettingTableViewCtrler::onNext() {
   const Value ap{{"ssid", ssid},
                  {"wirelessMode", 0},
                  {"wirelessSecuType", s.secuType},
-                 {"wirelessEncType", s.encType},
+                 {"wirelessEncType", cipher_ ? ciphers()[*cipher_].encType : s.encType},
                  {"wirelessSignal", 60}};
   if (validator_) {
     if (const auto refusal = validator_(ap, password)) {
@@ -98,16 +123,21 @@ void CustomWiFiSettingTableViewCtrler::onNext() {
   if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
+// Sections: the name, the security, the cipher (WPA modes only), the password (secured only).
 int64_t CustomWiFiSettingTableViewCtrler::numberOfSectionsInTableView(TableView&) {
-  return securities()[security_].secuType == 0 ? 2 : 3;
+  return securities()[security_].secuType == 0 ? 2 : passwordSection() + 1;
 }
 
 int64_t CustomWiFiSettingTableViewCtrler::numberOfRowsInSection(TableView&, int64_t section) {
-  return section == 1 ? static_cast<int64_t>(securities().size()) : 1;
+  if (section == 1) return static_cast<int64_t>(securities().size());
+  if (section == 2 && hasCipherChoice()) return static_cast<int64_t>(ciphers().size());
+  return 1;
 }
 
 std::optional<std::string> CustomWiFiSettingTableViewCtrler::titleForHeaderInSection(TableView&, int64_t section) {
-  return section == 1 ? platform::localizedString("CUSTOM_WIFI_SECURITY") : std::string();
+  if (section == 1) return platform::localizedString("CUSTOM_WIFI_SECURITY");
+  if (section == 2 && hasCipherChoice()) return platform::localizedString("CUSTOM_WIFI_CIPHER");
+  return std::string();
 }
 
 std::shared_ptr<TableViewCell> CustomWiFiSettingTableViewCtrler::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
@@ -118,6 +148,12 @@ std::shared_ptr<TableViewCell> CustomWiFiSettingTableViewCtrler::cellForRowAtInd
     cell->textLabel()->setText(platform::localizedString(securities()[static_cast<size_t>(ip.row)].titleKey));
     cell->setAccessoryType(static_cast<size_t>(ip.row) == security_ ? TableViewCellAccessory::Checkmark
                                                                     : TableViewCellAccessory::None);
+    return cell;
+  }
+  if (ip.section == 2 && hasCipherChoice()) {
+    cell->textLabel()->setText(platform::localizedString(ciphers()[static_cast<size_t>(ip.row)].titleKey));
+    cell->setAccessoryType(cipher_ && static_cast<size_t>(ip.row) == *cipher_ ? TableViewCellAccessory::Checkmark
+                                                                              : TableViewCellAccessory::None);
     return cell;
   }
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -132,6 +168,7 @@ std::shared_ptr<TableViewCell> CustomWiFiSettingTableViewCtrler::cellForRowAtInd
 void CustomWiFiSettingTableViewCtrler::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   tv.deselectRowAtIndexPath(ip, true);
   if (ip.section == 1) chooseSecurity(static_cast<size_t>(ip.row));
+  if (ip.section == 2 && hasCipherChoice()) chooseCipher(static_cast<size_t>(ip.row));
 }
 
 bool CustomWiFiSettingTableViewCtrler::textFieldShouldReturn(TextField& f) {

@@ -23,6 +23,12 @@ class CustomWiFiSettingTableViewCtrler : public platform::ui::TableViewControlle
     uint64_t secuType, encType;
   };
   static const std::vector<Security>& securities();
+  // The ciphers a WPA network may use: their title keys and encryption codes (AES 2, TKIP 3).
+  struct Cipher {
+    const char* titleKey;
+    uint64_t encType;
+  };
+  static const std::vector<Cipher>& ciphers();
 
   explicit CustomWiFiSettingTableViewCtrler(DoneHandler handler);
   static std::shared_ptr<CustomWiFiSettingTableViewCtrler> initWithDoneHandler(DoneHandler handler) {
@@ -37,7 +43,12 @@ class CustomWiFiSettingTableViewCtrler : public platform::ui::TableViewControlle
   const std::shared_ptr<platform::ui::TextField>& ssidField() const { return ssidField_; }
   const std::shared_ptr<platform::ui::TextField>& passwordField() const { return passwordField_; }
   size_t securityIndex() const { return security_; }
+  // A WPA choice keeps the cipher chosen for WPA before and takes AES otherwise; an open or WEP
+  // network has no cipher to choose.
   void chooseSecurity(size_t index);
+  void chooseCipher(size_t index);
+  // The cipher row's index, none while the security has no cipher choice.
+  std::optional<size_t> cipherIndex() const { return cipher_; }
   // Next: an empty name or, for a secured network, an empty password is refused with an alert.
   void onNext();
 
@@ -53,6 +64,10 @@ class CustomWiFiSettingTableViewCtrler : public platform::ui::TableViewControlle
  private:
   DoneHandler handler_;
   Validator validator_;
+  bool hasCipherChoice() const;
+  int64_t passwordSection() const;
+
   size_t security_ = 3;
+  std::optional<size_t> cipher_ = 0;
   std::shared_ptr<platform::ui::TextField> ssidField_, passwordField_;
 };

@@ -304,7 +304,11 @@ class tessaraCameraController : public myConnectionModuleDelegate,
   void getSDCardStatus();
   // Nothing (root, first page), a folder path (its first page) or {"path", "page"}.
   void getSDCardList(const platform::Value& request = platform::Value());
+  // Type 1 deletes the names in the path (answered as the path's listing, "SDCARD_LIST"); type 0
+  // formats the card (answered as the card's status, "SDCARD", that one answer also carrying
+  // kFormatAnswerKey: a status read asked elsewhere and answered meanwhile is no format's answer).
   void delSDCardContent(int64_t type, std::string_view path, std::string_view names);
+  static constexpr const char* kFormatAnswerKey = "SDCARD_FORMAT";
   void setDelegate(std::weak_ptr<tessaraCameraControllerDelegate> delegate) { myDelegate_ = std::move(delegate); }
   // read-all
   void getConfigures();

@@ -170,7 +170,10 @@ void tessaraCameraController::onSettingsReply(Slot s, std::span<const uint8_t> b
                                               "/config/sdcard_download.cgi?type=video&path=%@&file=%@"),
                    30);
       } else {
+        // The mark goes with this answer only: the dictionary every later answer carries keeps none.
+        setConfig(kFormatAnswerKey, "1");
         storeGroup("SDCARD", P::parseSDCardData(body, group("SDCARD")), 9);
+        if (myConfigDic_ && myConfigDic_->is_object()) myConfigDic_->erase(kFormatAnswerKey);
       }
       break;
     case Slot::WLEDRead:

@@ -68,7 +68,7 @@ void RunLoop::bindToCurrentThread() {
 
 RunLoop::TimePoint RunLoop::now() const {
   if (virtual_.load()) return TimePoint(Duration(virtualNowNs_.load()));
-  return realNow();
+  return realNow() + Duration(skippedNs_.load());
 }
 
 void RunLoop::useVirtualClock(bool on) {
@@ -181,6 +181,19 @@ void RunLoop::advance(Duration d) {
     if (!fireOneDue(targetTp)) break;
   }
   virtualNowNs_.store(std::max(target, virtualNowNs_.load()));
+  pollSome();
+}
+
+void RunLoop::skipAhead(Duration d) {
+  if (d <= Duration::zero()) return;
+  if (virtual_.load()) return advance(d);
+  skippedNs_.fetch_add(d.count());
+  // Everything now due fires in due order, each timer once however many beats it missed.
+  const TimePoint target = now();
+  for (;;) {
+    pollSome();
+    if (!fireOneDue(target)) break;
+  }
   pollSome();
 }
 

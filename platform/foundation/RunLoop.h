@@ -61,6 +61,11 @@ class RunLoop {
     advance(std::chrono::duration_cast<Duration>(d));
   }
   void advanceSeconds(double s) { advance(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s))); }
+  // Moves the loop's clock d forward at once and runs, in due order, the work and timers it passes;
+  // on the real clock the loop's time stays d ahead of real time from then on. For a run against
+  // simulated peers that passes a wait of its own instead of sitting it out: to every timer it is
+  // as if that much time had gone by with nothing arriving (as after a stall of the machine).
+  void skipAhead(Duration d);
   // Runs posted work (and due timers) until nothing is ready now; never waits.
   void runUntilIdle();
   // Processes events (sockets, posts, timers) until pred() holds or the real-time timeout passes.
@@ -97,6 +102,8 @@ class RunLoop {
   std::map<uint64_t, Key> byId_;
   uint64_t nextId_ = 1;
   std::atomic<int64_t> virtualNowNs_{0};
+  // How far the real clock's time was moved ahead by skipAhead().
+  std::atomic<int64_t> skippedNs_{0};
 };
 
 // Seconds of the main loop's clock since an arbitrary origin (for elapsed-time measures).

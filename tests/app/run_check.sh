@@ -85,6 +85,10 @@ check "the cloud list shows the camera set up from its sticker" 'echo "$out" | g
 check "the Bluetooth LE camera is found by its QR setup name, unlocked and lists the home Wi-Fi twice" 'echo "$out" | grep -- "-setup-ble.png" | grep -q "the phone on \"Tessara Home\"; the camera found by its setup name TC-B200-E006, unlocked by its PIN, lists 3 Wi-Fi networks it sees: .*Tessara Home.*Tessara Home"'
 check "the Bluetooth LE camera joins the home Wi-Fi and its password page opens" 'echo "$out" | grep -- "-setup-ble-password.png" | grep -q "joined it and was found on the home network (B0:C5:54:0D:E0:06): its password page"'
 check "the camera out of its box takes the home Wi-Fi over its own network and the rejoin page asks" 'echo "$out" | grep -- "-setup-ap-rejoin.png" | grep -q "the camera took the home.s Wi-Fi \"Tessara Home\" and left its own; the phone, still on \"Backyard-Setup\", is asked to rejoin"'
+check "the setup starts at the out-of-box camera's power-on page" 'is_png "$(png_of setup)" && line_of setup | grep -q "setup: the power-on page of a TC-D100 out of its box (B0:C5:54:0D:E0:05), as its QR code opens the wizard: power the camera on"'
+check "the power-on page's next walks the install guide to ready" 'is_png "$(png_of setup-guide)" && line_of setup-guide | grep -q "the Ethernet install guide walked to its last step (3 steps, the last \"unplug_ethernet_outdoor\", its picture alone), its ready button"'
+check "the phone joins the camera's own Wi-Fi and the access-point page opens" 'is_png "$(png_of setup-ap)" && line_of setup-ap | grep -q "the phone joined the camera.s own Wi-Fi \"Backyard-Setup\"; the access-point page of the TC-D100"'
+check "the camera found on its own Wi-Fi lists the home Wi-Fi" 'is_png "$(png_of setup-ap-survey)" && line_of setup-ap-survey | grep -q "the camera found on its own network lists 3 Wi-Fi networks it sees: .*Tessara Home"'
 check "back on the home Wi-Fi the rejoin page finds the camera and its password page opens" 'is_png "$(png_of setup-ap-password)" && echo "$out" | grep -- "-setup-ap-password.png" | grep -q "left \"Backyard-Setup\" for the home Wi-Fi \"Tessara Home\" as the page asked; its next found Backyard (B0:C5:54:0D:E0:05) on the home network and its cloud information opened the password page"'
 check "a join reaches the sign-in flow" 'echo "$out" | grep -- "-join.png" | grep -q "sign-in flow"'
 # The application menu from the cloud list and its settings page (numbers follow the steps before).
@@ -169,7 +173,7 @@ check "the introduction leads to the pairing list with the camera" 'line_of loca
 check "the volume page lists the router's volume" 'line_of local-recording-volume | grep -q "(TSDEMO02) with vol-1 picked"'
 check "the trigger page lists the detections read from the camera" 'line_of local-recording-triggers | grep -q "read from the camera: [^,]"'
 check "done paired the camera again and showed the success page" 'line_of local-recording-done | grep -q "success page" && [ "$(grep -c "^camera: POST /localrecording/setconf.cgi" "$folder/home.log")" -ge 2 ]'
-check "the success page leads to the local tab bar" 'line_of local-recording-success | grep -q "local tab bar again"'
+check "the success page leads to the local tab bar with the router's recordings" 'line_of local-recording-success | grep -Eq "local tab bar again, on the paired .*timeline from the router \([0-9]+ rows, [1-9][0-9]* recording bars"'
 check "the sign-out shows the sign-in page in the cloud tab" 'echo "$out" | grep -- "-signout.png" | grep -q "the cloud tab shows the sign-in page"'
 check "the list line names the three devices" 'line_of list | grep -q "(camera).*(router).*(recorder)"'
 # The device lists' cell and empty-list panel, after the other steps (their numbers follow them).
@@ -212,6 +216,7 @@ for step in sdclips camsettings camsettings-timezone camsettings-activearea cams
   check "the tablet's $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
 check "the tablet's full screen streams and saves a snapshot into the album" 'echo "$out" | grep -- "-fullscreen.png" | grep -Eq "a decoded [0-9]+x[0-9]+ frame under its toolbar; its snapshot was saved to the album as [^ ]+\.png"'
+check "the full screen's snapshot is a picture in the run's album folder" 'snap=$(echo "$out" | grep -- "-fullscreen.png" | grep -o "saved to the album as [^ ]*\.png" | sed "s/.* as //"); [ -n "$snap" ] && is_png "$folder/PhotoAlbum/$snap"'
 check "back from full screen the page beside the list streams again" 'echo "$out" | grep -- "-fullscreen-back.png" | grep -q "took the stream back"'
 check "the tablet opens the camera settings from the page bar" 'echo "$out" | grep -- "-camsettings.png" | grep -q "from the live page.s page bar, sections .*More Settings"'
 check "the tablet's active area lies over the camera's live snapshot" 'echo "$out" | grep -- "-camsettings-activearea.png" | grep -q "motion area over its live snapshot (320x240), a 5x5 grid with 3 cells on"'

@@ -11,6 +11,7 @@
 #include "Classes/UIKit/WirelessListCell.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
+#include "peers/relay/RelayTcpServer.h"
 #include "platform/foundation/Settings.h"
 
 namespace devicetests {
@@ -176,6 +177,7 @@ TEST_P(CameraWirelessHome, ConfirmedMoveReachesTheCameraAndReturnsToTheList) {
   auto page = openWireless(false);
   ASSERT_NE(page, nullptr);
   const int writesBefore = cam().wirelessWrites();
+  const int tunnelsEnded = home()->cameraRelay().endedTunnels();
   ASSERT_TRUE(driver->selectRow(page->tableView(), IndexPath::forRow(rowOf(*page, "Office"), 1)));
   settle();
   auto field = alertField();
@@ -198,6 +200,8 @@ TEST_P(CameraWirelessHome, ConfirmedMoveReachesTheCameraAndReturnsToTheList) {
   ASSERT_TRUE(waitFor([&] { return isListRefreshPending; }));
   EXPECT_TRUE(hub->isDeviceProgressingWithMac(1, mac()));
   EXPECT_EQ(hub->getExistedCamDelegate(key), nullptr);
+  EXPECT_TRUE(waitFor([&] { return home()->cameraRelay().endedTunnels() > tunnelsEnded; }))
+      << "the camera's tunnel closed at the relay";
   settle();
   if (tablet()) {
     EXPECT_EQ(nav()->viewControllers().size(), 1u);
@@ -354,9 +358,17 @@ TEST_P(CameraWirelessHome, EmailAppliedWithTheAccountAsReceiverAndReadBack) {
   nav()->pushViewController(page, false);
   settle();
   // Nothing modified: Apply sends nothing.
+  auto mailWrites = [&] {
+    size_t n = 0;
+    for (const auto& r : home()->camera().http().requests())
+      n += r.method == "POST" && r.path == "/cgi/admin/adv_snapshot_cont.cgi";
+    return n;
+  };
+  const size_t writesBefore = mailWrites();
   page->onPanelClick(platform::localizedString("UI_BTN_APPLY"));
   settle();
   EXPECT_FALSE(hub->isShowProgressHUD());
+  EXPECT_EQ(mailWrites(), writesBefore) << "nothing reached the camera";
   if (!page->modifiedData().EMAIL_smtpEnable1) {
     ASSERT_TRUE(driver->toggleSwitch(page->enableSwitch()));
   }
@@ -373,6 +385,7 @@ TEST_P(CameraWirelessHome, EmailAppliedWithTheAccountAsReceiverAndReadBack) {
   ASSERT_TRUE(driver->tap(page->controlPanel()->buttons().back()));
   ASSERT_TRUE(waitFor([&] { return field(cam().mail(), "sender1") == sender; }))
       << ::testing::PrintToString(cam().mail());
+  EXPECT_GT(mailWrites(), writesBefore) << "the apply is the write counted above";
   const auto mail = cam().mail();
   EXPECT_EQ(field(mail, "smtpServer1"), "mail.home.example");
   EXPECT_EQ(field(mail, "smtpPort1"), "2525");

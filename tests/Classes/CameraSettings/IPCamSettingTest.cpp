@@ -2,10 +2,13 @@
 // type (the hub's call, not the dictionary's shape), the sections a record and the feature lists
 // give, the name rules, and a refused snapshot that leaves the photo unawaited.
 #include "Classes/CameraSettings/IPCamSetting.h"
+#include "Classes/CameraSettings/UITableViewSnapshotCell.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace {
 
@@ -13,7 +16,11 @@ using platform::Value;
 
 struct Bar : PageCTLDelegate {
   std::vector<int64_t> pages;
-  void setSegmentEnable(bool, int64_t page, platform::ui::ViewController&) override { pages.push_back(page); }
+  std::vector<bool> enabled;
+  void setSegmentEnable(bool on, int64_t page, platform::ui::ViewController&) override {
+    pages.push_back(page);
+    enabled.push_back(on);
+  }
   void jumpToPage(int64_t, bool, platform::ui::ViewController&) override {}
 };
 
@@ -291,6 +298,89 @@ TEST_F(HubTestBase, RefusedSnapshotLeavesNoPhotoAwaited) {
   page->takeSnapshotAsPhoto();
   EXPECT_FALSE(page->isChangingDeviceImage());
   EXPECT_FALSE(hub->isShowProgressHUD());
+}
+
+// A chime request the hub refuses (no camera to take it) puts no display up: no answer would come
+// to take it down before the hub's time-out.
+TEST_F(HubTestBase, RefusedChimeRequestPutsNoDisplayUp) {
+  startHub(false);
+  auto page = std::make_shared<IPCamSetting>();
+  page->setPageArguments(Value{{"infoDict",
+                                {{"korvono", "B0:C5:54:00:00:09"}, {"mac", "B0:C5:54:00:00:09"}, {"feature", {"LULLABY"}}}}});
+  auto sw = std::make_shared<platform::ui::Switch>();
+  sw->setTag(IPCamSetting::kRowChime);
+  sw->setOn(false);
+  page->onSwitchToggled(*sw);
+  EXPECT_FALSE(hub->isShowProgressHUD());
+  EXPECT_FALSE(page->isTiming()) << "the chime is no apply";
+}
+
+// A new name nothing confirms: the page bar stays off for the page's minute of waiting and comes
+// back at its end. (Here the camera is not connected, so nothing answers; a connected camera that
+// stays silent is given up by its connection sooner, which ends the wait as well.)
+TEST_P(IPCamSettingTest, UnconfirmedNameGivesTheBarBackAfterAMinute) {
+  if (!tablet()) GTEST_SKIP() << "the page bar is the tablet's";
+  registerCameraSettingsPages();
+  auto page = std::dynamic_pointer_cast<IPCamSetting>(HubPages::make("IPCamSetting"));
+  ASSERT_NE(page, nullptr);
+  page->setPageArguments(
+      Value{{"nibName", "IPCamSetting_iPad"}, {"infoDict", {{"korvono", "T1"}, {"mac", "B0:C5:54:00:00:01"}, {"name", "Hall"}}}});
+  auto bar = std::make_shared<Bar>();
+  page->setPageCTLDelegate(bar);
+  hub->mainRootController()->splitViewController()->contentNavController()->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  window->layoutIfNeeded();
+  platform::ui::testing::Driver driver(window);
+  auto cell = std::dynamic_pointer_cast<UITableViewSnapshotCell>(page->table()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell && cell->tfDeviceName);
+  ASSERT_TRUE(driver.focus(cell->tfDeviceName));
+  cell->tfDeviceName->setText("");
+  driver.typeText(cell->tfDeviceName, "Porch-9");
+  ASSERT_TRUE(driver.pressReturn(cell->tfDeviceName));
+  ASSERT_TRUE(page->isTiming());
+  ASSERT_FALSE(bar->enabled.empty());
+  EXPECT_FALSE(bar->enabled.back());
+  bar->enabled.clear();
+  platform::RunLoop::main().advanceSeconds(59);
+  platform::RunLoop::main().runUntilIdle();
+  for (bool on : bar->enabled) EXPECT_FALSE(on) << "the bar came back before the minute";
+  EXPECT_TRUE(page->isTiming());
+  platform::RunLoop::main().advanceSeconds(1.5);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(page->isTiming());
+  ASSERT_FALSE(bar->enabled.empty());
+  EXPECT_TRUE(bar->enabled.back());
+  EXPECT_EQ(bar->pages.back(), 3);
+}
+
+// A Z17 camera has no time zone page: its time zone row shows the zone but opens nothing.
+TEST_P(IPCamSettingTest, Z17TimeZoneRowOpensNothing) {
+  registerCameraSettingsPages();
+  auto page = std::dynamic_pointer_cast<IPCamSetting>(HubPages::make("IPCamSetting"));
+  ASSERT_NE(page, nullptr);
+  page->setPageArguments(Value{{"nibName", "IPCamSetting"},
+                               {"infoDict", {{"korvono", "T1"}, {"mac", "B0:C5:54:00:00:01"}, {"name", "Hall"},
+                                             {"feature", {"Z17", "LED"}}}}});
+  auto nav = tablet() ? std::static_pointer_cast<platform::ui::NavigationController>(
+                            hub->mainRootController()->splitViewController()->contentNavController())
+                      : std::static_pointer_cast<platform::ui::NavigationController>(hub->mainNavigationController());
+  nav->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  IPCamSettingData r;
+  r.timeZone_isSetting = true;
+  r.timeZone_index = 120;
+  page->setCamSettingData(r);
+  page->setCamSettingModifyData(r);
+  page->parseAllThings();
+  page->table()->reloadData();
+  window->layoutIfNeeded();
+  const int64_t tz = page->sectionOf("IPCAMSETVC_TITLE_SECTION_TIMEZONE");
+  ASSERT_GE(tz, 0);
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.selectRow(page->table(), platform::ui::IndexPath::forRow(0, tz))) << driver.lastError();
+  platform::RunLoop::main().advanceSeconds(1);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(nav->topViewController(), page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, IPCamSettingTest, ::testing::Bool(), idiomName);

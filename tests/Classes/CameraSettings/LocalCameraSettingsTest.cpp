@@ -4,11 +4,16 @@
 // (password validation among them, which only a local camera has), a Wi-Fi move reaches the
 // camera without any cloud part, and the recording schedule and repeater pages' applies read back
 // from the camera, whose recorder support decides the schedule rows.
+#include <cstdlib>
+#include <filesystem>
+
 #include "Classes/CameraSettings/IPCamSetting.h"
+#include "Classes/CameraSettings/IPCamSetting_DetectionRoot.h"
 #include "Classes/CameraSettings/IPCamSetting_RepeaterVC.h"
 #include "Classes/CameraSettings/IPCamSetting_ScheduleRecord.h"
 #include "Classes/CameraSettings/IPCamSetting_ScheduleRecordRepeat.h"
 #include "Classes/CameraSettings/IPCamSetting_WirelessTVC.h"
+#include "Classes/CameraSettings/TimeZoneViewController.h"
 #include "Classes/CameraSettings/UITableViewSnapshotCell.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/HubFixture.h"
@@ -112,16 +117,19 @@ class LocalCameraSettings : public HubOnIdiom {
     window->layoutIfNeeded();
     platform::RunLoop::main().runUntilIdle();
   }
-  Value localInfo() const {
+  // extra: features the list's record names beyond the camera's own (a baby camera's "LULLABY").
+  Value localInfo(const std::vector<std::string>& extra = {}) const {
     Value f = Value::array(), df = Value::array({"2WF", "2WA"});
     for (const auto& x : features) f.push_back(x);
+    for (const auto& x : extra) f.push_back(x);
     return Value{{"korvono", kMac}, {"mac", kMac},     {"password", kPassword},
                  {"name", "Porch"}, {"feature", f},    {"device_feature", df}};
   }
-  std::shared_ptr<IPCamSetting> openSettings() {
+  std::shared_ptr<IPCamSetting> openSettings(const std::vector<std::string>& extraFeatures = {}) {
     auto page = std::dynamic_pointer_cast<IPCamSetting>(HubPages::make("IPCamSetting"));
     if (!page) return nullptr;
-    page->setPageArguments(Value{{"nibName", tablet() ? "IPCamSetting_iPad" : "IPCamSetting"}, {"infoDict", localInfo()}});
+    page->setPageArguments(Value{{"nibName", tablet() ? "IPCamSetting_iPad" : "IPCamSetting"},
+                                 {"infoDict", localInfo(extraFeatures)}});
     nav()->pushViewController(page, false);
     settle();
     EXPECT_TRUE(waitFor([&] {
@@ -178,6 +186,8 @@ class LocalCameraSettings : public HubOnIdiom {
         return page.sectionOf("IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_SWITCH_LED");
       case IPCamSetting::kRowPrivacy:
         return page.sectionOf("IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_PRIVACY_MODE");
+      case IPCamSetting::kRowChime:
+        return page.sectionOf("IPCAMSETVC_TITLE_SECTION_STARTUP_CHIME");
       default:
         return -1;
     }
@@ -414,6 +424,132 @@ TEST_P(LocalCameraSettings, RepeaterAppliedAndReadBack) {
   const IPCamSettingData back = readBack([](const IPCamSettingData& r) { return r.repeater_status; });
   EXPECT_EQ(back.repeater_APSSID, std::optional<std::string>("home"));
   EXPECT_TRUE(waitFor([&] { return !page->isModified(); })) << "the camera's confirmation is adopted";
+}
+
+// The boot-up chime is a request of its own: its switch sends the camera that request alone (no
+// apply, no wait, no other setting), the display goes up once the hub took it and comes down with
+// the camera's answer.
+TEST_P(LocalCameraSettings, ChimeSwitchSendsOnlyItsRequest) {
+  settings->set("/users/bootup_music.cgi", "enable", "yes");
+  auto page = openSettings({"LULLABY"});
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->sectionOf("IPCAMSETVC_TITLE_SECTION_STARTUP_CHIME"), 0);
+  switchOf(*page, IPCamSetting::kRowChime);  // scrolled into view
+  // The switch takes a turn once the camera has told its state (read when the page loaded).
+  auto chime = [&]() -> std::shared_ptr<platform::ui::Switch> {
+    for (auto& s : driver->findAllOf<platform::ui::Switch>(page->view()))
+      if (s->tag() == IPCamSetting::kRowChime) return s;
+    return nullptr;
+  };
+  ASSERT_TRUE(waitFor([&] { return chime() && chime()->isEnabled(); }));
+  EXPECT_TRUE(chime()->isOn());
+  hub->forceCloseProgressHUD();
+  settle();
+  camera->http().clearLog();
+  ASSERT_TRUE(driver->toggleSwitch(chime())) << driver->lastError();
+  EXPECT_TRUE(hub->isShowProgressHUD()) << "the hub took the request";
+  ASSERT_TRUE(waitFor([&] { return settings->value("/users/bootup_music.cgi", "enable") == "no"; }));
+  ASSERT_TRUE(waitFor([&] { return !hub->isShowProgressHUD(); })) << "the camera's answer takes the display down";
+  EXPECT_FALSE(page->isTiming()) << "nothing applied, nothing awaited";
+  EXPECT_FALSE(page->isModified());
+  settle();
+  const auto requests = camera->http().requests();
+  EXPECT_FALSE(requests.empty());
+  for (const auto& r : requests) EXPECT_EQ(r.path, "/users/bootup_music.cgi") << r.method << " " << r.target;
+  EXPECT_EQ(settings->value("/config/led.cgi", "led"), "on");
+  ASSERT_NE(chime(), nullptr);
+  EXPECT_FALSE(chime()->isOn()) << "the camera's answer shown";
+}
+
+// A snapshot the hub refuses (the camera's connection gone at that moment) leaves no photo
+// awaited: once the camera is back, the snapshot the motion row asks for opens the motion page
+// instead of becoming the photo.
+TEST_P(LocalCameraSettings, RefusedSnapshotThenTheMotionRowOpensItsPage) {
+  std::error_code ec;
+  if (auto p = TessaraGlobalHandler::snapshotPath(kMac, false)) std::filesystem::remove(*p, ec);
+  auto page = openSettings();
+  ASSERT_NE(page, nullptr);
+  auto& list = hub->tsi()->localDevice();
+  const auto held = list;
+  list.clear();
+  page->takeSnapshotAsPhoto();
+  list = held;
+  EXPECT_FALSE(page->isChangingDeviceImage());
+  EXPECT_FALSE(hub->isShowProgressHUD());
+  const size_t snapshotsBefore = camera->http().requestCount();
+  const int64_t md = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_MD");
+  ASSERT_GE(md, 0);
+  ASSERT_TRUE(driver->selectRow(page->table(), IndexPath::forRow(0, md))) << driver->lastError();
+  ASSERT_TRUE(waitFor([&] {
+    return std::dynamic_pointer_cast<IPCamSetting_MDRootVC>(nav()->topViewController()) != nullptr;
+  })) << nav()->topViewController()->className();
+  EXPECT_GT(camera->http().requestCount(), snapshotsBefore) << "the snapshot came from the camera";
+  auto stored = TessaraGlobalHandler::snapshotPath(kMac, false);
+  EXPECT_FALSE(stored && std::filesystem::exists(*stored)) << "the photo is as it was";
+  EXPECT_FALSE(page->isModified());
+  hub->forceCloseProgressHUD();
+  settle();
+}
+
+// A page shown again takes name edits as new: after a row was opened and closed, a name left
+// without Return still reaches the camera.
+TEST_P(LocalCameraSettings, NameLeftWithoutReturnAfterARowWasOpenedIsSent) {
+  settings->setCameraName("Porch");
+  auto page = openSettings();
+  ASSERT_NE(page, nullptr);
+  const int64_t wifi = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
+  ASSERT_GE(wifi, 0);
+  ASSERT_TRUE(driver->selectRow(page->table(), IndexPath::forRow(0, wifi))) << driver->lastError();
+  settle();
+  ASSERT_NE(nav()->topViewController(), page);
+  nav()->popViewControllerAnimated(false);
+  hub->forceCloseProgressHUD();
+  settle();
+  ASSERT_EQ(nav()->topViewController(), page);
+  auto cell = std::dynamic_pointer_cast<UITableViewSnapshotCell>(page->table()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell && cell->tfDeviceName);
+  ASSERT_TRUE(driver->focus(cell->tfDeviceName));
+  cell->tfDeviceName->setText("");
+  driver->typeText(cell->tfDeviceName, "Porch-E");
+  cell->tfDeviceName->resignFirstResponder();  // left, not Returned
+  ASSERT_TRUE(waitFor([&] { return settings->cameraName() == "Porch-E"; })) << settings->cameraName();
+  EXPECT_TRUE(waitFor([&] { return !page->isTiming(); }));
+  EXPECT_EQ(page->infoDict()["name"], "Porch-E");
+}
+
+// The phone's own zone as set-up sends it, under each TZ: the camera then holds the index its
+// family's table gives that zone. (Summer and winter of one zone are the lookup's, tested with
+// fixed dates beside the table.)
+TEST_P(LocalCameraSettings, PhoneTimeZoneReachesTheCamera) {
+  if (tablet()) GTEST_SKIP() << "no page of either idiom is involved";
+  const Value groups = TimeZoneViewController::timeZoneTable("TAVRA");
+  auto indexOfZone = [&](const std::string& zone) -> int64_t {
+    for (const auto& g : groups)
+      for (const auto& e : g.at("Country"))
+        for (const auto& z : e.at("Zones"))
+          if (z == zone) return platform::intValue(e.at("Index"));
+    return -1;
+  };
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  for (const char* zone : {"Europe/Berlin", "Asia/Kolkata", "America/St_Johns", "UTC"}) {
+    SCOPED_TRACE(zone);
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    const int64_t want = indexOfZone(zone);
+    ASSERT_GT(want, 0);
+    settings->set("/config/datetime.cgi", "timezone", "0");
+    auto sender = std::make_shared<TimeZoneViewController>();
+    sender->setSysTimeZonetoDev(kMac, Value::array({"TAVRA"}), watcher);
+    EXPECT_TRUE(waitFor([&] { return settings->value("/config/datetime.cgi", "timezone") == std::to_string(want); }))
+        << settings->value("/config/datetime.cgi", "timezone");
+    hub->forceCloseProgressHUD();
+  }
+  if (old)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, LocalCameraSettings, ::testing::Bool(), idiomName);

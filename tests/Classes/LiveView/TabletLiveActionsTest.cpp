@@ -35,6 +35,7 @@ class TabletLiveActionsTest : public HubTestBase {
   void SetUp() override { startHub(true); }
   void TearDown() override {
     platform::media::setRecordPermissionResponder(nullptr);
+    IPCamLiveVC::setFreeSpaceForTesting(std::nullopt);
     HubTestBase::TearDown();
   }
   std::shared_ptr<IPCamLiveVC> make(int64_t mode, const Value& info = camera()) {
@@ -195,11 +196,14 @@ TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
   EXPECT_FALSE(page->_ptzButtonInfo->isEnabled());
   EXPECT_TRUE(page->_ptzButtonSpeaker->isEnabled()) << "the camera speaker stays usable";
   ASSERT_TRUE(page->_recordingTime);
+  ASSERT_TRUE(page->_recordingIndicatorFrame);
+  EXPECT_FALSE(page->_recordingIndicatorFrame->isHidden()) << "the recording display shows";
   advance(65);
   EXPECT_EQ(page->_recordingTime->text(), "1:05");
-  // The writer fails: unlocked, the limit cancelled, the failure said.
+  // The writer fails: unlocked, the limit cancelled, the display gone, the failure said.
   page->applyRecordingEvent(258);
   EXPECT_FALSE(page->isRecording());
+  EXPECT_TRUE(page->_recordingIndicatorFrame->isHidden());
   EXPECT_FALSE(page->recordingTimerRunning());
   EXPECT_TRUE(page->_ptzButtonInfo->isEnabled());
   EXPECT_EQ(driver.alertMessage(), platform::localizedString("RECORDING_FAIL_MSG"));
@@ -207,6 +211,8 @@ TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
   // A new recording gets its whole 180 s: the first one's limit cannot cut it short.
   page->doStartStopLiveViewRecording(nullptr);
   page->applyRecordingEvent(256);
+  EXPECT_FALSE(page->_recordingIndicatorFrame->isHidden());
+  EXPECT_EQ(page->_recordingTime->text(), "0:00") << "the new recording counts from 0";
   advance(179);
   EXPECT_TRUE(page->isRecording());
   EXPECT_FALSE(driver.hasAlert());
@@ -214,6 +220,35 @@ TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
   EXPECT_EQ(driver.alertMessage(), platform::localizedString("OVER_RECORDING_ALERT_MSG"));
   page->applyRecordingEvent(257);
   EXPECT_FALSE(page->isRecording());
+  EXPECT_TRUE(page->_recordingIndicatorFrame->isHidden());
+}
+
+// A recording needs 150 MiB free, counted to the byte: one byte short is the capacity alert and no
+// recording; exactly the limit starts the phone's movie writer under its 180 s limit.
+TEST_F(TabletLiveActionsTest, RecordingNeedsItsFreeSpaceToTheByte) {
+  platform::ui::testing::Driver driver(window);
+  auto page = make(1);
+  window->setRootViewController(page);
+  showFrame(*page);
+  page->_ptzButtonMRecording->setEnabled(true);
+  IPCamLiveVC::setFreeSpaceForTesting(IPCamLiveVC::kRecordingMinFreeBytes - 1);
+  page->doStartStopLiveViewRecording(nullptr);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(driver.alertMessage(), platform::localizedString("CAPACITY_ALERT_MSG"));
+  EXPECT_FALSE(page->recordingTimerRunning());
+  EXPECT_TRUE(page->_ptzButtonMRecording->isEnabled()) << "no start was asked for";
+  advance(1);
+  EXPECT_FALSE(page->isRecording());
+  resetPresenter();
+
+  IPCamLiveVC::setFreeSpaceForTesting(IPCamLiveVC::kRecordingMinFreeBytes);
+  page->doStartStopLiveViewRecording(nullptr);
+  EXPECT_TRUE(page->recordingTimerRunning());
+  EXPECT_FALSE(driver.hasAlert()) << driver.alertMessage();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return page->isRecording(); }, std::chrono::seconds(10)))
+      << "the movie writer reported its start";
+  page->doStartStopLiveViewRecording(nullptr);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !page->isRecording(); }, std::chrono::seconds(10)));
 }
 
 TEST_F(TabletLiveActionsTest, OverlayLayoutsAndAutoHideDelays) {

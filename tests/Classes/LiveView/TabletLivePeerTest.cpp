@@ -3,9 +3,12 @@
 // toolbar (and leaving privacy gives back only full screen, recording and info until the camera's
 // data), its brightness answer reaches the brightness button, its status stream lights the
 // motion indicator, and a locked toolbar is drawn dimmed.
+#include <cmath>
+
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraDevices.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
+#include "Classes/LiveView/PTMiniature.h"
 #include "Classes/LiveView/PrivacyView.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/camera/CameraMedia.h"
@@ -50,7 +53,8 @@ class TabletLivePeerTest : public HubTestBase {
     q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
       return kind == 1 ? Value::array({304, 12}) : Value::array();
     };
-    q.featureArray = [privacy](const Value& codes, const std::string&, int64_t, const std::string&) {
+    q.featureArray = [privacy, fisheye = fisheye_](const Value& codes, const std::string&, int64_t,
+                                                   const std::string&) {
       Value out = Value::array();
       for (const auto& c : codes)
         if (platform::intValue(c) == 304) {
@@ -58,6 +62,7 @@ class TabletLivePeerTest : public HubTestBase {
           out.push_back("STATUS");
           for (const char* f : {"MUSIC", "IR", "WLED"}) out.push_back(f);
           if (privacy) out.push_back("PRIVACY");
+          if (fisheye) out.push_back("FISHEYE");
         } else if (platform::intValue(c) == 12) {
           out.push_back("PTZ");
         }
@@ -122,6 +127,8 @@ class TabletLivePeerTest : public HubTestBase {
             {"mute", p._ptzButtonMute},          {"speaker", p._ptzButtonSpeaker}, {"brightness", p._ptzButtonBrightness}};
   }
 
+  // The camera's firmware lists the fisheye view modes (its configuration read takes longer).
+  bool fisheye_ = false;
   std::unique_ptr<tessara::peers::CameraPeer> cam_;
   std::unique_ptr<tessara::peers::CameraSettingsPeer> settings_;
   std::shared_ptr<IPCamLiveVC> page_;
@@ -225,7 +232,7 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
   settings_->set("/config/ptz_pos.cgi", "p", "0");
   settings_->set("/config/ptz_pos.cgi", "t", "0");
   ASSERT_EQ(moved(), untouched);
-  enum class End { Ended, Zoomed, Cancelled, MissingKey };
+  enum class End { Ended, Zoomed, Cancelled, MissingKey, NoRange };
   struct Case {
     const char* name;
     double dx;  // finger movement measured by the recogniser
@@ -237,6 +244,7 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
       {"ended zoomed", -283, End::Zoomed, std::nullopt},
       {"cancelled", -283, End::Cancelled, std::nullopt},
       {"no MinY", -283, End::MissingKey, std::nullopt},
+      {"no tilt range", -283, End::NoRange, std::nullopt},
       {"after all those, from its own start", -141.5, End::Ended, std::pair{std::string("44"), std::string("5")}},
   };
   for (const auto& c : cases) {
@@ -244,6 +252,9 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
     page_->_liveScrollView->setZoomScale(1.0, false);
     page_->_ptDic = Value{{"CurrentX", 10}, {"CurrentY", 5}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
     if (c.end == End::MissingKey) page_->_ptDic.erase("MinY");
+    if (c.end == End::NoRange) page_->_ptDic["MaxY"] = -30;
+    ASSERT_TRUE(page_->ptMini);
+    const Rect redFrame = page_->ptMini->redFrame->frame();
     page_->scrollViewDidZoom(true);  // the bounce back to the smallest zoom makes the swipe recogniser
     ASSERT_TRUE(page_->_startPan);
     const Rect b = page_->_liveScrollView->bounds();
@@ -266,6 +277,12 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
     EXPECT_EQ(page_->swipeStart().y, 0);
     if (!c.move) {
       EXPECT_FALSE(page_->_isPTZOperating) << "nothing sent";
+      const Rect now = page_->ptMini->redFrame->frame();
+      EXPECT_TRUE(std::isfinite(now.x()) && std::isfinite(now.y()));
+      if (c.end == End::NoRange) {
+        EXPECT_EQ(now.x(), redFrame.x()) << "a position without a range has nowhere to show the move";
+        EXPECT_EQ(now.y(), redFrame.y());
+      }
       continue;
     }
     EXPECT_TRUE(waitFor([&] { return moved() == *c.move; })) << moved().first << "," << moved().second;
@@ -287,8 +304,9 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
 }
 
 // The sub menus', lullaby panel's and SD-card list's answers become the camera's requests; the
-// resolution already in use asks for nothing.
+// resolution already in use asks for nothing, another one asks for the video again.
 TEST_F(TabletLivePeerTest, PanelAnswersBecomeTheCamerasRequests) {
+  fisheye_ = true;
   startCamera();
   openPage();
   ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0; }));
@@ -304,7 +322,11 @@ TEST_F(TabletLivePeerTest, PanelAnswersBecomeTheCamerasRequests) {
       {"night view: auto", [&] { page_->handleIRClick("auto"); }, "/config/icr.cgi", "mode=auto"},
       {"white light on", [&] { page_->handleWLEDClick("on"); }, "/config/light_ctrl.cgi", "mode=active"},
       {"white light auto", [&] { page_->handleWLEDClick("auto"); }, "/config/light_ctrl.cgi", "mode=auto"},
+      {"view mode", [&] { page_->handleFEClick("2p"); }, "/config/displaymode.cgi", "mode=2P"},
+      {"camera speaker volume", [&] { page_->handleCameraVolumeChange(7); }, "/config/speaker.cgi", "volume=7"},
       {"lullaby play", [&] { page_->onPlayClicked("rain.mp3"); }, "/music/sys_music_play.cgi", "file=rain.mp3"},
+      {"lullaby song changed while playing", [&] { page_->onNowPlayingChanged("waves.mp3"); },
+       "/music/sys_music_play.cgi", "file=waves.mp3"},
       {"lullaby stop", [&] { page_->onStopClicked(); }, "/music/music_stop.cgi", ""},
       {"SD-card song", [&] { page_->didSelectSDMusic("mine.mp3|f"); }, "/music/sdcard_play.cgi", "file=mine.mp3&"},
   };
@@ -318,15 +340,49 @@ TEST_F(TabletLivePeerTest, PanelAnswersBecomeTheCamerasRequests) {
       return !req.empty() && req.find(c.expect) != std::string::npos;
     })) << req;
   }
-  // The resolution already in use: the stream goes on, nothing is asked of the camera.
-  platform::UserDefaults::standard().setObject("resolution", std::string("720P"));
+  // The resolution in use, as the camera reported it: the stream goes on, nothing is asked of the
+  // camera.
+  ASSERT_TRUE(waitFor([&] { return page_->isCamNotifyDone() && page_->_HD_NowResolution.has_value(); }));
+  const std::string current = *page_->_HD_NowResolution;
+  ASSERT_EQ(platform::UserDefaults::standard().stringForKey("resolution"), current);
   const size_t streams = requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi");
-  page_->handleHDClick("720P");
+  page_->handleHDClick(current);
   platform::RunLoop::main().advanceSeconds(1);
   EXPECT_TRUE(page_->isStreaming());
   EXPECT_FALSE(page_->isConnecting());
   EXPECT_EQ(requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi"), streams);
+  // Another resolution: the stream stops and is asked for again, and its pictures come back.
+  const size_t frames = page_->framesShown();
+  page_->handleHDClick(current == "720P" ? "480P" : "720P");
+  EXPECT_TRUE(page_->isConnecting());
+  platform::RunLoop::main().advanceSeconds(0.3);
+  EXPECT_TRUE(waitFor([&] {
+    return requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi") > streams && page_->framesShown() > frames;
+  }));
   platform::UserDefaults::standard().removeObjectForKey("resolution");
+}
+
+// The used-up relay time's resume (2339, second button) asks the camera for the video again, and
+// the page counts from a fresh budget; the first button asks for nothing.
+TEST_F(TabletLivePeerTest, TheRelayResumeAsksForTheVideoAgainWithAFreshBudget) {
+  startCamera();
+  openPage();
+  ASSERT_TRUE(waitFor([&] { return page_->framesShown() > 0; }));
+  const auto videos = [&] { return requests("/video/mjpeg.cgi") + requests("/dgvideo.mjpg.cgi"); };
+  const size_t before = videos();
+  page_->setLeftRelayTime(0);
+  page_->answerAlert(IPCamLiveVC::kTagRelayExpired, 0, true);
+  platform::RunLoop::main().advanceSeconds(0.5);
+  EXPECT_EQ(videos(), before) << "the first button asks for nothing";
+  EXPECT_EQ(page_->getLeftRelayTime(), 0);
+
+  page_->answerAlert(IPCamLiveVC::kTagRelayExpired, 1, false);
+  EXPECT_EQ(page_->getLeftRelayTime(), page_->getInitRelayTime());
+  EXPECT_TRUE(page_->isConnecting());
+  const size_t frames = page_->framesShown();
+  EXPECT_TRUE(waitFor([&] { return videos() > before && page_->framesShown() > frames; }))
+      << "requests " << videos() << ", frames " << page_->framesShown();
+  EXPECT_TRUE(waitFor([&] { return !page_->isConnecting(); }));
 }
 
 // The stream message's retry (2345, second button) starts the video over through the camera's

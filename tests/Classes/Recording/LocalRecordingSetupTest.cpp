@@ -23,6 +23,7 @@
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/myUIString.h"
 #include "RecordingPageFixture.h"
+#include "peers/camera/CameraMedia.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -339,6 +340,9 @@ TEST_P(LocalRecordingSetup, AnUpgradeAcceptedIsSentAndThenOnlyTheUpgradingNoteSh
   ASSERT_TRUE(d.hasAlert());
   EXPECT_EQ(d.alertTitle(), "");
   EXPECT_EQ(d.alertMessage(), "\n\n" + L("INDICATOR_UPGRADING") + "\n\n");
+  // Asked as 2377, the upgrade-under-way alert: its one button is "exit".
+  EXPECT_TRUE(d.answerAlert("exit")) << d.lastError();
+  settle();
   EXPECT_EQ(top(), page);
   hub->setDeviceIsProgressing(0, false, cam->streamerTessaraNumber, cam->mac, Value::object());
 }
@@ -363,8 +367,12 @@ TEST_P(LocalRecordingSetup, UnpairWarnsThenUnbindsAtTheCameraAndReloadsWithTheNe
   // for again 20 s later, and its answer reloads the page.
   settle();
   EXPECT_EQ(page->deviceList()[0], cam);
-  advance(20);
+  EXPECT_TRUE(hub->isWaitingForServiceChange());
+  advance(19);
+  EXPECT_TRUE(hub->isWaitingForServiceChange());
+  advance(1);
   settle();
+  EXPECT_FALSE(hub->isWaitingForServiceChange());
   auto list = standardCloudList();
   list[0].erase("lvr_info");
   Value arr = Value::array();
@@ -827,6 +835,37 @@ TEST_P(TriggerDone, DoneWritesThePairingTurnsOnMailForTheSignedInAccountAndEndsO
   EXPECT_FALSE(tabs->isRecover());
 }
 
+TEST_P(TriggerDone, MotionWaitsForTheCamerasSnapshotThenOpensItsPageWithTheModelsFeatures) {
+  auto page = showTriggers(nullptr);
+  const int32_t huds = hub->iProgressHUDStackCount();
+  ASSERT_TRUE(drive().selectRow(page->tableView(), IndexPath::forRow(0, 0))) << drive().lastError();
+  settle(1);
+  // The account lists the camera, so the hub takes the request; the page waits for the picture.
+  EXPECT_EQ(top(), page);
+  EXPECT_GT(hub->iProgressHUDStackCount(), huds);
+  const std::string jpegText = tessara::peers::camera::makeJpeg(32, 24, 1);
+  const std::vector<uint8_t> jpeg(jpegText.begin(), jpegText.end());
+  hub->didTSISnapshot(lrtest::kCam1, jpeg, Value());
+  settle(1);
+  auto motion = std::dynamic_pointer_cast<StandInCameraSettingGroup>(top());
+  ASSERT_TRUE(motion) << (top() ? top()->className() : "");
+  EXPECT_EQ(motion->className(), "IPCamSetting_MDRootVC");
+  EXPECT_EQ(hub->iProgressHUDStackCount(), huds);
+  const Value info = motion->pageArguments().value("infoDict", Value::object());
+  EXPECT_EQ(platform::stringValue(info, "korvono"), lrtest::kCam1);
+  std::vector<std::string> features;
+  for (const auto& f : info.value("feature", Value::array())) features.push_back(f.get<std::string>());
+  EXPECT_EQ(features, hub->getModelFeature("TC-5020", ""));
+  ASSERT_TRUE(motion->settingData());
+  EXPECT_TRUE(motion->settingData()->MD_isSetting);
+  const auto& calls = motion->calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "setSnapshotImage"), calls.end());
+  // A later picture of the camera opens no second page.
+  hub->didTSISnapshot(lrtest::kCam1, jpeg, Value());
+  settle(1);
+  EXPECT_EQ(top(), motion);
+}
+
 TEST_P(TriggerDone, ARefusedMailServiceShowsItsMessage) {
   auto page = showTriggers(pairing());
   page->onTessaraAccountDidReceiveData({270, "the service is busy", {}});
@@ -901,6 +940,7 @@ TEST_P(StorageSettings, ShowsTheRecorderVolumeAndPolicyAndAppliesAChangeAtTheCam
       << camera1.config().dump();
   // Not yet confirmed: the settings still show the policy the camera had.
   EXPECT_EQ(page->config()->getVolume()->fullPolicy(), 1u);
+  ASSERT_TRUE(waitFor([&] { return hub->isWaitingForServiceChange(); }));
   advance(21);
   ASSERT_TRUE(waitFor([&] {
     settle(1);

@@ -413,6 +413,8 @@ TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
   ASSERT_TRUE(driver->tap(list->deleteButton));
   ASSERT_TRUE(list->isDeleteMode());
   EXPECT_FALSE(list->settingButton->isEnabled());
+  // Cancel and Done in the bar, the title out of their way.
+  EXPECT_EQ(list->navigationItem().title(), "");
   EXPECT_EQ(rows(*list), (V{L("PLAYBACK_TABLE_SELECT_ALL"), "b.mp4", "a.mp4"}));
   // One by one up to all: the select-all row follows.
   ASSERT_TRUE(tapRow(*list, 1));
@@ -442,6 +444,8 @@ TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
   ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
   ASSERT_TRUE(answer("UI_BTN_YES"));
   EXPECT_FALSE(list->isDeleteMode());
+  EXPECT_EQ(list->navigationItem().title(), L("PLAYBACK_TABLE_TITLE"));
+  EXPECT_TRUE(list->settingButton->isEnabled());
   ASSERT_TRUE(waitFor([&] { return deletes() == before + 1 && !list->isDeleting() && list->hasListing(); }));
   const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
   ASSERT_TRUE(del);
@@ -518,24 +522,6 @@ TEST_F(PlayBackTableByHand, TheRowsShownAreTheRowsTapped) {
   EXPECT_NE(player->videoURL().find("file=c.mp4"), std::string::npos);
   page->dismissViewControllerAnimated(false);
   platform::RunLoop::main().runUntilIdle();
-}
-
-TEST_F(PlayBackTableByHand, StatusReadsCountedUntilAnsweredOrFailed) {
-  auto page = openByHand(Value::array({file("a.mp4")}));
-  auto& card = *page->sdObj();
-  card.noteStatusAsked();
-  card.noteStatusAsked();
-  feed(*page, "SDCARD", Value{{"SDCARD", Value{{"SDCARD_Status", "1"}}}});
-  EXPECT_EQ(card.statusReadsInFlight(), 1);
-  // Another group's answer carries the status group too, but answers no status read.
-  feed(*page, "SDCARD_LIST", Value{{"SDCARD_LIST", tree}, {"SDCARD", Value{{"SDCARD_Status", "1"}}}});
-  EXPECT_EQ(card.statusReadsInFlight(), 1);
-  // A configuration time-out: the read is answered for good.
-  CameraResponseData d;
-  d.event = 0x50E;
-  d.data = Value{{"Device_ID", kMac}, {"TSI Event", 0x50E}, {"Others", Value::object()}};
-  page->onCameraDidReceiveData(d);
-  EXPECT_EQ(card.statusReadsInFlight(), 0);
 }
 
 TEST_F(PlayBackTableByHand, ANameWithAColonIsShownButNeverChosen) {
@@ -643,6 +629,54 @@ TEST_F(PlayBackTable, AFailedFormatAlertsAndLeaves) {
   EXPECT_NE(nav->topViewController(), list);
 }
 
+TEST_F(PlayBackTable, AFormatTheHubRefusesAlertsAndLeaves) {
+  auto card = settings->card();
+  card.status = "need_reinitialize";
+  settings->setCard(card);
+  auto list = openList(false);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); }));
+  ASSERT_EQ(driver->alertTag(), PlayBackTableViewController::kTagFormat);
+  // The camera is gone from the hub: the format is refused, and no answer will come to it.
+  auto device = hub->tsi()->localDevice();
+  hub->tsi()->localDevice().clear();
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  EXPECT_FALSE(list->isFormatting());
+  EXPECT_EQ(driver->alertTag(), PlayBackTableViewController::kTagFormatError);
+  EXPECT_EQ(camera->http().requestCount("/config/sdcard_format.cgi"), 0u);
+  hub->tsi()->localDevice() = device;
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  platform::RunLoop::main().advanceSeconds(1);
+  EXPECT_NE(nav->topViewController(), list);
+}
+
+TEST_F(PlayBackTable, AStatusReadMadeElsewhereWhileTheCardFormatsIsNoFormatsAnswer) {
+  auto card = settings->card();
+  card.status = "need_reinitialize";
+  settings->setCard(card);
+  auto list = openList(false);
+  ASSERT_TRUE(list);
+  // The card's state alert, and the camera has had the opening listing.
+  ASSERT_TRUE(waitFor([&] { return driver->hasAlert() && asked("/config/sdcard_list.cgi") >= 1; }));
+  // The camera takes its time over the format.
+  camera->http().misbehave("/config/sdcard_format.cgi", HttpPeer::Fault{.kind = HttpPeer::Misbehaviour::Stall});
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  ASSERT_TRUE(waitFor([&] { return camera->http().requestCount("/config/sdcard_format.cgi") == 1; }));
+  ASSERT_TRUE(list->isFormatting());
+  // Meanwhile the connection reads the card's status for someone else: the card, still to format.
+  card.used = "777KB";
+  settings->setCard(card);
+  const size_t lists = asked("/config/sdcard_list.cgi");
+  ASSERT_TRUE(hub->camGetSDCardStatus(kMac));
+  ASSERT_TRUE(waitFor([&] { return platform::stringValue(list->sdObj()->basicInfo(), "used") == "777"; }));
+  platform::RunLoop::main().advanceSeconds(1);
+  // No format's end: still formatting, no listing of an emptied card, no alert of its state.
+  EXPECT_TRUE(list->isFormatting());
+  EXPECT_EQ(asked("/config/sdcard_list.cgi"), lists);
+  EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+  camera->http().behave("/config/sdcard_format.cgi");
+}
+
 // ---- card settings ----
 
 class PlayBackSettings : public PlayBackTable {
@@ -738,6 +772,30 @@ TEST_F(PlayBackSettings, ASilentCameraEndsTheFormatWithTheErrorMark) {
   camera->http().behave("/config/sdcard_format.cgi");
 }
 
+TEST_F(PlayBackSettings, AStatusReadMadeElsewhereDuringTheFormatIsNoSuccess) {
+  auto page = openSettings();
+  ASSERT_TRUE(page);
+  camera->http().misbehave("/config/sdcard_format.cgi", HttpPeer::Fault{.kind = HttpPeer::Misbehaviour::Stall});
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  ASSERT_TRUE(waitFor([&] { return camera->http().requestCount("/config/sdcard_format.cgi") == 1; }));
+  // The connection reads the card's status for another page while the camera formats: the card as
+  // it still is, which the page shows, but the format has not ended.
+  auto card = settings->card();
+  card.used = "777KB";
+  settings->setCard(card);
+  ASSERT_TRUE(hub->camGetSDCardStatus(kMac));
+  ASSERT_TRUE(waitFor([&] { return platform::stringValue(page->sdObj()->basicInfo(), "used") == "777"; }));
+  EXPECT_FALSE(page->finishMark());
+  EXPECT_TRUE(page->guardRunning());
+  EXPECT_FALSE(settings->card().tree.empty());
+  // The camera never answers the format: the guard ends it as failed.
+  platform::RunLoop::main().advanceSeconds(20.5);
+  EXPECT_EQ(page->finishMark(), "error");
+  camera->http().behave("/config/sdcard_format.cgi");
+}
+
 TEST_F(PlayBackSettings, WhenFullChoiceReadsBackAtTheCamera) {
   auto page = openSettings();
   ASSERT_TRUE(page);
@@ -822,6 +880,32 @@ TEST_F(PlayBackSettings, WhenFullFailedAtTheCameraKeepsItsValueAndLeavesWithTheE
   EXPECT_EQ(row->detailLabel->text(), L("PLAYBACK_SETTING_CELL2_SUB_CONTINUE"));
 }
 
+TEST_F(PlayBackSettings, WhenFullTheCameraDidNotTakeEndsWithTheErrorMark) {
+  auto page = openSettings();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitFor([&] { return page->sdObj()->recorder().contains("recycle"); }));
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1}));
+  platform::RunLoop::main().advanceSeconds(1);
+  auto full = std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(driver->selectRow(full->table(), {0, 1}));
+  // The camera answers the write but keeps recording when full: its read-back says so.
+  settings->setRecorderKeepsOnWrite({"recycle"});
+  ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem()));
+  ASSERT_TRUE(waitLong([&] { return full->finishMark().has_value(); }));
+  EXPECT_EQ(full->finishMark(), "error");
+  bool posted = false;
+  for (const auto& r : camera->http().requests())
+    if (r.path == "/cgi/admin/recorder.cgi" && r.method != "GET" && r.authorized) posted = true;
+  EXPECT_TRUE(posted) << "the choice was written";
+  EXPECT_EQ(platform::stringValue(page->sdObj()->recorder(), "recycle"), "1");
+  platform::RunLoop::main().advanceSeconds(2.1);
+  EXPECT_EQ(nav->topViewController(), page);
+  auto row = std::dynamic_pointer_cast<DeviceListViewCell>(page->table()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(row && row->detailLabel);
+  EXPECT_EQ(row->detailLabel->text(), L("PLAYBACK_SETTING_CELL2_SUB_CONTINUE"));
+}
+
 // The card settings page fed by hand, as the hub passes answers: the whole configuration, its
 // "TYPE" naming the group that came.
 class PlayBackSettingsByHand : public PlayBackTable {
@@ -867,9 +951,9 @@ TEST_F(PlayBackSettingsByHand, OnlyTheCardsStatusAnswersAFormat) {
   EXPECT_FALSE(page->finishMark());
   EXPECT_EQ(card->basicInfo(), kCard);
   EXPECT_TRUE(page->guardRunning());
-  // The card's status after the format: success, and the record is the formatted card's.
+  // The card's status as the format's answer: success, and the record is the formatted card's.
   const Value formatted{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
-  feed(*page, "SDCARD", Value{{"SDCARD", formatted}});
+  feed(*page, "SDCARD", Value{{"SDCARD", formatted}, {"SDCARD_FORMAT", "1"}});
   EXPECT_EQ(page->finishMark(), "success");
   EXPECT_FALSE(page->guardRunning());
   EXPECT_EQ(card->basicInfo(), formatted);
@@ -877,20 +961,23 @@ TEST_F(PlayBackSettingsByHand, OnlyTheCardsStatusAnswersAFormat) {
   EXPECT_NE(nav->topViewController(), page);
 }
 
-TEST_F(PlayBackSettingsByHand, AStatusReadInFlightIsNoFormatsAnswer) {
+TEST_F(PlayBackSettingsByHand, AStatusReadsAnswerIsNoFormatsAnswer) {
   auto page = openByHand();
-  // The list's status read, asked before the format and not answered yet.
-  card->noteStatusAsked();
   ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
   ASSERT_TRUE(answer("UI_BTN_FORMAT"));
   ASSERT_TRUE(answer("UI_BTN_OK"));
-  EXPECT_TRUE(page->isWaitingToFormat());
-  // Its answer: the card as it was, no format's success.
+  // A status read's answer, asked before the format or since, by whoever: the card as it is, no
+  // format's success. The record follows it.
+  const Value busy{{"SDCARD_Status", "6"}, {"total", "2048"}, {"used", "512"}, {"free", "1536"}};
   feed(*page, "SDCARD", Value{{"SDCARD", kCard}});
+  feed(*page, "SDCARD", Value{{"SDCARD", busy}});
   EXPECT_FALSE(page->finishMark());
-  EXPECT_FALSE(page->isWaitingToFormat());
   EXPECT_TRUE(page->guardRunning());
-  feed(*page, "SDCARD", Value{{"SDCARD", kCard}});
+  EXPECT_EQ(card->basicInfo(), busy);
+  // The mark without the card's status group is no answer either.
+  feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}, {"SDCARD_FORMAT", "1"}});
+  EXPECT_FALSE(page->finishMark());
+  feed(*page, "SDCARD", Value{{"SDCARD", kCard}, {"SDCARD_FORMAT", "1"}});
   EXPECT_EQ(page->finishMark(), "success");
 }
 

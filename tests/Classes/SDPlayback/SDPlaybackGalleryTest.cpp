@@ -14,6 +14,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarItems.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/NavigationController.h"
@@ -95,6 +96,23 @@ size_t thumbnailsDrawn(const View& root) {
   return drawn;
 }
 
+// Navigation bar titles shown shorter than their text (the layout check lets a label truncate to
+// half its text; a page's title should read whole).
+std::vector<std::string> cutTitles(const View& root) {
+  std::vector<std::string> cut;
+  std::vector<const View*> stack{&root};
+  while (!stack.empty()) {
+    const View* v = stack.back();
+    stack.pop_back();
+    if (auto bar = dynamic_cast<const NavigationBar*>(v); bar && !bar->isHidden() && bar->titleLabel()) {
+      const auto& t = *bar->titleLabel();
+      if (t.font().widthOfText(t.text()) > t.frame().width() + 0.5) cut.push_back(t.text());
+    }
+    for (const auto& s : v->subviews()) stack.push_back(s.get());
+  }
+  return cut;
+}
+
 TEST_P(SDPlaybackRenderCheck, ScreenSizeRealContentItsSubjectAndLayout) {
   const Screen& screen = GetParam();
   auto window = SDPlaybackGallery::build(screen.name, screen.tablet);
@@ -124,6 +142,7 @@ TEST_P(SDPlaybackRenderCheck, ScreenSizeRealContentItsSubjectAndLayout) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->finishMark(), "success");
   }
+  EXPECT_EQ(cutTitles(*window), std::vector<std::string>{}) << name;
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
   EXPECT_EQ(img->pixelWidth(), screen.tablet ? 1024 : 320);

@@ -49,8 +49,12 @@ TEST_P(AccessPoint, NextFindsTheCameraOnItsNetworkAndOpensTheSurveyForIt) {
   EXPECT_FALSE(page->buttonsView());
   EXPECT_TRUE(driver().findByText(localizedString("ap_wifi_subtitle")));
   EXPECT_NE(setupLog().find("P[12]"), std::string::npos);
+  auto& loop = platform::RunLoop::main();
+  const auto started = loop.now();
   ASSERT_TRUE(tapRight(page));
   ASSERT_TRUE(waitOutcome()) << driver().dump();
+  // A one-target scan: it ends at the camera's answer, long before its 45 s.
+  EXPECT_LT(std::chrono::duration<double>(loop.now() - started).count(), 10.0);
   auto survey = topAs<SiteSurveyTableViewController>();
   ASSERT_TRUE(survey) << driver().alertMessage();
   ASSERT_TRUE(survey->currentDeviceWCPInfo());
@@ -313,25 +317,35 @@ TEST_P(PinPage, ARefusedUnlockWriteAlertsAndANewPinUnlocks) {
   closeWizard();
 }
 
-TEST_P(PinPage, AWrongPinLeavesTheDeviceLockedAndTheNextPinTriesTheUnlockAgain) {
-  auto device = addDevice();
-  ASSERT_NO_FATAL_FAILURE(openPage(1));
-  ASSERT_NO_FATAL_FAILURE(enterPin("000000"));
-  ASSERT_NO_FATAL_FAILURE(tapNext());
-  ASSERT_TRUE(waitAlertOrSurvey());
-  auto d = driver();
-  ASSERT_TRUE(d.hasAlert());
-  EXPECT_EQ(d.alertMessage(), localizedString("BLE_REENTER_PINCODE"));
-  const size_t unlocks = device->count("W A001");
-  EXPECT_EQ(unlocks, 1u);
-  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
-  ASSERT_NO_FATAL_FAILURE(enterPin(kPin));
-  ASSERT_NO_FATAL_FAILURE(tapNext());
-  ASSERT_TRUE(waitAlertOrSurvey());
-  EXPECT_TRUE(topAs<SiteSurveyTableViewController>()) << d.alertMessage();
-  EXPECT_EQ(device->count("W A001"), unlocks + 1);
-  EXPECT_FALSE(device->locked());
-  closeWizard();
+// The device still locked after the unlock was written (a wrong PIN, or a right one the device did
+// not take): the PIN alert, and the next PIN writes the unlock again.
+TEST_P(PinPage, ADeviceStillLockedAfterTheUnlockAlertsAndTheNextPinTriesTheUnlockAgain) {
+  for (const bool rightPin : {false, true}) {
+    SCOPED_TRACE(rightPin ? "right PIN not taken" : "wrong PIN");
+    testRadio()->removeAllPeripherals();
+    auto device = addDevice();
+    if (rightPin) device->stayLockedOnUnlock(1);
+    ASSERT_NO_FATAL_FAILURE(openPage(1));
+    ASSERT_NO_FATAL_FAILURE(enterPin(rightPin ? kPin : "000000"));
+    ASSERT_NO_FATAL_FAILURE(tapNext());
+    ASSERT_TRUE(waitAlertOrSurvey());
+    auto d = driver();
+    ASSERT_TRUE(d.hasAlert());
+    EXPECT_EQ(d.alertTitle(), localizedString("BLE_TITLE_PINCODE_ERROR"));
+    EXPECT_EQ(d.alertMessage(), localizedString("BLE_REENTER_PINCODE"));
+    EXPECT_TRUE(device->locked());
+    const size_t unlocks = device->count("W A001");
+    EXPECT_EQ(unlocks, 1u);
+    ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+    EXPECT_FALSE(page->isSetOPMode());
+    ASSERT_NO_FATAL_FAILURE(enterPin(kPin));
+    ASSERT_NO_FATAL_FAILURE(tapNext());
+    ASSERT_TRUE(waitAlertOrSurvey());
+    EXPECT_TRUE(topAs<SiteSurveyTableViewController>()) << d.alertMessage();
+    EXPECT_EQ(device->count("W A001"), unlocks + 1);
+    EXPECT_FALSE(device->locked());
+    closeWizard();
+  }
 }
 
 TEST_P(PinPage, ASecondGenerationDeviceStopsWithTheDownloadAlertAndLeavesTheSetup) {

@@ -75,6 +75,10 @@ TEST_P(Guide, StepContentPerTypeWithTheUnplugStepAndTheIdiomsFrames) {
     SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.index));
     auto page = openGuide(c.type, c.index);
     ASSERT_TRUE(page->pictureView());
+    // The step's picture is the step's own (the unplug step's too).
+    auto picture = std::dynamic_pointer_cast<ImageView>(page->pictureView());
+    ASSERT_TRUE(picture && picture->image());
+    EXPECT_EQ(picture->image()->name(), page->dataArray()[size_t(c.index)]);
     EXPECT_EQ(page->pictureView()->frame(), pad ? Rect(368, 130, 288, 288) : Rect(69, 40, 180, 180));
     EXPECT_EQ(page->overlayView()->frame(), page->pictureView()->frame());
     const double w = pad ? 1024 : 320;
@@ -276,6 +280,34 @@ TEST_P(GuideScanIdioms, RefusedCloudInformationGivesTheFailureAlertAndReadyTries
   ASSERT_TRUE(tapRight(guide));
   ASSERT_TRUE(waitOutcome());
   EXPECT_TRUE(topAs<DevicePasswordSettingViewController>());
+}
+
+// The wired guides' "ready" (Ethernet, WPS) is a scan that hears the whole LAN for 45 s (it does not
+// end at the first answer), then the new camera's password page; the cloud information told twice
+// opens no second page.
+TEST_P(GuideScanIdioms, ReadyOfTheWiredGuidesHearsTheLanFortyFiveSecondsThenOpensOnePasswordPage) {
+  ASSERT_NO_FATAL_FAILURE(startWith(MatchCase{"wired", {}, {}, true}, GetParam()));
+  auto& loop = platform::RunLoop::main();
+  for (const auto& [type, index] : {std::pair<uint64_t, int64_t>{1, 2}, std::pair<uint64_t, int64_t>{4, 1}}) {
+    SCOPED_TRACE(type);
+    if (type != 1) {
+      guide = QIGViewController::initWithFinishHandler(nullptr, "TC-3000", "B", index, type);
+      open(guide);
+    }
+    const auto scans = device->requestCount("1");
+    const auto started = loop.now();
+    ASSERT_TRUE(tapRight(guide));
+    ASSERT_TRUE(pump([&] { return device->requestCount("1") > scans; }, 10));
+    ASSERT_TRUE(waitOutcome()) << driver().dump();
+    const double seconds = std::chrono::duration<double>(loop.now() - started).count();
+    EXPECT_GE(seconds, QIGViewController::kScanSeconds);
+    EXPECT_LT(seconds, QIGViewController::kScanSeconds + 10);
+    ASSERT_TRUE(topAs<DevicePasswordSettingViewController>()) << driver().alertMessage();
+    guide->onWCPDidReceiveData(WCPResponseData{267, {}, ""});
+    advance(2);
+    EXPECT_EQ(pagesOnStack<DevicePasswordSettingViewController>(), 1u);
+    closeWizard();
+  }
 }
 
 // Two new cameras of the model on the network: the one the QR code names (its MAC as a sticker may

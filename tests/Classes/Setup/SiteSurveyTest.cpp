@@ -274,6 +274,30 @@ TEST(WifiKeyRule, TypedNetworkOverBluetoothLE) {
   }
 }
 
+// The form's cipher follows the security choice: WEP and open networks have none, a WPA choice
+// keeps the cipher chosen for WPA before and takes AES otherwise; the rows show it.
+TEST(ManualEntryForm, TheCipherFollowsTheSecurityChoice) {
+  auto form = CustomWiFiSettingTableViewCtrler::initWithDoneHandler(nullptr);
+  auto table = form->tableView();
+  auto sectionsAndCipher = [&] {
+    return std::make_pair(form->numberOfSectionsInTableView(*table), form->cipherIndex());
+  };
+  using R = std::pair<int64_t, std::optional<size_t>>;
+  EXPECT_EQ(sectionsAndCipher(), R(4, 0));  // WPA2-PSK with AES at first
+  form->chooseCipher(1);
+  form->chooseSecurity(2);  // WPA-PSK after TKIP keeps TKIP
+  EXPECT_EQ(sectionsAndCipher(), R(4, 1));
+  form->chooseSecurity(1);  // WEP: no cipher row
+  EXPECT_EQ(sectionsAndCipher(), R(3, std::nullopt));
+  form->chooseCipher(1);
+  EXPECT_EQ(form->cipherIndex(), std::nullopt);
+  form->chooseSecurity(3);  // WPA2-PSK after WEP takes AES
+  EXPECT_EQ(sectionsAndCipher(), R(4, 0));
+  EXPECT_EQ(form->numberOfRowsInSection(*table, 2), 2);
+  form->chooseSecurity(0);  // open: name and security only
+  EXPECT_EQ(sectionsAndCipher(), R(2, std::nullopt));
+}
+
 TEST(WirelessListCellSignal, FourStepsAt60And70And80) {
   const std::pair<uint64_t, const char*> cases[] = {
       {0, "wifi_signal_lower_icon"},   {60, "wifi_signal_lower_icon"},  {61, "wifi_signal_low_icon"},
@@ -361,8 +385,12 @@ TEST_P(SiteSurvey, CameraRecordsTheNetworkThenNineScansOnItsAccessPointLeadToThe
   EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), kHomeKey);
   EXPECT_EQ(hub->currentCameraSSID(), std::optional<std::string>(kCameraAP));
   EXPECT_EQ(survey->checkSSIDCount(), SiteSurveyTableViewController::kMaxVerifyRepeats);
-  // One scan per verification: the first and eight repeats.
+  // One scan per verification: the first and eight repeats, and none once the guide is up.
   EXPECT_GE(scansSeen() - before, 9u);
+  const size_t scans = scansSeen();
+  advance(60);
+  EXPECT_EQ(scansSeen(), scans);
+  EXPECT_EQ(survey->checkSSIDCount(), SiteSurveyTableViewController::kMaxVerifyRepeats);
   EXPECT_EQ(passwordPagesOnStack(), 0u);
 }
 
@@ -383,6 +411,10 @@ TEST_P(SiteSurvey, PhoneBackHomeFindsTheCameraAndOpensOnePasswordPage) {
   EXPECT_EQ(passwordPagesOnStack(), 1u);
   ASSERT_TRUE(survey->currentDeviceWCPInfo());
   EXPECT_EQ(survey->currentDeviceWCPInfo()->mac(), std::optional<std::string>(kMac));
+  // The cloud information told a second time (a device that answers twice) opens no second page.
+  survey->onWCPDidReceiveData(WCPResponseData{267, {}, ""});
+  advance(2);
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
 }
 
 TEST_P(SiteSurvey, RefusedSettingsShowTheFailureAlert) {
@@ -452,15 +484,18 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
   const size_t writesBefore = peripheral->count("W ");
   struct Case {
     size_t security;
+    std::optional<size_t> cipher;  // none: as the security choice leaves it
     const char* typed;
     uint64_t secu, enc;
     const char* handed;
   };
   // An open network hands no key even when one was typed before the choice.
-  const Case cases[] = {{0, "left-over", 0, 0, ""},
-                        {1, "wepky", 1, 1, "wepky"},
-                        {2, "wpa-key-12", 2, 3, "wpa-key-12"},
-                        {3, "wpa2-key-12", 5, 2, "wpa2-key-12"}};
+  const Case cases[] = {{0, std::nullopt, "left-over", 0, 0, ""},
+                        {1, std::nullopt, "wepky", 1, 1, "wepky"},
+                        {2, std::nullopt, "wpa-key-12", 2, 2, "wpa-key-12"},
+                        {2, 1, "wpa-key-12", 2, 3, "wpa-key-12"},
+                        {3, 1, "wpa2-key-12", 5, 3, "wpa2-key-12"},
+                        {3, std::nullopt, "wpa2-key-12", 5, 2, "wpa2-key-12"}};
   auto d = driver();
   for (const auto& k : cases) {
     SCOPED_TRACE(k.security);
@@ -472,6 +507,7 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
     d.typeText(form->ssidField(), "Typed Net");
     d.typeText(form->passwordField(), k.typed);
     form->chooseSecurity(k.security);
+    if (k.cipher) form->chooseCipher(*k.cipher);
     ASSERT_TRUE(d.tapBarButton(form->navigationItem().rightBarButtonItem())) << d.lastError();
     advance(1);
     ASSERT_TRUE(handed) << d.alertMessage();
@@ -496,9 +532,13 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
 TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
   struct Case {
     size_t security;
+    std::optional<size_t> cipher;
     const char *key, *s, *e;
   };
-  const Case cases[] = {{0, "", "5", "4"}, {1, "wepky", "5", "4"}, {2, "wpa-key-12", "3", "3"}, {3, "wpa2-key-12", "4", "2"}};
+  const Case cases[] = {{0, std::nullopt, "", "5", "4"},
+                        {1, std::nullopt, "wepky", "5", "4"},
+                        {2, 1, "wpa-key-12", "3", "3"},
+                        {3, std::nullopt, "wpa2-key-12", "4", "2"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.security);
     setPhoneSSID(kHome);
@@ -515,6 +555,7 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
     auto d = driver();
     d.typeText(manual->ssidField(), "Hidden Net");
     manual->chooseSecurity(k.security);
+    if (k.cipher) manual->chooseCipher(*k.cipher);
     if (*k.key) d.typeText(manual->passwordField(), k.key);
     ASSERT_TRUE(d.tapBarButton(manual->navigationItem().rightBarButtonItem())) << d.lastError();
     ASSERT_TRUE(pump([&] { return peripheral->count("W A101") > 0; }, 30)) << d.alertMessage();
@@ -532,6 +573,109 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
   }
 }
 
+// The manual entry took the survey's place on screen: back on the survey, the device's answers
+// reach the survey again (a rescan over the camera's network, the Wi-Fi write over Bluetooth LE).
+TEST_P(SiteSurvey, BackFromTheManualEntryTheSurveyStillHearsItsDevice) {
+  auto d = driver();
+  auto visitManualEntry = [&] {
+    survey->openManualEntry();
+    advance(1);
+    auto manual = topAs<CustomWiFiSettingTableViewCtrler>();
+    ASSERT_TRUE(manual);
+    ASSERT_TRUE(d.tapBarButton(manual->navigationItem().leftBarButtonItem())) << d.lastError();
+    advance(1);
+    ASSERT_EQ(top(), survey);
+  };
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  ASSERT_NO_FATAL_FAILURE(visitManualEntry());
+  cameraSettings->setSurvey({{kHome, true, 80}, {"attic", false, 60}, {"Bakery", true, 71}, {"cellar", true, 81},
+                             {"Dairy", true, 65}});
+  survey->reScanBarbuttonClick();
+  ASSERT_TRUE(pump([&] { return survey->wirelessDataArray().size() == 5; }, 30)) << survey->wirelessDataArray().size();
+  hub->forceCloseProgressHUD();
+  survey->backbarbuttonClick();
+  advance(1);
+
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  c.joinReads = 1000;
+  addPeripheral(c);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  ASSERT_NO_FATAL_FAILURE(visitManualEntry());
+  selectRow(0);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  // The written setting's answer is the survey's to take: it asks the device to join.
+  ASSERT_TRUE(pump([&] { return peripheral->count("W A102") > 0; }, 30)) << d.alertMessage();
+  EXPECT_EQ(peripheral->wifiSetting().at("I"), kHome);
+}
+
+// A typed network over Bluetooth LE is verified as a picked one: the device found on the home
+// network is the one of the Bluetooth LE device's model (the camera's own name, "Porch", is no part
+// of the Bluetooth LE name), and its password page opens.
+TEST_P(SiteSurvey, ATypedNetworkOverBluetoothLEIsFoundByTheModelAndOpensThePasswordPage) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Attic,M=9,S=4,E=3,p=80";
+  c.joinReads = 1;
+  addPeripheral(c);
+  ASSERT_EQ(std::string(kBLEName).find(record.name().value_or("?")), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  survey->openManualEntry();
+  advance(1);
+  auto manual = topAs<CustomWiFiSettingTableViewCtrler>();
+  ASSERT_TRUE(manual);
+  auto d = driver();
+  d.typeText(manual->ssidField(), kHome);
+  manual->chooseSecurity(3);
+  d.typeText(manual->passwordField(), kHomeKey);
+  ASSERT_TRUE(d.tapBarButton(manual->navigationItem().rightBarButtonItem())) << d.lastError();
+  ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 200))
+      << d.alertMessage() << " polls " << survey->checkCount() << " checks " << survey->checkSSIDCount();
+  EXPECT_EQ(peripheral->wifiSetting().at("I"), kHome);
+  EXPECT_EQ(peripheral->wifiSetting().at("K"), kHomeKey);
+  ASSERT_TRUE(survey->currentDeviceWCPInfo());
+  EXPECT_EQ(survey->currentDeviceWCPInfo()->mac(), std::optional<std::string>(kMac));
+  EXPECT_EQ(device->requestCount("2"), 1u);
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
+}
+
+// The device cannot be reached over the radio (its connection refused, the radio switched off):
+// the survey says it could not connect, not that the PIN was wrong.
+TEST_P(SiteSurvey, ABluetoothDeviceThatCannotBeReachedAlertsThatItCouldNotConnect) {
+  for (const bool radioOff : {false, true}) {
+    SCOPED_TRACE(radioOff ? "radio off" : "connection refused");
+    tessara::peers::SetupPeripheralConfig c;
+    c.firmware = "1.0.2";
+    addPeripheral(c);
+    peripheral->refuseConnections(!radioOff);
+    DeviceBLEManager::sharedManager();
+    advance(0.2);
+    survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+    push(survey);
+    if (radioOff) {
+      ASSERT_TRUE(pump([&] { return survey->currentDeviceBLEInfo() != nullptr; }, 10));
+      testRadio()->setState(platform::ble::ManagerState::PoweredOff);
+    }
+    auto d = driver();
+    ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 30));
+    EXPECT_EQ(d.alertTitle(), platform::localizedString("could_not_connect_title"));
+    EXPECT_EQ(d.alertMessage(), platform::localizedString("could_not_connect_device_content"));
+    // A refused connection ends the search's progress display (a radio switched off leaves it to
+    // the hub's own time-out).
+    if (!radioOff) {
+      EXPECT_FALSE(hub->isShowProgressHUD());
+    }
+    EXPECT_TRUE(survey->wirelessDataArray().empty());
+    ASSERT_TRUE(d.answerAlert("UI_BTN_OK")) << d.lastError();
+    survey->backbarbuttonClick();
+    advance(1);
+  }
+}
+
 TEST_P(SiteSurvey, ACameraThatNeverAnswersTheSettingsEndsWithAnAlert) {
   ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
   // The camera takes the request and says nothing, on either port.
@@ -540,8 +684,9 @@ TEST_P(SiteSurvey, ACameraThatNeverAnswersTheSettingsEndsWithAnAlert) {
   ASSERT_NO_FATAL_FAILURE(sendHomeNetwork());
   auto d = driver();
   ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 120)) << survey->checkSSIDCount();
-  EXPECT_NE(d.alertTag(), SiteSurveyTableViewController::kTagDifferentNetwork);
-  EXPECT_FALSE(d.alertMessage().empty());
+  // The hub's progress display over the request times out first: the hub's own time-out alert.
+  EXPECT_EQ(d.alertTag(), TessaraGlobalHandler::kTagCommandTimeout) << d.alertMessage();
+  EXPECT_FALSE(hub->isShowProgressHUD());
   EXPECT_EQ(passwordPagesOnStack(), 0u);
   EXPECT_EQ(topAs<GuideConnectWifiViewCtrler>(), nullptr);
   EXPECT_EQ(topAs<OnlineSetupCloseApModeViewController>(), nullptr);
@@ -601,6 +746,40 @@ INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, BabyCameraSurvey, ::testing::Values(fal
                          [](const auto& info) { return info.param ? "tablet" : "phone"; });
 
 // ---- Bluetooth LE road ----
+// The camera on the home network is already bound to an account.
+class RegisteredCameraSurvey : public SiteSurvey {
+ protected:
+  std::function<void(tessara::peers::WcpDeviceConfig&)> editDevice() const override {
+    return [](tessara::peers::WcpDeviceConfig& c) { c.registered = true; };
+  }
+};
+
+// Found on the home network after the join, the device says it is registered: the user is told so,
+// and nothing of the setup goes on (no password dropped, no cloud information, no password page).
+TEST_P(RegisteredCameraSurvey, ABluetoothDeviceFoundRegisteredIsNamedSoAndNotSetUp) {
+  setPhoneSSID(kHome);
+  tessara::peers::SetupPeripheralConfig c;
+  c.firmware = "1.0.2";
+  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  c.joinReads = 1;
+  addPeripheral(c);
+  ASSERT_TRUE(hub->saveDevice(record, "earlier-pw", 0));
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+  selectRow(0);
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagAlreadyRegistered, 200)) << driver().alertMessage();
+  EXPECT_EQ(driver().alertMessage(), platform::localizedString("ALERT_DEVICE_ALREADY_REGISTERED"));
+  EXPECT_FALSE(hub->isShowProgressHUD());
+  advance(30);
+  EXPECT_EQ(device->requestCount("2"), 0u);
+  EXPECT_TRUE(hub->getDevicePasswordWithMac(kMac));
+  EXPECT_EQ(passwordPagesOnStack(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, RegisteredCameraSurvey, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "tablet" : "phone"; });
+
 
 TEST_P(SiteSurvey, BluetoothDeviceFoundByTheQRNameUnlockedAndListedWithThePhonesNetworkFirst) {
   setPhoneSSID(kHome);
@@ -706,6 +885,8 @@ TEST_P(SiteSurvey, BluetoothRoadSendsJoinsIsVerifiedAndOpensThePasswordPage) {
   tessara::peers::SetupPeripheralConfig c;
   c.firmware = "1.0.2";
   c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80&1=I=Cafe,M=1,S=0,E=0,p=40";
+  // The join reported as not started ("0"), joining ("2") twice, then joined ("1").
+  c.notJoinedReads = 1;
   c.joinReads = 2;
   addPeripheral(c);
   ASSERT_NO_FATAL_FAILURE(openBLESurvey(2));
@@ -719,6 +900,9 @@ TEST_P(SiteSurvey, BluetoothRoadSendsJoinsIsVerifiedAndOpensThePasswordPage) {
   EXPECT_EQ(sent.at("I"), kHome);
   EXPECT_EQ(sent.at("K"), kHomeKey);
   EXPECT_EQ(sent.at("M"), "9");
+  // Each state but the last asked again after a poll: "0", "2", "2", "1", then the address.
+  EXPECT_EQ(peripheral->count("R A103"), 4u);
+  EXPECT_EQ(peripheral->count("R A104"), 1u);
   EXPECT_FALSE(peripheral->connected());
   EXPECT_EQ(passwordPagesOnStack(), 1u);
 }
@@ -925,6 +1109,11 @@ TEST_P(SiteSurvey, NoBluetoothDeviceOfTheQRNameAsksToRetry) {
   ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagNotFound));
   EXPECT_FALSE(survey->currentDeviceBLEInfo());
   EXPECT_FALSE(peripheral->connected());
+  // Retry searches again: the device of the code's name is there now and is taken.
+  hub->setCurrentSetupDevSSID(std::string(kBLEName));
+  ASSERT_TRUE(driver().answerAlert("UI_BTN_RETRY")) << driver().lastError();
+  ASSERT_TRUE(pump([&] { return survey->currentDeviceBLEInfo() != nullptr; }, 10)) << driver().alertMessage();
+  EXPECT_EQ(survey->currentDeviceBLEInfo()->name(), kBLEName);
 }
 
 // ---- rejoin pages ----

@@ -311,7 +311,10 @@ class CameraReadsOverTheSettingsTunnel : public RecordingFacadeTest {
   }
 
   struct Screen : TSIIPCamDelegate {
-    void onTSIIPCam(const std::string&, int64_t, const std::string&, int64_t, const std::any&) override {}
+    void onTSIIPCam(const std::string&, int64_t code, const std::string&, int64_t, const std::any&) override {
+      events.push_back(code);
+    }
+    std::vector<int64_t> events;
   };
   std::shared_ptr<Screen> screen = std::make_shared<Screen>();
   // Without a password challenge: a request is counted once, as it arrives.
@@ -361,6 +364,35 @@ TEST_F(CameraReadsOverTheSettingsTunnel, ATunnelOfTheRecordsOwnStaysInCharge) {
   readConfiguration();
   ASSERT_TRUE(lrtest::waitFor([&] { return reads(earlier) == 1; }));
   EXPECT_EQ(reads(later), 0u);
+}
+
+TEST_F(CameraReadsOverTheSettingsTunnel, FailuresOfTheSettingsTunnelLeaveTheRecordsOwnAlone) {
+  // The record's own tunnel (a live view) is up with its controller.
+  record->enable_Tunnel = true;
+  record->connectionType = 3;
+  Value info = earlier.connInfo();
+  info.erase("HTTPS");
+  record->tunnel_info = info;
+  record->deviceObject = tessaraCameraController::initWithDelegate(
+      std::weak_ptr<tessaraCameraControllerDelegate>(integrator), info, record->tmp_Dic, kCam1);
+  const auto own = record->deviceObject.camera();
+  ASSERT_TRUE(own);
+  ASSERT_TRUE(integrator->lrInitDeviceWithTessaraId(kCam1, true));
+  struct Case {
+    const char* what;
+    int64_t event, errorCode;
+  };
+  // A relay session that ended (restored quietly, by closing the tunnel), a lost relay connection
+  // and a time-out: each would be the record's news if it rode on that tunnel.
+  for (const Case& c : {Case{"session ended", 1, 0x81}, Case{"relay lost", 1, 0x71}, Case{"time-out", 3, 0}}) {
+    ctrl->onGetTunnelState(kCam1, -1, 3, tunnelInfoDic{}, c.event, c.errorCode);
+    EXPECT_EQ(integrator->pendingRestores(), 0u) << c.what;
+    loop().advanceSeconds(3);  // past the wait before a restore
+    EXPECT_EQ(record->deviceObject.camera(), own) << c.what;
+    EXPECT_TRUE(record->enable_Tunnel) << c.what;
+    EXPECT_EQ(record->connectionType, 3) << c.what;
+    EXPECT_TRUE(screen->events.empty()) << c.what << ": " << screen->events.front();
+  }
 }
 
 // ---- cloud recording ----

@@ -754,10 +754,20 @@ TEST_F(SettingsAgainstCamera, SDCardListingAcrossPagesIntoTheFolderTree) {
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0]["Name"], "100%.mp4");
 
-  // Format: the card status comes back and the card is empty.
+  // Format: the card status comes back and the card is empty. Only the format's answer says it is
+  // the format's; a status read's answer after it does not, and the dictionary keeps no mark.
+  std::vector<bool> formatMarks;
+  r.rec->onEvent = [&](tessaraCameraController& c, int64_t e) {
+    if (e == 9) formatMarks.push_back(c.configDic()->contains(tessaraCameraController::kFormatAnswerKey));
+  };
   r.c->delSDCardContent(0, "", "");
   ASSERT_TRUE(waitFor([&] { return r.rec->count(9) >= 2; }));
   EXPECT_EQ(group(r, "SDCARD", "used"), "0");
+  r.c->getSDCardStatus();
+  ASSERT_TRUE(waitFor([&] { return r.rec->count(9) >= 3; }));
+  EXPECT_EQ(formatMarks, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(r.c->configDic()->contains(tessaraCameraController::kFormatAnswerKey));
+  r.rec->onEvent = nullptr;
   r.c->getSDCardList();
   ASSERT_TRUE(waitFor([&] { return r.rec->count(29) == 5; }));
   EXPECT_TRUE((*r.c->configDic())["SDCARD_LIST"]["folders"].empty());

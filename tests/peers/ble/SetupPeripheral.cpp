@@ -91,6 +91,10 @@ void SetupPeripheral::refuseConnections(bool on) {
   std::lock_guard lk(mu_);
   refuse_ = on;
 }
+void SetupPeripheral::stayLockedOnUnlock(int count) {
+  std::lock_guard lk(mu_);
+  stayLocked_ = count;
+}
 void SetupPeripheral::setEndlessList(bool on) {
   std::lock_guard lk(mu_);
   endless_ = on;
@@ -138,6 +142,10 @@ std::string SetupPeripheral::readValue(const std::string& ch) {
   if (ch == "A200") return "M=" + config_.mac + ";F=" + config_.firmware;
   if (ch == "A103") {
     if (stateReads_ < 0) return "S=0";
+    if (notJoined_ > 0) {
+      --notJoined_;
+      return "S=0";
+    }
     if (stateReads_-- > 0) return "S=2";
     if (!joinTold_ && config_.onJoined) {
       joinTold_ = true;
@@ -201,8 +209,12 @@ SetupPeripheral::Answer SetupPeripheral::write(const std::string&, const std::st
     std::string challenge = config_.challenge;
     std::erase(challenge, '\n');
     const bool keyOk = f.count("K") && f.at("K") == keyFor(config_.name, config_.pin, challenge);
-    if (f.count("M") && f.at("M") == "0" && keyOk && f.count("C") && f.at("C") == challenge)
-      config_.locked = false;
+    if (f.count("M") && f.at("M") == "0" && keyOk && f.count("C") && f.at("C") == challenge) {
+      if (stayLocked_ > 0)
+        --stayLocked_;
+      else
+        config_.locked = false;
+    }
     else if (f.count("M") && f.at("M") == "1" && keyOk)
       config_.locked = true;
     writeBack_[ch] = readValue(ch);
@@ -217,6 +229,7 @@ SetupPeripheral::Answer SetupPeripheral::write(const std::string&, const std::st
     for (const auto& [k, v] : f) wifi_[k] = unescape(v);
   } else if (ch == "A102") {
     stateReads_ = config_.joinReads;
+    notJoined_ = config_.notJoinedReads;
   }
   writeBack_[ch] = "R=1";
   return answer(ch, "");

@@ -6,7 +6,8 @@
 // its address on "A104" and its MAC and firmware on "A200". While locked it refuses everything but
 // "A001" and "A200" with the ATT error "insufficient authentication" (14).
 // Misbehaviour on demand: failing reads and writes, "error <code>" answers, slow answers, refused
-// connections, and (through the radio) a dropped link.
+// connections, an unlock with the right key that leaves it locked, and (through the radio) a
+// dropped link.
 #include <functional>
 #include <map>
 #include <mutex>
@@ -32,7 +33,8 @@ struct SetupPeripheralConfig {
   std::string apList =
       "0=I=Home%20Net,M=9,S=4,E=3,p=80&1=I=Caf%C3%A9,M=1,S=0,E=0,p=40&noname,M=1&2=I=Attic,M=9,S=4,E=3,p=12";
   size_t pieceSize = 0;  // 0: the whole list in one read
-  int joinReads = 2;     // state reads answered "2" before "1"
+  int notJoinedReads = 0;  // state reads answered "0" after the join request, before the "2"s
+  int joinReads = 2;       // state reads answered "2" before "1"
   bool advertiseSetupService = true;
   // Told once, when the join is reported done ("1"), with the Wi-Fi setting the device took (on
   // the radio's thread, under the device's lock: it must not call the device back).
@@ -52,6 +54,8 @@ class SetupPeripheral : public platform::ble::SimulatedPeripheral {
   void answerError(const std::string& ch, int64_t code, int count = 1);  // "error <code>"
   void setDelay(const std::string& ch, double seconds);
   void refuseConnections(bool on);
+  // The next unlocks with the right key are taken and answered, but the device stays locked.
+  void stayLockedOnUnlock(int count);
   // Counters never meet: every page says more is coming.
   void setEndlessList(bool on);
 
@@ -88,6 +92,8 @@ class SetupPeripheral : public platform::ble::SimulatedPeripheral {
   std::vector<std::string> log_;
   size_t page_ = 0;
   int stateReads_ = -1;  // -1: not joining
+  int notJoined_ = 0;
+  int stayLocked_ = 0;
   bool refuse_ = false, endless_ = false, connected_ = false, joinTold_ = false;
 };
 

@@ -132,6 +132,7 @@ struct CameraSettingsPeer::State {
   int passwordChangeStatus = 0;
   int wirelessWrites = 0;
   bool recorderSupportsRecording = true, recorderSupportsScheduleMode = true;
+  std::vector<std::string> recorderKept;
 };
 
 CameraSettingsPeer::CameraSettingsPeer(CameraPeer& camera) : camera_(camera), state_(std::make_shared<State>()) {
@@ -255,6 +256,11 @@ void CameraSettingsPeer::setRecorderSupport(bool recording, bool scheduleMode) {
   std::lock_guard lock(state_->mu);
   state_->recorderSupportsRecording = recording;
   state_->recorderSupportsScheduleMode = scheduleMode;
+}
+
+void CameraSettingsPeer::setRecorderKeepsOnWrite(std::vector<std::string> keys) {
+  std::lock_guard lock(state_->mu);
+  state_->recorderKept = std::move(keys);
 }
 
 void CameraSettingsPeer::setRecorder(const Fields& fields) {
@@ -533,7 +539,9 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     if (ex.request().method == "POST") {
       // A write replaces the schedule items; other keys keep their value unless written.
       std::erase_if(st->recorder, [](const auto& kv) { return kv.first.find("item") != std::string::npos; });
-      for (auto& [k, v] : parseForm(ex.request().body)) put(st->recorder, k, v);
+      for (auto& [k, v] : parseForm(ex.request().body))
+        if (std::find(st->recorderKept.begin(), st->recorderKept.end(), k) == st->recorderKept.end())
+          put(st->recorder, k, v);
       ex.respond(200, "OK\r\n");
       return;
     }

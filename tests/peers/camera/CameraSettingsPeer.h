@@ -73,6 +73,9 @@ class CameraSettingsPeer {
   // What the recorder configuration reports: without recording support it has no on/off of its
   // own, without a schedule mode no schedule switch (both present by default).
   void setRecorderSupport(bool recording, bool scheduleMode);
+  // Recorder keys a write leaves as they were: a camera that answers the write but does not take
+  // those settings (none by default).
+  void setRecorderKeepsOnWrite(std::vector<std::string> keys);
   Fields mail() const;
   void setCard(Card card);
   Card card() const;

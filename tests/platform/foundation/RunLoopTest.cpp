@@ -191,6 +191,32 @@ TEST(RunLoop, RealClockTimersWakeTheLoop) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
 }
 
+TEST(RunLoop, SkippingAheadOnTheRealClockFiresWhatItPassesInOrderAndOnlyThat) {
+  auto& loop = RunLoop::main();
+  std::vector<std::string> fired;
+  const auto startReal = std::chrono::steady_clock::now();
+  const auto start = loop.now();
+  loop.scheduleAfter(20s, [&] { fired.push_back("20s"); });
+  loop.scheduleAfter(10s, [&] { fired.push_back("10s"); });
+  const auto late = loop.scheduleAfter(60s, [&] { fired.push_back("60s"); });
+  int beats = 0;
+  auto beat = Timer::scheduledUnowned(5, true, [&](Timer&) { ++beats; });
+  loop.skipAhead(30s);
+  EXPECT_EQ(fired, (std::vector<std::string>{"10s", "20s"}));
+  EXPECT_EQ(beats, 1);  // missed beats are skipped, not queued
+  EXPECT_GE(loop.now() - start, 30s);
+  EXPECT_LT(std::chrono::steady_clock::now() - startReal, 10s);
+  // The clock stays ahead: a timer set now is due 1 s later by the moved clock, not at once.
+  bool next = false;
+  loop.scheduleAfter(1s, [&] { next = true; });
+  loop.runUntilIdle();
+  EXPECT_FALSE(next);
+  EXPECT_TRUE(loop.runUntil([&] { return next; }, 5s));
+  EXPECT_EQ(fired.size(), 2u);
+  beat->invalidate();
+  loop.cancel(late);
+}
+
 TEST(RunLoop, ScheduleFromOtherThreadWakesWaitingLoop) {
   auto& loop = RunLoop::main();
   std::atomic<bool> fired{false};
