@@ -228,9 +228,9 @@ function(tessara_tools)
     # The one-command run, end to end (scripts/run.sh against the home network). The phone run waits
     # out the hub's real 20 s service waits of the local recording road: over four minutes loaded.
     add_test(NAME tessara_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/app/run_check.sh" "${CMAKE_BINARY_DIR}")
-    # It runs alone: its four runs wait on real time, and beside a full suite on every core its
-    # set-up road's discovery and password exchanges outwaited their limits.
-    set_tests_properties(tessara_run PROPERTIES TIMEOUT 600 LABELS app RUN_SERIAL TRUE)
+    # It shares the cores: its runs mostly wait on their peers, and what failed its set-up road beside
+    # a full suite was no lack of time (a list scan's late report, discovery ports shared).
+    set_tests_properties(tessara_run PROPERTIES TIMEOUT 600 LABELS app)
     # The window in a real browser (chromium headless through chromedriver), against the two programs.
     file(GLOB browser_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/app/browser/*.cpp")
     if(browser_sources AND TARGET tessara-home)

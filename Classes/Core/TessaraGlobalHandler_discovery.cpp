@@ -93,9 +93,17 @@ void TessaraGlobalHandler::scanWCPDeviceByTimeInterval(double seconds, bool isCh
 void TessaraGlobalHandler::setDevice(const DeviceWCPInfo& device, const std::string& newPassword,
                                      const std::string& originPassword, std::weak_ptr<WCPDelegate> delegate) {
   wcpDelegate_ = std::move(delegate);
-  if (wcpHandler_ &&
-      wcpHandler_->setDeviceNewPassword(newPassword, originPassword, textOr(device.model()), textOr(device.mac())))
+  if (!wcpHandler_) return;
+  if (wcpHandler_->setDeviceNewPassword(newPassword, originPassword, textOr(device.model()), textOr(device.mac()))) {
     showProgressHUD(true, 5, std::string("0.6"), nullptr);
+    return;
+  }
+  // Not sent: the page hears the failure (from the loop, not inside its own call) instead of waiting
+  // for an answer that cannot come.
+  std::weak_ptr<TessaraGlobalHandler> self = weak_from_this();
+  platform::RunLoop::main().post([self] {
+    if (auto s = self.lock()) s->answerWCP(0x104, platform::localizedString("could_not_connect_device_content"));
+  });
 }
 
 void TessaraGlobalHandler::checkDeviceInternetConnectivity(const DeviceWCPInfo& device, double /*seconds*/,
@@ -235,6 +243,12 @@ void TessaraGlobalHandler::didGetDeviceTessaraInfoFinished(bool success, const s
 }
 
 void TessaraGlobalHandler::onDiscoverDeviceByWCP(const std::optional<std::vector<DeviceWCPInfo>>& devices) {
+  // While a new-device scan waits to start, the scan it replaces (the list's real-time scan) may
+  // still report: that list is not this scan's answer. Taken as one, it told the wizard there was
+  // no new camera, or opened the password page before this scan began, and its start then replaced
+  // the controller while the page sent the camera its password. Once the scan starts, the old
+  // controller is gone and cannot report any more.
+  if (scanStartTimer_ && scanStartTimer_->isValid()) return;
   // A scan's answer ends only a scan: a binding, password check or live-view preparation started
   // while the list's scan still runs keeps its code (a cleared binding code turned the bound list's
   // answer into a plain sign-in answer, so the screen bound the device again).

@@ -184,9 +184,12 @@ bool WCPHandler::setDeviceNewPassword(const std::string& newPassword, const std:
   if (!tsi_) return false;
   setCurrentDevice(model, mac);
   const std::string old = getDevicePasswordWithMac(mac).value_or(originPassword);
+  // A write that could not go out (no controller while the discovery's is being replaced) leaves
+  // the cache as it was: the device never got the new password.
+  if (!tsi_->wcpSetDevicePassword(mac, model, old, newPassword)) return false;
   // The new password is cached before the device confirms; a refusal (0x604) takes it out again.
   saveDevicePasswordToLocation(newPassword, 0, mac);
-  return tsi_->wcpSetDevicePassword(mac, model, old, newPassword);
+  return true;
 }
 
 bool WCPHandler::checkDeviceInternetConnectivity(uint64_t timeoutSeconds, const std::string& model,

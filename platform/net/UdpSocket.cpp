@@ -41,7 +41,11 @@ bool UdpSocket::bindToPort(uint16_t port, const std::string& address, std::strin
     error = "not an IPv4 address: " + address;
     return false;
   }
-  socket_.set_option(asio::socket_base::reuse_address(true), ec);
+  // A fixed port (a phone's discovery port) may be shared with other sockets that ask for it. A
+  // port the kernel chooses must be ours alone: with address reuse on, Linux hands out a port that
+  // another reusing socket already holds, and the newer socket then receives every datagram sent to
+  // it (a long-lived discovery socket lost its answers to a short-lived one of another program).
+  if (port != 0) socket_.set_option(asio::socket_base::reuse_address(true), ec);
   socket_.bind(asio::ip::udp::endpoint(addr, port), ec);
   if (ec) error = ec.message();
   return !ec;

@@ -35,8 +35,9 @@ class UdpSocket : public std::enable_shared_from_this<UdpSocket> {
 
   // Each returns false with a text in `error` on failure. IPv4 only.
   bool enableBroadcast(bool on, std::string& error);
-  // Binds `address` ("0.0.0.0" for every interface) and `port` (0: the kernel chooses). The address
-  // may be reused by other sockets, as a discovery port on a phone is.
+  // Binds `address` ("0.0.0.0" for every interface) and `port` (0: the kernel chooses). A fixed
+  // port may be shared with other sockets, as a discovery port on a phone is; a chosen one is never
+  // one another socket holds.
   bool bindToPort(uint16_t port, const std::string& address, std::string& error);
   bool beginReceiving(std::string& error);
   // Queues one datagram; false when the socket is closed, the host is not an IPv4 address or the

@@ -182,6 +182,34 @@ TEST_F(DiscoveryRoad, NewDeviceScansStartAfterOneSecondAndAnswerTheDevicesWithou
   EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
 }
 
+// The list's real-time scan still runs when the wizard asks for the new camera's scan (its "ready"),
+// whose start waits a second. A report of the list's scan in that second belongs to the scan being
+// replaced: taken as the wizard's answer it offered whatever the list had heard (nothing new: "no
+// new camera found"), or opened the password page before the wizard's own scan started, and that
+// start then took the controller away while the page sent the camera its password.
+TEST_F(DiscoveryRoad, ASetupScanIsAnsweredByItsOwnScanNotByTheListScanItReplaces) {
+  auto& loop = platform::RunLoop::main();
+  auto list = std::make_shared<WCPScreen>();
+  hub->scanWCPDeviceByTimeInterval(45, true, 0, list);  // reports every 5 s
+  ASSERT_TRUE(pump([&] { return !list->answers.empty(); }));
+  const auto firstReport = loop.now();
+  loop.advanceSeconds(4.5);  // half a second before the list's next report
+  hub->setIsInSetupFlow(true);
+  hub->setCurrentSetupDevMac(std::string(kNewMac));
+  auto wizard = std::make_shared<WCPScreen>();
+  const auto asked = loop.now();
+  hub->scanWCPDeviceByTimeInterval(45, true, 2, wizard);
+  ASSERT_TRUE(pump([&] { return !wizard->answers.empty(); }));
+  EXPECT_GE(loop.now() - asked, std::chrono::duration<double>(TessaraGlobalHandler::kScanStartDelaySeconds))
+      << "answered " << std::chrono::duration<double>(loop.now() - firstReport).count()
+      << " s after the list's first report, before the wizard's scan began";
+  EXPECT_EQ(wizard->events(), std::vector<uint64_t>{0x100});
+  const auto* found = std::any_cast<std::vector<DeviceWCPInfo>>(&wizard->answers[0].data);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ(found->front().mac(), std::optional<std::string>(kNewMac));
+}
+
 TEST_F(DiscoveryRoad, TheSetupScanFindsTheDeviceBeingSetUp) {
   DeviceWCPInfo setup;
   setup.decode(Value{{"model", "TC-2000"}, {"hwVer", "B"}});
@@ -247,6 +275,22 @@ TEST_F(DiscoveryRoad, ARefusedPasswordChangeTakesTheNewPasswordOut) {
   ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }));
   EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x104});
   EXPECT_FALSE(hub->getDevicePasswordWithMac(kLockedMac));
+  EXPECT_EQ(locked->state().password, kPassword);
+}
+
+// A password write that cannot go out (a new scan was asked for: the old controller is gone and its
+// successor starts a second later) is a failure the page hears, and no password the camera never
+// got is kept for it.
+TEST_F(DiscoveryRoad, APasswordChangeThatCannotBeSentFailsAndKeepsTheOldPassword) {
+  listScan();
+  const DeviceWCPInfo cam = deviceOf(hub->localDevice(), 0);
+  hub->saveDevice(cam, kPassword, 0);
+  hub->scanWCPDeviceByTimeInterval(15, true, 0, screen);
+  hub->setDevice(cam, "n3w-pass", "", screen);
+  ASSERT_TRUE(pump([&] { return !screen->answers.empty(); }, 0.5));
+  EXPECT_EQ(screen->events(), std::vector<uint64_t>{0x104});
+  EXPECT_EQ(hub->getDevicePasswordWithMac(kLockedMac), std::optional<std::string>(kPassword));
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
   EXPECT_EQ(locked->state().password, kPassword);
 }
 

@@ -1,6 +1,10 @@
 // Discovery against several simulated devices: the broadcast schedule, the records, the
 // has-password probe, real-time reports, early ends, lost and duplicated datagrams, and replies
 // from an address that is not the device's.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "WcpFixture.h"
 
 using namespace tessara::peers;
@@ -199,6 +203,32 @@ TEST_F(WcpTest, RepliesFromAnotherAddressThanTheDevicesAreDropped) {
   // The real device's answer to the resend is taken.
   ASSERT_TRUE(advanceUntilEvent(WCP_EVENT_DEVICE_TOKEN_SUCCESS, 7));
   EXPECT_EQ(lastResult<std::shared_ptr<tessaraInfo>>()->deviceToken(), "dfp-7f3a9c");
+}
+
+// Another program's datagram socket on the same address asks for the controller's port with address
+// reuse on, as a discovery socket does: Linux would let it share the port (a port it is given when it
+// asks for none can be the controller's too), and the newer socket of two receives every datagram
+// sent to the port, so the controller heard no device at all. The controller's port is its own.
+TEST_F(WcpTest, AnotherReusingSocketGetsNeitherTheControllersPortNorItsAnswers) {
+  auto& dev = lan.addDevice(newDevice("00:1A:2B:3C:4D:01"));
+  makeController();
+  const int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(other, 0);
+  int one = 1;
+  ASSERT_EQ(::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one), 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(ctl->localPort());
+  EXPECT_NE(::bind(other, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << "the port is shared";
+  ASSERT_EQ(ctl->discovery(3, false, false, false, std::nullopt), 0);
+  ASSERT_TRUE(wcpLoop().runUntil([&] { return dev.repliesSent() >= 1; }));
+  const bool heard = wcpLoop().runUntil([&] { return ctl->receivedDatagramCount() >= 1; }, std::chrono::seconds(5));
+  ::close(other);
+  ASSERT_TRUE(heard) << "the device's answer went to the other socket";
+  advance(3);
+  ASSERT_EQ(rec->count(WCP_EVENT_DISCOVERY_RESULT), 1u);
+  EXPECT_EQ(macsOf(lastResult<WCPDeviceList>()), (std::vector<std::string>{"00:1A:2B:3C:4D:01"}));
 }
 
 // A list that discovers in real time shares the controller with a binding: a device that turns up

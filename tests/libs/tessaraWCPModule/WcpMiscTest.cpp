@@ -1,4 +1,5 @@
 // Records, creation failures, the HTTP check, and what reaches the setup log and the trace.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,6 +62,25 @@ TEST_F(WcpTest, ControllerIsNotCreatedWhenItsPortIsTaken) {
   t.bindAddress = "not-an-address";
   EXPECT_EQ(tessaraWCPController::initWithDelegate(rec, t), nullptr);
   ::close(fd);
+}
+
+// The simulated network's sockets are its own as well: another home network beside it (or a test's
+// phone) asking for a port with address reuse on must not share one and take its datagrams.
+TEST_F(WcpTest, TheSimulatedNetworksSocketsAreNotSharedWithAReusingSocket) {
+  auto& dev = lan.addDevice(WcpDeviceConfig{});
+  for (const auto& [address, port] :
+       {std::pair{lan.broadcastAddress(), lan.port()}, std::pair{dev.address(), dev.port()}}) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ASSERT_EQ(::inet_pton(AF_INET, address.c_str(), &a.sin_addr), 1);
+    EXPECT_NE(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << address << ":" << port << " is shared";
+    ::close(fd);
+  }
 }
 
 TEST_F(WcpTest, CommandsRefuseMissingArgumentsAndTooLongTexts) {

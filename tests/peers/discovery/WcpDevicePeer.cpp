@@ -125,7 +125,10 @@ int bindUdp(const std::string& address, uint16_t port, uint16_t& boundPort) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket");
   int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // Only the namespaces' fixed port is shared: a port the kernel chooses while reuse is on may be one
+  // another program's socket holds (the other home network beside this one, a test's phone), and
+  // the newer of the two would take the other's datagrams.
+  if (port != 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
