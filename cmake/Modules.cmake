@@ -32,7 +32,7 @@ set_property(GLOBAL PROPERTY TESSARA_MODULE_DIRS "")
 # Unity builds: each library, test program and tool compiles its sources in batches of a few files
 # per translation unit, so the heavy shared headers (the JSON library, asio, GoogleTest, the
 # sanitizers' instrumentation of their inline code) are compiled once per batch instead of once per
-# file. A file that cannot share a unit is listed by name with SKIP_UNITY_BUILD_INCLUSION below.
+# file. cmake/UnityGuard.cmake decides which files share a batch.
 option(TESSARA_UNITY "Compile each target's sources in batches (CMake unity builds)" OFF)
 set(TESSARA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${TESSARA_UNITY})

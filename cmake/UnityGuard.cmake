@@ -1,12 +1,12 @@
 # Unity batches put several sources into one translation unit, so two files of one target that each
-# define a file-local helper of the same name (an `L(key)` wrapper, a `pageView()`, a test's
-# `struct Screen`) no longer compile together, or quietly mix two overloads. Batches are cut by file
-# order, so a file added anywhere moves the cut for the files after it; a list of renamed names
-# would break again with the next file. Instead every target's sources are scanned at configure
-# time: a file that defines, at the start of a line, a name that another source of the same target
-# defines too is compiled on its own. The scan is deliberately coarse (it reads declarations written
-# the way this tree is formatted, not C++): it may keep a file out that could have joined, never
-# the other way round for the names it sees. Files that cannot share a unit for another reason are
+# define a file-local helper of the same name (a `pageView()`, a test's `struct Screen`) no longer
+# compile together, or quietly mix two overloads. A list of renamed names would break again with the
+# next file. Instead every target's sources are scanned at configure time and each file goes into
+# the first batch that has room and holds no file defining, at the start of a line, a name this
+# file defines (or a name of a test fixture header this file includes); the target is then built
+# with CMake's grouped unity mode. The scan is deliberately coarse (it reads declarations written the
+# way this tree is formatted, not C++): it may keep two files apart that could have met, never the
+# other way round for the names it sees. Files that cannot share a unit for another reason are
 # listed by name in TESSARA_UNITY_ALONE.
 
 # Sources that bring a whole fixture namespace in (`using namespace`), whose helpers of the same name
@@ -24,7 +24,9 @@ function(_tessara_unity_names file out)
   set(names "")
   foreach(line IN LISTS lines)
     set(name "")
-    if(line MATCHES "^(namespace|extern) ")
+    if(ARGV2 STREQUAL "DEFINED" AND line MATCHES "^(template <[^>]*> )?(struct|class|union|enum) [A-Za-z_][A-Za-z0-9_]*;")
+      # A forward declaration of a type another header defines.
+    elseif(line MATCHES "^(namespace|extern) ")
       # A namespace (or its alias) may be opened in every file; linkage blocks hold declarations.
     elseif(line MATCHES "^(template <[^>]*> )?(struct|class|union|enum class|enum struct|enum) ([A-Za-z_][A-Za-z0-9_:]*)")
       set(name "${CMAKE_MATCH_3}")
@@ -40,6 +42,59 @@ function(_tessara_unity_names file out)
     list(APPEND names "${name}")
   endforeach()
   list(REMOVE_DUPLICATES names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# The test fixture headers a source includes, directly or through another fixture header: a name
+# such a header defines (a fixture's `RecordingPage` or `kMac`) meets a source's own name in a batch
+# just as two sources' names do, and under a fixture's `using namespace` the source's own one would
+# silently win. Only headers below tests/ are followed; each is read once.
+function(_tessara_unity_fixture_headers file out)
+  set(pending "${file}")
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending current)
+    string(MAKE_C_IDENTIFIER "${current}" key)
+    get_property(includes GLOBAL PROPERTY _tessara_unity_includes_${key})
+    get_property(known GLOBAL PROPERTY _tessara_unity_includes_${key} SET)
+    if(NOT known)
+      get_filename_component(here "${current}" DIRECTORY)
+      file(STRINGS "${current}" lines REGEX "^#include \"")
+      set(includes "")
+      foreach(line IN LISTS lines)
+        if(line MATCHES "^#include \"([^\"]+)\"")
+          foreach(candidate "${here}/${CMAKE_MATCH_1}" "${CMAKE_SOURCE_DIR}/tests/${CMAKE_MATCH_1}")
+            if(EXISTS "${candidate}")
+              get_filename_component(candidate "${candidate}" REALPATH)
+              if(candidate MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+                list(APPEND includes "${candidate}")
+              endif()
+              break()
+            endif()
+          endforeach()
+        endif()
+      endforeach()
+      set_property(GLOBAL PROPERTY _tessara_unity_includes_${key} "${includes}")
+    endif()
+    foreach(h IN LISTS includes)
+      if(NOT h IN_LIST seen)
+        list(APPEND seen "${h}")
+        list(APPEND pending "${h}")
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# The names a fixture header defines at the start of a line (not the types it only declares).
+function(_tessara_unity_header_names header out)
+  string(MAKE_C_IDENTIFIER "${header}" key)
+  get_property(known GLOBAL PROPERTY _tessara_unity_names_${key} SET)
+  if(NOT known)
+    _tessara_unity_names("${header}" names DEFINED)
+    set_property(GLOBAL PROPERTY _tessara_unity_names_${key} "${names}")
+  endif()
+  get_property(names GLOBAL PROPERTY _tessara_unity_names_${key})
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
@@ -60,30 +115,68 @@ function(_tessara_unity_guard_target target)
   if(count LESS 2)
     return()
   endif()
-  # First pass: which file first defined each name; a name seen in a second file marks both.
+  # Each file goes into the first batch that has room and none of whose files defines a name this
+  # file defines: two files sharing a helper name simply land in different batches.
+  set(batches 0)
   set(alone "")
   foreach(file IN LISTS files)
-    _tessara_unity_names("${file}" names)
-    foreach(name IN LISTS names)
-      if(DEFINED _owner_${name})
-        if(NOT _owner_${name} STREQUAL file)
-          list(APPEND alone "${_owner_${name}}" "${file}")
-        endif()
-      else()
-        set(_owner_${name} "${file}")
-      endif()
-    endforeach()
     file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${file}")
     if(relative IN_LIST TESSARA_UNITY_ALONE)
       list(APPEND alone "${file}")
+      continue()
     endif()
+    _tessara_unity_names("${file}" names)
+    _tessara_unity_fixture_headers("${file}" headers)
+    # A batch is closed to this file when one of its files defines a name this file defines, or
+    # defines one of the names of this file's fixture headers, or has such a name from another header.
+    set(taken "")
+    foreach(name IN LISTS names)
+      list(APPEND taken ${_batches_of_${name}} ${_header_batches_of_${name}})
+    endforeach()
+    foreach(header IN LISTS headers)
+      _tessara_unity_header_names("${header}" types)
+      foreach(name IN LISTS types)
+        list(APPEND taken ${_batches_of_${name}})
+        foreach(b IN LISTS _header_batches_of_${name})
+          if(NOT _header_of_${name}_${b} STREQUAL header)
+            list(APPEND taken ${b})
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
+    set(chosen "")
+    set(b 0)
+    while(b LESS batches)
+      if(NOT b IN_LIST taken AND _size_${b} LESS TESSARA_UNITY_BATCH)
+        set(chosen ${b})
+        break()
+      endif()
+      math(EXPR b "${b} + 1")
+    endwhile()
+    if(chosen STREQUAL "")
+      set(chosen ${batches})
+      set(_size_${chosen} 0)
+      math(EXPR batches "${batches} + 1")
+    endif()
+    math(EXPR _size_${chosen} "${_size_${chosen}} + 1")
+    foreach(name IN LISTS names)
+      list(APPEND _batches_of_${name} ${chosen})
+    endforeach()
+    foreach(header IN LISTS headers)
+      _tessara_unity_header_names("${header}" types)
+      foreach(name IN LISTS types)
+        list(APPEND _header_batches_of_${name} ${chosen})
+        set(_header_of_${name}_${chosen} "${header}")
+      endforeach()
+    endforeach()
+    set_source_files_properties("${file}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "batch_${chosen}")
   endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
   if(alone)
-    list(REMOVE_DUPLICATES alone)
     set_source_files_properties(${alone} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   list(LENGTH alone kept)
-  set_property(GLOBAL APPEND PROPERTY TESSARA_UNITY_REPORT "${target}: ${kept} of ${count} alone")
+  set_property(GLOBAL APPEND PROPERTY TESSARA_UNITY_REPORT "${target}: ${count} sources in ${batches} batches, ${kept} alone")
 endfunction()
 
 # Applies the scan to every target of the tree that is built in batches.

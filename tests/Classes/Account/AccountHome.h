@@ -185,6 +185,22 @@ class AccountHome : public devicetests::DeviceListHome {
     driver->typeText(page->tfPassword, pw);
     ASSERT_TRUE(driver->tap(page->btLogin)) << driver->lastError();
   }
+  // Moves the virtual clock as far as a waitFor that nothing ends would (so a retry or time-out the
+  // cloud client still has pending comes due), but spends real time only while the client has a
+  // request out or queued: the sign-in cases check that nothing more reaches the cloud.
+  void settleCloudClient() {
+    auto& loop = platform::RunLoop::main();
+    const auto idle = [&] {
+      const auto& client = hub->tsi()->oaAPI();
+      return !client || (!client->requestRunning() && client->queuedCommands().empty());
+    };
+    for (int step = 0; step < 600; ++step) {
+      loop.runOnce(std::chrono::milliseconds(0));
+      if (!idle()) loop.runUntil(idle, std::chrono::milliseconds(20));
+      loop.advanceSeconds(0.05);
+    }
+    loop.runUntil(idle, std::chrono::seconds(10));
+  }
   // Waits for the running connection check of a page to end.
   bool checkEnded(const std::shared_ptr<tessaraSignInViewController>& page) {
     return waitFor([&] { return !page->isCheckInternet(); });

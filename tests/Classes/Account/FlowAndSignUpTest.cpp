@@ -216,7 +216,7 @@ TEST_F(AccountFlow, TheTabletPageSignsInByItselfOnEachAppearanceUnlessPushedOrLa
   EXPECT_TRUE(pushed->isLoginToAnotherAccount());
   EXPECT_EQ(pushed->usernameTextField->text(), "");
   EXPECT_TRUE(pushed->cancelButton->isHidden());
-  waitFor([] { return false; });
+  settleCloudClient();
   EXPECT_EQ(requestsTo("/oauth/authorize"), before);
 }
 

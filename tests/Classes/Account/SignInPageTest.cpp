@@ -46,7 +46,7 @@ TEST_F(SignInPageTest, TypedInputReachesTheCloudOnlyWhenItPassesTheRule) {
     EXPECT_FALSE(page->btLogin->isHidden());
     EXPECT_EQ(page->tfUsername->text(), row.email);  // the inputs stay as typed
     hub->forceCloseProgressHUD();
-    waitFor([] { return false; });  // whatever the client still does about this sign-in ends
+    settleCloudClient();  // whatever the client still does about this sign-in ends
     resetPresenter();
   }
 }
@@ -176,7 +176,7 @@ TEST_F(SignInPageTest, TheTabSignsInByItselfOncePerLaunch) {
   tabs->setSelectedIndex(0);
   platform::RunLoop::main().runUntilIdle();
   page = tabSignInPage();
-  waitFor([] { return false; });
+  settleCloudClient();
   EXPECT_EQ(requestsTo("/oauth/authorize"), afterAutomatic);
   EXPECT_EQ(page->tfUsername->text(), account());
   EXPECT_EQ(page->tfPassword->text(), password());
