@@ -14,6 +14,7 @@
 #include "Classes/CameraSettings/IPCamSetting_ScheduleRecordRepeat.h"
 #include "Classes/CameraSettings/IPCamSetting_WirelessTVC.h"
 #include "Classes/CameraSettings/TimeZoneViewController.h"
+#include "Classes/CameraSettings/TimeZoneIndex.h"
 #include "Classes/CameraSettings/UITableViewSnapshotCell.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/HubFixture.h"
@@ -523,13 +524,7 @@ TEST_P(LocalCameraSettings, NameLeftWithoutReturnAfterARowWasOpenedIsSent) {
 TEST_P(LocalCameraSettings, PhoneTimeZoneReachesTheCamera) {
   if (tablet()) GTEST_SKIP() << "no page of either idiom is involved";
   const Value groups = TimeZoneViewController::timeZoneTable("TAVRA");
-  auto indexOfZone = [&](const std::string& zone) -> int64_t {
-    for (const auto& g : groups)
-      for (const auto& e : g.at("Country"))
-        for (const auto& z : e.at("Zones"))
-          if (z == zone) return platform::intValue(e.at("Index"));
-    return -1;
-  };
+  auto indexOfZone = [&](const std::string& zone) { return camerasettings_test::tableIndexOfZone(groups, zone); };
   const char* old = std::getenv("TZ");
   const std::string saved = old ? old : "";
   for (const char* zone : {"Europe/Berlin", "Asia/Kolkata", "America/St_Johns", "UTC"}) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Classes/CameraSettings/TimeZoneViewController.h"
+#include "Classes/CameraSettings/TimeZoneIndex.h"
 #include "Classes/Utility/myUtility.h"
 
 namespace {
@@ -47,13 +48,7 @@ TEST(TimeZoneTable, EachFamilyHasUniqueIndicesAndIcuLabels) {
 
 TEST(TimeZoneTable, PhoneZoneFoundInSummerAndWinter) {
   const Value groups = TimeZoneViewController::timeZoneTable("TAVRA");
-  auto indexOfZone = [&](const std::string& zone) -> int64_t {
-    for (const auto& g : groups)
-      for (const auto& e : g.at("Country"))
-        for (const auto& z : e.at("Zones"))
-          if (z == zone) return platform::intValue(e.at("Index"));
-    return -1;
-  };
+  auto indexOfZone = [&](const std::string& zone) { return camerasettings_test::tableIndexOfZone(groups, zone); };
   struct Case {
     const char* zone;
     system_clock::time_point when;

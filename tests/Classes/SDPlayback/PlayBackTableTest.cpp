@@ -176,6 +176,13 @@ class PlayBackTable : public SDPlaybackChain {
                  {"app", Value::array({platform::app::infoString("CFBundleName")})}};
   }
   // The device menu of the local camera, then its playback button: the list, laid out.
+  // Opens the list on a card the camera says needs formatting, without waiting for its listing.
+  std::shared_ptr<PlayBackTableViewController> openListOnACardToFormat() {
+    auto card = settings->card();
+    card.status = "need_reinitialize";
+    settings->setCard(card);
+    return openList(false);
+  }
   std::shared_ptr<PlayBackTableViewController> openList(bool waitForListing = true, Value dev = Value()) {
     auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(HubPages::make("DeviceMenuViewController"));
     if (!menu) return nullptr;
@@ -614,10 +621,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, PlayBackCardStates,
                          [](const auto& info) { return std::string(info.param.status); });
 
 TEST_F(PlayBackTable, AFailedFormatAlertsAndLeaves) {
-  auto card = settings->card();
-  card.status = "need_reinitialize";
-  settings->setCard(card);
-  auto list = openList(false);
+  auto list = openListOnACardToFormat();
   ASSERT_TRUE(list);
   ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); }));
   camera->http().misbehave("/config/sdcard_format.cgi", HttpPeer::Fault{.kind = HttpPeer::Misbehaviour::WrongStatus});
@@ -630,10 +634,7 @@ TEST_F(PlayBackTable, AFailedFormatAlertsAndLeaves) {
 }
 
 TEST_F(PlayBackTable, AFormatTheHubRefusesAlertsAndLeaves) {
-  auto card = settings->card();
-  card.status = "need_reinitialize";
-  settings->setCard(card);
-  auto list = openList(false);
+  auto list = openListOnACardToFormat();
   ASSERT_TRUE(list);
   ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); }));
   ASSERT_EQ(driver->alertTag(), PlayBackTableViewController::kTagFormat);
@@ -651,10 +652,7 @@ TEST_F(PlayBackTable, AFormatTheHubRefusesAlertsAndLeaves) {
 }
 
 TEST_F(PlayBackTable, AStatusReadMadeElsewhereWhileTheCardFormatsIsNoFormatsAnswer) {
-  auto card = settings->card();
-  card.status = "need_reinitialize";
-  settings->setCard(card);
-  auto list = openList(false);
+  auto list = openListOnACardToFormat();
   ASSERT_TRUE(list);
   // The card's state alert, and the camera has had the opening listing.
   ASSERT_TRUE(waitFor([&] { return driver->hasAlert() && asked("/config/sdcard_list.cgi") >= 1; }));

@@ -164,6 +164,11 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
   size_t scansSeen() const { return device->requestCount("1"); }
 
   // ---- Bluetooth LE ----
+  // A first-generation device in Bluetooth LE setup whose survey sees only the home network.
+  static tessara::peers::SetupPeripheralConfig homeNetworkDevice() {
+    auto c = homeNetworkDevice();
+    return c;
+  }
   void addPeripheral(tessara::peers::SetupPeripheralConfig c) {
     c.name = kBLEName;
     c.pin = kPin;
@@ -475,9 +480,7 @@ TEST_P(SiteSurvey, ManualEntryIsCheckedThenSentAsAPick) {
 // the survey's codes: neither the unlocked Bluetooth LE device nor the camera hears of it.
 TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
   setPhoneSSID(kHome);
-  tessara::peers::SetupPeripheralConfig c;
-  c.firmware = "1.0.2";
-  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  auto c = homeNetworkDevice();
   addPeripheral(c);
   ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
   ASSERT_TRUE(survey->currentDeviceBLEInfo());
@@ -542,9 +545,7 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.security);
     setPhoneSSID(kHome);
-    tessara::peers::SetupPeripheralConfig c;
-    c.firmware = "1.0.2";
-    c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+    auto c = homeNetworkDevice();
     c.joinReads = 1000;
     addPeripheral(c);
     ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
@@ -597,9 +598,7 @@ TEST_P(SiteSurvey, BackFromTheManualEntryTheSurveyStillHearsItsDevice) {
   advance(1);
 
   setPhoneSSID(kHome);
-  tessara::peers::SetupPeripheralConfig c;
-  c.firmware = "1.0.2";
-  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  auto c = homeNetworkDevice();
   c.joinReads = 1000;
   addPeripheral(c);
   ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
@@ -758,9 +757,7 @@ class RegisteredCameraSurvey : public SiteSurvey {
 // and nothing of the setup goes on (no password dropped, no cloud information, no password page).
 TEST_P(RegisteredCameraSurvey, ABluetoothDeviceFoundRegisteredIsNamedSoAndNotSetUp) {
   setPhoneSSID(kHome);
-  tessara::peers::SetupPeripheralConfig c;
-  c.firmware = "1.0.2";
-  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  auto c = homeNetworkDevice();
   c.joinReads = 1;
   addPeripheral(c);
   ASSERT_TRUE(hub->saveDevice(record, "earlier-pw", 0));
@@ -959,9 +956,7 @@ TEST_P(SiteSurvey, BluetoothDeviceWithoutAnAddressAfterTheJoinAlerts) {
   for (const char* ip : {"0.0.0.0", ""}) {
     SCOPED_TRACE(ip);
     setPhoneSSID(kHome);
-    tessara::peers::SetupPeripheralConfig c;
-    c.firmware = "1.0.2";
-    c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+    auto c = homeNetworkDevice();
     c.ip = ip;
     addPeripheral(c);
     ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
@@ -986,9 +981,7 @@ TEST_P(SiteSurvey, BluetoothDeviceWithoutAnAddressAfterTheJoinAlerts) {
 // device is locked again with its PIN (whose completion hands over to one password page).
 TEST_P(SiteSurvey, BluetoothRoadWhoseCloudInformationFailsLocksTheDeviceAndAlerts) {
   setPhoneSSID(kHome);
-  tessara::peers::SetupPeripheralConfig c;
-  c.firmware = "1.0.2";
-  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  auto c = homeNetworkDevice();
   addPeripheral(c);
   device->refuse("2", 1000);
   ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
@@ -1006,9 +999,7 @@ TEST_P(SiteSurvey, BluetoothRoadWhoseCloudInformationFailsLocksTheDeviceAndAlert
 
 TEST_P(SiteSurvey, BluetoothRoadWithoutASetupRecordFindsTheDeviceByItsBluetoothFeature) {
   setPhoneSSID(kHome);
-  tessara::peers::SetupPeripheralConfig c;
-  c.firmware = "1.0.2";
-  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  auto c = homeNetworkDevice();
   addPeripheral(c);
   // Opened from the QR code: nothing was scanned before, the hub holds no setup record.
   hub->setSetupDeviceInfo(std::nullopt);
@@ -1028,9 +1019,7 @@ TEST_P(SiteSurvey, BluetoothRoadWithoutASetupRecordFindsTheDeviceByItsBluetoothF
 
 TEST_P(SiteSurvey, BluetoothStatePollsEndWithTheTimeOutAtTheThirteenth) {
   setPhoneSSID(kHome);
-  tessara::peers::SetupPeripheralConfig c;
-  c.firmware = "1.0.2";
-  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  auto c = homeNetworkDevice();
   c.joinReads = 1000;
   addPeripheral(c);
   ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
@@ -1048,9 +1037,7 @@ TEST_P(SiteSurvey, BluetoothStatePollsEndWithTheTimeOutAtTheThirteenth) {
 
 TEST_P(SiteSurvey, BluetoothDroppedLinkStopsThePolls) {
   setPhoneSSID(kHome);
-  tessara::peers::SetupPeripheralConfig c;
-  c.firmware = "1.0.2";
-  c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
+  auto c = homeNetworkDevice();
   c.joinReads = 1000;
   addPeripheral(c);
   ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));

@@ -294,6 +294,17 @@ class CameraReadsOverTheSettingsTunnel : public RecordingFacadeTest {
     RecordingFacadeTest::TearDown();
   }
   // The worker's path for the camera's settings login leads to the given simulated camera.
+  // Gives the record its own tunnel (a live view's) to the earlier camera, with its controller.
+  std::shared_ptr<tessaraCameraController> ownTunnelToTheEarlierCamera(int64_t connectionType) {
+    record->enable_Tunnel = true;
+    record->connectionType = connectionType;
+    Value info = earlier.connInfo();
+    info.erase("HTTPS");
+    record->tunnel_info = info;
+    record->deviceObject = tessaraCameraController::initWithDelegate(
+        std::weak_ptr<tessaraCameraControllerDelegate>(integrator), info, record->tmp_Dic, kCam1);
+    return record->deviceObject.camera();
+  }
   void openThrough(tessara::peers::CameraPeer& camera) {
     const size_t before = codes->events.size();
     ASSERT_TRUE(integrator->lrInitDeviceWithTessaraId(kCam1, true));
@@ -346,15 +357,8 @@ TEST_F(CameraReadsOverTheSettingsTunnel, ReadsFollowTheNewTunnelAndStopWithTheCl
 
 TEST_F(CameraReadsOverTheSettingsTunnel, ATunnelOfTheRecordsOwnStaysInCharge) {
   // The record's own tunnel (a live view) leads to the earlier camera.
-  record->enable_Tunnel = true;
-  record->connectionType = 1;
-  Value info = earlier.connInfo();
-  info.erase("HTTPS");
-  record->tunnel_info = info;
-  record->deviceObject = tessaraCameraController::initWithDelegate(
-      std::weak_ptr<tessaraCameraControllerDelegate>(integrator), info, record->tmp_Dic, kCam1);
-  ASSERT_TRUE(record->deviceObject.camera());
-  const auto own = record->deviceObject.camera();
+  const auto own = ownTunnelToTheEarlierCamera(1);
+  ASSERT_TRUE(own);
 
   openThrough(later);
   EXPECT_EQ(record->deviceObject.camera(), own);
@@ -368,14 +372,7 @@ TEST_F(CameraReadsOverTheSettingsTunnel, ATunnelOfTheRecordsOwnStaysInCharge) {
 
 TEST_F(CameraReadsOverTheSettingsTunnel, FailuresOfTheSettingsTunnelLeaveTheRecordsOwnAlone) {
   // The record's own tunnel (a live view) is up with its controller.
-  record->enable_Tunnel = true;
-  record->connectionType = 3;
-  Value info = earlier.connInfo();
-  info.erase("HTTPS");
-  record->tunnel_info = info;
-  record->deviceObject = tessaraCameraController::initWithDelegate(
-      std::weak_ptr<tessaraCameraControllerDelegate>(integrator), info, record->tmp_Dic, kCam1);
-  const auto own = record->deviceObject.camera();
+  const auto own = ownTunnelToTheEarlierCamera(3);
   ASSERT_TRUE(own);
   ASSERT_TRUE(integrator->lrInitDeviceWithTessaraId(kCam1, true));
   struct Case {
