@@ -42,6 +42,16 @@ class DetectionHome : public DevicePagesHome, public ::testing::WithParamInterfa
     settle();
   }
   tessara::peers::CameraSettingsPeer& cam() { return home()->cameraSettings(); }
+  // Turns sound detection on and opens its level row. A configuration answer the page did not ask
+  // for (a reading of the connection's own) that comes in after the switch was turned puts the
+  // camera's state back on the page, so the switch is turned again until the row is there.
+  void switchOnAndOpenTheLevelRow(const std::shared_ptr<IPCamSetting_SDRootVC>& sd) {
+    ASSERT_TRUE(waitFor([&] {
+      if (!sd->modifiedData().SD_status && !driver->toggleSwitch(sd->enableSwitch())) return false;
+      settle();
+      return driver->selectRow(sd->table(), {1, 0}).has_value();
+    })) << driver->lastError() << "; switch " << sd->modifiedData().SD_status;
+  }
   template <class Page>
   std::shared_ptr<Page> openForm(const std::string& name) {
     auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
@@ -126,9 +136,7 @@ TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
 TEST_P(DetectionHome, LevelPageShowsTheLiveLevelAndTheLevelIsApplied) {
   auto sd = openForm<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC");
   ASSERT_NE(sd, nullptr);
-  ASSERT_TRUE(driver->toggleSwitch(sd->enableSwitch())) << driver->lastError();
-  settle();
-  ASSERT_TRUE(driver->selectRow(sd->table(), {1, 0}));
+  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheLevelRow(sd));
   settle();
   auto level = top<IPCamSetting_SDThredsholdVC>();
   ASSERT_NE(level, nullptr);
@@ -175,9 +183,7 @@ TEST_P(DetectionHome, LeavingTheLevelPageClosesTheStreamAtTheCamera) {
 
   auto sd = openForm<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC");
   ASSERT_NE(sd, nullptr);
-  ASSERT_TRUE(driver->toggleSwitch(sd->enableSwitch())) << driver->lastError();
-  settle();
-  ASSERT_TRUE(driver->selectRow(sd->table(), {1, 0}));
+  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheLevelRow(sd));
   settle();
   auto level = top<IPCamSetting_SDThredsholdVC>();
   ASSERT_NE(level, nullptr);
