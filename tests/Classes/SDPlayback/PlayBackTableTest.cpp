@@ -662,6 +662,7 @@ TEST_F(PlayBackTable, AStatusReadMadeElsewhereWhileTheCardFormatsIsNoFormatsAnsw
   ASSERT_TRUE(waitFor([&] { return camera->http().requestCount("/config/sdcard_format.cgi") == 1; }));
   ASSERT_TRUE(list->isFormatting());
   // Meanwhile the connection reads the card's status for someone else: the card, still to format.
+  auto card = settings->card();
   card.used = "777KB";
   settings->setCard(card);
   const size_t lists = asked("/config/sdcard_list.cgi");
