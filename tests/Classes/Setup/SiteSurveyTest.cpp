@@ -166,7 +166,9 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
   // ---- Bluetooth LE ----
   // A first-generation device in Bluetooth LE setup whose survey sees only the home network.
   static tessara::peers::SetupPeripheralConfig homeNetworkDevice() {
-    auto c = homeNetworkDevice();
+    tessara::peers::SetupPeripheralConfig c;
+    c.firmware = "1.0.2";
+    c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80";
     return c;
   }
   void addPeripheral(tessara::peers::SetupPeripheralConfig c) {
