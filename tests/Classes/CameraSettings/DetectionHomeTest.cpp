@@ -36,21 +36,26 @@ class DetectionHome : public DevicePagesHome, public ::testing::WithParamInterfa
       const Value c = hub->camGetConfigureInfo(key);
       // The connection's reading of the camera has come to the groups the pages edit: a group
       // answer arriving after a page opened would replace what the test set on the page.
-      return c.is_object() && c.contains("MD") && c.contains("SD") && c.contains("RECORDER");
+      if (!(c.is_object() && c.contains("MD") && c.contains("SD") && c.contains("RECORDER"))) return false;
+      // ... and its reading of every group has ended: no answer of it is still to come.
+      const auto d = hub->tsi()->findDevice(key);
+      const auto controller = d ? d->deviceObject.camera() : nullptr;
+      return controller && controller->totalConfReqCount() == 0;
     })) << hub->camGetConfigureInfo(key).dump();
     hub->forceCloseProgressHUD();
     settle();
   }
   tessara::peers::CameraSettingsPeer& cam() { return home()->cameraSettings(); }
-  // Turns sound detection on and opens its level row. A configuration answer the page did not ask
-  // for (a reading of the connection's own) that comes in after the switch was turned puts the
-  // camera's state back on the page, so the switch is turned again until the row is there.
-  void switchOnAndOpenTheLevelRow(const std::shared_ptr<IPCamSetting_SDRootVC>& sd) {
+  // Turns a detection page's switch on and opens its first setting row. A configuration answer
+  // the page did not ask for that comes in after the switch was turned puts the camera's state
+  // back on the page, so the switch is turned again until the row is there.
+  template <class Page>
+  void switchOnAndOpenTheFirstRow(const std::shared_ptr<Page>& page, bool (*on)(const IPCamSettingData&)) {
     ASSERT_TRUE(waitFor([&] {
-      if (!sd->modifiedData().SD_status && !driver->toggleSwitch(sd->enableSwitch())) return false;
+      if (!on(page->modifiedData()) && !driver->toggleSwitch(page->enableSwitch())) return false;
       settle();
-      return driver->selectRow(sd->table(), {1, 0}).has_value();
-    })) << driver->lastError() << "; switch " << sd->modifiedData().SD_status;
+      return driver->selectRow(page->table(), {1, 0}).has_value();
+    })) << driver->lastError() << "; switch " << on(page->modifiedData());
   }
   template <class Page>
   std::shared_ptr<Page> openForm(const std::string& name) {
@@ -95,11 +100,7 @@ TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
   md->setSnapshotImage(snapshot);
   ASSERT_FALSE(md->modifiedData().MD_status);
   const bool recorder = md->originData().recorder_isSetting;
-  ASSERT_TRUE(driver->toggleSwitch(md->enableSwitch())) << driver->lastError();
-  settle();
-  auto rows = md->table()->numberOfRowsInSection(1);
-  ASSERT_GE(rows, 1);
-  ASSERT_TRUE(driver->selectRow(md->table(), {1, 0}));
+  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheFirstRow(md, +[](const IPCamSettingData& d) { return d.MD_status; }));
   settle();
   auto area = top<IPCamSetting_MDActiveArea>();
   ASSERT_NE(area, nullptr);
@@ -136,7 +137,7 @@ TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
 TEST_P(DetectionHome, LevelPageShowsTheLiveLevelAndTheLevelIsApplied) {
   auto sd = openForm<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC");
   ASSERT_NE(sd, nullptr);
-  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheLevelRow(sd));
+  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheFirstRow(sd, +[](const IPCamSettingData& d) { return d.SD_status; }));
   settle();
   auto level = top<IPCamSetting_SDThredsholdVC>();
   ASSERT_NE(level, nullptr);
@@ -183,7 +184,7 @@ TEST_P(DetectionHome, LeavingTheLevelPageClosesTheStreamAtTheCamera) {
 
   auto sd = openForm<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC");
   ASSERT_NE(sd, nullptr);
-  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheLevelRow(sd));
+  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheFirstRow(sd, +[](const IPCamSettingData& d) { return d.SD_status; }));
   settle();
   auto level = top<IPCamSetting_SDThredsholdVC>();
   ASSERT_NE(level, nullptr);

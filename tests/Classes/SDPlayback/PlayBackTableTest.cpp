@@ -707,6 +707,13 @@ class PlayBackSettings : public PlayBackTable {
     if (page) waitFor([&] { return !hub->isShowProgressHUD(); });
     return page;
   }
+  // Opens the when-full page from the settings page once the camera's recorder group is in.
+  std::shared_ptr<SDFormatSettingViewController> openWhenFull(const std::shared_ptr<PlayBackSettingViewController>& page) {
+    if (!waitFor([&] { return page->sdObj()->recorder().contains("recycle"); })) return nullptr;
+    if (!driver->selectRow(page->table(), {0, 1})) return nullptr;
+    platform::RunLoop::main().advanceSeconds(1);
+    return std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
+  }
   std::string text(const char* id) {
     auto l = std::dynamic_pointer_cast<Label>(driver->findByTestId(id));
     return l ? l->text() : "<none>";
@@ -831,10 +838,7 @@ TEST_F(PlayBackSettings, WhenFullChoiceReadsBackAtTheCamera) {
 TEST_F(PlayBackSettings, WhenFullRefusedKeepsTheOldValueAndStays) {
   auto page = openSettings();
   ASSERT_TRUE(page);
-  ASSERT_TRUE(waitFor([&] { return page->sdObj()->recorder().contains("recycle"); }));
-  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1}));
-  platform::RunLoop::main().advanceSeconds(1);
-  auto full = std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
+  auto full = openWhenFull(page);
   ASSERT_TRUE(full);
   // Back without a change leaves at once and sends nothing.
   ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem()));
@@ -859,10 +863,7 @@ TEST_F(PlayBackSettings, WhenFullRefusedKeepsTheOldValueAndStays) {
 TEST_F(PlayBackSettings, WhenFullFailedAtTheCameraKeepsItsValueAndLeavesWithTheErrorMark) {
   auto page = openSettings();
   ASSERT_TRUE(page);
-  ASSERT_TRUE(waitFor([&] { return page->sdObj()->recorder().contains("recycle"); }));
-  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1}));
-  platform::RunLoop::main().advanceSeconds(1);
-  auto full = std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
+  auto full = openWhenFull(page);
   ASSERT_TRUE(full);
   ASSERT_TRUE(driver->selectRow(full->table(), {0, 1}));
   // The camera fails the recorder write.
@@ -882,10 +883,7 @@ TEST_F(PlayBackSettings, WhenFullFailedAtTheCameraKeepsItsValueAndLeavesWithTheE
 TEST_F(PlayBackSettings, WhenFullTheCameraDidNotTakeEndsWithTheErrorMark) {
   auto page = openSettings();
   ASSERT_TRUE(page);
-  ASSERT_TRUE(waitFor([&] { return page->sdObj()->recorder().contains("recycle"); }));
-  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1}));
-  platform::RunLoop::main().advanceSeconds(1);
-  auto full = std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
+  auto full = openWhenFull(page);
   ASSERT_TRUE(full);
   ASSERT_TRUE(driver->selectRow(full->table(), {0, 1}));
   // The camera answers the write but keeps recording when full: its read-back says so.
