@@ -5,11 +5,12 @@
 // camera's storage settings read from the camera through its own relay. On a phone the settings
 // go on: the when-full policy changed and applied at the camera, the camera unpaired, then the
 // pairing road again from the introduction through the picker, the volume, type and trigger pages
-// and done to the success page and the local tab bar on the router's recordings. The camera confirms a written pairing at once; the hub then waits its own fixed
-// time (hub settings "recording" "service_change_wait_seconds", 20 s) before it answers, and as
-// long after an unbinding before it reads the account's list again: once the hub holds the
-// confirmation, the run's clock skips that wait instead of the run sitting it out. The menu
-// offers no recording entry, so the tab bar and the introduction are opened by their class names.
+// and done to the success page and the local tab bar on the router's recordings. The camera
+// confirms a written pairing at once; the hub then waits its own fixed time (hub settings
+// "recording" "service_change_wait_seconds", 20 s) before it answers, and as long after an
+// unbinding before it reads the account's list again: once the hub holds the confirmation, the
+// run's clock skips that wait instead of the run sitting it out. The menu offers no recording
+// entry, so the tab bar and the introduction are opened by their class names.
 #include "LocalRecordingSteps.h"
 
 #include <ctime>
