@@ -13,8 +13,6 @@
 // entry, so the tab bar and the introduction are opened by their class names.
 #include "LocalRecordingSteps.h"
 
-#include <ctime>
-
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
@@ -53,15 +51,6 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
 
 void settleFor(int ms) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(ms));
-}
-
-std::string clockText(double seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char out[16];
-  std::strftime(out, sizeof out, "%H:%M", &tm);
-  return out;
 }
 
 std::weak_ptr<NavigationController>& openedLocal() {
@@ -212,12 +201,12 @@ StepOutcome localRecordingTimelineStep(AppRun& run) {
   }
   settleFor(400);
   const RowCount n = rowsOf(*timeline);
-  const double pointed = timeline->timeline()->getPointedTimeInterval();
+  // The line names the moment the screen prints under the preview, not the pointer's own reading.
   const std::string at = timeline->timeline()->_lblPointedTime ? timeline->timeline()->_lblPointedTime->text() : "";
   return finished(run, shows("local-recording: the local recording tab bar on " + name + "'s timeline from " +
                                  routerName + " (" + std::to_string(n.rows) + " rows, " + std::to_string(n.bars) +
                                  " recording bars, " + std::to_string(n.marks) + " event marks) and the router's "
-                                 "preview of " + clockText(pointed),
+                                 "preview marked " + at,
                              {"DuduvEDITabBarController", "TimeLineViewController"},
                              {platform::localizedString("local_recording"), at}));
 }
