@@ -79,6 +79,7 @@ class FramePath : public tessaraCameraControllerDelegate,
                   public tessaraCameraControllerVideoDelegate,
                   public myH264VideoFrameExtractorDelegate {
  public:
+  using tessaraCameraControllerDelegate::onCameraController;  // events, audio, snapshots: not counted
   void onCameraController(tessaraCameraController&, std::span<const uint8_t> frame, uint64_t width, uint64_t height,
                           int64_t format, int64_t) override {
     const auto arrived = Clock::now();

@@ -163,7 +163,15 @@ endfunction()
 # (cmake/SuiteTests.cmake says why); TESSARA_TEST_PER_PROCESS gives every test an entry and a
 # process of its own instead.
 option(TESSARA_TEST_PER_PROCESS "One CTest entry and one process per test" OFF)
+# The test programs' own sources (the test bodies; not the modules and peers they drive, which do
+# the work) may be compiled with other flags: the checking trees give them -O0, which compiles the
+# long test bodies in a third of the time while the tests spend their time in the modules and peers.
+set(TESSARA_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the test programs' own sources")
 function(tessara_register_tests exe)
+  if(TESSARA_TEST_CODE_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${TESSARA_TEST_CODE_FLAGS}")
+    target_compile_options(${exe} PRIVATE ${flags})
+  endif()
   if(TESSARA_TEST_PER_PROCESS)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "TESSARA_RESOURCES=${CMAKE_SOURCE_DIR}/resources" TIMEOUT 300 LABELS ${exe})

@@ -60,10 +60,30 @@ MEM_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
 if [ "${MEM_GB:-0}" -ge 2 ] && [ "$TEST_JOBS" -gt "$MEM_GB" ]; then TEST_JOBS=$MEM_GB; fi
 export CTEST_OUTPUT_ON_FAILURE=1
 
+# The checking trees compile with clang, which builds this code at the same optimisation in about
+# two thirds of GCC's time (the optimised tree and scripts/run.sh's stay with GCC, so both compilers
+# see every file). They keep line tables only, all a sanitizer report needs, and compile the test
+# programs' own sources at -O0: the test bodies are long and cheap to run, while the modules and
+# peers they drive keep -O1. Each tree is built in unity batches (cmake/UnityGuard.cmake).
+CHECK_TREE=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_UNITY=ON -DTESSARA_TEST_CODE_FLAGS=-O0)
+CHECK_CXX=""
+CHECK_DEBUG="-g1"
+if command -v clang >/dev/null && command -v clang++ >/dev/null; then
+  CHECK_CXX=clang++
+  CHECK_TREE+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  CHECK_DEBUG="-gline-tables-only"
+fi
+fresh_tree() {  # a tree made before with another compiler is made anew, not half reconfigured
+  if [ -n "$CHECK_CXX" ] && [ -f "$1/CMakeCache.txt" ] &&
+     ! grep -q "^CMAKE_CXX_COMPILER:FILEPATH=.*/$CHECK_CXX\$" "$1/CMakeCache.txt"; then
+    rm -rf "$1"
+  fi
+}
+
 stage "build with AddressSanitizer + UndefinedBehaviorSanitizer"
-# In unity batches (cmake/UnityGuard.cmake): a cold build of this tree takes half the CPU time.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_SANITIZE=ON -DTESSARA_UNITY=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+fresh_tree build-asan
+cmake -S . -B build-asan "${CHECK_TREE[@]}" -DTESSARA_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" >/dev/null
 ninja_mark build-asan
 cmake --build build-asan -j"$JOBS"
 stage_end; ninja_note build-asan
@@ -81,8 +101,9 @@ done
 if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   echo "== ThreadSanitizer targets: ${TSAN_TARGETS[*]}"
   stage "build with ThreadSanitizer"
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_TSAN=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1" -DTESSARA_BENCH=OFF >/dev/null
+  fresh_tree build-tsan
+  cmake -S . -B build-tsan "${CHECK_TREE[@]}" -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" >/dev/null
   ninja_mark build-tsan
   cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
   stage_end; ninja_note build-tsan

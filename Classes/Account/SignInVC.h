@@ -68,8 +68,6 @@ class SignInVC : public platform::ui::ViewController,
  private:
   std::shared_ptr<SignInVC> self();
 
-  bool bKeyboardShow_ = false;
-  float fKeyboardOffset_ = 176;
   bool isLoginToAnotherAccount_ = false;
   std::weak_ptr<tessaraSignInDelegate> delegate_;
 };

@@ -179,7 +179,7 @@ void IPCamLiveVC::registerLayouts() {
       {"IPCamLiveVC_Standard_iPad", 0}, {"IPCamLiveVC_Fullscreen_iPad", 1}, {"IPCamLiveVC_Simple_iPad", 2}};
   for (const auto& [name, kind] : layouts)
     if (!Layouts::has(name))
-      Layouts::registerLayout(name, [kind](ViewController* owner) { return buildLayout(owner, kind); });
+      Layouts::registerLayout(name, [kind = kind](ViewController* owner) { return buildLayout(owner, kind); });
 }
 
 bool& IPCamLiveVC::timeoutHiddenFlag() {

@@ -857,7 +857,7 @@ void IPCamLiveVC::wireToolbar() {
     if (!*button) continue;
     (*button)->addTarget(
         this,
-        [weak, action](Control& sender) {
+        [weak, action = action](Control& sender) {
           if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock()))
             (page.get()->*action)(dynamic_cast<Button*>(&sender));
         },
@@ -911,7 +911,7 @@ void IPCamLiveVC::observeAnswers() {
       {kHandleWLEDClickNotification, &IPCamLiveVC::handleWLEDClick},
       {kHandlePTModeSettingNotification, &IPCamLiveVC::handlePTUIClick}};
   for (const auto& [name, answer] : choices)
-    center.addObserver(this, name, nullptr, [weak, answer, text](const platform::Notification& n) {
+    center.addObserver(this, name, nullptr, [weak, answer = answer, text](const platform::Notification& n) {
       // Only the page on screen answers its sub menu (a full-screen page covers its opener).
       auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
       if (page && page->isViewLoaded() && page->view()->window() && !page->toFullScreen_) (page.get()->*answer)(text(n));

@@ -25,6 +25,8 @@ class DevicePasswordAlertView : public tessaraAlertView,
   void initWithTitle(const std::string& title, const std::string& message,
                      std::weak_ptr<platform::ui::ViewController> presentingView, DismissHandler handler);
 
+  // The plain alert's own click still goes to the alert view, which hands it on to this one.
+  using tessaraAlertView::alertViewClickedButtonAtIndex;
   void alertViewClickedButtonAtIndex(tessaraAlertView& alert, platform::ui::AlertView* plainAlert,
                                      int64_t index) override;
   void alertViewDidDismissWithButtonIndex(platform::ui::AlertView&, int64_t) override {}

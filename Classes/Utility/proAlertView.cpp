@@ -36,7 +36,8 @@ void proAlertView::layoutSubviews() {
   // (an image view of exactly that class, tag 0) goes, as this alert draws its own.
   AlertView::layoutSubviews();
   for (auto& v : subviews()) {
-    if (typeid(*v) == typeid(ImageView) && v->tag() == 0) {
+    const View& view = *v;
+    if (typeid(view) == typeid(ImageView) && v->tag() == 0) {
       v->removeFromSuperview();
       break;
     }

@@ -104,7 +104,6 @@ class myTwoWayAudioController : public myTCPSocketDelegate,
   bool isFullDuplex_ = false;
   bool isOrvelDevice_ = false;
   std::string realmStr_, nonceStr_, qopStr_, nonceCountStr_ = "00000001", clientNonceStr_, digestRet_;
-  uint64_t nonceCount_ = 1;
   uint64_t sequenceNumber_ = 0;
   Pending pending_ = Pending::None;
   double socketTimeout_ = 180.0;

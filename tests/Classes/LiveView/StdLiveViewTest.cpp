@@ -319,7 +319,7 @@ TEST_F(StdLiveViewTest, SwipeMovesTheCameraByTheSteps) {
     }
     EXPECT_TRUE(p->_isPTZOperating);
     ++moves;
-    const auto [x, y] = *c.move;
+    const int64_t x = c.move->first, y = c.move->second;
     EXPECT_TRUE(waitFor([&] {
       return settings.value("/config/ptz_pos.cgi", "p") == std::to_string(x) &&
              settings.value("/config/ptz_pos.cgi", "t") == std::to_string(y);

@@ -82,7 +82,7 @@ TEST_P(Guide, StepContentPerTypeWithTheUnplugStepAndTheIdiomsFrames) {
     EXPECT_EQ(page->pictureView()->frame(), pad ? Rect(368, 130, 288, 288) : Rect(69, 40, 180, 180));
     EXPECT_EQ(page->overlayView()->frame(), page->pictureView()->frame());
     const double w = pad ? 1024 : 320;
-    EXPECT_EQ(page->scrollView()->contentSize(), Size(w, pad ? 704 : 414));
+    EXPECT_EQ(page->scrollView()->contentSize(), (Size{w, pad ? 704.0 : 414.0}));
     if (c.subTitle) {
       ASSERT_TRUE(page->subTitleLabel());
       EXPECT_EQ(page->subTitleLabel()->text(), localizedString(c.subTitle));

@@ -32,7 +32,10 @@ class proAlertViewTest : public ::testing::Test {
 };
 
 TEST_F(proAlertViewTest, DrawsItsOwnBackgroundInTheClassColours) {
-  for (auto& v : alert->subviews()) EXPECT_FALSE(typeid(*v) == typeid(ImageView) && v->tag() == 0);
+  for (auto& v : alert->subviews()) {
+    const View& view = *v;
+    EXPECT_FALSE(typeid(view) == typeid(ImageView) && v->tag() == 0);
+  }
   proAlertView::setBackgroundColor(Color::rgba(0, 0, 1, 1), Color::rgba(1, 0, 0, 1));
   auto img = render::renderView(*alert);
   // Inside the rounded rectangle, below the gloss: the fill colour at 0.8.

@@ -8,7 +8,7 @@
 
 namespace tessara::peers {
 
-NetNamespaces::NetNamespaces(int hosts, std::string prefix) : prefix_(std::move(prefix)), hosts_(hosts) {
+NetNamespaces::NetNamespaces(int hosts, std::string prefix) : prefix_(std::move(prefix)) {
   tag_ = std::to_string(::getpid());
   if (::geteuid() != 0) {
     error_ = "not root";

@@ -38,7 +38,6 @@ class NetNamespaces {
 
   std::string prefix_;
   std::string tag_;
-  int hosts_ = 0;
   bool ok_ = false;
   std::string error_;
   std::vector<std::string> made_;
