@@ -164,7 +164,8 @@ TEST_P(SettingPagesTest, ChangeListIsTheSwitchesThatDifferAndTheCloudKeepsWhatIs
   EXPECT_EQ(body["data"]["services"][0]["devices"],
             Value::parse(std::string(R"([{"tessara_id": "TSDEMO01", "type": "ios;com.example.tessaralite",)") +
                          R"( "enabled": 1, "token": ")" + kPushToken + R"("}])"));
-  EXPECT_EQ(cloud().pushEntries().size(), 1u);
+  // The cloud logs a request as it arrives and keeps its entries once it has handled it.
+  EXPECT_TRUE(waitFor([&] { return cloud().pushEntries().size() == 1u; })) << cloud().pushEntries().dump();
   if (tablet()) {
     // Answered 265 after the list was read again: the states come from the new list.
     ASSERT_TRUE(waitFor([&] {

@@ -67,8 +67,10 @@ class StdLiveViewFixture : public HubTestBase {
     for (auto& [k, v] : extra.items()) d[k] = v;
     return d;
   }
+  // A bound only for a failing test: connecting a camera with its configuration reads takes
+  // several seconds under the sanitizers on two busy cores, so ten were once not enough.
   bool waitFor(const std::function<bool()>& pred) {
-    return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
+    return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(30));
   }
   // The simulated camera on 127.0.0.1, added as a local device of the integrator.
   std::unique_ptr<tessara::peers::CameraPeer> startCamera() {

@@ -40,8 +40,10 @@ class TabletLivePeerTest : public HubTestBase {
     hub->tsi()->localDevice().clear();
     HubTestBase::TearDown();
   }
+  // A bound only for a failing test: connecting a camera with its configuration reads takes
+  // several seconds under the sanitizers on two busy cores, so ten were once not enough.
   bool waitFor(const std::function<bool()>& pred) {
-    return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(10));
+    return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(30));
   }
   // The camera on 127.0.0.1 with its settings side, a local device of the integrator, streaming
   // drawn MJPEG frames and keeping its status stream open.
