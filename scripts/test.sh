@@ -102,8 +102,10 @@ if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   echo "== ThreadSanitizer targets: ${TSAN_TARGETS[*]}"
   stage "build with ThreadSanitizer"
   fresh_tree build-tsan
-  cmake -S . -B build-tsan "${CHECK_TREE[@]}" -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" >/dev/null
+  # Every access is instrumented here: the tests' chunking loops at -O0 took four minutes each, so
+  # the test sources keep the tree's own -O2.
+  cmake -S . -B build-tsan "${CHECK_TREE[@]}" -DTESSARA_TEST_CODE_FLAGS= -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" >/dev/null
   ninja_mark build-tsan
   cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
   stage_end; ninja_note build-tsan

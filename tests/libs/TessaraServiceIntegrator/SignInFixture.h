@@ -21,7 +21,10 @@ namespace tessara::testing {
 // What the sign-in road hands the recording modules, in order.
 struct RecordingHandOver : TSILocalRecordingHandOver, TSICloudRecordingHandOver, fakes::CallLog {
   void setSupportStoragePolicy(uint64_t policy) override { record("setSupportStoragePolicy", {policy}); }
-  void initWithDeviceList(const platform::Value& infos) override { record("initWithDeviceList", {infos}); }
+  // Braces around one JSON value copy it under clang and wrap it in an array under GCC: say which.
+  void initWithDeviceList(const platform::Value& infos) override {
+    record("initWithDeviceList", platform::Value::array({infos}));
+  }
   void setDelegateToIntegrator() override { record("setDelegateToIntegrator", platform::Value::array()); }
   void resetSQLiteFile() override { record("resetSQLiteFile", platform::Value::array()); }
   void start(const std::string& token, const std::string& site, const platform::Value& plans) override {
