@@ -164,7 +164,7 @@ endfunction()
 # process of its own instead.
 option(TESSARA_TEST_PER_PROCESS "One CTest entry and one process per test" OFF)
 # The test programs' own sources (the test bodies; not the modules and peers they drive, which do
-# the work) may be compiled with other flags: the checking trees give them -O0, which compiles the
+# the work) may be compiled with other flags: the ASan tree gives them -O0, which compiles the
 # long test bodies in a third of the time while the tests spend their time in the modules and peers.
 set(TESSARA_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the test programs' own sources")
 function(tessara_register_tests exe)

@@ -62,10 +62,9 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 # The checking trees compile with clang, which builds this code at the same optimisation in about
 # two thirds of GCC's time (the optimised tree and scripts/run.sh's stay with GCC, so both compilers
-# see every file). They keep line tables only, all a sanitizer report needs, and compile the test
-# programs' own sources at -O0: the test bodies are long and cheap to run, while the modules and
-# peers they drive keep -O1. Each tree is built in unity batches (cmake/UnityGuard.cmake).
-CHECK_TREE=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_UNITY=ON -DTESSARA_TEST_CODE_FLAGS=-O0)
+# see every file). They keep line tables only, all a sanitizer report needs, and are built in unity
+# batches (cmake/UnityGuard.cmake).
+CHECK_TREE=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_UNITY=ON)
 CHECK_CXX=""
 CHECK_DEBUG="-g1"
 if command -v clang >/dev/null && command -v clang++ >/dev/null; then
@@ -82,7 +81,9 @@ fresh_tree() {  # a tree made before with another compiler is made anew, not hal
 
 stage "build with AddressSanitizer + UndefinedBehaviorSanitizer"
 fresh_tree build-asan
-cmake -S . -B build-asan "${CHECK_TREE[@]}" -DTESSARA_SANITIZE=ON \
+# The test programs' own sources at -O0: the test bodies are long and cheap to run, while the modules
+# and peers they drive keep -O1.
+cmake -S . -B build-asan "${CHECK_TREE[@]}" -DTESSARA_SANITIZE=ON -DTESSARA_TEST_CODE_FLAGS=-O0 \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" >/dev/null
 ninja_mark build-asan
 cmake --build build-asan -j"$JOBS"
@@ -103,7 +104,7 @@ if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   stage "build with ThreadSanitizer"
   fresh_tree build-tsan
   # Every access is instrumented here: the tests' chunking loops at -O0 took four minutes each, so
-  # the test sources keep the tree's own -O2.
+  # the test sources keep the tree's own -O2 (and a tree once given other flags is told so).
   cmake -S . -B build-tsan "${CHECK_TREE[@]}" -DTESSARA_TEST_CODE_FLAGS= -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" >/dev/null
   ninja_mark build-tsan
