@@ -53,9 +53,12 @@ stage_table() {
 stage "set-up (packages)"
 SETUP_NO_BUILD=1 bash scripts/setup.sh
 JOBS=$(nproc)
-# Most tests spend their time waiting on their peers over sockets: three test programs per core keep
-# the cores busy. A sanitizer test program takes up to about a gigabyte, so memory caps them too.
-TEST_JOBS=$((JOBS * 3))
+# One test program per core. Many tests wait on their peers, but the live-video ones keep a core
+# busy decoding and drawing under the sanitizers, and the real-time bounds they wait with only hold
+# while they get it: on a machine whose cores give less than they say, three programs per core made
+# some twenty of them miss their bounds, while one per core passed in the same wall time. A
+# sanitizer test program takes up to about a gigabyte, so memory caps them too.
+TEST_JOBS=$JOBS
 MEM_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
 if [ "${MEM_GB:-0}" -ge 2 ] && [ "$TEST_JOBS" -gt "$MEM_GB" ]; then TEST_JOBS=$MEM_GB; fi
 export CTEST_OUTPUT_ON_FAILURE=1

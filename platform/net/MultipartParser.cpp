@@ -1,6 +1,8 @@
 #include "platform/net/MultipartParser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform::net {
 
@@ -37,11 +39,12 @@ struct HeaderEnd {
 
 // Where the part header block ends: the first empty line ("\r\n\r\n" or "\n\n"), looked for
 // only within the largest header block allowed, so a part costs its header size, not its chunk's.
-HeaderEnd headerEnd(std::string_view in) {
+// `from` is where an earlier look at the same bytes stopped finding nothing.
+HeaderEnd headerEnd(std::string_view in, size_t from) {
   if (in.starts_with("\r\n")) return {0, 2, false};
   if (in.starts_with("\n")) return {0, 1, false};
   const std::string_view window = in.substr(0, kMaxHeaderBlock);
-  size_t i = 0;
+  size_t i = std::min(from, window.size());
   while (true) {
     const void* p = std::memchr(window.data() + i, '\n', window.size() - i);
     if (!p) return {};
@@ -115,34 +118,50 @@ bool MultipartParser::parseHeaders(std::string_view block) {
 
 bool MultipartParser::feed(std::span<const uint8_t> bytes) {
   std::string_view in(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  // Bytes held back from the last feed are joined with only as much new input as settles them
-  // (at least as much again as is held, so a growing header block is copied a bounded number of
-  // times); the rest of the input is then split where it lies, without a copy.
+  // Bytes held back from the last feed are joined, in place, with only as much new input as
+  // settles them (at least as much again as is held); the rest of the input is then split where
+  // it lies, without a copy. A header block or delimiter line that comes a byte at a time thus
+  // grows in place and is scanned once, not copied and scanned again per byte.
   while (!hold_.empty() && !in.empty()) {
     if (state_ == State::End) return true;
     if (state_ == State::Failed) return false;
     const size_t take = std::min(in.size(), std::max(hold_.size(), kJoinSize));
-    std::string work = std::move(hold_);
-    hold_.clear();
-    work.append(in.substr(0, take));
+    hold_.append(in.substr(0, take));
     in.remove_prefix(take);
-    if (!split(work)) return false;
+    kept_ = false;
+    const bool ok = split(hold_);
+    if (!kept_) hold_.clear();
+    if (!ok) return false;
   }
   return split(in);
+}
+
+void MultipartParser::keep(std::string_view rest, size_t scanned) {
+  kept_ = true;
+  // What stays held is always the tail of the bytes split, which may be the held bytes themselves.
+  const char* base = hold_.data();
+  if (!hold_.empty() && rest.data() >= base && rest.data() <= base + hold_.size())
+    hold_.erase(0, static_cast<size_t>(rest.data() - base));
+  else
+    hold_.assign(rest);
+  scanFrom_ = scanned;
 }
 
 bool MultipartParser::split(std::string_view in) {
   if (state_ == State::End) return true;
   if (state_ == State::Failed) return false;
-  while (!in.empty()) {
+  if (in.empty()) return true;
+  // How far the held bytes at the start of `in` were already looked through; only the state that
+  // held them may use it.
+  size_t from = std::exchange(scanFrom_, 0);
+  for (; !in.empty(); from = 0) {
     switch (state_) {
       case State::Preamble:
       case State::AfterCounted: {
         // Anything before the delimiter (a preamble, the line end after a counted body) is skipped.
         const size_t pos = findIn(in, delimiter_);
         if (pos == std::string_view::npos) {
-          const size_t keep = std::min(in.size(), delimiter_.size() - 1);
-          hold_.assign(in.substr(in.size() - keep));
+          keep(in.substr(in.size() - std::min(in.size(), delimiter_.size() - 1)));
           return true;
         }
         in.remove_prefix(pos + delimiter_.size());
@@ -151,7 +170,7 @@ bool MultipartParser::split(std::string_view in) {
       }
       case State::DelimiterLine: {
         if (in.size() < 2 && in == "-") {
-          hold_.assign(in);
+          keep(in);
           return true;
         }
         if (in.starts_with("--")) {
@@ -159,13 +178,13 @@ bool MultipartParser::split(std::string_view in) {
           inPart_ = false;
           return true;
         }
-        const size_t nl = in.substr(0, kMaxHeaderBlock).find('\n');
+        const size_t nl = in.substr(0, kMaxHeaderBlock).find('\n', from);
         if (nl == std::string_view::npos) {
           if (in.size() >= kMaxHeaderBlock) {
             state_ = State::Failed;
             return false;
           }
-          hold_.assign(in);
+          keep(in, in.size());
           return true;
         }
         in.remove_prefix(nl + 1);
@@ -173,14 +192,15 @@ bool MultipartParser::split(std::string_view in) {
         break;
       }
       case State::Headers: {
-        const HeaderEnd e = headerEnd(in);
+        const HeaderEnd e = headerEnd(in, from);
         if (e.need) {
           // An end may still follow a line end at the window's edge: fail only once it cannot.
           if (in.size() >= kMaxHeaderBlock + 2) {
             state_ = State::Failed;
             return false;
           }
-          hold_.assign(in);
+          // The last three bytes may begin a blank line that the next bytes complete.
+          keep(in, in.size() > 3 ? in.size() - 3 : 0);
           return true;
         }
         const std::string_view block = in.substr(0, e.at);
@@ -200,7 +220,7 @@ bool MultipartParser::split(std::string_view in) {
         if (bodyStart_) {
           // An empty body: the delimiter follows the header block at once.
           if (in.size() < delimiter_.size() && std::string_view(delimiter_).starts_with(in)) {
-            hold_.assign(in);
+            keep(in);
             return true;
           }
           bodyStart_ = false;
@@ -213,9 +233,9 @@ bool MultipartParser::split(std::string_view in) {
         const size_t pos = findIn(in, nlDelimiter_);
         if (pos == std::string_view::npos) {
           // Hold back what may be the start of "\r\n--boundary".
-          const size_t keep = std::min(in.size(), nlDelimiter_.size());
-          emitData(reinterpret_cast<const uint8_t*>(in.data()), in.size() - keep);
-          hold_.assign(in.substr(in.size() - keep));
+          const size_t held = std::min(in.size(), nlDelimiter_.size());
+          emitData(reinterpret_cast<const uint8_t*>(in.data()), in.size() - held);
+          keep(in.substr(in.size() - held));
           return true;
         }
         const size_t bodyEnd = pos > 0 && in[pos - 1] == '\r' ? pos - 1 : pos;

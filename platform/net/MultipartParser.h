@@ -39,6 +39,8 @@ class MultipartParser {
   bool split(std::string_view in);
   void emitData(const uint8_t* p, size_t n);
   bool parseHeaders(std::string_view block);
+  // Holds `rest` for the next feed; `scanned` of its bytes hold no line or block end.
+  void keep(std::string_view rest, size_t scanned = 0);
 
   std::string boundary_;
   std::string delimiter_;    // "--" + boundary
@@ -46,6 +48,8 @@ class MultipartParser {
   Listener listener_;
   State state_ = State::Preamble;
   std::string hold_;  // bytes kept across feeds (partial delimiter, line or header block)
+  size_t scanFrom_ = 0;  // how far the held bytes were looked through without an end
+  bool kept_ = false;
   uint64_t remaining_ = 0;
   int64_t parts_ = 0;
   bool inPart_ = false;
