@@ -124,13 +124,15 @@ TEST_F(ModuleTest, BodyPastTheLimitIsAnErrorNotACutSuccess) {
 }
 
 TEST_F(ModuleTest, MultipartSplitAtEveryByteOfItsPartHeadersDeliversEveryPartWhole) {
-  HttpPeer peer;
   const std::string boundary = "myboundary";
   const std::string partHead = "--" + boundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: ";
   std::vector<std::string> parts;
   // One part per split position: part i is written in two chunks split at byte i of its header.
   const size_t headLen = partHead.size() + 4 + 4;  // + "3000" + "\r\n\r\n"
   for (size_t i = 0; i <= headLen; ++i) parts.push_back(jpeg(static_cast<int>(i)));
+  // Declared after what its handler reads, so it stops (and its handler ends) before they go: the
+  // handler may still be on its last part when the test has all it needs.
+  HttpPeer peer;
   peer.handle("/video/mjpg.cgi", [&](HttpExchange& ex) {
     HttpFields f;
     f.add("Content-Type", "multipart/x-mixed-replace;boundary=" + boundary);
