@@ -4,6 +4,7 @@
 // removeService. Without a session bus the items stay in the file.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,16 @@
 
 namespace fs = std::filesystem;
 
+// GCC says ThreadSanitizer with a macro of its own, clang through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESSARA_HAS_TSAN 1
+#endif
+#endif
+#ifndef TESSARA_HAS_TSAN
+#define TESSARA_HAS_TSAN 0
+#endif
+
 namespace {
 
 bool onPath(const std::string& program) {
@@ -41,6 +52,9 @@ pid_t spawn(const std::vector<std::string>& args, int& in, int& out) {
   if (pipe2(fromChild, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
+    // Gone with the test even when it dies before its tear-down: a daemon left running would keep
+    // the test's output open, and the test runner would wait on it until its time-out.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(toChild[0], 0);
     dup2(fromChild[1], 1);
     std::vector<char*> argv;
@@ -59,7 +73,7 @@ pid_t spawn(const std::vector<std::string>& args, int& in, int& out) {
 class SecretServiceSession : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || TESSARA_HAS_TSAN
     // libsecret's synchronous calls wait on GLib's own worker threads, which ThreadSanitizer does not
     // see into; there they never return. The sanitizer tree runs this test.
     GTEST_SKIP() << "the Secret Service session is not run under ThreadSanitizer";
