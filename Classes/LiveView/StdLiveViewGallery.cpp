@@ -168,7 +168,9 @@ bool StdLiveViewGallery::stage(StdLiveView& p, const std::string& screen) {
   if (screen == "stdlive-talktip") answer(0x515, Value::object());
   if (screen == "stdlive-recording") {
     p.onLiveViewRecordingDidReceiveData(LiveViewRecordingResponseData{256, {}, ""});
-    loop.runUntilIdle();
+    // Waits for the answer's posted task only: a stream that feeds the panel keeps the loop busy,
+    // and on a loaded machine it would never fall idle.
+    loop.runUntil([&p] { return p.isRecording; });
     // With the one tick of the slide wait: an even count, the blinking label shown.
     for (int i = 0; i < 11; ++i) p.blinkIndicatorFrame();
   }

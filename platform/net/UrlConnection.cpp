@@ -1,6 +1,7 @@
 #include "platform/net/UrlConnection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 
@@ -325,26 +326,44 @@ void UrlConnection::flushOutbox() {
 }
 
 void UrlConnection::drainHandOvers() {
-  std::vector<HandOver> steps;
-  {
+  if (drainAt_ >= draining_.size()) {
     std::lock_guard lock(handMu_);
-    steps.swap(handQueue_);
+    draining_.swap(handQueue_);
+    drainAt_ = 0;
     drainPosted_ = false;
   }
   if (cancelled_) return;
   lastActivity_ = home_.now();  // bytes came on the network thread
+  // A batch runs for one slice of the main thread at most and the rest comes back as a task of its
+  // own: when pictures come faster than the main thread takes them (a loaded machine), a batch can
+  // hold seconds of work, and timers, input and other connections would wait behind it all.
+  const auto start = std::chrono::steady_clock::now();
   std::vector<std::vector<uint8_t>> emptied;
-  for (auto& step : steps) {
+  while (drainAt_ < draining_.size()) {
     if (cancelled_) return;
+    HandOver& step = draining_[drainAt_++];
     runHandOver(step);
     if (step.kind == HandOver::Kind::Data) emptied.push_back(std::move(step.bytes));
+    if (std::chrono::steady_clock::now() - start >= kDrainSlice) break;
+  }
+  const bool more = drainAt_ < draining_.size();
+  std::vector<HandOver> done;
+  if (!more) {
+    done.swap(draining_);
+    done.clear();
+    drainAt_ = 0;
   }
   // The part buffers go back to the network thread, and the emptied queue with them, so that
   // neither is made again for the next batch; one lock for the whole batch.
-  steps.clear();
-  std::lock_guard lock(handMu_);
-  for (auto& v : emptied) giveSpare(std::move(v));
-  if (handQueue_.empty() && handQueue_.capacity() < steps.capacity()) handQueue_.swap(steps);
+  {
+    std::lock_guard lock(handMu_);
+    for (auto& v : emptied) giveSpare(std::move(v));
+    if (handQueue_.empty() && handQueue_.capacity() < done.capacity()) handQueue_.swap(done);
+  }
+  if (more) {
+    auto self = shared_from_this();
+    home_.post([self] { self->drainHandOvers(); });
+  }
 }
 
 void UrlConnection::runHandOver(HandOver& step) {

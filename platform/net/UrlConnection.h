@@ -67,6 +67,8 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   static constexpr size_t kSpareBytes = 2 * 1024 * 1024;
   // Part bytes a network thread hands over together at most, when libcurl reads on without a pause.
   static constexpr size_t kFlushBytes = 256 * 1024;
+  // Main-thread time one task of delivering handed-over steps takes at most before yielding.
+  static constexpr std::chrono::milliseconds kDrainSlice{5};
 
   struct Token {};  // construction goes through start()
   UrlConnection(Token, UrlRequest request, std::weak_ptr<UrlConnectionDelegate> delegate);
@@ -158,6 +160,9 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   std::mutex handMu_;
   std::vector<HandOver> handQueue_;
   bool drainPosted_ = false;
+  // Main thread: the batch being delivered and the next step of it.
+  std::vector<HandOver> draining_;
+  size_t drainAt_ = 0;
   std::vector<std::vector<uint8_t>> spares_;
   std::atomic<size_t> spareBytes_{0};  // capacity of the spare buffers on both sides, ≤ kSpareBytes
 };

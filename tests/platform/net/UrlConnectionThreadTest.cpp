@@ -291,3 +291,41 @@ TEST(UrlConnectionThreadTest, BytesWithinAPartKeepTheIdleTimeOutAway) {
   end.set_value();
   loop.useVirtualClock(false);
 }
+
+// A main thread slower than the stream takes its backlog in slices: work posted meanwhile (a
+// timer, a tap, another connection) runs after a slice, not after seconds of queued pictures.
+TEST(UrlConnectionThreadTest, ABacklogLeavesTheMainLoopTurnsBetweenSlices) {
+  HttpPeer peer;
+  MultipartStream s;
+  for (int i = 0; i < 2048; ++i) s.parts.push_back(std::string(4096, static_cast<char>('a' + i % 26)));
+  peer.serveMultipart("/backlog", s);
+  struct SlowChecker : OrderChecker {
+    bool slow = true;
+    void didReceiveDataInPlace(UrlConnection& c, std::span<uint8_t> b) override {
+      OrderChecker::didReceiveDataInPlace(c, b);
+      if (slow) std::this_thread::sleep_for(1ms);  // a picture that takes long to show
+    }
+  };
+  auto checker = std::make_shared<SlowChecker>();
+  auto conn = UrlConnection::start(threadedGet(peer.url("/backlog")), checker);
+  // The main thread is away while the network thread queues half its allowance: 512 parts.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (conn->undeliveredBytes() < UrlConnection::kMaxUndelivered / 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_GE(conn->undeliveredBytes(), UrlConnection::kMaxUndelivered / 2);
+  auto& loop = platform::RunLoop::main();
+  size_t partsBeforeTurn = 0;
+  bool turned = false;
+  loop.post([&] {
+    partsBeforeTurn = checker->parts.size();
+    turned = true;
+  });
+  ASSERT_TRUE(loop.runUntil([&] { return turned; }, 30s));
+  EXPECT_LT(partsBeforeTurn, 100u) << "the posted work waited for the backlog";
+  checker->slow = false;
+  ASSERT_TRUE(loop.runUntil([&] { return checker->finished || checker->failed; }, 60s));
+  EXPECT_TRUE(checker->finished);
+  EXPECT_TRUE(checker->faults.empty());
+  ASSERT_EQ(checker->parts.size(), s.parts.size());
+  for (size_t p = 0; p < s.parts.size(); ++p) EXPECT_TRUE(checker->parts[p] == s.parts[p]) << "part " << p;
+}
