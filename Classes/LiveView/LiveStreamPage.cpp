@@ -19,13 +19,8 @@ std::shared_ptr<Image> liveImageOf(const platform::media::RGBImage& frame) {
   if (frame.format() == platform::media::PixelFormat::BGRX)
     return Image::fromBGRX(frame.width(), frame.height(), frame.bytesPerRow(),
                            std::span<const uint8_t>(frame.data(), frame.byteCount()));
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(frame.width()) * frame.height() * 3);
-  for (int y = 0; y < frame.height(); ++y) {
-    auto row = frame.row(y);
-    rgb.insert(rgb.end(), row.begin(), row.end());
-  }
-  return Image::fromRGB24(frame.width(), frame.height(), rgb);
+  return Image::fromRGB24(frame.width(), frame.height(), frame.bytesPerRow(),
+                          std::span<const uint8_t>(frame.data(), frame.byteCount()));
 }
 
 LiveStreamPage::~LiveStreamPage() {

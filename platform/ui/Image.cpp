@@ -79,14 +79,22 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
 }
 
 std::shared_ptr<Image> Image::fromRGB24(int width, int height, std::span<const uint8_t> rgb) {
-  if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) return nullptr;
+  return fromRGB24(width, height, width * 3, rgb);
+}
+
+std::shared_ptr<Image> Image::fromRGB24(int width, int height, int bytesPerRow, std::span<const uint8_t> rgb) {
+  if (width <= 0 || height <= 0 || bytesPerRow < width * 3) return nullptr;
+  if (rgb.size() < static_cast<size_t>(bytesPerRow) * (height - 1) + static_cast<size_t>(width) * 3) return nullptr;
   auto img = std::make_shared<Image>();
   img->pw_ = width;
   img->ph_ = height;
   img->size_ = {static_cast<double>(width), static_cast<double>(height)};
   img->pixels_.resize(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < img->pixels_.size(); ++i) {
-    img->pixels_[i] = 0xFF000000u | (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = rgb.data() + static_cast<size_t>(y) * bytesPerRow;
+    uint32_t* dst = img->pixels_.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x, src += 3)
+      dst[x] = 0xFF000000u | (uint32_t(src[0]) << 16) | (uint32_t(src[1]) << 8) | src[2];
   }
   return img;
 }

@@ -20,6 +20,9 @@ class Image {
 
   static std::shared_ptr<Image> named(const std::string& name);
   static std::shared_ptr<Image> fromRGB24(int width, int height, std::span<const uint8_t> rgb);
+  // Rows of bytesPerRow bytes (at least width * 3) holding R, G, B per pixel, as a decoder leaves
+  // them: converted where they lie, without first packing the rows.
+  static std::shared_ptr<Image> fromRGB24(int width, int height, int bytesPerRow, std::span<const uint8_t> rgb);
   // Rows of bytesPerRow bytes holding B, G, R, 0xFF per pixel: the pixel word this image keeps, so
   // the rows are copied as they are (live video decoded for the screen comes this way).
   static std::shared_ptr<Image> fromBGRX(int width, int height, int bytesPerRow, std::span<const uint8_t> bgrx);

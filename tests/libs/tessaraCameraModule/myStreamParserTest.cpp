@@ -165,7 +165,9 @@ class EveryChunking : public ::testing::TestWithParam<ParserCase (*)()> {};
 TEST_P(EveryChunking, DeliversEveryBodyOnceInOrderForEveryChunkSize) {
   const ParserCase c = GetParam()();
   for (size_t size = 1; size <= c.stream.size(); ++size) {
-    Feed f(c.type);
+    // Room for the longest body here: a parser per chunk size, each with a camera's 2 MiB body
+    // buffer, had this test zero-fill gigabytes.
+    Feed f(c.type, 64 * 1024);
     f.inChunksOf(c.stream, size);
     SCOPED_TRACE(c.name + " chunk size " + std::to_string(size));
     ASSERT_EQ(f.parser->streamParserState() == myStreamParser::kStateStopped, false);

@@ -93,6 +93,25 @@ TEST_F(RenderTest, DecodedFramesKeepTheirColours) {
   EXPECT_EQ(frame->pixelAt(3, 1), Color::red());
   EXPECT_FALSE(Image::fromRGB24(4, 2, std::span<const uint8_t>(rgb).first(5)));
   EXPECT_FALSE(Image::fromJPEG(std::vector<uint8_t>{1, 2, 3}));
+
+  // Rows a decoder padded: 3 pixels of 9 bytes in rows of 16, the padding never read as colour;
+  // the last row needs no padding after it.
+  std::vector<uint8_t> padded(16 + 9, 0xAA);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      uint8_t* p = padded.data() + y * 16 + x * 3;
+      p[0] = static_cast<uint8_t>(10 * x);
+      p[1] = static_cast<uint8_t>(100 + y);
+      p[2] = 200;
+    }
+  auto rows = Image::fromRGB24(3, 2, 16, padded);
+  ASSERT_TRUE(rows);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(rows->pixels()[static_cast<size_t>(y) * 3 + x], 0xFF000000u | (10u * x) << 16 | (100u + y) << 8 | 200u)
+          << x << "," << y;
+  EXPECT_FALSE(Image::fromRGB24(3, 2, 8, padded)) << "a row shorter than its pixels";
+  EXPECT_FALSE(Image::fromRGB24(3, 2, 16, std::span<const uint8_t>(padded).first(24))) << "the last row cut";
 }
 
 // A disabled button must look unlike an enabled one, unless it was given pictures for that state.
