@@ -20,6 +20,14 @@ uint32_t premultiplied(Color c) {
   uint32_t a = static_cast<uint32_t>(std::lround(std::clamp(c.a, 0.0, 1.0) * 255));
   return (a << 24) | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
 }
+
+// Rows of bytesPerRow bytes, each holding width pixels of pixelBytes; the last row may end at its
+// last pixel.
+bool rowsFit(int width, int height, int bytesPerRow, int pixelBytes, size_t size) {
+  if (width <= 0 || height <= 0 || bytesPerRow < width * pixelBytes) return false;
+  return size >= static_cast<size_t>(bytesPerRow) * (height - 1) + static_cast<size_t>(width) * pixelBytes;
+}
+
 }  // namespace
 
 std::shared_ptr<Image> Image::fromPNGFile(const std::string& path) {
@@ -83,8 +91,7 @@ std::shared_ptr<Image> Image::fromRGB24(int width, int height, std::span<const u
 }
 
 std::shared_ptr<Image> Image::fromRGB24(int width, int height, int bytesPerRow, std::span<const uint8_t> rgb) {
-  if (width <= 0 || height <= 0 || bytesPerRow < width * 3) return nullptr;
-  if (rgb.size() < static_cast<size_t>(bytesPerRow) * (height - 1) + static_cast<size_t>(width) * 3) return nullptr;
+  if (!rowsFit(width, height, bytesPerRow, 3, rgb.size())) return nullptr;
   auto img = std::make_shared<Image>();
   img->pw_ = width;
   img->ph_ = height;
@@ -100,8 +107,7 @@ std::shared_ptr<Image> Image::fromRGB24(int width, int height, int bytesPerRow, 
 }
 
 std::shared_ptr<Image> Image::fromBGRX(int width, int height, int bytesPerRow, std::span<const uint8_t> bgrx) {
-  if (width <= 0 || height <= 0 || bytesPerRow < width * 4) return nullptr;
-  if (bgrx.size() < static_cast<size_t>(bytesPerRow) * (height - 1) + static_cast<size_t>(width) * 4) return nullptr;
+  if (!rowsFit(width, height, bytesPerRow, 4, bgrx.size())) return nullptr;
   auto img = std::make_shared<Image>();
   img->pw_ = width;
   img->ph_ = height;
