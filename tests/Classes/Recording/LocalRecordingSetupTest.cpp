@@ -813,6 +813,8 @@ TEST_P(TriggerDone, DoneWritesThePairingTurnsOnMailForTheSignedInAccountAndEndsO
   peer->script("/me/user/services", {tessara::peers::CloudRestPeer::ReplyKind::Json, 200,
                                      R"({"data": {"list": []}})"});
   scriptAccount();
+  // The camera holds the config before its answer reaches the hub, which starts the wait then.
+  ASSERT_TRUE(waitFor([&] { return hub->isWaitingForServiceChange(); }));
   advance(21);
   ASSERT_TRUE(waitFor(
       [&] {
