@@ -5,6 +5,13 @@
 #include <cstring>
 #include <mutex>
 
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -34,6 +41,74 @@ struct CurlGlobal {
 void ensureGlobal() {
   static CurlGlobal once;
 }
+
+// Certificate authority files, each parsed once per content. libcurl would parse the file for every
+// new TLS connection: Debian's build also names a CA directory, which turns libcurl's own store cache
+// off, and the system bundle is some 140 certificates (milliseconds per connection, far more under the
+// sanitizers). Keyed by the file's content, so a file rewritten in place is read afresh.
+class CaStores {
+ public:
+  static CaStores& shared() {
+    static CaStores stores;
+    return stores;
+  }
+  ~CaStores() {
+    for (auto& kept : stores_) X509_STORE_free(kept.second);
+  }
+  // The store for the file's current content with a reference for the caller; null when the file
+  // cannot be read or holds no certificate.
+  X509_STORE* get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string key = crypto::toHex(crypto::sha256(pem));
+    std::lock_guard lk(mu_);
+    for (auto& [k, store] : stores_)
+      if (k == key) {
+        X509_STORE_up_ref(store);
+        return store;
+      }
+    X509_STORE* store = parse(pem);
+    if (!store) return nullptr;
+    if (stores_.size() >= kKept) {
+      X509_STORE_free(stores_.front().second);
+      stores_.erase(stores_.begin());
+    }
+    stores_.emplace_back(key, store);
+    X509_STORE_up_ref(store);
+    return store;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+
+  static X509_STORE* parse(const std::string& pem) {
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) return nullptr;
+    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!infos) return nullptr;
+    X509_STORE* store = X509_STORE_new();
+    int certificates = 0;
+    for (int i = 0; store && i < sk_X509_INFO_num(infos); ++i) {
+      const X509_INFO* info = sk_X509_INFO_value(infos, i);
+      if (info->x509 && X509_STORE_add_cert(store, info->x509) == 1) ++certificates;
+      if (info->crl) X509_STORE_add_crl(store, info->crl);
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    if (store && certificates == 0) {
+      X509_STORE_free(store);
+      return nullptr;
+    }
+    // What libcurl sets on the stores it makes: the trusted certificates first when building a
+    // chain, and a trusted intermediate may end it.
+    if (store) X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    return store;
+  }
+
+  std::mutex mu_;
+  std::vector<std::pair<std::string, X509_STORE*>> stores_;  // the oldest first
+};
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -143,10 +218,21 @@ CurlEasy::CurlEasy(const UrlRequest& req, const std::string& authorization) : tl
       case TlsTrust::System:
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!tls_.caFile.empty()) {
-          curl_easy_setopt(easy_, CURLOPT_CAINFO, tls_.caFile.c_str());
-        } else if (!processCaFile.empty()) {
-          curl_easy_setopt(easy_, CURLOPT_CAINFO, processCaFile.c_str());
+        caFile_ = !tls_.caFile.empty() ? tls_.caFile : processCaFile;
+        if (caFile_.empty()) {
+          // The system's bundle, as libcurl would use it.
+          char* bundle = nullptr;
+          if (curl_easy_getinfo(easy_, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle) caFile_ = bundle;
+        }
+        if (!caFile_.empty()) {
+          // The file stays named, as connections and TLS sessions are shared only between transfers
+          // that name the same one. Without the directory libcurl keeps the file's store per
+          // transfer loop (by name only, so it may be stale); the chain is verified against the store
+          // of the file's current content instead.
+          curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile_.c_str());
+          curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+          curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &CurlEasy::sslContext);
+          curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, this);
         }
         break;
       case TlsTrust::Pinned:
@@ -159,6 +245,9 @@ CurlEasy::CurlEasy(const UrlRequest& req, const std::string& authorization) : tl
                                parts.host == "localhost");
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
+        // The check below takes no authority: nothing to load.
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
         curl_easy_setopt(easy_, CURLOPT_SSL_SESSIONID_CACHE, 0L);
         curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
@@ -176,8 +265,19 @@ CurlEasy::~CurlEasy() {
   if (connectTo_) curl_slist_free_all(connectTo_);
 }
 
-int CurlEasy::sslContext(CURL*, void* sslCtx, void* self) {
-  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslCtx), &CurlEasy::verifyCertificate, self);
+int CurlEasy::sslContext(CURL*, void* sslCtx, void* selfPtr) {
+  auto* self = static_cast<CurlEasy*>(selfPtr);
+  auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+  if (self->tls_.trust != TlsTrust::System) {
+    SSL_CTX_set_cert_verify_callback(ctx, &CurlEasy::verifyCertificate, self);
+    return CURLE_OK;
+  }
+  X509_STORE* store = CaStores::shared().get(self->caFile_);
+  if (!store) return CURLE_SSL_CACERT_BADFILE;  // what libcurl answers for an unreadable CA file
+  // The store the peer's chain is verified against, whatever libcurl keeps in the context's own
+  // store (its per-loop copy of the file by name, filled when libcurl gets to it).
+  SSL_CTX_set1_verify_cert_store(ctx, store);
+  X509_STORE_free(store);
   return CURLE_OK;
 }
 

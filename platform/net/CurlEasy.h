@@ -48,6 +48,7 @@ class CurlEasy {
   curl_slist* connectTo_ = nullptr;
   TlsPolicy tls_;
   std::string deviceKey_;
+  std::string caFile_;  // the authorities of a system-trust transfer
   std::string seenSha256_;
   bool certificateRefused_ = false;
   bool loopbackWithoutKey_ = false;

@@ -332,6 +332,43 @@ TEST_P(UrlConnectionTest, TlsPolicies) {
   EXPECT_EQ(run(peer.url("/x"), TlsPolicy::device()), 0);
   EXPECT_EQ(run(impostor.url("/x"), TlsPolicy::device()), 0);
   EXPECT_FALSE(DeviceCertificates::shared().remembered("127.0.0.1:" + std::to_string(peer.port())));
+  // Authorities are parsed once per content: the file rewritten in place trusts what it holds now
+  // from the next new connection on (the impostor was never reached with it); a file gone, nothing.
+  HttpPeer::Options o3;
+  o3.tls = true;
+  HttpPeer stranger(o3);
+  stranger.serveText("/x", "stranger");
+  impostor.certificate()->writeCertificate(caFile);
+  EXPECT_EQ(run(impostor.url("/x"), withCa), 0);
+  EXPECT_EQ(run(stranger.url("/x"), withCa), UrlErrorCode::ServerCertificateUntrusted);
+  std::filesystem::remove(caFile);
+  EXPECT_EQ(run(stranger.url("/x"), withCa), UrlErrorCode::ServerCertificateUntrusted);
+}
+
+// One authority file, its authority replaced between servers (a test cloud per test, its root
+// written to the same path): each new server is verified against what the file holds now, on one
+// loop as on the network threads.
+TEST_P(UrlConnectionTest, AnAuthorityFileRewrittenInPlaceIsReadAfresh) {
+  const auto caFile = std::filesystem::temp_directory_path() / ("rewritten-ca-" + std::to_string(::getpid()) + ".pem");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    tessara::peers::TestCA ca("Round Root " + std::to_string(round));
+    ca.writeRoot(caFile);
+    HttpPeer::Options o;
+    o.tls = true;
+    o.certificate = ca.issue({"*.round.test"});
+    HttpPeer peer(o);
+    peer.serveText("/x", "round");
+    for (int load = 0; load < 2; ++load) {
+      auto rec = std::make_shared<Recorder>();
+      UrlRequest req = get("https://api.round.test:" + std::to_string(peer.port()) + "/x");
+      req.resolve = {"api.round.test:" + std::to_string(peer.port()) + ":127.0.0.1"};
+      req.tls.caFile = caFile.string();
+      auto conn = UrlConnection::start(req, rec);
+      ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+      EXPECT_FALSE(rec->error) << (rec->error ? rec->error->description : "");
+    }
+  }
   std::filesystem::remove(caFile);
 }
 
