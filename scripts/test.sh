@@ -53,14 +53,18 @@ stage_table() {
 stage "set-up (packages)"
 SETUP_NO_BUILD=1 bash scripts/setup.sh
 JOBS=$(nproc)
-# One test program per core. Many tests wait on their peers, but the live-video ones keep a core
-# busy decoding and drawing under the sanitizers, and the real-time bounds they wait with only hold
-# while they get it: on a machine whose cores give less than they say, three programs per core made
-# some twenty of them miss their bounds, while one per core passed in the same wall time. A
-# sanitizer test program takes up to about a gigabyte, so memory caps them too.
-TEST_JOBS=$JOBS
+# One test program per core, and at least four. Many tests wait on their peers, but the live-video
+# ones keep a core busy decoding and drawing under the sanitizers, and the real-time bounds they
+# wait with only hold while they get it: on a machine whose cores give less than they say, two or
+# three programs per core of eight made some of them miss their bounds, while one per core passed.
+# On two cores one per core left them a third idle (the setup wizard's and sign-in tests wait on
+# their peers most of their time): four at a time took 15 minutes where two took 24, and passed.
+# A sanitizer test program takes up to about a gigabyte, so memory caps them too.
+TEST_JOBS=$(( JOBS > 4 ? JOBS : 4 ))
 MEM_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
 if [ "${MEM_GB:-0}" -ge 2 ] && [ "$TEST_JOBS" -gt "$MEM_GB" ]; then TEST_JOBS=$MEM_GB; fi
+# The ThreadSanitizer programs are the threaded libraries' own, busy rather than waiting: one per core.
+TSAN_JOBS=$(( TEST_JOBS < JOBS ? TEST_JOBS : JOBS ))
 export CTEST_OUTPUT_ON_FAILURE=1
 
 # The checking trees compile with clang, which builds this code at the same optimisation in about
@@ -116,7 +120,7 @@ if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   labels=$(IFS='|'; echo "^(${TSAN_TARGETS[*]})\$")
   stage "tests under ThreadSanitizer"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
-    ctest --test-dir build-tsan -j"$TEST_JOBS" --timeout 600 -L "$labels"
+    ctest --test-dir build-tsan -j"$TSAN_JOBS" --timeout 600 -L "$labels"
 fi
 
 if [ -x fuzz/run.sh ]; then
