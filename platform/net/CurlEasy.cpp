@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-
-#include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include <openssl/x509.h>
 
 #include "platform/crypto/Digest.h"
+#include "platform/foundation/Paths.h"
 #include "platform/net/DeviceCertificates.h"
 #include "platform/net/ProcessNetwork.h"
 
@@ -58,9 +56,8 @@ class CaStores {
   // The store for the file's current content with a reference for the caller; null when the file
   // cannot be read or holds no certificate.
   X509_STORE* get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string pem;
+    if (!platform::paths::readFile(path, pem)) return nullptr;
     const std::string key = crypto::toHex(crypto::sha256(pem));
     std::lock_guard lk(mu_);
     for (auto& [k, store] : stores_)
@@ -96,13 +93,13 @@ class CaStores {
       if (info->crl) X509_STORE_add_crl(store, info->crl);
     }
     sk_X509_INFO_pop_free(infos, X509_INFO_free);
-    if (store && certificates == 0) {
-      X509_STORE_free(store);
+    if (certificates == 0) {
+      X509_STORE_free(store);  // null-safe
       return nullptr;
     }
     // What libcurl sets on the stores it makes: the trusted certificates first when building a
     // chain, and a trusted intermediate may end it.
-    if (store) X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
     return store;
   }
 
