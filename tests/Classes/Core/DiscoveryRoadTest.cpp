@@ -250,7 +250,12 @@ TEST_F(DiscoveryRoad, APasswordChangeIsAnsweredTenSecondsLaterWhileTimersRun) {
   hub->setDevice(cam, "n3w-pass", "ignored", screen);
   EXPECT_EQ(hub->getDevicePasswordWithMac(kLockedMac), std::optional<std::string>("n3w-pass"));  // at once
   EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
-  ASSERT_TRUE(pump([&] { return hub->hasPasswordChangeAnswerPending(); }));
+  // The change and the service restart that follows it need no timer: with the clock held, the
+  // wait starts at a known time. (Moving the clock in steps while they travel, the answer could
+  // land at the start of a step, and the wait began up to a step before it was seen.)
+  const auto asked = platform::RunLoop::main().now();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return hub->hasPasswordChangeAnswerPending(); }, 60s));
+  ASSERT_EQ(platform::RunLoop::main().now(), asked);
   EXPECT_EQ(locked->state().password, "n3w-pass");
   EXPECT_TRUE(hub->isNeedRefresh());
   EXPECT_TRUE(screen->answers.empty());
