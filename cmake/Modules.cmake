@@ -172,6 +172,11 @@ function(tessara_register_tests exe)
     separate_arguments(flags UNIX_COMMAND "${TESSARA_TEST_CODE_FLAGS}")
     target_compile_options(${exe} PRIVATE ${flags})
   endif()
+  # A test program starts hundreds of times a run (once per suite run). Linked position-dependent
+  # it has no relocations of its own to apply at each start: a sanitizer-built one carries close to
+  # a million, and applying them (and copying the pages they touch) was a fifth of its start-up.
+  # The application itself stays position-independent.
+  target_link_options(${exe} PRIVATE -no-pie)
   if(TESSARA_TEST_PER_PROCESS)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "TESSARA_RESOURCES=${CMAKE_SOURCE_DIR}/resources" TIMEOUT 300 LABELS ${exe})

@@ -1,11 +1,12 @@
-# Read by CTest before it runs anything (a test include file): one CTest entry per GoogleTest suite
-# of a test program, named "<program>:<suite>" and running that suite's tests in one process (a
-# suite of more than eight tests: "<program>:<suite>#1", "#2", ... of eight each).
+# Read by CTest before it runs anything (a test include file): CTest entries of a few tests of a test
+# program each, every entry one process. A suite of more than eight tests is cut into entries of
+# eight, "<program>:<suite>#1", "#2", ...; smaller suites that follow each other in the program share
+# an entry of at most eight tests, "<program>:<suite>+<suite>+..." (one suite alone keeps its name).
 #
 # Most tests take less time than the start of a sanitizer-instrumented test program (its global
 # registration, shadow memory and the leak scan at exit): one process per test spent three times the
-# CPU of the tests themselves. The suites stay separate entries, so CTest still spreads a program
-# over the cores and starts the longest first. Each test still gets a data directory of its own
+# CPU of the tests themselves. The entries stay small, so CTest still spreads a program over the
+# cores and starts the longest first. Each test still gets a data directory of its own
 # (tests/support/test_main.cpp).
 #
 # Set by the including file: SUITE_EXE, SUITE_NAME (the program's short name), SUITE_DIR (working
@@ -17,8 +18,9 @@ if(NOT EXISTS "${SUITE_EXE}")
   return()
 endif()
 
-# The list is read again only when the program changed since.
-if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_EXE}" IS_NEWER_THAN "${SUITE_LIST}")
+# The list is read again only when the program (or this file's way of cutting it) changed since.
+if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_EXE}" IS_NEWER_THAN "${SUITE_LIST}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITE_LIST}")
   execute_process(COMMAND "${SUITE_EXE}" --gtest_list_tests
                   WORKING_DIRECTORY "${SUITE_DIR}" TIMEOUT 60
                   OUTPUT_VARIABLE listing RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -38,13 +40,34 @@ if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_EXE}" IS_NEWER_THAN "${SUITE_LIST}")
   set(counts "")
   set(suite "")
   set(tests "")
+  # Small suites wait in a pack until the next one would not fit: a third of the suites have one or
+  # two tests, and a process each for them was most of the start-ups of a run.
+  set(pack_names "")
+  set(pack_filters "")
+  set(pack_n 0)
+  macro(close_pack)
+    if(pack_n GREATER 0)
+      string(REPLACE ";" "+" pack_name "${pack_names}")
+      string(REPLACE ";" ":" pack_filter "${pack_filters}")
+      list(APPEND names "${pack_name}")
+      list(APPEND filters "${pack_filter}")
+      list(APPEND counts "${pack_n}")
+    endif()
+    set(pack_names "")
+    set(pack_filters "")
+    set(pack_n 0)
+  endmacro()
   macro(close_suite)
     if(suite)
       list(LENGTH tests n)
       if(n LESS_EQUAL per_run)
-        list(APPEND names "${suite}")
-        list(APPEND filters "${suite}.*")
-        list(APPEND counts "${n}")
+        math(EXPR with "${pack_n} + ${n}")
+        if(with GREATER per_run)
+          close_pack()
+        endif()
+        list(APPEND pack_names "${suite}")
+        list(APPEND pack_filters "${suite}.*")
+        math(EXPR pack_n "${pack_n} + ${n}")
       else()
         set(part 0)
         while(tests)
@@ -74,6 +97,7 @@ if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_EXE}" IS_NEWER_THAN "${SUITE_LIST}")
     endif()
   endforeach()
   close_suite()
+  close_pack()
   file(WRITE "${SUITE_LIST}"
        "set(names [==[${names}]==])\nset(filters [==[${filters}]==])\nset(counts [==[${counts}]==])\n")
 endif()

@@ -1,13 +1,21 @@
 // Renders a screen of the shared kit in a known state to a PNG, so a person can look at it:
-//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture, root
-//   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
-//   (live view: liveview-strip, -connecting, -privacy, -info, -submenu-<menu>, -featurebar[-full],
+//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion,
+//   picture, root (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud) (live view:
+//   liveview-strip, -connecting, -privacy, -info, -submenu-<menu>, -featurebar[-full],
 //    -ptpad[-full], -ptmini, -presets[-full], -lullaby-playing, -lullaby-sd, -lullaby-full, -sdmusic)
 //   (account pages: account-signin, -signin-pushed, -signin-tablet, -signup, -terms)
 //   (phone router pages: router-main, -panel, -lan, -security, -key)
 //   ui-render --list
 //   ui-render <screen> [--tablet] --check    also checks the screen's layout (platform/ui/LayoutCheck)
 //     and ends with status 1 on a finding the allow list (resources/layout-allow.json) does not hold
+//   ui-render <screen>... [--tablet] [--check] -d <folder>    several screens, each written to
+//     <folder>/<screen>-phone.png or -tablet.png; each is drawn in a process of its own, forked from
+//     this one before it draws anything, so it starts as fresh as a program of its own without
+//     paying a program's start; status 1 when any screen failed
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,10 +32,10 @@
 #include "Classes/LiveView/LiveViewGallery.h"
 #include "Classes/LiveView/StdLiveViewGallery.h"
 #include "Classes/LiveView/TabletLiveGallery.h"
-#include "Classes/SDPlayback/SDPlaybackGallery.h"
-#include "Classes/Router/RouterGallery.h"
-#include "Classes/Setup/SetupGallery.h"
 #include "Classes/Recording/RecordingGallery.h"
+#include "Classes/Router/RouterGallery.h"
+#include "Classes/SDPlayback/SDPlaybackGallery.h"
+#include "Classes/Setup/SetupGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -53,49 +61,19 @@ struct ScratchHome {
   }
 };
 
-}  // namespace
+int listScreens() {
+  using ScreenList = std::vector<std::string> (*)();
+  for (ScreenList screens :
+       {&UIKitGallery::screens, &CoreGallery::screens, &DevicesGallery::screens, &LiveViewGallery::screens,
+        &AccountGallery::screens, &SDPlaybackGallery::screens, &CameraSettingsGallery::screens, &RouterGallery::screens,
+        &StdLiveViewGallery::screens, &TabletLiveGallery::screens, &SetupGallery::screens, &RecordingGallery::screens,
+        &ProfileGallery::screens, &InfoPagesGallery::screens})
+    for (const auto& s : screens()) std::printf("%s\n", s.c_str());
+  return 0;
+}
 
-int main(int argc, char** argv) {
-  std::string screen, out;
-  bool tablet = false;
-  bool checkLayout = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--list") {
-      for (auto& s : UIKitGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : CoreGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : DevicesGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : LiveViewGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : AccountGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : SDPlaybackGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : CameraSettingsGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : RouterGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : StdLiveViewGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : TabletLiveGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : SetupGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : RecordingGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : ProfileGallery::screens()) std::printf("%s\n", s.c_str());
-      for (auto& s : InfoPagesGallery::screens()) std::printf("%s\n", s.c_str());
-      return 0;
-    }
-    if (a == "--tablet") {
-      tablet = true;
-    } else if (a == "--check") {
-      checkLayout = true;
-    } else if ((a == "-o" || a == "--output") && i + 1 < argc) {
-      out = argv[++i];
-    } else if (screen.empty()) {
-      screen = a;
-    } else {
-      std::fprintf(stderr, "unexpected argument %s\n", a.c_str());
-      return 2;
-    }
-  }
-  if (screen.empty()) {
-    std::fprintf(stderr, "usage: ui-render <screen> [--tablet] [-o file.png] | --list\n");
-    return 2;
-  }
-  if (out.empty()) out = screen + (tablet ? "_iPad" : "") + ".png";
+// Draws one screen into `out`, checking its layout when asked: 0 when drawn (and clean), 1 otherwise.
+int renderOne(const std::string& screen, bool tablet, bool checkLayout, const std::string& out) {
   ScratchHome scratch;
   auto& loop = platform::RunLoop::main();
   loop.bindToCurrentThread();
@@ -135,4 +113,66 @@ int main(int argc, char** argv) {
   std::printf("%s %dx%d\n", out.c_str(), img->pixelWidth(), img->pixelHeight());
   for (const auto& f : findings) std::printf("%s: %s\n", checked.c_str(), f.c_str());
   return findings.empty() ? 0 : 1;
+}
+
+// Each screen in a child forked before anything is drawn: the screens cannot see each other's
+// preferences, timers or caches, as with one program per screen.
+int renderEach(const std::vector<std::string>& screens, bool tablet, bool checkLayout, const std::string& folder) {
+  int failed = 0;
+  for (const auto& screen : screens) {
+    const std::string out = folder + "/" + screen + (tablet ? "-tablet" : "-phone") + ".png";
+    std::fflush(nullptr);  // nothing buffered here may be written again by the child
+    const pid_t child = fork();
+    if (child < 0) {
+      std::perror("fork");
+      return 1;
+    }
+    if (child == 0) std::exit(renderOne(screen, tablet, checkLayout, out));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::printf("%s: %s\n", (std::string(tablet ? "tablet/" : "phone/") + screen).c_str(),
+                  WIFEXITED(status) ? "failed" : "ended by a signal");
+      ++failed;
+    }
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> screens;
+  std::string out, folder;
+  bool tablet = false;
+  bool checkLayout = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--list") return listScreens();
+    if (a == "--tablet") {
+      tablet = true;
+    } else if (a == "--check") {
+      checkLayout = true;
+    } else if ((a == "-o" || a == "--output") && i + 1 < argc) {
+      out = argv[++i];
+    } else if (a == "-d" && i + 1 < argc) {
+      folder = argv[++i];
+    } else if (!a.starts_with("-")) {
+      screens.push_back(a);
+    } else {
+      std::fprintf(stderr, "unexpected argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (screens.empty() || (screens.size() > 1 && folder.empty()) || (!folder.empty() && !out.empty())) {
+    std::fprintf(stderr,
+                 "usage: ui-render <screen> [--tablet] [--check] [-o file.png] | <screen>... [--tablet] [--check] -d "
+                 "folder | --list\n");
+    return 2;
+  }
+  if (!folder.empty()) return renderEach(screens, tablet, checkLayout, folder);
+  const std::string& screen = screens.front();
+  if (out.empty()) out = screen + (tablet ? "_iPad" : "") + ".png";
+  return renderOne(screen, tablet, checkLayout, out);
 }

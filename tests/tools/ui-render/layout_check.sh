@@ -10,27 +10,47 @@ OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
 screens=$("$RENDER" --list) || { echo "FAIL: ui-render --list"; exit 1; }
 [ -n "$screens" ] || { echo "FAIL: ui-render --list names no screen"; exit 1; }
-# Screens are independent processes: they run side by side on every core, or the check outgrows
-# its time as galleries grow.
-check_one() {
-  local screen="$1" idiom="$2" args out
-  args=("$screen" --check -o "$OUT/$screen-$idiom.png")
+# A batch of screens is one program that draws each in a child forked from it (as fresh as a program
+# of its own): a sanitizer build spends about a third of a second of CPU starting, which paid once
+# per screen was most of this check's time. The batches run side by side on every core, or the check
+# outgrows its time as galleries grow; they are small enough to keep every core busy to the end.
+PER_BATCH=8
+check_batch() {
+  local idiom="$1" n="$2" out
+  shift 2
+  local args=("$@" --check -d "$OUT")
   [ "$idiom" = tablet ] && args+=(--tablet)
   if ! out=$(cd "$OUT" && "$RENDER" "${args[@]}" 2>&1); then
-    echo "$out" | grep -v "^$OUT/" > "$OUT/$screen-$idiom.failed"
+    echo "$out" | grep -v "^$OUT/" > "$OUT/batch-$idiom-$n.failed"
   fi
   return 0
 }
-export -f check_one
+export -f check_batch
 export RENDER OUT
-for screen in $screens; do printf '%s phone\n%s tablet\n' "$screen" "$screen"; done |
-  xargs -P "$(nproc)" -n 2 bash -c 'check_one "$0" "$1"'
+batches() {
+  local idiom n=0 line
+  for idiom in phone tablet; do
+    line=""
+    for screen in $screens; do
+      line+=" $screen"
+      if [ "$(wc -w <<< "$line")" -ge "$PER_BATCH" ]; then
+        echo "$idiom $n$line"; n=$((n + 1)); line=""
+      fi
+    done
+    [ -n "$line" ] && { echo "$idiom $n$line"; n=$((n + 1)); }
+  done
+  return 0
+}
+batches | xargs -P "$(nproc)" -L 1 bash -c 'check_batch "$@"' _
 checked=$(( $(echo "$screens" | wc -w) * 2 ))
+drawn=$(find "$OUT" -name '*.png' | wc -l)
 failures=0
 for f in "$OUT"/*.failed; do
   [ -e "$f" ] || continue
   cat "$f"
-  failures=$((failures + 1))
+  # A batch names each screen that failed; one that could not run at all counts once.
+  n=$(grep -cE '^(phone|tablet)/[^:]*: (failed|ended by a signal)$' "$f")
+  failures=$((failures + (n > 0 ? n : 1)))
 done
-echo "$checked screens checked, $failures with findings"
-[ "$failures" -eq 0 ]
+echo "$checked screens checked, $drawn drawn, $failures with findings"
+[ "$failures" -eq 0 ] && [ "$drawn" -eq "$checked" ]
