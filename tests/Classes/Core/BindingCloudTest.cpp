@@ -19,6 +19,7 @@
 #include "peers/TcpEchoPeer.h"
 #include "peers/discovery/WcpDevicePeer.h"
 #include "platform/foundation/SecretStore.h"
+#include "support/ProcessQuiet.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ class BindingCloudTest : public HubTestBase {
   bool pump(const std::function<bool()>& done, double maxVirtualSeconds = 20) {
     auto& loop = platform::RunLoop::main();
     for (int i = 0; i <= static_cast<int>(maxVirtualSeconds * 10); ++i) {
-      if (loop.runUntil(done, 20ms)) return true;
+      if (testsupport::settle(done, std::chrono::milliseconds(20))) return true;
       loop.advance(100ms);
     }
     return loop.runUntil(done, 200ms);

@@ -24,6 +24,7 @@
 #include "peers/discovery/WcpDevicePeer.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/net/NetworkReachability.h"
+#include "support/ProcessQuiet.h"
 
 namespace devicetest {
 
@@ -127,11 +128,12 @@ class LocalNetworkHub : public HubTestBase {
     window->layoutIfNeeded();
   }
   // Datagrams travel in real time; the virtual clock moves on in 0.1 s steps while the condition
-  // is not met. Bounded in virtual and in real time.
+  // is not met, each step once nothing is in flight any more (the peers' threads all asleep), or
+  // after 200 ms of real time when something keeps them busy. Bounded in virtual and in real time.
   bool pump(const std::function<bool()>& done, double maxVirtualSeconds = 20) {
     auto& loop = platform::RunLoop::main();
     for (int i = 0; i <= static_cast<int>(maxVirtualSeconds * 10); ++i) {
-      if (loop.runUntil(done, 20ms)) return true;
+      if (testsupport::settle(done, 200ms)) return true;
       loop.advance(100ms);
     }
     return loop.runUntil(done, 200ms);

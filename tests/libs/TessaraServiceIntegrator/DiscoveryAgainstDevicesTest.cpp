@@ -19,6 +19,7 @@
 #include "peers/discovery/WcpDevicePeer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "support/ProcessQuiet.h"
 
 using platform::Value;
 using tessara::peers::HeldPort;
@@ -101,7 +102,7 @@ class DiscoveryAgainstDevicesTest : public ::testing::Test {
   bool pump(const std::function<bool()>& done, double maxVirtualSeconds) {
     const auto steps = static_cast<int>(maxVirtualSeconds * 10);
     for (int i = 0; i <= steps; ++i) {
-      if (loop().runUntil(done, std::chrono::milliseconds(20))) return true;
+      if (testsupport::settle(done, std::chrono::milliseconds(20))) return true;
       loop().advance(std::chrono::milliseconds(100));
     }
     return loop().runUntil(done, std::chrono::milliseconds(200));
