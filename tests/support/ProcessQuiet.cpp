@@ -39,7 +39,7 @@ bool otherThreadsAsleep() {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     if (std::strtol(e->d_name, nullptr, 10) == self) continue;
     const char s = threadState(e->d_name);
-    // S: interruptible sleep; X/Z: gone. R and D (uninterruptible, as in fsync) are at work.
+    // S: interruptible sleep; I: idle; X/Z: gone. R and D (uninterruptible, as in fsync) are at work.
     if (s != 'S' && s != 'X' && s != 'Z' && s != 'I') {
       asleep = false;
       break;
@@ -62,6 +62,15 @@ bool settle(const std::function<bool()>& done, std::chrono::milliseconds cap) {
     if (otherThreadsAsleep()) return false;
   }
   return done();
+}
+
+bool stepUntil(const std::function<bool()>& done, double maxVirtualSeconds, std::chrono::milliseconds cap) {
+  auto& loop = platform::RunLoop::main();
+  for (int i = 0; i <= static_cast<int>(maxVirtualSeconds * 10); ++i) {
+    if (settle(done, cap)) return true;
+    loop.advance(std::chrono::milliseconds(100));
+  }
+  return loop.runUntil(done, std::chrono::milliseconds(200));
 }
 
 }  // namespace testsupport

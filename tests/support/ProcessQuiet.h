@@ -23,4 +23,9 @@ bool otherThreadsAsleep();
 // `cap` of real time (false then as well).
 bool settle(const std::function<bool()>& done, std::chrono::milliseconds cap);
 
+// Moves the virtual clock in 0.1 s steps while the predicate does not hold, each step once the
+// process is quiet or `cap` has passed (settle), for at most `maxVirtualSeconds`; then waits a last
+// 200 ms of real time for anything still on its way.
+bool stepUntil(const std::function<bool()>& done, double maxVirtualSeconds, std::chrono::milliseconds cap);
+
 }  // namespace testsupport

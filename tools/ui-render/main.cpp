@@ -1,7 +1,7 @@
 // Renders a screen of the shared kit in a known state to a PNG, so a person can look at it:
-//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion,
-//   picture, root (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud) (live view:
-//   liveview-strip, -connecting, -privacy, -info, -submenu-<menu>, -featurebar[-full],
+//   ui-render <screen> [--tablet] [-o file.png]     screens: alert, hud, table, panel, picker, strip, suggestion, picture, root
+//   (device lists: devicelist-rows, -features, -apps, -empty, -nodevice, -nodevice-cloud)
+//   (live view: liveview-strip, -connecting, -privacy, -info, -submenu-<menu>, -featurebar[-full],
 //    -ptpad[-full], -ptmini, -presets[-full], -lullaby-playing, -lullaby-sd, -lullaby-full, -sdmusic)
 //   (account pages: account-signin, -signin-pushed, -signin-tablet, -signup, -terms)
 //   (phone router pages: router-main, -panel, -lan, -security, -key)
@@ -32,10 +32,10 @@
 #include "Classes/LiveView/LiveViewGallery.h"
 #include "Classes/LiveView/StdLiveViewGallery.h"
 #include "Classes/LiveView/TabletLiveGallery.h"
-#include "Classes/Recording/RecordingGallery.h"
-#include "Classes/Router/RouterGallery.h"
 #include "Classes/SDPlayback/SDPlaybackGallery.h"
+#include "Classes/Router/RouterGallery.h"
 #include "Classes/Setup/SetupGallery.h"
+#include "Classes/Recording/RecordingGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -61,14 +61,31 @@ struct ScratchHome {
   }
 };
 
+// Every gallery, in the order --list names their screens and a screen's name is looked up.
+struct Gallery {
+  std::vector<std::string> (*screens)();
+  std::shared_ptr<platform::ui::Image> (*render)(const std::string&, bool);
+};
+constexpr Gallery kGalleries[] = {
+    {&UIKitGallery::screens, &UIKitGallery::render},
+    {&CoreGallery::screens, &CoreGallery::render},
+    {&DevicesGallery::screens, &DevicesGallery::render},
+    {&LiveViewGallery::screens, &LiveViewGallery::render},
+    {&AccountGallery::screens, &AccountGallery::render},
+    {&SDPlaybackGallery::screens, &SDPlaybackGallery::render},
+    {&CameraSettingsGallery::screens, &CameraSettingsGallery::render},
+    {&RouterGallery::screens, &RouterGallery::render},
+    {&StdLiveViewGallery::screens, &StdLiveViewGallery::render},
+    {&TabletLiveGallery::screens, &TabletLiveGallery::render},
+    {&SetupGallery::screens, &SetupGallery::render},
+    {&RecordingGallery::screens, &RecordingGallery::render},
+    {&ProfileGallery::screens, &ProfileGallery::render},
+    {&InfoPagesGallery::screens, &InfoPagesGallery::render},
+};
+
 int listScreens() {
-  using ScreenList = std::vector<std::string> (*)();
-  for (ScreenList screens :
-       {&UIKitGallery::screens, &CoreGallery::screens, &DevicesGallery::screens, &LiveViewGallery::screens,
-        &AccountGallery::screens, &SDPlaybackGallery::screens, &CameraSettingsGallery::screens, &RouterGallery::screens,
-        &StdLiveViewGallery::screens, &TabletLiveGallery::screens, &SetupGallery::screens, &RecordingGallery::screens,
-        &ProfileGallery::screens, &InfoPagesGallery::screens})
-    for (const auto& s : screens()) std::printf("%s\n", s.c_str());
+  for (const auto& g : kGalleries)
+    for (const auto& s : g.screens()) std::printf("%s\n", s.c_str());
   return 0;
 }
 
@@ -87,20 +104,9 @@ int renderOne(const std::string& screen, bool tablet, bool checkLayout, const st
       for (const auto& f : allow.filter(checked, platform::ui::layout::check(v, &drawn, s)))
         findings.push_back(f.line());
     });
-  auto img = UIKitGallery::render(screen, tablet);
-  if (!img) img = CoreGallery::render(screen, tablet);
-  if (!img) img = DevicesGallery::render(screen, tablet);
-  if (!img) img = LiveViewGallery::render(screen, tablet);
-  if (!img) img = AccountGallery::render(screen, tablet);
-  if (!img) img = SDPlaybackGallery::render(screen, tablet);
-  if (!img) img = CameraSettingsGallery::render(screen, tablet);
-  if (!img) img = RouterGallery::render(screen, tablet);
-  if (!img) img = StdLiveViewGallery::render(screen, tablet);
-  if (!img) img = TabletLiveGallery::render(screen, tablet);
-  if (!img) img = SetupGallery::render(screen, tablet);
-  if (!img) img = RecordingGallery::render(screen, tablet);
-  if (!img) img = ProfileGallery::render(screen, tablet);
-  if (!img) img = InfoPagesGallery::render(screen, tablet);
+  std::shared_ptr<platform::ui::Image> img;
+  for (const auto& g : kGalleries)
+    if ((img = g.render(screen, tablet))) break;
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

@@ -109,12 +109,7 @@ class BindingCloudTest : public HubTestBase {
   // Datagrams and HTTPS travel in real time; the virtual clock moves on in 0.1 s steps while the
   // condition is not met. Bounded in virtual and in real time.
   bool pump(const std::function<bool()>& done, double maxVirtualSeconds = 20) {
-    auto& loop = platform::RunLoop::main();
-    for (int i = 0; i <= static_cast<int>(maxVirtualSeconds * 10); ++i) {
-      if (testsupport::settle(done, std::chrono::milliseconds(20))) return true;
-      loop.advance(100ms);
-    }
-    return loop.runUntil(done, 200ms);
+    return testsupport::stepUntil(done, maxVirtualSeconds, std::chrono::milliseconds(20));
   }
   // The account's list: the camera "T1", and the new camera once the cloud has bound it.
   void scriptList(bool withNewCamera) {

@@ -131,12 +131,7 @@ class LocalNetworkHub : public HubTestBase {
   // is not met, each step once nothing is in flight any more (the peers' threads all asleep), or
   // after 200 ms of real time when something keeps them busy. Bounded in virtual and in real time.
   bool pump(const std::function<bool()>& done, double maxVirtualSeconds = 20) {
-    auto& loop = platform::RunLoop::main();
-    for (int i = 0; i <= static_cast<int>(maxVirtualSeconds * 10); ++i) {
-      if (testsupport::settle(done, 200ms)) return true;
-      loop.advance(100ms);
-    }
-    return loop.runUntil(done, 200ms);
+    return testsupport::stepUntil(done, maxVirtualSeconds, 200ms);
   }
   // A record the way a scan makes it, for pages opened without a list.
   DeviceWCPInfo recordOf(const tessara::peers::WcpDevicePeer& peer) const {

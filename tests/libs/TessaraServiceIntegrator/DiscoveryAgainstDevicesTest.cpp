@@ -100,12 +100,7 @@ class DiscoveryAgainstDevicesTest : public ::testing::Test {
   // Datagrams travel in real time; the controller's timers move on in steps of 0.1 s of virtual
   // time only while the condition is not met yet. Bounded in virtual and in real time.
   bool pump(const std::function<bool()>& done, double maxVirtualSeconds) {
-    const auto steps = static_cast<int>(maxVirtualSeconds * 10);
-    for (int i = 0; i <= steps; ++i) {
-      if (testsupport::settle(done, std::chrono::milliseconds(20))) return true;
-      loop().advance(std::chrono::milliseconds(100));
-    }
-    return loop().runUntil(done, std::chrono::milliseconds(200));
+    return testsupport::stepUntil(done, maxVirtualSeconds, std::chrono::milliseconds(20));
   }
   bool until(int64_t code, double maxVirtualSeconds = 15) {
     return pump([&] { return rec->has(code); }, maxVirtualSeconds);

@@ -27,17 +27,17 @@ check_batch() {
 }
 export -f check_batch
 export RENDER OUT
-batches() {
-  local idiom n=0 line
+batches() {  # lines of "<idiom> <batch number> <screen>..."
+  local idiom n=0 line count
   for idiom in phone tablet; do
-    line=""
+    line="" count=0
     for screen in $screens; do
-      line+=" $screen"
-      if [ "$(wc -w <<< "$line")" -ge "$PER_BATCH" ]; then
-        echo "$idiom $n$line"; n=$((n + 1)); line=""
+      line+=" $screen" count=$((count + 1))
+      if [ "$count" -eq "$PER_BATCH" ]; then
+        echo "$idiom $n$line"; n=$((n + 1)); line="" count=0
       fi
     done
-    [ -n "$line" ] && { echo "$idiom $n$line"; n=$((n + 1)); }
+    [ "$count" -gt 0 ] && { echo "$idiom $n$line"; n=$((n + 1)); }
   done
   return 0
 }
