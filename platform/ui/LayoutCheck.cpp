@@ -307,30 +307,57 @@ class Walker {
     return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
   }
 
-  // The colour drawn most under the text (glyphs are the lesser part of their box).
-  bool background(const Rect& r, Color& out) const {
+  // A drawn pixel as the screen shows it: premultiplied over the white shown where nothing was drawn.
+  static Color shownColor(uint32_t p) {
+    const double a = ((p >> 24) & 0xFF) / 255.0;
+    auto ch = [&](int sh) { return ((p >> sh) & 0xFF) / 255.0 + (1 - a); };
+    return {ch(16), ch(8), ch(0), 1};
+  }
+
+  // The colour under the text. On a plain background it is the colour drawn most in the text's box
+  // (glyphs are the lesser part of it). Over a picture or a gradient no colour is drawn much, and
+  // the most drawn one is then the glyphs' own solid colour or one of their edge pixels; there the
+  // pixels are ranked by how far their luminance lies from the text's and the one at 60 % is taken:
+  // glyphs and their edges fill the near end of the ranking, so that pixel is background, and of the
+  // background it is one of the less contrasting.
+  bool background(const Rect& r, Color ink, Color& out) const {
     if (!drawn_) return false;
-    std::map<uint32_t, size_t> counts;
     const int x0 = std::max(0, static_cast<int>(std::floor(r.minX() * scale_)));
     const int y0 = std::max(0, static_cast<int>(std::floor(r.minY() * scale_)));
     const int x1 = std::min(drawn_->pixelWidth(), static_cast<int>(std::ceil(r.maxX() * scale_)));
     const int y1 = std::min(drawn_->pixelHeight(), static_cast<int>(std::ceil(r.maxY() * scale_)));
+    std::map<uint32_t, size_t> counts;
+    size_t total = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) ++counts[drawn_->pixels()[static_cast<size_t>(y) * drawn_->pixelWidth() + x]];
+      for (int x = x0; x < x1; ++x, ++total)
+        ++counts[drawn_->pixels()[static_cast<size_t>(y) * drawn_->pixelWidth() + x]];
     if (counts.empty()) return false;
     auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    const uint32_t p = most->first;
-    const double a = ((p >> 24) & 0xFF) / 255.0;
-    // Premultiplied over the white the screen shows where nothing was drawn.
-    auto ch = [&](int sh) { return ((p >> sh) & 0xFF) / 255.0 + (1 - a); };
-    out = {ch(16), ch(8), ch(0), 1};
+    const Color mode = shownColor(most->first);
+    const Color inkShown{ink.r * ink.a + mode.r * (1 - ink.a), ink.g * ink.a + mode.g * (1 - ink.a),
+                         ink.b * ink.a + mode.b * (1 - ink.a), 1};
+    const double inkLum = luminance(inkShown);
+    const bool modeIsInk = std::abs(luminance(mode) - inkLum) < 0.002;
+    if (!modeIsInk && most->second * 4 >= total) {
+      out = mode;
+      return true;
+    }
+    std::vector<std::pair<double, uint32_t>> ranked;
+    ranked.reserve(total);
+    for (const auto& [p, n] : counts) {
+      const double d = std::abs(luminance(shownColor(p)) - inkLum);
+      for (size_t k = 0; k < n; ++k) ranked.emplace_back(d, p);
+    }
+    const size_t at = ranked.size() * 6 / 10;
+    std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(at), ranked.end());
+    out = shownColor(ranked[at].second);
     return true;
   }
 
   void checkTexts() {
     for (const Text& t : texts_) {
       Color bg;
-      if (!background(t.visible, bg)) continue;
+      if (!background(t.visible, t.color, bg)) continue;
       const Color fg{t.color.r * t.color.a + bg.r * (1 - t.color.a), t.color.g * t.color.a + bg.g * (1 - t.color.a),
                      t.color.b * t.color.a + bg.b * (1 - t.color.a), 1};
       const double l1 = luminance(fg), l2 = luminance(bg);
