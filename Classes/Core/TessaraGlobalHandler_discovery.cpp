@@ -54,7 +54,14 @@ void TessaraGlobalHandler::setCurrentSetupDevMac(std::optional<std::string> v) {
 
 void TessaraGlobalHandler::scanWCPDeviceByTimeInterval(double seconds, bool isCheckPW, int64_t scanType,
                                                        std::weak_ptr<WCPDelegate> delegate) {
-  currExecuteCommand_ = kCommandNone;
+  // A list's own scan (the local list's refresh, which a sign-in or a binding's list sets off on
+  // tablets) owns no command code: a binding, password check or live-view preparation in flight
+  // keeps its own, as it does when the scan answers. Cleared, the bound list's answer came back as
+  // a plain sign-in answer and the wizard never reached its finish page. Only a former scan's code
+  // ends here.
+  if (scanType == 1 || scanType == 2 || scanType == 3 || currExecuteCommand_ == kCommandScanNewDevices ||
+      currExecuteCommand_ == kCommandScanSetupDevice)
+    currExecuteCommand_ = kCommandNone;
   wcpDelegate_ = std::move(delegate);
   if (!wcpHandler_) return;
   const std::string filter = textOr(currentSetupDevMac_);

@@ -64,6 +64,24 @@ TEST_F(BindingRoadTest, SignedInBindingReadsTheDeviceAndRefreshesSixSecondsAfter
   EXPECT_TRUE(screen->answers.empty());
 }
 
+// On a tablet the sign-in and the binding's list refresh the local list, whose scan starts while
+// the binding still waits for its list: the bound list must still answer the binding screen.
+TEST_F(BindingRoadTest, AListScanStartedDuringTheBindingLeavesTheBindingItsAnswer) {
+  signedIn(true);
+  platform::UserDefaults::standard().setObject("email_verified", "1");
+  platform::UserDefaults::standard().setObject("account_expired", "0");
+  hub->bindDevice(device, screen);
+  hub->didDeviceBindingFinished(true, "");
+  hub->scanWCPDeviceByTimeInterval(15, true, 0, std::shared_ptr<WCPDelegate>());
+  EXPECT_EQ(hub->currExecuteCommand(), 0x103u);
+  advance(TessaraGlobalHandler::kBindingRefreshDelay + 0.5);
+  hub->tessaraAccountHandler()->onTSILogin(0x103, Value{{"list", Value::array()}});
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_EQ(screen->answers.size(), 1u);
+  EXPECT_EQ(screen->answers[0].event, 0x106u);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+}
+
 TEST_F(BindingRoadTest, AReadThatCannotGoOutYetIsAskedAgainUntilTheDiscoveryRoadIsBack) {
   signedIn(true);
   // Just after a sign-in the discovery road is rebuilt: the first reads cannot go out.
