@@ -636,7 +636,8 @@ void tapTutorialAway(AppRun& run, IPCamLiveVC& page) {
   if (!page._ptTutorialView) return;
   platform::ui::testing::Driver driver(run.window);
   driver.tap(page._ptTutorialView);
-  platform::RunLoop::main().runUntilIdle();
+  // Waited for by what it does: with a stream arriving, the loop may never fall idle.
+  platform::RunLoop::main().runUntil([&] { return !page._ptTutorialView; }, std::chrono::seconds(5));
 }
 
 // The full-screen button of the live page: the full-screen page takes the running stream over;
@@ -656,9 +657,14 @@ StepOutcome tabletFullScreenStep(AppRun& run) {
   if (!full || full->framesShown() == 0) return {false, "fullscreen: the full-screen page showed no frame within 40 s"};
   tapTutorialAway(run, *full);
   full->_ptzButtonSnapshot->setEnabled(true);
+  const bool showing = full->isShowingVideo();
+  const size_t framesAtTap = full->framesShown();
   full->ptzButtonSnapshotClick(full->_ptzButtonSnapshot.get());
   platform::RunLoop::main().runUntil([&] { return !full->savedSnapshots().empty(); }, std::chrono::seconds(10));
-  if (full->savedSnapshots().empty()) return {false, "fullscreen: the snapshot reached no album file"};
+  if (full->savedSnapshots().empty())
+    return {false, "fullscreen: the snapshot reached no album file (the page " +
+                       std::string(showing ? "showed video" : "showed no video") + " at the tap, " +
+                       std::to_string(framesAtTap) + " frames; " + std::to_string(full->framesShown()) + " now)"};
   // The bars show over the picture, as a tap on it shows them.
   full->setLiveViewHudType(IPCamLiveVC::kHudInfo);
   full->setLiveViewHudType(IPCamLiveVC::kHudNone);
@@ -729,7 +735,13 @@ StepOutcome tabletMultiViewStep(AppRun& run) {
   };
   platform::RunLoop::main().runUntil(shown, kFrameDeadline);
   if (!multi) return {false, "multiview: the multi button opened no multi view"};
-  if (!shown()) return {false, "multiview: the first page's four tiles showed no frames within 40 s"};
+  if (!shown()) {
+    std::string frames;
+    for (size_t i = 0; i < std::min<size_t>(4, multi->tiles().size()); ++i)
+      frames += (i ? ", " : "") + std::to_string(multi->tiles()[i]->framesShown());
+    return {false, "multiview: the first page's four tiles showed no frames within 40 s (frames per tile: " +
+                       (frames.empty() ? std::string("no tiles") : frames) + ")"};
+  }
   // A second of streaming, counted per tile.
   std::vector<size_t> before;
   for (size_t i = 0; i < 4; ++i) before.push_back(multi->tiles()[i]->framesShown());

@@ -198,7 +198,10 @@ void RunLoop::skipAhead(Duration d) {
 }
 
 void RunLoop::runUntilIdle() {
-  for (int rounds = 0; rounds < 10000; ++rounds) {
+  // A stream that arrives faster than a busy machine handles it never lets the loop fall idle; the
+  // drain is bounded in real time as well as in rounds, or it would follow the stream for minutes.
+  const auto end = realNow() + kIdleDrainLimit;
+  for (int rounds = 0; rounds < 10000 && realNow() < end; ++rounds) {
     size_t n = pollSome();
     bool fired = fireOneDue(now());
     if (n == 0 && !fired) return;

@@ -66,7 +66,9 @@ class RunLoop {
   // simulated peers that passes a wait of its own instead of sitting it out: to every timer it is
   // as if that much time had gone by with nothing arriving (as after a stall of the machine).
   void skipAhead(Duration d);
-  // Runs posted work (and due timers) until nothing is ready now; never waits.
+  // Runs posted work (and due timers) until nothing is ready now; never waits. Ends after
+  // kIdleDrainLimit of real time even if work keeps coming (a stream on a busy machine).
+  static constexpr Duration kIdleDrainLimit = std::chrono::seconds(5);
   void runUntilIdle();
   // Processes events (sockets, posts, timers) until pred() holds or the real-time timeout passes.
   // The virtual clock does not move by itself. Returns pred().
