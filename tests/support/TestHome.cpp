@@ -18,6 +18,10 @@ TestHome::TestHome() {
 }
 
 TestHome::~TestHome() {
+  // The stores let go of this folder first: the defaults write themselves out when they go, and
+  // going after the folder was removed they made it again (thousands of folders left in /tmp a run).
+  platform::UserDefaults::resetStandard();
+  platform::SecretStore::resetStandard();
   std::error_code ec;
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
