@@ -1,13 +1,15 @@
 # Read by CTest before it runs anything (a test include file): CTest entries of a few tests of a test
-# program each, every entry one process. A suite of more than eight tests is cut into entries of
-# eight, "<program>:<suite>#1", "#2", ...; smaller suites that follow each other in the program share
-# an entry of at most eight tests, "<program>:<suite>+<suite>+..." (one suite alone keeps its name).
+# program each, every entry one process. A suite of more than sixteen tests is cut into entries of
+# sixteen, "<program>:<suite>#1", "#2", ...; smaller suites that follow each other in the program
+# share an entry of at most sixteen tests, "<program>:<suite>+<suite>+..." (one suite alone keeps its
+# name).
 #
 # Most tests take less time than the start of a sanitizer-instrumented test program (its global
 # registration, shadow memory and the leak scan at exit): one process per test spent three times the
-# CPU of the tests themselves. The entries stay small, so CTest still spreads a program over the
-# cores and starts the longest first. Each test still gets a data directory of its own
-# (tests/support/test_main.cpp).
+# CPU of the tests themselves, and entries of eight still left a fifth of a run's CPU to the starts
+# and ends (561 entries; 303 of sixteen cut the suite's CPU by a sixth). The entries stay small
+# enough that CTest still spreads a program over the cores and starts the longest first. Each test
+# still gets a data directory of its own (tests/support/test_main.cpp).
 #
 # Set by the including file: SUITE_EXE, SUITE_NAME (the program's short name), SUITE_DIR (working
 # directory), SUITE_LABEL, SUITE_ENV (a list), SUITE_LIST (where the suite list is kept).
@@ -34,7 +36,7 @@ if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_EXE}" IS_NEWER_THAN "${SUITE_LIST}"
   string(REPLACE "\n" ";" lines "${listing}")
   # A suite of many tests is cut into runs of a few, so one long suite does not hold up the end of
   # the run on few cores; each run still starts its program once.
-  set(per_run 8)
+  set(per_run 16)
   set(names "")
   set(filters "")
   set(counts "")

@@ -63,8 +63,9 @@ JOBS=$(nproc)
 TEST_JOBS=$(( JOBS > 4 ? JOBS : 4 ))
 MEM_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
 if [ "${MEM_GB:-0}" -ge 2 ] && [ "$TEST_JOBS" -gt "$MEM_GB" ]; then TEST_JOBS=$MEM_GB; fi
-# The ThreadSanitizer programs are the threaded libraries' own, busy rather than waiting: one per core.
-TSAN_JOBS=$(( TEST_JOBS < JOBS ? TEST_JOBS : JOBS ))
+# The ThreadSanitizer programs wait on their peers too: two at a time on two cores kept one of
+# them busy, so they run as many at a time as the sanitizer tree's.
+TSAN_JOBS=$TEST_JOBS
 export CTEST_OUTPUT_ON_FAILURE=1
 
 # The checking trees compile with clang, which builds this code at the same optimisation in about
