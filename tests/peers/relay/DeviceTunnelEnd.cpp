@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "libs/tunnel/tsa_settings.h"
 
@@ -197,18 +198,20 @@ void DeviceTunnelEnd::openChannel(uint32_t id, uint16_t dport) {
   threads_.spawn([this, ch] {
     // What the service wrote is read in one go and sent as consecutive data packets in one write,
     // as a device's relay agent does; the packets on the wire are the same as one by one.
+    // Not zeroed: it is only read into, and a zeroed 128 KiB per channel was a tenth of a relayed
+    // test's page faults under the sanitizers.
     constexpr size_t kPackets = 16;
-    std::vector<uint8_t> buf(8176 * kPackets);
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[8176 * kPackets]);
     std::vector<uint8_t> out;
     for (;;) {
       const size_t payload = dynamic_ ? 8176 : 1008;
-      long n = readSome(ch->fd, buf.data(), payload * kPackets, stop_);
+      long n = readSome(ch->fd, buf.get(), payload * kPackets, stop_);
       if (n <= 0) break;
       fromDevice_ += n;
       out.clear();
       for (size_t off = 0; off < static_cast<size_t>(n); off += payload) {
         const size_t len = std::min(payload, static_cast<size_t>(n) - off);
-        appendPacket(out, tsa_config().channel_marker, ch->id, 2, buf.data() + off, static_cast<uint32_t>(len),
+        appendPacket(out, tsa_config().channel_marker, ch->id, 2, buf.get() + off, static_cast<uint32_t>(len),
                      dynamic_ ? 0 : 1024);
       }
       std::lock_guard<std::mutex> g(sendMu_);

@@ -14,7 +14,7 @@ screens=$("$RENDER" --list) || { echo "FAIL: ui-render --list"; exit 1; }
 # of its own): a sanitizer build spends about a third of a second of CPU starting, which paid once
 # per screen was most of this check's time. The batches run side by side on every core, or the check
 # outgrows its time as galleries grow; they are small enough to keep every core busy to the end.
-PER_BATCH=8
+PER_BATCH=16
 check_batch() {
   local idiom="$1" n="$2" out
   shift 2
