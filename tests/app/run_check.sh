@@ -283,4 +283,17 @@ check "stopped from outside no started process survives" '[ -s "$folder/pids" ] 
 # this output still names what failed.
 echo "== $failures failed checks; the runs' lines:"
 cat "$ROOT/outputs"
+# The run folders go with this check; a failed one keeps the runs' logs in the build tree, and its
+# report ends with the last lines of each (CI keeps only what was printed).
+if [ "$failures" -ne 0 ]; then
+  kept="$BUILD/run-check-logs"
+  rm -rf "$kept"
+  for log in "$ROOT"/*/run-*/*.log; do
+    [ -e "$log" ] || continue
+    name=$(basename "$(dirname "$(dirname "$log")")")
+    mkdir -p "$kept/$name" && cp "$log" "$kept/$name/"
+    echo "== $name/$(basename "$log"), its last lines (all of them in $kept/$name):"
+    tail -n 40 "$log"
+  done
+fi
 [ "$failures" -eq 0 ]
