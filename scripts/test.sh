@@ -63,9 +63,6 @@ JOBS=$(nproc)
 TEST_JOBS=$(( JOBS > 4 ? JOBS : 4 ))
 MEM_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
 if [ "${MEM_GB:-0}" -ge 2 ] && [ "$TEST_JOBS" -gt "$MEM_GB" ]; then TEST_JOBS=$MEM_GB; fi
-# The ThreadSanitizer programs wait on their peers too: two at a time on two cores kept one of
-# them busy, so they run as many at a time as the sanitizer tree's.
-TSAN_JOBS=$TEST_JOBS
 export CTEST_OUTPUT_ON_FAILURE=1
 
 # The checking trees compile with clang, which builds this code at the same optimisation in about
@@ -120,8 +117,10 @@ if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   stage_end; ninja_note build-tsan
   labels=$(IFS='|'; echo "^(${TSAN_TARGETS[*]})\$")
   stage "tests under ThreadSanitizer"
+  # They wait on their peers too (two at a time on two cores kept one of them busy): as many at a
+  # time as the sanitizer suite.
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
-    ctest --test-dir build-tsan -j"$TSAN_JOBS" --timeout 600 -L "$labels"
+    ctest --test-dir build-tsan -j"$TEST_JOBS" --timeout 600 -L "$labels"
 fi
 
 if [ -x fuzz/run.sh ]; then

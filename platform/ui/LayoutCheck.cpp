@@ -307,6 +307,11 @@ class Walker {
     return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
   }
 
+  // A colour with its alpha as the screen shows it over an opaque one.
+  static Color over(const Color& c, const Color& under) {
+    return {c.r * c.a + under.r * (1 - c.a), c.g * c.a + under.g * (1 - c.a), c.b * c.a + under.b * (1 - c.a), 1};
+  }
+
   // A drawn pixel as the screen shows it: premultiplied over the white shown where nothing was drawn.
   static Color shownColor(uint32_t p) {
     const double a = ((p >> 24) & 0xFF) / 255.0;
@@ -334,9 +339,7 @@ class Walker {
     if (counts.empty()) return false;
     auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
     const Color mode = shownColor(most->first);
-    const Color inkShown{ink.r * ink.a + mode.r * (1 - ink.a), ink.g * ink.a + mode.g * (1 - ink.a),
-                         ink.b * ink.a + mode.b * (1 - ink.a), 1};
-    const double inkLum = luminance(inkShown);
+    const double inkLum = luminance(over(ink, mode));
     const bool modeIsInk = std::abs(luminance(mode) - inkLum) < 0.002;
     if (!modeIsInk && most->second * 4 >= total) {
       out = mode;
@@ -358,8 +361,7 @@ class Walker {
     for (const Text& t : texts_) {
       Color bg;
       if (!background(t.visible, t.color, bg)) continue;
-      const Color fg{t.color.r * t.color.a + bg.r * (1 - t.color.a), t.color.g * t.color.a + bg.g * (1 - t.color.a),
-                     t.color.b * t.color.a + bg.b * (1 - t.color.a), 1};
+      const Color fg = over(t.color, bg);
       const double l1 = luminance(fg), l2 = luminance(bg);
       const double ratio = (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
       const bool large = t.font.pointSize() >= 18 || (t.font.isBold() && t.font.pointSize() >= 14);
