@@ -932,6 +932,14 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void routerErrorAlert(const RouterEventData& event, bool withDelegate, int64_t tag);
   void answerWCP(uint64_t event, const std::string& message, std::any data = {});
   std::shared_ptr<platform::Timer> passwordChangeTimer_, scanStartTimer_;
+  // A page's router read asked while another request holds the command slot: kept (the newest
+  // one) and started once the slot is the router's again. True when the read has to wait.
+  bool routerReadWaits(std::function<void()> read);
+  void startWaitingRouterRead();
+  std::function<void()> waitingRouterRead_;
+  std::shared_ptr<platform::Timer> routerReadWaitTimer_;
+  int routerReadWaitTicks_ = 0;
+  bool routerReadTakesSlot_ = false;
   // ---- list progress ----
   void processListProgress(const platform::Value& list);
   void handleListFirmwareResults(const platform::Value& list);

@@ -13,6 +13,10 @@ using platform::Value;
 
 namespace {
 
+// A read waiting for the command slot looks again every half second, at most for the longest
+// command time-out (180 s).
+constexpr double kRouterReadWaitStep = 0.5;
+constexpr int kRouterReadWaitTicks = 360;
 // Device progress kind of a router reboot.
 constexpr uint64_t kProgressReboot = 2;
 // Router event record types the hub tells apart.
@@ -44,8 +48,46 @@ void TessaraGlobalHandler::setRouterHandler(std::shared_ptr<RouterHanlder> handl
   if (routerHandler_) routerHandler_->setDelegate(std::weak_ptr<RouterHanlderDelegate>(shared_from_this()));
 }
 
+// Taking the slot from a binding, a scan or a sign-in would hand their answer to the router road:
+// they would end in the progress time-out instead. A router page in a column behind the setup
+// wizard reads again on its own (the end of a restart's count-down), so its read waits for the
+// slot. A slot that never frees within the longest command time-out is taken as before.
+bool TessaraGlobalHandler::routerReadWaits(std::function<void()> read) {
+  if (routerReadTakesSlot_ || routerOwnsSlot(currExecuteCommand_)) {
+    waitingRouterRead_ = nullptr;
+    if (routerReadWaitTimer_) routerReadWaitTimer_->invalidate();
+    routerReadWaitTimer_.reset();
+    return false;
+  }
+  waitingRouterRead_ = std::move(read);
+  if (routerReadWaitTimer_) return true;
+  routerReadWaitTicks_ = 0;
+  std::weak_ptr<TessaraGlobalHandler> weak = weak_from_this();
+  routerReadWaitTimer_ = platform::Timer::scheduled(
+      kRouterReadWaitStep, true,
+      [weak](platform::Timer&) {
+        if (auto self = weak.lock()) self->startWaitingRouterRead();
+      },
+      weak_from_this());
+  return true;
+}
+
+void TessaraGlobalHandler::startWaitingRouterRead() {
+  if (!routerOwnsSlot(currExecuteCommand_) && ++routerReadWaitTicks_ < kRouterReadWaitTicks) return;
+  if (routerReadWaitTimer_) routerReadWaitTimer_->invalidate();
+  routerReadWaitTimer_.reset();
+  auto read = std::move(waitingRouterRead_);
+  waitingRouterRead_ = nullptr;
+  if (!read) return;
+  routerReadTakesSlot_ = true;
+  read();
+  routerReadTakesSlot_ = false;
+}
+
 void TessaraGlobalHandler::routerGetConfiguration(const std::string& tessaraNo, const Value& features,
                                                   std::weak_ptr<RouterDelegate> delegate) {
+  if (routerReadWaits([this, tessaraNo, features, delegate] { routerGetConfiguration(tessaraNo, features, delegate); }))
+    return;
   routerDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCommandRouterConfiguration;
   if (routerHandler_ && routerHandler_->getRouterConfiguration(tessaraNo, features))
@@ -53,12 +95,14 @@ void TessaraGlobalHandler::routerGetConfiguration(const std::string& tessaraNo, 
 }
 
 void TessaraGlobalHandler::routerGetInternet(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate) {
+  if (routerReadWaits([this, tessaraNo, delegate] { routerGetInternet(tessaraNo, delegate); })) return;
   routerDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCommandRouterInternet;
   if (routerHandler_ && routerHandler_->getRouterInternet(tessaraNo)) showProgressHUD(true, 1, std::nullopt, nullptr);
 }
 
 void TessaraGlobalHandler::routerGetClient(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate) {
+  if (routerReadWaits([this, tessaraNo, delegate] { routerGetClient(tessaraNo, delegate); })) return;
   routerDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCommandRouterClient;
   if (routerHandler_) routerHandler_->getRouterClient(tessaraNo);
@@ -66,6 +110,7 @@ void TessaraGlobalHandler::routerGetClient(const std::string& tessaraNo, std::we
 
 void TessaraGlobalHandler::routerGetClientVisitHistory(const std::string& tessaraNo,
                                                        std::weak_ptr<RouterDelegate> delegate) {
+  if (routerReadWaits([this, tessaraNo, delegate] { routerGetClientVisitHistory(tessaraNo, delegate); })) return;
   routerDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCommandRouterVisitHistory;
   if (routerHandler_ && routerHandler_->getRouterClientHistory(tessaraNo))
@@ -74,6 +119,9 @@ void TessaraGlobalHandler::routerGetClientVisitHistory(const std::string& tessar
 
 void TessaraGlobalHandler::routerClose(const std::string& tessaraNo) {
   routerDelegate_.reset();
+  waitingRouterRead_ = nullptr;
+  if (routerReadWaitTimer_) routerReadWaitTimer_->invalidate();
+  routerReadWaitTimer_.reset();
   if (routerHandler_) routerHandler_->routerCloseTunnel(tessaraNo);
   // The closed road answers no more: a read still running would hold the slot and its progress
   // until the progress time-out, and nothing else could start meanwhile.

@@ -341,6 +341,50 @@ TEST_P(RouterRoad, ClosingTheRoadEndsItsRunningRead) {
   EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
 }
 
+// A router page behind the setup wizard reads again on its own (a restart's count-down ended) while
+// the binding holds the slot: the read waits, so the binding's list still finds its command, and
+// goes out once the slot is free.
+TEST_P(RouterRoad, APagesReadWaitsForABindingsSlot) {
+  addRouter();
+  constexpr uint64_t kBind = 0x103;
+  hub->setCurrExecuteCommand(kBind);
+  hub->showProgressHUD(true, 5, std::string("0.7"), nullptr);
+  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  EXPECT_EQ(hub->currExecuteCommand(), kBind);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+  EXPECT_EQ(handler->iCountRequest(), 0);
+  advance(5);
+  EXPECT_EQ(handler->iCountRequest(), 0);
+  // The binding ends; the read starts at the next look and brings its pool.
+  hub->setCurrExecuteCommand(0x100);
+  hub->showProgressHUD(false, 5, std::nullopt, nullptr);
+  advance(1);
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterConfiguration);
+  EXPECT_EQ(handler->iCountRequest(), 8);
+  tunnelUp();
+  ASSERT_TRUE(waitFor([&] { return !screen->events.empty(); }));
+  EXPECT_EQ(screen->events, std::vector<uint64_t>{0x100});
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+}
+
+// A waiting read ends with the page's road; a slot that never frees is taken after the longest
+// command time-out, as before.
+TEST_P(RouterRoad, AWaitingReadEndsWithItsRoadOrTakesAStuckSlot) {
+  addRouter();
+  hub->setCurrExecuteCommand(0x10E);
+  hub->routerGetInternet(kNo, screen);
+  hub->routerClose(kNo);
+  advance(200);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
+  EXPECT_EQ(handler->iCountRequest(), 0);
+  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  advance(170);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
+  advance(11);
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterConfiguration);
+  EXPECT_EQ(handler->iCountRequest(), 8);
+}
+
 // Event by command: which answer the page gets and whether the progress stays.
 struct EventCase {
   uint64_t command;
