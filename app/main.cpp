@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AppRun.h"
+#include "libs/myDebugModule/myDebugPrint.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SecretStore.h"
@@ -29,6 +30,8 @@
 #include <asio/signal_set.hpp>
 
 namespace {
+
+constexpr uint64_t kTraceWarnings = 0x2;  // the modules' trace level for warnings
 
 int fail(const std::string& line) {
   std::printf("tessara: %s\n", line.c_str());
@@ -142,6 +145,9 @@ int main(int argc, char** argv) {
 
   // Says once, at start, where keychain items are kept (the Secret Service or the file).
   platform::SecretStore::standard();
+  // The log keeps the modules' warnings (a request the hub gave up waiting for, an ignored launch):
+  // a failed run is read by them.
+  mytrace::setMask(kTraceWarnings);
   auto& loop = platform::RunLoop::main();
   loop.bindToCurrentThread();
   int status = 0;

@@ -667,6 +667,7 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::string strExecutingTimeoutMessage_;
   std::shared_ptr<platform::ui::View> vProgressHudInvisibleBackground_;
   std::shared_ptr<platform::Timer> timerProgressHUDTimout_;
+  uint64_t progressTimeoutCommand_ = 0;  // the command the running time-out was armed for
   int32_t iProgressHUDStackCount_ = 0;
   int32_t iProgressCountDownCount_ = 0;
   uint64_t ipCamType_ = 0;

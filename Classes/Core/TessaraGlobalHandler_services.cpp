@@ -21,6 +21,7 @@
 #include "NotificationCenterHandler.h"
 #include "TessaraGlobalHandler.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "libs/myDebugModule/myDebugPrint.h"
 #include "myUIString.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -38,6 +39,8 @@ using namespace platform::ui;
 using platform::Value;
 
 namespace {
+
+constexpr uint64_t kHubWarning = 0x2;  // the trace's warning level
 
 constexpr double kSuccessDisplaySeconds = 3;
 constexpr double kErrorDisplaySeconds = 2;
@@ -163,6 +166,7 @@ void TessaraGlobalHandler::showProgressHUD(bool show, uint64_t type, const std::
     }
     ++iProgressHUDStackCount_;
     stopProgressTimeout();
+    progressTimeoutCommand_ = currExecuteCommand_;
     std::weak_ptr<TessaraGlobalHandler> weak = weak_from_this();
     timerProgressHUDTimout_ = platform::Timer::scheduled(
         timeoutForCommand(currExecuteCommand_), false,
@@ -205,6 +209,11 @@ void TessaraGlobalHandler::showProgressHUDbyDelaySec(double seconds) {
 void TessaraGlobalHandler::dismissProgressHUDForTimeout() {
   auto keep = shared_from_this();
   ++progressTimeouts;
+  // The user only sees "no answer"; the log says which request it was and who held the slot then.
+  myDebugPrint(kHubWarning, "%p <> %s: no answer within %g s to command 0x%llx (the slot holds 0x%llx)\n",
+               static_cast<void*>(this), __func__, timeoutForCommand(progressTimeoutCommand_),
+               static_cast<unsigned long long>(progressTimeoutCommand_),
+               static_cast<unsigned long long>(currExecuteCommand_));
   forceCloseProgressHUD();
   if (auto d = routerDelegate_.lock()) {
     RouterResponseData r;

@@ -18,7 +18,8 @@ void myDebugPrintV(uint64_t bits, const char* format, ...) __attribute__((format
   } while (0)
 
 namespace mytrace {
-// Changing the mask is a diagnosis aid (tests, a debug setting); nothing in the app sets it.
+// Changing the mask is a diagnosis aid (tests, a debug setting); the application leaves it at 0,
+// the screen run (app/main.cpp) turns the warnings on for its log.
 void setMask(uint64_t mask);
 uint64_t mask();
 // Where written lines go; by default the system log (stderr). Tests capture lines here.
