@@ -935,9 +935,10 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::shared_ptr<platform::Timer> passwordChangeTimer_, scanStartTimer_;
   // A page's router read asked while another request holds the command slot: kept (the newest
   // one) and started once the slot is the router's again. True when the read has to wait.
-  bool routerReadWaits(std::function<void()> read);
+  bool routerReadWaits(std::weak_ptr<RouterDelegate> asker, std::function<void()> read);
   void startWaitingRouterRead();
   std::function<void()> waitingRouterRead_;
+  std::weak_ptr<RouterDelegate> waitingRouterReader_;
   std::shared_ptr<platform::Timer> routerReadWaitTimer_;
   int routerReadWaitTicks_ = 0;
   bool routerReadTakesSlot_ = false;

@@ -52,7 +52,7 @@ void TessaraGlobalHandler::setRouterHandler(std::shared_ptr<RouterHanlder> handl
 // they would end in the progress time-out instead. A router page in a column behind the setup
 // wizard reads again on its own (the end of a restart's count-down), so its read waits for the
 // slot. A slot that never frees within the longest command time-out is taken as before.
-bool TessaraGlobalHandler::routerReadWaits(std::function<void()> read) {
+bool TessaraGlobalHandler::routerReadWaits(std::weak_ptr<RouterDelegate> asker, std::function<void()> read) {
   if (routerReadTakesSlot_ || routerOwnsSlot(currExecuteCommand_)) {
     waitingRouterRead_ = nullptr;
     if (routerReadWaitTimer_) routerReadWaitTimer_->invalidate();
@@ -60,6 +60,7 @@ bool TessaraGlobalHandler::routerReadWaits(std::function<void()> read) {
     return false;
   }
   waitingRouterRead_ = std::move(read);
+  waitingRouterReader_ = std::move(asker);
   if (routerReadWaitTimer_) return true;
   routerReadWaitTicks_ = 0;
   std::weak_ptr<TessaraGlobalHandler> weak = weak_from_this();
@@ -78,7 +79,8 @@ void TessaraGlobalHandler::startWaitingRouterRead() {
   routerReadWaitTimer_.reset();
   auto read = std::move(waitingRouterRead_);
   waitingRouterRead_ = nullptr;
-  if (!read) return;
+  // A page gone meanwhile needs no read, nor the progress it would show.
+  if (!read || waitingRouterReader_.expired()) return;
   routerReadTakesSlot_ = true;
   read();
   routerReadTakesSlot_ = false;
@@ -86,7 +88,8 @@ void TessaraGlobalHandler::startWaitingRouterRead() {
 
 void TessaraGlobalHandler::routerGetConfiguration(const std::string& tessaraNo, const Value& features,
                                                   std::weak_ptr<RouterDelegate> delegate) {
-  if (routerReadWaits([this, tessaraNo, features, delegate] { routerGetConfiguration(tessaraNo, features, delegate); }))
+  if (routerReadWaits(delegate,
+                      [this, tessaraNo, features, delegate] { routerGetConfiguration(tessaraNo, features, delegate); }))
     return;
   routerDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCommandRouterConfiguration;
@@ -95,14 +98,14 @@ void TessaraGlobalHandler::routerGetConfiguration(const std::string& tessaraNo, 
 }
 
 void TessaraGlobalHandler::routerGetInternet(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate) {
-  if (routerReadWaits([this, tessaraNo, delegate] { routerGetInternet(tessaraNo, delegate); })) return;
+  if (routerReadWaits(delegate, [this, tessaraNo, delegate] { routerGetInternet(tessaraNo, delegate); })) return;
   routerDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCommandRouterInternet;
   if (routerHandler_ && routerHandler_->getRouterInternet(tessaraNo)) showProgressHUD(true, 1, std::nullopt, nullptr);
 }
 
 void TessaraGlobalHandler::routerGetClient(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate) {
-  if (routerReadWaits([this, tessaraNo, delegate] { routerGetClient(tessaraNo, delegate); })) return;
+  if (routerReadWaits(delegate, [this, tessaraNo, delegate] { routerGetClient(tessaraNo, delegate); })) return;
   routerDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCommandRouterClient;
   if (routerHandler_) routerHandler_->getRouterClient(tessaraNo);
@@ -110,7 +113,8 @@ void TessaraGlobalHandler::routerGetClient(const std::string& tessaraNo, std::we
 
 void TessaraGlobalHandler::routerGetClientVisitHistory(const std::string& tessaraNo,
                                                        std::weak_ptr<RouterDelegate> delegate) {
-  if (routerReadWaits([this, tessaraNo, delegate] { routerGetClientVisitHistory(tessaraNo, delegate); })) return;
+  if (routerReadWaits(delegate, [this, tessaraNo, delegate] { routerGetClientVisitHistory(tessaraNo, delegate); }))
+    return;
   routerDelegate_ = std::move(delegate);
   currExecuteCommand_ = kCommandRouterVisitHistory;
   if (routerHandler_ && routerHandler_->getRouterClientHistory(tessaraNo))

@@ -367,8 +367,8 @@ TEST_P(RouterRoad, APagesReadWaitsForABindingsSlot) {
   EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
 }
 
-// A waiting read ends with the page's road; a slot that never frees is taken after the longest
-// command time-out, as before.
+// A waiting read ends with the page's road or with the page; a slot that never frees is taken
+// after the longest command time-out, as before.
 TEST_P(RouterRoad, AWaitingReadEndsWithItsRoadOrTakesAStuckSlot) {
   addRouter();
   hub->setCurrExecuteCommand(0x10E);
@@ -377,6 +377,15 @@ TEST_P(RouterRoad, AWaitingReadEndsWithItsRoadOrTakesAStuckSlot) {
   advance(200);
   EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
   EXPECT_EQ(handler->iCountRequest(), 0);
+  auto gone = std::make_shared<RouterScreen>();
+  hub->routerGetConfiguration(kNo, Value::array(), gone);
+  gone.reset();
+  hub->setCurrExecuteCommand(0x100);
+  advance(1);
+  EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_EQ(handler->iCountRequest(), 0);
+  hub->setCurrExecuteCommand(0x10E);
   hub->routerGetConfiguration(kNo, Value::array(), screen);
   advance(170);
   EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
