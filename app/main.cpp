@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr uint64_t kTraceWarnings = 0x2;  // the modules' trace level for warnings
-
 int fail(const std::string& line) {
   std::printf("tessara: %s\n", line.c_str());
   std::fflush(stdout);
@@ -147,7 +145,7 @@ int main(int argc, char** argv) {
   platform::SecretStore::standard();
   // The log keeps the modules' warnings (a request the hub gave up waiting for, an ignored launch):
   // a failed run is read by them.
-  mytrace::setMask(kTraceWarnings);
+  mytrace::setMask(mytrace::kWarning);
   auto& loop = platform::RunLoop::main();
   loop.bindToCurrentThread();
   int status = 0;

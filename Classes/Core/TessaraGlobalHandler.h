@@ -933,15 +933,16 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void routerErrorAlert(const RouterEventData& event, bool withDelegate, int64_t tag);
   void answerWCP(uint64_t event, const std::string& message, std::any data = {});
   std::shared_ptr<platform::Timer> passwordChangeTimer_, scanStartTimer_;
-  // A page's router read asked while another request holds the command slot: kept (the newest
-  // one) and started once the slot is the router's again. True when the read has to wait.
-  bool routerReadWaits(std::weak_ptr<RouterDelegate> asker, std::function<void()> read);
+  // A page's router read (taking the slot and sending) runs at once while the command slot is the
+  // router's; asked while another request holds it, it is kept (the newest one) and run once the
+  // slot is the router's again.
+  void routerRead(std::weak_ptr<RouterDelegate> asker, std::function<void()> read);
   void startWaitingRouterRead();
+  void dropWaitingRouterRead();
   std::function<void()> waitingRouterRead_;
   std::weak_ptr<RouterDelegate> waitingRouterReader_;
   std::shared_ptr<platform::Timer> routerReadWaitTimer_;
   int routerReadWaitTicks_ = 0;
-  bool routerReadTakesSlot_ = false;
   // ---- list progress ----
   void processListProgress(const platform::Value& list);
   void handleListFirmwareResults(const platform::Value& list);

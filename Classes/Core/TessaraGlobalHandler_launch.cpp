@@ -17,7 +17,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr uint64_t kLaunchWarning = 0x2;
 constexpr const char* kOwnLaunchId = "tessaralite";
 constexpr int64_t kTagInvalidLaunch = 9999;
 constexpr uint64_t kAccountTokenRenewed = 0x110;
@@ -60,7 +59,7 @@ bool TessaraGlobalHandler::startLaunch(const std::string& url) {
   if (!launcher) {
     // Any application can open this one: a launch that does not read is dropped without touching
     // the account or the running launch.
-    myDebugPrint(kLaunchWarning, "%p <> %s ignored: %s\n", static_cast<void*>(this), __func__,
+    myDebugPrint(mytrace::kWarning, "%p <> %s ignored: %s\n", static_cast<void*>(this), __func__,
                  launchargs::describe(error));
     return false;
   }

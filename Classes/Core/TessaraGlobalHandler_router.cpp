@@ -52,16 +52,15 @@ void TessaraGlobalHandler::setRouterHandler(std::shared_ptr<RouterHanlder> handl
 // they would end in the progress time-out instead. A router page in a column behind the setup
 // wizard reads again on its own (the end of a restart's count-down), so its read waits for the
 // slot. A slot that never frees within the longest command time-out is taken as before.
-bool TessaraGlobalHandler::routerReadWaits(std::weak_ptr<RouterDelegate> asker, std::function<void()> read) {
-  if (routerReadTakesSlot_ || routerOwnsSlot(currExecuteCommand_)) {
-    waitingRouterRead_ = nullptr;
-    if (routerReadWaitTimer_) routerReadWaitTimer_->invalidate();
-    routerReadWaitTimer_.reset();
-    return false;
+void TessaraGlobalHandler::routerRead(std::weak_ptr<RouterDelegate> asker, std::function<void()> read) {
+  if (routerOwnsSlot(currExecuteCommand_)) {
+    dropWaitingRouterRead();
+    read();
+    return;
   }
   waitingRouterRead_ = std::move(read);
   waitingRouterReader_ = std::move(asker);
-  if (routerReadWaitTimer_) return true;
+  if (routerReadWaitTimer_) return;
   routerReadWaitTicks_ = 0;
   std::weak_ptr<TessaraGlobalHandler> weak = weak_from_this();
   routerReadWaitTimer_ = platform::Timer::scheduled(
@@ -70,62 +69,63 @@ bool TessaraGlobalHandler::routerReadWaits(std::weak_ptr<RouterDelegate> asker, 
         if (auto self = weak.lock()) self->startWaitingRouterRead();
       },
       weak_from_this());
-  return true;
 }
 
 void TessaraGlobalHandler::startWaitingRouterRead() {
   if (!routerOwnsSlot(currExecuteCommand_) && ++routerReadWaitTicks_ < kRouterReadWaitTicks) return;
+  auto read = std::move(waitingRouterRead_);
+  // A page gone meanwhile needs no read, nor the progress it would show.
+  bool pageGone = waitingRouterReader_.expired();
+  dropWaitingRouterRead();
+  if (read && !pageGone) read();
+}
+
+void TessaraGlobalHandler::dropWaitingRouterRead() {
+  waitingRouterRead_ = nullptr;
+  waitingRouterReader_.reset();
   if (routerReadWaitTimer_) routerReadWaitTimer_->invalidate();
   routerReadWaitTimer_.reset();
-  auto read = std::move(waitingRouterRead_);
-  waitingRouterRead_ = nullptr;
-  // A page gone meanwhile needs no read, nor the progress it would show.
-  if (!read || waitingRouterReader_.expired()) return;
-  routerReadTakesSlot_ = true;
-  read();
-  routerReadTakesSlot_ = false;
 }
 
 void TessaraGlobalHandler::routerGetConfiguration(const std::string& tessaraNo, const Value& features,
                                                   std::weak_ptr<RouterDelegate> delegate) {
-  if (routerReadWaits(delegate,
-                      [this, tessaraNo, features, delegate] { routerGetConfiguration(tessaraNo, features, delegate); }))
-    return;
-  routerDelegate_ = std::move(delegate);
-  currExecuteCommand_ = kCommandRouterConfiguration;
-  if (routerHandler_ && routerHandler_->getRouterConfiguration(tessaraNo, features))
-    showProgressHUD(true, 1, platform::localizedString("INDICATOR_CONNECTING"), nullptr);
+  routerRead(delegate, [this, tessaraNo, features, delegate] {
+    routerDelegate_ = delegate;
+    currExecuteCommand_ = kCommandRouterConfiguration;
+    if (routerHandler_ && routerHandler_->getRouterConfiguration(tessaraNo, features))
+      showProgressHUD(true, 1, platform::localizedString("INDICATOR_CONNECTING"), nullptr);
+  });
 }
 
 void TessaraGlobalHandler::routerGetInternet(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate) {
-  if (routerReadWaits(delegate, [this, tessaraNo, delegate] { routerGetInternet(tessaraNo, delegate); })) return;
-  routerDelegate_ = std::move(delegate);
-  currExecuteCommand_ = kCommandRouterInternet;
-  if (routerHandler_ && routerHandler_->getRouterInternet(tessaraNo)) showProgressHUD(true, 1, std::nullopt, nullptr);
+  routerRead(delegate, [this, tessaraNo, delegate] {
+    routerDelegate_ = delegate;
+    currExecuteCommand_ = kCommandRouterInternet;
+    if (routerHandler_ && routerHandler_->getRouterInternet(tessaraNo)) showProgressHUD(true, 1, std::nullopt, nullptr);
+  });
 }
 
 void TessaraGlobalHandler::routerGetClient(const std::string& tessaraNo, std::weak_ptr<RouterDelegate> delegate) {
-  if (routerReadWaits(delegate, [this, tessaraNo, delegate] { routerGetClient(tessaraNo, delegate); })) return;
-  routerDelegate_ = std::move(delegate);
-  currExecuteCommand_ = kCommandRouterClient;
-  if (routerHandler_) routerHandler_->getRouterClient(tessaraNo);
+  routerRead(delegate, [this, tessaraNo, delegate] {
+    routerDelegate_ = delegate;
+    currExecuteCommand_ = kCommandRouterClient;
+    if (routerHandler_) routerHandler_->getRouterClient(tessaraNo);
+  });
 }
 
 void TessaraGlobalHandler::routerGetClientVisitHistory(const std::string& tessaraNo,
                                                        std::weak_ptr<RouterDelegate> delegate) {
-  if (routerReadWaits(delegate, [this, tessaraNo, delegate] { routerGetClientVisitHistory(tessaraNo, delegate); }))
-    return;
-  routerDelegate_ = std::move(delegate);
-  currExecuteCommand_ = kCommandRouterVisitHistory;
-  if (routerHandler_ && routerHandler_->getRouterClientHistory(tessaraNo))
-    showProgressHUD(true, 1, platform::localizedString("INDICATOR_CONNECTING"), nullptr);
+  routerRead(delegate, [this, tessaraNo, delegate] {
+    routerDelegate_ = delegate;
+    currExecuteCommand_ = kCommandRouterVisitHistory;
+    if (routerHandler_ && routerHandler_->getRouterClientHistory(tessaraNo))
+      showProgressHUD(true, 1, platform::localizedString("INDICATOR_CONNECTING"), nullptr);
+  });
 }
 
 void TessaraGlobalHandler::routerClose(const std::string& tessaraNo) {
   routerDelegate_.reset();
-  waitingRouterRead_ = nullptr;
-  if (routerReadWaitTimer_) routerReadWaitTimer_->invalidate();
-  routerReadWaitTimer_.reset();
+  dropWaitingRouterRead();
   if (routerHandler_) routerHandler_->routerCloseTunnel(tessaraNo);
   // The closed road answers no more: a read still running would hold the slot and its progress
   // until the progress time-out, and nothing else could start meanwhile.

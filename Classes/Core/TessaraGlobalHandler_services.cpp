@@ -15,9 +15,9 @@
 #include <cstdlib>
 
 #include "AppGlobals.h"
-#include "HubProgressTimeouts.h"
 #include "HubIntegratorSeam.h"
 #include "HubPages.h"
+#include "HubProgressTimeouts.h"
 #include "NotificationCenterHandler.h"
 #include "TessaraGlobalHandler.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -39,8 +39,6 @@ using namespace platform::ui;
 using platform::Value;
 
 namespace {
-
-constexpr uint64_t kHubWarning = 0x2;  // the trace's warning level
 
 constexpr double kSuccessDisplaySeconds = 3;
 constexpr double kErrorDisplaySeconds = 2;
@@ -135,7 +133,9 @@ namespace {
 uint64_t progressTimeouts = 0;
 }  // namespace
 
-uint64_t hubProgressTimeoutCount() { return progressTimeouts; }
+uint64_t hubProgressTimeoutCount() {
+  return progressTimeouts;
+}
 
 void TessaraGlobalHandler::stopProgressTimeout() {
   if (timerProgressHUDTimout_) timerProgressHUDTimout_->invalidate();
@@ -210,7 +210,7 @@ void TessaraGlobalHandler::dismissProgressHUDForTimeout() {
   auto keep = shared_from_this();
   ++progressTimeouts;
   // The user only sees "no answer"; the log says which request it was and who held the slot then.
-  myDebugPrint(kHubWarning, "%p <> %s: no answer within %g s to command 0x%llx (the slot holds 0x%llx)\n",
+  myDebugPrint(mytrace::kWarning, "%p <> %s: no answer within %g s to command 0x%llx (the slot holds 0x%llx)\n",
                static_cast<void*>(this), __func__, timeoutForCommand(progressTimeoutCommand_),
                static_cast<unsigned long long>(progressTimeoutCommand_),
                static_cast<unsigned long long>(currExecuteCommand_));

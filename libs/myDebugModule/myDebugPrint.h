@@ -18,6 +18,9 @@ void myDebugPrintV(uint64_t bits, const char* format, ...) __attribute__((format
   } while (0)
 
 namespace mytrace {
+// The level bit of warnings: something went wrong that the code recovers from (a time-out, an
+// ignored call), worth a line in a run's log.
+inline constexpr uint64_t kWarning = 0x2;
 // Changing the mask is a diagnosis aid (tests, a debug setting); the application leaves it at 0,
 // the screen run (app/main.cpp) turns the warnings on for its log.
 void setMask(uint64_t mask);
