@@ -68,8 +68,10 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # The checking trees compile with clang, which builds this code at the same optimisation in about
 # two thirds of GCC's time (the optimised tree and scripts/run.sh's stay with GCC, so both compilers
 # see every file). They keep line tables only, all a sanitizer report needs, and are built in unity
-# batches (cmake/UnityGuard.cmake).
-CHECK_TREE=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_UNITY=ON)
+# batches (cmake/UnityGuard.cmake) of up to 16 files: against 8, a cold build of the largest
+# libraries and test programs took 12 % less CPU, and a one-file change recompiles a batch twice the
+# size (seconds, beside the links).
+CHECK_TREE=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_UNITY=ON -DTESSARA_UNITY_BATCH=16)
 CHECK_CXX=""
 CHECK_DEBUG="-g1"
 if command -v clang >/dev/null && command -v clang++ >/dev/null; then
