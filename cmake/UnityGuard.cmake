@@ -16,7 +16,8 @@ set(TESSARA_UNITY_ALONE
     tests/libs/TessaraServiceIntegrator/TunnelEndToEndTest.cpp
 )
 
-# The names a source defines at the start of a line: types, aliases, variables and functions that
+# The names a source defines at the start of a line: types, aliases, variables (with or without an
+# initialiser: two files' `std::mutex g_mu;` meet as surely as two functions) and functions that
 # are not a class's members (a member defined outside its class is qualified, so it is left out).
 # The test and benchmark macros (TEST_F, INSTANTIATE_TEST_SUITE_P, ...) expand to names of their own.
 function(_tessara_unity_names file out)
@@ -32,7 +33,7 @@ function(_tessara_unity_names file out)
       set(name "${CMAKE_MATCH_3}")
     elseif(line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) =")
       set(name "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]*([A-Za-z_][A-Za-z0-9_]*) *(\\(|=|\\[|{)")
+    elseif(line MATCHES "^[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]*([A-Za-z_][A-Za-z0-9_]*) *(\\(|=|\\[|{|;)")
       set(name "${CMAKE_MATCH_1}")
     endif()
     if(name STREQUAL "" OR name MATCHES "::" OR name STREQUAL "operator" OR name STREQUAL "main"
