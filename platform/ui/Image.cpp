@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -28,7 +29,61 @@ bool rowsFit(int width, int height, int bytesPerRow, int pixelBytes, size_t size
   return size >= static_cast<size_t>(bytesPerRow) * (height - 1) + static_cast<size_t>(width) * pixelBytes;
 }
 
+// Live video makes an image per decoded frame, the size of the one before. The allocator maps rows
+// that large afresh for each and hands them back when the image goes, and first touching new pages
+// costs more than converting a frame into them: the rows of the last few large images are kept for
+// the next of their size. Their old pixels stay; every taker writes each one.
+class PixelRows {
+ public:
+  static constexpr size_t kLarge = 64 * 1024;            // pixels; smaller rows come from the allocator's pools
+  static constexpr size_t kKeptBytes = 32 * 1024 * 1024;  // four full-HD frames
+
+  static std::vector<uint32_t> take(size_t pixels) {
+    if (pixels >= kLarge) {
+      auto& k = kept();
+      std::lock_guard lock(k.mu);
+      for (auto it = k.rows.begin(); it != k.rows.end(); ++it) {
+        if (it->size() != pixels) continue;
+        std::vector<uint32_t> rows = std::move(*it);
+        k.rows.erase(it);
+        k.bytes -= pixels * sizeof(uint32_t);
+        return rows;
+      }
+    }
+    return std::vector<uint32_t>(pixels);
+  }
+
+  static void give(std::vector<uint32_t>&& rows) {
+    const size_t bytes = rows.size() * sizeof(uint32_t);
+    if (rows.size() < kLarge || bytes > kKeptBytes) return;
+    auto& k = kept();
+    std::lock_guard lock(k.mu);
+    while (k.bytes + bytes > kKeptBytes) {  // the oldest go first
+      k.bytes -= k.rows.front().size() * sizeof(uint32_t);
+      k.rows.erase(k.rows.begin());
+    }
+    k.bytes += bytes;
+    k.rows.push_back(std::move(rows));
+  }
+
+ private:
+  struct Kept {
+    std::mutex mu;
+    std::vector<std::vector<uint32_t>> rows;
+    size_t bytes = 0;
+  };
+  // Never destroyed: an image may still go while the program ends.
+  static Kept& kept() {
+    static Kept* k = new Kept;
+    return *k;
+  }
+};
+
 }  // namespace
+
+Image::~Image() {
+  if (!pixels_.empty()) PixelRows::give(std::move(pixels_));
+}
 
 std::shared_ptr<Image> Image::fromPNGFile(const std::string& path) {
   cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
@@ -44,7 +99,7 @@ std::shared_ptr<Image> Image::fromPNGFile(const std::string& path) {
   const unsigned char* data = cairo_image_surface_get_data(s);
   img->pw_ = w;
   img->ph_ = h;
-  img->pixels_.resize(static_cast<size_t>(w) * h);
+  img->pixels_ = PixelRows::take(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < w; ++x) {
@@ -96,7 +151,7 @@ std::shared_ptr<Image> Image::fromRGB24(int width, int height, int bytesPerRow, 
   img->pw_ = width;
   img->ph_ = height;
   img->size_ = {static_cast<double>(width), static_cast<double>(height)};
-  img->pixels_.resize(static_cast<size_t>(width) * height);
+  img->pixels_ = PixelRows::take(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = rgb.data() + static_cast<size_t>(y) * bytesPerRow;
     uint32_t* dst = img->pixels_.data() + static_cast<size_t>(y) * width;
@@ -112,7 +167,7 @@ std::shared_ptr<Image> Image::fromBGRX(int width, int height, int bytesPerRow, s
   img->pw_ = width;
   img->ph_ = height;
   img->size_ = {static_cast<double>(width), static_cast<double>(height)};
-  img->pixels_.resize(static_cast<size_t>(width) * height);
+  img->pixels_ = PixelRows::take(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = bgrx.data() + static_cast<size_t>(y) * bytesPerRow;
     uint32_t* dst = img->pixels_.data() + static_cast<size_t>(y) * width;
@@ -150,7 +205,8 @@ std::shared_ptr<Image> Image::blank(int width, int height) {
   img->pw_ = width;
   img->ph_ = height;
   img->size_ = {static_cast<double>(width), static_cast<double>(height)};
-  img->pixels_.assign(static_cast<size_t>(width) * height, 0u);
+  img->pixels_ = PixelRows::take(static_cast<size_t>(width) * height);
+  std::fill(img->pixels_.begin(), img->pixels_.end(), 0u);
   return img;
 }
 
@@ -159,7 +215,8 @@ std::shared_ptr<Image> Image::withColor(Color c, Size size) {
   img->size_ = size;
   img->pw_ = std::max(1, static_cast<int>(std::ceil(size.width)));
   img->ph_ = std::max(1, static_cast<int>(std::ceil(size.height)));
-  img->pixels_.assign(static_cast<size_t>(img->pw_) * img->ph_, premultiplied(c));
+  img->pixels_ = PixelRows::take(static_cast<size_t>(img->pw_) * img->ph_);
+  std::fill(img->pixels_.begin(), img->pixels_.end(), premultiplied(c));
   return img;
 }
 

@@ -18,6 +18,14 @@ class Image {
   // Size given to a named image that is not in resources/images.
   static constexpr Size kPlaceholderSize{30, 30};
 
+  Image() = default;
+  Image(const Image&) = default;
+  Image& operator=(const Image&) = default;
+  Image(Image&&) = default;
+  Image& operator=(Image&&) = default;
+  // Large pixel rows go back for the next image of their size (see Image.cpp).
+  ~Image();
+
   static std::shared_ptr<Image> named(const std::string& name);
   static std::shared_ptr<Image> fromRGB24(int width, int height, std::span<const uint8_t> rgb);
   // Rows of bytesPerRow bytes (at least width * 3) holding R, G, B per pixel, as a decoder leaves

@@ -12,6 +12,7 @@
 //     <folder>/<screen>-phone.png or -tablet.png; each is drawn in a process of its own, forked from
 //     this one before it draws anything, so it starts as fresh as a program of its own without
 //     paying a program's start; status 1 when any screen failed
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,10 +122,39 @@ int renderOne(const std::string& screen, bool tablet, bool checkLayout, const st
   return findings.empty() ? 0 : 1;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UI_RENDER_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define UI_RENDER_LEAK_CHECKED 1
+#endif
+
+#ifdef UI_RENDER_LEAK_CHECKED
+// The leak check at each child's end reads every loaded program's writable data, some 55 MB with
+// the media libraries, most of it never touched before: each child paid a page fault per page for
+// pages the next child reads again. Read once here, their entries are copied with each fork.
+__attribute__((no_sanitize("address"))) int touchWritableData(dl_phdr_info* info, size_t, void*) {
+  const long page = sysconf(_SC_PAGESIZE);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const auto& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_W) || ph.p_memsz == 0) continue;
+    const auto begin = info->dlpi_addr + ph.p_vaddr, end = begin + ph.p_memsz;
+    for (auto a = begin & ~static_cast<ElfW(Addr)>(page - 1); a < end; a += page)
+      (void)*reinterpret_cast<volatile const char*>(a);
+  }
+  return 0;
+}
+#endif
+
 // Each screen in a child forked before anything is drawn: the screens cannot see each other's
 // preferences, timers or caches, as with one program per screen.
 int renderEach(const std::vector<std::string>& screens, bool tablet, bool checkLayout, const std::string& folder) {
   int failed = 0;
+#ifdef UI_RENDER_LEAK_CHECKED
+  dl_iterate_phdr(touchWritableData, nullptr);
+#endif
   for (const auto& screen : screens) {
     const std::string out = folder + "/" + screen + (tablet ? "-tablet" : "-phone") + ".png";
     std::fflush(nullptr);  // nothing buffered here may be written again by the child

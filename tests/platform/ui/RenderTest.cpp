@@ -114,6 +114,38 @@ TEST_F(RenderTest, DecodedFramesKeepTheirColours) {
   EXPECT_FALSE(Image::fromRGB24(3, 2, 16, std::span<const uint8_t>(padded).first(24))) << "the last row cut";
 }
 
+// Frames follow one another at one size, and a large image's rows serve the next image of their size:
+// nothing of an image that went may show in the next, whichever way it is made.
+TEST_F(RenderTest, ImagesOfOneSizeShowNothingOfTheOneBefore) {
+  const int w = 640, h = 360;  // a live stream's frame, large enough to have its rows kept
+  std::vector<uint8_t> blue(static_cast<size_t>(w) * h * 3, 0), green(blue.size(), 0);
+  for (size_t i = 0; i < blue.size(); i += 3) blue[i + 2] = 255, green[i + 1] = 255;
+  std::vector<uint8_t> bgrx(static_cast<size_t>(w) * h * 4, 0);
+  for (size_t i = 0; i < bgrx.size(); i += 4) bgrx[i + 2] = 255, bgrx[i + 3] = 255;  // red
+  const auto everywhere = [&](const Image& img, Color want) {
+    for (int y : {0, h / 2, h - 1})
+      for (int x : {0, w / 2, w - 1})
+        if (img.pixelAt(x, y) != want) return false;
+    return true;
+  };
+  for (int round = 0; round < 3; ++round) {
+    auto first = Image::fromRGB24(w, h, blue);
+    ASSERT_TRUE(first && everywhere(*first, Color::blue())) << round;
+    first.reset();
+    auto second = Image::fromRGB24(w, h, green);
+    ASSERT_TRUE(second && everywhere(*second, Color::rgba(0, 1, 0))) << round;
+    second.reset();
+    auto third = Image::fromBGRX(w, h, w * 4, bgrx);
+    ASSERT_TRUE(third && everywhere(*third, Color::red())) << round;
+    third.reset();
+    auto blank = Image::blank(w, h);
+    ASSERT_TRUE(blank && everywhere(*blank, Color::clear())) << round;
+    blank.reset();
+    auto white = Image::withColor(Color::white(), {static_cast<double>(w), static_cast<double>(h)});
+    ASSERT_TRUE(white && everywhere(*white, Color::white())) << round;
+  }
+}
+
 // A disabled button must look unlike an enabled one, unless it was given pictures for that state.
 TEST_F(RenderTest, DisabledButtonsDrawTheirPicturesDimmed) {
   auto solid = [](Color c) { return Image::withColor(c, {20, 20}); };
