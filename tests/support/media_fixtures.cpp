@@ -28,7 +28,7 @@ uint32_t hash32(uint32_t x) {
 }
 
 uint8_t clip(int v) {
-  return static_cast<uint8_t>(std::clamp(v, 0, 255));
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 struct CodecCtx {
@@ -47,26 +47,35 @@ struct Packet {
 
 std::vector<uint8_t> testPatternRGB(int width, int height, int frameIndex) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  if (width <= 0 || height <= 0) return rgb;
   const int sq = std::max(8, std::min(width, height) / 5);
   const int sx = (frameIndex * 7) % std::max(1, width - sq);
   const int sy = (frameIndex * 3) % std::max(1, height - sq);
+  // A peer draws one per frame it sends: what depends on one coordinate only is worked out once.
+  std::vector<int> red(width);
+  for (int x = 0; x < width; ++x) red[x] = (x * 255) / std::max(1, width - 1);
+  // Texture in 8x8 blocks that drifts, so that motion search has work and frames are not trivial.
+  const int firstBlock = (frameIndex * 2) / 8;
+  std::vector<int> texture((width - 1 + frameIndex * 2) / 8 - firstBlock + 1);
+  uint8_t* p = rgb.data();
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      // Texture in 8x8 blocks that drifts, so that motion search has work and frames are not trivial.
-      const uint32_t h = hash32(static_cast<uint32_t>(((x + frameIndex * 2) / 8) * 7919 + (y / 8) * 104729));
-      const int tex = static_cast<int>(h & 31) - 16;
-      int r = (x * 255) / std::max(1, width - 1) + tex;
-      int g = (y * 255) / std::max(1, height - 1) + tex;
-      int b = ((x + y + frameIndex * 4) & 255);
-      if (x >= sx && x < sx + sq && y >= sy && y < sy + sq) {
-        r = 240;
-        g = 40;
-        b = 40;
+    if (y % 8 == 0)
+      for (size_t i = 0; i < texture.size(); ++i)
+        texture[i] = static_cast<int>(
+                         hash32(static_cast<uint32_t>((firstBlock + static_cast<int>(i)) * 7919 + (y / 8) * 104729)) &
+                         31) -
+                     16;
+    const int green = (y * 255) / std::max(1, height - 1);
+    const bool squareRow = y >= sy && y < sy + sq;
+    for (int x = 0; x < width; ++x, p += 3) {
+      if (squareRow && x >= sx && x < sx + sq) {
+        p[0] = 240, p[1] = 40, p[2] = 40;
+        continue;
       }
-      p[0] = clip(r);
-      p[1] = clip(g);
-      p[2] = clip(b);
+      const int tex = texture[(x + frameIndex * 2) / 8 - firstBlock];
+      p[0] = clip(red[x] + tex);
+      p[1] = clip(green + tex);
+      p[2] = static_cast<uint8_t>((x + y + frameIndex * 4) & 255);
     }
   }
   return rgb;
