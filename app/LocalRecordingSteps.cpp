@@ -506,6 +506,16 @@ StepOutcome localRecordingSuccessStep(AppRun& run) {
   auto nav = openedLocal().lock();
   auto success = topOf<LocalRecordingSuccessViewController>(nav);
   testing::Driver driver(run.window);
+  // The tab bar opens on the cameras the hub lists as paired when it opens, and that list comes from
+  // the recorder after the success page: as a user who waits for it, the run taps Start once it holds
+  // the camera (on a loaded machine it came later, and the tab bar opened on none).
+  const auto paired = [] {
+    auto hub = TessaraGlobalHandler::sharedInstance();
+    return hub && !hub->getCameraByRecordingServiceType(3).empty();
+  };
+  if (!waitUntil(paired))
+    return {false, "local-recording-success: the hub lists no paired camera within " +
+                       std::to_string(kDeadline.count()) + " s of the success page"};
   if (!success || !success->fullButton() || !driver.tap(success->fullButton()))
     return {false, "local-recording-success: the success page's Start is not on screen"};
   auto tabs = waitForPage<DuduvEDITabBarController>(run, {}, std::chrono::seconds(10));
@@ -513,8 +523,12 @@ StepOutcome localRecordingSuccessStep(AppRun& run) {
   run.afterScreen = [r = &run] { closeLocalTabs(*r); };
   // The camera paired again records to the same volume: its timeline comes from the router.
   auto timeline = tabs->timelineVC();
-  if (!timeline || !waitUntil([&] { return timelineLoaded(*timeline) && rowsOf(*timeline).bars > 0; }))
-    return {false, "local-recording-success: the local tab bar's timeline did not load from the router within 40 s"};
+  if (!timeline || !waitUntil([&] { return timelineLoaded(*timeline) && rowsOf(*timeline).bars > 0; })) {
+    const bool selected = tabs->picker() && tabs->picker()->getSelectedDevice();
+    return {false, "local-recording-success: the local tab bar's timeline did not load from the router within " +
+                       std::to_string(kDeadline.count()) + " s (a camera selected: " + (selected ? "yes" : "no") +
+                       ", timeline requests: " + std::to_string(tabs->timelineStarts()) + ")"};
+  }
   settleFor(400);
   const RowCount n = rowsOf(*timeline);
   const std::string camera = tabs->picker() && tabs->picker()->getSelectedDevice() ? tabs->picker()->getSelectedDevice()->name : "";
