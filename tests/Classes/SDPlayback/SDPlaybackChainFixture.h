@@ -119,9 +119,12 @@ class SDPlaybackChain : public HubTestBase {
     auto page = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(HubPages::make("SDPlayback_FirstLevelVC"));
     page->setPageArguments(Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", localDevice()}});
     nav->pushViewController(page, false);
+    // Read before the loop runs: the camera may answer within the run below, which ends the wait.
+    timedWhenOpened = page->timerRunning();
     platform::RunLoop::main().runUntilIdle();
     return page;
   }
+  bool timedWhenOpened = false;  // the days page started its answer timer as it opened
   // Laid out after its answers: no wait, no layout waiting.
   static bool settled(const SDPlayback_RootFormVC& p, const std::string& layout) {
     return !p.isWaiting() && p.nowXIBName() == layout && p.waitingLayout() == SDPlayback_RootFormVC::kLayoutNone;

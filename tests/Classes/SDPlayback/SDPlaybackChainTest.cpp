@@ -12,7 +12,7 @@ TEST_F(SDPlaybackChain, ALocalCameraByMacListsItsDaysThenOneDaysHours) {
   auto days = openDays();
   EXPECT_EQ(days->deviceKey(), kMac);
   EXPECT_EQ(days->cameraType(), 1u) << "a MAC under \"korvono\" is a local camera";
-  EXPECT_TRUE(days->timerRunning());
+  EXPECT_TRUE(timedWhenOpened);
   ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); }));
   EXPECT_EQ(asked("/config/sdcard.cgi"), 1u);
   EXPECT_EQ(asked("/config/sdcard_list.cgi"), 1u);
