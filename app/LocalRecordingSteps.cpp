@@ -513,10 +513,12 @@ StepOutcome localRecordingSuccessStep(AppRun& run) {
     auto hub = TessaraGlobalHandler::sharedInstance();
     return hub && !hub->getCameraByRecordingServiceType(3).empty();
   };
+  if (!success || !success->fullButton())
+    return {false, "local-recording-success: the success page's Start is not on screen"};
   if (!waitUntil(paired))
     return {false, "local-recording-success: the hub lists no paired camera within " +
                        std::to_string(kDeadline.count()) + " s of the success page"};
-  if (!success || !success->fullButton() || !driver.tap(success->fullButton()))
+  if (!driver.tap(success->fullButton()))
     return {false, "local-recording-success: the success page's Start is not on screen"};
   auto tabs = waitForPage<DuduvEDITabBarController>(run, {}, std::chrono::seconds(10));
   if (!tabs) return {false, "local-recording-success: Start opened no local tab bar"};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Pictures.h"
@@ -38,19 +39,17 @@ class PixelRows {
   static constexpr size_t kLarge = 64 * 1024;            // pixels; smaller rows come from the allocator's pools
   static constexpr size_t kKeptBytes = 32 * 1024 * 1024;  // four full-HD frames
 
+  // Rows for a taker that writes every pixel.
   static std::vector<uint32_t> take(size_t pixels) {
-    if (pixels >= kLarge) {
-      auto& k = kept();
-      std::lock_guard lock(k.mu);
-      for (auto it = k.rows.begin(); it != k.rows.end(); ++it) {
-        if (it->size() != pixels) continue;
-        std::vector<uint32_t> rows = std::move(*it);
-        k.rows.erase(it);
-        k.bytes -= pixels * sizeof(uint32_t);
-        return rows;
-      }
-    }
+    if (auto rows = reuse(pixels)) return std::move(*rows);
     return std::vector<uint32_t>(pixels);
+  }
+  // Rows holding one value (new rows are made with it, not zeroed first).
+  static std::vector<uint32_t> filled(size_t pixels, uint32_t value) {
+    auto rows = reuse(pixels);
+    if (!rows) return std::vector<uint32_t>(pixels, value);
+    std::fill(rows->begin(), rows->end(), value);
+    return std::move(*rows);
   }
 
   static void give(std::vector<uint32_t>&& rows) {
@@ -67,6 +66,19 @@ class PixelRows {
   }
 
  private:
+  static std::optional<std::vector<uint32_t>> reuse(size_t pixels) {
+    if (pixels < kLarge) return std::nullopt;
+    auto& k = kept();
+    std::lock_guard lock(k.mu);
+    for (auto it = k.rows.begin(); it != k.rows.end(); ++it) {
+      if (it->size() != pixels) continue;
+      std::vector<uint32_t> rows = std::move(*it);
+      k.rows.erase(it);
+      k.bytes -= pixels * sizeof(uint32_t);
+      return rows;
+    }
+    return std::nullopt;
+  }
   struct Kept {
     std::mutex mu;
     std::vector<std::vector<uint32_t>> rows;
@@ -205,8 +217,7 @@ std::shared_ptr<Image> Image::blank(int width, int height) {
   img->pw_ = width;
   img->ph_ = height;
   img->size_ = {static_cast<double>(width), static_cast<double>(height)};
-  img->pixels_ = PixelRows::take(static_cast<size_t>(width) * height);
-  std::fill(img->pixels_.begin(), img->pixels_.end(), 0u);
+  img->pixels_ = PixelRows::filled(static_cast<size_t>(width) * height, 0u);
   return img;
 }
 
@@ -215,8 +226,7 @@ std::shared_ptr<Image> Image::withColor(Color c, Size size) {
   img->size_ = size;
   img->pw_ = std::max(1, static_cast<int>(std::ceil(size.width)));
   img->ph_ = std::max(1, static_cast<int>(std::ceil(size.height)));
-  img->pixels_ = PixelRows::take(static_cast<size_t>(img->pw_) * img->ph_);
-  std::fill(img->pixels_.begin(), img->pixels_.end(), premultiplied(c));
+  img->pixels_ = PixelRows::filled(static_cast<size_t>(img->pw_) * img->ph_, premultiplied(c));
   return img;
 }
 
