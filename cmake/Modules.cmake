@@ -3,6 +3,16 @@
 # folder is built from the C and C++ sources it holds, so adding a file needs no build edit.
 
 set_property(GLOBAL PROPERTY TESSARA_MODULES "")
+# The pages (the folders under Classes/) and the app made of them may be compiled with other flags:
+# the ASan tree gives them -O0. They are half the tree's compile time at -O1, and their code is what
+# the tests drive least hard (a screen is drawn a few times, a stream decoded in the modules).
+set(TESSARA_PAGE_CODE_FLAGS "" CACHE STRING "Extra compile flags for the pages (Classes/) and the app")
+function(tessara_page_flags target)
+  if(TESSARA_PAGE_CODE_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${TESSARA_PAGE_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
 
 # Precompiled headers: the JSON library, asio's run-loop core and the standard headers nearly every
 # file includes take most of each file's compile time. Test programs add GoogleTest.
@@ -77,6 +87,9 @@ function(tessara_module dir)
     target_link_libraries(${target} PUBLIC ${deps})
   endif()
   if(TARGET ${target})
+    if(dir MATCHES "^Classes/")
+      tessara_page_flags(${target})
+    endif()
     target_compile_definitions(${target} PUBLIC TESSARA_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
     set_property(GLOBAL APPEND PROPERTY TESSARA_MODULES ${target})
     set_property(GLOBAL APPEND PROPERTY TESSARA_MODULE_DIRS ${dir})
@@ -238,6 +251,7 @@ function(tessara_tools)
     file(GLOB app_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/app/*.cpp")
     add_executable(tessara ${app_sources})
     target_link_libraries(tessara PRIVATE ${modules})
+    tessara_page_flags(tessara)
     # The one-command run, end to end (scripts/run.sh against the home network). The phone run waits
     # out the hub's real 20 s service waits of the local recording road: over four minutes loaded.
     add_test(NAME tessara_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/app/run_check.sh" "${CMAKE_BINARY_DIR}")
