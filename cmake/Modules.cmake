@@ -7,9 +7,10 @@ set_property(GLOBAL PROPERTY TESSARA_MODULES "")
 # the ASan tree gives them -O0. They are half the tree's compile time at -O1, and their code is what
 # the tests drive least hard (a screen is drawn a few times, a stream decoded in the modules).
 set(TESSARA_PAGE_CODE_FLAGS "" CACHE STRING "Extra compile flags for the pages (Classes/) and the app")
-function(tessara_page_flags target)
-  if(TESSARA_PAGE_CODE_FLAGS)
-    separate_arguments(flags UNIX_COMMAND "${TESSARA_PAGE_CODE_FLAGS}")
+# Adds the flags a cache variable holds (a shell-quoted string, maybe empty) to one target's sources.
+function(tessara_extra_flags target variable)
+  if(${variable})
+    separate_arguments(flags UNIX_COMMAND "${${variable}}")
     target_compile_options(${target} PRIVATE ${flags})
   endif()
 endfunction()
@@ -88,7 +89,7 @@ function(tessara_module dir)
   endif()
   if(TARGET ${target})
     if(dir MATCHES "^Classes/")
-      tessara_page_flags(${target})
+      tessara_extra_flags(${target} TESSARA_PAGE_CODE_FLAGS)
     endif()
     target_compile_definitions(${target} PUBLIC TESSARA_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
     set_property(GLOBAL APPEND PROPERTY TESSARA_MODULES ${target})
@@ -181,10 +182,7 @@ option(TESSARA_TEST_PER_PROCESS "One CTest entry and one process per test" OFF)
 # long test bodies in a third of the time while the tests spend their time in the modules and peers.
 set(TESSARA_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the test programs' own sources")
 function(tessara_register_tests exe)
-  if(TESSARA_TEST_CODE_FLAGS)
-    separate_arguments(flags UNIX_COMMAND "${TESSARA_TEST_CODE_FLAGS}")
-    target_compile_options(${exe} PRIVATE ${flags})
-  endif()
+  tessara_extra_flags(${exe} TESSARA_TEST_CODE_FLAGS)
   # A test program starts hundreds of times a run (once per suite run). Linked position-dependent
   # it has no relocations of its own to apply at each start: a sanitizer-built one carries close to
   # a million, and applying them (and copying the pages they touch) was a fifth of its start-up.
@@ -251,7 +249,7 @@ function(tessara_tools)
     file(GLOB app_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/app/*.cpp")
     add_executable(tessara ${app_sources})
     target_link_libraries(tessara PRIVATE ${modules})
-    tessara_page_flags(tessara)
+    tessara_extra_flags(tessara TESSARA_PAGE_CODE_FLAGS)
     # The one-command run, end to end (scripts/run.sh against the home network). The phone run waits
     # out the hub's real 20 s service waits of the local recording road: over four minutes loaded.
     add_test(NAME tessara_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/app/run_check.sh" "${CMAKE_BINARY_DIR}")
