@@ -257,11 +257,18 @@ StepOutcome recordingEventStep(AppRun& run) {
   if (!driver.selectRow(table->tableView(), IndexPath::forRow(0, section)))
     return {false, "recording-event: " + driver.lastError()};
   auto timeline = tabs->timelineVC();
-  if (!timeline || !waitUntil([&] {
+  if (!timeline) return {false, "recording-event: the recording tab bar has no timeline page"};
+  if (!waitUntil([&] {
         return tabs->selectedViewController() == timeline && timelineReady(*timeline) &&
                std::fabs(timeline->timeline()->getPointedTimeInterval() - at) < 1;
-      }))
-    return {false, "recording-event: the event of " + clock(at, true) + " did not open on the timeline within 40 s"};
+      })) {
+    // Which of the three did not come says whose answer was missing or overrode the event's time.
+    const bool shown = tabs->selectedViewController() == timeline;
+    return {false, "recording-event: the event of " + clock(at, true) + " did not open on the timeline within 40 s (" +
+                       (shown ? "the timeline shown" : "the timeline not shown") + ", its rows " +
+                       (timelineReady(*timeline) ? "loaded" : "not loaded") + ", pointing at " +
+                       clock(timeline->timeline()->getPointedTimeInterval(), true) + ")"};
+  }
   settleFor(400);
   return finishedWith(run, shows("recording-event: the latest event (" + clock(at, true) +
                                      ") opened on the timeline at its second, with its preview",
