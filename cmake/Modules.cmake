@@ -4,8 +4,9 @@
 
 set_property(GLOBAL PROPERTY TESSARA_MODULES "")
 # The pages (the folders under Classes/) and the app made of them may be compiled with other flags:
-# the ASan tree gives them -O0. They are half the tree's compile time at -O1, and their code is what
-# the tests drive least hard (a screen is drawn a few times, a stream decoded in the modules).
+# the ASan tree gives them -O0, which halves their compile (a quarter of that tree's cold build at
+# -O1). The tests lean on them least: a screen is drawn a few times, while decoding, parsing and the
+# peers' streams run in the modules and peers, which keep the tree's own flags.
 set(TESSARA_PAGE_CODE_FLAGS "" CACHE STRING "Extra compile flags for the pages (Classes/) and the app")
 # Adds the flags a cache variable holds (a shell-quoted string, maybe empty) to one target's sources.
 function(tessara_extra_flags target variable)

@@ -91,9 +91,9 @@ fresh_tree() {  # a tree made before with another compiler is made anew, not hal
 stage "build with AddressSanitizer + UndefinedBehaviorSanitizer"
 fresh_tree build-asan
 # The test programs' own sources at -O0: the test bodies are long and cheap to run, while the modules
-# and peers they drive keep -O1. The pages and the app at -O0 too: their compile took 945 CPU-seconds
-# at -O1 and 419 at -O0, and the whole suite's CPU stayed within its day-to-day spread (the modules
-# at -O0 cost the suite more than their compile saved: they decode, parse and draw).
+# and peers they drive keep -O1. The pages and the app at -O0 too: their compile took 974 s at -O1
+# and 516 at -O0 (two cores, one day), and the whole suite's CPU stayed within its day-to-day spread
+# (the modules at -O0 cost the suite more than their compile saved: they decode, parse and draw).
 cmake -S . -B build-asan "${CHECK_TREE[@]}" -DTESSARA_SANITIZE=ON -DTESSARA_TEST_CODE_FLAGS=-O0 \
   -DTESSARA_PAGE_CODE_FLAGS=-O0 \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $CHECK_DEBUG" >/dev/null
