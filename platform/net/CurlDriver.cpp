@@ -1,5 +1,7 @@
 #include "platform/net/CurlDriver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,14 +12,27 @@
 
 namespace platform::net {
 
+// The loop watches a duplicate of libcurl's descriptor, never libcurl's number itself: libcurl may
+// close a socket before it tells us to stop watching it, and by then another thread's accept or
+// socket may hold that number. Deregistering or waiting on it would then touch a file that is not
+// ours, and a stale registration would leave a later socket of the same number unwatched (its
+// transfer would stall). A duplicate stays ours until we close it.
 struct CurlDriver::Watch {
-  explicit Watch(asio::io_context& io, curl_socket_t s) : sd(io, s) {}
+  Watch(asio::io_context& io, int dup, const struct stat& st) : sd(io, dup), dev(st.st_dev), ino(st.st_ino) {}
   asio::posix::stream_descriptor sd;
+  dev_t dev;  // which open file the duplicate is of
+  ino_t ino;
   int what = 0;
   bool reading = false;
   bool writing = false;
   bool gone = false;
 };
+
+namespace {
+
+bool identify(int fd, struct stat& st) { return ::fstat(fd, &st) == 0; }
+
+}  // namespace
 
 CurlDriver& CurlDriver::main() {
   static CurlDriver driver(RunLoop::main());
@@ -84,7 +99,7 @@ CurlDriver::~CurlDriver() {
   for (auto& [s, w] : sockets_) {
     w->gone = true;
     std::error_code ec;
-    w->sd.release();
+    w->sd.close(ec);  // our duplicate; libcurl closes its own descriptor
   }
   sockets_.clear();
   curl_multi_cleanup(multi_);
@@ -112,7 +127,8 @@ void CurlDriver::unwatch(curl_socket_t s) {
   auto it = sockets_.find(s);
   if (it == sockets_.end()) return;
   it->second->gone = true;
-  it->second->sd.release();
+  std::error_code ec;
+  it->second->sd.close(ec);  // our duplicate only: the socket stays open for libcurl
   sockets_.erase(it);
 }
 
@@ -136,8 +152,20 @@ int CurlDriver::onSocket(CURL*, curl_socket_t s, int what, void* selfPtr, void*)
     self->unwatch(s);
     return 0;
   }
-  auto& w = self->sockets_[s];
-  if (!w) w = std::make_shared<Watch>(self->loop_.context(), s);
+  struct stat st {};
+  if (!identify(s, st)) return -1;
+  auto it = self->sockets_.find(s);
+  if (it != self->sockets_.end() && (it->second->dev != st.st_dev || it->second->ino != st.st_ino)) {
+    // libcurl closed the socket we watched without telling us, and this is a new one of that number.
+    self->unwatch(s);
+    it = self->sockets_.end();
+  }
+  if (it == self->sockets_.end()) {
+    const int dup = ::fcntl(s, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return -1;  // out of descriptors: libcurl fails the transfers
+    it = self->sockets_.emplace(s, std::make_shared<Watch>(self->loop_.context(), dup, st)).first;
+  }
+  auto& w = it->second;
   w->what = what;
   self->arm(s, w);
   return 0;

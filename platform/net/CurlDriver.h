@@ -43,7 +43,7 @@ class CurlDriver {
   static int onCloseSocket(void* self, curl_socket_t s);
   static int onTimer(CURLM* multi, long timeoutMs, void* self);
   void arm(curl_socket_t s, const std::shared_ptr<Watch>& w);
-  // Stops watching a socket; its descriptor stays open.
+  // Stops watching a socket: closes our duplicate, libcurl's descriptor stays open.
   void unwatch(curl_socket_t s);
   void action(curl_socket_t s, int mask);
   void afterAction();
