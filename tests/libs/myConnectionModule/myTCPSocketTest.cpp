@@ -76,10 +76,10 @@ TEST_F(TCPSocketTest, LargeWriteDoesNotBlockAndArrivesWhole) {
   connect(peer);
   std::string big(3 * 1024 * 1024, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(sock->dataWrite(bufferOf(big).get()), static_cast<int64_t>(big.size()));
-  // Returns at once: the bytes are queued, and the loop sends them while it reads the echo.
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  // Returns at once: the bytes are queued, and the loop sends them while it reads the echo. (Told by
+  // the queue, not a clock: on a loaded machine a bound on the call's time failed while it queued.)
+  EXPECT_EQ(sock->pendingWriteBytes(), big.size());
   ASSERT_TRUE(waitFor([&] { return owner->received.size() == big.size(); }));
   EXPECT_TRUE(owner->received == big);
   EXPECT_EQ(sock->pendingWriteBytes(), 0u);
