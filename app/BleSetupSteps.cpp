@@ -42,7 +42,7 @@ BleCamera bleCamera(const AppRun& run) {
   return c;
 }
 
-std::string homeWifi(const std::string& key) {
+std::string bleHomeWifi(const std::string& key) {
   const Value& peers = platform::settings("peers");
   const Value demo = peers.is_object() ? peers.value("demo", Value::object()) : Value::object();
   return platform::stringValue(demo.value("home_wifi", Value::object()), key);
@@ -50,7 +50,7 @@ std::string homeWifi(const std::string& key) {
 
 // The wizard's page on top: the phone's main navigation, or the tablet's wizard over the split view.
 template <class Page>
-std::shared_ptr<Page> topPage(AppRun& run) {
+std::shared_ptr<Page> bleTopPage(AppRun& run) {
   auto nav = wizardNavigation(run);
   return nav ? std::dynamic_pointer_cast<Page>(nav->topViewController()) : nullptr;
 }
@@ -60,11 +60,11 @@ std::string machine(const AppRun& run) {
   return run.tablet ? "tablet" : "phone";
 }
 
-std::string alertText(platform::ui::testing::Driver& driver) {
+std::string bleAlertText(platform::ui::testing::Driver& driver) {
   return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
 }
 
-void settle(AppRun& run) {
+void bleSettle(AppRun& run) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
 }
@@ -101,8 +101,8 @@ bool openSurvey(AppRun& run, const std::shared_ptr<SiteSurveyTableViewController
     loop.runUntil([&run] { return !wizardNavigation(run); }, std::chrono::seconds(5));
   }
   run.hub->pushViewController(tessaraBaseNavigationController::create(survey));
-  loop.runUntil([&] { return topPage<SiteSurveyTableViewController>(run) == survey; }, std::chrono::seconds(5));
-  return topPage<SiteSurveyTableViewController>(run) == survey;
+  loop.runUntil([&] { return bleTopPage<SiteSurveyTableViewController>(run) == survey; }, std::chrono::seconds(5));
+  return bleTopPage<SiteSurveyTableViewController>(run) == survey;
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   if (cam.mac.empty() || cam.setupName.empty() || cam.pin.empty())
     return {false, "setup over Bluetooth LE: the home network names no camera in Bluetooth LE setup"};
   // The phone is on the home Wi-Fi (an earlier setup may have left it on a camera's network).
-  run.joinWifi(homeWifi("ssid"));
+  run.joinWifi(bleHomeWifi("ssid"));
   auto manager = DeviceBLEManager::sharedManager();
   auto& loop = platform::RunLoop::main();
   loop.runUntil([&] { return manager->isBluetoothOn(); }, std::chrono::seconds(10));
@@ -139,10 +139,10 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   loop.runUntil([&] { return !survey->wirelessDataArray().empty() || driver.hasAlert(); }, std::chrono::seconds(30));
   if (survey->wirelessDataArray().empty()) {
     leaveSetup(run);
-    return {false, "setup over Bluetooth LE: the camera listed no network within 30 s" + alertText(driver)};
+    return {false, "setup over Bluetooth LE: the camera listed no network within 30 s" + bleAlertText(driver)};
   }
   hub->forceCloseProgressHUD();
-  settle(run);
+  bleSettle(run);
   std::string names;
   for (const auto& n : survey->wirelessDataArray())
     names += (names.empty() ? "" : ", ") + platform::stringValue(n.ap, "ssid");
@@ -152,16 +152,16 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
                    "\"; the camera found by its setup name " + cam.setupName +
                    (unlocked ? ", unlocked by its PIN," : "") + " lists " +
                    std::to_string(survey->wirelessDataArray().size()) + " Wi-Fi networks it sees: " + names,
-               {"SiteSurveyTableViewController"}, {homeWifi("ssid")});
+               {"SiteSurveyTableViewController"}, {bleHomeWifi("ssid")});
 }
 
 StepOutcome bleSetupPasswordStep(AppRun& run) {
   run.screen = run.window;
   platform::ui::testing::Driver driver(run.window);
-  auto survey = topPage<SiteSurveyTableViewController>(run);
+  auto survey = bleTopPage<SiteSurveyTableViewController>(run);
   if (!survey) return {false, "setup over Bluetooth LE: no survey"};
   leaveSetup(run);
-  const std::string ssid = homeWifi("ssid");
+  const std::string ssid = bleHomeWifi("ssid");
   int64_t row = -1;
   for (size_t i = 0; i < survey->wirelessDataArray().size() && row < 0; ++i)
     if (platform::stringValue(survey->wirelessDataArray()[i].ap, "ssid") == ssid) row = static_cast<int64_t>(i);
@@ -175,8 +175,8 @@ StepOutcome bleSetupPasswordStep(AppRun& run) {
   std::shared_ptr<platform::ui::TextField> field;
   if (auto alert = driver.topAlertView()) field = alert->textFieldAtIndex(0);
   if (auto c = driver.topAlertController(); c && !field && !c->textFields().empty()) field = c->textFields()[0];
-  if (!field) return {false, "setup over Bluetooth LE: no prompt for the key of " + ssid + alertText(driver)};
-  driver.typeText(field, homeWifi("key"));
+  if (!field) return {false, "setup over Bluetooth LE: no prompt for the key of " + ssid + bleAlertText(driver)};
+  driver.typeText(field, bleHomeWifi("key"));
   if (!driver.answerAlert("UI_BTN_DONE")) return {false, "setup over Bluetooth LE: " + driver.lastError()};
   loop.runUntilIdle();
   if (!driver.tapBarButton(survey->navigationItem().rightBarButtonItem()))
@@ -184,17 +184,18 @@ StepOutcome bleSetupPasswordStep(AppRun& run) {
   // The camera takes the setting over the radio and joins; its state is polled until it has, then
   // the LAN's scan finds it and its cloud information opens the password page.
   std::shared_ptr<DevicePasswordSettingViewController> page;
-  loop.runUntil([&] { return (page = topPage<DevicePasswordSettingViewController>(run)) != nullptr || driver.hasAlert(); },
-                std::chrono::seconds(120));
+  loop.runUntil(
+      [&] { return (page = bleTopPage<DevicePasswordSettingViewController>(run)) != nullptr || driver.hasAlert(); },
+      std::chrono::seconds(120));
   if (!page) {
     const auto seen = run.hub->getSetupDeviceInfo();
     return {false, "setup over Bluetooth LE: no password page within 120 s (state polls " +
                        std::to_string(survey->checkCount()) + ", verifying scans " +
                        std::to_string(survey->checkSSIDCount()) + ", found on the LAN: " +
-                       (seen && seen->mac() ? *seen->mac() : std::string("nothing")) + ")" + alertText(driver)};
+                       (seen && seen->mac() ? *seen->mac() : std::string("nothing")) + ")" + bleAlertText(driver)};
   }
   run.hub->forceCloseProgressHUD();
-  settle(run);
+  bleSettle(run);
   const auto found = run.hub->getSetupDeviceInfo();
   const std::string mac = found && found->mac() ? *found->mac() : std::string();
   return shows("setup over Bluetooth LE: the camera took the home's Wi-Fi \"" + ssid +

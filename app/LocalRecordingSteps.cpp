@@ -43,13 +43,14 @@ namespace {
 using platform::Value;
 using namespace platform::ui;
 
-constexpr auto kDeadline = std::chrono::seconds(40);
+constexpr auto kLocalRecordingDeadline = std::chrono::seconds(40);
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline) {
+bool runLocalRecordingUntil(const std::function<bool()>& done,
+                            std::chrono::milliseconds deadline = kLocalRecordingDeadline) {
   return platform::RunLoop::main().runUntil(done, deadline);
 }
 
-void settleFor(int ms) {
+void settleLocalRecording(int ms) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(ms));
 }
 
@@ -126,7 +127,7 @@ platform::RunLoop::Duration serviceWait() {
 // once. False when no confirmation came within the deadline (the step's own wait then says what
 // the page shows).
 bool passServiceWait(AppRun& run) {
-  if (!waitUntil([&] { return run.hub->isWaitingForServiceChange(); })) return false;
+  if (!runLocalRecordingUntil([&] { return run.hub->isWaitingForServiceChange(); })) return false;
   platform::RunLoop::main().skipAhead(serviceWait());
   return true;
 }
@@ -139,10 +140,10 @@ std::shared_ptr<Page> topOf(const std::shared_ptr<NavigationController>& nav) {
 // Waits for the page to come on top of the local navigation and for the hub's progress display to
 // go (the page's own request answered).
 template <typename Page>
-std::shared_ptr<Page> waitForPage(AppRun& run, const std::function<bool(Page&)>& ready = {},
-                                  std::chrono::milliseconds deadline = kDeadline) {
+std::shared_ptr<Page> waitForLocalPage(AppRun& run, const std::function<bool(Page&)>& ready = {},
+                                       std::chrono::milliseconds deadline = kLocalRecordingDeadline) {
   std::shared_ptr<Page> page;
-  waitUntil(
+  runLocalRecordingUntil(
       [&] {
         page = topOf<Page>(openedLocal().lock());
         return page && !run.hub->isShowProgressHUD() && (!ready || ready(*page));
@@ -151,7 +152,7 @@ std::shared_ptr<Page> waitForPage(AppRun& run, const std::function<bool(Page&)>&
   return page && !run.hub->isShowProgressHUD() && (!ready || ready(*page)) ? page : nullptr;
 }
 
-std::string alertShown(testing::Driver& driver) {
+std::string localAlertText(testing::Driver& driver) {
   return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
 }
 
@@ -193,13 +194,13 @@ StepOutcome localRecordingTimelineStep(AppRun& run) {
   if (!picker || !timeline) return {false, "local-recording: the local tab bar has no camera picker or timeline"};
   // The router logs the phone in and answers the camera's range, stretches and events through
   // its relay; the preview comes from the router too.
-  if (!waitUntil([&] { return timelineLoaded(*timeline) && rowsOf(*timeline).bars > 0; })) {
+  if (!runLocalRecordingUntil([&] { return timelineLoaded(*timeline) && rowsOf(*timeline).bars > 0; })) {
     const auto selected = picker->getSelectedDevice();
     return {false, "local-recording: " + name + "'s local timeline from " + routerName +
                        " did not load within 40 s (cameras listed: " + std::to_string(picker->deviceList().size()) +
                        ", selected: " + (selected ? selected->name : std::string("none")) + ")"};
   }
-  settleFor(400);
+  settleLocalRecording(400);
   const RowCount n = rowsOf(*timeline);
   // The line names the moment the screen prints under the preview, not the pointer's own reading.
   const std::string at = timeline->timeline()->_lblPointedTime ? timeline->timeline()->_lblPointedTime->text() : "";
@@ -216,7 +217,7 @@ StepOutcome localRecordingPickerStep(AppRun& run) {
   auto picker = tabs ? tabs->picker() : nullptr;
   if (!picker) return {false, "local-recording-picker: the local tab bar is not on screen"};
   picker->deviceListTableDisplayAction();
-  settleFor(400);
+  settleLocalRecording(400);
   std::vector<std::string> names;
   std::string listed;
   for (const auto& d : picker->deviceList()) {
@@ -230,7 +231,7 @@ StepOutcome localRecordingPickerStep(AppRun& run) {
   // The tablet's local recording ends here; the phone goes on to the settings tab.
   run.afterScreen = [picker, r = &run] {
     picker->deviceListTableDisplayAction();
-    settleFor(300);
+    settleLocalRecording(300);
     if (r->tablet) closeLocalTabs(*r);
   };
   return finished(run, o);
@@ -243,29 +244,31 @@ StepOutcome localRecordingPolicyStep(AppRun& run) {
   auto nav = openedLocal().lock();
   if (!tabs || !nav) return {false, "local-recording-policy: the local tab bar is not on screen"};
   tabs->onTabBarItemClickTag(DuduvEDITabBarController::kSettings);
-  settleFor(300);
+  settleLocalRecording(300);
   auto settings = tabs->settingListVC();
   testing::Driver driver(run.window);
   if (!settings || !driver.selectRow(settings->tableView(), IndexPath::forRow(1, 0)))
     return {false, "local-recording-policy: the settings tab has no storage policy row"};
   std::shared_ptr<LocalRecordingSelectDevice> cameras;
-  if (!waitUntil([&] {
-        cameras = std::dynamic_pointer_cast<LocalRecordingSelectDevice>(nav->topViewController());
-        return cameras && !cameras->deviceList().empty();
-      }, std::chrono::seconds(5)))
+  if (!runLocalRecordingUntil(
+          [&] {
+            cameras = std::dynamic_pointer_cast<LocalRecordingSelectDevice>(nav->topViewController());
+            return cameras && !cameras->deviceList().empty();
+          },
+          std::chrono::seconds(5)))
     return {false, "local-recording-policy: the storage policy row listed no paired camera"};
-  settleFor(400);
+  settleLocalRecording(400);
   const std::string name = cameras->deviceList().front()->name;
   if (!driver.selectRow(cameras->tableView(), IndexPath::forRow(0, 0)))
     return {false, "local-recording-policy: " + driver.lastError()};
   std::shared_ptr<LocalRecordingStorageSettingVolumeSelectionViewController> page;
-  if (!waitUntil([&] {
+  if (!runLocalRecordingUntil([&] {
         page = std::dynamic_pointer_cast<LocalRecordingStorageSettingVolumeSelectionViewController>(
             nav->topViewController());
         return page && page->config() && !run.hub->isShowProgressHUD();
       }))
     return {false, "local-recording-policy: " + name + "'s storage settings were not read from the camera within 40 s"};
-  settleFor(500);
+  settleLocalRecording(500);
   const std::string policy = policyShown(*page);
   return finished(run, shows("local-recording-policy: " + name + "'s storage settings read from the camera: "
                                  "the router's volume and, when it is full, \"" + policy + "\"",
@@ -281,7 +284,7 @@ StepOutcome localRecordingFullStep(AppRun& run) {
   testing::Driver driver(run.window);
   if (!driver.selectRow(page->tableView(), IndexPath::forRow(1, 0)))
     return {false, "local-recording-full: " + driver.lastError()};
-  settleFor(500);
+  settleLocalRecording(500);
   auto choice = topOf<LocalRecordingStorageFullSolutionCtrler>(nav);
   if (!choice) return {false, "local-recording-full: the when-full row opened no choice"};
   const std::string before = markedChoice(*choice);
@@ -293,7 +296,7 @@ StepOutcome localRecordingFullStep(AppRun& run) {
   }
   if (before.empty() || other < 0 || !driver.selectRow(table, IndexPath::forRow(other, 0)))
     return {false, "local-recording-full: no other when-full choice to make"};
-  settleFor(500);
+  settleLocalRecording(500);
   auto panel = choice->controlPanel();
   if (!panel || !panel->isShow() || panel->buttons().size() < 2)
     return {false, "local-recording-full: the choice showed no apply panel"};
@@ -315,12 +318,12 @@ StepOutcome localRecordingApplyStep(AppRun& run) {
   testing::Driver driver(run.window);
   if (!driver.tap(choice->controlPanel()->buttons()[1])) return {false, "local-recording-apply: " + driver.lastError()};
   passServiceWait(run);
-  auto page = waitForPage<LocalRecordingStorageSettingVolumeSelectionViewController>(
+  auto page = waitForLocalPage<LocalRecordingStorageSettingVolumeSelectionViewController>(
       run, [&](auto& p) { return policyShown(p) == chosen; });
   if (!page)
     return {false, "local-recording-apply: \"" + chosen + "\" was not back on the storage settings within " +
-                       std::to_string(kDeadline.count()) + " s" + alertShown(driver)};
-  settleFor(400);
+                       std::to_string(kLocalRecordingDeadline.count()) + " s" + localAlertText(driver)};
+  settleLocalRecording(400);
   return finished(run, shows("local-recording-apply: the storage settings after Apply: when the volume is full, \"" +
                                  chosen + "\", as the camera confirmed it",
                              {"LocalRecordingStorageSettingVolumeSelectionViewController"}, {chosen}));
@@ -334,23 +337,23 @@ StepOutcome localRecordingUnpairStep(AppRun& run) {
   nav->popToViewController(tabs, false);
   platform::RunLoop::main().runUntilIdle();
   tabs->onTabBarItemClickTag(DuduvEDITabBarController::kSettings);
-  settleFor(300);
+  settleLocalRecording(300);
   auto settings = tabs->settingListVC();
   testing::Driver driver(run.window);
   if (!settings || !driver.selectRow(settings->tableView(), IndexPath::forRow(3, 0)))
     return {false, "local-recording-unpair: the settings tab has no unpair row"};
-  auto picker = waitForPage<LocalRecordingSelectDevice>(
+  auto picker = waitForLocalPage<LocalRecordingSelectDevice>(
       run, [](auto& p) { return p.tableListMode() == LocalRecordingSelectDevice::kUnpair && !p.deviceList().empty(); },
       std::chrono::seconds(5));
   if (!picker) return {false, "local-recording-unpair: the unpair list shows no paired camera"};
-  settleFor(400);
+  settleLocalRecording(400);
   const auto cam = picker->deviceList().front();
   if (!driver.selectRow(picker->tableView(), IndexPath::forRow(0, 0)))
     return {false, "local-recording-unpair: " + driver.lastError()};
-  waitUntil([&] { return driver.hasAlert(); }, std::chrono::seconds(5));
+  runLocalRecordingUntil([&] { return driver.hasAlert(); }, std::chrono::seconds(5));
   if (!driver.hasAlert() || driver.alertTitle() != platform::localizedString("warning"))
-    return {false, "local-recording-unpair: a tap on " + cam->name + " asked nothing" + alertShown(driver)};
-  settleFor(300);
+    return {false, "local-recording-unpair: a tap on " + cam->name + " asked nothing" + localAlertText(driver)};
+  settleLocalRecording(300);
   return finished(run, shows("local-recording-unpair: the unpair list's warning before " + cam->name + " (" +
                                  cam->module + "/" + cam->streamerTessaraNumber + ") is unpaired",
                              {}, {platform::localizedString("warning"), cam->name}));
@@ -366,10 +369,10 @@ StepOutcome localRecordingUnpairedStep(AppRun& run) {
   const std::string name = picker->deviceList().empty() ? "" : picker->deviceList().front()->name;
   if (!driver.answerAlert("apply")) return {false, "local-recording-unpaired: " + driver.lastError()};
   passServiceWait(run);
-  if (!waitForPage<LocalRecordingSelectDevice>(run, [](auto& p) { return p.deviceList().empty(); }))
+  if (!waitForLocalPage<LocalRecordingSelectDevice>(run, [](auto& p) { return p.deviceList().empty(); }))
     return {false, "local-recording-unpaired: " + name + " was still listed as paired after " +
-                       std::to_string(kDeadline.count()) + " s" + alertShown(driver)};
-  settleFor(400);
+                       std::to_string(kLocalRecordingDeadline.count()) + " s" + localAlertText(driver)};
+  settleLocalRecording(400);
   return finished(run, shows("local-recording-unpaired: the unpair list empty: " + name +
                                  " was unbound and the account's list, read again, has no paired camera",
                              {"LocalRecordingSelectDevice"},
@@ -383,7 +386,7 @@ StepOutcome localRecordingIntroStep(AppRun& run) {
   auto intro = std::dynamic_pointer_cast<LRIntroViewController>(HubPages::make("LRIntroViewController"));
   if (!intro) return {false, "local-recording-intro: the introduction is not registered"};
   presentLocal(run, intro);
-  settleFor(500);
+  settleLocalRecording(500);
   if (topOf<LRIntroViewController>(openedLocal().lock()) != intro || intro->arDescription.empty())
     return {false, "local-recording-intro: the introduction is not on screen"};
   const std::string title = intro->arDescription.front();
@@ -399,14 +402,14 @@ StepOutcome localRecordingPairStep(AppRun& run) {
   testing::Driver driver(run.window);
   if (!intro || !intro->fullButton() || !driver.tap(intro->fullButton()))
     return {false, "local-recording-pair: the introduction's Start is not on screen"};
-  auto picker = waitForPage<LocalRecordingSelectDevice>(
+  auto picker = waitForLocalPage<LocalRecordingSelectDevice>(
       run, [](auto& p) { return p.tableListMode() == LocalRecordingSelectDevice::kPair; }, std::chrono::seconds(5));
   if (!picker) {
     auto top = nav ? nav->topViewController() : nullptr;
     return {false, "local-recording-pair: Start opened " + (top ? top->className() : std::string("nothing"))};
   }
   if (picker->deviceList().empty()) return {false, "local-recording-pair: the pairing list shows no camera"};
-  settleFor(500);
+  settleLocalRecording(500);
   std::string listed;
   for (const auto& d : picker->deviceList()) listed += (listed.empty() ? "" : ", ") + d->name;
   return finished(run, shows("local-recording-pair: the cameras that can be paired: " + listed +
@@ -425,16 +428,17 @@ StepOutcome localRecordingVolumeStep(AppRun& run) {
   const std::string name = picker->deviceList().front()->name;
   if (!driver.selectRow(picker->tableView(), IndexPath::forRow(0, 0)))
     return {false, "local-recording-volume: " + driver.lastError()};
-  auto page = waitForPage<LocalRecordingStorageVolumeSelectionViewController>(
+  auto page = waitForLocalPage<LocalRecordingStorageVolumeSelectionViewController>(
       run, [](auto& p) { return p.arRecorders().has_value(); });
-  if (!page) return {false, "local-recording-volume: " + name + "'s volumes were not read within 40 s" + alertShown(driver)};
+  if (!page)
+    return {false, "local-recording-volume: " + name + "'s volumes were not read within 40 s" + localAlertText(driver)};
   const auto& recorders = *page->arRecorders();
   if (recorders.empty() || recorders.front()->getVolumes().empty())
     return {false, "local-recording-volume: " + name + " sees no storage volume"};
-  settleFor(400);
+  settleLocalRecording(400);
   if (!driver.selectRow(page->tableView(), IndexPath::forRow(0, 0)))
     return {false, "local-recording-volume: " + driver.lastError()};
-  settleFor(300);
+  settleLocalRecording(300);
   auto next = page->rightButton();
   if (!next || !next->isEnabled()) return {false, "local-recording-volume: a picked volume left \"next\" off"};
   const auto& recorder = *recorders.front();
@@ -452,9 +456,9 @@ StepOutcome localRecordingTypeStep(AppRun& run) {
   testing::Driver driver(run.window);
   if (!page || !driver.tapBarButton(page->rightButton()))
     return {false, "local-recording-type: the volume page's Next is not on screen"};
-  auto type = waitForPage<LocalRecordingTypeCtrler>(run, {}, std::chrono::seconds(5));
+  auto type = waitForLocalPage<LocalRecordingTypeCtrler>(run, {}, std::chrono::seconds(5));
   if (!type) return {false, "local-recording-type: Next opened no recording type page"};
-  settleFor(400);
+  settleLocalRecording(400);
   const std::string continuous = platform::localizedString("continuous_recording");
   return finished(run, shows("local-recording-type: the recording type page, \"" + continuous + "\" marked",
                              {"LocalRecordingTypeCtrler"}, {continuous}));
@@ -468,13 +472,12 @@ StepOutcome localRecordingTriggersStep(AppRun& run) {
   testing::Driver driver(run.window);
   if (!type || !driver.tapBarButton(type->navigationItem().rightBarButtonItem()))
     return {false, "local-recording-triggers: the type page's Next is not on screen"};
-  auto page = waitForPage<EventTriggerSettingTableViewController>(run, [](auto& p) {
-    return !p.arEvents().empty() || (p.failedView() && !p.failedView()->isHidden());
-  });
+  auto page = waitForLocalPage<EventTriggerSettingTableViewController>(
+      run, [](auto& p) { return !p.arEvents().empty() || (p.failedView() && !p.failedView()->isHidden()); });
   if (!page) return {false, "local-recording-triggers: the camera's detections were not read within 40 s"};
   if (page->failedView() && !page->failedView()->isHidden())
     return {false, "local-recording-triggers: the trigger page shows the connection-failed view"};
-  settleFor(400);
+  settleLocalRecording(400);
   std::string rows;
   for (const auto& r : page->arEvents()) rows += (rows.empty() ? "" : ", ") + r;
   return finished(run, shows("local-recording-triggers: the detections that start a recording, read from the camera: " +
@@ -491,11 +494,11 @@ StepOutcome localRecordingDoneStep(AppRun& run) {
   if (!page || !driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
     return {false, "local-recording-done: the trigger page's Done is not on screen"};
   passServiceWait(run);
-  auto success = waitForPage<LocalRecordingSuccessViewController>(run);
+  auto success = waitForLocalPage<LocalRecordingSuccessViewController>(run);
   if (!success)
-    return {false, "local-recording-done: no success page within " + std::to_string(kDeadline.count()) + " s" +
-                       alertShown(driver)};
-  settleFor(500);
+    return {false, "local-recording-done: no success page within " + std::to_string(kLocalRecordingDeadline.count()) +
+                       " s" + localAlertText(driver)};
+  settleLocalRecording(500);
   const std::string text = platform::localizedString("local_recording_setup_complete");
   return finished(run, shows("local-recording-done: the camera paired again: the setup's success page \"" + text + "\"",
                              {"LocalRecordingSuccessViewController"}, {text}));
@@ -515,23 +518,24 @@ StepOutcome localRecordingSuccessStep(AppRun& run) {
   };
   if (!success || !success->fullButton())
     return {false, "local-recording-success: the success page's Start is not on screen"};
-  if (!waitUntil(paired))
+  if (!runLocalRecordingUntil(paired))
     return {false, "local-recording-success: the hub lists no paired camera within " +
-                       std::to_string(kDeadline.count()) + " s of the success page"};
+                       std::to_string(kLocalRecordingDeadline.count()) + " s of the success page"};
   if (!driver.tap(success->fullButton()))
     return {false, "local-recording-success: the success page's Start is not on screen"};
-  auto tabs = waitForPage<DuduvEDITabBarController>(run, {}, std::chrono::seconds(10));
+  auto tabs = waitForLocalPage<DuduvEDITabBarController>(run, {}, std::chrono::seconds(10));
   if (!tabs) return {false, "local-recording-success: Start opened no local tab bar"};
   run.afterScreen = [r = &run] { closeLocalTabs(*r); };
   // The camera paired again records to the same volume: its timeline comes from the router.
   auto timeline = tabs->timelineVC();
-  if (!timeline || !waitUntil([&] { return timelineLoaded(*timeline) && rowsOf(*timeline).bars > 0; })) {
+  if (!timeline || !runLocalRecordingUntil([&] { return timelineLoaded(*timeline) && rowsOf(*timeline).bars > 0; })) {
     const bool selected = tabs->picker() && tabs->picker()->getSelectedDevice();
     return {false, "local-recording-success: the local tab bar's timeline did not load from the router within " +
-                       std::to_string(kDeadline.count()) + " s (a camera selected: " + (selected ? "yes" : "no") +
+                       std::to_string(kLocalRecordingDeadline.count()) +
+                       " s (a camera selected: " + (selected ? "yes" : "no") +
                        ", timeline requests: " + std::to_string(tabs->timelineStarts()) + ")"};
   }
-  settleFor(400);
+  settleLocalRecording(400);
   const RowCount n = rowsOf(*timeline);
   const std::string camera = tabs->picker() && tabs->picker()->getSelectedDevice() ? tabs->picker()->getSelectedDevice()->name : "";
   return finished(run, shows("local-recording-success: the local tab bar again, on the paired " + camera +

@@ -44,12 +44,12 @@ using namespace platform::ui;
 
 constexpr auto kRecordingDeadline = std::chrono::seconds(40);
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kRecordingDeadline) {
+bool runRecordingUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kRecordingDeadline) {
   return platform::RunLoop::main().runUntil(done, deadline);
 }
 
 // Lets running animations and posted work end (real time: the run has no virtual clock).
-void settleFor(int ms) {
+void settleRecording(int ms) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(ms));
 }
 
@@ -169,12 +169,12 @@ StepOutcome recordingTabsStep(AppRun& run) {
   auto tabs = openRecordingTabs(run);
   if (!tabs) return {false, "recording-tabs: the recording tab bar is not registered"};
   auto timeline = tabs->timelineVC();
-  if (!timeline || !waitUntil([&] { return timelineReady(*timeline); }))
+  if (!timeline || !runRecordingUntil([&] { return timelineReady(*timeline); }))
     return {false, "recording-tabs: " + name + "'s cloud timeline did not load within 40 s"};
   auto picker = tabs->picker();
   if (!picker) return {false, "recording-tabs: the tab bar has no camera picker"};
   picker->deviceListTableDisplayAction();
-  settleFor(400);
+  settleRecording(400);
   return finishedWith(run, shows("recording-tabs: the cloud recording tab bar, its camera list dropped under the bar "
                                  "naming " + name + ", the timeline loaded behind it",
                                  {"DuduvEDITabBarController", "TimeLineViewController"}, {name}));
@@ -184,7 +184,7 @@ StepOutcome recordingTimelineStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   if (!tabs || !tabs->timelineVC()) return {false, "recording-timeline: the recording tab bar is not on screen"};
   tabs->picker()->deviceListTableDisplayAction();
-  settleFor(400);
+  settleRecording(400);
   auto timeline = tabs->timelineVC();
   const double pointed = timeline->timeline()->getPointedTimeInterval();
   const std::string at = timeline->timeline()->_lblPointedTime ? timeline->timeline()->_lblPointedTime->text() : "";
@@ -201,7 +201,7 @@ StepOutcome recordingClipStep(AppRun& run) {
   const double moment = timeline->timeline()->getPointedTimeInterval();
   timeline->timeline()->storyboardImgTapped();
   std::shared_ptr<tessaraMPMoviePlayerViewController> player;
-  waitUntil([&] {
+  runRecordingUntil([&] {
     player = timeline->clipPlayer();
     return player && (player->moviePlayer()->framesShown() >= 3 ||
                       player->moviePlayer()->playbackState() == MoviePlaybackState::Failed);
@@ -233,9 +233,9 @@ StepOutcome recordingEventsStep(AppRun& run) {
   tabs->onTabBarItemClickTag(DuduvEDITabBarController::kEventLog);
   auto log = tabs->eventLogVC();
   auto table = log ? log->eventLogTableVC() : nullptr;
-  if (!table || !waitUntil([&] { return !table->arData.empty(); }))
+  if (!table || !runRecordingUntil([&] { return !table->arData.empty(); }))
     return {false, "recording-events: the event log listed no day within 40 s"};
-  settleFor(300);
+  settleRecording(300);
   const RecordingHistoryDay* day = newestDayWithEvents(*table);
   if (!day) return {false, "recording-events: the event log lists no day with events"};
   const double newest = eventSeconds(day->events.front());
@@ -258,7 +258,7 @@ StepOutcome recordingEventStep(AppRun& run) {
     return {false, "recording-event: " + driver.lastError()};
   auto timeline = tabs->timelineVC();
   if (!timeline) return {false, "recording-event: the recording tab bar has no timeline page"};
-  if (!waitUntil([&] {
+  if (!runRecordingUntil([&] {
         return tabs->selectedViewController() == timeline && timelineReady(*timeline) &&
                std::fabs(timeline->timeline()->getPointedTimeInterval() - at) < 1;
       })) {
@@ -269,7 +269,7 @@ StepOutcome recordingEventStep(AppRun& run) {
                        (timelineReady(*timeline) ? "loaded" : "not loaded") + ", pointing at " +
                        clock(timeline->timeline()->getPointedTimeInterval(), true) + ")"};
   }
-  settleFor(400);
+  settleRecording(400);
   return finishedWith(run, shows("recording-event: the latest event (" + clock(at, true) +
                                      ") opened on the timeline at its second, with its preview",
                                  {"TimeLineViewController"}));
@@ -280,13 +280,13 @@ StepOutcome recordingDeactivateStep(AppRun& run) {
   auto nav = recordingNavigation(run);
   if (!tabs || !nav) return {false, "recording-deactivate: the recording tab bar is not on screen"};
   tabs->onTabBarItemClickTag(DuduvEDITabBarController::kSettings);
-  settleFor(300);
+  settleRecording(300);
   auto settings = tabs->settingListVC();
   testing::Driver driver(run.window);
   if (!settings || !driver.selectRow(settings->tableView(), IndexPath::forRow(1, 0)))
     return {false, "recording-deactivate: the settings tab has no deactivation row"};
   auto page = std::dynamic_pointer_cast<DuduvEDISelectCam>(nav->topViewController());
-  waitUntil([&] {
+  runRecordingUntil([&] {
     page = std::dynamic_pointer_cast<DuduvEDISelectCam>(nav->topViewController());
     return page && page->deactivateData && !page->deactivateData->deviceList.empty();
   });
@@ -295,18 +295,18 @@ StepOutcome recordingDeactivateStep(AppRun& run) {
   page->tableView->layoutIfNeeded();
   auto cell = std::dynamic_pointer_cast<DuduvEDICamCell>(page->tableView->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
   if (!cell || !driver.tap(cell->checkboxBtn)) return {false, "recording-deactivate: no camera to tick"};
-  settleFor(500);
+  settleRecording(500);
   if (!page->controlPanel || page->controlPanel->buttons().empty() || !driver.tap(page->controlPanel->buttons()[0]))
     return {false, "recording-deactivate: the deactivate panel did not come in"};
-  settleFor(300);
+  settleRecording(300);
   if (!driver.hasAlert()) return {false, "recording-deactivate: no confirmation asked"};
   if (!driver.answerAlert("UI_BTN_DEACTIVATE")) return {false, "recording-deactivate: " + driver.lastError()};
   // The cloud takes the change and the account's list is read again from it.
-  if (!waitUntil([&] { return cloudPlanState(run) == 0 && !run.hub->isShowProgressHUD(); }))
+  if (!runRecordingUntil([&] { return cloudPlanState(run) == 0 && !run.hub->isShowProgressHUD(); }))
     return {false, "recording-deactivate: the cloud still lists the plan of " + cameraName(run) + " after 40 s"};
   // The success display closes on its own after 3 s; the list is drawn once it has gone.
-  waitUntil([&] { return !run.hub->customHUD(); }, std::chrono::seconds(6));
-  settleFor(600);
+  runRecordingUntil([&] { return !run.hub->customHUD(); }, std::chrono::seconds(6));
+  settleRecording(600);
   return finishedWith(run, shows("recording-deactivate: " + cameraName(run) +
                                      " deactivated from the settings tab's list, the list read again from the cloud "
                                      "left without a subscribed camera",
@@ -326,13 +326,13 @@ StepOutcome recordingIntroductionStep(AppRun& run) {
   if (!settings || !driver.selectRow(settings->tableView(), IndexPath::forRow(0, 0)))
     return {false, "recording-introduction: the settings tab has no subscription row"};
   std::shared_ptr<RecordingIntroductionViewer> intro;
-  if (!waitUntil([&] {
+  if (!runRecordingUntil([&] {
         intro = std::dynamic_pointer_cast<RecordingIntroductionViewer>(nav->topViewController());
         return intro && intro->IntroduceWebView && !intro->IntroduceWebView->isLoading() &&
                intro->SubscribeBtn->isEnabled();
       }))
     return {false, "recording-introduction: the introduction did not load from the content server within 40 s"};
-  settleFor(300);
+  settleRecording(300);
   return finishedWith(run, shows("recording-introduction: the cloud recording introduction (\"" +
                                      intro->IntroduceWebView->pageTitle() + "\") from the content server, its " +
                                      intro->SubscribeBtn->currentTitle() + " button enabled",
@@ -346,13 +346,13 @@ StepOutcome recordingTermsStep(AppRun& run) {
   testing::Driver driver(run.window);
   if (!driver.tap(intro->SubscribeBtn)) return {false, "recording-terms: " + driver.lastError()};
   std::shared_ptr<ConsentsViewController> terms;
-  if (!waitUntil([&] {
+  if (!runRecordingUntil([&] {
         auto page = std::dynamic_pointer_cast<DuduvEDISelectCam>(nav->topViewController());
         terms = page ? std::dynamic_pointer_cast<ConsentsViewController>(page->presentedViewController()) : nullptr;
         return terms && terms->controlPanel() && terms->controlPanel()->isShow();
       }))
     return {false, "recording-terms: the camera selection asked for no terms within 40 s"};
-  settleFor(600);
+  settleRecording(600);
   return finishedWith(run, shows("recording-terms: the camera selection first asks to agree to the recording "
                                  "service's terms (\"" + terms->wvContent()->pageTitle() + "\") with Decline and Agree",
                                  {"ConsentsViewController"}));
@@ -366,7 +366,7 @@ StepOutcome recordingPlanStep(AppRun& run) {
   testing::Driver driver(run.window);
   for (const auto& b : terms->controlPanel()->buttons())
     if (b->currentTitle() == localizedString("UI_BTN_AGREE")) driver.tap(b);
-  if (!waitUntil([&] { return !page->presentedViewController(); }))
+  if (!runRecordingUntil([&] { return !page->presentedViewController(); }))
     return {false, "recording-plan: the terms stayed after Agree"};
   const std::string name = cameraName(run);
   const auto& list = page->tableData->deviceList;
@@ -377,10 +377,13 @@ StepOutcome recordingPlanStep(AppRun& run) {
       page->tableView->cellForRowAtIndexPath(IndexPath::forRow(static_cast<int64_t>(it - list.begin()), 0)));
   if (!cell || !driver.tap(cell->checkboxBtn)) return {false, "recording-plan: " + name + "'s row takes no tick"};
   std::shared_ptr<DuduvEDIBillTableViewer> plans;
-  if (!waitUntil([&] { return (plans = std::dynamic_pointer_cast<DuduvEDIBillTableViewer>(nav->topViewController())) != nullptr; },
-                 std::chrono::seconds(5)))
+  if (!runRecordingUntil(
+          [&] {
+            return (plans = std::dynamic_pointer_cast<DuduvEDIBillTableViewer>(nav->topViewController())) != nullptr;
+          },
+          std::chrono::seconds(5)))
     return {false, "recording-plan: the tick opened no plan picker"};
-  settleFor(400);
+  settleRecording(400);
   return finishedWith(run, shows("recording-plan: " + name + " ticked for a subscription, the plan picker offers " +
                                      localizedString("CNVR_PLAN_FREE") + " (chosen)",
                                  {"DuduvEDIBillTableViewer"}, {localizedString("CNVR_PLAN_FREE")}));
@@ -394,20 +397,23 @@ StepOutcome recordingAvailableStep(AppRun& run) {
   if (!driver.tapBarButton(plans->navigationItem().leftBarButtonItem()))
     return {false, "recording-available: " + driver.lastError()};
   auto page = std::dynamic_pointer_cast<DuduvEDISelectCam>(nav->topViewController());
-  waitUntil([&] { return (page = std::dynamic_pointer_cast<DuduvEDISelectCam>(nav->topViewController())) &&
-                         page->freeTrialPanel && page->freeTrialPanel->isShow(); },
-            std::chrono::seconds(5));
+  runRecordingUntil(
+      [&] {
+        return (page = std::dynamic_pointer_cast<DuduvEDISelectCam>(nav->topViewController())) &&
+               page->freeTrialPanel && page->freeTrialPanel->isShow();
+      },
+      std::chrono::seconds(5));
   if (!page || !page->freeTrialPanel || page->freeTrialPanel->buttons().empty())
     return {false, "recording-available: no check-out panel under the ticked camera"};
   if (!driver.tap(page->freeTrialPanel->buttons()[0])) return {false, "recording-available: " + driver.lastError()};
   std::shared_ptr<RecordingAvailableViewer> available;
-  if (!waitUntil([&] {
+  if (!runRecordingUntil([&] {
         available = std::dynamic_pointer_cast<RecordingAvailableViewer>(nav->topViewController());
         return (available && cloudPlanState(run) == 1 && !run.hub->isShowProgressHUD()) || driver.hasAlert();
       }))
     return {false, "recording-available: the check-out reached no availability page within 40 s"};
   if (driver.hasAlert()) return {false, "recording-available: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
-  settleFor(600);
+  settleRecording(600);
   return finishedWith(run, shows("recording-available: checked out with the chosen plan, the availability page "
                                  "says cloud recording is on",
                                  {"RecordingAvailableViewer"}, {localizedString("CNVR_AVAILABLE_NAV_TITLE")}));
@@ -420,7 +426,7 @@ StepOutcome recordingBackStep(AppRun& run) {
   testing::Driver driver(run.window);
   if (!driver.tap(available->okBtn)) return {false, "recording-back: " + driver.lastError()};
   std::shared_ptr<DuduvEDITabBarController> tabs;
-  if (!waitUntil([&] {
+  if (!runRecordingUntil([&] {
         auto presented = std::dynamic_pointer_cast<NavigationController>(nav->presentedViewController());
         tabs = presented && !presented->viewControllers().empty()
                    ? std::dynamic_pointer_cast<DuduvEDITabBarController>(presented->viewControllers().front())
@@ -428,7 +434,7 @@ StepOutcome recordingBackStep(AppRun& run) {
         return tabs && tabs->timelineVC() && timelineReady(*tabs->timelineVC());
       }))
     return {false, "recording-back: OK opened no recording tab bar with a loaded timeline within 40 s"};
-  settleFor(600);
+  settleRecording(600);
   StepOutcome o = shows("recording-back: OK on the availability page opens the recording tab bar again, on " +
                             cameraName(run) + "'s timeline",
                         {"DuduvEDITabBarController", "TimeLineViewController"});

@@ -20,12 +20,12 @@ namespace {
 using platform::Value;
 
 template <class Page>
-std::shared_ptr<Page> onTop(AppRun& run) {
+std::shared_ptr<Page> setupApOnTop(AppRun& run) {
   auto nav = run.hub->mainNavigationController();
   return nav ? std::dynamic_pointer_cast<Page>(nav->topViewController()) : nullptr;
 }
 
-std::string alertText(platform::ui::testing::Driver& driver) {
+std::string setupApAlertText(platform::ui::testing::Driver& driver) {
   return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
 }
 
@@ -34,7 +34,7 @@ std::string alertText(platform::ui::testing::Driver& driver) {
 StepOutcome setupAccessPointPasswordStep(AppRun& run) {
   run.screen = run.window;
   platform::ui::testing::Driver driver(run.window);
-  auto guide = onTop<GuideConnectWifiViewCtrler>(run);
+  auto guide = setupApOnTop<GuideConnectWifiViewCtrler>(run);
   if (!guide) return {false, "setup back home: no page asking to rejoin the home Wi-Fi"};
   const Value& peers = platform::settings("peers");
   const Value demo = peers.is_object() ? peers.value("demo", Value::object()) : Value::object();
@@ -52,11 +52,11 @@ StepOutcome setupAccessPointPasswordStep(AppRun& run) {
     return {false, "setup back home: the page's next took no tap (" + driver.lastError() + ")"};
   std::shared_ptr<DevicePasswordSettingViewController> page;
   platform::RunLoop::main().runUntil(
-      [&] { return (page = onTop<DevicePasswordSettingViewController>(run)) != nullptr || driver.hasAlert(); },
+      [&] { return (page = setupApOnTop<DevicePasswordSettingViewController>(run)) != nullptr || driver.hasAlert(); },
       std::chrono::seconds(90));
   if (!page)
     return {false, "setup back home: no password page within 90 s (misses " +
-                       std::to_string(guide->currentReScanCount()) + ")" + alertText(driver)};
+                       std::to_string(guide->currentReScanCount()) + ")" + setupApAlertText(driver)};
   run.hub->forceCloseProgressHUD();
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();

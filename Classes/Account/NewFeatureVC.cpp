@@ -14,7 +14,7 @@ using namespace platform::ui;
 
 namespace {
 
-const char* const kLayoutName = "NewFeatureVC_iPad";
+const char* const kNewFeatureLayoutName = "NewFeatureVC_iPad";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ std::shared_ptr<NewFeatureVC> NewFeatureVC::initWithNibName() {
   return std::make_shared<NewFeatureVC>();
 }
 
-NewFeatureVC::NewFeatureVC() : ViewController(kLayoutName) {}
+NewFeatureVC::NewFeatureVC() : ViewController(kNewFeatureLayoutName) {}
 
 NewFeatureVC::~NewFeatureVC() {
   if (timer_) timer_->invalidate();
@@ -31,7 +31,9 @@ NewFeatureVC::~NewFeatureVC() {
 }
 
 void NewFeatureVC::registerLayouts() {
-  if (!Layouts::has(kLayoutName)) Layouts::registerLayout(kLayoutName, [](ViewController*) { return account::webPageView("newfeature-web"); });
+  if (!Layouts::has(kNewFeatureLayoutName))
+    Layouts::registerLayout(kNewFeatureLayoutName,
+                            [](ViewController*) { return account::webPageView("newfeature-web"); });
 }
 
 void NewFeatureVC::loadView() {

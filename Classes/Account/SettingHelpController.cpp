@@ -17,7 +17,7 @@ using namespace platform::ui;
 
 namespace {
 
-const char* const kLayoutName = "SettingHelpController";
+const char* const kSettingHelpLayoutName = "SettingHelpController";
 
 }  // namespace
 
@@ -26,10 +26,10 @@ std::shared_ptr<SettingHelpController> SettingHelpController::initWithNibName() 
   return std::make_shared<SettingHelpController>();
 }
 
-SettingHelpController::SettingHelpController() : ViewController(Layouts::nameForIdiom(kLayoutName)) {}
+SettingHelpController::SettingHelpController() : ViewController(Layouts::nameForIdiom(kSettingHelpLayoutName)) {}
 
 void SettingHelpController::registerLayouts() {
-  for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
+  for (std::string name : {std::string(kSettingHelpLayoutName), std::string(kSettingHelpLayoutName) + "_iPad"})
     if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return account::webPageView("help-web"); });
 }
 

@@ -14,7 +14,7 @@ using platform::Value;
 namespace detection_gallery {
 namespace {
 
-Value device(const std::string& family, bool pir) {
+Value detectionDevice(const std::string& family, bool pir) {
   Value deviceFeature = Value::array({family, "SDCARD"});
   if (pir) deviceFeature.push_back("PIR");
   return Value{{"korvono", "TSDEMO01"},
@@ -80,7 +80,7 @@ bool build(const std::string& screen, const std::shared_ptr<NavigationController
   record.SD_DB = 70;
   if (screen == "camsettings-motion" || screen == "camsettings-motionpir") {
     auto md = std::make_shared<IPCamSetting_MDRootVC>();
-    md->setPageArguments(Value{{"infoDict", device("TAVRA", screen == "camsettings-motionpir")}});
+    md->setPageArguments(Value{{"infoDict", detectionDevice("TAVRA", screen == "camsettings-motionpir")}});
     md->setSettingData(std::make_shared<const IPCamSettingData>(record));
     nav->pushViewController(md, false);
     settle();
@@ -94,18 +94,19 @@ bool build(const std::string& screen, const std::shared_ptr<NavigationController
     IPCamSettingData r = record;
     if (auto text = motion_mask::encode(motion_mask::familyOf({family}), on)) r.MD_mask = *text;
     auto md = std::make_shared<IPCamSetting_MDRootVC>();
-    md->setPageArguments(Value{{"infoDict", device(family, false)}});
+    md->setPageArguments(Value{{"infoDict", detectionDevice(family, false)}});
     md->setSettingData(std::make_shared<const IPCamSettingData>(r));
     nav->pushViewController(md, false);
     settle();
-    nav->pushViewController(std::make_shared<IPCamSetting_MDActiveArea>(device(family, false), r, snapshot()), false);
+    nav->pushViewController(std::make_shared<IPCamSetting_MDActiveArea>(detectionDevice(family, false), r, snapshot()),
+                            false);
   } else if (screen == "camsettings-sound") {
     auto sd = std::make_shared<IPCamSetting_SDRootVC>();
-    sd->setPageArguments(Value{{"infoDict", device("TAVRA", false)}});
+    sd->setPageArguments(Value{{"infoDict", detectionDevice("TAVRA", false)}});
     sd->setSettingData(std::make_shared<const IPCamSettingData>(record));
     nav->pushViewController(sd, false);
   } else {
-    auto level = std::make_shared<IPCamSetting_SDThredsholdVC>(device("TAVRA", false), record);
+    auto level = std::make_shared<IPCamSetting_SDThredsholdVC>(detectionDevice("TAVRA", false), record);
     nav->pushViewController(level, false);
     settle();
     // Live reports on both sides of the level (70): red above it, green at or below.

@@ -19,8 +19,8 @@ using platform::Value;
 
 namespace {
 
-constexpr uint64_t kEvConfigAnswer = 0x511;
-constexpr uint64_t kEvConfigError = 0x50F;
+constexpr uint64_t kDetectionEvConfigAnswer = 0x511;
+constexpr uint64_t kDetectionEvConfigError = 0x50F;
 constexpr const char* kDefaultSensitivity = "30";
 constexpr int32_t kDefaultLevel = 70;
 // The setting row opens its page a moment after the selection shows.
@@ -28,7 +28,7 @@ constexpr auto kOpenDelay = std::chrono::milliseconds(100);
 
 using platform::L;
 
-std::string upper(std::string s) {
+std::string upperCode(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
 }
@@ -59,7 +59,7 @@ bool IPCamSetting_DetectionRoot::hasFeature(const char* list, const std::string&
   const Value v = m_infoDict.value(list, Value());
   if (!v.is_array()) return false;
   for (const auto& e : v)
-    if (e.is_string() && upper(e.get<std::string>()) == upper(code)) return true;
+    if (e.is_string() && upperCode(e.get<std::string>()) == upperCode(code)) return true;
   return false;
 }
 
@@ -225,10 +225,10 @@ void IPCamSetting_MDRootVC::onCameraDidReceiveData(const CameraResponseData& dat
   const Value* d = answerOf(data, event);
   if (!d) return;
   // A refused motion group takes its recording change with it.
-  if (event == kEvConfigError) m_pendingRecorder.reset();
-  if (event != kEvConfigAnswer) return;
+  if (event == kDetectionEvConfigError) m_pendingRecorder.reset();
+  if (event != kDetectionEvConfigAnswer) return;
   const Value others = d->value("Others", Value::object());
-  const std::string type = upper(platform::stringValue(others, "TYPE"));
+  const std::string type = upperCode(platform::stringValue(others, "TYPE"));
   if (type != "MD" && type != "RECORDER") return;
   if (type == "MD" && m_pendingRecorder) {
     const PendingRecorder pending = std::move(*m_pendingRecorder);
@@ -319,13 +319,13 @@ void IPCamSetting_SDRootVC::onCameraDidReceiveData(const CameraResponseData& dat
   uint64_t event = 0;
   const Value* d = answerOf(data, event);
   if (!d) return;
-  if (event == kEvConfigError) {
+  if (event == kDetectionEvConfigError) {
     myUIString::sharedInstance()->errorAlert("", platform::stringValue(*d, "TSI Error Code"), {}, kTagNotice);
     return;
   }
-  if (event != kEvConfigAnswer) return;
+  if (event != kDetectionEvConfigAnswer) return;
   const Value others = d->value("Others", Value::object());
-  const std::string type = upper(platform::stringValue(others, "TYPE"));
+  const std::string type = upperCode(platform::stringValue(others, "TYPE"));
   if (type != "SD" && type != "RECORDER") return;
   if (--callBackCount_ > 0) return;
   callBackCount_ = 0;

@@ -17,9 +17,9 @@ using namespace platform::ui;
 using platform::Value;
 
 namespace {
-constexpr uint64_t kEvConfigAnswer = 0x511;
+constexpr uint64_t kGroupEvConfigAnswer = 0x511;
 
-std::string upper(std::string s) {
+std::string upperGroupName(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
 }
@@ -188,9 +188,9 @@ void IPCamSetting_GroupForm::onCameraDidReceiveData(const CameraResponseData& da
   auto keep = shared_from_this();
   const Value* d = std::any_cast<Value>(&data.data);
   const uint64_t event = d ? static_cast<uint64_t>(platform::intValue(d->value("TSI Event", Value()))) : data.event;
-  if (event != kEvConfigAnswer || !d) return;
+  if (event != kGroupEvConfigAnswer || !d) return;
   const Value others = d->value("Others", Value::object());
-  if (upper(platform::stringValue(others, "TYPE")) != upper(group_)) return;
+  if (upperGroupName(platform::stringValue(others, "TYPE")) != upperGroupName(group_)) return;
   originData_->setParameterwithType(group_, others);
   modifiedData_->setParameterwithType(group_, others);
   didTakeConfirmation();

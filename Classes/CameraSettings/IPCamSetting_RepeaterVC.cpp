@@ -15,11 +15,11 @@ using platform::Value;
 namespace {
 
 constexpr const char* kSection = "IPCAMSETREPEATERROOTVC_TITLE_SECTION_REPETERSETTING";
-constexpr const char* kRowEnable = "IPCAMSETREPEATERROOTVC_TITLE_ROW_ENABLE";
+constexpr const char* kRepeaterRowEnable = "IPCAMSETREPEATERROOTVC_TITLE_ROW_ENABLE";
 constexpr const char* kRowSSID = "IPCAMSETREPEATERROOTVC_TITLE_ROW_SSID";
 constexpr const char* kRowSecurity = "IPCAMSETREPEATERROOTVC_TITLE_ROW_SECURITYMODE";
 constexpr const char* kSectionMode = "IPCAMSETREPEATERSECURITY_TITLE_SECTION_MODE";
-constexpr const char* kSectionKey = "IPCAMSETREPEATERSECURITY_TITLE_SECTION_KEY";
+constexpr const char* kRepeaterSectionKey = "IPCAMSETREPEATERSECURITY_TITLE_SECTION_KEY";
 constexpr const char* kRowKey = "IPCAMSETREPEATERSECURITY_TITLE_ROW_KEY";
 constexpr const char* kKeySection = "IPCAMSETREPEATERSECURITYKEY_TITLE_SECTION_KEY";
 constexpr const char* kKeyRow = "IPCAMSETREPEATERSECURITYKEY_TITLE_ROW_KEY";
@@ -94,7 +94,7 @@ void IPCamSetting_RepeaterVC::parseAllThings() {
     rowKeys_.push_back(key);
     m_sectDict_RepeaterSetting[key] = std::move(value);
   };
-  add(kRowEnable, r.repeater_status ? "1" : "0");
+  add(kRepeaterRowEnable, r.repeater_status ? "1" : "0");
   m_switch_RepeaterEanble->setOn(r.repeater_status);
   if (!r.repeater_status) return;
   // A camera repeating the joined network under its own name: that name and key are the offered
@@ -164,7 +164,7 @@ std::shared_ptr<TableViewCell> IPCamSetting_RepeaterVC::cellForRowAtIndexPath(Ta
   const std::string key = ip.row >= 0 && static_cast<size_t>(ip.row) < rowKeys_.size() ? rowKeys_[ip.row] : "";
   const auto& r = modifiedData();
   std::shared_ptr<PaddingTableViewCell> cell;
-  if (key == kRowEnable) {
+  if (key == kRepeaterRowEnable) {
     cell = std::make_shared<PaddingTableViewCell>(isPad() ? TableViewCellStyle::Default : TableViewCellStyle::Subtitle,
                                                   "CellEanble");
     cell->setAccessoryView(m_switch_RepeaterEanble);
@@ -242,7 +242,7 @@ void IPCamSetting_RepeaterSecurity::parseAllThings() {
   const int32_t mode = modifiedData->repeater_APWEPEncryption;
   if ((mode == 0 || isKeyMode(mode)) && m_lastSelectMode == -1) m_lastSelectMode = mode;
   if (isKeyMode(mode)) {
-    m_sectionTitlesList.push_back(kSectionKey);
+    m_sectionTitlesList.push_back(kRepeaterSectionKey);
     m_SECTION_KEY = 1;
     hasKeyRow_ = currentKey().has_value();
   }

@@ -18,7 +18,7 @@ namespace {
 constexpr uint64_t kEvSoundLevel = 0x513;
 constexpr int64_t kMinLevel = 50, kMaxLevel = 90;
 // The marker's figures: the settings tint, darkened to read on the marker's grey.
-const Color kTint = Color::rgba(0, 0.36, 0.43, 1);
+const Color kMarkerTint = Color::rgba(0, 0.36, 0.43, 1);
 const Color kAxis = Color::rgba(100 / 255.0, 100 / 255.0, 100 / 255.0, 1);
 constexpr const char* kGridPlot = "BKBar";
 constexpr const char* kLevelPlot = "Bar Plot 1";
@@ -113,7 +113,7 @@ ThredsholdBarIcon::ThredsholdBarIcon(Rect frame) : ImageView(frame) {
   m_label = std::make_shared<Label>(pad ? Rect{16, 5, 30, 30} : Rect{10, 1, 28, 30});
   m_label->setTextAlignment(TextAlignment::Center);
   m_label->setFont(Font::boldSystemFont(pad ? 17 : 15));
-  m_label->setTextColor(kTint);
+  m_label->setTextColor(kMarkerTint);
   m_label->setBackgroundColor(Color::clear());
   addSubview(m_label);
 }

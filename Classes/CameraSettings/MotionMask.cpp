@@ -16,7 +16,7 @@ constexpr size_t kGantoBitColumns = 32;
 constexpr std::array<int32_t, kSide> kGantoRowGroups = {3, 3, 4, 3, 3};
 constexpr std::array<int32_t, kSide> kGantoColumnGroups = {7, 6, 6, 6, 7};
 
-std::string upper(std::string s) {
+std::string upperFamily(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
 }
@@ -33,7 +33,7 @@ Grid allOn() {
 }
 
 // The group an index falls into, by subtracting the group sizes in order; -1 past the last.
-int32_t groupOf(int32_t index, const std::array<int32_t, kSide>& sizes) {
+int32_t gridGroupOf(int32_t index, const std::array<int32_t, kSide>& sizes) {
   for (int32_t g = 0; g < kSide; ++g) {
     index -= sizes[static_cast<size_t>(g)];
     if (index < 0) return g;
@@ -75,8 +75,8 @@ Grid decodeGanto(std::string_view mask) {
     for (int b = 0; b < 4; ++b) {
       if (!(v & (8 >> b))) continue;
       const size_t bit = d * 4 + static_cast<size_t>(b);
-      const int32_t row = groupOf(static_cast<int32_t>(bit / kGantoBitColumns), kGantoRowGroups);
-      const int32_t col = groupOf(static_cast<int32_t>(bit % kGantoBitColumns), kGantoColumnGroups);
+      const int32_t row = gridGroupOf(static_cast<int32_t>(bit / kGantoBitColumns), kGantoRowGroups);
+      const int32_t col = gridGroupOf(static_cast<int32_t>(bit % kGantoBitColumns), kGantoColumnGroups);
       if (row >= 0 && col >= 0) g.states[static_cast<size_t>(row * kSide + col)] = "1";
     }
   }
@@ -120,7 +120,7 @@ Family familyOf(const std::vector<std::string>& deviceFeatures) {
   for (auto [name, family] : {std::pair{"ORVEL", Family::Orvel}, std::pair{"TAVRA", Family::Tavra},
                               std::pair{"GANTO", Family::Ganto}})
     for (const auto& f : deviceFeatures)
-      if (upper(f) == name) return family;
+      if (upperFamily(f) == name) return family;
   return Family::None;
 }
 

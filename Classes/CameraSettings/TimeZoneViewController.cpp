@@ -20,12 +20,12 @@ using platform::Value;
 
 namespace {
 
-constexpr int64_t kTagDiscard = 2309;
-constexpr uint64_t kEvConfigTimeout = 0x50E;
-constexpr uint64_t kEvConfigError = 0x50F;
-constexpr uint64_t kEvConfigAnswer = 0x511;
+constexpr int64_t kTimeZoneTagDiscard = 2309;
+constexpr uint64_t kTimeZoneEvConfigTimeout = 0x50E;
+constexpr uint64_t kTimeZoneEvConfigError = 0x50F;
+constexpr uint64_t kTimeZoneEvConfigAnswer = 0x511;
 
-std::string upper(std::string s) {
+std::string upperReplyType(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
 }
@@ -37,7 +37,7 @@ bool holds(const Value& list, const std::string& text) {
   return false;
 }
 
-int64_t indexOf(const Value& entry) {
+int64_t zoneIndexOf(const Value& entry) {
   return platform::intValue(entry.is_object() ? entry.value("Index", Value()) : Value());
 }
 
@@ -93,7 +93,7 @@ std::optional<int64_t> TimeZoneViewController::phoneZoneIndex(const Value& group
   if (!groups.is_array() || groups.empty()) return std::nullopt;
   for (const auto& group : groups)
     for (const auto& entry : countries(group))
-      if (entry.is_object() && holds(entry.value("Zones", Value()), zoneId)) return indexOf(entry);
+      if (entry.is_object() && holds(entry.value("Zones", Value()), zoneId)) return zoneIndexOf(entry);
   const std::string label = myUtility::stringFormDateFormat("ZZZZ", now, zoneId).value_or("");
   for (const auto& group : groups) {
     if (platform::stringValue(group, "Timezone") != label) continue;
@@ -102,13 +102,13 @@ std::optional<int64_t> TimeZoneViewController::phoneZoneIndex(const Value& group
     for (const auto& entry : list) {
       const std::string name = platform::stringValue(entry, "Name");
       if (name.empty()) continue;
-      if (zoneId.find(name) != std::string::npos || name.find(zoneId) != std::string::npos) return indexOf(entry);
+      if (zoneId.find(name) != std::string::npos || name.find(zoneId) != std::string::npos) return zoneIndexOf(entry);
     }
-    return indexOf(list.front());
+    return zoneIndexOf(list.front());
   }
   // No group of the phone's offset: the family's first zone, a zone the camera surely takes.
   for (const auto& group : groups)
-    if (!countries(group).empty()) return indexOf(countries(group).front());
+    if (!countries(group).empty()) return zoneIndexOf(countries(group).front());
   return std::nullopt;
 }
 
@@ -153,7 +153,7 @@ Value TimeZoneViewController::findTimeZoneDictionarywithIndex(int64_t index, boo
   for (size_t s = 0; s < _arTimezone.size(); ++s) {
     const Value& list = countries(_arTimezone[s]);
     for (size_t r = 0; r < list.size(); ++r)
-      if (indexOf(list[r]) == index) {
+      if (zoneIndexOf(list[r]) == index) {
         found = {s, r};  // a later group replaces an earlier one
         break;
       }
@@ -161,7 +161,7 @@ Value TimeZoneViewController::findTimeZoneDictionarywithIndex(int64_t index, boo
   if (!found) return Value();
   const Value& group = _arTimezone[found->first];
   const Value& entry = countries(group)[found->second];
-  _modifiedData.timeZone_index = indexOf(entry);
+  _modifiedData.timeZone_index = zoneIndexOf(entry);
   if (scrollToRow && isViewLoaded())
     tableView()->scrollToRowAtIndexPath(
         IndexPath::forRow(static_cast<int64_t>(found->second), static_cast<int64_t>(found->first)),
@@ -264,8 +264,9 @@ std::shared_ptr<TableViewCell> TimeZoneViewController::cellForRowAtIndexPath(Tab
   cell->textLabel()->setNumberOfLines(0);
   cell->textLabel()->setLineBreakMode(LineBreakMode::WordWrap);
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-  cell->setAccessoryType(entry && indexOf(*entry) == _modifiedData.timeZone_index ? TableViewCellAccessory::Checkmark
-                                                                                  : TableViewCellAccessory::None);
+  cell->setAccessoryType(entry && zoneIndexOf(*entry) == _modifiedData.timeZone_index
+                             ? TableViewCellAccessory::Checkmark
+                             : TableViewCellAccessory::None);
   return cell;
 }
 
@@ -273,7 +274,7 @@ void TimeZoneViewController::didSelectRowAtIndexPath(TableView& tv, const IndexP
   tv.deselectRowAtIndexPath(ip, true);
   const Value* entry = entryAt(ip.section, ip.row);
   if (!entry) return;
-  _modifiedData.timeZone_index = indexOf(*entry);
+  _modifiedData.timeZone_index = zoneIndexOf(*entry);
   tv.reloadData();
   if (isUnchanged()) {
     _controlPanel->fadeOut();
@@ -301,7 +302,7 @@ void TimeZoneViewController::onControlPanelClick(const std::string& title) {
 void TimeZoneViewController::askDiscard() {
   myUIString::sharedInstance()->errorAlert("", platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY"),
                                            std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
-                                           kTagDiscard);
+                                           kTimeZoneTagDiscard);
 }
 
 void TimeZoneViewController::cancelAll() {
@@ -329,7 +330,7 @@ void TimeZoneViewController::onCameraDidReceiveData(const CameraResponseData& da
   auto keep = shared_from_this();
   const Value* d = std::any_cast<Value>(&data.data);
   const uint64_t event = d ? static_cast<uint64_t>(platform::intValue(d->value("TSI Event", Value()))) : data.event;
-  if (event == kEvConfigTimeout || event == kEvConfigError) {
+  if (event == kTimeZoneEvConfigTimeout || event == kTimeZoneEvConfigError) {
     // One alert per failure: a camera that stays silent outlasts the hub's display, whose time-out
     // has told the user already; the camera connection giving up on the same write says no more.
     const bool told = _applyTimeouts && hubProgressTimeoutCount() != *_applyTimeouts;
@@ -339,11 +340,11 @@ void TimeZoneViewController::onCameraDidReceiveData(const CameraResponseData& da
                                              platform::localizedString("apply_failed"), {}, 2305);
     return;
   }
-  if (event != kEvConfigAnswer || !d) return;
+  if (event != kTimeZoneEvConfigAnswer || !d) return;
   const Value reply = d->value("Others", Value::object());
   // Only this page's own group concerns it: another group's answer (a motion setting confirmed
   // while the page is up) must neither close the page nor interrupt a choice being made.
-  if (upper(platform::stringValue(reply, "TYPE")) != "DATETIME") return;
+  if (upperReplyType(platform::stringValue(reply, "TYPE")) != "DATETIME") return;
   _applyTimeouts.reset();
   _originData.setParameterwithType("DATETIME", reply);
   _modifiedData.setParameterwithType("DATETIME", reply);
@@ -358,7 +359,7 @@ void TimeZoneViewController::alertViewClickedButtonAtIndex(AlertView& alert, int
   auto hub = TessaraGlobalHandler::sharedInstance();
   auto nav = navigationController();
   switch (alert.tag()) {
-    case kTagDiscard:
+    case kTimeZoneTagDiscard:
       if (index != 1) return;
       applyCancelClick();
       if (m_clickBack && nav) nav->popViewControllerAnimated(true);

@@ -28,7 +28,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string upper(std::string s) {
+std::string upperMount(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -182,7 +182,7 @@ void IPCamLiveVC::buttonStatusUpdateByDataParam(const Value& data) {
       if (v.size() == 2) {
         enableButton(_ptzButtonViewMode, shouldFEEnable);
         const Value mount = v.value("FishEye_MountType", Value(""));
-        const std::string m = upper(mount.is_string() ? mount.get<std::string>() : std::string());
+        const std::string m = upperMount(mount.is_string() ? mount.get<std::string>() : std::string());
         if (m == "CEILING" || m == "DESKTOP") _mountType = 1;
         if (m == "WALL") _mountType = 2;
         if (_feModeView) _feModeView->updateLayout(btnCreater->getFEModeButtonArray(Value::array({mount})), full);

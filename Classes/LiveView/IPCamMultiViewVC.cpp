@@ -26,7 +26,7 @@ struct PagingAnswers : ScrollViewDelegate {
   }
 };
 
-std::shared_ptr<View> buildLayout(ViewController* owner) {
+std::shared_ptr<View> buildMultiViewLayout(ViewController* owner) {
   const Rect b = Application::shared().screenBounds();
   const double w = std::max(b.width(), b.height()), h = std::min(b.width(), b.height());
   auto v = std::make_shared<View>(Rect{0, 0, w, h});
@@ -54,7 +54,7 @@ std::shared_ptr<View> buildLayout(ViewController* owner) {
 
 void IPCamMultiViewVC::registerLayouts() {
   if (!Layouts::has("IPCamMultiViewVC_iPad"))
-    Layouts::registerLayout("IPCamMultiViewVC_iPad", [](ViewController* owner) { return buildLayout(owner); });
+    Layouts::registerLayout("IPCamMultiViewVC_iPad", [](ViewController* owner) { return buildMultiViewLayout(owner); });
 }
 
 Color IPCamMultiViewVC::focusedBorderColor() {

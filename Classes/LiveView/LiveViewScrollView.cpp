@@ -11,7 +11,7 @@ using platform::Value;
 namespace {
 
 // A list holds the feature when it is an array with that text; anything else holds nothing.
-bool listHas(const Value& list, const char* feature) {
+bool hasFeature(const Value& list, const char* feature) {
   if (!list.is_array()) return false;
   return std::any_of(list.begin(), list.end(), [&](const Value& v) { return v.is_string() && v == feature; });
 }
@@ -63,14 +63,14 @@ LiveViewScrollView::ButtonPtr LiveViewScrollView::createButtonwithNormalImg(cons
 
 void LiveViewScrollView::initialButtonwithFeature(const Value& feature, const Value& deviceFeature) {
   // Rule F: the model promises F, and a local camera's firmware reports it too.
-  auto rule = [&](const char* f) { return listHas(feature, f) && (!isLocalDevice || listHas(deviceFeature, f)); };
+  auto rule = [&](const char* f) { return hasFeature(feature, f) && (!isLocalDevice || hasFeature(deviceFeature, f)); };
   // Reported by the firmware: waits, disabled, for the camera's settings; promised only by the
   // model: warning-marked and enabled, so its tap can offer the upgrade.
   auto ruleState = [&](const ButtonPtr& b, bool inFirmware) {
     UIButton_TessaraFeatureButton::setStatus(*b, inFirmware ? 0 : 1);
     b->setEnabled(!inFirmware);
   };
-  auto ruleStateOf = [&](const ButtonPtr& b, const char* f) { ruleState(b, listHas(deviceFeature, f)); };
+  auto ruleStateOf = [&](const ButtonPtr& b, const char* f) { ruleState(b, hasFeature(deviceFeature, f)); };
 
   isDuveRur = rule("LULLABY");
   const bool baby = isDuveRur;
@@ -113,7 +113,7 @@ void LiveViewScrollView::initialButtonwithFeature(const Value& feature, const Va
     talkButton = createButtonwithNormalImg("liveview_control_2way_normal", "liveview_control_2way_focus",
                                            &LiveViewScrollView::_2way_clicked, "_2way_clicked");
     talkButton->setTag(0);
-    ruleState(talkButton, listHas(deviceFeature, "2WA") || listHas(deviceFeature, "2WF"));
+    ruleState(talkButton, hasFeature(deviceFeature, "2WA") || hasFeature(deviceFeature, "2WF"));
   }
   if (rule("IR")) {
     irButton =

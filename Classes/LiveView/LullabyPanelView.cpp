@@ -62,7 +62,7 @@ class LullabyContainer : public View {
   Style style_;
 };
 
-std::shared_ptr<View> buildLayout(LullabyContainer::Style style) {
+std::shared_ptr<View> buildLullabyLayout(LullabyContainer::Style style) {
   auto c = std::make_shared<LullabyContainer>(style);
   c->setBackgroundColor(Color::clear());
   auto label = make<Label>(Rect{});
@@ -100,11 +100,13 @@ std::shared_ptr<T> outlet(const View& root, const std::string& id) {
 void LullabyPanelView::registerLayouts() {
   using S = LullabyContainer::Style;
   if (!Layouts::has("LullabyPanelViewPortrait"))
-    Layouts::registerLayout("LullabyPanelViewPortrait", [](ViewController*) { return buildLayout(S::Portrait); });
+    Layouts::registerLayout("LullabyPanelViewPortrait",
+                            [](ViewController*) { return buildLullabyLayout(S::Portrait); });
   if (!Layouts::has("LullabyPanelViewLandscape"))
-    Layouts::registerLayout("LullabyPanelViewLandscape", [](ViewController*) { return buildLayout(S::Landscape); });
+    Layouts::registerLayout("LullabyPanelViewLandscape",
+                            [](ViewController*) { return buildLullabyLayout(S::Landscape); });
   if (!Layouts::has("LullabyPanelView_iPad"))
-    Layouts::registerLayout("LullabyPanelView_iPad", [](ViewController*) { return buildLayout(S::Pad); });
+    Layouts::registerLayout("LullabyPanelView_iPad", [](ViewController*) { return buildLullabyLayout(S::Pad); });
 }
 
 std::shared_ptr<LullabyPanelView> LullabyPanelView::initWithFrame(Rect frame, bool portrait,

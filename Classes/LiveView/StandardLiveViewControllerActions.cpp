@@ -19,7 +19,7 @@ using platform::localizedString;
 using platform::ui::Button;
 
 namespace {
-std::optional<uint64_t> gFreeSpaceForTesting;
+std::optional<uint64_t> gStandardLiveFreeSpaceForTesting;
 
 bool contains(const std::vector<std::string>& list, const std::string& f) {
   return std::find(list.begin(), list.end(), f) != list.end();
@@ -32,7 +32,7 @@ bool portraitStatusBar() {
 }  // namespace
 
 void StandardLiveViewController::setFreeSpaceForTesting(std::optional<uint64_t> bytes) {
-  gFreeSpaceForTesting = bytes;
+  gStandardLiveFreeSpaceForTesting = bytes;
 }
 
 bool StandardLiveViewController::inDeviceFeatures(const std::string& f) const {
@@ -271,8 +271,9 @@ void StandardLiveViewController::doStartStopLiveViewRecording(const ButtonPtr& b
   }
   if (!b) return;
   // The exact count: a float rounds a few bytes under the limit up to it.
-  const std::optional<uint64_t> free =
-      gFreeSpaceForTesting ? gFreeSpaceForTesting : myUtility::availableDiskSpaceBytes(platform::paths::documentsDirectory());
+  const std::optional<uint64_t> free = gStandardLiveFreeSpaceForTesting
+                                           ? gStandardLiveFreeSpaceForTesting
+                                           : myUtility::availableDiskSpaceBytes(platform::paths::documentsDirectory());
   if (free.value_or(0) >= kRecordingMinFreeBytes)
     checkAlbumAuthentication(b, kAlbumRecording);
   else

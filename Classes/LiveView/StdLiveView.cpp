@@ -23,7 +23,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::vector<std::string> stringList(const Value& v) {
+std::vector<std::string> featureList(const Value& v) {
   std::vector<std::string> out;
   if (!v.is_array()) return out;
   for (const auto& e : v)
@@ -106,8 +106,8 @@ void StdLiveView::build(const Value& device, bool isLocalDevice) {
   tempdevdic = device.is_object() ? device : Value::object();
   if (!isLocalDevice) _korvono = platform::stringValue(tempdevdic, "korvono");
   _mac = platform::stringValue(tempdevdic, "mac");
-  _featureArray = stringList(tempdevdic.value("feature", Value()));
-  _deviceFeatureArray = stringList(tempdevdic.value("device_feature", Value()));
+  _featureArray = featureList(tempdevdic.value("feature", Value()));
+  _deviceFeatureArray = featureList(tempdevdic.value("device_feature", Value()));
   _deviceGroupType = platform::stringValue(tempdevdic, "group");
 
   soundID = platform::media::createSystemSound("camera", "wav");

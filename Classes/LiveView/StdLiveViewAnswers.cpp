@@ -28,7 +28,7 @@ Value entry(const Value& dict, const char* key) {
   return dict.is_object() && dict.contains(key) ? dict.at(key) : Value();
 }
 
-std::vector<std::string> stringList(const Value& v) {
+std::vector<std::string> stringsOf(const Value& v) {
   std::vector<std::string> out;
   if (!v.is_array()) return out;
   for (const auto& e : v)
@@ -259,15 +259,15 @@ void StdLiveView::configurationAnswer(const Value& others) {
       defaults.synchronize();
       bHDenable = true;
       resetPTZWait();
-      hdButtonArray = stringList(entry(group, "ALL_RESOLUTION"));
+      hdButtonArray = stringsOf(entry(group, "ALL_RESOLUTION"));
     }
     if (key == "DefaultSystemMusicList") {
       enableToolBarLullaby(true);
-      _arLullabyList = stringList(entry(group, "list"));
+      _arLullabyList = stringsOf(entry(group, "list"));
       if (_lullabyPanelView) _lullabyPanelView->setLullabyConfig(_lullabyConfig, _arLullabyList);
     }
     if (key == "SDCardMusicList") {
-      _arLullabySDCardList = stringList(entry(group, "list"));
+      _arLullabySDCardList = stringsOf(entry(group, "list"));
       if (_lullabyPanelView) _lullabyPanelView->setSDCardPlayList(_arLullabySDCardList);
     }
     if (key == "PlaySystemMusic") {

@@ -22,7 +22,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerSetting(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -79,7 +79,7 @@ void StdLiveView::pictureCommand() {
 }
 
 void StdLiveView::updateHDButton(const std::string& resolution, bool setConfig) {
-  const std::string r = lower(resolution);
+  const std::string r = lowerSetting(resolution);
   for (auto& bar : {stdscrollView, fullscrollView})
     setImages(bar->hdButton, "liveview_control_" + r + "_normal", "liveview_control_" + r + "_focus");
   if (!setConfig) return;
@@ -93,7 +93,7 @@ void StdLiveView::updateHDButton(const std::string& resolution, bool setConfig) 
 }
 
 void StdLiveView::updateFishEyeButton(const std::string& mode, bool setConfig) {
-  const std::string m = lower(mode);
+  const std::string m = lowerSetting(mode);
   for (auto& bar : {stdscrollView, fullscrollView})
     setImages(bar->feButton, "main_viewmode_" + m + "_normal", "main_viewmode_" + m + "_focus");
   if (!setConfig) return;

@@ -53,12 +53,12 @@ constexpr Choice kWLED[] = {
     {"liveview_sub_whitelight_auto", 3, "wled_auto_clicked:", kHandleWLEDClickNotification, "auto"},
 };
 
-std::string upper(std::string s) {
+std::string upperCased(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
-std::string lower(std::string s) {
+std::string lowerCased(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -90,9 +90,9 @@ SubMenuButtonCreater::Buttons makeAll(const void* creator, const Choice (&choice
 // The tag of the choice whose object matches the value in any case; kNoChoice when none does.
 template <size_t N>
 int64_t tagOf(const Choice (&choices)[N], const std::string& value) {
-  const std::string v = lower(value);
+  const std::string v = lowerCased(value);
   for (const auto& c : choices)
-    if (lower(c.object) == v) return c.tag;
+    if (lowerCased(c.object) == v) return c.tag;
   return SubMenuButtonCreater::kNoChoice;
 }
 
@@ -106,7 +106,8 @@ SubMenuButtonCreater::Buttons SubMenuButtonCreater::getHDModeButtonArray(const p
   for (const auto& entry : resolutions) {
     std::string name;
     if (entry.is_object())
-      if (auto r = entry.find("RESOLUTION"); r != entry.end() && r->is_string()) name = upper(r->get<std::string>());
+      if (auto r = entry.find("RESOLUTION"); r != entry.end() && r->is_string())
+        name = upperCased(r->get<std::string>());
     const auto known = std::find_if(std::begin(kHD), std::end(kHD), [&](const Choice& c) { return name == c.object; });
     if (known == std::end(kHD)) {
       // A camera that offers a resolution we have no button for is not shown a choice it never had.
@@ -132,7 +133,7 @@ SubMenuButtonCreater::Buttons SubMenuButtonCreater::getFEModeButtonArray(const p
   };
   if (mountTypes.is_null()) return pick({k1o, k1r, k1p2r, k1o3r, k4r});
   if (!mountTypes.is_array() || mountTypes.size() != 1 || !mountTypes[0].is_string()) return {};
-  const std::string mount = upper(mountTypes[0].get<std::string>());
+  const std::string mount = upperCased(mountTypes[0].get<std::string>());
   if (mount == "CEILING" || mount == "DESKTOP") return pick({k1o, k1r, k2p, k1o3r, k4r});
   if (mount == "WALL") return pick({k1o, k1r, k1p2r, k1o3r, k4r});
   return {};

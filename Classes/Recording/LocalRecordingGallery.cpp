@@ -134,7 +134,7 @@ std::shared_ptr<ViewController> makePage(const std::string& screen) {
 }
 
 // What the page shows once its answers are in.
-void fill(const std::string& screen, ViewController& page) {
+void fillGalleryPage(const std::string& screen, ViewController& page) {
   if (auto* picker = dynamic_cast<LocalRecordingSelectDevice*>(&page)) {
     if (screen == "lr-picker-pair")
       picker->showDevices({camera("Front door", "TC000001", 1, false), camera("Garden", "TC000003", 1, true),
@@ -183,7 +183,7 @@ std::shared_ptr<Window> LocalRecordingGallery::build(const std::string& screen, 
   auto page = makePage(screen);
   nav->pushViewController(page, false);
   settle();
-  fill(screen, *page);
+  fillGalleryPage(screen, *page);
   settle();
   window->layoutIfNeeded();
   return window;

@@ -29,9 +29,9 @@ using platform::Value;
 
 namespace {
 
-constexpr int64_t kTagNotice = 2305, kTagUpgrade = 2311, kTagUnpair = 2375, kTagUpgrading = 2377;
+constexpr int64_t kTagFailureNotice = 2305, kTagUpgrade = 2311, kTagUnpair = 2375, kTagUpgrading = 2377;
 
-std::string fill(std::string pattern, const std::string& text) {
+std::string fillPlaceholder(std::string pattern, const std::string& text) {
   if (auto at = pattern.find("%@"); at != std::string::npos) pattern.replace(at, 2, text);
   return pattern;
 }
@@ -156,7 +156,7 @@ void LocalRecordingSelectDevice::buildHeaderAndFooter() {
   tap->setCancelsTouchesInView(false);
   tap->addTarget(this, [](GestureRecognizer&) {
     myUIString::sharedInstance()->errorAlert(localizedString("cant_find_camera"),
-                                             localizedString("cant_find_camera_content"), {}, kTagNotice);
+                                             localizedString("cant_find_camera_content"), {}, kTagFailureNotice);
   });
   strip->addGestureRecognizer(tap);
   // The strip's inset lies inside a view as wide as the table.
@@ -240,13 +240,13 @@ void LocalRecordingSelectDevice::didSelectRowAtIndexPath(TableView& tv, const In
   auto me = std::weak_ptr<AlertViewDelegate>(std::static_pointer_cast<LocalRecordingSelectDevice>(shared_from_this()));
   // An upgrade under way answers first, even when the camera also still needs one.
   if (hub && hub->isDeviceProgressingWithMac(0, cam.mac)) {
-    presenter->errorAlert("", fill("\n\n%@\n\n", localizedString("INDICATOR_UPGRADING")), {}, kTagUpgrading);
+    presenter->errorAlert("", fillPlaceholder("\n\n%@\n\n", localizedString("INDICATOR_UPGRADING")), {}, kTagUpgrading);
     return;
   }
   if (cam.fwNeedUpgrade) {
     std::string message = localizedString("neutral_fw_upgrade_content");
     if (has("SDCARD") && has("LR") && !has("LR-S"))
-      message += fill("\n%@", localizedString("local_recording_upgrade_content"));
+      message += fillPlaceholder("\n%@", localizedString("local_recording_upgrade_content"));
     presenter->errorAlert(localizedString("neutral_fw_upgrade_title"), message, me, kTagUpgrade);
     return;
   }
@@ -305,7 +305,7 @@ void LocalRecordingSelectDevice::onRecordingDidReceiveData(const RecordingRespon
     reloadDevices();
   } else if (data.event == 257) {
     myUIString::sharedInstance()->errorAlert(localizedString("failed_title"), localizedString("unpair_fail_content"),
-                                             {}, kTagNotice);
+                                             {}, kTagFailureNotice);
   }
 }
 
@@ -334,7 +334,7 @@ void pushRecoverTabBar(ViewController& from, const RecordingResponseData& data) 
   const auto* list = std::any_cast<std::vector<std::shared_ptr<LocalRecordingDevObject>>>(&data.data);
   if (!list || list->empty()) {
     myUIString::sharedInstance()->errorAlert(localizedString("failed_title"), localizedString("no_retrieve_videos"), {},
-                                             kTagNotice);
+                                             kTagFailureNotice);
     return;
   }
   auto tabs = makeLocalRecordingTabBar(true);

@@ -10,7 +10,7 @@ using platform::Value;
 
 namespace {
 
-double number(const Value& dict, const char* key) {
+double timelineNumber(const Value& dict, const char* key) {
   if (!dict.is_object()) return 0;
   auto it = dict.find(key);
   if (it == dict.end()) return 0;
@@ -50,12 +50,12 @@ void TimelineTableView::didMoveToSuperview() {
 
 double TimelineTableView::span() const {
   if (!rows_.is_array() || rows_.empty()) return 0;
-  return std::fabs(number(rows_[0], "TimeLineEndTime") - number(rows_[0], "TimeLineStartTime"));
+  return std::fabs(timelineNumber(rows_[0], "TimeLineEndTime") - timelineNumber(rows_[0], "TimeLineStartTime"));
 }
 
 double TimelineTableView::rowValue(size_t row, const char* key) const {
   if (!rows_.is_array() || row >= rows_.size()) return 0;
-  return number(rows_[row], key);
+  return timelineNumber(rows_[row], key);
 }
 
 std::shared_ptr<TimelineTableViewCell> TimelineTableView::timelineCell(size_t row) const {
@@ -105,7 +105,7 @@ void TimelineTableView::setCellHeight(double h) {
 double TimelineTableView::headerHeight() const {
   const double d = span();
   if (!rows_.is_array() || rows_.empty() || d <= 0) return snappingPointOffset_;
-  const double firstEnd = number(rows_[0], "TimeLineEndTime");
+  const double firstEnd = timelineNumber(rows_[0], "TimeLineEndTime");
   double o = 0;
   // Without an initial time yet there is nothing to line up with.
   if (duduvEDIEndTime_ > 0 && firstEnd > duduvEDIEndTime_ && intervalType_ != 3)
@@ -169,15 +169,15 @@ void TimelineTableView::computePointedTime() {
     const Value events =
         entry.contains("TimeLineEvent") && entry["TimeLineEvent"].is_array() ? entry["TimeLineEvent"] : Value::array();
     if (m < G && cell && cell->hasEvent1() && !events.empty()) {
-      timeLineEventTime_ = number(events.front(), "TimeLineEventTime");
+      timeLineEventTime_ = timelineNumber(events.front(), "TimeLineEventTime");
       pointedTimeInterval_ = timeLineEventTime_;
     } else if (m > G && cell && cell->hasEvent2() && !events.empty()) {
-      timeLineEventTime_ = number(events.back(), "TimeLineEventTime");
+      timeLineEventTime_ = timelineNumber(events.back(), "TimeLineEventTime");
       pointedTimeInterval_ = timeLineEventTime_;
     } else if (isClipPlayable_ && entry.contains("TimeLineRecording") && entry["TimeLineRecording"].is_array()) {
       for (const Value& bar : entry["TimeLineRecording"]) {
-        const double e = number(bar, "TimeLineRecordingEndTime");
-        const double l = number(bar, "TimeLineRecordingLength");
+        const double e = timelineNumber(bar, "TimeLineRecordingEndTime");
+        const double l = timelineNumber(bar, "TimeLineRecordingLength");
         if (e - l < pointedTimeInterval_ && pointedTimeInterval_ < e) timeLineEventTime_ = pointedTimeInterval_;
       }
     }
@@ -229,7 +229,7 @@ void TimelineTableView::scrollToDate(std::optional<double> date, bool animated) 
   const double t =
       date ? *date : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const double H = cellHeight_, S = snappingPointOffset_;
-  const double delta = std::fabs(number(rows_[0], "TimeLineEndTime") - t);
+  const double delta = std::fabs(timelineNumber(rows_[0], "TimeLineEndTime") - t);
   const double w = intervalType_ == 3 && animated ? 0.75 * H : H * std::fmod(delta, D) / D;
   const double y = w + std::floor(delta / D) * H - (S - headerHeight());
   if (animated) {

@@ -15,7 +15,7 @@ using platform::Value;
 
 namespace {
 
-double number(const Value& dict, const char* key) {
+double cellNumber(const Value& dict, const char* key) {
   if (!dict.is_object()) return 0;
   auto it = dict.find(key);
   if (it == dict.end()) return 0;
@@ -29,8 +29,6 @@ double number(const Value& dict, const char* key) {
   }
   return 0;
 }
-
-std::string formatted(const char* format, double seconds) { return recordingDateText(format, seconds); }
 
 int dayOf(double seconds) {
   const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
@@ -57,8 +55,8 @@ std::vector<Rect> RecordingClipView::barRects(const Rect& rect) const {
   if (span <= 0) return out;
   const double h = rect.height();
   for (const Value& bar : _arRecordingData) {
-    const double end = number(bar, "TimeLineRecordingEndTime");
-    const double length = number(bar, "TimeLineRecordingLength");
+    const double end = cellNumber(bar, "TimeLineRecordingEndTime");
+    const double length = cellNumber(bar, "TimeLineRecordingLength");
     const double top = rect.y() + h * std::fabs(end - _endTime) / span;
     out.push_back({rect.x(), top, rect.width(), std::ceil(h * length / span)});
   }
@@ -160,8 +158,8 @@ void TimelineTableViewCell::setParam(const Value& row, const std::string& /*date
     event0_touch->removeGestureRecognizer(g);
   for (const auto& g : std::vector<std::shared_ptr<GestureRecognizer>>(event1_touch->gestureRecognizers()))
     event1_touch->removeGestureRecognizer(g);
-  const double start = number(row, "TimeLineStartTime");
-  const double end = number(row, "TimeLineEndTime");
+  const double start = cellNumber(row, "TimeLineStartTime");
+  const double end = cellNumber(row, "TimeLineEndTime");
   const double span = end - start;
   const bool pad = isPad();
 
@@ -179,12 +177,12 @@ void TimelineTableViewCell::setParam(const Value& row, const std::string& /*date
                            ? row["TimeLineEvent"]
                            : Value::array();
   for (const Value& e : events) {
-    const double typeNumber = number(e, "TimeLineEventType");
+    const double typeNumber = cellNumber(e, "TimeLineEventType");
     // A type outside the known four still gets its place, with an empty icon.
     const int64_t type = typeNumber >= 0 && typeNumber <= 3 && typeNumber == std::floor(typeNumber)
                              ? static_cast<int64_t>(typeNumber)
                              : -1;
-    const double time = number(e, "TimeLineEventTime");
+    const double time = cellNumber(e, "TimeLineEventTime");
     auto icon = std::make_shared<ImageView>();
     if (type == kMotion)
       icon->setImage(Image::named("timeline_motion"));
@@ -213,14 +211,14 @@ void TimelineTableViewCell::setParam(const Value& row, const std::string& /*date
   const Font font = Font::systemFont(pad ? 14 : 10);
   std::vector<TextRun> runs;
   if (intervalType == 0) {
-    runs.push_back({formatted("MMM d", end), font, accentColor()});
+    runs.push_back({recordingDateText("MMM d", end), font, accentColor()});
   } else {
     const double t = start + span / 4;
     if (acrossDay(row)) {
-      runs.push_back({formatted("MMM d", start), font, accentColor()});
-      runs.push_back({"\n" + formatted("HH:mm:ss", t), font, Color::white()});
+      runs.push_back({recordingDateText("MMM d", start), font, accentColor()});
+      runs.push_back({"\n" + recordingDateText("HH:mm:ss", t), font, Color::white()});
     } else {
-      runs.push_back({formatted("HH:mm:ss", t), font, Color::white()});
+      runs.push_back({recordingDateText("HH:mm:ss", t), font, Color::white()});
     }
   }
   timeLabel->setFont(font);
@@ -241,7 +239,7 @@ bool TimelineTableViewCell::hasEvent2() const {
 }
 
 bool TimelineTableViewCell::acrossDay(const Value& row) {
-  return dayOf(number(row, "TimeLineStartTime")) != dayOf(number(row, "TimeLineEndTime"));
+  return dayOf(cellNumber(row, "TimeLineStartTime")) != dayOf(cellNumber(row, "TimeLineEndTime"));
 }
 
 void TimelineTableViewCell::actionHandleTapOnEvent0() {

@@ -15,7 +15,7 @@ namespace {
 
 using platform::L;
 
-const Color kSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
+const Color kInternetSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
 
 }  // namespace
 
@@ -66,7 +66,7 @@ void InternetView::viewDidLoad() {
   useStyledBack();
   std::weak_ptr<InternetView> weak = std::static_pointer_cast<InternetView>(shared_from_this());
   switch_ = std::make_shared<Switch>();
-  switch_->setOnTintColor(kSwitchTint);
+  switch_->setOnTintColor(kInternetSwitchTint);
   switch_->setTag(0);
   switch_->setTestId("remote-access-switch");
   switch_->addTarget(this, [weak](Control&) {

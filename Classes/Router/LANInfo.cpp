@@ -14,7 +14,7 @@ namespace {
 
 constexpr size_t kMaxSSID = 32;
 const Color kSSIDColor = Color::rgba(56 / 255.0, 84 / 255.0, 135 / 255.0, 1);
-const Color kSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
+const Color kLanSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
 
 std::string bandHeader(bool fiveGHz) {
   return std::string(fiveGHz ? "5GHz " : "2.4GHz ") + platform::localizedString("ROUTERNEWSETTINGVC_CELL_WIFI_SETTING");
@@ -58,7 +58,7 @@ void LANInfo::capture(bool fiveGHz) {
 void LANInfo::makeControls(bool fiveGHz) {
   std::weak_ptr<LANInfo> weak = std::static_pointer_cast<LANInfo>(shared_from_this());
   auto sw = std::make_shared<Switch>();
-  sw->setOnTintColor(kSwitchTint);
+  sw->setOnTintColor(kLanSwitchTint);
   sw->setTestId(fiveGHz ? "wifi-5g-switch" : "wifi-2g-switch");
   sw->addTarget(this, [weak, fiveGHz](Control&) {
     if (auto s = weak.lock()) s->onSwitch(fiveGHz);

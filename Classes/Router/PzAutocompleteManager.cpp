@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerCased(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
@@ -17,7 +17,7 @@ std::string lower(std::string s) {
 bool restAfter(const std::string& candidate, const std::string& prefix, bool ignoreCase, std::string& rest) {
   if (prefix.size() > candidate.size()) return false;
   std::string head = candidate.substr(0, prefix.size());
-  if (ignoreCase ? lower(head) != lower(prefix) : head != prefix) return false;
+  if (ignoreCase ? lowerCased(head) != lowerCased(prefix) : head != prefix) return false;
   rest = candidate.substr(prefix.size());
   return true;
 }

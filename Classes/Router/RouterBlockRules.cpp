@@ -66,7 +66,7 @@ namespace {
 bool hasGroup(const Value& client, const char* key) {
   return client.is_object() && client.contains(key) && !client.at(key).is_null();
 }
-int64_t groupOf(const Value& client, const char* key) {
+int64_t groupField(const Value& client, const char* key) {
   return hasGroup(client, key) ? platform::intValue(client.at(key)) : 0;
 }
 }  // namespace
@@ -82,13 +82,13 @@ int64_t tabletToggledGroup(const Value& newGroup) {
 }
 
 bool isTabletBlocked(const Value& client) {
-  const int64_t g = groupOf(client, "new_group");
+  const int64_t g = groupField(client, "new_group");
   return g == 2 || g == 3;
 }
 
 bool tabletChoicePending(const Value& client) {
   return hasGroup(client, "new_group") && hasGroup(client, "origin_group") &&
-         groupOf(client, "new_group") != groupOf(client, "origin_group");
+         groupField(client, "new_group") != groupField(client, "origin_group");
 }
 
 Forms buildTabletForms(const std::vector<const Value*>& lists) {

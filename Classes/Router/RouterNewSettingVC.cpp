@@ -45,7 +45,7 @@ const std::vector<const char*>& keysOf(int group) {
 
 constexpr const char* kPostKeys[] = {"wireless", "wireless_5g", "net", "logopt", "email"};
 
-const Color kSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
+const Color kSettingSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
 
 }  // namespace
 
@@ -104,7 +104,7 @@ void RouterNewSettingVC::viewDidLoad() {
   std::weak_ptr<RouterNewSettingVC> weak = me;
   for (bool five : {false, true}) {
     auto sw = std::make_shared<Switch>();
-    sw->setOnTintColor(kSwitchTint);
+    sw->setOnTintColor(kSettingSwitchTint);
     sw->setTestId(five ? "settings-5g-switch" : "settings-2g-switch");
     sw->addTarget(this, [weak, five](Control&) {
       if (auto s = weak.lock()) s->onSwitch(five);

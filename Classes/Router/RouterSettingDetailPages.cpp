@@ -17,7 +17,7 @@ namespace {
 
 using platform::L;
 
-std::string text(const RouterGroup& group, const char* key) {
+std::string groupText(const RouterGroup& group, const char* key) {
   return group ? platform::stringValue(*group, key) : std::string();
 }
 
@@ -80,7 +80,7 @@ RouterSettingSecurityVC::RouterSettingSecurityVC(RouterGroup band)
 }
 
 int64_t RouterSettingSecurityVC::type() const {
-  return platform::intValueOf(text(band_, "f_authentication"));
+  return platform::intValueOf(groupText(band_, "f_authentication"));
 }
 
 void RouterSettingSecurityVC::viewDidLoad() {
@@ -103,7 +103,7 @@ std::shared_ptr<TableViewCell> RouterSettingSecurityVC::cellForRowAtIndexPath(Ta
   }
   auto cell = paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
   cell->textLabel()->setText("Network Key");
-  cell->detailTextLabel()->setText(text(band_, type() == 1 ? "f_wep" : "f_wpa_psk"));
+  cell->detailTextLabel()->setText(groupText(band_, type() == 1 ? "f_wep" : "f_wpa_psk"));
   cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
   return cell;
 }
@@ -123,7 +123,7 @@ void RouterSettingSecurityVC::selectSecurityRow(int64_t row) {
   Value& b = *band_;
   if (row == 1) b["f_wep_auth_type"] = "1";
   b["f_authentication"] = row == 0 ? "0" : row == 1 ? "1" : "6";
-  const std::string key = text(band_, row == 1 ? "f_wep" : "f_wpa_psk");
+  const std::string key = groupText(band_, row == 1 ? "f_wep" : "f_wpa_psk");
   if (row != 0 && key.empty()) {
     pushToSetNetworkKey();
     return;
@@ -133,7 +133,7 @@ void RouterSettingSecurityVC::selectSecurityRow(int64_t row) {
 
 void RouterSettingSecurityVC::pushToSetNetworkKey() {
   const int64_t t = type();
-  *newKey_ = t == 0 ? std::string() : text(band_, t == 1 ? "f_wep" : "f_wpa_psk");
+  *newKey_ = t == 0 ? std::string() : groupText(band_, t == 1 ? "f_wep" : "f_wpa_psk");
   std::optional<std::string> description;
   if (t == 1) description = L("ROUTERSETTINGSECURITYVC_DISCRIPTION_WEP");
   else if (t == 2 || t == 4 || t == 6) description = L("ROUTERSETTINGSECURITYVC_DISCRIPTION_WPA");
@@ -253,8 +253,8 @@ void RouterMustFieldVC::doneButtonClick() {
 
 RouterSettingWirelessVC::RouterSettingWirelessVC(RouterGroup band, bool fiveGHz)
     : RouterTablePage("RouterSettingWirelessVC_iPad"), band_(band ? std::move(band) : std::make_shared<Value>()) {
-  found_ = text(band_, "f_channel");
-  choice_ = platform::intValueOf(text(band_, "f_auto_channel")) != 0 ? "Auto" : found_;
+  found_ = groupText(band_, "f_channel");
+  choice_ = platform::intValueOf(groupText(band_, "f_auto_channel")) != 0 ? "Auto" : found_;
   rows_ = routersettings::channelRows(fiveGHz, found_);
   setTitle(L("ROUTERNEWSETTINGVC_CELL_WIRELESS_CHANNEL"));
 }
@@ -306,16 +306,16 @@ RouterSettingRemoteVC::RouterSettingRemoteVC(std::string wanAddress, RouterGroup
     : RouterTablePage("RouterSettingRemoteVC_iPad"),
       address_(std::move(wanAddress)),
       remote_(remote ? std::move(remote) : std::make_shared<Value>()) {
-  foundPort_ = text(remote_, "server_wan_port_http");
+  foundPort_ = groupText(remote_, "server_wan_port_http");
   setTitle(L("ROUTERNEWSETTINGVC_CELL_REMOTE_WEB_ACCESS"));
 }
 
 bool RouterSettingRemoteVC::isOn() const {
-  return text(remote_, "server_allow_wan_http") == "true";
+  return groupText(remote_, "server_allow_wan_http") == "true";
 }
 
 std::string RouterSettingRemoteVC::addressText() const {
-  return "http://" + address_ + ":" + text(remote_, "server_wan_port_http");
+  return "http://" + address_ + ":" + groupText(remote_, "server_wan_port_http");
 }
 
 int64_t RouterSettingRemoteVC::numberOfSectionsInTableView(TableView&) {
@@ -337,14 +337,14 @@ std::shared_ptr<TableViewCell> RouterSettingRemoteVC::cellForRowAtIndexPath(Tabl
     return cell;
   }
   if (ip.section == 1) {
-    if (text(remote_, "server_wan_port_http").empty()) {
+    if (groupText(remote_, "server_wan_port_http").empty()) {
       // Access on without a port: the switch's rule gives it the default port.
       (*remote_)["server_allow_wan_http"] = "false";
       rwaSwitchClick();
     }
     auto cell = paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
     cell->textLabel()->setText(L("ROUTERSETTINGREMOTEVC_CELL_PORT"));
-    cell->detailTextLabel()->setText(text(remote_, "server_wan_port_http"));
+    cell->detailTextLabel()->setText(groupText(remote_, "server_wan_port_http"));
     cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
     return cell;
   }
@@ -367,7 +367,7 @@ void RouterSettingRemoteVC::rwaSwitchClick() {
     r["server_wan_port_http"] = foundPort_;
   } else {
     r["server_allow_wan_http"] = "true";
-    if (text(remote_, "server_wan_port_http").empty()) r["server_wan_port_http"] = "80";
+    if (groupText(remote_, "server_wan_port_http").empty()) r["server_wan_port_http"] = "80";
   }
   if (table_) {
     std::weak_ptr<TableView> weak = table_;
@@ -392,7 +392,7 @@ const std::vector<std::string>& RouterSettingRemotePortVC::ports() {
 
 RouterSettingRemotePortVC::RouterSettingRemotePortVC(RouterGroup remote)
     : RouterTablePage("RouterSettingRemotePortVC_iPad"), remote_(remote ? std::move(remote) : std::make_shared<Value>()) {
-  const int64_t port = platform::intValueOf(text(remote_, "server_wan_port_http"));
+  const int64_t port = platform::intValueOf(groupText(remote_, "server_wan_port_http"));
   for (size_t i = 0; i < ports().size() && marked_ < 0; ++i)
     if (platform::intValueOf(ports()[i]) == port) marked_ = static_cast<int64_t>(i);
   setTitle(L("ROUTERSETTINGREMOTEVC_CELL_PORT"));

@@ -31,11 +31,11 @@ std::string& internetSlot() {
   return slot;
 }
 
-constexpr const char* kHints[] = {"ROUTERSTATUSVC_MSG_HINT_NO_DEVICE_IN_CONNECTION_LIST",
-                                  "ROUTERSTATUSVC_MSG_HINT_NO_DEVICE_IN_SUSPECT_LIST",
-                                  "ROUTERSTATUSVC_MSG_HINT_NO_DEVICE_IN_BLOCKED_LIST"};
+constexpr const char* kEmptyListHints[] = {"ROUTERSTATUSVC_MSG_HINT_NO_DEVICE_IN_CONNECTION_LIST",
+                                           "ROUTERSTATUSVC_MSG_HINT_NO_DEVICE_IN_SUSPECT_LIST",
+                                           "ROUTERSTATUSVC_MSG_HINT_NO_DEVICE_IN_BLOCKED_LIST"};
 
-int64_t groupOf(const Value& c, const char* key) {
+int64_t clientGroup(const Value& c, const char* key) {
   return c.is_object() && c.contains(key) ? platform::intValue(c.at(key)) : 0;
 }
 
@@ -377,7 +377,7 @@ void RouterStatusVC::buildLists(const Value& clients) {
     return out;
   };
   for (const auto& c : clients) {
-    if (groupOf(c, "group") != 1 || !c.contains("mac")) continue;
+    if (clientGroup(c, "group") != 1 || !c.contains("mac")) continue;
     Value e = common(c);
     e["ip_address"] = platform::stringValue(c, "ip_address");
     e["mac"] = c.at("mac");
@@ -387,7 +387,7 @@ void RouterStatusVC::buildLists(const Value& clients) {
     lists_[0].push_back(e);
   }
   for (const auto& c : clients) {
-    if (groupOf(c, "group") != 4 || !c.contains("mac")) continue;
+    if (clientGroup(c, "group") != 4 || !c.contains("mac")) continue;
     if (listHasMac(lists_[1], platform::stringValue(c, "mac"))) continue;
     Value e = common(c);
     e["ip_address"] = platform::stringValue(c, "ip_address");
@@ -398,7 +398,7 @@ void RouterStatusVC::buildLists(const Value& clients) {
     lists_[1].push_back(e);
   }
   for (const auto& c : clients) {
-    const int64_t g = groupOf(c, "group");
+    const int64_t g = clientGroup(c, "group");
     if ((g != 2 && g != 3) || !c.contains("mac")) continue;
     if (listHasMac(lists_[0], platform::stringValue(c, "mac"))) continue;
     Value e = common(c);
@@ -415,7 +415,7 @@ void RouterStatusVC::buildLists(const Value& clients) {
 bool RouterStatusVC::checkModifyAllSetting() const {
   for (const auto& l : lists_)
     for (const auto& c : l)
-      if (groupOf(c, "new_group") != groupOf(c, "origin_group")) return true;
+      if (clientGroup(c, "new_group") != clientGroup(c, "origin_group")) return true;
   return false;
 }
 
@@ -428,7 +428,7 @@ Value RouterStatusVC::findDeviceShouldBeWanACL() const {
 }
 
 std::string RouterStatusVC::iconName(const Value& client, int64_t section) {
-  const int64_t g = groupOf(client, "new_group");
+  const int64_t g = clientGroup(client, "new_group");
   if (section == 2) return g == 2 || g == 3 ? "routermenu_connection_blocked" : "routermenu_connection_online";
   switch (g) {
     case 1:
@@ -476,7 +476,7 @@ std::shared_ptr<TableViewCell> RouterStatusVC::cellForRowAtIndexPath(TableView&,
   const Value& list = lists_[static_cast<size_t>(ip.section - 1)];
   if (list.empty()) {
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    cell->textLabel()->setText(L(kHints[ip.section - 1]));
+    cell->textLabel()->setText(L(kEmptyListHints[ip.section - 1]));
     cell->textLabel()->setTextColor(Color::darkGray());
     cell->detailTextLabel()->setText("");
     return cell;

@@ -24,11 +24,7 @@ namespace {
 constexpr int64_t kStatePoweredOn = 5;
 const char* const kCellId = "bleDevice";
 
-std::shared_ptr<TessaraGlobalHandler> hub() {
-  return TessaraGlobalHandler::sharedInstance();
-}
-
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> pinCodePageView() {
   const Rect b = Application::shared().screenBounds();
   const bool pad = isPad();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
@@ -80,7 +76,7 @@ std::shared_ptr<BLEDevicePinCodeViewController> BLEDevicePinCodeViewController::
 
 void BLEDevicePinCodeViewController::registerLayouts() {
   for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
+    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pinCodePageView(); });
 }
 
 std::shared_ptr<BLEDevicePinCodeViewController> BLEDevicePinCodeViewController::self() {
@@ -89,7 +85,7 @@ std::shared_ptr<BLEDevicePinCodeViewController> BLEDevicePinCodeViewController::
 
 void BLEDevicePinCodeViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = pinCodePageView();
   setView(v);
   bleDeviceLB_ = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "ble-devices-title"));
   refreshBtn_ = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "ble-refresh"));
@@ -180,7 +176,8 @@ void BLEDevicePinCodeViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   DeviceBLEManager::sharedManager()->setDelegate(std::weak_ptr<DeviceBLEManagerDelegate>(self()));
   isSetOPMode_ = false;
-  if (auto h = hub(); h && h->isInSetupFlow()) myDebug::logMessage("22", myDebug::kLogTypePage);
+  if (auto h = TessaraGlobalHandler::sharedInstance(); h && h->isInSetupFlow())
+    myDebug::logMessage("22", myDebug::kLogTypePage);
 }
 
 void BLEDevicePinCodeViewController::viewWillDisappear(bool animated) {
@@ -206,7 +203,7 @@ void BLEDevicePinCodeViewController::setNextEnabled(bool on) {
 }
 
 void BLEDevicePinCodeViewController::hideProgress() {
-  if (auto h = hub()) h->showProgressHUD(false, 1, std::nullopt, view());
+  if (auto h = TessaraGlobalHandler::sharedInstance()) h->showProgressHUD(false, 1, std::nullopt, view());
 }
 
 void BLEDevicePinCodeViewController::onClickBackButton() {
@@ -231,7 +228,7 @@ void BLEDevicePinCodeViewController::onClickrefreshButton() {
         if (auto s = weak.lock()) s->scanTimeout();
       },
       self());
-  if (auto h = hub()) h->showProgressHUD(true, 1, std::nullopt, view());
+  if (auto h = TessaraGlobalHandler::sharedInstance()) h->showProgressHUD(true, 1, std::nullopt, view());
 }
 
 void BLEDevicePinCodeViewController::scanTimeout() {
@@ -239,7 +236,8 @@ void BLEDevicePinCodeViewController::scanTimeout() {
   searchTimer_.reset();
   auto manager = DeviceBLEManager::sharedManager();
   std::vector<std::shared_ptr<TessaraBLEDevice>> found;
-  const std::string model = hub() ? hub()->currentSetupDevModel().value_or("") : std::string();
+  const auto h = TessaraGlobalHandler::sharedInstance();
+  const std::string model = h ? h->currentSetupDevModel().value_or("") : std::string();
   for (const auto& d : manager->discoveredDevices())
     if (d && d->name().find(model) != std::string::npos) found.push_back(d);
   manager->stopScan();
@@ -331,7 +329,7 @@ void BLEDevicePinCodeViewController::onClickNextButton() {
     device->setDelegate(std::weak_ptr<TessaraBLEDeviceDelegate>(keep));
     manager->connectDevice(device);
   }
-  if (auto h = hub()) h->showProgressHUD(true, 1, std::nullopt, view());
+  if (auto h = TessaraGlobalHandler::sharedInstance()) h->showProgressHUD(true, 1, std::nullopt, view());
 }
 
 void BLEDevicePinCodeViewController::bleManagerDeviceDidConnect(DeviceBLEManager&,
@@ -443,7 +441,8 @@ void BLEDevicePinCodeViewController::alertViewClickedButtonAtIndex(AlertView& a,
       manager->setDelegate({});
       if (auto device = selectedDevice_.lock()) manager->disconnectDevice(device);
       if (index == 1) {
-        const std::string url = platform::stringValue(hub()->getTessaraConfig(), "ios");
+        const std::string url =
+            platform::stringValue(TessaraGlobalHandler::sharedInstance()->getTessaraConfig(), "ios");
         auto& app = Application::shared();
         if (!url.empty() && app.canOpenURL(url)) app.openURL(url);
       }

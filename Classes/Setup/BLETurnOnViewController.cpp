@@ -18,7 +18,7 @@ using platform::localizedString;
 
 namespace {
 
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> bleTurnOnPageView() {
   const Rect b = Application::shared().screenBounds();
   const bool pad = isPad();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
@@ -41,16 +41,12 @@ std::shared_ptr<View> pageView() {
   return v;
 }
 
-std::shared_ptr<TessaraGlobalHandler> hub() {
-  return TessaraGlobalHandler::sharedInstance();
-}
-
 }  // namespace
 
 namespace setupwizard {
 
 std::shared_ptr<ViewController> nextBluetoothPage() {
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (h && h->currentSetupDevPinCode()) return SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
   return BLEDevicePinCodeViewController::create();
 }
@@ -68,12 +64,12 @@ std::shared_ptr<BLETurnOnViewController> BLETurnOnViewController::create() {
 
 void BLETurnOnViewController::registerLayouts() {
   for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
+    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return bleTurnOnPageView(); });
 }
 
 void BLETurnOnViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = bleTurnOnPageView();
   setView(v);
   ivBackground_ = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "ble-on-background"));
   ivImgDescript_ = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "ble-on-picture"));
@@ -106,7 +102,8 @@ void BLETurnOnViewController::viewDidLoad() {
 
 void BLETurnOnViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  if (auto h = hub(); h && h->isInSetupFlow()) myDebug::logMessage("21", myDebug::kLogTypePage);
+  if (auto h = TessaraGlobalHandler::sharedInstance(); h && h->isInSetupFlow())
+    myDebug::logMessage("21", myDebug::kLogTypePage);
 }
 
 unsigned BLETurnOnViewController::supportedInterfaceOrientations() const {

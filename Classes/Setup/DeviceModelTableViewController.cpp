@@ -17,11 +17,7 @@ using platform::localizedString;
 
 namespace {
 
-constexpr double kPadPadding = 192;
-
-std::shared_ptr<TessaraGlobalHandler> hub() {
-  return TessaraGlobalHandler::sharedInstance();
-}
+constexpr double kModelCellPadPadding = 192;
 
 double rowHeight() {
   return isPad() ? 87 : 76;
@@ -61,7 +57,8 @@ void DeviceModelTableViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
   setTitle(localizedString("camera_setup"));
   if (auto tv = tableView()) tv->setBackgroundColor(Color::white());
-  if (auto h = hub(); h && !fixedModels_) models_ = h->getSupportedModelsInGroup("Camera");
+  if (auto h = TessaraGlobalHandler::sharedInstance(); h && !fixedModels_)
+    models_ = h->getSupportedModelsInGroup("Camera");
 }
 
 void DeviceModelTableViewController::clickBack() {
@@ -83,7 +80,7 @@ std::shared_ptr<TableViewCell> DeviceModelTableViewController::cellForRowAtIndex
       tv.dequeueReusableCellWithIdentifier(DeviceListViewCell::kReuseIdentifier));
   if (!cell) cell = std::dynamic_pointer_cast<DeviceListViewCell>(Layouts::load(kCellLayout));
   if (!cell) return std::make_shared<TableViewCell>();
-  cell->setPadding(isPad() ? static_cast<float>(kPadPadding) : 0.f);
+  cell->setPadding(isPad() ? static_cast<float>(kModelCellPadPadding) : 0.f);
   if (ip.row < 0 || ip.row >= static_cast<int64_t>(models_.size())) return cell;
   const std::string& model = models_[ip.row];
   if (cell->primaryLabel) {
@@ -93,7 +90,7 @@ std::shared_ptr<TableViewCell> DeviceModelTableViewController::cellForRowAtIndex
   if (cell->detailLabel) cell->detailLabel->setText("");
   // The model's picture is the first step of its outfit guide; a model without one shows none.
   ImagePtr picture;
-  if (auto h = hub()) {
+  if (auto h = TessaraGlobalHandler::sharedInstance()) {
     const platform::Value outfit = h->getSetupQIGByType(QIGViewController::kOutfit, model, "");
     if (outfit.is_array() && !outfit.empty() && outfit[0].is_string())
       picture = Image::named(outfit[0].get<std::string>());
@@ -107,7 +104,7 @@ void DeviceModelTableViewController::didSelectRowAtIndexPath(TableView& tv, cons
   tv.deselectRowAtIndexPath(ip, true);
   if (ip.row < 0 || ip.row >= static_cast<int64_t>(models_.size())) return;
   const std::string model = models_[ip.row];
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (h) h->setCurrentSetupDevModel(model);
   const auto versions = DeviceHWTableViewController::getDeviceHWList(model);
   if (versions.size() == 1) {
@@ -136,7 +133,7 @@ std::shared_ptr<DeviceHWTableViewController> DeviceHWTableViewController::initWi
 }
 
 std::vector<std::string> DeviceHWTableViewController::getDeviceHWList(const std::string& model) {
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   return h ? h->getSupportedHWVersion(model) : std::vector<std::string>{};
 }
 
@@ -161,7 +158,7 @@ double DeviceHWTableViewController::heightForRowAtIndexPath(TableView&, const In
 std::shared_ptr<TableViewCell> DeviceHWTableViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   auto cell = std::dynamic_pointer_cast<PaddingTableViewCell>(tv.dequeueReusableCellWithIdentifier("HWCell"));
   if (!cell) cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Value1, "HWCell");
-  cell->setPadding(isPad() ? static_cast<float>(kPadPadding) : 0.f);
+  cell->setPadding(isPad() ? static_cast<float>(kModelCellPadPadding) : 0.f);
   if (ip.row >= 0 && ip.row < static_cast<int64_t>(versions_.size())) {
     cell->textLabel()->setText(versions_[ip.row]);
     cell->textLabel()->setFont(Font::boldSystemFont(17));

@@ -46,7 +46,7 @@ bool isValidPassword(const std::string& s) {
          std::all_of(s.begin(), s.end(), [](char c) { return c >= '!' && c <= '~'; });
 }
 
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> passwordPageView() {
   const Rect b = Application::shared().screenBounds();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
   v->setBackgroundColor(Color::rgba(0.94, 0.95, 0.96));
@@ -79,7 +79,7 @@ std::shared_ptr<DevicePasswordSettingViewController> DevicePasswordSettingViewCo
 
 void DevicePasswordSettingViewController::registerLayouts() {
   for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
+    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return passwordPageView(); });
 }
 
 std::shared_ptr<DevicePasswordSettingViewController> DevicePasswordSettingViewController::self() {
@@ -97,7 +97,7 @@ int64_t DevicePasswordSettingViewController::passwordRow() const {
 
 void DevicePasswordSettingViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = passwordPageView();
   setView(v);
   for (const auto& sub : v->subviews())
     if (auto t = std::dynamic_pointer_cast<TableView>(sub)) tableView_ = t;

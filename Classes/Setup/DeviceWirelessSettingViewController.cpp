@@ -30,7 +30,7 @@ bool allIn(const std::string& s, char lo, char hi) {
   return std::all_of(s.begin(), s.end(), [lo, hi](char c) { return c >= lo && c <= hi; });
 }
 
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> wirelessPageView() {
   const Rect b = Application::shared().screenBounds();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
   v->setBackgroundColor(Color::rgba(0.94, 0.95, 0.96));
@@ -61,7 +61,8 @@ std::shared_ptr<DeviceWirelessSettingViewController> DeviceWirelessSettingViewCo
 }
 
 void DeviceWirelessSettingViewController::registerLayouts() {
-  if (!Layouts::has(kLayoutName)) Layouts::registerLayout(kLayoutName, [](ViewController*) { return pageView(); });
+  if (!Layouts::has(kLayoutName))
+    Layouts::registerLayout(kLayoutName, [](ViewController*) { return wirelessPageView(); });
 }
 
 std::shared_ptr<DeviceWirelessSettingViewController> DeviceWirelessSettingViewController::self() {
@@ -81,7 +82,7 @@ bool DeviceWirelessSettingViewController::isPasswordValid() const {
 
 void DeviceWirelessSettingViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = wirelessPageView();
   setView(v);
   for (const auto& sub : v->subviews())
     if (auto t = std::dynamic_pointer_cast<TableView>(sub)) tableView_ = t;

@@ -20,10 +20,6 @@ namespace {
 
 constexpr int64_t kScanVerify = 3;
 
-std::shared_ptr<TessaraGlobalHandler> hub() {
-  return TessaraGlobalHandler::sharedInstance();
-}
-
 std::shared_ptr<Label> titleLabel(const std::string& text) {
   auto label = std::make_shared<Label>(Rect{0, 0, 200, 44});
   label->setText(text);
@@ -74,11 +70,13 @@ void GuideConnectWifiViewCtrler::viewDidLoad() {
 
 void GuideConnectWifiViewCtrler::viewWillAppear(bool animated) {
   SetupViewController::viewWillAppear(animated);
-  if (auto h = hub(); h && h->isInSetupFlow()) myDebug::logMessage("15", myDebug::kLogTypePage);
+  if (auto h = TessaraGlobalHandler::sharedInstance(); h && h->isInSetupFlow())
+    myDebug::logMessage("15", myDebug::kLogTypePage);
 }
 
 void GuideConnectWifiViewCtrler::nextBarbuttonClick() {
-  hub()->scanWCPDeviceByTimeInterval(kScanSeconds, true, kScanVerify, std::weak_ptr<WCPDelegate>(self()));
+  TessaraGlobalHandler::sharedInstance()->scanWCPDeviceByTimeInterval(kScanSeconds, true, kScanVerify,
+                                                                      std::weak_ptr<WCPDelegate>(self()));
 }
 
 void GuideConnectWifiViewCtrler::onWCPDidReceiveData(const WCPResponseData& data) {
@@ -110,7 +108,7 @@ void GuideConnectWifiViewCtrler::onWCPDidReceiveData(const WCPResponseData& data
 }
 
 void GuideConnectWifiViewCtrler::checkIPCamAndMobileConnAppResult() {
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (isIPCamAndMobileConnTheSameAp_ && currentDeviceWCPInfo_) {
     if (isCamNeedCloseApMode_) {
       h->setSetupDeviceInfo(*currentDeviceWCPInfo_);
@@ -211,7 +209,7 @@ void OnlineSetupCloseApModeViewController::onClickReadyButton() {
 
 void OnlineSetupCloseApModeViewController::startPeriod() {
   ++waitPeriods_;
-  hub()->showProgressHUDbyDelaySec(kPeriodSeconds);
+  TessaraGlobalHandler::sharedInstance()->showProgressHUDbyDelaySec(kPeriodSeconds);
   scheduleCheck();
 }
 
@@ -228,7 +226,7 @@ void OnlineSetupCloseApModeViewController::scheduleCheck() {
 
 void OnlineSetupCloseApModeViewController::waitTimeOut() {
   timer_.reset();
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (h->isShowProgressHUD()) {
     scheduleCheck();
     return;
@@ -247,7 +245,8 @@ void OnlineSetupCloseApModeViewController::waitTimeOut() {
 }
 
 void OnlineSetupCloseApModeViewController::scan() {
-  hub()->scanWCPDeviceByTimeInterval(20, true, kScanVerify, std::weak_ptr<WCPDelegate>(self()));
+  TessaraGlobalHandler::sharedInstance()->scanWCPDeviceByTimeInterval(20, true, kScanVerify,
+                                                                      std::weak_ptr<WCPDelegate>(self()));
 }
 
 void OnlineSetupCloseApModeViewController::alertViewClickedButtonAtIndex(AlertView& alert, int64_t index) {
@@ -264,7 +263,7 @@ void OnlineSetupCloseApModeViewController::alertViewClickedButtonAtIndex(AlertVi
 
 void OnlineSetupCloseApModeViewController::onWCPDidReceiveData(const WCPResponseData& data) {
   auto keep = self();
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   switch (data.event) {
     case 256: {
       const auto* found = std::any_cast<DeviceWCPInfo>(&data.data);
@@ -318,7 +317,7 @@ void OnlineSetupDuveRureraMobileErrorToWiFiViewController::viewDidLoad() {
 void OnlineSetupDuveRureraMobileErrorToWiFiViewController::clickPanelButton(int64_t index) {
   if (index != 1) return;
   auto keep = shared_from_this();
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   const bool pad = isPad();
   setupwizard::leaveSetup(*this);
   if (pad) {

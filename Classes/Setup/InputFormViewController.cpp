@@ -20,7 +20,7 @@ namespace {
 
 const char* const kLayout = "InputFormViewController";
 
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> inputFormPageView() {
   const Rect b = Application::shared().screenBounds();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
   v->setBackgroundColor(Color::rgba(0.94, 0.95, 0.96));
@@ -95,7 +95,7 @@ std::shared_ptr<InputFormViewController> InputFormViewController::initWithFieldN
 }
 
 void InputFormViewController::registerLayouts() {
-  if (!Layouts::has(kLayout)) Layouts::registerLayout(kLayout, [](ViewController*) { return pageView(); });
+  if (!Layouts::has(kLayout)) Layouts::registerLayout(kLayout, [](ViewController*) { return inputFormPageView(); });
 }
 
 std::shared_ptr<InputFormViewController> InputFormViewController::self() {
@@ -104,7 +104,7 @@ std::shared_ptr<InputFormViewController> InputFormViewController::self() {
 
 void InputFormViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = inputFormPageView();
   setView(v);
   for (const auto& sub : v->subviews())
     if (auto t = std::dynamic_pointer_cast<TableView>(sub)) tableView_ = t;

@@ -23,7 +23,7 @@ const char* const kFooter =
 const char* const kStaticTitle = "Static IP address";
 const char* const kFieldNames[] = {"IP Address", "Subnet", "Gateway", "Primary DNS", "Secondary DNS"};
 
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> internetTypePageView() {
   const Rect b = Application::shared().screenBounds();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
   v->setBackgroundColor(Color::rgba(0.94, 0.95, 0.96));
@@ -56,7 +56,8 @@ std::shared_ptr<InternetTypeViewController> InternetTypeViewController::initWith
 }
 
 void InternetTypeViewController::registerLayouts() {
-  if (!Layouts::has(kLayoutName)) Layouts::registerLayout(kLayoutName, [](ViewController*) { return pageView(); });
+  if (!Layouts::has(kLayoutName))
+    Layouts::registerLayout(kLayoutName, [](ViewController*) { return internetTypePageView(); });
 }
 
 std::shared_ptr<InternetTypeViewController> InternetTypeViewController::self() {
@@ -65,7 +66,7 @@ std::shared_ptr<InternetTypeViewController> InternetTypeViewController::self() {
 
 void InternetTypeViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = internetTypePageView();
   setView(v);
   for (const auto& sub : v->subviews())
     if (auto t = std::dynamic_pointer_cast<TableView>(sub)) tableView_ = t;

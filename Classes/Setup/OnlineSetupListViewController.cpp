@@ -40,10 +40,10 @@ Card cardOf(uint64_t type) {
   }
 }
 
-constexpr double kPadPadding = 192;
+constexpr double kSetupCellPadPadding = 192;
 constexpr double kPadRowHeight = 180;
 
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> setupListPageView() {
   const Rect b = Application::shared().screenBounds();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
   v->setBackgroundColor(Color::white());
@@ -121,12 +121,12 @@ std::vector<uint64_t> OnlineSetupListViewController::rowsOf(const std::vector<st
 
 void OnlineSetupListViewController::registerLayouts() {
   for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
+    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return setupListPageView(); });
 }
 
 void OnlineSetupListViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = setupListPageView();
   setView(v);
   camTypeBgImageview_ = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "setup-list-background"));
   camTypetableview_ = std::dynamic_pointer_cast<TableView>(Layouts::byId(v, "setup-list-table"));
@@ -204,7 +204,7 @@ std::shared_ptr<TableViewCell> OnlineSetupListViewController::cellForRowAtIndexP
     cell = OnLineSetupTypeCell::loadFromLayout();
     cell->setSelectionStyle(TableViewCellSelectionStyle::Gray);
     cell->setBackgroundColor(Color::clear());
-    cell->setPadding(isPad() ? static_cast<float>(kPadPadding) : 0.f);
+    cell->setPadding(isPad() ? static_cast<float>(kSetupCellPadPadding) : 0.f);
   }
   if (ip.row < 0 || ip.row >= static_cast<int64_t>(arQIGType_.size())) return cell;
   const Card c = cardOf(arQIGType_[ip.row]);

@@ -24,11 +24,7 @@ namespace {
 
 const char* const kUnplugOutdoor = "unplug_ethernet_outdoor";
 
-std::shared_ptr<TessaraGlobalHandler> hub() {
-  return TessaraGlobalHandler::sharedInstance();
-}
-
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> qigPageView() {
   const Rect b = Application::shared().screenBounds();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
   v->setBackgroundColor(Color::white());
@@ -45,7 +41,7 @@ std::shared_ptr<View> pageView() {
   return v;
 }
 
-Color accent() {
+Color qigAccent() {
   return Color::rgba(0, 0.69, 0.816);
 }
 
@@ -82,7 +78,7 @@ std::shared_ptr<QIGViewController> QIGViewController::initWithSteps(std::functio
 
 void QIGViewController::registerLayouts() {
   for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
+    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return qigPageView(); });
 }
 
 std::shared_ptr<QIGViewController> QIGViewController::self() {
@@ -100,7 +96,7 @@ bool QIGViewController::isLastStep() const {
 
 void QIGViewController::getDataArray() {
   dataArray_.clear();
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (!h) return;
   const platform::Value steps = h->getSetupQIGByType(type_, model_, hwVer_);
   if (!steps.is_array()) return;
@@ -110,7 +106,7 @@ void QIGViewController::getDataArray() {
 
 void QIGViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = qigPageView();
   setView(v);
   scrollView_ = std::dynamic_pointer_cast<ScrollView>(Layouts::byId(v, "qig-scroll"));
 }
@@ -162,7 +158,7 @@ void QIGViewController::buildStep() {
       subTitle_ = std::make_shared<Label>(pad ? Rect{17, 428, w - 34, 100} : Rect{17, 210, w - 34, 100});
       subTitle_->setText(localizedString(unplug ? "ble_qr_unplug_eth" : "led_sub_title"));
       subTitle_->setBackgroundColor(Color::clear());
-      subTitle_->setTextColor(accent());
+      subTitle_->setTextColor(qigAccent());
       subTitle_->setFont(Font::systemFont(pad ? 23 : 18));
       subTitle_->setNumberOfLines(0);
       if (pad) subTitle_->setTextAlignment(TextAlignment::Center);
@@ -187,7 +183,7 @@ void QIGViewController::buildStep() {
 
 void QIGViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (!h || !h->isInSetupFlow()) return;
   const char* line = type_ == kEthernet ? "10" : type_ == kDirect ? "11" : type_ == kWPS ? "9" : nullptr;
   if (line) myDebug::logMessage(line, myDebug::kLogTypePage);
@@ -228,7 +224,8 @@ void QIGViewController::onClickReadyButton() {
       startBLE(true);
       return;
     default:
-      if (auto h = hub()) h->scanWCPDeviceByTimeInterval(kScanSeconds, true, kScanType, std::weak_ptr<WCPDelegate>(keep));
+      if (auto h = TessaraGlobalHandler::sharedInstance())
+        h->scanWCPDeviceByTimeInterval(kScanSeconds, true, kScanType, std::weak_ptr<WCPDelegate>(keep));
       return;
   }
 }
@@ -249,7 +246,7 @@ void QIGViewController::startBLE(bool checkTop) {
 
 void QIGViewController::onWCPDidReceiveData(const WCPResponseData& data) {
   auto keep = self();
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (!h) return;
   if (data.event == 268) {
     failed();

@@ -35,14 +35,14 @@ using platform::localizedString;
 
 namespace {
 
-Color accent() {
+Color qrAccent() {
   return Color::rgba(0, 0.69, 0.816, 1);
 }
 
 std::shared_ptr<Button> answerButton(Rect frame, const char* id) {
   auto b = std::make_shared<Button>(frame);
   b->setBackgroundColor(Color::white());
-  b->layer().borderColor = accent();
+  b->layer().borderColor = qrAccent();
   b->layer().borderWidth = 1;
   b->layer().cornerRadius = 6;
   // The titles take a darker shade of the accent: the accent itself is too light on white to read.
@@ -52,7 +52,7 @@ std::shared_ptr<Button> answerButton(Rect frame, const char* id) {
 }
 
 // The question (picture, message, "yes" and "no") and, over it while reading, the reader.
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> qrCodePageView() {
   const Rect b = Application::shared().screenBounds();
   const bool pad = isPad();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
@@ -79,10 +79,6 @@ std::shared_ptr<View> pageView() {
   reader->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   reader->setHidden(true);
   return v;
-}
-
-std::shared_ptr<TessaraGlobalHandler> hub() {
-  return TessaraGlobalHandler::sharedInstance();
 }
 
 std::vector<std::string> settingList(const char* key) {
@@ -121,12 +117,12 @@ std::shared_ptr<QRCodeViewController> QRCodeViewController::self() {
 
 void QRCodeViewController::registerLayouts() {
   for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
+    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return qrCodePageView(); });
 }
 
 void QRCodeViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = qrCodePageView();
   setView(v);
   message1_ = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "qr-message"));
   illustration_ = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "qr-illustration"));
@@ -173,7 +169,8 @@ void QRCodeViewController::viewDidLoad() {
 }
 
 void QRCodeViewController::log(const char* page) const {
-  if (auto h = hub(); h && h->isInSetupFlow()) myDebug::logMessage(page, myDebug::kLogTypePage);
+  if (auto h = TessaraGlobalHandler::sharedInstance(); h && h->isInSetupFlow())
+    myDebug::logMessage(page, myDebug::kLogTypePage);
 }
 
 void QRCodeViewController::viewWillAppear(bool animated) {
@@ -183,7 +180,7 @@ void QRCodeViewController::viewWillAppear(bool animated) {
   if (scanning_) {
     showReader(true);
     startReading();
-  } else if (auto h = hub()) {
+  } else if (auto h = TessaraGlobalHandler::sharedInstance()) {
     h->clearCurrentSetupDev();
   }
 }
@@ -348,7 +345,7 @@ void QRCodeViewController::captureOutput(const std::vector<platform::media::Meta
 // ---- outcomes ----
 
 void QRCodeViewController::didQRCodeScanSuccessWithResult(const QRCodeScanInfo& result) {
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (!h) return;
   if (h->isSupportedInTessaraLiteByModel(result.modelName)) {
     h->setCurrentSetupDevSSID(result.ssid);
@@ -402,7 +399,7 @@ void QRCodeViewController::checkModel(const std::string& model, const std::strin
   power->setCompletionBlock([weak, model, hwVer, setupType](bool next) {
     auto s = weak.lock();
     if (!s || !next) return;
-    auto h = hub();
+    auto h = TessaraGlobalHandler::sharedInstance();
     const platform::Value wps = h ? h->getSetupQIGByType(QIGViewController::kWPS, model, hwVer) : platform::Value();
     if (!wps.is_array() || wps.empty()) {
       s->checkQIGAmountByModel(model, hwVer, setupType);
@@ -425,7 +422,7 @@ void QRCodeViewController::checkModel(const std::string& model, const std::strin
 
 void QRCodeViewController::checkQIGAmountByModel(const std::string& model, const std::string& hwVer,
                                                  uint64_t setupType) {
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   const platform::Value list = h ? h->getSupportedQIGByType(setupType, model, hwVer) : platform::Value();
   int count = 0;
   for (const char* method : {"ethernet", "direct", "plc", "ble"})
@@ -438,7 +435,7 @@ void QRCodeViewController::checkQIGAmountByModel(const std::string& model, const
 
 void QRCodeViewController::gotoManualQIGSetupByModel(const std::string& model, const std::string& hwVer,
                                                      uint64_t setupType) {
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   const platform::Value list = h ? h->getSupportedQIGByType(setupType, model, hwVer) : platform::Value();
   uint64_t type = 0;
   if (names(list, "plc"))

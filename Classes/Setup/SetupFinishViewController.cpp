@@ -13,7 +13,7 @@ using platform::Value;
 
 namespace {
 
-std::string lower(std::string s) {
+std::string lowercaseAnswer(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -22,7 +22,7 @@ bool truthy(const Value& v) {
   if (v.is_boolean()) return v.get<bool>();
   if (v.is_number()) return platform::intValue(v) != 0;
   if (v.is_string()) {
-    const std::string s = lower(v.get<std::string>());
+    const std::string s = lowercaseAnswer(v.get<std::string>());
     return s == "1" || s == "true" || s == "yes";
   }
   return false;

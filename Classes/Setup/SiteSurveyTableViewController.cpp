@@ -39,22 +39,18 @@ constexpr uint64_t kEvSettingFailed = 1312;
 using setupwizard::kBLEErrorAuthentication;
 using setupwizard::kBLEErrorDisconnected;
 
-std::shared_ptr<TessaraGlobalHandler> hub() {
-  return TessaraGlobalHandler::sharedInstance();
-}
-
 uint64_t codeOf(const Value& ap, const char* key) {
   if (!ap.is_object() || !ap.contains(key)) return 0;
   const int64_t v = platform::intValue(ap[key]);
   return v < 0 ? 0 : static_cast<uint64_t>(v);
 }
 
-std::string lower(std::string s) {
+std::string lowercaseSsid(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
-std::shared_ptr<View> pageView() {
+std::shared_ptr<View> siteSurveyPageView() {
   const Rect b = Application::shared().screenBounds();
   auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
   v->setBackgroundColor(Color::white());
@@ -74,7 +70,7 @@ SiteSurveyTableViewController::SiteSurveyTableViewController() : ViewController(
 
 void SiteSurveyTableViewController::registerLayouts() {
   for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return pageView(); });
+    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return siteSurveyPageView(); });
   WirelessListCell::registerLayouts();
 }
 
@@ -86,7 +82,8 @@ std::shared_ptr<SiteSurveyTableViewController> SiteSurveyTableViewController::in
     const DeviceWCPInfo& info) {
   auto page = std::make_shared<SiteSurveyTableViewController>();
   if (info.mac() && !info.mac()->empty()) page->currentDeviceWCPInfo_ = info;
-  if (auto h = hub(); h && h->isInSetupFlow()) myDebug::logMessage("23", myDebug::kLogTypePage);
+  if (auto h = TessaraGlobalHandler::sharedInstance(); h && h->isInSetupFlow())
+    myDebug::logMessage("23", myDebug::kLogTypePage);
   return page;
 }
 
@@ -108,10 +105,11 @@ std::shared_ptr<SiteSurveyTableViewController> SiteSurveyTableViewController::in
           if (auto s = weak.lock()) s->scanTimeout();
         },
         page);
-    if (auto h = hub()) h->showProgressHUD(true, 1, std::nullopt, nullptr);
+    if (auto h = TessaraGlobalHandler::sharedInstance()) h->showProgressHUD(true, 1, std::nullopt, nullptr);
     page->isSetOPMode_ = false;
   }
-  if (auto h = hub(); h && h->isInSetupFlow()) myDebug::logMessage("23", myDebug::kLogTypePage);
+  if (auto h = TessaraGlobalHandler::sharedInstance(); h && h->isInSetupFlow())
+    myDebug::logMessage("23", myDebug::kLogTypePage);
   return page;
 }
 
@@ -122,7 +120,7 @@ bool SiteSurveyTableViewController::isCameraRoad() const {
 
 void SiteSurveyTableViewController::loadView() {
   auto v = Layouts::load(nibName(), this);
-  if (!v) v = pageView();
+  if (!v) v = siteSurveyPageView();
   setView(v);
   for (const auto& sub : v->subviews())
     if (auto t = std::dynamic_pointer_cast<TableView>(sub)) tableView_ = t;
@@ -149,7 +147,7 @@ void SiteSurveyTableViewController::viewDidLoad() {
   }));
   networks_.clear();
   if (currentDeviceWCPInfo_ && !currentDeviceBLEInfo_) {
-    hub()->camAddLiveViewInfo(*currentDeviceWCPInfo_);
+    TessaraGlobalHandler::sharedInstance()->camAddLiveViewInfo(*currentDeviceWCPInfo_);
     registerAsCameraDelegate();
   }
   fPadding_ = isPad() ? 192 : 13;
@@ -180,12 +178,13 @@ void SiteSurveyTableViewController::viewDidLoad() {
 
 void SiteSurveyTableViewController::registerAsCameraDelegate() {
   if (!currentDeviceWCPInfo_ || !currentDeviceWCPInfo_->mac()) return;
-  hub()->camSetDelegate(1, *currentDeviceWCPInfo_->mac(), std::weak_ptr<CameraDelegate>(self()));
+  TessaraGlobalHandler::sharedInstance()->camSetDelegate(1, *currentDeviceWCPInfo_->mac(),
+                                                         std::weak_ptr<CameraDelegate>(self()));
 }
 
 void SiteSurveyTableViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (appeared_) {
     // Back from a page that took the device's delegates (the manual entry): take them again, or
     // the device's answers would go to a page that is gone.
@@ -229,7 +228,7 @@ void SiteSurveyTableViewController::showKeyPromptForRow(int64_t row) {
 // ---- scanning ----
 
 void SiteSurveyTableViewController::reScanBarbuttonClick() {
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (isCameraRoad()) {
     h->camGetSiteSurveyList(*currentDeviceWCPInfo_->mac());
     return;
@@ -244,7 +243,7 @@ void SiteSurveyTableViewController::reScanBarbuttonClick() {
 
 void SiteSurveyTableViewController::scanTimeout() {
   searchTimer_.reset();
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   auto manager = DeviceBLEManager::sharedManager();
   const std::string model = h->currentSetupDevModel().value_or("");
   const std::string wanted = h->currentSetupDevSSID().value_or("");
@@ -555,7 +554,7 @@ void SiteSurveyTableViewController::onClickNextButton() {
 
 void SiteSurveyTableViewController::setWifitoDev() {
   if (!currenttsiAPInfo_ || !currentAPPassword_) return;
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   checkSSIDCount_ = 0;
   h->setCurrentCameraSSID(NetworkUtility::getConnectedSSID());
   if (currentDeviceBLEInfo_) {
@@ -569,7 +568,8 @@ void SiteSurveyTableViewController::setWifitoDev() {
 }
 
 void SiteSurveyTableViewController::verifyScan() {
-  hub()->scanWCPDeviceByTimeInterval(20.0, true, 3, std::weak_ptr<WCPDelegate>(self()));
+  TessaraGlobalHandler::sharedInstance()->scanWCPDeviceByTimeInterval(20.0, true, 3,
+                                                                      std::weak_ptr<WCPDelegate>(self()));
 }
 
 // ---- answers ----
@@ -588,7 +588,7 @@ void SiteSurveyTableViewController::onCameraDidReceiveData(const CameraResponseD
         for (const auto& [k, ap] : survey.items())
           if (ap.is_object()) list.push_back({ap, std::nullopt});
       std::stable_sort(list.begin(), list.end(), [](const Network& a, const Network& b) {
-        return lower(platform::stringValue(a.ap, "ssid")) < lower(platform::stringValue(b.ap, "ssid"));
+        return lowercaseSsid(platform::stringValue(a.ap, "ssid")) < lowercaseSsid(platform::stringValue(b.ap, "ssid"));
       });
       networks_ = std::move(list);
       // The pick's row no longer names the same network.
@@ -604,7 +604,7 @@ void SiteSurveyTableViewController::onCameraDidReceiveData(const CameraResponseD
       if (closesApItself) {
         verifyScan();
       } else if (auto nav = navigationController()) {
-        hub()->forceCloseProgressHUD();
+        TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
         nav->pushViewController(std::make_shared<OnlineSetupCloseApModeViewController>(), true);
       }
       return;
@@ -626,7 +626,7 @@ void SiteSurveyTableViewController::onCameraDidReceiveData(const CameraResponseD
 
 void SiteSurveyTableViewController::onWCPDidReceiveData(const WCPResponseData& data) {
   auto keep = self();
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   switch (data.event) {
     case 256: {
       const DeviceWCPInfo* found = std::any_cast<DeviceWCPInfo>(&data.data);
@@ -733,7 +733,7 @@ void SiteSurveyTableViewController::stopPolling() {
 void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& device, int64_t action,
                                                            const Value& resultData) {
   auto keep = self();
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   auto dev = currentDeviceBLEInfo_;
   if (!dev || dev.get() != &device) return;
   switch (action) {
@@ -822,7 +822,7 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
 }
 
 void SiteSurveyTableViewController::checkWifiConnection() {
-  auto h = hub();
+  auto h = TessaraGlobalHandler::sharedInstance();
   if (checkCount_ > kMaxStatePolls - 1) {
     checkCount_ = 0;
     checkConnectingTimer_.reset();
@@ -858,7 +858,7 @@ void SiteSurveyTableViewController::bleDeviceActionFailed(TessaraBLEDevice& devi
   auto keep = self();
   stopPolling();
   DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
-  hub()->forceCloseProgressHUD();
+  TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
   alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
 }
 
@@ -870,7 +870,7 @@ void SiteSurveyTableViewController::bleDeviceDidFailWithError(TessaraBLEDevice& 
                                                               const platform::ble::Error& error) {
   if (!currentDeviceBLEInfo_ || currentDeviceBLEInfo_.get() != &device) return;
   if (error.code != kBLEErrorAuthentication) return;
-  hub()->forceCloseProgressHUD();
+  TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
   alert("BLE_TITLE_PINCODE_ERROR", localizedString("BLE_REENTER_PINCODE"), 0, true);
 }
 
@@ -896,7 +896,7 @@ void SiteSurveyTableViewController::bleManagerDeviceDidDisconnect(DeviceBLEManag
     auto keep = self();
     stopPolling();
     checkCount_ = 0;
-    hub()->forceCloseProgressHUD();
+    TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
     alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
   }
 }
@@ -909,7 +909,7 @@ void SiteSurveyTableViewController::bleManagerDeviceDidFailToConnect(DeviceBLEMa
 
 void SiteSurveyTableViewController::bleDisconnectHandle() {
   // The device could not be reached at all: that says nothing about its PIN.
-  hub()->forceCloseProgressHUD();
+  TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
   alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
 }
 
@@ -935,11 +935,11 @@ void SiteSurveyTableViewController::alertViewClickedButtonAtIndex(AlertView& a, 
       return;
     case kTagNotFound:
       if (index == 0) {
-        hub()->showProgressHUD(false, 1, std::nullopt, view());
+        TessaraGlobalHandler::sharedInstance()->showProgressHUD(false, 1, std::nullopt, view());
         if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
       } else {
         DeviceBLEManager::sharedManager()->scanUnregisteredDevices();
-        hub()->showProgressHUD(true, 1, std::nullopt, nullptr);
+        TessaraGlobalHandler::sharedInstance()->showProgressHUD(true, 1, std::nullopt, nullptr);
         std::weak_ptr<SiteSurveyTableViewController> weak = keep;
         searchTimer_ = platform::Timer::scheduled(
             kSearchSeconds, false,
@@ -954,7 +954,8 @@ void SiteSurveyTableViewController::alertViewClickedButtonAtIndex(AlertView& a, 
       if (currentDeviceBLEInfo_) DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
       stopPolling();
       if (index == 1) {
-        const std::string url = platform::stringValue(hub()->getTessaraConfig(), "ios");
+        const std::string url =
+            platform::stringValue(TessaraGlobalHandler::sharedInstance()->getTessaraConfig(), "ios");
         auto& app = Application::shared();
         if (!url.empty() && app.canOpenURL(url)) app.openURL(url);
       }
@@ -977,6 +978,6 @@ void SiteSurveyTableViewController::backbarbuttonClick() {
   if (currentDeviceBLEInfo_)
     DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
   else if (isCameraRoad())
-    hub()->camClose(1, *currentDeviceWCPInfo_->mac(), true);
+    TessaraGlobalHandler::sharedInstance()->camClose(1, *currentDeviceWCPInfo_->mac(), true);
   if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }

@@ -706,7 +706,7 @@ void x_sock_set_bufsize(int send_size, int recv_size) {
 // A process that exits with the library still running must not destroy the table while its
 // thread is joinable (that terminates the process): the thread is stopped first. Registered after
 // the table exists, so it runs before the table's destructor.
-void release_at_exit() {
+void stop_socket_thread_at_exit() {
   Table& t = T();
   if (!t.initialised.load()) return;
   if (x_sock_on_socket_thread()) {
@@ -720,7 +720,7 @@ void release_at_exit() {
 int x_sock_init() {
   Table& t = T();
   static std::once_flag at_exit;
-  std::call_once(at_exit, [] { std::atexit(release_at_exit); });
+  std::call_once(at_exit, [] { std::atexit(stop_socket_thread_at_exit); });
   if (t.initialised.load()) return 0;
   {
     Guard tg(t.table_lock);

@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-std::mutex g_mu;
+std::mutex g_tableMu;
 Value g_table;
 bool g_loaded = false;
 
@@ -24,7 +24,7 @@ void loadLocked() {
 }  // namespace
 
 std::string localizedString(const std::string& key) {
-  std::lock_guard lk(g_mu);
+  std::lock_guard lk(g_tableMu);
   if (!g_loaded) loadLocked();
   auto it = g_table.find(key);
   if (it == g_table.end() || !it->is_string()) return key;
@@ -32,14 +32,14 @@ std::string localizedString(const std::string& key) {
 }
 
 void setLocalizedStrings(const std::string& jsonText) {
-  std::lock_guard lk(g_mu);
+  std::lock_guard lk(g_tableMu);
   Value v = Value::parse(jsonText, nullptr, false);
   g_table = v.is_object() ? std::move(v) : Value::object();
   g_loaded = true;
 }
 
 void reloadLocalizedStrings() {
-  std::lock_guard lk(g_mu);
+  std::lock_guard lk(g_tableMu);
   loadLocked();
 }
 

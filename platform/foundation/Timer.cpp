@@ -104,7 +104,7 @@ struct Pending {
   std::string selector;
   uint64_t loopId;
 };
-std::mutex g_mu;
+std::mutex g_pendingMu;
 std::map<uint64_t, Pending> g_pending;
 uint64_t g_nextId = 1;
 
@@ -112,19 +112,19 @@ uint64_t enqueue(const void* target, double delaySeconds, std::function<void()> 
   auto& loop = RunLoop::main();
   uint64_t id;
   {
-    std::lock_guard lk(g_mu);
+    std::lock_guard lk(g_pendingMu);
     id = g_nextId++;
     g_pending[id] = Pending{target, std::move(selector), 0};
   }
   auto delay = std::chrono::duration_cast<RunLoop::Duration>(std::chrono::duration<double>(std::max(delaySeconds, 0.0)));
   uint64_t loopId = loop.scheduleAfter(delay, [id, call = std::move(call)] {
     {
-      std::lock_guard lk(g_mu);
+      std::lock_guard lk(g_pendingMu);
       if (g_pending.erase(id) == 0) return;  // cancelled meanwhile
     }
     call();
   });
-  std::lock_guard lk(g_mu);
+  std::lock_guard lk(g_pendingMu);
   auto it = g_pending.find(id);
   if (it != g_pending.end()) it->second.loopId = loopId;
   return id;
@@ -133,7 +133,7 @@ uint64_t enqueue(const void* target, double delaySeconds, std::function<void()> 
 void cancelMatching(const void* target, const std::string* selector) {
   std::vector<uint64_t> loopIds;
   {
-    std::lock_guard lk(g_mu);
+    std::lock_guard lk(g_pendingMu);
     for (auto it = g_pending.begin(); it != g_pending.end();) {
       if (it->second.target == target && (!selector || it->second.selector == *selector)) {
         loopIds.push_back(it->second.loopId);
@@ -172,7 +172,7 @@ void cancelPreviousPerformRequests(const void* target, const std::string& select
 }
 
 size_t pendingPerformRequests(const void* target) {
-  std::lock_guard lk(g_mu);
+  std::lock_guard lk(g_pendingMu);
   return static_cast<size_t>(std::count_if(g_pending.begin(), g_pending.end(),
                                            [&](const auto& p) { return p.second.target == target; }));
 }

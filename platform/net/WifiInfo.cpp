@@ -16,11 +16,11 @@
 namespace platform::net {
 namespace {
 
-std::mutex g_mu;
+std::mutex g_providerMu;
 WifiInfo::Provider g_provider;
 
 WifiInfo::Provider provider() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_providerMu);
   return g_provider;
 }
 
@@ -85,7 +85,7 @@ std::optional<Value> WifiInfo::currentNetworkInfo(const std::string& interfaceNa
 }
 
 void WifiInfo::setProvider(Provider p) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_providerMu);
   g_provider = std::move(p);
 }
 

@@ -307,7 +307,7 @@ std::vector<uint8_t> frameKETH(uint8_t ucType, std::span<const uint8_t> body, ui
   return out;
 }
 
-std::vector<uint8_t> kethSystemHeader() {
+std::vector<uint8_t> frameKETHSystemHeader() {
   lib_KETH_StreamHeaderV3 h;
   h.ucType = lib_KETH_StreamHeaderV3::kTypeSystemHeader;
   lib_KETH_SystemHeader s;

@@ -66,7 +66,7 @@ std::vector<uint8_t> frameACSAudio(std::span<const uint8_t> body, uint16_t sampl
 std::vector<uint8_t> riffWaveHeader(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t audioFormat = 1);
 std::vector<uint8_t> frameKETH(uint8_t ucType, std::span<const uint8_t> body, uint16_t sendCount = 0);
 // A KETH stream header of type 0 followed by its 21-byte system header.
-std::vector<uint8_t> kethSystemHeader();
+std::vector<uint8_t> frameKETHSystemHeader();
 
 // A whole encoded stream framed as a camera sends it: ACS video headers (coding type 0 for key
 // frames, 1 otherwise) or KETH V3 headers (type 1 for key frames, 2 otherwise), frame after frame.

@@ -34,7 +34,7 @@ using platform::ui::IndexPath;
 using tessara::peers::CameraPeer;
 using tessara::peers::CameraSettingsPeer;
 
-constexpr const char* kMac = "B0:C5:54:AA:BB:E7";
+constexpr const char* kLocalCameraMac = "B0:C5:54:AA:BB:E7";
 constexpr const char* kPassword = "cam-secret";
 
 struct Watcher : CameraDelegate {
@@ -57,7 +57,7 @@ class LocalCameraSettings : public HubOnIdiom {
     settings->set("/config/wireless.cgi", "enable", "on");
     settings->set("/config/wireless.cgi", "essid", "home");
     settings->setSurvey({{"home", true, 80}, {"Office", true, 70}, {"guest net", false, 40}});
-    device = tessaraDevice::initWithDict(Value{{"mac", kMac}, {"device_model", "TC-2100"}});
+    device = tessaraDevice::initWithDict(Value{{"mac", kLocalCameraMac}, {"device_model", "TC-2100"}});
     device->findDeviceType("CAMERA");
     device->connectionType = 1;
     hub->tsi()->localDevice().push_back(device);
@@ -69,7 +69,7 @@ class LocalCameraSettings : public HubOnIdiom {
     // The local list's record of the camera, its password kept as the list keeps a typed one.
     Value features_ = Value::array();
     for (const auto& f : features) features_.push_back(f);
-    record.decode(Value{{"mac", kMac}, {"model", "TC-2100"}, {"name", "Porch"}, {"feature", features_}});
+    record.decode(Value{{"mac", kLocalCameraMac}, {"model", "TC-2100"}, {"name", "Porch"}, {"feature", features_}});
     hub->setLocalDevice(std::make_shared<tessaraDevices>(tessaraDevices::Entries{record}));
     hub->setCurrLocalDeviceMac(record.mac());
     // Kept for good only once known (location 0, the list's typed one).
@@ -77,12 +77,12 @@ class LocalCameraSettings : public HubOnIdiom {
     ASSERT_TRUE(hub->saveDevice(record, kPassword, 1));
     ASSERT_TRUE(hub->isDevicePasswordSaved(record));
     // The live page's registration and configuration read, which the settings open upon.
-    hub->camSetDelegate(1, kMac, watcher);
+    hub->camSetDelegate(1, kLocalCameraMac, watcher);
     device->deviceObject.camera()->getConfigures();
     ASSERT_TRUE(waitFor([&] {
-      const Value c = hub->camGetConfigureInfo(kMac);
+      const Value c = hub->camGetConfigureInfo(kLocalCameraMac);
       return c.is_object() && c.contains("DATETIME") && c.contains("MD") && c.contains("LED");
-    })) << hub->camGetConfigureInfo(kMac).dump().substr(0, 400);
+    })) << hub->camGetConfigureInfo(kLocalCameraMac).dump().substr(0, 400);
     hub->forceCloseProgressHUD();
     driver = std::make_unique<platform::ui::testing::Driver>(window);
     platform::RunLoop::main().runUntilIdle();
@@ -91,13 +91,13 @@ class LocalCameraSettings : public HubOnIdiom {
     driver.reset();
     if (auto n = nav()) n->popToRootViewControllerAnimated(false);
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(100));
-    hub->camRemoveDelegate(1, kMac, watcher.get());
+    hub->camRemoveDelegate(1, kLocalCameraMac, watcher.get());
     if (device && device->deviceObject) device->deviceObject.disconnect();
     hub->tsi()->localDevice().clear();
     device.reset();
     settings.reset();
     camera.reset();
-    hub->removePasswordInLocation(1, kMac);
+    hub->removePasswordInLocation(1, kLocalCameraMac);
     HubOnIdiom::TearDown();
   }
   std::shared_ptr<platform::ui::NavigationController> nav() const {
@@ -123,8 +123,12 @@ class LocalCameraSettings : public HubOnIdiom {
     Value f = Value::array(), df = Value::array({"2WF", "2WA"});
     for (const auto& x : features) f.push_back(x);
     for (const auto& x : extra) f.push_back(x);
-    return Value{{"korvono", kMac}, {"mac", kMac},     {"password", kPassword},
-                 {"name", "Porch"}, {"feature", f},    {"device_feature", df}};
+    return Value{{"korvono", kLocalCameraMac},
+                 {"mac", kLocalCameraMac},
+                 {"password", kPassword},
+                 {"name", "Porch"},
+                 {"feature", f},
+                 {"device_feature", df}};
   }
   std::shared_ptr<IPCamSetting> openSettings(const std::vector<std::string>& extraFeatures = {}) {
     auto page = std::dynamic_pointer_cast<IPCamSetting>(HubPages::make("IPCamSetting"));
@@ -148,7 +152,7 @@ class LocalCameraSettings : public HubOnIdiom {
     auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
     if (!page) return nullptr;
     IPCamSettingData r;
-    r.parseAllData(hub->camGetConfigureInfo(kMac));
+    r.parseAllData(hub->camGetConfigureInfo(kLocalCameraMac));
     page->setPageArguments(Value{{"infoDict", localInfo()}});
     page->setSettingData(std::make_shared<const IPCamSettingData>(r));
     nav()->pushViewController(page, false);
@@ -162,9 +166,9 @@ class LocalCameraSettings : public HubOnIdiom {
     IPCamSettingData r;
     EXPECT_TRUE(waitFor([&] {
       r = IPCamSettingData();
-      r.parseAllData(hub->camGetConfigureInfo(kMac));
+      r.parseAllData(hub->camGetConfigureInfo(kLocalCameraMac));
       return arrived(r);
-    })) << hub->camGetConfigureInfo(kMac).dump().substr(0, 600);
+    })) << hub->camGetConfigureInfo(kLocalCameraMac).dump().substr(0, 600);
     return r;
   }
   std::shared_ptr<platform::ui::Switch> switchOf(IPCamSetting& page, int64_t code) {
@@ -207,7 +211,7 @@ TEST_P(LocalCameraSettings, TheCamerasAnswersReachThePage) {
   auto page = openSettings();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->cameraType(), 1u);
-  EXPECT_EQ(page->cameraKey(), kMac);
+  EXPECT_EQ(page->cameraKey(), kLocalCameraMac);
   // A local camera has the password validation row.
   EXPECT_GE(page->sectionOf("IPCAMSETVC_TITLE_SECTION_MORE_SETTINGS_PASSWORD_VALIDATION"), 0);
   EXPECT_EQ(page->camSettingData().timeZone_index, std::stoll(settings->value("/config/datetime.cgi", "timezone")));
@@ -241,8 +245,9 @@ TEST_P(LocalCameraSettings, SwitchesActOnTheCameraAndTheStores) {
   const std::vector<Case> cases = {
       {IPCamSetting::kRowPanDirection, "pan direction", [&] { return hub->isPTDevicePanDirectionIsSameWithGesture(); }},
       // On means the password is asked each time: none kept.
-      {IPCamSetting::kRowPasswordValidation, "password validation", [&] { return !hub->isDevicePasswordSaved(record); }},
-      {IPCamSetting::kRowFullDuplex, "full duplex", [&] { return hub->isDeviceEnableFullDuplex(kMac); }},
+      {IPCamSetting::kRowPasswordValidation, "password validation",
+       [&] { return !hub->isDevicePasswordSaved(record); }},
+      {IPCamSetting::kRowFullDuplex, "full duplex", [&] { return hub->isDeviceEnableFullDuplex(kLocalCameraMac); }},
       {IPCamSetting::kRowLED, "status light", [&] { return settings->value("/config/led.cgi", "led") == "on"; },
        [&](bool on) { return page->camSettingData().getLEDStatus() == on; }},
       // Last: privacy on hides the detection sections.
@@ -273,7 +278,7 @@ TEST_P(LocalCameraSettings, WirelessPageMovesTheCamera) {
   // As the root opens it for a local camera: not in the cloud mode, addressed by the MAC.
   auto page = std::dynamic_pointer_cast<IPCamSetting_WirelessTVC>(HubPages::make("IPCamSetting_WirelessTVC"));
   ASSERT_NE(page, nullptr);
-  page->setPageArguments(Value{{"mode", hub->isRemoteDevice(kMac)}, {"infoDict", localInfo()}});
+  page->setPageArguments(Value{{"mode", hub->isRemoteDevice(kLocalCameraMac)}, {"infoDict", localInfo()}});
   nav()->pushViewController(page, false);
   settle();
   ASSERT_TRUE(waitFor([&] { return page->wifiEnable() && !page->wirelessDataArray().empty(); }))
@@ -467,7 +472,7 @@ TEST_P(LocalCameraSettings, ChimeSwitchSendsOnlyItsRequest) {
 // instead of becoming the photo.
 TEST_P(LocalCameraSettings, RefusedSnapshotThenTheMotionRowOpensItsPage) {
   std::error_code ec;
-  if (auto p = TessaraGlobalHandler::snapshotPath(kMac, false)) std::filesystem::remove(*p, ec);
+  if (auto p = TessaraGlobalHandler::snapshotPath(kLocalCameraMac, false)) std::filesystem::remove(*p, ec);
   auto page = openSettings();
   ASSERT_NE(page, nullptr);
   auto& list = hub->tsi()->localDevice();
@@ -485,7 +490,7 @@ TEST_P(LocalCameraSettings, RefusedSnapshotThenTheMotionRowOpensItsPage) {
     return std::dynamic_pointer_cast<IPCamSetting_MDRootVC>(nav()->topViewController()) != nullptr;
   })) << nav()->topViewController()->className();
   EXPECT_GT(camera->http().requestCount(), snapshotsBefore) << "the snapshot came from the camera";
-  auto stored = TessaraGlobalHandler::snapshotPath(kMac, false);
+  auto stored = TessaraGlobalHandler::snapshotPath(kLocalCameraMac, false);
   EXPECT_FALSE(stored && std::filesystem::exists(*stored)) << "the photo is as it was";
   EXPECT_FALSE(page->isModified());
   hub->forceCloseProgressHUD();
@@ -535,7 +540,7 @@ TEST_P(LocalCameraSettings, PhoneTimeZoneReachesTheCamera) {
     ASSERT_GT(want, 0);
     settings->set("/config/datetime.cgi", "timezone", "0");
     auto sender = std::make_shared<TimeZoneViewController>();
-    sender->setSysTimeZonetoDev(kMac, Value::array({"TAVRA"}), watcher);
+    sender->setSysTimeZonetoDev(kLocalCameraMac, Value::array({"TAVRA"}), watcher);
     EXPECT_TRUE(waitFor([&] { return settings->value("/config/datetime.cgi", "timezone") == std::to_string(want); }))
         << settings->value("/config/datetime.cgi", "timezone");
     hub->forceCloseProgressHUD();

@@ -22,7 +22,7 @@ namespace {
 using platform::Value;
 using tessara::peers::CloudRestPeer;
 
-struct AnswerLog : TessaraAccountDelegate {
+struct AccountAnswerLog : TessaraAccountDelegate {
   std::vector<TessaraAccountResponseData> answers;
   void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { answers.push_back(d); }
   std::vector<uint64_t> events() const {
@@ -106,7 +106,7 @@ class AccountRoadTest : public HubTestBase {
   std::optional<tessara::testing::LiteEditionScope> edition;
   std::unique_ptr<tessara::testing::TestCloud> cloud;
   CloudRestPeer* peer = nullptr;
-  std::shared_ptr<AnswerLog> screen = std::make_shared<AnswerLog>();
+  std::shared_ptr<AccountAnswerLog> screen = std::make_shared<AccountAnswerLog>();
 };
 
 struct SignInRow {
@@ -250,7 +250,7 @@ TEST_F(AccountRoadTest, DeviceNameWriteAfterASetupRefreshKeepsTheWaitingScreen) 
   signInAs("user@example.com", "secret-pass");
   screen->answers.clear();
   hub->wcpHandler()->setCurrWCPDeviceTessaraInfo(WCPHandler::TessaraInfo{"T1", "TC-5020"});
-  auto waiting = std::make_shared<AnswerLog>();
+  auto waiting = std::make_shared<AccountAnswerLog>();
   hub->setTessaraAccountDelegate(waiting);
   userInfo(1, 0);
   deviceList();
@@ -350,7 +350,7 @@ TEST_F(AccountRoadTest, SiteMaintenanceSignsOutAndKeepsTheAccount) {
 
 struct OperationRow {
   const char* name;
-  std::function<void(TessaraGlobalHandler&, std::shared_ptr<AnswerLog>)> run;
+  std::function<void(TessaraGlobalHandler&, std::shared_ptr<AccountAnswerLog>)> run;
   const char* path;
   const char* reply;  // scripted answer of the path; empty: the simulator's own
   std::vector<uint64_t> answers;
@@ -464,7 +464,7 @@ class AccountDispatch : public HubTestBase, public ::testing::WithParamInterface
 
 TEST_P(AccountDispatch, AnswersByCommand) {
   const auto& row = GetParam();
-  auto screen = std::make_shared<AnswerLog>();
+  auto screen = std::make_shared<AccountAnswerLog>();
   hub->setTessaraAccountDelegate(screen);
   hub->setCurrExecuteCommand(row.command);
   hub->tessaraAccountHandler()->onTSILogin(row.event, Value::parse(row.param));
@@ -569,7 +569,7 @@ class ListReaction : public HubTestBase, public ::testing::WithParamInterface<Li
 
 TEST_P(ListReaction, ByCommand) {
   const auto& row = GetParam();
-  auto screen = std::make_shared<AnswerLog>();
+  auto screen = std::make_shared<AccountAnswerLog>();
   auto recording = std::make_shared<RecordingLog>();
   hub->setTessaraAccountDelegate(screen);
   hub->setRecordingDelegate(recording);

@@ -31,8 +31,8 @@ using tessara::peers::WcpDevicePeer;
 using tessara::peers::WcpLan;
 using namespace std::chrono_literals;
 
-constexpr const char* kMac = "B0:C5:54:00:00:02";
-constexpr const char* kPassword = "cam-pass-1";
+constexpr const char* kBindingCameraMac = "B0:C5:54:00:00:02";
+constexpr const char* kBindingCameraPassword = "cam-pass-1";
 constexpr const char* kDeviceToken = "dfp-7f3a9c";
 constexpr const char* kCloudNumber = "31415926";
 
@@ -57,10 +57,10 @@ class BindingCloudTest : public HubTestBase {
     edition.emplace();
     clearAccountState();
     WcpDeviceConfig c;
-    c.mac = kMac;
+    c.mac = kBindingCameraMac;
     c.model = "TC-5020";
     c.hwVer = "A1";
-    c.password = kPassword;
+    c.password = kBindingCameraPassword;
     c.token = kDeviceToken;
     c.cloudNumber = kCloudNumber;
     camera = &lan.addDevice(c);
@@ -121,11 +121,11 @@ class BindingCloudTest : public HubTestBase {
                            "auth_key": "ak-1", "signal_addr": "sig1.cloud.test", "password": "pw1",
                            "device_name": "Hall"})";
     if (withNewCamera) {
-      list += R"(, {"tessara_id": ")" + std::string(kCloudNumber) + R"(", "mac": ")" + kMac + R"("})";
+      list += R"(, {"tessara_id": ")" + std::string(kCloudNumber) + R"(", "mac": ")" + kBindingCameraMac + R"("})";
       info += R"(, {"tessara_id": ")" + std::string(kCloudNumber) + R"(", "device_model": "TC-5020",
                   "online": "1", "hw_ver": "A1", "auth_key": "ak-2", "signal_addr": "sig1.cloud.test",
                   "password": ")" +
-              kPassword + R"(", "device_name": "Porch"})";
+              kBindingCameraPassword + R"(", "device_name": "Porch"})";
     }
     peer->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": [)" + list + "]}"});
     peer->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": [)" + info + "]}"});
@@ -149,7 +149,7 @@ class BindingCloudTest : public HubTestBase {
       return DeviceWCPInfo();
     }
     DeviceWCPInfo cam = std::get<DeviceWCPInfo>(hub->localDevice()->allDevicesArray()->at(0));
-    hub->saveDevice(cam, kPassword, 0);
+    hub->saveDevice(cam, kBindingCameraPassword, 0);
     return cam;
   }
   std::vector<tessara::peers::HttpPeerRequest> binds() const {
@@ -195,7 +195,7 @@ class BindingCloudTest : public HubTestBase {
     EXPECT_EQ(platform::stringValue(body["data"], "tessara_id"), kCloudNumber);
     EXPECT_EQ(platform::stringValue(body["data"], "session_id"), kDeviceToken);
     // The device's password stays between the phone and the device.
-    EXPECT_EQ(r.body.find(kPassword), std::string::npos);
+    EXPECT_EQ(r.body.find(kBindingCameraPassword), std::string::npos);
   }
 
   std::optional<tessara::testing::LiteEditionScope> edition;

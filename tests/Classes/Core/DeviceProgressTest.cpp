@@ -8,7 +8,7 @@ using platform::Value;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:AB:CD:EF";
+constexpr const char* kProgressCameraMac = "B0:C5:54:AB:CD:EF";
 constexpr const char* kFiltered = "b0c554abcdef";
 
 class DeviceProgressTest : public HubTestBase {
@@ -52,7 +52,7 @@ TEST(FWUpgradeStatusRecord, ClampsThePercentageAndReadsTexts) {
 
 TEST_F(DeviceProgressTest, EntriesAreUpsertedPerKindAcrossMacSpellings) {
   NotificationLog log({"fwUpgradeStatusChange"});
-  handler().setDeviceIsProgressing(0, true, dev("1234", kMac, {{"progress", "10"}, {"step", "2"}}));
+  handler().setDeviceIsProgressing(0, true, dev("1234", kProgressCameraMac, {{"progress", "10"}, {"step", "2"}}));
   pass(5);
   handler().setDeviceIsProgressing(0, true, dev("1234", kFiltered, {{"progress", "55"}, {"step", "2"}}));
   Value fw = handler().getProgressingDevices(0);
@@ -67,9 +67,9 @@ TEST_F(DeviceProgressTest, EntriesAreUpsertedPerKindAcrossMacSpellings) {
 
   // Wi-Fi: the first start time stays.
   const double started = wall;
-  handler().setDeviceIsProgressing(1, true, dev("1234", kMac), Value{{"wireless_setting_ssid", "home"}});
+  handler().setDeviceIsProgressing(1, true, dev("1234", kProgressCameraMac), Value{{"wireless_setting_ssid", "home"}});
   pass(5);
-  handler().setDeviceIsProgressing(1, true, dev("1234", kMac), Value{{"wireless_setting_ssid", "other"}});
+  handler().setDeviceIsProgressing(1, true, dev("1234", kProgressCameraMac), Value{{"wireless_setting_ssid", "other"}});
   Value wl = handler().getProgressingDevices(1);
   ASSERT_EQ(wl.size(), 1u);
   EXPECT_EQ(wl[0]["progress_status_timestamp"], started);
@@ -81,15 +81,15 @@ TEST_F(DeviceProgressTest, EntriesAreUpsertedPerKindAcrossMacSpellings) {
   EXPECT_FALSE(handler().isDeviceProgressingWithTessaraNo(2, "1234"));
 
   // Removal, and a kind that names no list.
-  handler().setDeviceIsProgressing(0, false, dev("1234", kMac));
+  handler().setDeviceIsProgressing(0, false, dev("1234", kProgressCameraMac));
   EXPECT_TRUE(handler().getProgressingDevices(0).empty());
   EXPECT_EQ(std::any_cast<FWUpgradeStatus>(log.objects.back()).mac(), "");
-  handler().setDeviceIsProgressing(3, true, dev("1234", kMac));
+  handler().setDeviceIsProgressing(3, true, dev("1234", kProgressCameraMac));
   EXPECT_TRUE(handler().getProgressingDevices(3).empty());
-  EXPECT_EQ(handler().getFWProgressStatusWithDevice(dev("1234", kMac)).step(), -1);
+  EXPECT_EQ(handler().getFWProgressStatusWithDevice(dev("1234", kProgressCameraMac)).step(), -1);
 
   // They survive a restart of the application.
-  hub->setDeviceIsProgressing(2, true, "1234", kMac, Value{{"reboot_time", 90}});
+  hub->setDeviceIsProgressing(2, true, "1234", kProgressCameraMac, Value{{"reboot_time", 90}});
   platform::UserDefaults::standard().reload();
   startHub(false);
   useClock();
@@ -118,7 +118,7 @@ TEST_F(DeviceProgressTest, TimeOutsPerKind) {
       platform::UserDefaults::standard().setObject("fwup_timeout", *c.fwupTimeout);
     else
       platform::UserDefaults::standard().removeObjectForKey("fwup_timeout");
-    handler().setDeviceIsProgressing(c.kind, true, dev("1234", kMac), c.info);
+    handler().setDeviceIsProgressing(c.kind, true, dev("1234", kProgressCameraMac), c.info);
     pass(c.timeout - 1);
     EXPECT_FALSE(handler().isDeviceProgressingTimeout(c.kind, "1234"));
     EXPECT_TRUE(handler().isDeviceProgressingWithTessaraNo(c.kind, "1234"));
@@ -130,7 +130,7 @@ TEST_F(DeviceProgressTest, TimeOutsPerKind) {
 }
 
 TEST_F(DeviceProgressTest, RemainingTime) {
-  handler().setDeviceIsProgressing(1, true, dev("1234", kMac));
+  handler().setDeviceIsProgressing(1, true, dev("1234", kProgressCameraMac));
   pass(100);
   EXPECT_EQ(handler().getRemainProgressTime(1, "1234"), Value::array({230, 330}));
   pass(230);
@@ -148,34 +148,34 @@ TEST_F(DeviceProgressTest, CloudStatusTables) {
     bool entryLeft;
   };
   const std::vector<Case> cases = {
-      {0, dev("1234", kMac, {{"status", "done"}}), 0, 0, false},
-      {0, dev("1234", kMac, {{"status", "fail"}}), 0, 2, true},
-      {0, dev("1234", kMac, {{"status", "downloading"}}), 0, 1, true},
-      {1, dev("1234", kMac, {{"online", "1"}}), 10, 1, true},
-      {1, dev("1234", kMac, {{"online", "1"}}), 330, 0, false},
-      {1, dev("1234", kMac, {{"online", "0"}}), 10, 1, true},
-      {1, dev("1234", kMac, {{"online", "0"}}), 330, 2, false},
-      {1, dev("1234", kMac, {{"online", "x"}}), 330, 1, true},
-      {2, dev("1234", kMac), 0, 2, true},
+      {0, dev("1234", kProgressCameraMac, {{"status", "done"}}), 0, 0, false},
+      {0, dev("1234", kProgressCameraMac, {{"status", "fail"}}), 0, 2, true},
+      {0, dev("1234", kProgressCameraMac, {{"status", "downloading"}}), 0, 1, true},
+      {1, dev("1234", kProgressCameraMac, {{"online", "1"}}), 10, 1, true},
+      {1, dev("1234", kProgressCameraMac, {{"online", "1"}}), 330, 0, false},
+      {1, dev("1234", kProgressCameraMac, {{"online", "0"}}), 10, 1, true},
+      {1, dev("1234", kProgressCameraMac, {{"online", "0"}}), 330, 2, false},
+      {1, dev("1234", kProgressCameraMac, {{"online", "x"}}), 330, 1, true},
+      {2, dev("1234", kProgressCameraMac), 0, 2, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device.dump() + " after " + std::to_string(c.after));
     handler().removeAllDevices();
     platform::UserDefaults::standard().removeObjectForKey("device_reboot");
-    handler().setDeviceIsProgressing(c.kind, true, dev("1234", kMac), Value{{"reboot_time", 900}});
+    handler().setDeviceIsProgressing(c.kind, true, dev("1234", kProgressCameraMac), Value{{"reboot_time", 900}});
     pass(c.after);
     EXPECT_EQ(handler().getDeviceProgressStatus(c.kind, c.device), c.status);
     EXPECT_EQ(handler().isDeviceProgressingWithTessaraNo(c.kind, "1234"), c.entryLeft);
   }
-  EXPECT_EQ(handler().getDeviceProgressStatus(5, dev("1234", kMac)), 2);
+  EXPECT_EQ(handler().getDeviceProgressStatus(5, dev("1234", kProgressCameraMac)), 2);
 }
 
 TEST_F(DeviceProgressTest, PollEverySixtySecondsUntilBothListsAreEmpty) {
   std::vector<std::vector<std::string>> asked;
   hub->setDeviceInfoRequest([&](const std::vector<std::string>& n) { asked.push_back(n); });
-  hub->setDeviceIsProgressing(1, true, "98765432123", kMac, nullptr);  // not a cloud number
+  hub->setDeviceIsProgressing(1, true, "98765432123", kProgressCameraMac, nullptr);  // not a cloud number
   EXPECT_FALSE(hub->isCheckingDeviceProgressStatus());
-  hub->setDeviceIsProgressing(1, true, "1234", kMac, Value{{"wireless_setting_ssid", "home"}});
+  hub->setDeviceIsProgressing(1, true, "1234", kProgressCameraMac, Value{{"wireless_setting_ssid", "home"}});
   EXPECT_TRUE(hub->isCheckingDeviceProgressStatus());
   pass(59);
   EXPECT_TRUE(asked.empty());
@@ -194,7 +194,7 @@ TEST_F(DeviceProgressTest, PollEverySixtySecondsUntilBothListsAreEmpty) {
   EXPECT_EQ(asked.size(), 2u);
 
   hub->setCurrExecuteCommand(0x100);
-  hub->setDeviceIsProgressing(1, false, "1234", kMac, nullptr);
+  hub->setDeviceIsProgressing(1, false, "1234", kProgressCameraMac, nullptr);
   EXPECT_TRUE(hub->isCheckingDeviceProgressStatus());
   pass(60);
   EXPECT_FALSE(hub->isCheckingDeviceProgressStatus());
@@ -208,11 +208,11 @@ TEST_F(DeviceProgressTest, UpgradeStartWritesTheEntryRedrawsAndPolls) {
   NotificationLog log({"fwUpgradeStatusChange"});
   auto m = master();
   m->clearCalls();
-  hub->upgradeDeviceFirmwareWithTessaraNo("1234", kMac);
+  hub->upgradeDeviceFirmwareWithTessaraNo("1234", kProgressCameraMac);
   EXPECT_TRUE(hub->isDeviceProgressingWithMac(0, kFiltered));
   EXPECT_EQ(log.count("fwUpgradeStatusChange"), 1u);
   EXPECT_EQ(std::any_cast<FWUpgradeStatus>(log.objects[0]).percentage(), -1);
-  EXPECT_EQ(hub->getFWUpgradeStatusWithDevice(dev("1234", kMac)).mac(), kFiltered);
+  EXPECT_EQ(hub->getFWUpgradeStatusWithDevice(dev("1234", kProgressCameraMac)).mac(), kFiltered);
   EXPECT_EQ(m->calls(), std::vector<std::string>{"switchViewControllerWithServiceMode:0,1"});
   EXPECT_TRUE(hub->isCheckingDeviceProgressStatus());
   hub->stopCheckingDeviceProgressStatus();
@@ -220,10 +220,10 @@ TEST_F(DeviceProgressTest, UpgradeStartWritesTheEntryRedrawsAndPolls) {
 
 TEST_F(DeviceProgressTest, TabletRebootCountDown) {
   auto screen = std::make_shared<CountdownScreen>();
-  hub->setDeviceIsProgressing(2, true, "1234", kMac, Value{{"reboot_time", 90}});
+  hub->setDeviceIsProgressing(2, true, "1234", kProgressCameraMac, Value{{"reboot_time", 90}});
   EXPECT_FALSE(hub->isShowDeviceProgressing("1234", screen));  // phones never
   start(true);
-  hub->setDeviceIsProgressing(2, true, "1234", kMac, Value{{"reboot_time", 90}});
+  hub->setDeviceIsProgressing(2, true, "1234", kProgressCameraMac, Value{{"reboot_time", 90}});
   pass(30);
   EXPECT_FALSE(hub->isShowDeviceProgressing("5678", screen));
   EXPECT_TRUE(hub->isShowDeviceProgressing("1234", screen));

@@ -9,15 +9,15 @@
 using namespace launchargs;
 
 namespace {
-const std::string kKey = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr";  // 44 characters, as shipped keys are
+const std::string kLaunchKey = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr";  // 44 characters, as shipped keys are
 
 std::string launchURL(const std::vector<std::string>& arg, const std::vector<std::string>& arg2,
-                      const std::string& key = kKey) {
+                      const std::string& key = kLaunchKey) {
   return "tessaralite://?arg=" + *encrypt(arg, key) + "&arg2=" + *encrypt(arg2, key);
 }
 // A value enciphered from a joined text as it is, without escaping its fields.
 std::string rawValue(const std::string& joined) {
-  auto k = platform::crypto::aes256KeyFromPassphrase(kKey);
+  auto k = platform::crypto::aes256KeyFromPassphrase(kLaunchKey);
   auto c = platform::crypto::aes256CbcEncrypt(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(joined.data()), joined.size()), k);
   return platform::crypto::base64Encode(*c);
@@ -57,10 +57,10 @@ TEST(LaunchArgumentsTest, PercentEscapingKeepsTheUrlPunctuation) {
 TEST(LaunchArgumentsTest, AwkwardFieldsComeBackUnchanged) {
   const std::vector<std::string> fields = {
       "user name@example.com", "pa ss%w&rd=?", "12345678", "Zürich – 東京", "", "tok+en/==", "message with\nnew line"};
-  auto encoded = encrypt(fields, kKey);
+  auto encoded = encrypt(fields, kLaunchKey);
   ASSERT_TRUE(encoded);
   EXPECT_EQ(encoded->find('\n'), std::string::npos);
-  auto raw = decrypt(*encoded, kKey);
+  auto raw = decrypt(*encoded, kLaunchKey);
   ASSERT_TRUE(raw);
   ASSERT_EQ(raw->size(), fields.size());
   for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(percentUnescape((*raw)[i]), fields[i]) << i;
@@ -68,15 +68,15 @@ TEST(LaunchArgumentsTest, AwkwardFieldsComeBackUnchanged) {
 
 TEST(LaunchArgumentsTest, KeyTakesItsFirst32Bytes) {
   // Every application derives the key bytes from the text the same way: its first 32 bytes.
-  auto encoded = encrypt({"a", "b"}, kKey);
+  auto encoded = encrypt({"a", "b"}, kLaunchKey);
   ASSERT_TRUE(encoded);
-  EXPECT_EQ(decrypt(*encoded, kKey.substr(0, 32) + "something else"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(decrypt(*encoded, kLaunchKey.substr(0, 32) + "something else"), (std::vector<std::string>{"a", "b"}));
   EXPECT_NE(decrypt(*encoded, std::string(44, 'z')), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(LaunchArgumentsTest, DecodesACompleteLaunch) {
   auto l = decodeLaunchURL(launchURL({"me", "pw", "12345678"}, {"site.example", "tok", "tessaracam", "liveview", "hi"}),
-                           kKey);
+                           kLaunchKey);
   ASSERT_TRUE(l);
   EXPECT_EQ(l->strAccount(), "me");
   EXPECT_EQ(l->strPassword(), "pw");
@@ -87,17 +87,17 @@ TEST(LaunchArgumentsTest, DecodesACompleteLaunch) {
   EXPECT_EQ(l->strEvent(), "liveview");
   EXPECT_EQ(l->strMessage(), "hi");
   // "arg2" may come first; extra fields are not read.
-  const std::string swapped = "tessaralite://?arg2=" + *encrypt({"s", "t", "l", "back", "m", "extra"}, kKey) +
-                              "&arg=" + *encrypt({"a", "p", "n", "x"}, kKey);
-  auto s = decodeLaunchURL(swapped, kKey);
+  const std::string swapped = "tessaralite://?arg2=" + *encrypt({"s", "t", "l", "back", "m", "extra"}, kLaunchKey) +
+                              "&arg=" + *encrypt({"a", "p", "n", "x"}, kLaunchKey);
+  auto s = decodeLaunchURL(swapped, kLaunchKey);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->strEvent(), "back");
   EXPECT_EQ(s->strTessaraNo(), "n");
 }
 
 TEST(LaunchArgumentsTest, MalformedLaunchesAreRefusedWithTheirReason) {
-  const std::string arg = *encrypt({"me", "pw", "12345678"}, kKey);
-  const std::string arg2 = *encrypt({"site", "tok", "tessaracam", "liveview", "hi"}, kKey);
+  const std::string arg = *encrypt({"me", "pw", "12345678"}, kLaunchKey);
+  const std::string arg2 = *encrypt({"site", "tok", "tessaracam", "liveview", "hi"}, kLaunchKey);
   struct Case {
     const char* name;
     std::string url;
@@ -114,9 +114,9 @@ TEST(LaunchArgumentsTest, MalformedLaunchesAreRefusedWithTheirReason) {
        LaunchError::BadCipher},
       {"other key", "tessaralite://?arg=" + *encrypt({"me", "pw", "12345678"}, std::string(44, 'k')) + "&arg2=" + arg2,
        LaunchError::BadCipher},
-      {"arg too short", "tessaralite://?arg=" + *encrypt({"me", "pw"}, kKey) + "&arg2=" + arg2,
+      {"arg too short", "tessaralite://?arg=" + *encrypt({"me", "pw"}, kLaunchKey) + "&arg2=" + arg2,
        LaunchError::TooFewFields},
-      {"arg2 too short", "tessaralite://?arg=" + arg + "&arg2=" + *encrypt({"s", "t", "l", "liveview"}, kKey),
+      {"arg2 too short", "tessaralite://?arg=" + arg + "&arg2=" + *encrypt({"s", "t", "l", "liveview"}, kLaunchKey),
        LaunchError::TooFewFields},
       {"bad escape", "tessaralite://?arg=" + arg + "&arg2=" + rawValue("s;t;l;liveview;100%"), LaunchError::BadEscape},
       {"not UTF-8", "tessaralite://?arg=" + arg + "&arg2=" + rawValue("s;t;l;liveview;\xff\xfe"),
@@ -124,7 +124,7 @@ TEST(LaunchArgumentsTest, MalformedLaunchesAreRefusedWithTheirReason) {
   };
   for (const auto& c : cases) {
     LaunchError e = LaunchError::None;
-    EXPECT_FALSE(decodeLaunchURL(c.url, kKey, &e)) << c.name;
+    EXPECT_FALSE(decodeLaunchURL(c.url, kLaunchKey, &e)) << c.name;
     EXPECT_EQ(e, c.error) << c.name;
   }
 }

@@ -13,13 +13,13 @@ using platform::Value;
 
 namespace {
 
-struct Answer {
+struct UrlAnswer {
   std::string scheme, arg;
   std::vector<std::string> fields;  // unescaped
 };
 
-Answer readAnswer(const std::string& url) {
-  Answer a;
+UrlAnswer readAnswer(const std::string& url) {
+  UrlAnswer a;
   a.scheme = url.substr(0, url.find("://"));
   URLParser p(url);
   a.arg = p.valueForVariable("arg").value_or("");
@@ -71,7 +71,7 @@ class LaunchOnIdiom : public HubTestBase, public ::testing::WithParamInterface<b
     TessaraAccountHandler::migrateStoredPassword();
   }
   size_t openedCount() const { return Application::shared().openedURLs().size(); }
-  Answer lastAnswer() const { return readAnswer(Application::shared().openedURLs().back()); }
+  UrlAnswer lastAnswer() const { return readAnswer(Application::shared().openedURLs().back()); }
 
   std::string arg;
   std::vector<std::string> listLoads, renewals;

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kNo = "12345678";
+constexpr const char* kRouterNo = "12345678";
 constexpr int64_t kWorkerTimeout = 3;  // the tunnel worker's time-out answer (tunnel event 0x203)
 
 struct ProgressCall {
@@ -56,7 +56,7 @@ class RouterRoad : public HubTestBase, public ::testing::WithParamInterface<bool
     HubTestBase::TearDown();
   }
   std::shared_ptr<tessaraDevice> addRouter() {
-    auto d = tessaraDevice::initWithDict(Value{{"tessara_id", kNo},
+    auto d = tessaraDevice::initWithDict(Value{{"tessara_id", kRouterNo},
                                                {"mac", "B0:C5:54:00:00:99"},
                                                {"device_model", "TR-100"},
                                                {"online", "1"},
@@ -94,7 +94,7 @@ class RouterRoad : public HubTestBase, public ::testing::WithParamInterface<bool
     return p ? *p : nullptr;
   }
   Value features(std::initializer_list<Value> f) const { return Value(f); }
-  void tunnelTimeout() { integrator->onGetTunnelState(kNo, -1, 3, {}, kWorkerTimeout, 0); }
+  void tunnelTimeout() { integrator->onGetTunnelState(kRouterNo, -1, 3, {}, kWorkerTimeout, 0); }
 
   std::shared_ptr<TSI> integrator;
   std::shared_ptr<tessaraDevice> router;
@@ -108,7 +108,7 @@ TEST_P(RouterRoad, TheFeaturesChooseTheReadsAndTheLastAnswerBringsThePool) {
   addRouter();
   // A phone names the features, a tablet gives the configuration types (texts there are skipped).
   const Value f = GetParam() ? Value::array({0x101, 0x103, "Internet"}) : Value::array({"Internet", "5G"});
-  hub->routerGetConfiguration(kNo, f, screen);
+  hub->routerGetConfiguration(kRouterNo, f, screen);
   tunnelUp();
   EXPECT_EQ(handler->iCountRequest(), 10);
   EXPECT_EQ(hub->currExecuteCommand(), 0x10Fu);
@@ -125,7 +125,7 @@ TEST_P(RouterRoad, TheFeaturesChooseTheReadsAndTheLastAnswerBringsThePool) {
   EXPECT_FALSE(pool->lan5gDictionary.empty());
   EXPECT_FALSE(pool->connDictionary.empty());
   EXPECT_TRUE(pool->postCGIDictionary.empty());
-  EXPECT_EQ(handler->dictSelObject(), (Value{{"object1", kNo}, {"object2", f}}));
+  EXPECT_EQ(handler->dictSelObject(), (Value{{"object1", kRouterNo}, {"object2", f}}));
   EXPECT_EQ(handler->tryLinkAfterReboot(), 0);
   EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
   EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
@@ -136,7 +136,7 @@ TEST_P(RouterRoad, TheFeaturesChooseTheReadsAndTheLastAnswerBringsThePool) {
 
 TEST_P(RouterRoad, WithoutFeaturesEightReadsAreAsked) {
   addRouter();
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   tunnelUp();
   EXPECT_EQ(handler->iCountRequest(), 8);
   ASSERT_TRUE(waitFor([&] { return !screen->events.empty(); }));
@@ -152,7 +152,7 @@ struct SpeedCase {
 
 TEST_P(RouterRoad, InternetSpeedsAreShownInTheirUnit) {
   addRouter();
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   tunnelUp();
   ASSERT_TRUE(waitFor([&] { return screen->events.size() == 1; }));
   const SpeedCase cases[] = {
@@ -164,7 +164,7 @@ TEST_P(RouterRoad, InternetSpeedsAreShownInTheirUnit) {
     state.internet["down_value"] = c.bytesPerSecond;
     peer->setState(state);
     const size_t before = screen->events.size();
-    hub->routerGetInternet(kNo, screen);
+    hub->routerGetInternet(kRouterNo, screen);
     EXPECT_EQ(handler->iCountRequest(), 1);
     ASSERT_TRUE(waitFor([&] { return screen->events.size() == before + 1; }));
     EXPECT_EQ(screen->events.back(), 0x100u);
@@ -178,17 +178,17 @@ TEST_P(RouterRoad, InternetSpeedsAreShownInTheirUnit) {
 
 TEST_P(RouterRoad, AnswersTheRunningReadDidNotAskForAreNotCounted) {
   addRouter();
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   // An internet read takes over before the configuration's answers are in: only its own answer
   // ends it, however many late configuration answers arrive first.
-  hub->routerGetInternet(kNo, screen);
+  hub->routerGetInternet(kRouterNo, screen);
   tunnelUp();
   ASSERT_TRUE(waitFor([&] { return !screen->events.empty(); }));
   EXPECT_EQ(screen->events, std::vector<uint64_t>{0x100});
   EXPECT_EQ(handler->iCountResponse(), 1);
   EXPECT_TRUE(handler->routerData()->netDictionary.contains("uploadSpeed"));
   // A visit history is passed on by itself and counts toward nothing.
-  hub->routerGetClientVisitHistory(kNo, screen);
+  hub->routerGetClientVisitHistory(kRouterNo, screen);
   ASSERT_TRUE(waitFor([&] { return screen->events.size() == 2; }));
   EXPECT_EQ(screen->events[1], 0x102u);
   EXPECT_EQ(handler->iCountResponse(), 1);
@@ -200,19 +200,19 @@ TEST_P(RouterRoad, AnswersTheRunningReadDidNotAskForAreNotCounted) {
 TEST_P(RouterRoad, ApplySendsTheGroupsThenRebootsWithACountDown) {
   addRouter();
   hub->setCurrRemoteDeviceMac("B0:C5:54:00:00:99");
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   tunnelUp();
   ASSERT_TRUE(waitFor([&] { return screen->events.size() == 1; }));
   progress.clear();
   hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
   hub->routerAddModifiedSettings(Value{{"config.smtp_email_addr", "me@example.com"}}, "email");
   auto countdown = std::make_shared<CountdownScreen>();
-  hub->routerApplySettingsAndReboot(kNo, 60, nullptr, countdown);
+  hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, countdown);
   EXPECT_TRUE(handler->routerData()->postCGIDictionary.empty());
   EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_TRUE(progress[0].running);
-  EXPECT_EQ(progress[0].device.value("korvono", ""), kNo);
+  EXPECT_EQ(progress[0].device.value("korvono", ""), kRouterNo);
   EXPECT_EQ(progress[0].info, (Value{{"reboot_time", 60}}));
   ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
   EXPECT_EQ(peer->formsTo("/goform/form_wireless").size(), 1u);
@@ -222,31 +222,31 @@ TEST_P(RouterRoad, ApplySendsTheGroupsThenRebootsWithACountDown) {
 
 TEST_P(RouterRoad, AnUnknownGroupKeepsEverythingFromTheRouter) {
   addRouter();
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   tunnelUp();
   ASSERT_TRUE(waitFor([&] { return screen->events.size() == 1; }));
   hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
   hub->routerAddModifiedSettings(Value{{"x", "1"}}, "firewall");
-  hub->routerApplySettingsAndReboot(kNo, 60, nullptr, {});
+  hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, {});
   EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
   EXPECT_TRUE(progress.size() == 1 && !progress[0].running);  // only the read's end
   EXPECT_EQ(handler->routerData()->postCGIDictionary.size(), 2u);
   // Removing the unknown group lets the apply go out.
   hub->routerRemoveModifiedSettingsForKey("firewall");
-  hub->routerApplySettingsAndReboot(kNo, 60, nullptr, {});
+  hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, {});
   ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
   EXPECT_EQ(peer->formsTo("/goform/form_wireless").size(), 1u);
 }
 
 TEST_P(RouterRoad, ARefusedSetNeverReboots) {
   addRouter();
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   tunnelUp();
   ASSERT_TRUE(waitFor([&] { return screen->events.size() == 1; }));
   // The router's controller is gone (its tunnel closed): the set is refused.
-  integrator->closeTunnel(kNo);
+  integrator->closeTunnel(kRouterNo);
   hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
-  hub->routerApplySettingsAndReboot(kNo, 60, nullptr, {});
+  hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, {});
   EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
   platform::RunLoop::main().runUntil([] { return false; }, 200ms);
   EXPECT_EQ(peer->reboots(), 0u);
@@ -256,7 +256,7 @@ TEST_P(RouterRoad, ARefusedSetNeverReboots) {
 
 TEST_P(RouterRoad, AFailingRouterIsAskedThreeTimesMoreThenTheAlertShows) {
   addRouter();  // no tunnel: the reads wait for one that never comes
-  hub->routerGetConfiguration(kNo, Value::array({"Internet"}), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array({"Internet"}), screen);
   ASSERT_EQ(hub->iProgressHUDStackCount(), 1);
   for (int repeat = 1; repeat <= RouterHanlder::kMaxRetries; ++repeat) {
     SCOPED_TRACE(repeat);
@@ -283,13 +283,13 @@ TEST_P(RouterRoad, AFailingRouterIsAskedThreeTimesMoreThenTheAlertShows) {
 
 TEST_P(RouterRoad, ATunnelReadyOrAPageReadGivesTheRepeatsBack) {
   addRouter();
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   tunnelTimeout();
   advance(10);
   EXPECT_EQ(handler->retriesOfRunningRead(), 1);
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   EXPECT_EQ(handler->retriesOfRunningRead(), 0);
-  hub->routerClose(kNo);
+  hub->routerClose(kRouterNo);
   EXPECT_EQ(handler->tryLinkAfterReboot(), 3);
   EXPECT_FALSE(hub->routerDelegate());
 }
@@ -299,11 +299,11 @@ TEST_P(RouterRoad, ATunnelReadyOrAPageReadGivesTheRepeatsBack) {
 // answer still reaches the router page, but the scan's own answer finds its command.
 TEST_P(RouterRoad, ARepeatAfterAnApplyLeavesAScansSlot) {
   addRouter();
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   tunnelUp();
   ASSERT_TRUE(waitFor([&] { return screen->events.size() == 1; }));
   hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
-  ASSERT_TRUE(hub->routerApplySettingsAndReboot(kNo, 60, nullptr, std::make_shared<CountdownScreen>()));
+  ASSERT_TRUE(hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, std::make_shared<CountdownScreen>()));
   ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
   hub->forceCloseProgressHUD();
   constexpr uint64_t kScanSetupDevice = 0x10E;
@@ -311,8 +311,8 @@ TEST_P(RouterRoad, ARepeatAfterAnApplyLeavesAScansSlot) {
   hub->showProgressHUD(true, 1, std::nullopt, nullptr);
   // The restart takes the tunnel down: its error is held back and the read repeated 10 s later,
   // over a tunnel built anew once the router is back.
-  integrator->closeTunnel(kNo);
-  handler->onTSIRouter(kNo, 0x201, "", 1, std::any(Value::object()));
+  integrator->closeTunnel(kRouterNo);
+  handler->onTSIRouter(kRouterNo, 0x201, "", 1, std::any(Value::object()));
   ASSERT_TRUE(handler->hasRetryTimer());
   advance(10);
   EXPECT_EQ(handler->retriesOfRunningRead(), 1);
@@ -326,10 +326,10 @@ TEST_P(RouterRoad, ARepeatAfterAnApplyLeavesAScansSlot) {
 // Closing the road ends a read still running: its slot and its progress are free again.
 TEST_P(RouterRoad, ClosingTheRoadEndsItsRunningRead) {
   addRouter();  // no tunnel: the read stays outstanding
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   ASSERT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterConfiguration);
   ASSERT_EQ(hub->iProgressHUDStackCount(), 1);
-  hub->routerClose(kNo);
+  hub->routerClose(kRouterNo);
   EXPECT_EQ(hub->currExecuteCommand(), 0x100u);
   EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
   advance(45);  // no progress time-out comes for it
@@ -337,7 +337,7 @@ TEST_P(RouterRoad, ClosingTheRoadEndsItsRunningRead) {
   EXPECT_FALSE(platform::ui::testing::Driver(window).hasAlert());
   // Another's command is not the road's to end.
   hub->setCurrExecuteCommand(0x10E);
-  hub->routerClose(kNo);
+  hub->routerClose(kRouterNo);
   EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
 }
 
@@ -349,7 +349,7 @@ TEST_P(RouterRoad, APagesReadWaitsForABindingsSlot) {
   constexpr uint64_t kBind = 0x103;
   hub->setCurrExecuteCommand(kBind);
   hub->showProgressHUD(true, 5, std::string("0.7"), nullptr);
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   EXPECT_EQ(hub->currExecuteCommand(), kBind);
   EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
   EXPECT_EQ(handler->iCountRequest(), 0);
@@ -372,13 +372,13 @@ TEST_P(RouterRoad, APagesReadWaitsForABindingsSlot) {
 TEST_P(RouterRoad, AWaitingReadEndsWithItsRoadOrTakesAStuckSlot) {
   addRouter();
   hub->setCurrExecuteCommand(0x10E);
-  hub->routerGetInternet(kNo, screen);
-  hub->routerClose(kNo);
+  hub->routerGetInternet(kRouterNo, screen);
+  hub->routerClose(kRouterNo);
   advance(200);
   EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
   EXPECT_EQ(handler->iCountRequest(), 0);
   auto gone = std::make_shared<RouterScreen>();
-  hub->routerGetConfiguration(kNo, Value::array(), gone);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), gone);
   gone.reset();
   hub->setCurrExecuteCommand(0x100);
   advance(1);
@@ -386,7 +386,7 @@ TEST_P(RouterRoad, AWaitingReadEndsWithItsRoadOrTakesAStuckSlot) {
   EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
   EXPECT_EQ(handler->iCountRequest(), 0);
   hub->setCurrExecuteCommand(0x10E);
-  hub->routerGetConfiguration(kNo, Value::array(), screen);
+  hub->routerGetConfiguration(kRouterNo, Value::array(), screen);
   advance(170);
   EXPECT_EQ(hub->currExecuteCommand(), 0x10Eu);
   advance(11);
@@ -432,8 +432,8 @@ TEST_P(RouterRoad, EventsReachThePageByCommand) {
     hub->setRouterDelegate(screen);
     hub->setCurrExecuteCommand(c.command);
     hub->showProgressHUD(true, 1, std::nullopt, nullptr);
-    handler->routerCloseTunnel(kNo);  // counter 3: nothing held back
-    handler->onTSIRouter(kNo, c.event, "0.70_4_4_3_5", c.connType, std::any(Value{{"query_type", 0x100}}));
+    handler->routerCloseTunnel(kRouterNo);  // counter 3: nothing held back
+    handler->onTSIRouter(kRouterNo, c.event, "0.70_4_4_3_5", c.connType, std::any(Value{{"query_type", 0x100}}));
     if (c.answer == 0) {
       EXPECT_EQ(screen->events, std::vector<uint64_t>{0});  // "unset": the read goes on
     } else {
@@ -456,17 +456,18 @@ TEST_P(RouterRoad, TheEventMessageCarriesTheErrorText) {
   };
   auto seen = std::make_shared<Seen>();
   handler->setDelegate(seen);
-  handler->onTSIRouter(kNo, 0x204, "0.70_2_4", 3, std::any());
+  handler->onTSIRouter(kRouterNo, 0x204, "0.70_2_4", 3, std::any());
   ASSERT_EQ(seen->events.size(), 1u);
   EXPECT_EQ(seen->events[0].routerEventType(), 7u);
   EXPECT_EQ(seen->events[0].strMessage(),
             platform::localizedString("TSI_EVENT_TUNNEL_EXCEED_MAX_CONNS") + "(0.70_2_4)");
   const Value& data = std::any_cast<const Value&>(seen->events[0].data());
-  EXPECT_EQ(data,
-            (Value{{"TSI Event", 0x204}, {"TSI Error Code", "0.70_2_4"}, {"TSI Connect Type", 3}, {"Device_ID", kNo}}));
-  handler->onTSIRouter(kNo, 0x202, "x", 0, std::any());
+  EXPECT_EQ(
+      data,
+      (Value{{"TSI Event", 0x204}, {"TSI Error Code", "0.70_2_4"}, {"TSI Connect Type", 3}, {"Device_ID", kRouterNo}}));
+  handler->onTSIRouter(kRouterNo, 0x202, "x", 0, std::any());
   EXPECT_EQ(seen->events[1].routerEventType(), 7u);
-  handler->onTSIRouter(kNo, 0x202, "x", 2, std::any());
+  handler->onTSIRouter(kRouterNo, 0x202, "x", 2, std::any());
   EXPECT_EQ(seen->events[2].routerEventType(), 8u);
   EXPECT_TRUE(seen->events[2].strMessage().empty());
 }

@@ -19,7 +19,7 @@ using tessara::peers::CameraPeer;
 using tessara::peers::RecorderPeer;
 namespace fx = tessara::testing::media;
 
-struct Page : CameraDelegate, CameraMediaDelegate {
+struct TunnelCameraPage : CameraDelegate, CameraMediaDelegate {
   std::vector<uint64_t> events;
   std::vector<std::string> frameKeys;
   void onCameraDidReceiveData(const CameraResponseData& d) override { events.push_back(d.event); }
@@ -125,7 +125,7 @@ class RecorderRoadTest : public TunnelRoadBase {
 }  // namespace
 
 TEST_F(RecorderRoadTest, CameraIdStartsItsChannelTwoChannelsReachTheOnePageStopByChannel) {
-  auto page = std::make_shared<Page>();
+  auto page = std::make_shared<TunnelCameraPage>();
   hub->camSetDelegate(3, kRecorder, page);
   // Signing in asks for the tunnel; the worker reports a live-view path to the simulated recorder.
   ASSERT_TRUE(tsi().nvrLogin(kRecorder, "admin", "nvr-secret"));
@@ -166,7 +166,7 @@ std::string mjpegProfiles() {
 }
 
 // Distinct pictures per camera: the seed tells one camera's frames from the other's.
-std::vector<std::string> jpegFrames(int count, int seed) {
+std::vector<std::string> tunnelJpegFrames(int count, int seed) {
   std::vector<std::string> parts;
   for (int i = 0; i < count; ++i) parts.push_back(tessara::peers::camera::makeJpeg(128, 72, seed + i));
   return parts;
@@ -183,8 +183,8 @@ class CloudCameraRoadTest : public TunnelRoadBase {
       peer->setStreamInfo(mjpegProfiles());
       peer->setFrameInterval(std::chrono::milliseconds(20));
     }
-    camA.setJpegFrames(jpegFrames(6, 0), /*rounds=*/0);
-    camB.setJpegFrames(jpegFrames(6, 100), /*rounds=*/0);
+    camA.setJpegFrames(tunnelJpegFrames(6, 0), /*rounds=*/0);
+    camB.setJpegFrames(tunnelJpegFrames(6, 100), /*rounds=*/0);
   }
   std::shared_ptr<tessaraDevice> cloudCamera(const std::string& no) {
     return addCloud(no, "CAMERA", "TC-5020", Value{{"features", {304, 301}}, {"password", "cam-secret"}});
@@ -199,8 +199,8 @@ class CloudCameraRoadTest : public TunnelRoadBase {
 TEST_F(CloudCameraRoadTest, EachPageGetsOnlyItsOwnCamerasFramesThroughTheTunnel) {
   auto a = cloudCamera("12345678");
   auto b = cloudCamera("23456789");
-  auto pageA = std::make_shared<Page>();
-  auto pageB = std::make_shared<Page>();
+  auto pageA = std::make_shared<TunnelCameraPage>();
+  auto pageB = std::make_shared<TunnelCameraPage>();
   hub->camSetDelegate(2, "12345678", pageA);
   hub->camSetDelegate(2, "23456789", pageB);
   // Video asked for before the tunnels exist: queued, then replayed on the path the worker reports.

@@ -22,9 +22,9 @@ using platform::Value;
 using tessara::peers::CameraPeer;
 using tessara::peers::CloudRestPeer;
 
-constexpr const char* kMac = "B0:C5:54:00:00:01";
+constexpr const char* kUpgradeCameraMac = "B0:C5:54:00:00:01";
 
-struct Answers : TessaraAccountDelegate {
+struct UpgradeAnswers : TessaraAccountDelegate {
   std::vector<uint64_t> events;
   void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { events.push_back(d.event); }
 };
@@ -71,8 +71,9 @@ class UpgradeRoadTest : public HubTestBase {
     peer->script("/me/user/info",
                  {CloudRestPeer::ReplyKind::Json, 200,
                   R"({"data": {"email": "user@example.com", "email_verified": 1, "account_expired": 0}})"});
-    peer->script("/me/device/list", {CloudRestPeer::ReplyKind::Json, 200,
-                                     R"({"data": [{"tessara_id": "T1", "mac": ")" + std::string(kMac) + R"("}]})"});
+    peer->script("/me/device/list",
+                 {CloudRestPeer::ReplyKind::Json, 200,
+                  R"({"data": [{"tessara_id": "T1", "mac": ")" + std::string(kUpgradeCameraMac) + R"("}]})"});
     peer->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": [
         {"tessara_id": "T1", "device_model": "TC-5020", "online": "1", "hw_ver": "A1", "auth_key": "ak-1",
          "signal_addr": "sig1.cloud.test", "password": "pw1", "device_name": "Hall"}]})"});
@@ -98,7 +99,7 @@ class UpgradeRoadTest : public HubTestBase {
   tessara::fakes::FakeModules fakes;
   std::unique_ptr<tessara::testing::TestCloud> cloud;
   CloudRestPeer* peer = nullptr;
-  std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+  std::shared_ptr<UpgradeAnswers> answers = std::make_shared<UpgradeAnswers>();
 };
 
 }  // namespace
@@ -119,7 +120,7 @@ TEST_F(UpgradeRoadTest, UpgradeReachesTheCloudClosesTheTunnelAndPostsTheStatus) 
                {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"status": "downloading"}})"});
   NotificationLog log({"fwUpgradeStatusChange"});
   worker.clear();
-  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kMac);
+  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kUpgradeCameraMac);
 
   // The tunnel closes at once, by the device's number.
   ASSERT_EQ(worker.count("stopRelay"), 1u);
@@ -169,7 +170,7 @@ TEST_P(UpgradePollAnswer, FollowsTheStatus) {
   const auto& row = GetParam();
   ASSERT_NO_FATAL_FAILURE(signInToCloud());
   peer->script("/me/device/fw_upgrade", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"status": "start"}})"});
-  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kMac);
+  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kUpgradeCameraMac);
   ASSERT_TRUE(waitFor([&] { return upgrades().size() == 1; }));
   platform::RunLoop::main().runUntilIdle();
   peer->script("/me/device/fw_upgrade",
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UpgradeRoadTest, ThePollAsksEveryMinuteUntilTheUpgradeEnds) {
   ASSERT_NO_FATAL_FAILURE(signInToCloud());
   peer->script("/me/device/fw_upgrade", {CloudRestPeer::ReplyKind::Json, 200, R"({"data": {"status": "start"}})"});
-  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kMac);
+  hub->upgradeDeviceFirmwareWithTessaraNo("T1", kUpgradeCameraMac);
   ASSERT_TRUE(waitFor([&] { return upgrades().size() == 1; }));
   for (const char* progress : {"20", "60"}) {
     peer->script("/me/device/fw_upgrade",
@@ -224,7 +225,7 @@ TEST_F(UpgradeRoadTest, ThePollAsksEveryMinuteUntilTheUpgradeEnds) {
     })) << "poll "
         << progress;
     ASSERT_TRUE(waitFor([&] {
-      return hub->getFWUpgradeStatusWithDevice(Value{{"mac", kMac}}).percentage() == std::stoi(progress);
+      return hub->getFWUpgradeStatusWithDevice(Value{{"mac", kUpgradeCameraMac}}).percentage() == std::stoi(progress);
     }));
   }
   peer->script("/me/device/fw_upgrade",

@@ -9,7 +9,7 @@
 namespace devicetests {
 namespace {
 
-Value device(const std::string& group, const std::string& online, Value extra = Value::object()) {
+Value menuDevice(const std::string& group, const std::string& online, Value extra = Value::object()) {
   Value d = {{"korvono", "T1"}, {"mac", "B0C554000001"}, {"name", "dev"}, {"group", group}};
   if (!online.empty()) d["online"] = online;
   for (auto& [k, v] : extra.items()) d[k] = v;
@@ -36,26 +36,26 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FeatureKeys,
     ::testing::Values(
         FeatureRow{"onlineCameraSD",
-                   device("CAMERA", "1", {{"fw_uptodate", "0"}, {"device_feature", kSD}}),
+                   menuDevice("CAMERA", "1", {{"fw_uptodate", "0"}, {"device_feature", kSD}}),
                    {"_camera", "_sdcard", "_setting", "_fwupgrade", "_remove"}},
         FeatureRow{"onlineCameraCurrent",
-                   device("CAMERA", "1", {{"fw_uptodate", "1"}}),
+                   menuDevice("CAMERA", "1", {{"fw_uptodate", "1"}}),
                    {"_camera", "_setting", "_fwversion", "_remove"}},
-        FeatureRow{"onlineCameraNoFwFlag", device("CAMERA", "1"), {"_camera", "_setting", "_fwversion", "_remove"}},
+        FeatureRow{"onlineCameraNoFwFlag", menuDevice("CAMERA", "1"), {"_camera", "_setting", "_fwversion", "_remove"}},
         FeatureRow{"offlineCamera",
-                   device("CAMERA", "0", {{"fw_uptodate", "0"}, {"device_feature", kSD}}),
+                   menuDevice("CAMERA", "0", {{"fw_uptodate", "0"}, {"device_feature", kSD}}),
                    {"_fwversion", "_remove"}},
         FeatureRow{"sdWithRecorderFeature",
-                   device("CAMERA", "1", {{"device_feature", Value::array({"SDCARD", "CNVR-A"})}}),
+                   menuDevice("CAMERA", "1", {{"device_feature", Value::array({"SDCARD", "CNVR-A"})}}),
                    {"_camera", "_setting", "_fwversion", "_remove"}},
         FeatureRow{"sdWithLocalRecording",
-                   device("CAMERA", "1", {{"device_feature", Value::array({"SDCARD", "LR-M"})}}),
+                   menuDevice("CAMERA", "1", {{"device_feature", Value::array({"SDCARD", "LR-M"})}}),
                    {"_camera", "_setting", "_fwversion", "_remove"}},
         FeatureRow{"localCamera",
                    Value{{"mac", "B0:C5:54:00:00:01"}, {"group", "CAMERA"}, {"device_feature", kSD}},
                    {"_camera", "_sdcard", "_setting"}},
-        FeatureRow{"router", device("ROUTER", "1", {{"fw_uptodate", "0"}}), {"_router", "_fwupgrade", "_remove"}},
-        FeatureRow{"recorder", device("NVR", "1", {{"fw_uptodate", "1"}}), {"_nvr", "_fwversion", "_remove"}}),
+        FeatureRow{"router", menuDevice("ROUTER", "1", {{"fw_uptodate", "0"}}), {"_router", "_fwupgrade", "_remove"}},
+        FeatureRow{"recorder", menuDevice("NVR", "1", {{"fw_uptodate", "1"}}), {"_nvr", "_fwversion", "_remove"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- on the hub ----
@@ -281,7 +281,7 @@ class MenuSections : public MenuTest, public ::testing::WithParamInterface<Secti
 };
 
 TEST_P(MenuSections, FollowTheApplicationsOfTheDevice) {
-  Value camera = device("CAMERA", "1", {{"fw_uptodate", "0"}, {"device_feature", kSD}});
+  Value camera = menuDevice("CAMERA", "1", {{"fw_uptodate", "0"}, {"device_feature", kSD}});
   if (!GetParam().apps.is_null()) camera["app"] = GetParam().apps;
   auto menu = openMenu(camera);
   EXPECT_EQ(menu->sections(), GetParam().sections);

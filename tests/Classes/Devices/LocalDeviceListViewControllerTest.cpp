@@ -25,11 +25,11 @@ using platform::Value;
 
 namespace {
 
-constexpr const char* kPassword = "admin123";
+constexpr const char* kLocalListPassword = "admin123";
 // The home network of most tests: a registered camera, an unregistered (joinable) one and a camera
 // no application opens.
 constexpr const char* kRegMac = "00:1A:2B:3C:4D:21";
-constexpr const char* kJoinMac = "00:1A:2B:3C:4D:22";
+constexpr const char* kListJoinMac = "00:1A:2B:3C:4D:22";
 constexpr const char* kNoAppMac = "00:1A:2B:3C:4D:23";
 
 void wifi(bool on) {
@@ -55,8 +55,8 @@ class LocalList : public devicetest::LocalNetworkHub, public ::testing::WithPara
   void start(bool withDevices = true) {
     wifi(true);
     if (withDevices) {
-      reg = &lan.addDevice(device(kRegMac, "Hall", kPassword, true));
-      join = &lan.addDevice(device(kJoinMac, "Yard", kPassword, false));
+      reg = &lan.addDevice(device(kRegMac, "Hall", kLocalListPassword, true));
+      join = &lan.addDevice(device(kListJoinMac, "Yard", kLocalListPassword, false));
     }
     startOnLan(tablet());
     list = localList();
@@ -204,10 +204,10 @@ TEST_P(LocalList, RowsShowTheirStateIconOrAJoinButton) {
     EXPECT_EQ(icon(kRegMac), "online_camera_not_signin");
   }
   EXPECT_EQ(icon(kNoAppMac), "devices_error_icon");
-  EXPECT_EQ(icon(kJoinMac), "");
-  auto joinButton = d.findByTestId("join-button", cell(rowOf(kJoinMac)));
+  EXPECT_EQ(icon(kListJoinMac), "");
+  auto joinButton = d.findByTestId("join-button", cell(rowOf(kListJoinMac)));
   ASSERT_TRUE(joinButton);
-  EXPECT_EQ(joinButton->tag(), rowOf(kJoinMac));
+  EXPECT_EQ(joinButton->tag(), rowOf(kListJoinMac));
   EXPECT_DOUBLE_EQ(joinButton->frame().width(), 50);
   EXPECT_FALSE(d.findByTestId("join-button", cell(rowOf(kRegMac))));
   // Bound to the signed-in account.
@@ -233,7 +233,7 @@ TEST_P(LocalList, AReusedCellKeepsNoJoinButtonOfItsEarlierRow) {
   ASSERT_NO_FATAL_FAILURE(scanned());
   auto d = driver();
   // The cell of the joinable device shows the registered one after a reload in another order.
-  auto joinCell = cell(rowOf(kJoinMac));
+  auto joinCell = cell(rowOf(kListJoinMac));
   ASSERT_TRUE(d.findByTestId("join-button", joinCell));
   auto again = list->cellForRowAtIndexPath(*table(), {0, rowOf(kRegMac)});
   if (again == joinCell) {
@@ -264,8 +264,8 @@ class Taps : public devicetest::LocalNetworkHub, public ::testing::WithParamInte
 TEST_P(Taps, ReachTheDeviceAndOpenThePage) {
   const auto& row = GetParam();
   wifi(true);
-  auto* regPeer = &lan.addDevice(device(kRegMac, "Hall", kPassword, true));
-  auto* joinPeer = &lan.addDevice(device(kJoinMac, "Yard", kPassword, false));
+  auto* regPeer = &lan.addDevice(device(kRegMac, "Hall", kLocalListPassword, true));
+  auto* joinPeer = &lan.addDevice(device(kListJoinMac, "Yard", kLocalListPassword, false));
   startOnLan(row.tablet);
   auto list = localList();
   ASSERT_TRUE(list);
@@ -278,7 +278,7 @@ TEST_P(Taps, ReachTheDeviceAndOpenThePage) {
     // Bound to the signed-in account: the cloud list holds the device with its password.
     platform::UserDefaults::standard().setObject("signin", true);
     hub->setRemoteDevice(std::make_shared<tessaraDevices>(tessaraDevices::Entries{
-        Value{{"korvono", "10000001"}, {"mac", nsstring::filteredMAC(row.mac)}, {"password", kPassword}}}));
+        Value{{"korvono", "10000001"}, {"mac", nsstring::filteredMAC(row.mac)}, {"password", kLocalListPassword}}}));
   }
   int64_t idx = -1;
   for (int64_t i = 0; i < static_cast<int64_t>(hub->localDevice()->count()); ++i)
@@ -287,10 +287,10 @@ TEST_P(Taps, ReachTheDeviceAndOpenThePage) {
   const DeviceWCPInfo record = *hub->localDevice()->recordAt(idx);
   if (row.saved) {
     // Kept across runs: the list's "saved" password.
-    hub->saveDevice(record, kPassword, 0);
+    hub->saveDevice(record, kLocalListPassword, 0);
     hub->saveDevice(record, "", 1);
   }
-  auto* peer = std::string(row.mac) == kJoinMac ? joinPeer : regPeer;
+  auto* peer = std::string(row.mac) == kListJoinMac ? joinPeer : regPeer;
   const size_t reads = peer->requestCount("3"), checks = peer->requestCount("7");
   const std::string opened = row.opened;
   platform::ui::testing::Driver d(window);
@@ -330,7 +330,7 @@ TEST_P(Taps, ReachTheDeviceAndOpenThePage) {
         EXPECT_EQ(args.at("StartStreamFlag"), true);
       } else {
         EXPECT_EQ(args.at("isLocalDevice"), true);
-        EXPECT_EQ(args.at("isJoinHintShown"), std::string(row.mac) == kJoinMac);
+        EXPECT_EQ(args.at("isJoinHintShown"), std::string(row.mac) == kListJoinMac);
       }
     }
     if (auto page = std::dynamic_pointer_cast<TessaraPasswordViewController>(top)) {
@@ -348,10 +348,10 @@ INSTANTIATE_TEST_SUITE_P(
         TapCase{"savedTablet", kRegMac, false, true, true, "73", "IPCamLiveVC"},
         TapCase{"unknownPasswordPhone", kRegMac, false, false, false, "", "alert"},
         TapCase{"unknownPasswordTablet", kRegMac, false, false, true, "", "TessaraPasswordViewController"},
-        TapCase{"unregisteredSavedPhone", kJoinMac, false, true, false, "3", "StandardLiveViewController"},
-        TapCase{"unregisteredSavedTablet", kJoinMac, false, true, true, "3", "IPCamLiveVC"},
-        TapCase{"unregisteredPhone", kJoinMac, false, false, false, "", "alert"},
-        TapCase{"unregisteredTablet", kJoinMac, false, false, true, "", "TessaraPasswordViewController"},
+        TapCase{"unregisteredSavedPhone", kListJoinMac, false, true, false, "3", "StandardLiveViewController"},
+        TapCase{"unregisteredSavedTablet", kListJoinMac, false, true, true, "3", "IPCamLiveVC"},
+        TapCase{"unregisteredPhone", kListJoinMac, false, false, false, "", "alert"},
+        TapCase{"unregisteredTablet", kListJoinMac, false, false, true, "", "TessaraPasswordViewController"},
         TapCase{"noAppPhone", kNoAppMac, false, false, false, "", "comingSoon"},
         TapCase{"noAppTablet", kNoAppMac, false, false, true, "", "comingSoon"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -432,9 +432,9 @@ TEST_P(LocalList, FailuresGiveTheirAlerts) {
 
   // The network read of the device fails: its text, no delegate.
   join->refuse("3", 4);
-  hub->saveDevice(*hub->localDevice()->recordAt(rowOf(kJoinMac)), kPassword, 0);
-  hub->saveDevice(*hub->localDevice()->recordAt(rowOf(kJoinMac)), "", 1);
-  ASSERT_TRUE(d.selectRow(table(), {0, rowOf(kJoinMac)}));
+  hub->saveDevice(*hub->localDevice()->recordAt(rowOf(kListJoinMac)), kLocalListPassword, 0);
+  hub->saveDevice(*hub->localDevice()->recordAt(rowOf(kListJoinMac)), "", 1);
+  ASSERT_TRUE(d.selectRow(table(), {0, rowOf(kListJoinMac)}));
   ASSERT_TRUE(pump([&] { return d.hasAlert(); }));
   EXPECT_EQ(d.alertTag(), LocalDeviceListViewController::kTagError);
   EXPECT_EQ(d.alertTitle(), "");

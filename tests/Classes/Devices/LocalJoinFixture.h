@@ -36,7 +36,7 @@ constexpr const char* kJoinMac = "00:1A:2B:3C:4D:62";
 constexpr const char* kJoinMacPlain = "001A2B3C4D62";
 constexpr const char* kJoinNumber = "31415926";
 
-struct AccountAnswers : TessaraAccountDelegate {
+struct JoinAccountAnswers : TessaraAccountDelegate {
   std::vector<uint64_t> events;
   void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { events.push_back(d.event); }
 };
@@ -102,7 +102,7 @@ class JoinHub : public devicetest::LocalNetworkHub {
   // Signs in at the cloud through the hub (what the sign-in flow's pages do).
   void signIn() {
     scriptAccountList(false);
-    auto answers = std::make_shared<AccountAnswers>();
+    auto answers = std::make_shared<JoinAccountAnswers>();
     hub->signInToTessaraByAccount(kAccount, kAccountPassword, answers);
     ASSERT_TRUE(pump([&] { return !answers->events.empty(); })) << requestLog();
     ASSERT_TRUE(hub->isSignIn()) << requestLog();

@@ -38,7 +38,7 @@ using platform::Value;
 
 namespace {
 
-constexpr const char* kPassword = "admin123";
+constexpr const char* kPageBarPassword = "admin123";
 constexpr const char* kCamMac = "00:1A:2B:3C:4D:41";
 
 struct BarImages {
@@ -77,7 +77,7 @@ class LocalPageBar : public devicetest::LocalNetworkHub {
     camera.setJpegFrames({tessara::peers::camera::makeJpeg(320, 180, 1), tessara::peers::camera::makeJpeg(320, 180, 2)},
                          /*rounds=*/0);
     camera.setFrameInterval(std::chrono::milliseconds(15));
-    auto config = device(kCamMac, "Hall", kPassword, false);
+    auto config = device(kCamMac, "Hall", kPageBarPassword, false);
     config.curIP = "127.0.0.1";
     config.httpPort = camera.http().port();
     config.httpsPort = camera.https().port();
@@ -93,7 +93,7 @@ class LocalPageBar : public devicetest::LocalNetworkHub {
     showLocalList();
     ASSERT_TRUE(pump([&] { return list->acceptsTaps() && hub->localDevice() && hub->localDevice()->count() == 1; }));
     const DeviceWCPInfo record = *hub->localDevice()->recordAt(0);
-    hub->saveDevice(record, kPassword, 0);
+    hub->saveDevice(record, kPageBarPassword, 0);
     hub->saveDevice(record, "", 1);
   }
   // The camera's features as a record of the list holds them (SD card or not).
@@ -189,7 +189,7 @@ class LocalPageBar : public devicetest::LocalNetworkHub {
     window->layoutIfNeeded();
   }
 
-  tessara::peers::CameraPeer camera{{.family = "GANTO", .password = kPassword}};
+  tessara::peers::CameraPeer camera{{.family = "GANTO", .password = kPageBarPassword}};
   // The card and the settings the playback and settings pages read.
   tessara::peers::CameraSettingsPeer cameraSettings{camera};
   tessara::peers::WcpDevicePeer* peer = nullptr;
@@ -330,7 +330,8 @@ TEST_F(LocalPageBar, OpenedPagesAskTheLocalListForTheirBarAndItsButtonsOpenTheir
   EXPECT_EQ(content()->viewControllers().size(), 3u);
   EXPECT_EQ(content()->viewControllers()[1], live);
   EXPECT_EQ(Value(playback->pageArguments())["nibName"], "SDPlayback_FirstLevelVC_Normal_iPad");
-  EXPECT_EQ(Value(playback->pageArguments())["infoDict"], (Value{{"korvono", kCamMac}, {"password", kPassword}}));
+  EXPECT_EQ(Value(playback->pageArguments())["infoDict"],
+            (Value{{"korvono", kCamMac}, {"password", kPageBarPassword}}));
   EXPECT_EQ(playback->deviceKey(), kCamMac);
   ASSERT_TRUE(barOf(*playback)) << "the playback page got no bar from the local list";
   EXPECT_EQ(focusedCode(*barOf(*playback)), 1);
@@ -346,7 +347,7 @@ TEST_F(LocalPageBar, OpenedPagesAskTheLocalListForTheirBarAndItsButtonsOpenTheir
   EXPECT_EQ(platform::stringValue(device, "korvono"), kCamMac);
   EXPECT_EQ(platform::stringValue(device, "mac"), kCamMac);
   EXPECT_EQ(platform::stringValue(device, "name"), "Hall");
-  EXPECT_EQ(platform::stringValue(device, "password"), kPassword);
+  EXPECT_EQ(platform::stringValue(device, "password"), kPageBarPassword);
   EXPECT_EQ(device["device_feature"], Value::array({"SDCARD"}));
   EXPECT_EQ(device["feature"], Value::array({"Basic", "SDCARD"}));
   ASSERT_TRUE(barOf(*settings)) << "the settings page got no bar from the local list";

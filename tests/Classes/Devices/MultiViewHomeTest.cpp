@@ -26,7 +26,7 @@ using testsupport::waitForPeer;
 namespace {
 
 // The loopback device needs no sound system; keep OpenAL Soft from probing one.
-const bool kNoSoundSystem = [] { return setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
+const bool kNullSoundDriver = [] { return setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
 
 struct BackLog : IPCamMultiViewVCDelegate {
   std::vector<std::pair<std::string, int64_t>> calls;

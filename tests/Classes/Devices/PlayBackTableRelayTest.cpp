@@ -57,7 +57,7 @@ class PlayBackTableRelay : public DevicePagesHome {
   tessara::peers::CameraSettingsPeer::Card savedCard;
 };
 
-struct Watcher : CameraDelegate {
+struct PlaybackWatcher : CameraDelegate {
   void onCameraDidReceiveData(const CameraResponseData&) override {}
 };
 
@@ -67,7 +67,7 @@ TEST_F(PlayBackTableRelay, TheCloudCamerasDaysHoursAndClipsFromItsMenu) {
   const std::string key = platform::stringValue(camera, "korvono");
   // The camera's connection and its tunnel come up as the live page the menu is opened from starts
   // the stream; the menu comes on screen with the stream stopped.
-  auto watcher = std::make_shared<Watcher>();
+  auto watcher = std::make_shared<PlaybackWatcher>();
   hub->camSetDelegate(CameraHandler::kTypeCloud, key, watcher);
   hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
   ASSERT_TRUE(waitFor([&] { return hub->camGetSDCardStatus(key); }));

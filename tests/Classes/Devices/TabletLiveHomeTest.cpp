@@ -20,7 +20,7 @@ using testsupport::waitForPeer;
 
 namespace {
 
-constexpr const char* kVideoPath = "/video/mjpg.cgi";
+constexpr const char* kMjpegVideoPath = "/video/mjpg.cgi";
 
 class TabletLiveHome : public DeviceListHome {
  protected:
@@ -42,7 +42,7 @@ class TabletLiveHome : public DeviceListHome {
     platform::RunLoop::main().runUntilIdle();
     return page;
   }
-  static size_t videoRequests() { return home()->camera().requestCount(kVideoPath); }
+  static size_t videoRequests() { return home()->camera().requestCount(kMjpegVideoPath); }
   static size_t privacyReads() { return home()->camera().requestCount("/config/privacy.cgi"); }
   static int videoStreams() { return home()->camera().openStreams() - home()->camera().openNotifyStreams(); }
   // The camera in privacy mode, and the hub's list and the page's dictionary saying it has one.

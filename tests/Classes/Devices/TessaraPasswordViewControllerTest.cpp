@@ -17,7 +17,7 @@ using devicetest::device;
 namespace {
 
 constexpr const char* kMac = "00:1A:2B:3C:4D:11";
-constexpr const char* kPassword = "admin123";
+constexpr const char* kAdminPassword = "admin123";
 
 std::string buttonTitle(const BarButtonItemPtr& item) {
   auto b = item ? std::dynamic_pointer_cast<Button>(item->customView()) : nullptr;
@@ -28,7 +28,7 @@ class PasswordPageBase : public devicetest::LocalNetworkHub {
  protected:
   void startOn(bool pad) {
     tablet_ = pad;
-    cam = &lan.addDevice(device(kMac, "Porch", kPassword, true));
+    cam = &lan.addDevice(device(kMac, "Porch", kAdminPassword, true));
     startOnLan(pad);
     // The local list's first scan checks the device's password once; requests are counted after it.
     pump([&] { return passwordChecks(*cam) >= 1 && hub->currExecuteCommand() == TessaraGlobalHandler::kCommandNone; });
@@ -215,9 +215,9 @@ TEST_P(PasswordPage, ACorrectPasswordFinishesAtOnceOnPhonesAndAsksToRememberOnTa
   ASSERT_NO_FATAL_FAILURE(scan());
   auto page = open(tablet() ? TessaraPasswordViewController::kLayoutView : TessaraPasswordViewController::kLayoutJoin);
   const size_t checksBefore = devicetest::LocalNetworkHub::passwordChecks(*cam);
-  ASSERT_TRUE(typeAndSubmit(page, kPassword));
+  ASSERT_TRUE(typeAndSubmit(page, kAdminPassword));
   EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
-  EXPECT_EQ(hub->getDevicePasswordWithMac(kMac), std::optional<std::string>(kPassword));  // this run's cache
+  EXPECT_EQ(hub->getDevicePasswordWithMac(kMac), std::optional<std::string>(kAdminPassword));  // this run's cache
   ASSERT_TRUE(pump([&] { return !results.empty() || driver.hasAlert(); }));
   EXPECT_EQ(devicetest::LocalNetworkHub::passwordChecks(*cam), checksBefore + 1);
   if (!tablet()) {
@@ -249,7 +249,7 @@ TEST_P(PasswordPage, BackThenALateAnswerFinishesOnlyOnce) {
   auto driver = this->driver();
   ASSERT_NO_FATAL_FAILURE(scan());
   auto page = open(TessaraPasswordViewController::kLayoutView);
-  ASSERT_TRUE(typeAndSubmit(page, kPassword));
+  ASSERT_TRUE(typeAndSubmit(page, kAdminPassword));
   // The user leaves while the device is still being asked.
   page->onClickBackButton();
   EXPECT_EQ(results, std::vector<uint64_t>{0});
@@ -273,7 +273,7 @@ TEST_P(RememberAlert, OnlyAcceptingKeepsThePasswordAcrossARestart) {
   auto driver = this->driver();
   ASSERT_NO_FATAL_FAILURE(scan());
   auto page = open(TessaraPasswordViewController::kLayoutView);
-  ASSERT_TRUE(typeAndSubmit(page, kPassword));
+  ASSERT_TRUE(typeAndSubmit(page, kAdminPassword));
   ASSERT_TRUE(pump([&] { return driver.hasAlert(); }));
   ASSERT_EQ(driver.alertTag(), TessaraPasswordViewController::kTagRememberPassword);
   EXPECT_EQ(driver.alertButtons(),

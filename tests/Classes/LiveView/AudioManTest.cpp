@@ -37,7 +37,7 @@ constexpr double kManRate = 8000;
 constexpr double kManAmplitude = 16384;
 constexpr int kLevel14 = 4096;
 
-std::vector<uint8_t> ulawTone(size_t n, size_t from = 0, double freq = 1000) {
+std::vector<uint8_t> manUlawTone(size_t n, size_t from = 0, double freq = 1000) {
   std::vector<int16_t> pcm(n);
   for (size_t i = 0; i < n; ++i)
     pcm[i] = static_cast<int16_t>(std::lround(kManAmplitude * std::sin(2 * std::numbers::pi * freq * (i + from) / kManRate)));
@@ -140,7 +140,7 @@ class PlayingRecorder : public tessara::peers::CameraControllerRecorder {
 TEST_F(AudioManTest, CamerasMuLawToneIsHeardFromItsFirstPacket) {
   platform::net::DeviceCertificates::shared().forgetAll();
   tessara::peers::CameraPeer peer({.family = "GANTO"});
-  const auto tone = ulawTone(4000);
+  const auto tone = manUlawTone(4000);
   peer.setAudio(std::string(tone.begin(), tone.end()), 400);
   peer.setAudioConfig("Audio=yes\r\n");
   auto rec = std::make_shared<PlayingRecorder>();
@@ -167,7 +167,7 @@ TEST_F(AudioManTest, CamerasMuLawToneIsHeardFromItsFirstPacket) {
 TEST_F(AudioManTest, MuteSilencesDropSilencesAndTheNextPacketMakesANewPlayer) {
   size_t at = 0;
   auto next = [&] {
-    auto p = ulawTone(512, at);
+    auto p = manUlawTone(512, at);
     at += 512;
     return p;
   };
@@ -196,13 +196,13 @@ TEST_F(AudioManTest, MuteSilencesDropSilencesAndTheNextPacketMakesANewPlayer) {
 }
 
 TEST_F(AudioManTest, StoppedPlayerIgnoresPacketsAndFallsSilent) {
-  AudioMan::playLiveAudio(ulawTone(800), kULaw);
+  AudioMan::playLiveAudio(manUlawTone(800), kULaw);
   auto player = sharedAudioMan;
   ASSERT_TRUE(player);
   player->stop();
   EXPECT_FALSE(player->isActive());
   const size_t loads = output().loads.size();
-  player->fillAudio(ulawTone(800));
+  player->fillAudio(manUlawTone(800));
   EXPECT_EQ(output().loads.size(), loads);
   EXPECT_TRUE(silent(std::span<const int16_t>(output().render(1600)).subspan(16)));
   player->clearAll();
@@ -281,17 +281,17 @@ TEST_F(AudioManTest, ARefusedStreamIsLoggedOnceAndKeepsOnePlayer) {
 }
 
 TEST_F(AudioManTest, SoundReturnsAfterTheBackendFailedFortyQueueings) {
-  AudioMan::playLiveAudio(ulawTone(512), kULaw);  // makes the player
+  AudioMan::playLiveAudio(manUlawTone(512), kULaw);  // makes the player
   output().render(512);
   output().failQueueings = 40;
   size_t at = 512;
   for (int i = 0; i < 40; ++i, at += 512) {
-    EXPECT_TRUE(silent(std::span<const int16_t>(playAndRender(ulawTone(512, at))).subspan(16))) << i;
+    EXPECT_TRUE(silent(std::span<const int16_t>(playAndRender(manUlawTone(512, at))).subspan(16))) << i;
   }
   EXPECT_EQ(sharedAudioMan->queuedBuffers(), 0) << "failed queueings are not counted";
   std::vector<int16_t> back;
   for (int i = 0; i < 4; ++i, at += 512) {
-    auto s = playAndRender(ulawTone(512, at));
+    auto s = playAndRender(manUlawTone(512, at));
     back.insert(back.end(), s.begin(), s.end());
   }
   expectTone(std::span(back).subspan(32, 1600), "after the failures");
@@ -299,11 +299,11 @@ TEST_F(AudioManTest, SoundReturnsAfterTheBackendFailedFortyQueueings) {
 
 TEST_F(AudioManTest, AfterAStallTheQueueStaysUnderTheCap) {
   size_t at = 0;
-  for (int i = 0; i < 10; ++i, at += 512) playAndRender(ulawTone(512, at));
+  for (int i = 0; i < 10; ++i, at += 512) playAndRender(manUlawTone(512, at));
   // The network holds 2 s of packets back, then delivers them at once.
   output().render(16000);
   for (int i = 0; i < 32; ++i, at += 500) {
-    AudioMan::playLiveAudio(ulawTone(500, at), kULaw);
+    AudioMan::playLiveAudio(manUlawTone(500, at), kULaw);
     EXPECT_LE(sharedAudioMan->queuedSeconds(), AudioMan::kMaxQueuedSeconds + 1e-6) << i;
   }
   EXPECT_GT(sharedAudioMan->flushes(), 0u);
@@ -316,7 +316,7 @@ TEST_F(AudioManTest, AfterAStallTheQueueStaysUnderTheCap) {
   // And the stream goes on normally.
   std::vector<int16_t> on;
   for (int i = 0; i < 4; ++i, at += 512) {
-    auto s = playAndRender(ulawTone(512, at));
+    auto s = playAndRender(manUlawTone(512, at));
     on.insert(on.end(), s.begin(), s.end());
   }
   expectTone(std::span(on).subspan(600, 1200), "after the burst");
@@ -325,7 +325,7 @@ TEST_F(AudioManTest, AfterAStallTheQueueStaysUnderTheCap) {
 TEST_F(AudioManTest, HalfAnHourOfPacketsLeaksNoBuffer) {
   auto& loop = platform::RunLoop::main();
   loop.useVirtualClock(true);
-  AudioMan::playLiveAudio(ulawTone(512), kULaw);
+  AudioMan::playLiveAudio(manUlawTone(512), kULaw);
   auto player = sharedAudioMan;
   ASSERT_TRUE(player);
   auto out = outputs.back();
@@ -333,7 +333,7 @@ TEST_F(AudioManTest, HalfAnHourOfPacketsLeaksNoBuffer) {
   // 64 ms packets; every 500th packet the device stalls for 2 s (32 packets) and catches up.
   auto timer = platform::Timer::scheduledUnowned(0.064, true, [&](platform::Timer&) {
     ++ticks;
-    AudioMan::playLiveAudio(ulawTone(512, static_cast<size_t>(ticks) * 512), kULaw);
+    AudioMan::playLiveAudio(manUlawTone(512, static_cast<size_t>(ticks) * 512), kULaw);
     if (ticks % 500 >= 32) out->render(512);
     EXPECT_LE(player->queuedBuffers(), AudioMan::kBufferCount);
   });

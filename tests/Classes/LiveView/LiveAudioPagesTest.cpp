@@ -32,7 +32,7 @@ namespace media = platform::media;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:12:34:57";
+constexpr const char* kAudioCameraMac = "B0:C5:54:12:34:57";
 
 class LiveAudioPagesTest : public LiveTalkTestBase {
  protected:
@@ -51,11 +51,12 @@ class LiveAudioPagesTest : public LiveTalkTestBase {
     HubTestBase::TearDown();
   }
   std::shared_ptr<StandardLiveViewController> openPhonePage(tessara::peers::CameraPeer& peer) {
-    EXPECT_TRUE(addTalkCamera(peer, kMac));
+    EXPECT_TRUE(addTalkCamera(peer, kAudioCameraMac));
     auto page = std::make_shared<StandardLiveViewController>();
     // A camera with talk-back: its bars carry the talk button.
-    page->setPageArguments(Value{{"tessaraDevice",
-                                  {{"mac", kMac}, {"name", "Desk"}, {"feature", {"2WA"}}, {"device_feature", {"2WA"}}}}});
+    page->setPageArguments(
+        Value{{"tessaraDevice",
+               {{"mac", kAudioCameraMac}, {"name", "Desk"}, {"feature", {"2WA"}}, {"device_feature", {"2WA"}}}}});
     hub->mainNavigationController()->pushViewController(page, false);
     platform::RunLoop::main().runUntilIdle();
     return page;
@@ -222,7 +223,7 @@ TEST_F(LiveAudioPagesTest, SilentTalkBackEndpointIsTheAlertAfterTheRetries) {
 
 TEST_F(LiveAudioPagesTest, FullDuplexTalksAndKeepsThePlayer) {
   tessara::peers::CameraPeer peer{{.family = "GANTO"}};
-  hub->saveDeviceFullDuplexEnabled(kMac, true);
+  hub->saveDeviceFullDuplexEnabled(kAudioCameraMac, true);
   auto page = openPhonePage(peer);
   auto panel = page->liveView();
   ASSERT_TRUE(panel);

@@ -24,7 +24,7 @@ using platform::Value;
 namespace {
 
 // The page as the bars see it: every call written down.
-class RecordingPage : public StandardLiveViewControllerDelegate, public PTZDirectionDelegate {
+class BarRecordingPage : public StandardLiveViewControllerDelegate, public PTZDirectionDelegate {
  public:
   std::vector<std::string> calls;
   void doMuteClick(const ButtonPtr&) override { calls.push_back("mute"); }
@@ -186,7 +186,7 @@ TEST_P(FeatureBarTest, FullScreenBarCentresInTheLongSide) {
 
 TEST_P(FeatureBarTest, EachButtonSendsItsCallOnce) {
   auto window = windowOn(GetParam(), {1100, 200});
-  auto page = std::make_shared<RecordingPage>();
+  auto page = std::make_shared<BarRecordingPage>();
   const Value all = Value::array({"LULLABY", "Brightness", "PTZ", "2WA", "IR", "FISHEYE", "WLED"});
   auto bar = LiveViewScrollView::initWithFrame({0, 0, 1100, 80}, all, all, false, true, "");
   bar->setFrame({0, 0, bar->getFrameWidth(), 80});
@@ -219,7 +219,7 @@ class PadTest : public LiveViewTest, public ::testing::WithParamInterface<Screen
 
 TEST_P(PadTest, GridCodesAndTapsBetweenCells) {
   auto window = windowOn(GetParam(), {320, 480});
-  auto page = std::make_shared<RecordingPage>();
+  auto page = std::make_shared<BarRecordingPage>();
   auto pad = PTButtonView::initWithFrame({0, 100, 320, 240}, false);
   pad->m_dPTZDelegate = page;
   window->addSubview(pad->view());
@@ -339,7 +339,7 @@ TEST_P(ToolBarTest, GeometryAndHelpButton) {
   const Screen s = GetParam();
   auto window = windowOn(s, {568, 400});
   const bool tall = std::max(s.portrait.width, s.portrait.height) == 568;
-  auto page = std::make_shared<RecordingPage>();
+  auto page = std::make_shared<BarRecordingPage>();
   auto full = LiveViewToolBar::initWithFrame({0, 300, 568, 81}, true, true);
   EXPECT_EQ(full->qnaButton->frame(), (Rect{tall ? 179.0 : 135.0, -29, 30, 30}));
   EXPECT_EQ(full->ptBtnView->view()->frame(), (Rect{0, -239, tall ? 568.0 : 480.0, 239}));

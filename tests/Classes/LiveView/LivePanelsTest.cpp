@@ -20,15 +20,15 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-struct Screen {
+struct PanelScreen {
   const char* name;
   bool tablet;
   Size portrait;
 };
-const Screen kScreens[] = {
+const PanelScreen kPanelScreens[] = {
     {"phone480", false, {320, 480}}, {"phone568", false, {320, 568}}, {"tablet", true, {768, 1024}}};
 
-std::shared_ptr<Window> windowOn(const Screen& s, bool landscape = false) {
+std::shared_ptr<Window> panelWindowOn(const PanelScreen& s, bool landscape = false) {
   auto& app = Application::shared();
   app.reset();
   app.setIdiom(s.tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
@@ -40,10 +40,10 @@ std::shared_ptr<Window> windowOn(const Screen& s, bool landscape = false) {
 }
 
 // The page behind a panel: every call written down.
-class RecordingPage : public FeatureMenuViewDelegate,
-                      public PresetListViewDelegate,
-                      public LullabyPanelDelegate,
-                      public SDCardMusicListDelegate {
+class PanelRecordingPage : public FeatureMenuViewDelegate,
+                           public PresetListViewDelegate,
+                           public LullabyPanelDelegate,
+                           public SDCardMusicListDelegate {
  public:
   Strings calls;
   void didFeatureMenuViewRemoved() override { calls.push_back("removed"); }
@@ -79,16 +79,16 @@ Strings titles(const PresetListView& v) {
   return out;
 }
 
-class PresetTest : public LiveViewTest, public ::testing::WithParamInterface<Screen> {};
+class PresetTest : public LiveViewTest, public ::testing::WithParamInterface<PanelScreen> {};
 
 TEST_P(PresetTest, SortedPointsOnlyAndPortraitRows) {
-  auto window = windowOn(GetParam());
+  auto window = panelWindowOn(GetParam());
   Value dict = {{"b", point(1, 1)}, {"A", point(2, 2)}, {"a", point(3, 3)}};
   // What the camera's answer can leave beside the positions.
   dict["presets"] = "a,b,A";
   dict["half"] = Value{{"x", 4}};
   dict["text"] = Value{{"x", "4"}, {"y", "5"}};
-  auto page = std::make_shared<RecordingPage>();
+  auto page = std::make_shared<PanelRecordingPage>();
   auto panel = PresetListView::initWithFrame({0, 200, 320, 220}, dict, true, page);
   EXPECT_EQ(titles(*panel), (Strings{"A", "a", "b"}));
   std::vector<double> ys;
@@ -122,7 +122,7 @@ TEST_P(PresetTest, SortedPointsOnlyAndPortraitRows) {
 }
 
 TEST_P(PresetTest, APageThatDoesNotAnswerPresetsChangesNothing) {
-  auto window = windowOn(GetParam());
+  auto window = panelWindowOn(GetParam());
   auto page = std::make_shared<RemovalOnlyPage>();
   auto panel =
       PresetListView::initWithFrame({0, 200, 320, 220}, Value{{"a", point(1, 1)}, {"b", point(2, 2)}}, true, page);
@@ -135,7 +135,7 @@ TEST_P(PresetTest, APageThatDoesNotAnswerPresetsChangesNothing) {
 }
 
 TEST_P(PresetTest, LandscapeGridHasNoGap) {
-  windowOn(GetParam(), true);
+  panelWindowOn(GetParam(), true);
   struct Case {
     size_t presets, fillers, columns;
   };
@@ -158,18 +158,18 @@ TEST_P(PresetTest, LandscapeGridHasNoGap) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PresetTest, ::testing::ValuesIn(kScreens),
+INSTANTIATE_TEST_SUITE_P(Screens, PresetTest, ::testing::ValuesIn(kPanelScreens),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- lullabies ----
 
-class LullabyTest : public LiveViewTest, public ::testing::WithParamInterface<Screen> {
+class LullabyTest : public LiveViewTest, public ::testing::WithParamInterface<PanelScreen> {
  protected:
   void SetUp() override {
     LiveViewTest::SetUp();
     platform::UserDefaults::standard().removeObjectForKey("lullaby_config");
-    window = windowOn(GetParam());
-    page = std::make_shared<RecordingPage>();
+    window = panelWindowOn(GetParam());
+    page = std::make_shared<PanelRecordingPage>();
   }
   void TearDown() override {
     myUIString::sharedInstance()->reSetAlert();
@@ -196,7 +196,7 @@ class LullabyTest : public LiveViewTest, public ::testing::WithParamInterface<Sc
     return img ? img->name() : "";
   }
   std::shared_ptr<Window> window;
-  std::shared_ptr<RecordingPage> page;
+  std::shared_ptr<PanelRecordingPage> page;
   std::unique_ptr<platform::ui::testing::Driver> driver;
 };
 
@@ -391,12 +391,12 @@ TEST_P(LullabyTest, SourceSwitchAndItsAlerts) {
   EXPECT_EQ(page->calls.back(), "now a.mp3");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, LullabyTest, ::testing::ValuesIn(kScreens),
+INSTANTIATE_TEST_SUITE_P(Screens, LullabyTest, ::testing::ValuesIn(kPanelScreens),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the SD-card music list ----
 
-class SDMusicTest : public LiveViewTest, public ::testing::WithParamInterface<Screen> {};
+class SDMusicTest : public LiveViewTest, public ::testing::WithParamInterface<PanelScreen> {};
 
 std::string rowText(const std::shared_ptr<TableView>& t, int64_t row) {
   auto cell = t->cellForRowAtIndexPath({0, row});
@@ -404,8 +404,8 @@ std::string rowText(const std::shared_ptr<TableView>& t, int64_t row) {
 }
 
 TEST_P(SDMusicTest, NamesChoiceAndClose) {
-  auto window = windowOn(GetParam());
-  auto page = std::make_shared<RecordingPage>();
+  auto window = panelWindowOn(GetParam());
+  auto page = std::make_shared<PanelRecordingPage>();
   const Strings songs = {"lullaby|f.mp3", "Sea & Stars 100%.mp3", "AC/DC.mp3", "<b>bold</b>.mp3"};
   auto list = SDCardMusicList::initWithSuperView(window, songs, page, "AC/DC.mp3");
   window->addSubview(list);
@@ -435,8 +435,8 @@ TEST_P(SDMusicTest, NamesChoiceAndClose) {
 }
 
 TEST_P(SDMusicTest, AnEmptyListShowsTheHeaderOnly) {
-  auto window = windowOn(GetParam());
-  auto page = std::make_shared<RecordingPage>();
+  auto window = panelWindowOn(GetParam());
+  auto page = std::make_shared<PanelRecordingPage>();
   auto list = SDCardMusicList::initWithSuperView(window, {}, page, "");
   window->addSubview(list);
   platform::ui::testing::Driver driver(window);
@@ -447,7 +447,7 @@ TEST_P(SDMusicTest, AnEmptyListShowsTheHeaderOnly) {
   EXPECT_EQ(page->calls, Strings{"close"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SDMusicTest, ::testing::ValuesIn(kScreens),
+INSTANTIATE_TEST_SUITE_P(Screens, SDMusicTest, ::testing::ValuesIn(kPanelScreens),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiveViewTest, SDMusicListAreaOnAPhoneInPortrait) {

@@ -18,14 +18,14 @@ using namespace platform::ui;
 
 namespace {
 
-struct Screen {
+struct GalleryScreen {
   const char* name;
   const char* shows;   // a text the screen shows (a localisation key or a literal), or null
   const char* testId;  // a view the screen must show, or null
   bool menu;           // an icon sub menu: one selected and one warning-marked button
 };
 
-const Screen kScreens[] = {
+const GalleryScreen kGalleryScreens[] = {
     {"liveview-strip", "25°C", "sdImg", false},
     {"liveview-connecting", "TSI_EVENT_CAM_TWOWAY_RECORDING", "connectingView", false},
     {"liveview-privacy", "privacy_mode_activated", "privacyView", false},
@@ -49,7 +49,7 @@ const Screen kScreens[] = {
     {"liveview-sdmusic", "2. Sea & Stars 100%", "sdMusicTable", false},
 };
 
-class LiveViewRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool>> {
+class LiveViewRenderCheck : public ::testing::TestWithParam<std::tuple<GalleryScreen, bool>> {
  protected:
   void SetUp() override {
     platform::RunLoop::main().useVirtualClock(true);
@@ -138,7 +138,8 @@ TEST_P(LiveViewRenderCheck, ScreenSizeRealContentAndItsSubject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LiveViewRenderCheck,
-                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()), [](const auto& info) {
+                         ::testing::Combine(::testing::ValuesIn(kGalleryScreens), ::testing::Bool()),
+                         [](const auto& info) {
                            std::string n = std::get<0>(info.param).name;
                            for (auto& c : n)
                              if (c == '-') c = '_';
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, LiveViewRenderCheck,
                          });
 
 TEST(LiveViewGalleryScreens, ListedAndUnknownRefused) {
-  EXPECT_EQ(LiveViewGallery::screens().size(), std::size(kScreens));
+  EXPECT_EQ(LiveViewGallery::screens().size(), std::size(kGalleryScreens));
   EXPECT_FALSE(LiveViewGallery::render("nothing", false));
 }
 

@@ -29,18 +29,22 @@ namespace media = platform::media;
 namespace {
 
 // The loopback device needs no sound system; keep OpenAL Soft from probing one.
-const bool kNoSoundSystem = [] { return setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
+const bool kNullSoundDriver = [] { return setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
 
-constexpr const char* kCloudKey = "10000001";
+constexpr const char* kAnswerCameraKey = "10000001";
 
-Value camera(Value feature = Value::array(), Value deviceFeature = Value::array()) {
-  return Value{{"korvono", kCloudKey}, {"name", "Porch"},           {"model", "TC-5020"},
-               {"online", "1"},        {"feature", std::move(feature)}, {"device_feature", std::move(deviceFeature)}};
+Value cloudCamera(Value feature = Value::array(), Value deviceFeature = Value::array()) {
+  return Value{{"korvono", kAnswerCameraKey},
+               {"name", "Porch"},
+               {"model", "TC-5020"},
+               {"online", "1"},
+               {"feature", std::move(feature)},
+               {"device_feature", std::move(deviceFeature)}};
 }
 
 CameraResponseData event(int64_t code, Value others = Value::object(), int64_t connType = 3) {
   return CameraResponseData{static_cast<uint64_t>(code),
-                            Value{{"Device_ID", kCloudKey},
+                            Value{{"Device_ID", kAnswerCameraKey},
                                   {"TSI Event", code},
                                   {"TSI Error Code", "-1"},
                                   {"TSI Connect Type", connType},
@@ -48,7 +52,7 @@ CameraResponseData event(int64_t code, Value others = Value::object(), int64_t c
                             "", connType};
 }
 
-TSIImage frame(int w = 64, int h = 36) {
+TSIImage videoFrame(int w = 64, int h = 36) {
   return media::RGBImage::make(w, h);
 }
 
@@ -69,7 +73,7 @@ std::string imageOf(const std::shared_ptr<Button>& b) {
 class TabletLiveAnswersTest : public HubTestBase {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kNoSoundSystem);
+    ASSERT_TRUE(kNullSoundDriver);
     startHub(true);
     isAudioMuted = false;
   }
@@ -79,7 +83,7 @@ class TabletLiveAnswersTest : public HubTestBase {
     isAudioMuted = false;
     HubTestBase::TearDown();
   }
-  std::shared_ptr<IPCamLiveVC> make(int64_t mode, const Value& info = camera()) {
+  std::shared_ptr<IPCamLiveVC> make(int64_t mode, const Value& info = cloudCamera()) {
     const char* nib = mode == 3 ? "IPCamLiveVC_Simple_iPad"
                       : (mode == 2 || mode == 5) ? "IPCamLiveVC_Fullscreen_iPad"
                                                  : "IPCamLiveVC_Standard_iPad";
@@ -157,7 +161,7 @@ TEST_F(TabletLiveAnswersTest, TalkFailureShowsOneAlertAndRepeatsStackNone) {
   }
   // Talking: the button shows it, and the recording note follows once the event call is over.
   resetPresenter();
-  auto page = make(1, camera(Value::array({"2WA"}), Value::array({"2WA"})));
+  auto page = make(1, cloudCamera(Value::array({"2WA"}), Value::array({"2WA"})));
   page->onCameraDidReceiveData(event(0x515));
   EXPECT_TRUE(page->_audioRecording);
   EXPECT_EQ(imageOf(page->_ptzButtonWalkieTalkie), "liveview_control_2way_focus_engaged");
@@ -168,7 +172,7 @@ TEST_F(TabletLiveAnswersTest, TalkFailureShowsOneAlertAndRepeatsStackNone) {
 }
 
 TEST_F(TabletLiveAnswersTest, PrivacyBrightnessMusicAndCardEvents) {
-  auto page = make(1, camera(Value::array({"PRIVACY", "LULLABY"}), Value::array({"LULLABY"})));
+  auto page = make(1, cloudCamera(Value::array({"PRIVACY", "LULLABY"}), Value::array({"LULLABY"})));
   page->_ptzButtonMute->setEnabled(true);
   page->onCameraDidReceiveData(event(0x527, Value{{"PRIVACY", true}}));
   EXPECT_TRUE(page->privacyCoverShown());
@@ -209,8 +213,8 @@ TEST_F(TabletLiveAnswersTest, FullScreenAppliesEveryEventsDataFirst) {
 
 TEST_F(TabletLiveAnswersTest, CameraDataRowsOnTheToolbar) {
   SubMenuButtonCreater creater;
-  auto page = make(1, camera(Value::array({"PTZ", "FISHEYE", "IR", "WLED", "2WA"}),
-                             Value::array({"PTZ", "FISHEYE", "IR", "WLED", "2WA"})));
+  auto page = make(1, cloudCamera(Value::array({"PTZ", "FISHEYE", "IR", "WLED", "2WA"}),
+                                  Value::array({"PTZ", "FISHEYE", "IR", "WLED", "2WA"})));
   // Resolution: picture, default, saved key; the HD menu rebuilt from the list.
   page->buttonStatusUpdateByDataParam(
       Value{{"PROFILE", Value{{"CURR_RESOLUTION", "480P"}, {"ALL_RESOLUTION", Value::array({Value{{"RESOLUTION", "480P"}, {"format", 1}},
@@ -309,7 +313,7 @@ TEST_F(TabletLiveAnswersTest, CameraDataRowsOnTheToolbar) {
 }
 
 TEST_F(TabletLiveAnswersTest, DuringARecordingOnlyTheDeferredFlagsChange) {
-  auto page = make(1, camera(Value::array({"IR", "WLED"}), Value::array({"IR", "WLED"})));
+  auto page = make(1, cloudCamera(Value::array({"IR", "WLED"}), Value::array({"IR", "WLED"})));
   page->_liveRecording = true;
   page->_ptzButtonMute->setEnabled(false);
   page->buttonStatusUpdateByDataParam(Value{{"IR", Value{{"IR_Status", 2}}},
@@ -326,7 +330,7 @@ TEST_F(TabletLiveAnswersTest, DuringARecordingOnlyTheDeferredFlagsChange) {
 }
 
 TEST_F(TabletLiveAnswersTest, StatusReportsLightTheIndicators) {
-  auto page = make(1, camera(Value::array({"STATUS", "LULLABY"}), Value::array({"LULLABY"})));
+  auto page = make(1, cloudCamera(Value::array({"STATUS", "LULLABY"}), Value::array({"LULLABY"})));
   auto report = [&](Value status) { page->onCameraDidReceiveData(event(0x524, Value{{"UPDATE_CAM_STATUS", status}})); };
   auto motion = [&] { return page->_ptzImageMD->image() ? page->_ptzImageMD->image()->name() : std::string(); };
   report(Value{{"md1", 0}});
@@ -371,10 +375,10 @@ TEST_F(TabletLiveAnswersTest, FramesAndSnapshotsCounted) {
     auto page = c.mode == 4 ? make(4, Value{{"korvono", "30000001"}, {"nvrCamIndex", "1"}, {"model", "Gate"}})
                             : make(1);
     page->startConnectingOverlay();
-    page->didIPCamVideoImg(page->deviceKey(), frame(320, 240), 1, 1000, Value());
+    page->didIPCamVideoImg(page->deviceKey(), videoFrame(320, 240), 1, 1000, Value());
     EXPECT_FALSE(page->isConnecting()) << c.mode;
     EXPECT_TRUE(page->firstVideoCome()) << c.mode;
-    page->didIPCamVideoImg(page->deviceKey(), frame(320, 240), 0, static_cast<uint64_t>(-1), Value());
+    page->didIPCamVideoImg(page->deviceKey(), videoFrame(320, 240), 0, static_cast<uint64_t>(-1), Value());
     EXPECT_EQ(page->framesCounted(), 2) << c.mode;
     EXPECT_EQ(page->bitsCounted(), 1000) << c.mode << ": an unknown byte count adds no bytes";
     EXPECT_EQ(page->infoLine(3), "Resolution: 320 x 240") << c.mode;
@@ -383,15 +387,15 @@ TEST_F(TabletLiveAnswersTest, FramesAndSnapshotsCounted) {
   }
   // A snapshot while live video shows is dropped; one on a tile without video is shown.
   auto page = make(1);
-  page->didIPCamVideoImg(kCloudKey, frame(), 1, 10, Value());
+  page->didIPCamVideoImg(kAnswerCameraKey, videoFrame(), 1, 10, Value());
   const std::string jpegText = tessara::peers::camera::makeJpeg(32, 24, 1);
   const std::vector<uint8_t> jpeg(jpegText.begin(), jpegText.end());
-  page->didIPCamSnapshot(kCloudKey, jpeg, Value());
+  page->didIPCamSnapshot(kAnswerCameraKey, jpeg, Value());
   EXPECT_EQ(page->snapshotsShown(), 0u);
   auto tile = make(3);
   tile->didIPCamSnapshot("other", jpeg, Value());
   EXPECT_EQ(tile->snapshotsShown(), 0u) << "another camera's picture";
-  tile->didIPCamSnapshot(kCloudKey, jpeg, Value());
+  tile->didIPCamSnapshot(kAnswerCameraKey, jpeg, Value());
   EXPECT_EQ(tile->snapshotsShown(), 1u);
   EXPECT_EQ(tile->infoLine(3), "Resolution: 32 x 24");
   EXPECT_EQ(tile->framesCounted(), 1);
@@ -399,15 +403,16 @@ TEST_F(TabletLiveAnswersTest, FramesAndSnapshotsCounted) {
   // The recording button waits for both a frame and an audio packet.
   auto rec = make(1);
   EXPECT_FALSE(rec->_ptzButtonMRecording->isEnabled());
-  rec->didIPCamVideoImg(kCloudKey, frame(), 1, 10, Value());
+  rec->didIPCamVideoImg(kAnswerCameraKey, videoFrame(), 1, 10, Value());
   EXPECT_FALSE(rec->_ptzButtonMRecording->isEnabled()) << "video without audio";
   isAudioMuted = true;  // the packet needs no player to count as come
-  rec->didIPCamAudioData(kCloudKey, std::vector<uint8_t>(160, 0xFF), media::AudioStreamBasicDescription{}, Value());
+  rec->didIPCamAudioData(kAnswerCameraKey, std::vector<uint8_t>(160, 0xFF), media::AudioStreamBasicDescription{},
+                         Value());
   EXPECT_TRUE(rec->_ptzButtonMRecording->isEnabled());
 }
 
 // A camera's mu-law tone, as its audio packets come.
-std::vector<uint8_t> ulawTone(size_t n) {
+std::vector<uint8_t> cameraUlawTone(size_t n) {
   std::vector<int16_t> pcm(n);
   for (size_t i = 0; i < n; ++i)
     pcm[i] = static_cast<int16_t>(std::lround(16384 * std::sin(2 * std::numbers::pi * 1000 * i / 8000.0)));
@@ -428,10 +433,10 @@ TEST_F(TabletLiveAnswersTest, AudioHeardThroughTheLoopbackDevice) {
   ulaw.mFormatID = media::kAudioFormatULaw;
   ulaw.mChannelsPerFrame = 1;
   ulaw.mBitsPerChannel = 16;
-  const auto packet = ulawTone(800);
+  const auto packet = cameraUlawTone(800);
 
   auto page = make(1);
-  page->didIPCamAudioData(kCloudKey, packet, ulaw, Value());
+  page->didIPCamAudioData(kAnswerCameraKey, packet, ulaw, Value());
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(page->audioPacketsPlayed(), 1u);
   EXPECT_EQ(page->bitsCounted(), 800);
@@ -444,7 +449,7 @@ TEST_F(TabletLiveAnswersTest, AudioHeardThroughTheLoopbackDevice) {
 
   // Muted: dropped, not counted; line 7 says so and the text given is kept.
   isAudioMuted = true;
-  page->didIPCamAudioData(kCloudKey, packet, ulaw, Value());
+  page->didIPCamAudioData(kAnswerCameraKey, packet, ulaw, Value());
   EXPECT_EQ(page->audioPacketsPlayed(), 1u);
   EXPECT_EQ(page->bitsCounted(), 800);
   EXPECT_EQ(page->infoLine(7), "Audio: MUTE");
@@ -452,11 +457,11 @@ TEST_F(TabletLiveAnswersTest, AudioHeardThroughTheLoopbackDevice) {
   isAudioMuted = false;
   // A camera that streams no audio: packets ignored.
   page->buttonStatusUpdateByDataParam(Value{{"AUDIO", Value{{"Audio_Enable", 0}}}});
-  page->didIPCamAudioData(kCloudKey, packet, ulaw, Value());
+  page->didIPCamAudioData(kAnswerCameraKey, packet, ulaw, Value());
   EXPECT_EQ(page->audioPacketsPlayed(), 1u);
 
   // The mute pictures of a baby camera and of any other.
-  auto baby = make(1, camera(Value::array({"LULLABY"}), Value::array({"LULLABY"})));
+  auto baby = make(1, cloudCamera(Value::array({"LULLABY"}), Value::array({"LULLABY"})));
   baby->displayMuteButtonWithToggle(true);
   EXPECT_TRUE(isAudioMuted);
   EXPECT_EQ(imageOf(baby->_ptzButtonMute), "liveview_control_mobile_sound_mute");

@@ -17,7 +17,7 @@ using namespace platform::ui;
 
 namespace {
 
-struct Screen {
+struct TabletScreen {
   const char* name;
   const char* text;     // a text the drawn screen shows (a localisation key or a literal), or null
   const char* shown;    // a view (test id) that shows, or null
@@ -25,7 +25,7 @@ struct Screen {
   int64_t alertTag;     // the alert over the screen, 0: none
 };
 
-const Screen kScreens[] = {
+const TabletScreen kTabletScreens[] = {
     {"tabletlive-connecting", nullptr, "live-connecting", nullptr, 0},
     {"tabletlive-streaming", "Front door", "live-picture", nullptr, 0},
     {"tabletlive-fullscreen", nullptr, "live-toolbar", nullptr, 0},
@@ -51,11 +51,11 @@ const Screen kScreens[] = {
     {"tabletlive-relayexpired", "RELAYTIMER_EXPIRE", "live-relay-resume", nullptr, IPCamLiveVC::kTagRelayExpired},
 };
 
-[[maybe_unused]] void PrintTo(const Screen& s, std::ostream* os) {
+[[maybe_unused]] void PrintTo(const TabletScreen& s, std::ostream* os) {
   *os << s.name;
 }
 
-class TabletLiveRenderCheck : public ::testing::TestWithParam<Screen> {
+class TabletLiveRenderCheck : public ::testing::TestWithParam<TabletScreen> {
  protected:
   void SetUp() override {
     platform::RunLoop::main().useVirtualClock(true);
@@ -73,7 +73,7 @@ bool showsOnScreen(const std::shared_ptr<View>& v, const Window& window) {
 }
 
 TEST_P(TabletLiveRenderCheck, ShowsItsSubjectLegiblyAt1024x768) {
-  const Screen screen = GetParam();
+  const TabletScreen screen = GetParam();
   auto window = TabletLiveGallery::build(screen.name, true);
   ASSERT_TRUE(window);
   platform::ui::testing::Driver driver(window);
@@ -115,7 +115,7 @@ TEST_P(TabletLiveRenderCheck, ShowsItsSubjectLegiblyAt1024x768) {
   EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, TabletLiveRenderCheck, ::testing::ValuesIn(kScreens), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Screens, TabletLiveRenderCheck, ::testing::ValuesIn(kTabletScreens), [](const auto& info) {
   std::string n = info.param.name;
   for (auto& c : n)
     if (c == '-') c = '_';
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, TabletLiveRenderCheck, ::testing::ValuesIn(kSc
 
 TEST(TabletLiveGalleryScreens, EveryScreenIsCheckedAndUnknownOnesAreRefused) {
   const auto screens = TabletLiveGallery::screens();
-  ASSERT_EQ(screens.size(), std::size(kScreens));
-  for (size_t i = 0; i < screens.size(); ++i) EXPECT_EQ(screens[i], kScreens[i].name);
+  ASSERT_EQ(screens.size(), std::size(kTabletScreens));
+  for (size_t i = 0; i < screens.size(); ++i) EXPECT_EQ(screens[i], kTabletScreens[i].name);
   EXPECT_FALSE(TabletLiveGallery::build("tabletlive-nothing", true));
 }
 

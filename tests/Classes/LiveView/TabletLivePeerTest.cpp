@@ -25,7 +25,7 @@ namespace cam = tessara::peers::camera;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:12:34:56";
+constexpr const char* kPeerCameraMac = "B0:C5:54:12:34:56";
 
 class TabletLivePeerTest : public HubTestBase {
  protected:
@@ -81,13 +81,13 @@ class TabletLivePeerTest : public HubTestBase {
     cam_->setFrameInterval(std::chrono::milliseconds(15));
     if (!notify.empty()) cam_->setNotifyChunks(std::move(notify));
     settings_ = std::make_unique<tessara::peers::CameraSettingsPeer>(*cam_);
-    ASSERT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kMac, "TC-2100", "127.0.0.1",
+    ASSERT_TRUE(hub->tsi()->camAddDelLocalDevice(true, hub->cameraHandler(), kPeerCameraMac, "TC-2100", "127.0.0.1",
                                                  cam_->http().port(), cam_->https().port(), "cam-secret"));
   }
   // The page beside the list for the camera, shown, asking for its video (or, in full screen,
   // taking over the running stream).
   void openPage(int64_t mode = IPCamLiveVC::kModePage) {
-    const Value info{{"mac", kMac},
+    const Value info{{"mac", kPeerCameraMac},
                      {"name", "Desk"},
                      {"model", "TC-2100"},
                      {"group", "CAMERA"},
@@ -149,7 +149,7 @@ TEST_F(TabletLivePeerTest, TheCamerasPrivacyAnswerCoversAndLocksThenGivesBackThe
     if (b) b->setEnabled(true);
 
   // The page's privacy query, answered by the camera: privacy on.
-  ASSERT_TRUE(hub->camGetPrivacyModeWithKey(kMac));
+  ASSERT_TRUE(hub->camGetPrivacyModeWithKey(kPeerCameraMac));
   ASSERT_TRUE(waitFor([&] { return !page_->_privacyView->isHidden(); })) << "the camera's answer shows the cover";
   EXPECT_FALSE(page_->_liveImage->image()) << "the picture is cleared under the cover";
   for (const auto& [name, b] : privacyLocked())
@@ -170,7 +170,7 @@ TEST_F(TabletLivePeerTest, TheCamerasPrivacyAnswerCoversAndLocksThenGivesBackThe
   // Privacy off at the camera: the answer gives back the three buttons that do not depend on the
   // camera's data at once; the others come back with the configuration the camera is read for.
   settings_->set("/config/privacy.cgi", "enable", "no");
-  ASSERT_TRUE(hub->camGetPrivacyModeWithKey(kMac));
+  ASSERT_TRUE(hub->camGetPrivacyModeWithKey(kPeerCameraMac));
   ASSERT_TRUE(waitFor([&] { return page_->_privacyView->isHidden(); }));
   for (const auto& b : {page_->_ptzButtonFullScreen, page_->_ptzButtonMRecording, page_->_ptzButtonInfo})
     EXPECT_TRUE(b->isEnabled());
@@ -394,8 +394,10 @@ TEST_F(TabletLivePeerTest, TheStreamMessagesRetryGoesThroughThePrivacyQuery) {
   startCamera(0, {}, true);
   // The local list's record of the camera, as discovery found it: a model with privacy mode.
   DeviceWCPInfo record;
-  record.decode(
-      Value{{"mac", kMac}, {"model", "TC-2100"}, {"name", "Desk"}, {"feature", Value::array({"PRIVACY", "STATUS"})}});
+  record.decode(Value{{"mac", kPeerCameraMac},
+                      {"model", "TC-2100"},
+                      {"name", "Desk"},
+                      {"feature", Value::array({"PRIVACY", "STATUS"})}});
   hub->setLocalDevice(std::make_shared<tessaraDevices>(tessaraDevices::Entries{record}));
   settings_->set("/config/privacy.cgi", "enable", "no");
   openPage();

@@ -27,7 +27,7 @@ namespace media = platform::media;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:12:34:58";
+constexpr const char* kTalkCameraMac = "B0:C5:54:12:34:58";
 
 class TabletLiveTalkTest : public LiveTalkTestBase {
  protected:
@@ -46,9 +46,13 @@ class TabletLiveTalkTest : public LiveTalkTestBase {
   // The camera streaming pictures and mu-law sound, a local device of the integrator, and the page
   // beside the list for it with talk-back at level 2.
   void openPage(tessara::peers::CameraPeer& peer) {
-    ASSERT_TRUE(addTalkCamera(peer, kMac));
-    const Value info{{"mac", kMac},          {"name", "Desk"},      {"model", "TC-2100"},
-                     {"group", "CAMERA"},    {"online", "1"},       {"feature", Value::array({"2WA"})},
+    ASSERT_TRUE(addTalkCamera(peer, kTalkCameraMac));
+    const Value info{{"mac", kTalkCameraMac},
+                     {"name", "Desk"},
+                     {"model", "TC-2100"},
+                     {"group", "CAMERA"},
+                     {"online", "1"},
+                     {"feature", Value::array({"2WA"})},
                      {"device_feature", Value::array({"2WA"})}};
     page_ = IPCamLiveVC::create("IPCamLiveVC_Standard_iPad", info, IPCamLiveVC::kModePage, 1, true, 300, 300);
     window->setRootViewController(page_);

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kMac = "B0:C5:54:AA:BB:D1";
+constexpr const char* kClipCameraMac = "B0:C5:54:AA:BB:D1";
 constexpr int kFrames = 8, kFps = 4;
 const std::string kDay = "20261213", kHour = "10", kClip = "clip 1.mp4";
 
@@ -68,7 +68,7 @@ class ClipPlayerPagesTest : public HubTestBase, public ::testing::WithParamInter
     CameraSettingsPeer::DownloadBehaviour redirect;
     redirect.mode = CameraSettingsPeer::Download::Redirect;
     settings->setDownload(redirect);
-    device = tessaraDevice::initWithDict(Value{{"mac", kMac}, {"device_model", "TC-2100"}});
+    device = tessaraDevice::initWithDict(Value{{"mac", kClipCameraMac}, {"device_model", "TC-2100"}});
     device->findDeviceType("CAMERA");
     device->connectionType = 1;
     hub->tsi()->localDevice().push_back(device);
@@ -78,7 +78,7 @@ class ClipPlayerPagesTest : public HubTestBase, public ::testing::WithParamInter
     ASSERT_TRUE(device->deviceObject.camera());
     key = device->mac_address;
     hub->camSetDelegate(1, key, page);
-    infoDict = Value{{"mac", kMac}, {"password", password}, {"name", "Porch"}};
+    infoDict = Value{{"mac", kClipCameraMac}, {"password", password}, {"name", "Porch"}};
     currentDeviceTitle = "Porch";
   }
   bool waitFor(const std::function<bool()>& pred) {

@@ -21,7 +21,7 @@ namespace cam = tessara::peers::camera;
 
 namespace {
 
-constexpr const char* kDay = "20261213";
+constexpr const char* kTableDay = "20261213";
 
 // ---- the card record ----
 
@@ -157,12 +157,12 @@ class PlayBackTable : public SDPlaybackChain {
     registerSDPlaybackPages();
     CameraSettingsPeer::Card card;
     card.tree["20261212"]["18"] = {"c.mp4"};
-    card.tree[kDay]["09"] = {"a.jpg", "a.mp4", "b.mp4", "b.jpg"};
-    card.tree[kDay]["23"] = {"d.mp4"};
-    card.files["/" + std::string(kDay) + "/09/a.jpg"] = cam::makeJpeg(160, 120, 3);
-    card.files["/" + std::string(kDay) + "/09/a.mp4"] = cam::makeNumberedClip(8, 4);
+    card.tree[kTableDay]["09"] = {"a.jpg", "a.mp4", "b.mp4", "b.jpg"};
+    card.tree[kTableDay]["23"] = {"d.mp4"};
+    card.files["/" + std::string(kTableDay) + "/09/a.jpg"] = cam::makeJpeg(160, 120, 3);
+    card.files["/" + std::string(kTableDay) + "/09/a.mp4"] = cam::makeNumberedClip(8, 4);
     // b's pictures are larger: a decoded picture tells which clip plays.
-    card.files["/" + std::string(kDay) + "/09/b.mp4"] = cam::makeNumberedClip(8, 4, 320, 240);
+    card.files["/" + std::string(kTableDay) + "/09/b.mp4"] = cam::makeNumberedClip(8, 4, 320, 240);
     settings->setCard(card);
   }
   // A camera of the local list as the menu gets it: its features name the card, its applications
@@ -249,12 +249,12 @@ TEST_F(PlayBackTable, DaysHoursClipsAndBackFromTheMenu) {
   EXPECT_EQ(rows(*list), (V{"2026 December 12", "2026 December 13"}));
   EXPECT_FALSE(list->dateButton->isHidden());
   ASSERT_TRUE(tapRow(*list, 1));
-  EXPECT_EQ(list->requestPath(), kDay);
+  EXPECT_EQ(list->requestPath(), kTableDay);
   ASSERT_TRUE(waitListing(*list));
   EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "11:00PM - 12:00AM"}));
   EXPECT_TRUE(list->dateButton->isHidden());
   ASSERT_TRUE(tapRow(*list, 0));
-  EXPECT_EQ(list->requestPath(), std::string(kDay) + "/09");
+  EXPECT_EQ(list->requestPath(), std::string(kTableDay) + "/09");
   ASSERT_TRUE(waitListing(*list));
   // Newest name first; snapshots are no rows.
   EXPECT_EQ(rows(*list), (V{"b.mp4", "a.mp4"}));
@@ -269,7 +269,7 @@ TEST_F(PlayBackTable, DaysHoursClipsAndBackFromTheMenu) {
 
   ASSERT_TRUE(driver->tapBarButton(list->navigationItem().leftBarButtonItem()));
   EXPECT_EQ(list->pathlv(), 1);
-  EXPECT_EQ(list->requestPath(), kDay);
+  EXPECT_EQ(list->requestPath(), kTableDay);
   ASSERT_TRUE(waitListing(*list));
   EXPECT_EQ(rows(*list).size(), 2u);
   ASSERT_TRUE(driver->tapBarButton(list->navigationItem().leftBarButtonItem()));
@@ -290,12 +290,12 @@ TEST_F(PlayBackTable, RefreshListsTheLevelAgain) {
   EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "11:00PM - 12:00AM"}));
   // An hour recorded since: the refresh shows it and stays on the day.
   auto card = settings->card();
-  card.tree[kDay]["13"] = {"e.mp4"};
+  card.tree[kTableDay]["13"] = {"e.mp4"};
   settings->setCard(card);
   ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
   ASSERT_TRUE(waitListing(*list));
   EXPECT_EQ(list->pathlv(), 1);
-  EXPECT_EQ(list->requestPath(), kDay);
+  EXPECT_EQ(list->requestPath(), kTableDay);
   EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "1:00PM - 2:00PM", "11:00PM - 12:00AM"}));
 }
 
@@ -368,8 +368,8 @@ TEST_F(PlayBackTable, AClipRowPlaysThatClip) {
 
 TEST_F(PlayBackTable, ABabyCamerasClipsShowWhatTriggeredThem) {
   auto card = settings->card();
-  card.tree[kDay]["09"] = {"a_m.jpg", "a_m.mp4", "b_s.mp4"};
-  card.files["/" + std::string(kDay) + "/09/a_m.jpg"] = cam::makeJpeg(160, 120, 3);
+  card.tree[kTableDay]["09"] = {"a_m.jpg", "a_m.mp4", "b_s.mp4"};
+  card.files["/" + std::string(kTableDay) + "/09/a_m.jpg"] = cam::makeJpeg(160, 120, 3);
   settings->setCard(card);
   Value baby = phoneDevice();
   baby["feature"] = Value::array({"LULLABY"});
@@ -446,7 +446,7 @@ TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
 
   // A clip recorded after the listing: not among the names, so it stays.
   auto card = settings->card();
-  card.tree[kDay]["09"].push_back("c.mp4");
+  card.tree[kTableDay]["09"].push_back("c.mp4");
   settings->setCard(card);
   ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
   ASSERT_TRUE(answer("UI_BTN_YES"));
@@ -457,7 +457,7 @@ TEST_F(PlayBackTable, DeleteChosenClipsByNameAndKeepANewOne) {
   const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
   ASSERT_TRUE(del);
   EXPECT_EQ(del->param("name").value_or(""), "b.mp4:b.jpg:a.mp4:a.jpg");
-  EXPECT_EQ(settings->card().tree.at(kDay).at("09"), V{"c.mp4"});
+  EXPECT_EQ(settings->card().tree.at(kTableDay).at("09"), V{"c.mp4"});
   EXPECT_EQ(rows(*list), V{"c.mp4"});
 }
 
@@ -474,8 +474,8 @@ TEST_F(PlayBackTable, AllClipsOfAnHourDeletedGoesBackToTheHours) {
   ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
   ASSERT_TRUE(answer("UI_BTN_YES"));
   ASSERT_TRUE(waitFor([&] { return list->pathlv() == 1 && list->hasListing(); }));
-  EXPECT_EQ(list->requestPath(), kDay);
-  EXPECT_TRUE(settings->card().tree.at(kDay).at("23").empty());
+  EXPECT_EQ(list->requestPath(), kTableDay);
+  EXPECT_TRUE(settings->card().tree.at(kTableDay).at("23").empty());
   EXPECT_EQ(rows(*list), (V{"9:00AM - 10:00AM", "11:00PM - 12:00AM"}));
 }
 
@@ -491,9 +491,10 @@ class PlayBackTableByHand : public PlayBackTable {
                                  {"isLocalDevice", true}});
     nav->pushViewController(page, false);
     platform::RunLoop::main().runUntilIdle();
-    tree = Value{{"path", ""},
-                 {"folders", Value::array({Value{{"path", kDay},
-                                                 {"folders", Value::array({Value{{"path", "09"}, {"files", files}}})}}})}};
+    tree =
+        Value{{"path", ""},
+              {"folders", Value::array({Value{{"path", kTableDay},
+                                              {"folders", Value::array({Value{{"path", "09"}, {"files", files}}})}}})}};
     return page;
   }
   void feed(PlayBackTableViewController& page, const char* type, Value others) {
@@ -580,7 +581,7 @@ TEST_F(PlayBackTable, ADeleteTheHubRefusesAlertsAndIsNoDeleteAnswer) {
   EXPECT_EQ(rows(*list), (V{"b.mp4", "a.mp4"}));
   platform::RunLoop::main().advanceSeconds(1);
   EXPECT_EQ(asked("/config/sdcard_list.cgi"), lists + 1);
-  EXPECT_EQ(settings->card().tree.at(kDay).at("09").size(), 4u);
+  EXPECT_EQ(settings->card().tree.at(kTableDay).at("09").size(), 4u);
 }
 
 struct StateCase {

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDay = "20261213";
+constexpr const char* kClipListDay = "20261213";
 
 class SDPlaybackClipList : public SDPlaybackChain {
  protected:
@@ -26,9 +26,10 @@ class SDPlaybackClipList : public SDPlaybackChain {
   CameraSettingsPeer::Card cardWith(const std::map<std::string, std::vector<std::string>>& hours) {
     CameraSettingsPeer::Card card;
     for (const auto& [hour, files] : hours) {
-      card.tree[kDay][hour] = files;
+      card.tree[kClipListDay][hour] = files;
       for (const auto& f : files)
-        if (f.ends_with(".jpg")) card.files["/" + std::string(kDay) + "/" + hour + "/" + f] = cam::makeJpeg(160, 120, 3);
+        if (f.ends_with(".jpg"))
+          card.files["/" + std::string(kClipListDay) + "/" + hour + "/" + f] = cam::makeJpeg(160, 120, 3);
     }
     return card;
   }
@@ -51,7 +52,7 @@ class SDPlaybackClipList : public SDPlaybackChain {
       ADD_FAILURE() << "hours page " << (hours ? hours->nowXIBName() : "missing");
       return nullptr;
     }
-    const auto folders = settings->card().tree.at(kDay);
+    const auto folders = settings->card().tree.at(kClipListDay);
     int64_t row = 0;
     for (const auto& [h, files] : folders) {
       if (h == hour) break;
@@ -141,7 +142,7 @@ TEST_F(SDPlaybackClipList, ListsClipsNewestNameFirstWithTheirSnapshotsFetchedWit
       log += r.target + " auth=" + r.header("Authorization").substr(0, 12) + (r.authorized ? " ok\n" : " challenged\n");
     return log;
   }();
-  const auto file = camera->http().lastRequest("/sdcard/" + std::string(kDay) + "/09/a.jpg");
+  const auto file = camera->http().lastRequest("/sdcard/" + std::string(kClipListDay) + "/09/a.jpg");
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->authorized);
 }
@@ -166,7 +167,7 @@ TEST_F(SDPlaybackClipList, PasswordsThatLookLikeAddressPartsStillReachTheCamera)
 
 TEST_F(SDPlaybackClipList, FolderShapesAndTheThumbnailOfAClipWithoutSnapshot) {
   startCamera(kPassword, cardWith({{"10", {"mp4_1.mp4"}}, {"11", {}}, {"12", {"x.jpg", "y.JPG"}}, {"23", {"late.mp4"}}}));
-  settings->setFile(std::string("/") + kDay + "/10", "mp4_1.jpg", cam::makeJpeg(160, 120, 5));
+  settings->setFile(std::string("/") + kClipListDay + "/10", "mp4_1.jpg", cam::makeJpeg(160, 120, 5));
 
   // Without snapshot: the clip's address with its extension made ".jpg", nothing else changed.
   auto clips = openClips("10");
@@ -226,7 +227,7 @@ TEST_F(SDPlaybackClipList, BabyCamerasMarkWhatTriggeredEachClip) {
 
 TEST_F(SDPlaybackClipList, ThumbnailsStayCachedAcrossThePlayerAndTheRemovePageAndGoOnLeavingOrRefresh) {
   auto card = cardWith({{"09", {"a.jpg", "a.mp4", "b.jpg", "b.mp4"}}});
-  card.files[std::string("/") + kDay + "/09/a.mp4"] = cam::makeNumberedClip(8, 4);
+  card.files[std::string("/") + kClipListDay + "/09/a.mp4"] = cam::makeNumberedClip(8, 4);
   startCamera(kPassword, card);
   auto clips = openClips("09");
   ASSERT_TRUE(clips);
@@ -319,7 +320,7 @@ TEST_F(SDPlaybackClipList, RemovesTheChosenClipsByNameAndGoesBack) {
   const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
   ASSERT_TRUE(del);
   EXPECT_EQ(del->param("name"), "b.jpg:b.mp4:a.jpg:a.mp4");
-  EXPECT_EQ(settings->card().tree.at(kDay).at("09"), (std::vector<std::string>{"c.jpg", "c.mp4"}));
+  EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), (std::vector<std::string>{"c.jpg", "c.mp4"}));
   platform::RunLoop::main().advanceSeconds(1);
   EXPECT_EQ(clipRows(clips->m_table), (std::vector<std::string>{"c"})) << "the list follows";
 }
@@ -349,7 +350,7 @@ TEST_F(SDPlaybackClipList, EveryClipChosenDeletesByNameSoALaterRecordingStays) {
     EXPECT_EQ(remove->selectedCount(), 2);
     // The camera records another clip in the hour after the listing.
     auto card = settings->card();
-    card.tree[kDay]["09"].push_back("new.mp4");
+    card.tree[kClipListDay]["09"].push_back("new.mp4");
     settings->setCard(card);
     ASSERT_TRUE(driver->tapBarButton(remove->doneButton()));
     ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
@@ -357,9 +358,9 @@ TEST_F(SDPlaybackClipList, EveryClipChosenDeletesByNameSoALaterRecordingStays) {
     ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController()) != nullptr; }));
     const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
     ASSERT_TRUE(del);
-    EXPECT_EQ(del->param("path").value_or(""), std::string(kDay) + "/09");
+    EXPECT_EQ(del->param("path").value_or(""), std::string(kClipListDay) + "/09");
     EXPECT_EQ(del->param("name"), "b.jpg:b.mp4:a.jpg:a.mp4");
-    EXPECT_EQ(settings->card().tree.at(kDay).at("09"), (std::vector<std::string>{"new.mp4"}));
+    EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), (std::vector<std::string>{"new.mp4"}));
     nav->popToRootViewControllerAnimated(false);
     platform::RunLoop::main().advanceSeconds(1);
   }
@@ -370,10 +371,9 @@ TEST_F(SDPlaybackClipList, ANameHoldingTheSeparatorIsShownButCannotBeChosen) {
   startCamera(kPassword, cardWith({{"09", {"a.mp4", "x", "y.mp4"}}}));
   auto clips = openClips("09");
   ASSERT_TRUE(clips);
-  auto remove = std::make_shared<SDPlayback_RemoveFilesVC>("SDPlayback_RemoveFilesVC_iPad", localDevice(), kDay, "09",
-                                                           std::vector<std::string>{"x:y", "a"},
-                                                           std::map<std::string, std::string>{},
-                                                           clips->clips());
+  auto remove = std::make_shared<SDPlayback_RemoveFilesVC>("SDPlayback_RemoveFilesVC_iPad", localDevice(), kClipListDay,
+                                                           "09", std::vector<std::string>{"x:y", "a"},
+                                                           std::map<std::string, std::string>{}, clips->clips());
   nav->pushViewController(remove, false);
   platform::RunLoop::main().runUntilIdle();
   EXPECT_EQ(clipRows(remove->m_table, 1), (std::vector<std::string>{"x:y", "a"})) << "shown";
@@ -391,7 +391,7 @@ TEST_F(SDPlaybackClipList, ANameHoldingTheSeparatorIsShownButCannotBeChosen) {
     return std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController()) != nullptr;
   }));
   EXPECT_EQ(camera->http().lastRequest("/config/sdcard_delete.cgi")->param("name"), "a.jpg:a.mp4");
-  EXPECT_EQ(settings->card().tree.at(kDay).at("09"), (std::vector<std::string>{"x", "y.mp4"}));
+  EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), (std::vector<std::string>{"x", "y.mp4"}));
 }
 
 TEST_F(SDPlaybackClipList, DoneWithNothingChosenLeavesAtOnceAndSilenceGoesBackAt20s) {
@@ -430,10 +430,9 @@ TEST_F(SDPlaybackClipList, DoneWithNothingChosenLeavesAtOnceAndSilenceGoesBackAt
 TEST_F(SDPlaybackClipList, ADeleteTheHubRefusesAlertsAndLeavesThePageUsable) {
   // A camera the hub does not know: its delete is refused.
   const Value unknown{{"korvono", "10009999"}, {"password", "x"}};
-  auto remove = std::make_shared<SDPlayback_RemoveFilesVC>("SDPlayback_RemoveFilesVC_iPad", unknown, kDay, "09",
-                                                           std::vector<std::string>{"b", "a"},
-                                                           std::map<std::string, std::string>{},
-                                                           std::map<std::string, std::string>{});
+  auto remove = std::make_shared<SDPlayback_RemoveFilesVC>(
+      "SDPlayback_RemoveFilesVC_iPad", unknown, kClipListDay, "09", std::vector<std::string>{"b", "a"},
+      std::map<std::string, std::string>{}, std::map<std::string, std::string>{});
   nav->pushViewController(remove, false);
   platform::RunLoop::main().runUntilIdle();
   // Without snapshot the row shows the placeholder only.

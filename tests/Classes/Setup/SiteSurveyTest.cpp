@@ -29,8 +29,8 @@ using Network = tessara::peers::CameraSettingsPeer::Network;
 constexpr const char* kCameraAP = "SimCam-AP";
 constexpr const char* kHome = "Home Net";
 constexpr const char* kHomeKey = "homekey-2024";
-constexpr const char* kBLEName = "TC-3000-4D01";
-constexpr const char* kPin = "482913";
+constexpr const char* kBLEDeviceName = "TC-3000-4D01";
+constexpr const char* kBLEDevicePin = "482913";
 
 class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
  protected:
@@ -172,8 +172,8 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
     return c;
   }
   void addPeripheral(tessara::peers::SetupPeripheralConfig c) {
-    c.name = kBLEName;
-    c.pin = kPin;
+    c.name = kBLEDeviceName;
+    c.pin = kBLEDevicePin;
     c.mac = kMac;
     auto radio = testRadio();
     radio->removeAllPeripherals();
@@ -181,8 +181,8 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
     peripheral = std::make_shared<tessara::peers::SetupPeripheral>(c);
     radio->addPeripheral(peripheral);
     hub->setCurrentSetupDevModel(std::string("TC-3000"));
-    hub->setCurrentSetupDevSSID(std::string(kBLEName));
-    hub->setCurrentSetupDevPinCode(std::string(kPin));
+    hub->setCurrentSetupDevSSID(std::string(kBLEDeviceName));
+    hub->setCurrentSetupDevPinCode(std::string(kBLEDevicePin));
   }
   // Opens the survey without a device, as the guide does when the QR code carried the PIN.
   void openBLESurvey(size_t expectedRows) {
@@ -623,7 +623,7 @@ TEST_P(SiteSurvey, ATypedNetworkOverBluetoothLEIsFoundByTheModelAndOpensThePassw
   c.apList = "0=I=Attic,M=9,S=4,E=3,p=80";
   c.joinReads = 1;
   addPeripheral(c);
-  ASSERT_EQ(std::string(kBLEName).find(record.name().value_or("?")), std::string::npos);
+  ASSERT_EQ(std::string(kBLEDeviceName).find(record.name().value_or("?")), std::string::npos);
   ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
   survey->openManualEntry();
   advance(1);
@@ -913,16 +913,16 @@ TEST_P(SiteSurvey, BluetoothRoadOverTheLoopbackRadioReachesThePasswordPage) {
   tessara::peers::RadioHost host("127.0.0.1", 0);
   ASSERT_NE(host.port(), 0);
   tessara::peers::SetupPeripheralConfig c;
-  c.name = kBLEName;
-  c.pin = kPin;
+  c.name = kBLEDeviceName;
+  c.pin = kBLEDevicePin;
   c.mac = kMac;
   c.firmware = "1.0.2";
   c.apList = "0=I=Home%20Net,M=9,S=4,E=3,p=80&1=I=Cafe,M=1,S=0,E=0,p=40&2=I=Home%20Net,M=12,S=4,E=3,p=60";
   auto remote = std::make_shared<tessara::peers::SetupPeripheral>(c);
   host.addPeripheral(remote);
   hub->setCurrentSetupDevModel(std::string("TC-3000"));
-  hub->setCurrentSetupDevSSID(std::string(kBLEName));
-  hub->setCurrentSetupDevPinCode(std::string(kPin));
+  hub->setCurrentSetupDevSSID(std::string(kBLEDeviceName));
+  hub->setCurrentSetupDevPinCode(std::string(kBLEDevicePin));
   hub->setSetupDeviceInfo(std::nullopt);
   auto manager = DeviceBLEManager::sharedManager();
   manager->useTransport(platform::ble::LoopbackTransport::create("127.0.0.1", host.port()));
@@ -1099,10 +1099,10 @@ TEST_P(SiteSurvey, NoBluetoothDeviceOfTheQRNameAsksToRetry) {
   EXPECT_FALSE(survey->currentDeviceBLEInfo());
   EXPECT_FALSE(peripheral->connected());
   // Retry searches again: the device of the code's name is there now and is taken.
-  hub->setCurrentSetupDevSSID(std::string(kBLEName));
+  hub->setCurrentSetupDevSSID(std::string(kBLEDeviceName));
   ASSERT_TRUE(driver().answerAlert("UI_BTN_RETRY")) << driver().lastError();
   ASSERT_TRUE(pump([&] { return survey->currentDeviceBLEInfo() != nullptr; }, 10)) << driver().alertMessage();
-  EXPECT_EQ(survey->currentDeviceBLEInfo()->name(), kBLEName);
+  EXPECT_EQ(survey->currentDeviceBLEInfo()->name(), kBLEDeviceName);
 }
 
 // ---- rejoin pages ----

@@ -12,7 +12,7 @@ using namespace platform::ui;
 
 namespace {
 
-struct Shot {
+struct ViewShot {
   std::string screen;
   bool tablet;
 };
@@ -22,11 +22,11 @@ bool bluish(Color c) {
   return c.b > c.r + 0.3 && c.g > c.r + 0.2;
 }
 
-bool near(Color a, Color b) {
+bool nearColor(Color a, Color b) {
   return std::abs(a.r - b.r) < 0.02 && std::abs(a.g - b.g) < 0.02 && std::abs(a.b - b.b) < 0.02;
 }
 
-class ViewsRenderCheck : public ::testing::TestWithParam<Shot> {
+class ViewsRenderCheck : public ::testing::TestWithParam<ViewShot> {
  protected:
   void SetUp() override {
     platform::RunLoop::main().useVirtualClock(true);
@@ -46,9 +46,10 @@ TEST_P(ViewsRenderCheck, DrawsRealContent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ViewsRenderCheck,
-                         ::testing::Values(Shot{"panel", false}, Shot{"panel", true}, Shot{"picker", false},
-                                           Shot{"picker", true}, Shot{"strip", false}, Shot{"suggestion", false},
-                                           Shot{"picture", false}, Shot{"picture", true}),
+                         ::testing::Values(ViewShot{"panel", false}, ViewShot{"panel", true}, ViewShot{"picker", false},
+                                           ViewShot{"picker", true}, ViewShot{"strip", false},
+                                           ViewShot{"suggestion", false}, ViewShot{"picture", false},
+                                           ViewShot{"picture", true}),
                          [](const auto& info) {
                            return info.param.screen + (info.param.tablet ? "_tablet" : "_phone");
                          });
@@ -65,7 +66,7 @@ TEST(ViewsRenderContent, PanelButtonsAndStripColoursAreOnScreen) {
   EXPECT_TRUE(bluish(tablet->pixelAt(154, 768 - 80 + 40)));
   auto strip = UIKitGallery::render("strip", false);
   ASSERT_TRUE(strip);
-  EXPECT_TRUE(near(strip->pixelAt(5, 64 + 5), Color::rgba(0.886, 0.906, 0.929)));
+  EXPECT_TRUE(nearColor(strip->pixelAt(5, 64 + 5), Color::rgba(0.886, 0.906, 0.929)));
 }
 
 TEST(ViewsRenderContent, LoadedPictureIsDrawnToFitItsCover) {

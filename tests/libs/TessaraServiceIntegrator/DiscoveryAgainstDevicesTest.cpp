@@ -30,7 +30,7 @@ using TSI = TessaraServiceIntegrator;
 
 namespace {
 
-constexpr const char* kMac = "00:1A:2B:3C:4D:01";
+constexpr const char* kDiscoveredMac = "00:1A:2B:3C:4D:01";
 constexpr const char* kModel = "TC-3000";
 constexpr const char* kPassword = "admin123";
 
@@ -63,7 +63,7 @@ class DiscoveryAgainstDevicesTest : public ::testing::Test {
   void SetUp() override {
     loop().useVirtualClock(true);
     WcpDeviceConfig c;
-    c.mac = kMac;
+    c.mac = kDiscoveredMac;
     c.model = kModel;
     c.password = kPassword;
     c.accessPoints = {{"home", 0, 3, 2, -48}, {"Cafe & co", 0, 0, 0, -71}};
@@ -137,7 +137,7 @@ TEST_F(DiscoveryAgainstDevicesTest, TheDeviceIsListedWithItsModelsFacts) {
   ASSERT_TRUE(until(TSI::kWCPEventList, 5));
   ASSERT_EQ(integrator->localResult().size(), 1u);
   const auto& d = *integrator->localResult()[0];
-  EXPECT_EQ(d.mac(), kMac);
+  EXPECT_EQ(d.mac(), kDiscoveredMac);
   EXPECT_EQ(d.model(), kModel);
   EXPECT_EQ(d.name(), "Front door");
   EXPECT_EQ(d.ip(), device->address());
@@ -150,7 +150,7 @@ TEST_F(DiscoveryAgainstDevicesTest, TheDeviceIsListedWithItsModelsFacts) {
 
 TEST_F(DiscoveryAgainstDevicesTest, RegistrationRestartsTheDevicesNetwork) {
   discover();
-  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kMac, kModel, kPassword, true));
+  ASSERT_TRUE(integrator->wcpSetDeviceRegister(kDiscoveredMac, kModel, kPassword, true));
   ASSERT_TRUE(until(TSI::kWCPEventRegisterSuccess));
   EXPECT_EQ(rec->codes(), std::vector<int64_t>{TSI::kWCPEventRegisterSuccess});
   EXPECT_TRUE(device->state().registered);
@@ -162,7 +162,7 @@ TEST_F(DiscoveryAgainstDevicesTest, RegistrationRestartsTheDevicesNetwork) {
 
 TEST_F(DiscoveryAgainstDevicesTest, PasswordChangeRestartsHttpWithTheNewPassword) {
   discover();
-  ASSERT_TRUE(integrator->wcpSetDevicePassword(kMac, kModel, kPassword, "n3w-pass"));
+  ASSERT_TRUE(integrator->wcpSetDevicePassword(kDiscoveredMac, kModel, kPassword, "n3w-pass"));
   ASSERT_TRUE(until(TSI::kWCPEventPasswordSuccess));
   EXPECT_EQ(device->state().password, "n3w-pass");
   const auto restart = device->requests().back();
@@ -173,7 +173,7 @@ TEST_F(DiscoveryAgainstDevicesTest, PasswordChangeRestartsHttpWithTheNewPassword
 
 TEST_F(DiscoveryAgainstDevicesTest, NetworkChangeReadEditWriteAndRestart) {
   discover();
-  ASSERT_TRUE(integrator->wcpGetDeviceNetwork(kMac, kModel, kPassword));
+  ASSERT_TRUE(integrator->wcpGetDeviceNetwork(kDiscoveredMac, kModel, kPassword));
   ASSERT_TRUE(until(TSI::kWCPEventNetInfo));
   auto settings = info<tsiDeviceNetInfo>(TSI::kWCPEventNetInfo);
   ASSERT_TRUE(settings);
@@ -183,7 +183,7 @@ TEST_F(DiscoveryAgainstDevicesTest, NetworkChangeReadEditWriteAndRestart) {
   edited->setDhcp(false);
   edited->setStaticIP("192.168.1.60");
   rec->events.clear();
-  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kMac, kModel, kPassword, edited));
+  ASSERT_TRUE(integrator->wcpSetDeviceNetwork(kDiscoveredMac, kModel, kPassword, edited));
   ASSERT_TRUE(until(TSI::kWCPEventSetNetwork));
   EXPECT_EQ(rec->codes(), std::vector<int64_t>{TSI::kWCPEventSetNetwork});
   EXPECT_FALSE(device->state().dhcp);
@@ -194,7 +194,7 @@ TEST_F(DiscoveryAgainstDevicesTest, NetworkChangeReadEditWriteAndRestart) {
 
 TEST_F(DiscoveryAgainstDevicesTest, ForcedTokenRestartsTheAgentThenAsksForTheToken) {
   discover();
-  ASSERT_TRUE(integrator->wcpGetDeviceToken(kMac, kModel, kPassword, true));
+  ASSERT_TRUE(integrator->wcpGetDeviceToken(kDiscoveredMac, kModel, kPassword, true));
   ASSERT_TRUE(until(TSI::kWCPEventTokenSuccess));
   EXPECT_EQ(requestsOf("S"), 1u);
   EXPECT_GE(requestsOf("2"), 1u);
@@ -206,19 +206,19 @@ TEST_F(DiscoveryAgainstDevicesTest, ForcedTokenRestartsTheAgentThenAsksForTheTok
 
 TEST_F(DiscoveryAgainstDevicesTest, QuickReadWithoutAnswerFallsBackToTheFullRead) {
   discover();
-  ASSERT_TRUE(integrator->wcpSpeedGetDeviceNetwork(kMac, kModel, kPassword));
+  ASSERT_TRUE(integrator->wcpSpeedGetDeviceNetwork(kDiscoveredMac, kModel, kPassword));
   ASSERT_TRUE(until(TSI::kWCPEventNetInfo));
   EXPECT_EQ(rec->codes(), std::vector<int64_t>{TSI::kWCPEventNetInfo});
   EXPECT_EQ(requestsOf("3"), 1u);  // the full read over the discovery protocol
   auto settings = info<tsiDeviceNetInfo>(TSI::kWCPEventNetInfo);
   ASSERT_TRUE(settings);
-  EXPECT_EQ(settings->mac(), kMac);
+  EXPECT_EQ(settings->mac(), kDiscoveredMac);
   EXPECT_EQ(settings->httpPort(), 80u);
 }
 
 TEST_F(DiscoveryAgainstDevicesTest, AccessPointSearchAndItsRefusal) {
   discover();
-  ASSERT_TRUE(integrator->wcpSearchAP(kMac, kModel, kPassword, 20));
+  ASSERT_TRUE(integrator->wcpSearchAP(kDiscoveredMac, kModel, kPassword, 20));
   ASSERT_TRUE(until(TSI::kWCPEventSearchAP));
   const auto& param = std::any_cast<const TSI::TSIRecordDictionary&>(rec->events.back().param);
   const auto list = std::any_cast<std::vector<std::shared_ptr<tsiAPInfo>>>(param.at("list"));
@@ -229,9 +229,9 @@ TEST_F(DiscoveryAgainstDevicesTest, AccessPointSearchAndItsRefusal) {
 
   rec->events.clear();
   device->refuse("4", 1);
-  ASSERT_TRUE(integrator->wcpSearchAP(kMac, kModel, kPassword, 20));
+  ASSERT_TRUE(integrator->wcpSearchAP(kDiscoveredMac, kModel, kPassword, 20));
   ASSERT_TRUE(until(TSI::kWCPEventSearchAPFail));
-  EXPECT_EQ(std::any_cast<Value>(rec->events.back().param), (Value{{"mac", kMac}}));
+  EXPECT_EQ(std::any_cast<Value>(rec->events.back().param), (Value{{"mac", kDiscoveredMac}}));
 }
 
 TEST_F(DiscoveryAgainstDevicesTest, ARestartStartsANewControllerASecondLater) {
@@ -252,7 +252,7 @@ TEST_F(DiscoveryAgainstDevicesTest, ARestartStartsANewControllerASecondLater) {
   pump([] { return false; }, 3);
   EXPECT_EQ(rec->codes(), std::vector<int64_t>{TSI::kWCPEventList});
   ASSERT_EQ(integrator->localResult().size(), 1u);
-  EXPECT_TRUE(integrator->wcpCheckDeviceInternet(kMac, kModel, kPassword, 5));
+  EXPECT_TRUE(integrator->wcpCheckDeviceInternet(kDiscoveredMac, kModel, kPassword, 5));
   ASSERT_TRUE(until(TSI::kWCPEventInternet));
 }
 
@@ -278,7 +278,7 @@ TEST_F(NoDiscoverySocketTest, AControllerWhoseSocketCannotBeSetUpLeavesCommandsR
   auto rec = std::make_shared<WCPRecorder>();
   integrator->setWCPDelegate(rec);
   EXPECT_TRUE(integrator->wcpDiscoveryTessaraDevice(2, false, false, false, ""));
-  EXPECT_FALSE(integrator->wcpSetDeviceRegister(kMac, kModel, kPassword, true));
+  EXPECT_FALSE(integrator->wcpSetDeviceRegister(kDiscoveredMac, kModel, kPassword, true));
   EXPECT_TRUE(integrator->pendingWCPCommand().empty());
   loop().advance(std::chrono::seconds(5));
   EXPECT_TRUE(rec->events.empty());

@@ -49,14 +49,14 @@ class RouterRecorder : public TSIRouterDelegate {
   std::vector<std::pair<int64_t, Value>> responses;
 };
 
-platform::RunLoop& loop() {
+platform::RunLoop& mainLoop() {
   return platform::RunLoop::main();
 }
 
 class RouterAgainstPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    loop().useVirtualClock(true);
+    mainLoop().useVirtualClock(true);
     TSIModuleFactories f = fakes.factories();
     f.routerController = makeRouterControllerFactory();
     integrator = TSI::initService(f);
@@ -65,8 +65,8 @@ class RouterAgainstPeerTest : public ::testing::Test {
   void TearDown() override {
     integrator->releaseService();
     integrator.reset();
-    loop().runUntilIdle();
-    loop().useVirtualClock(false);
+    mainLoop().runUntilIdle();
+    mainLoop().useVirtualClock(false);
   }
   std::shared_ptr<tessaraDevice> addRouter(const RouterPeer& peer) {
     auto d = tessaraDevice::initWithDict(Value{{"tessara_id", kNo},
@@ -91,12 +91,12 @@ class RouterAgainstPeerTest : public ::testing::Test {
     d->tunnel_info["PASSWORD"] = d->device_info["device_password"];
     integrator->routerTunnelReady(d);
   }
-  bool waitFor(const std::function<bool()>& pred) { return loop().runUntil(pred, std::chrono::seconds(10)); }
+  bool waitFor(const std::function<bool()>& pred) { return mainLoop().runUntil(pred, std::chrono::seconds(10)); }
   // Real-time socket work interleaved with virtual time, bounded by rounds.
   bool pumpVirtual(const std::function<bool()>& pred, std::chrono::milliseconds step, int rounds) {
     for (int i = 0; i < rounds && !pred(); ++i) {
-      if (loop().runUntil(pred, 30ms)) break;
-      loop().advance(step);
+      if (mainLoop().runUntil(pred, 30ms)) break;
+      mainLoop().advance(step);
     }
     return pred();
   }
@@ -147,7 +147,7 @@ TEST_F(RouterAgainstPeerTest, TwoReadsBeforeTheTunnelAreAnsweredInOrderAfterOneS
   EXPECT_EQ(logs[0].find(peer.config()["PASSWORD"].get<std::string>()), std::string::npos);
 
   // More reads after the reuse window sign in again, and log nothing more.
-  loop().advance(11s);
+  mainLoop().advance(11s);
   ASSERT_TRUE(integrator->routerGetConfig(kNo, 0x101));
   ASSERT_TRUE(waitFor([&] { return rec->responses.size() == 3; }));
   EXPECT_EQ(rec->responses[2].first, 0x101);
@@ -204,9 +204,9 @@ TEST_F(RouterAgainstPeerTest, TheApplysRestartClosesTheTunnelTenSecondsLater) {
   EXPECT_EQ(peer.reboots(), 1u);
   EXPECT_EQ(peer.formsTo("/goform/form_admin").size(), 1u);
   EXPECT_TRUE(rec->events.empty());  // the restart answer is not reported
-  loop().advance(std::chrono::milliseconds(9900));
+  mainLoop().advance(std::chrono::milliseconds(9900));
   EXPECT_TRUE(router->enable_Tunnel);
-  loop().advance(std::chrono::milliseconds(100));
+  mainLoop().advance(std::chrono::milliseconds(100));
   EXPECT_FALSE(router->enable_Tunnel);
   EXPECT_FALSE(router->deviceObject);
   EXPECT_EQ(fakes.worker().callsOf("stopRelay").size(), 1u);
@@ -245,7 +245,7 @@ TEST_F(RouterAgainstPeerTest, NoCloseOnceTheAccountSignedOut) {
   auto again = addRouter(peer);
   tunnelUp(again, peer);
   const size_t stops = fakes.worker().callsOf("stopRelay").size();
-  loop().advance(15s);
+  mainLoop().advance(15s);
   EXPECT_TRUE(again->enable_Tunnel);
   EXPECT_TRUE(again->deviceObject);
   EXPECT_EQ(fakes.worker().callsOf("stopRelay").size(), stops);

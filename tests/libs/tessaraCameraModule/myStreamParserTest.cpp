@@ -120,7 +120,7 @@ ParserCase kethCase() {
   std::mt19937 rng(3);
   ParserCase c{"KETH V3", myStreamParser::kTypeKETHV3, {}, {}, 0};
   append(c.stream, garbage(rng, 11));
-  append(c.stream, fx::kethSystemHeader());
+  append(c.stream, fx::frameKETHSystemHeader());
   struct F {
     uint8_t type;
     size_t size;
@@ -132,7 +132,7 @@ ParserCase kethCase() {
   for (const auto& f : frames) {
     append(c.stream, garbage(rng, f.gap));
     if (f.type == 0) {
-      append(c.stream, fx::kethSystemHeader());
+      append(c.stream, fx::frameKETHSystemHeader());
       continue;
     }
     const Bytes body = randomBytes(rng, f.size);
@@ -263,7 +263,7 @@ TEST(myStreamParser, WaveOtherThanPcmStopsTheParser) {
 
 TEST(myStreamParser, KethSystemHeaderSplitWaitsForAll41Bytes) {
   Feed f(myStreamParser::kTypeKETHV3);
-  const Bytes sys = fx::kethSystemHeader();
+  const Bytes sys = fx::frameKETHSystemHeader();
   f.chunk(Bytes(sys.begin(), sys.begin() + 30));
   EXPECT_EQ(f.buffer->length(), 30u);
   EXPECT_EQ(f.parser->asbc().mFormatID, 0u);

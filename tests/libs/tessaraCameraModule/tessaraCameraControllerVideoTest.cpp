@@ -27,7 +27,7 @@ namespace cam = tessara::peers::camera;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& pred, double seconds = 10) {
+bool loopUntil(const std::function<bool()>& pred, double seconds = 10) {
   return platform::RunLoop::main().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
 }
 
@@ -215,7 +215,7 @@ TEST_F(VideoAgainstCamera, MjpegFramesReachTheDelegateAsDecodableJpeg) {
     rec = std::make_shared<CameraControllerRecorder>();
     auto c = connect(peer, /*withHttps=*/true);
     c->getVideoStream("720P");
-    ASSERT_TRUE(waitFor([&] { return rec->frames.size() >= 4; })) << family;
+    ASSERT_TRUE(loopUntil([&] { return rec->frames.size() >= 4; })) << family;
     // The profile is known before the stream answers.
     const auto codes = rec->codes();
     const auto profile = std::find(codes.begin(), codes.end(), 17);
@@ -250,7 +250,7 @@ TEST_F(VideoAgainstCamera, H264FramesInAcsHeadersDecodeToImages) {
   peer.setH264Frames(units);
   auto c = connect(peer);
   c->getVideoStream("240P");
-  ASSERT_TRUE(waitFor([&] { return rec->frames.size() >= frames.size(); }));
+  ASSERT_TRUE(loopUntil([&] { return rec->frames.size() >= frames.size(); }));
   std::vector<std::vector<uint8_t>> received, sent;
   for (size_t i = 0; i < rec->frames.size(); ++i) {
     const auto& f = rec->frames[i];
@@ -279,7 +279,7 @@ TEST_F(VideoAgainstCamera, OrvelMptStreamDropsItsHeaderPart) {
   peer.setH264Frames(units);
   auto c = connect(peer);
   c->getVideoStream("240P");
-  ASSERT_TRUE(waitFor([&] { return rec->frames.size() >= 3; }));
+  ASSERT_TRUE(loopUntil([&] { return rec->frames.size() >= 3; }));
   tessara::testing::H264Decoder decoder;
   for (size_t i = 0; i < rec->frames.size(); ++i) {
     EXPECT_EQ(rec->frames[i].format, 1);
@@ -296,11 +296,11 @@ TEST_F(VideoAgainstCamera, OrvelWithoutMptPollsSinglePicturesAtAPace) {
   peer.setSnapshot(cam::makeJpeg(64, 48, 3));
   auto c = connect(peer);
   c->getVideoStream("480P");
-  ASSERT_TRUE(waitFor([&] { return rec->frames.size() >= 3; }));
+  ASSERT_TRUE(loopUntil([&] { return rec->frames.size() >= 3; }));
   for (const auto& f : rec->frames) EXPECT_EQ(f.format, 0);
   const auto start = std::chrono::steady_clock::now();
   const size_t before = peer.requestCount("/image/jpeg.cgi");
-  waitFor([] { return false; }, 0.5);
+  loopUntil([] { return false; }, 0.5);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const size_t polled = peer.requestCount("/image/jpeg.cgi") - before;
   // At most one picture per 0.1 s (plus the one in flight).
@@ -320,7 +320,7 @@ TEST_F(VideoAgainstCamera, KethChannelsAndKethFrames) {
   peer.setH264Frames(units);
   auto c = connect(peer);
   c->getVideoStream("240P");
-  ASSERT_TRUE(waitFor([&] { return rec->frames.size() >= frames.size(); }));
+  ASSERT_TRUE(loopUntil([&] { return rec->frames.size() >= frames.size(); }));
   EXPECT_EQ(peer.requestCount("/GetMultimedia.cgi"), 2u);
   EXPECT_EQ(peer.http().lastRequest("/GetStream.cgi")->query, "Video=1");
   tessara::testing::H264Decoder decoder;
@@ -339,15 +339,15 @@ TEST_F(VideoAgainstCamera, GantoEmptyStreamInfoUsesBuiltInProfilesAndWaits) {
   peer.setJpegFrames({cam::makeJpeg(64, 36)});
   auto c = connect(peer);
   c->getVideoStream("480P");
-  ASSERT_TRUE(waitFor([&] { return rec->has(34); }));
-  ASSERT_TRUE(waitFor([&] { return rec->has(17); }));
+  ASSERT_TRUE(loopUntil([&] { return rec->has(34); }));
+  ASSERT_TRUE(loopUntil([&] { return rec->has(17); }));
   EXPECT_EQ(platform::stringValue(*config, "GANTO_BUG"), "YES");
   EXPECT_EQ(classesOf(c->streamInfoArray()), (std::vector<std::string>{"240P", "480P", "720P"}));
   EXPECT_EQ(c->videoFormat(), 0);
-  waitFor([] { return false; }, 0.2);
+  loopUntil([] { return false; }, 0.2);
   EXPECT_EQ(peer.requestCount("/av2/mjpg.cgi") + peer.requestCount("/video/mjpg.cgi"), 0u);
   platform::RunLoop::main().advanceSeconds(10.0);
-  EXPECT_TRUE(waitFor([&] { return !rec->frames.empty(); }));
+  EXPECT_TRUE(loopUntil([&] { return !rec->frames.empty(); }));
   // A later request replays the stored information at once, without asking the camera.
   c->disconnectVideoStream();
   const size_t asked = peer.requestCount("/config/stream_info.cgi");
@@ -362,8 +362,8 @@ TEST_F(VideoAgainstCamera, EmptyStreamInformationOfOtherFamiliesIsAnError) {
   peer.setStreamInfo("");
   auto c = connect(peer);
   c->getVideoStream("480P");
-  ASSERT_TRUE(waitFor([&] { return rec->has(34); }));
-  ASSERT_TRUE(waitFor([&] { return rec->has(4); }));
+  ASSERT_TRUE(loopUntil([&] { return rec->has(34); }));
+  ASSERT_TRUE(loopUntil([&] { return rec->has(4); }));
   EXPECT_EQ(rec->events.back().errorCode, 500);
   EXPECT_EQ(c->controllerState(), 6);
 }
@@ -376,11 +376,11 @@ TEST_F(VideoAgainstCamera, StalledStreamTimesOut) {
   peer.setStreamFault({.stallAfterFrames = 2});
   auto c = connect(peer);
   c->getVideoStream("480P");
-  ASSERT_TRUE(waitFor([&] { return rec->frames.size() >= 1 && rec->has(2); }));
-  waitFor([] { return false; }, 0.2);
+  ASSERT_TRUE(loopUntil([&] { return rec->frames.size() >= 1 && rec->has(2); }));
+  loopUntil([] { return false; }, 0.2);
   EXPECT_FALSE(rec->has(3));
   platform::RunLoop::main().advanceSeconds(51);
-  ASSERT_TRUE(waitFor([&] { return rec->has(3); }));
+  ASSERT_TRUE(loopUntil([&] { return rec->has(3); }));
   EXPECT_EQ(c->controllerState(), 8);
 }
 
@@ -405,7 +405,7 @@ TEST_F(VideoAgainstCamera, CameraGoneMidStreamEndsWithAnEventNotAHang) {
   peer.setStreamFault({.cutAfterFrames = 2});
   auto c = connect(peer);
   c->getVideoStream("480P");
-  ASSERT_TRUE(waitFor([&] { return rec->frames.size() >= 1 && peer.openStreams() == 0; }));
+  ASSERT_TRUE(loopUntil([&] { return rec->frames.size() >= 1 && peer.openStreams() == 0; }));
   peer.http().stop();
   // A stream that just stops is caught by its watchdog (event 3); a broken one fails (event 4).
   ASSERT_TRUE(advanceUntil([&] { return rec->has(3) || rec->has(4); }, 60, 1.0))
@@ -434,7 +434,7 @@ TEST_F(VideoAgainstCamera, SixInvalidPicturesInARowPutTheControllerInError) {
   auto c = connect(peer);
   std::vector<int64_t> statesAtFrames;
   c->getVideoStream("480P");
-  ASSERT_TRUE(waitFor([&] { return c->invalidJPEGCount() >= 6; }));
+  ASSERT_TRUE(loopUntil([&] { return c->invalidJPEGCount() >= 6; }));
   // Five bad, one good, six bad: only the twelfth part puts the controller in error.
   EXPECT_EQ(c->controllerState(), 6);
   EXPECT_EQ(rec->frames.size(), 1u);
@@ -454,7 +454,7 @@ TEST_F(VideoAgainstCamera, ClosingOnARelayPathSwapsTheTunnelPorts) {
   controller = tessaraCameraController::initWithDelegate(rec, info, config, "1");
   auto c = controller;
   c->getVideoStream("480P");
-  ASSERT_TRUE(waitFor([&] { return !rec->frames.empty(); }));
+  ASSERT_TRUE(loopUntil([&] { return !rec->frames.empty(); }));
   // Requests go to the data port, the stream to the control port.
   EXPECT_EQ(first.requestCount("/config/stream_info.cgi"), 1u);
   EXPECT_EQ(second.requestCount("/video/mjpg.cgi"), 1u);
@@ -466,7 +466,7 @@ TEST_F(VideoAgainstCamera, ClosingOnARelayPathSwapsTheTunnelPorts) {
   EXPECT_EQ(c->httpDataPort(), ctrl);
   rec->frames.clear();
   c->getVideoStream("480P");
-  ASSERT_TRUE(waitFor([&] { return !rec->frames.empty(); }));
+  ASSERT_TRUE(loopUntil([&] { return !rec->frames.empty(); }));
   EXPECT_EQ(second.requestCount("/config/stream_info.cgi"), 1u);
   EXPECT_EQ(first.requestCount("/video/mjpg.cgi"), 1u);
 }
@@ -487,10 +487,10 @@ TEST_F(VideoAgainstCamera, UnsupportedStreamHeaderTearsTheConnectionDown) {
   });
   auto c = connect(peer);
   c->getVideoStream("240P");
-  ASSERT_TRUE(waitFor([&] { return c->controllerState() == 6; }));
+  ASSERT_TRUE(loopUntil([&] { return c->controllerState() == 6; }));
   EXPECT_FALSE(c->slotModule(tessaraCameraController::Slot::VideoStream));
   // The camera sees the stream closed.
-  EXPECT_TRUE(waitFor([&] { return closed->load(); }));
+  EXPECT_TRUE(loopUntil([&] { return closed->load(); }));
   EXPECT_TRUE(rec->frames.empty());
 }
 
@@ -502,7 +502,7 @@ TEST_F(VideoAgainstCamera, SnapshotOfEachFamily) {
     rec = std::make_shared<CameraControllerRecorder>();
     auto c = connect(peer);
     c->getSnapshot();
-    ASSERT_TRUE(waitFor([&] { return !rec->snapshots.empty(); })) << family;
+    ASSERT_TRUE(loopUntil([&] { return !rec->snapshots.empty(); })) << family;
     EXPECT_EQ(std::string(rec->snapshots[0].begin(), rec->snapshots[0].end()), jpeg) << family;
     EXPECT_EQ(peer.requestCount(std::string(family) == "Z17" ? "/GetImage.cgi" : "/image/jpeg.cgi"), 1u);
   }
@@ -555,7 +555,7 @@ TEST_F(VideoAgainstCamera, StreamResetMidFrameStartsTheNewAnswerAfresh) {
         if (rec->frames[rec->frames.size() - sent.size() + i].bytes != sent[i]) return false;
       return true;
     };
-    EXPECT_TRUE(waitFor(endsWithWholeAnswer)) << c.family << ": " << rec->frames.size() << " frames";
+    EXPECT_TRUE(loopUntil(endsWithWholeAnswer)) << c.family << ": " << rec->frames.size() << " frames";
     for (size_t i = 0; i < rec->frames.size(); ++i)
       EXPECT_NE(std::find(sent.begin(), sent.end(), rec->frames[i].bytes), sent.end())
           << c.family << ": frame " << i << " of " << rec->frames[i].bytes.size() << " bytes was never sent";

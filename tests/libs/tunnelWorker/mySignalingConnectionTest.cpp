@@ -12,8 +12,8 @@ using tessara::peers::SignallingPeer;
 using workertest::loop;
 using workertest::waitFor;
 
-constexpr const char* kNo = "TS012345";
-constexpr const char* kKey = "b3f1c2d4e5a697887766554433221100";
+constexpr const char* kDeviceNo = "TS012345";
+constexpr const char* kDeviceKey = "b3f1c2d4e5a697887766554433221100";
 
 struct Heard {
   std::string no;
@@ -88,7 +88,7 @@ class SignallingTest : public workertest::VirtualClockTest {
   void SetUp() override {
     VirtualClockTest::SetUp();
     peer_ = std::make_unique<SignallingPeer>(workertest::address(2));
-    peer_->addDevice(kNo, kKey);
+    peer_->addDevice(kDeviceNo, kDeviceKey);
     conn_ = mySignalingConnection::initData();
     listener_ = std::make_shared<Listener>();
   }
@@ -98,7 +98,7 @@ class SignallingTest : public workertest::VirtualClockTest {
     VirtualClockTest::TearDown();
   }
   int send(int64_t type, const std::string& parameter) {
-    return conn_->sendReqToSignalSev(listener_, parameter, kNo, kKey, type, peer_->address());
+    return conn_->sendReqToSignalSev(listener_, parameter, kDeviceNo, kDeviceKey, type, peer_->address());
   }
   std::unique_ptr<SignallingPeer> peer_;
   std::shared_ptr<mySignalingConnection> conn_;
@@ -109,7 +109,7 @@ TEST_F(SignallingTest, EveryRequestTypeReachesItsEntryPointSignedAndEncrypted) {
   const std::vector<std::pair<int64_t, std::string>> cases = {
       {1, "/tssmw.php"}, {2, "/tssmg.php"}, {3, "/tssmc.php"}, {4, "/tssml.php"}, {5, "/tssmi.php"}};
   for (const auto& [type, path] : cases) {
-    peer_->push(path, kNo, {.body = "reply" + std::to_string(type)});
+    peer_->push(path, kDeviceNo, {.body = "reply" + std::to_string(type)});
     ASSERT_EQ(send(type, "no=TS012345&caps=" + std::to_string(type)), 0);
   }
   ASSERT_TRUE(waitFor([&] { return listener_->heard.size() == cases.size(); }));
@@ -118,14 +118,14 @@ TEST_F(SignallingTest, EveryRequestTypeReachesItsEntryPointSignedAndEncrypted) {
     const auto reqs = peer_->requests(path);
     ASSERT_EQ(reqs.size(), 1u) << path;
     EXPECT_TRUE(reqs[0].accepted);
-    EXPECT_EQ(reqs[0].tessaraNo, kNo);
+    EXPECT_EQ(reqs[0].tessaraNo, kDeviceNo);
     EXPECT_EQ(reqs[0].parameter, "no=TS012345&caps=" + std::to_string(type));
   }
   EXPECT_EQ(conn_->pendingRequests(), 0u);
 }
 
 TEST_F(SignallingTest, AWrongKeyIsRefusedByTheServer) {
-  ASSERT_EQ(conn_->sendReqToSignalSev(listener_, "no=TS012345", kNo, "not-the-key", 5, peer_->address()), 0);
+  ASSERT_EQ(conn_->sendReqToSignalSev(listener_, "no=TS012345", kDeviceNo, "not-the-key", 5, peer_->address()), 0);
   ASSERT_TRUE(waitFor([&] { return listener_->heard.size() == 1; }));
   EXPECT_EQ(peer_->rejected(), 1u);
   // A 403 is no reply: it reaches the caller as a failure, not as a body to parse.
@@ -133,10 +133,10 @@ TEST_F(SignallingTest, AWrongKeyIsRefusedByTheServer) {
 }
 
 TEST_F(SignallingTest, RepliesAreDecodedOrPassedOnAsTheyCame) {
-  peer_->push("/tssmi.php", kNo, {.body = "mac=001122AABBCC&intip=10.0.0.2", .encoded = true});
-  peer_->push("/tssmi.php", kNo, {.body = "OK"});
-  peer_->push("/tssmi.php", kNo, {.body = ""});
-  peer_->push("/tssmi.php", kNo, {.body = "msg=abc"});
+  peer_->push("/tssmi.php", kDeviceNo, {.body = "mac=001122AABBCC&intip=10.0.0.2", .encoded = true});
+  peer_->push("/tssmi.php", kDeviceNo, {.body = "OK"});
+  peer_->push("/tssmi.php", kDeviceNo, {.body = ""});
+  peer_->push("/tssmi.php", kDeviceNo, {.body = "msg=abc"});
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(send(5, "no=TS012345"), 0);
     ASSERT_TRUE(waitFor([&] { return listener_->heard.size() == static_cast<size_t>(i + 1); }));
@@ -162,7 +162,7 @@ TEST_F(SignallingTest, FailuresBecomeEvents) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     // Standing, not one-shot: the transport may send a request again on a fresh connection after a reset.
-    peer_->setStanding("/tssmi.php", kNo, cases[i].reply);
+    peer_->setStanding("/tssmi.php", kDeviceNo, cases[i].reply);
     ASSERT_EQ(send(5, "no=TS012345"), 0);
     ASSERT_TRUE(waitFor([&] { return peer_->count("/tssmi.php") >= i + 1; })) << i;
     if (cases[i].advance > 0) {
@@ -185,13 +185,13 @@ TEST_F(SignallingTest, MissingParameterOrUnknownTypeSendsNothing) {
 }
 
 TEST_F(SignallingTest, DisconnectionSilencesPendingRequestsOfThatDeviceOnly) {
-  peer_->addDevice("TS999999", kKey);
-  peer_->push("/tssmi.php", kNo, {.body = "late", .hold = true});
+  peer_->addDevice("TS999999", kDeviceKey);
+  peer_->push("/tssmi.php", kDeviceNo, {.body = "late", .hold = true});
   ASSERT_EQ(send(5, "no=TS012345"), 0);
-  ASSERT_EQ(conn_->sendReqToSignalSev(listener_, "no=TS999999", "TS999999", kKey, 5, peer_->address()), 0);
+  ASSERT_EQ(conn_->sendReqToSignalSev(listener_, "no=TS999999", "TS999999", kDeviceKey, 5, peer_->address()), 0);
   ASSERT_TRUE(waitFor([&] { return peer_->held() == 1 && listener_->heard.size() == 1; }));
   EXPECT_EQ(listener_->heard[0].no, "TS999999");
-  conn_->disConnection(kNo);
+  conn_->disConnection(kDeviceNo);
   EXPECT_EQ(conn_->pendingRequests(), 0u);
   peer_->release();
   waitFor([&] { return false; }, std::chrono::milliseconds(100));
@@ -199,21 +199,22 @@ TEST_F(SignallingTest, DisconnectionSilencesPendingRequestsOfThatDeviceOnly) {
 }
 
 TEST_F(SignallingTest, ARequestWithoutListenerLeavesNoRecord) {
-  peer_->push("/tssml.php", kNo, {.body = "OK"});
-  ASSERT_EQ(conn_->sendReqToSignalSev({}, "id=1&no=TS012345&type=32", kNo, kKey, 4, peer_->address()), 0);
+  peer_->push("/tssml.php", kDeviceNo, {.body = "OK"});
+  ASSERT_EQ(conn_->sendReqToSignalSev({}, "id=1&no=TS012345&type=32", kDeviceNo, kDeviceKey, 4, peer_->address()), 0);
   ASSERT_TRUE(waitFor([&] { return conn_->pendingRequests() == 0; }));
   EXPECT_EQ(peer_->count("/tssml.php"), 1u);
 }
 
 TEST_F(SignallingTest, SynchronousModeHoldsForOneCallOnly) {
-  peer_->push("/tssmc.php", kNo, {.body = "OK"});
-  ASSERT_EQ(conn_->sendReqToSignalSev(listener_, "did=ABCDEF0123&bid=0123ABCDEF", kNo, kKey, 3, true, peer_->address()),
+  peer_->push("/tssmc.php", kDeviceNo, {.body = "OK"});
+  ASSERT_EQ(conn_->sendReqToSignalSev(listener_, "did=ABCDEF0123&bid=0123ABCDEF", kDeviceNo, kDeviceKey, 3, true,
+                                      peer_->address()),
             0);
   // Answered before the call returned.
   ASSERT_EQ(listener_->heard.size(), 1u);
   EXPECT_EQ(listener_->heard[0].body, "OK");
   // The next plain call does not wait: its reply is held by the server until released.
-  peer_->push("/tssmi.php", kNo, {.body = "later", .hold = true});
+  peer_->push("/tssmi.php", kDeviceNo, {.body = "later", .hold = true});
   ASSERT_EQ(send(5, "no=TS012345"), 0);
   EXPECT_EQ(listener_->heard.size(), 1u);
   EXPECT_EQ(conn_->pendingRequests(), 1u);

@@ -34,7 +34,7 @@ class Beacon : public SimulatedPeripheral {
   Answer write(const std::string&, const std::string&, const std::vector<uint8_t>&) override { return {}; }
 };
 
-struct Log : CentralManagerDelegate, PeripheralDelegate {
+struct LoopbackLog : CentralManagerDelegate, PeripheralDelegate {
   std::vector<ManagerState> states;
   std::vector<std::string> found;
   std::shared_ptr<Peripheral> peripheral;
@@ -94,7 +94,7 @@ class LoopbackRadio : public ::testing::Test {
     device = std::make_shared<tessara::peers::SetupPeripheral>(config);
     host->addPeripheral(device);
     host->addPeripheral(std::make_shared<Beacon>());
-    log = std::make_shared<Log>();
+    log = std::make_shared<LoopbackLog>();
   }
   void TearDown() override {
     central.reset();
@@ -133,7 +133,7 @@ class LoopbackRadio : public ::testing::Test {
 
   std::unique_ptr<tessara::peers::RadioHost> host;
   std::shared_ptr<tessara::peers::SetupPeripheral> device;
-  std::shared_ptr<Log> log;
+  std::shared_ptr<LoopbackLog> log;
   std::shared_ptr<CentralManager> central;
 };
 
@@ -247,7 +247,7 @@ TEST_F(LoopbackRadio, ReportsThatDoNotParseEndTheConnectionWithoutACrash) {
     ASSERT_EQ(::listen(listener, 1), 0);
     socklen_t len = sizeof addr;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    log = std::make_shared<Log>();
+    log = std::make_shared<LoopbackLog>();
     start(ntohs(addr.sin_port));
     const int fd = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(fd, 0);

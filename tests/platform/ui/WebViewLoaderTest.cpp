@@ -15,7 +15,7 @@ using namespace platform::ui;
 
 namespace {
 
-struct Log : WebViewDelegate {
+struct WebViewLog : WebViewDelegate {
   std::vector<std::string> asked;
   std::vector<WebNavigationType> types;
   std::string refuse;
@@ -79,7 +79,7 @@ class WebViewLoader : public UiTest {
   }
 
   tessara::peers::HttpPeer peer;
-  std::shared_ptr<Log> log = std::make_shared<Log>();
+  std::shared_ptr<WebViewLog> log = std::make_shared<WebViewLog>();
   std::shared_ptr<WebView> view;
 };
 
