@@ -30,6 +30,22 @@ class FreshHomePerTest : public testing::EmptyTestEventListener {
 
 }  // namespace
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESSARA_TEST_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TESSARA_TEST_TSAN 1
+#endif
+#ifdef TESSARA_TEST_TSAN
+// OpenAL Soft hands its events to a thread of its own through a ring buffer whose indices are
+// atomics, in a library not built for ThreadSanitizer: it sees the copies into and out of the buffer
+// and not what orders them, and reported a race between the two once in many runs. A report with
+// one of the library's frames is the library's.
+extern "C" const char* __tsan_default_suppressions() { return "race:libopenal.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
   // A peer that closes mid-write must give an error code, not kill the test program.
   std::signal(SIGPIPE, SIG_IGN);
