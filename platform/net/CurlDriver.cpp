@@ -28,12 +28,6 @@ struct CurlDriver::Watch {
   bool gone = false;
 };
 
-namespace {
-
-bool identify(int fd, struct stat& st) { return ::fstat(fd, &st) == 0; }
-
-}  // namespace
-
 CurlDriver& CurlDriver::main() {
   static CurlDriver driver(RunLoop::main());
   return driver;
@@ -153,7 +147,7 @@ int CurlDriver::onSocket(CURL*, curl_socket_t s, int what, void* selfPtr, void*)
     return 0;
   }
   struct stat st {};
-  if (!identify(s, st)) return -1;
+  if (::fstat(s, &st) != 0) return -1;
   auto it = self->sockets_.find(s);
   if (it != self->sockets_.end() && (it->second->dev != st.st_dev || it->second->ino != st.st_ino)) {
     // libcurl closed the socket we watched without telling us, and this is a new one of that number.
