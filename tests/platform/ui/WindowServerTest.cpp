@@ -307,22 +307,28 @@ TEST_F(WindowServerTest, APageThatFallsBehindGetsTheNewestPictureNotAQueue) {
   auto c = openSocket();
   auto label = std::make_shared<Label>(Rect{20, 300, 200, 20});
   driver_->window().addSubview(label);
-  int got = 0;
+  uint64_t got = 0;
   uint32_t last = 0;
+  auto drain = [&] {
+    while (auto f = c->next())
+      if (f->opcode == 0x2) {
+        ++got;
+        last = headOf(f->payload).seq;
+      }
+  };
   for (int i = 0; i < 10; ++i) {
     label->setText("frame " + std::to_string(i));
     advance(0.034);
     RunLoop::main().runUntilIdle();
-    pump([&] {
-      while (auto f = c->next())
-        if (f->opcode == 0x2) {
-          ++got;
-          last = headOf(f->payload).seq;
-        }
-      return true;
-    });
+    drain();
   }
-  EXPECT_LE(got, 2);  // never more unacknowledged frames than allowed
+  // Each picture here is one part; the page acknowledges the newest one it has, so it must have
+  // all that were sent, or it would acknowledge an older one and be sent one already in flight.
+  ASSERT_TRUE(pump([&] {
+    drain();
+    return got == server_->stats().framesSent;
+  }));
+  EXPECT_LE(got, 2u);  // never more unacknowledged frames than allowed
   EXPECT_GT(server_->stats().framesSkipped, 0u);
   c->send(R"({"t":"painted","seq":)" + std::to_string(last) + "}");
   auto newest = picture(*c);
