@@ -6,15 +6,9 @@
 # file defines (or a name of a test fixture header this file includes); the target is then built
 # with CMake's grouped unity mode. The scan is deliberately coarse (it reads declarations written the
 # way this tree is formatted, not C++): it may keep two files apart that could have met, never the
-# other way round for the names it sees. Files that cannot share a unit for another reason are
-# listed by name in TESSARA_UNITY_ALONE.
-
-# Sources that bring a whole fixture namespace in (`using namespace`), whose helpers of the same name
-# (a `loop()` in each) would meet in the files after them.
-set(TESSARA_UNITY_ALONE
-    tests/libs/TessaraServiceIntegrator/RecordingFacadeTest.cpp
-    tests/libs/TessaraServiceIntegrator/TunnelEndToEndTest.cpp
-)
+# other way round for the names it sees. Fixture headers give their helpers names of their own
+# (`lrWaitFor`, `workerWaitFor`): a `using namespace` of a fixture stays in force for the files after
+# it in a unit, where two fixtures' `waitFor` would be ambiguous.
 
 # The names a source defines at the start of a line: types, aliases, variables (with or without an
 # initialiser: two files' `std::mutex g_mu;` meet as surely as two functions) and functions that
@@ -141,13 +135,7 @@ function(_tessara_unity_guard_target target)
   # Each file goes into the first batch that has room and none of whose files defines a name this
   # file defines: two files sharing a helper name simply land in different batches.
   set(batches 0)
-  set(alone "")
   foreach(file IN LISTS files)
-    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${file}")
-    if(relative IN_LIST TESSARA_UNITY_ALONE)
-      list(APPEND alone "${file}")
-      continue()
-    endif()
     _tessara_unity_names("${file}" names)
     _tessara_unity_fixture_headers("${file}" headers)
     # A batch is closed to this file when one of its files defines a name this file defines, or
@@ -203,11 +191,7 @@ function(_tessara_unity_guard_target target)
     set_source_files_properties("${file}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "batch_${chosen}")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
-  if(alone)
-    set_source_files_properties(${alone} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
-  list(LENGTH alone kept)
-  set_property(GLOBAL APPEND PROPERTY TESSARA_UNITY_REPORT "${target}: ${count} sources in ${batches} batches, ${kept} alone")
+  set_property(GLOBAL APPEND PROPERTY TESSARA_UNITY_REPORT "${target}: ${count} sources in ${batches} batches")
 endfunction()
 
 # Applies the scan to every target of the tree that is built in batches.
@@ -236,5 +220,5 @@ function(tessara_unity_guard)
   endforeach()
   get_property(report GLOBAL PROPERTY TESSARA_UNITY_REPORT)
   list(JOIN report "; " report)
-  message(STATUS "Unity batches (files compiled alone per target): ${report}")
+  message(STATUS "Unity batches per target: ${report}")
 endfunction()

@@ -70,7 +70,7 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # see every file). They keep line tables only, all a sanitizer report needs, and are built in unity
 # batches (cmake/UnityGuard.cmake) of up to 16 files: against 8, a cold build of the largest
 # libraries and test programs took 12 % less CPU. The guard keeps apart only files that define the
-# same file-local name, and such names are kept apart in the code (87 units; 164 before they were),
+# same file-local name, and such names are kept apart in the code (83 units; 164 before they were),
 # at the price of recompiling up to 16 files after a one-file change.
 CHECK_TREE=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_UNITY=ON -DTESSARA_UNITY_BATCH=16)
 CHECK_CXX=""

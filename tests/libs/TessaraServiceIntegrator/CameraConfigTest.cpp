@@ -20,7 +20,7 @@ using tessara::peers::CameraPeer;
 using tessara::peers::CameraSettingsPeer;
 using tessara::testing::IntegratorTest;
 
-using tessara::testing::waitFor;
+using tessara::testing::tsiWaitFor;
 
 namespace {
 
@@ -284,15 +284,15 @@ TEST_F(ConfigAgainstCamera, SettingsWrittenAreReadBackThroughTheRecordsDictionar
   connect("TAVRA", {"SDCARD", "MD", "SD", "IR"});
   ASSERT_TRUE(integrator->camSetMotionMode(
       key, true, Value{{"MotionDetection_Mask", "00F0"}, {"MotionDetection_Sensitivity", "55"}}));
-  ASSERT_TRUE(waitFor([&] { return rec->has(14); }));
+  ASSERT_TRUE(tsiWaitFor([&] { return rec->has(14); }));
   ASSERT_TRUE(integrator->camGetMotionMode(key));
-  ASSERT_TRUE(waitFor([&] { return rec->count(14) >= 2; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return rec->count(14) >= 2; }));
   EXPECT_EQ(group("MD", "MotionDetection_Status"), "1");
   EXPECT_EQ(group("MD", "MotionDetection_Mask"), "00F0");
   EXPECT_EQ(group("MD", "MotionDetection_Sensitivity"), "55");
 
   ASSERT_TRUE(integrator->camSetDayNightMode(key, 3));
-  ASSERT_TRUE(waitFor([&] { return rec->has(13); }));
+  ASSERT_TRUE(tsiWaitFor([&] { return rec->has(13); }));
   EXPECT_EQ(group("IR", "IR_Status"), "3");
 
   // E-mail settings from the screen's dictionary; the password is whole in the camera's XML.
@@ -304,9 +304,9 @@ TEST_F(ConfigAgainstCamera, SettingsWrittenAreReadBackThroughTheRecordsDictionar
                    {"smtpPass1", "p&ss=<w>"},
                    {"smtpEncrypt", "1"}};
   ASSERT_TRUE(integrator->camSetEmail(key, true, mail));
-  ASSERT_TRUE(waitFor([&] { return cam->requestCount("/cgi/admin/adv_snapshot_cont.cgi") >= 1 && rec->has(34); }));
+  ASSERT_TRUE(tsiWaitFor([&] { return cam->requestCount("/cgi/admin/adv_snapshot_cont.cgi") >= 1 && rec->has(34); }));
   ASSERT_TRUE(integrator->camGetEmail(key));
-  ASSERT_TRUE(waitFor([&] { return rec->has(11); }));
+  ASSERT_TRUE(tsiWaitFor([&] { return rec->has(11); }));
   EXPECT_EQ(group("EMAIL", "smtpServer1"), "smtp.example.org");
   EXPECT_EQ(group("EMAIL", "smtpPort1"), "587");
   EXPECT_EQ(group("EMAIL", "smtpPass1"), "p&ss=<w>");
@@ -318,13 +318,13 @@ TEST_F(ConfigAgainstCamera, WifiNameAndPassphraseReachTheCameraEscapedOnce) {
   const std::string pass = "p+w/%20#?";
   ASSERT_TRUE(
       integrator->camSetWirelessSetting(key, true, std::optional<TSI::WirelessAPFields>({ssid, 0, 5, 2}), pass));
-  ASSERT_TRUE(waitFor([&] { return rec->has(tessaraCameraController::kEventWifiSet); }));
+  ASSERT_TRUE(tsiWaitFor([&] { return rec->has(tessaraCameraController::kEventWifiSet); }));
   EXPECT_EQ(settings->value("/config/wireless.cgi", "essid"), ssid);
   EXPECT_EQ(settings->value("/config/wireless.cgi", "passphrase"), pass);
   EXPECT_EQ(settings->value("/config/wireless.cgi", "auth"), "WPA2-PSK");
   EXPECT_EQ(settings->value("/config/wireless.cgi", "encryption"), "AES");
   ASSERT_TRUE(integrator->camGetWirelessSetting(key));
-  ASSERT_TRUE(waitFor([&] { return rec->has(43); }));
+  ASSERT_TRUE(tsiWaitFor([&] { return rec->has(43); }));
   EXPECT_EQ(group("WIRELESS_STATUS", "essid"), ssid);
 
   // Any record with the four fields (as the discovery's access point record) works the same.
@@ -333,7 +333,7 @@ TEST_F(ConfigAgainstCamera, WifiNameAndPassphraseReachTheCameraEscapedOnce) {
     uint64_t wirelessMode, wirelessSecuType, wirelessEncType;
   } ap{"garden", 0, 2, 3};
   ASSERT_TRUE(integrator->camSetWirelessSetting(key, true, &ap, std::string_view("k")));
-  ASSERT_TRUE(waitFor([&] { return rec->count(tessaraCameraController::kEventWifiSet) >= 2; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return rec->count(tessaraCameraController::kEventWifiSet) >= 2; }));
   EXPECT_EQ(settings->value("/config/wireless.cgi", "essid"), "garden");
   EXPECT_EQ(settings->value("/config/wireless.cgi", "encryption"), "TKIP");
 }
@@ -360,10 +360,10 @@ TEST_F(ConfigAgainstCamera, MusicChoosesTheFileAndTimerFromTheLullabySettings) {
     const char* path = c.songType ? "/music/sdcard_play.cgi" : "/music/sys_music_play.cgi";
     const size_t before = cam->requestCount(path);
     ASSERT_TRUE(integrator->camPlayMusicWithKey(key, cfg));
-    ASSERT_TRUE(waitFor([&] { return cam->requestCount(path) > before; }));
+    ASSERT_TRUE(tsiWaitFor([&] { return cam->requestCount(path) > before; }));
     // The newest request of the path, once it is this case's (a retry of the last one may come first).
     std::string all;
-    waitFor([&] {
+    tsiWaitFor([&] {
       const auto req = cam->http().lastRequest(path);
       all = req ? unescape(req->target + "&" + req->body) : "";
       return all.find(std::string("timer=") + c.timer) != std::string::npos;
@@ -386,14 +386,14 @@ TEST_F(ConfigAgainstCamera, WaitedCallsReachOnlyTheControllerTheRecordStillHolds
   loop.advanceSeconds(1.9);
   EXPECT_EQ(cam->requestCount("/config/datetime.cgi"), 0u);
   loop.advanceSeconds(0.2);
-  ASSERT_TRUE(waitFor([&] { return cam->requestCount("/config/datetime.cgi") >= 1; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return cam->requestCount("/config/datetime.cgi") >= 1; }));
 
   const size_t afterRead = cam->requestCount("/config/datetime.cgi");
   ASSERT_TRUE(integrator->camSetDateTime(key, 12));
   loop.advanceSeconds(0.9);
   EXPECT_EQ(cam->requestCount("/config/datetime.cgi"), afterRead);
   loop.advanceSeconds(0.2);
-  ASSERT_TRUE(waitFor([&] { return cam->requestCount("/config/datetime.cgi") > afterRead; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return cam->requestCount("/config/datetime.cgi") > afterRead; }));
 
   // Released while waiting (the tunnel went, perhaps to be rebuilt for another device): the old
   // controller is never called. Only requests of other paths than the date and time count: the

@@ -16,7 +16,7 @@ using tessara::testing::IntegratorTest;
 using tessara::testing::MediaDelegate;
 namespace cam = tessara::peers::camera;
 
-using tessara::testing::waitFor;
+using tessara::testing::tsiWaitFor;
 
 namespace {
 
@@ -88,14 +88,14 @@ TEST_F(CameraMediaTest, CloudCameraQueuedBeforeItsTunnelIsServedAtTheResolutionA
   EXPECT_EQ(worker->callsOf("getTunnel")[0].args, Value::array({"12345678", 1, 20, false, 2}));
 
   worker->reportPath("12345678", 3, {{"031", peer.http().port()}});
-  ASSERT_TRUE(waitFor([&] { return media->imagesOfFormat(0) >= 3; })) << media->events.size();
+  ASSERT_TRUE(tsiWaitFor([&] { return media->imagesOfFormat(0) >= 3; })) << media->events.size();
   EXPECT_EQ(media->count(0x20A), 1u);
   EXPECT_TRUE(d->cmdQueue.empty());
   EXPECT_TRUE(d->mainConn);
   EXPECT_EQ(platform::stringValue((*d->tmp_Dic)["PROFILE"], "CURR_RESOLUTION"), "720P");
   EXPECT_EQ(peer.requestCount("/video/mjpeg.cgi") + peer.requestCount("/dgvideo.mjpg.cgi"), 0u);
   // The queued 5 asked for the configuration.
-  EXPECT_TRUE(waitFor([&] { return peer.requestCount("/cgi/admin/adv_snapshot_cont.cgi") >= 1; }));
+  EXPECT_TRUE(tsiWaitFor([&] { return peer.requestCount("/cgi/admin/adv_snapshot_cont.cgi") >= 1; }));
   const auto& image = media->images[0];
   EXPECT_EQ(image.key, "12345678");
   ASSERT_NE(image.image, nullptr);
@@ -126,7 +126,7 @@ TEST_F(CameraMediaTest, StopsBeforeTheTunnelTakeTheQueuedStartsBack) {
   EXPECT_EQ(d->cmdQueue, Value::array({5, 5, 3, 5}));
 
   worker->reportPath("12345678", 3, {{"031", peer.http().port()}});
-  ASSERT_TRUE(waitFor([&] { return peer.requestCount("/image/jpeg.cgi") >= 1; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return peer.requestCount("/image/jpeg.cgi") >= 1; }));
   EXPECT_TRUE(d->cmdQueue.empty());
   EXPECT_FALSE(d->mainConn);
   EXPECT_FALSE(d->audioConn);
@@ -155,7 +155,7 @@ TEST_F(CameraMediaTest, QueuedTextsReplayByTheirLeadingNumber) {
     EXPECT_TRUE(d->mainConn);
     EXPECT_TRUE(d->cmdQueue.empty());
     if (c.streamInfoRequests > 0) {
-      EXPECT_TRUE(waitFor([&] { return tavra.requestCount("/config/stream_info.cgi") > before; }));
+      EXPECT_TRUE(tsiWaitFor([&] { return tavra.requestCount("/config/stream_info.cgi") > before; }));
     } else {
       platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
       EXPECT_EQ(tavra.requestCount("/config/stream_info.cgi"), before);
@@ -238,14 +238,14 @@ TEST_F(CameraMediaTest, LocalCameraAddUseReplaceRemove) {
   ASSERT_TRUE(integrator->camStartLocalVideo(kMac, std::nullopt));
   EXPECT_FALSE(d->initObject);
   ASSERT_NE(d->h264Object, nullptr);
-  ASSERT_TRUE(waitFor([&] { return media->imagesOfFormat(0) >= 3; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return media->imagesOfFormat(0) >= 3; }));
   EXPECT_EQ(media->images[0].key, kMac);
 
   // Snapshot.
   const std::string snap = cam::makeJpeg(64, 48, 7);
   peer.setSnapshot(snap);
   ASSERT_TRUE(integrator->camGetLocalSnapshot(kMac));
-  ASSERT_TRUE(waitFor([&] { return !media->snapshots.empty(); }));
+  ASSERT_TRUE(tsiWaitFor([&] { return !media->snapshots.empty(); }));
   EXPECT_EQ(media->snapshots[0], std::make_pair(std::string(kMac), snap));
 
   // Audio.
@@ -253,7 +253,7 @@ TEST_F(CameraMediaTest, LocalCameraAddUseReplaceRemove) {
   peer.setAudio(cam::ulawTone(1600), 400, /*rounds=*/0);
   ASSERT_TRUE(integrator->camStartLocalAudio(kMac));
   EXPECT_TRUE(d->audioConn);
-  ASSERT_TRUE(waitFor([&] { return media->audioBytes >= 800; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return media->audioBytes >= 800; }));
   EXPECT_EQ(media->audioKeys[0], kMac);
   EXPECT_TRUE(integrator->camStopLocalAudio(kMac));
   EXPECT_FALSE(d->audioConn);
@@ -269,7 +269,7 @@ TEST_F(CameraMediaTest, LocalCameraAddUseReplaceRemove) {
   ASSERT_TRUE(integrator->camStartLocalVideo(kMac, std::string("240P")));
   EXPECT_NE(d->h264Object, jpegExtractor);
   EXPECT_EQ(integrator->releaseQueueSize(), 1u);
-  ASSERT_TRUE(waitFor([&] { return media->imagesOfFormat(1) >= 3; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return media->imagesOfFormat(1) >= 3; }));
   for (const auto& i : media->images) {
     if (i.format != 1) continue;
     EXPECT_EQ(i.key, kMac);

@@ -14,7 +14,7 @@ using platform::media::PixelFormat;
 using tessara::peers::CameraPeer;
 using tessara::testing::IntegratorTest;
 using tessara::testing::MediaDelegate;
-using tessara::testing::waitFor;
+using tessara::testing::tsiWaitFor;
 namespace cam = tessara::peers::camera;
 
 namespace {
@@ -44,7 +44,7 @@ class CameraViewSizeTest : public IntegratorTest {
   // Waits for `more` pictures beyond those already there; returns the index of the first new one.
   size_t waitForMore(size_t more) {
     const size_t from = media->images.size();
-    EXPECT_TRUE(waitFor([&] { return media->images.size() >= from + more; }));
+    EXPECT_TRUE(tsiWaitFor([&] { return media->images.size() >= from + more; }));
     return from;
   }
 
@@ -79,7 +79,7 @@ TEST_F(CameraViewSizeTest, JpegPicturesTakeTheViewSizeFromTheNextFrameAndSnapsho
   const std::string snap = cam::makeJpeg(1280, 720, 9);
   peer.setSnapshot(snap);
   ASSERT_TRUE(integrator->camGetLocalSnapshot(kViewSizeMac));
-  ASSERT_TRUE(waitFor([&] { return !media->snapshots.empty(); }));
+  ASSERT_TRUE(tsiWaitFor([&] { return !media->snapshots.empty(); }));
   int w = 0, h = 0;
   ASSERT_TRUE(cam::decodeJpeg(media->snapshots[0].second, w, h));
   EXPECT_EQ(w, 1280);

@@ -18,7 +18,7 @@ namespace tessara::testing {
 
 // Runs the main loop until pred holds (real time, at most the given seconds: the bound only ends a
 // failing test, and a camera connection under the sanitizers on two busy cores can take over ten).
-inline bool waitFor(const std::function<bool()>& pred, double seconds = 30) {
+inline bool tsiWaitFor(const std::function<bool()>& pred, double seconds = 30) {
   return platform::RunLoop::main().runUntil(pred, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
 }
 

@@ -15,7 +15,7 @@ using tessara::peers::RecorderPeer;
 using tessara::testing::IntegratorTest;
 namespace fx = tessara::testing::media;
 
-using tessara::testing::waitFor;
+using tessara::testing::tsiWaitFor;
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(RecorderAgainstPeer, SignInBeforeTheTunnelThenLiveViewPanTiltAndARenewedL
   EXPECT_EQ(peer->count("USERLOGIN"), 0u);
 
   tunnelReady();
-  ASSERT_TRUE(waitFor([&] { return eventsOf(TessaraServiceIntegrator::kNVRSignedIn) == 1; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return eventsOf(TessaraServiceIntegrator::kNVRSignedIn) == 1; }));
   const auto& signedIn = delegate->events.back();
   EXPECT_EQ(signedIn.area, "nvr");
   EXPECT_EQ(signedIn.key, kNumber);
@@ -111,7 +111,7 @@ TEST_F(RecorderAgainstPeer, SignInBeforeTheTunnelThenLiveViewPanTiltAndARenewedL
   ASSERT_TRUE(integrator->nvrStartLiveView(kNumber, 0));
   EXPECT_EQ(device->nvrDeviceIndex, 0);
   ASSERT_TRUE(device->h264Object);
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(tsiWaitFor([&] {
     return peer->framesSent() >= 10 && device->imgDataSize > 0 && device->h264Object &&
            device->h264Object->outputWidth() == 320;
   }));
@@ -122,7 +122,7 @@ TEST_F(RecorderAgainstPeer, SignInBeforeTheTunnelThenLiveViewPanTiltAndARenewedL
   const std::pair<int64_t, int64_t> taps[] = {{-3, 7}, {0, 0}, {5, -1}};
   for (size_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(integrator->nvrPTZCommand(kNumber, 0, taps[i].first, taps[i].second));
-    ASSERT_TRUE(waitFor([&] { return peer->ptzControls().size() == i + 1; }));
+    ASSERT_TRUE(tsiWaitFor([&] { return peer->ptzControls().size() == i + 1; }));
   }
   EXPECT_EQ(peer->ptzControls(), (std::vector<std::string>{"UpLeft", "Home", "DownRight"}));
   EXPECT_FALSE(integrator->nvrPTZCommand(kNumber, 5, 1, 1)) << "no such channel";
@@ -130,7 +130,7 @@ TEST_F(RecorderAgainstPeer, SignInBeforeTheTunnelThenLiveViewPanTiltAndARenewedL
   // A renewed sign-in while channel 0 plays: the list restarts the channel and reports nothing.
   const size_t plays = peer->count("PLAY");
   ASSERT_TRUE(integrator->nvrLogin(kNumber, "admin", "nvr-secret"));
-  ASSERT_TRUE(waitFor([&] { return peer->count("USERLOGIN") == 2 && peer->count("PLAY") > plays; }))
+  ASSERT_TRUE(tsiWaitFor([&] { return peer->count("USERLOGIN") == 2 && peer->count("PLAY") > plays; }))
       << peer->count("USERLOGIN") << " " << peer->count("PLAY") << " " << plays << " " << delegate->events.size() << " "
       << delegate->events.back().code;
   EXPECT_EQ(eventsOf(TessaraServiceIntegrator::kNVRSignedIn), 1u);
@@ -148,7 +148,7 @@ TEST_F(RecorderAgainstPeer, SignInBeforeTheTunnelThenLiveViewPanTiltAndARenewedL
       *device->deviceObject.recorder(),
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(late.data()), late.size()), 2, 320, 240);
   EXPECT_EQ(device->imgDataSize, size);
-  ASSERT_TRUE(waitFor([&] { return peer->count("TEARDOWN") >= 1; }));
+  ASSERT_TRUE(tsiWaitFor([&] { return peer->count("TEARDOWN") >= 1; }));
 
   // Sign-out keeps the controller: twice YES.
   EXPECT_TRUE(integrator->nvrLogout(kNumber));
@@ -161,7 +161,7 @@ TEST_F(RecorderAgainstPeer, WrongPasswordIsReportedAsLoginFailure) {
   device->tunnel_info = peer->connInfo();
   device->connectionType = 1;
   ASSERT_TRUE(integrator->nvrLogin(kNumber, "admin", "wrong"));
-  ASSERT_TRUE(waitFor([&] { return eventsOf(TessaraServiceIntegrator::kNVRLoginFail) == 1; }, 30));
+  ASSERT_TRUE(tsiWaitFor([&] { return eventsOf(TessaraServiceIntegrator::kNVRLoginFail) == 1; }, 30));
   EXPECT_EQ(delegate->events.back().errText.substr(0, 11), "0.70_1_3_5_");
   EXPECT_EQ(eventsOf(TessaraServiceIntegrator::kNVRSignedIn), 0u);
 }

@@ -62,7 +62,7 @@ class RecordingFacadeTest : public LRTest {
     const size_t before = codes->events.size();
     ASSERT_TRUE(integrator->lrInitDeviceWithTessaraId(no, isSetting));
     pathTo(no, peer);
-    ASSERT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
+    ASSERT_TRUE(lrtest::lrWaitFor([&] { return codes->events.size() > before; }));
     ASSERT_EQ(codes->events.back().code, 0x852);
     ASSERT_EQ(codes->events.back().param["result"], "success");
   }
@@ -70,8 +70,8 @@ class RecordingFacadeTest : public LRTest {
   LRCodes::Event ask(const std::function<bool()>& request) {
     const size_t before = codes->events.size();
     EXPECT_TRUE(request());
-    EXPECT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
-    loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_TRUE(lrtest::lrWaitFor([&] { return codes->events.size() > before; }));
+    lrLoop().runUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(codes->events.size(), before + 1);
     return codes->events.back();
   }
@@ -215,9 +215,9 @@ TEST_F(RecordingFacadeTest, StorageCommandsAnswerWithTheirCodes) {
   router1.misbehave("querytimerange", {tessara::peers::HttpPeer::Misbehaviour::Stall});
   const size_t before = codes->events.size();
   ASSERT_TRUE(integrator->lrGetTimelineListWithTessaraId(kCam1, 0, 5000));
-  ASSERT_TRUE(lrtest::waitFor(
+  ASSERT_TRUE(lrtest::lrWaitFor(
       [&] {
-        loop().advanceSeconds(1);
+        lrLoop().advanceSeconds(1);
         return codes->events.size() > before;
       },
       std::chrono::seconds(20)));
@@ -258,10 +258,10 @@ TEST_F(RecordingFacadeTest, RouterSettingCommandsAnswerWithTheirCodes) {
   EXPECT_EQ(router1.mappings().size(), 2u);
   // All routers: router 1 (held), router 2 offline, router 3 logged in on the way.
   ASSERT_TRUE(integrator->lrGetUnbindMappingList());
-  ASSERT_TRUE(lrtest::waitFor([&] { return worker->countPrefix(std::string("get ") + kRouter3) == 1; }));
+  ASSERT_TRUE(lrtest::lrWaitFor([&] { return worker->countPrefix(std::string("get ") + kRouter3) == 1; }));
   const size_t before = codes->events.size();
   pathTo(kRouter3, router3);
-  ASSERT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
+  ASSERT_TRUE(lrtest::lrWaitFor([&] { return codes->events.size() > before; }));
   EXPECT_EQ(codes->events.back().code, 0x85B);
   EXPECT_EQ(codes->events.back().param["unmapping_list"].size(), 3u);
 }
@@ -311,14 +311,14 @@ class CameraReadsOverTheSettingsTunnel : public RecordingFacadeTest {
     tunnelInfoDic map;
     map["011"] = tunnelInfo{"127.0.0.1", camera.http().port()};
     ctrl->onGetTunnelState(kCam1, 1, 1, map, 0, 0);
-    ASSERT_TRUE(lrtest::waitFor([&] { return codes->events.size() > before; }));
+    ASSERT_TRUE(lrtest::lrWaitFor([&] { return codes->events.size() > before; }));
     ASSERT_EQ(codes->events.back().code, 0x852);
   }
   static size_t reads(tessara::peers::CameraPeer& camera) { return camera.requestCount("/config/datetime.cgi"); }
   // Asks for the camera's configuration and lets the wait before the read pass.
   void readConfiguration() {
     ASSERT_TRUE(integrator->camGetFeatureConfigure(kCam1));
-    loop().advanceSeconds(TessaraServiceIntegrator::kFeatureConfigureWaitSeconds + 0.5);
+    lrLoop().advanceSeconds(TessaraServiceIntegrator::kFeatureConfigureWaitSeconds + 0.5);
   }
 
   struct Screen : TSIIPCamDelegate {
@@ -337,7 +337,7 @@ class CameraReadsOverTheSettingsTunnel : public RecordingFacadeTest {
 TEST_F(CameraReadsOverTheSettingsTunnel, ReadsFollowTheNewTunnelAndStopWithTheClosedOne) {
   openThrough(earlier);
   readConfiguration();
-  ASSERT_TRUE(lrtest::waitFor([&] { return reads(earlier) == 1; }));
+  ASSERT_TRUE(lrtest::lrWaitFor([&] { return reads(earlier) == 1; }));
 
   // The setup moves on to the storage device: the camera's tunnel closes, and with it the reads.
   integrator->lrCloseDeviceWithTessaraId(kCam1);
@@ -349,8 +349,8 @@ TEST_F(CameraReadsOverTheSettingsTunnel, ReadsFollowTheNewTunnelAndStopWithTheCl
   // Opened again on another port while the old one still answers (reused by another tunnel).
   openThrough(later);
   readConfiguration();
-  ASSERT_TRUE(lrtest::waitFor([&] { return reads(later) == 1; }));
-  loop().runUntil([] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_TRUE(lrtest::lrWaitFor([&] { return reads(later) == 1; }));
+  lrLoop().runUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(reads(earlier), 1u);
   EXPECT_EQ(platform::stringValue(record->tunnel_info["HTTP"], "servport"), std::to_string(later.http().port()));
 }
@@ -366,7 +366,7 @@ TEST_F(CameraReadsOverTheSettingsTunnel, ATunnelOfTheRecordsOwnStaysInCharge) {
   EXPECT_EQ(record->deviceObject.camera(), own);
   EXPECT_TRUE(record->enable_Tunnel);
   readConfiguration();
-  ASSERT_TRUE(lrtest::waitFor([&] { return reads(earlier) == 1; }));
+  ASSERT_TRUE(lrtest::lrWaitFor([&] { return reads(earlier) == 1; }));
   EXPECT_EQ(reads(later), 0u);
 }
 
@@ -384,7 +384,7 @@ TEST_F(CameraReadsOverTheSettingsTunnel, FailuresOfTheSettingsTunnelLeaveTheReco
   for (const Case& c : {Case{"session ended", 1, 0x81}, Case{"relay lost", 1, 0x71}, Case{"time-out", 3, 0}}) {
     ctrl->onGetTunnelState(kCam1, -1, 3, tunnelInfoDic{}, c.event, c.errorCode);
     EXPECT_EQ(integrator->pendingRestores(), 0u) << c.what;
-    loop().advanceSeconds(3);  // past the wait before a restore
+    lrLoop().advanceSeconds(3);  // past the wait before a restore
     EXPECT_EQ(record->deviceObject.camera(), own) << c.what;
     EXPECT_TRUE(record->enable_Tunnel) << c.what;
     EXPECT_EQ(record->connectionType, 3) << c.what;

@@ -76,7 +76,7 @@ TEST_F(RestoreOnAPath, AsksTheCameraAgainThroughAFreshExtractor) {
   };
   controller->getVideoStream("240P");
   controller->getAudioStream();
-  ASSERT_TRUE(tessara::testing::waitFor([&] { return framesIntoCurrentExtractor >= 3 && !rec->audio().empty(); }));
+  ASSERT_TRUE(tessara::testing::tsiWaitFor([&] { return framesIntoCurrentExtractor >= 3 && !rec->audio().empty(); }));
   const std::weak_ptr<myH264VideoFrameExtractor> old = device->h264Object;
   const size_t videoBefore = videoRequests(), audioBefore = audioRequests();
 
@@ -89,14 +89,14 @@ TEST_F(RestoreOnAPath, AsksTheCameraAgainThroughAFreshExtractor) {
   EXPECT_EQ(integrator->releaseQueueSize(), 1u);  // the old one waits for its release
   framesIntoCurrentExtractor = 0;
   const size_t audioBlocks = rec->audio().size();
-  ASSERT_TRUE(tessara::testing::waitFor([&] {
+  ASSERT_TRUE(tessara::testing::tsiWaitFor([&] {
     return videoRequests() > videoBefore && audioRequests() > audioBefore && framesIntoCurrentExtractor >= 3 &&
            rec->audio().size() > audioBlocks;
   })) << videoRequests()
       << " " << audioRequests() << " " << framesIntoCurrentExtractor;
   // The fresh extractor opened its decoder on the first frame and keeps up with the stream.
   EXPECT_EQ(device->h264Object->outputWidth(), 320);
-  EXPECT_TRUE(tessara::testing::waitFor([&] { return device->h264Object->queuedFrameCount() == 0; }));
+  EXPECT_TRUE(tessara::testing::tsiWaitFor([&] { return device->h264Object->queuedFrameCount() == 0; }));
   // A second restore counts again; routers and recorders only rebuild their tunnel.
   integrator->restoreConn(device);
   EXPECT_EQ(device->protectTimes, 2u);

@@ -30,7 +30,7 @@ class IntegratorThroughRelay : public WorkerTest {
   void TearDown() override {
     integrator->releaseCloudDevices(false);
     integrator.reset();
-    loop().runUntilIdle();
+    workerLoop().runUntilIdle();
     WorkerTest::TearDown();
   }
   // A camera that sends `frames` small MJPEG pictures, reached only through the relay (its key in
@@ -101,14 +101,14 @@ TEST_F(IntegratorThroughRelay, ACameraClosedBeforeItsRelayFailureWasAnsweredOpen
   CameraPeer camera({});
   for (int i = 0; i < 3; ++i) signalling_->push("/tssmw.php", kNo, {.body = "FAIL", .encoded = true});
   auto d = relayCamera(camera, 2);
-  ASSERT_TRUE(waitFor([&] { return d->device_cap >= 0; }));
+  ASSERT_TRUE(workerWaitFor([&] { return d->device_cap >= 0; }));
 
   ASSERT_TRUE(integrator->camStartVideo(kNo, std::string("480P")));
   // Three refusals end the relay; the worker's poll (virtual clock, not moved) has not answered.
-  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmw.php", kNo) == 3; }));
+  ASSERT_TRUE(workerWaitFor([&] { return signalling_->count("/tssmw.php", kNo) == 3; }));
   auto* adapter = dynamic_cast<tsi::adapters::TunnelWorkerAdapter*>(integrator->theWorker().get());
   ASSERT_NE(adapter, nullptr);
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(workerWaitFor([&] {
     const deviceConnInfo* c = adapter->worker().connInfoOf(kNo);
     return c && c->State == deviceConnInfo::kStateFailed;
   }));

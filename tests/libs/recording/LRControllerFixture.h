@@ -143,8 +143,8 @@ class LRControllerTest : public LRTest {
   }
   // Waits until n answers have arrived in all, then a little longer to see that no more come.
   bool answered(size_t n) {
-    const bool ok = waitFor([&] { return log->answers.size() >= n; });
-    loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
+    const bool ok = lrWaitFor([&] { return log->answers.size() >= n; });
+    lrLoop().runUntil([] { return false; }, std::chrono::milliseconds(20));
     return ok && log->answers.size() == n;
   }
   const LRAnswer& last() const { return log->answers.back(); }
@@ -153,7 +153,7 @@ class LRControllerTest : public LRTest {
     const size_t before = log->answers.size();
     ASSERT_TRUE(ctrl->deviceLogInWithTessaraId(no, isSetting));
     pathTo(no, peer);
-    ASSERT_TRUE(waitFor([&] { return log->answers.size() > before; }));
+    ASSERT_TRUE(lrWaitFor([&] { return log->answers.size() > before; }));
     ASSERT_EQ(last().type, lrCmdLogin);
     ASSERT_EQ(platform::stringValue(last().response, "result"), "success") << last().response.dump();
   }

@@ -15,12 +15,12 @@
 
 namespace lrtest {
 
-inline platform::RunLoop& loop() {
+inline platform::RunLoop& lrLoop() {
   return platform::RunLoop::main();
 }
 
-inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds t = std::chrono::seconds(10)) {
-  return loop().runUntil(pred, t);
+inline bool lrWaitFor(const std::function<bool()>& pred, std::chrono::milliseconds t = std::chrono::seconds(10)) {
+  return lrLoop().runUntil(pred, t);
 }
 
 // What one operation reported: exactly one of the two callbacks, counted.
@@ -52,18 +52,18 @@ struct Outcome {
 class LRTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    loop().useVirtualClock(true);
+    lrLoop().useVirtualClock(true);
     platform::net::DeviceCertificates::shared().forgetAll();
   }
   void TearDown() override {
-    loop().runUntilIdle();
-    loop().useVirtualClock(false);
+    lrLoop().runUntilIdle();
+    lrLoop().useVirtualClock(false);
   }
 
   // Waits for an outcome, then a little longer to see that no second callback follows.
   static bool settle(const Outcome& o) {
-    const bool done = waitFor([&] { return o.done(); });
-    loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
+    const bool done = lrWaitFor([&] { return o.done(); });
+    lrLoop().runUntil([] { return false; }, std::chrono::milliseconds(20));
     return done && o.calls == 1;
   }
 };

@@ -269,7 +269,7 @@ TEST_F(LocalRecordingAPIsTest, BeforeLoginEveryOperationFailsAtOnceAndSendsNothi
     EXPECT_EQ(o.code, "203");
     EXPECT_EQ(o.message, "Non-Authoritative Information");
   }
-  loop().runUntil([] { return false; }, 20ms);
+  lrLoop().runUntil([] { return false; }, 20ms);
   EXPECT_EQ(router.requests().size() + camera.requests().size(), 0u);
 }
 
@@ -278,7 +278,7 @@ TEST_F(LocalRecordingAPIsTest, SecondLoginCallsNeitherCallback) {
   Outcome o;
   EXPECT_TRUE(c->loginWithIPAddress(router.host(), router.httpPort(), "admin", kEscapedRouterPw, false, false, "h", "1",
                                     o.complete(), o.fail()));
-  loop().runUntil([] { return false; }, 20ms);
+  lrLoop().runUntil([] { return false; }, 20ms);
   EXPECT_EQ(o.calls, 0);
   EXPECT_EQ(router.requestCount("form_login"), 1u);
 }
@@ -396,10 +396,10 @@ TEST_F(LocalRecordingAPIsTest, TimeOutAfterFifteenSecondsOfSilence) {
   router.misbehave("queryevent", {HttpPeer::Misbehaviour::Stall});
   Outcome o;
   c->routerGetEventListWithTessaraId("C", "1", "2", false, o.complete(), o.fail());
-  ASSERT_TRUE(waitFor([&] { return router.requestCount("queryevent") == 1; }));
-  loop().advance(14s);
+  ASSERT_TRUE(lrWaitFor([&] { return router.requestCount("queryevent") == 1; }));
+  lrLoop().advance(14s);
   EXPECT_EQ(o.calls, 0);
-  loop().advance(1s);
+  lrLoop().advance(1s);
   ASSERT_TRUE(settle(o));
   EXPECT_EQ(o.code, "-1001");
   EXPECT_EQ(o.message, "The Request Timeout.");

@@ -394,16 +394,16 @@ TEST_F(LRControllerTest, ALateLoginAnswerCarriesTheNumberItWasMadeFor) {
                            {tessara::peers::HttpPeer::Misbehaviour::StallBody, 200, 0, 1});
   ASSERT_TRUE(ctrl->deviceLogInWithTessaraId(kRouter1, false));
   pathTo(kRouter1, router1);
-  ASSERT_TRUE(waitFor([&] { return router1.requestCount("form_login") == 1; }));
+  ASSERT_TRUE(lrWaitFor([&] { return router1.requestCount("form_login") == 1; }));
   // The role passes to router 3 while router 1's login is under way.
   ASSERT_TRUE(ctrl->deviceLogInWithTessaraId(kRouter3, false));
   pathTo(kRouter3, router3);
-  ASSERT_TRUE(waitFor([&] { return log->countType(lrCmdLogin) >= 1; }));
+  ASSERT_TRUE(lrWaitFor([&] { return log->countType(lrCmdLogin) >= 1; }));
   EXPECT_EQ(last().no, kRouter3);
   // Router 1's login ends (the client's time-out): its answer names router 1.
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(lrWaitFor(
       [&] {
-        loop().advanceSeconds(1);
+        lrLoop().advanceSeconds(1);
         return log->countType(lrCmdLogin) >= 2;
       },
       std::chrono::seconds(20)));
@@ -447,8 +447,8 @@ TEST_F(LRControllerTest, RecordRangeIsCachedPerCameraAndThePollRefreshesSilently
   // The poll (for the camera asked last) refreshes the cache and answers nothing.
   router1.setRecordRange(
       kCam2, Value::array({{{"clip-begin", 500}, {"clip-end", 700}}, {{"event-begin", 510}, {"event-end", 690}}}));
-  loop().advanceSeconds(60);
-  ASSERT_TRUE(waitFor([&] { return router1.requestCount("getrecordrange") == 3; }));
+  lrLoop().advanceSeconds(60);
+  ASSERT_TRUE(lrWaitFor([&] { return router1.requestCount("getrecordrange") == 3; }));
   ASSERT_TRUE(answered(2));
 
   // From the cache now: at once, "Success", without asking the router.
@@ -463,8 +463,8 @@ TEST_F(LRControllerTest, RecordRangeIsCachedPerCameraAndThePollRefreshesSilently
 
   // A failing refresh after the cache is filled is dropped; a logout stops the polling.
   router1.script("getrecordrange", 500, "oops", "text/plain");
-  loop().advanceSeconds(60);
-  ASSERT_TRUE(waitFor([&] { return router1.requestCount("getrecordrange") == 4; }));
+  lrLoop().advanceSeconds(60);
+  ASSERT_TRUE(lrWaitFor([&] { return router1.requestCount("getrecordrange") == 4; }));
   ASSERT_TRUE(answered(4));
   ctrl->deviceLogOutWithTessaraId(kCam1);
   EXPECT_FALSE(ctrl->recordRangePolling());
@@ -588,10 +588,10 @@ TEST_F(LRControllerTest, NegativeCodesAreAnsweredAsConnectionFailureForTheTarget
   log->answers.clear();
   router1.misbehave("querytimerange", {tessara::peers::HttpPeer::Misbehaviour::Stall});
   ASSERT_TRUE(ctrl->getTimelineListWithTessaraId(kCam1, 0, 5000));
-  ASSERT_TRUE(waitFor([&] { return router1.requestCount("querytimerange") == 1; }));
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(lrWaitFor([&] { return router1.requestCount("querytimerange") == 1; }));
+  ASSERT_TRUE(lrWaitFor(
       [&] {
-        loop().advanceSeconds(1);
+        lrLoop().advanceSeconds(1);
         return !log->answers.empty();
       },
       std::chrono::seconds(20)));
@@ -620,13 +620,13 @@ TEST_F(LRControllerTest, CollectionOverThreeRoutersSkipsTheOfflineOneAndLetsOthe
   // A second call while it runs changes nothing.
   ASSERT_TRUE(ctrl->getAllRouterUnbindMappingList());
   pathTo(kRouter1, router1);
-  ASSERT_TRUE(waitFor([&] { return worker->countPrefix(std::string("get ") + kRouter3) == 1; }));
+  ASSERT_TRUE(lrWaitFor([&] { return worker->countPrefix(std::string("get ") + kRouter3) == 1; }));
   // A timeline asked meanwhile reaches the delegate as itself.
   ASSERT_TRUE(ctrl->getTimelineListWithTessaraId(kCam1, 0, 10));
-  ASSERT_TRUE(waitFor([&] { return log->countType(lrCmdTimeline) == 1; }));
+  ASSERT_TRUE(lrWaitFor([&] { return log->countType(lrCmdTimeline) == 1; }));
   pathTo(kRouter3, router3);
-  ASSERT_TRUE(waitFor([&] { return log->countType(lrCmdRouterUnbindList) == 1; }));
-  loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
+  ASSERT_TRUE(lrWaitFor([&] { return log->countType(lrCmdRouterUnbindList) == 1; }));
+  lrLoop().runUntil([] { return false; }, std::chrono::milliseconds(20));
   ASSERT_EQ(log->answers.size(), 2u);
   const LRAnswer& all = log->answers[1];
   EXPECT_EQ(all.no, std::string(kRouter1) + ";" + kRouter3 + ";");
@@ -657,9 +657,9 @@ TEST_F(LRControllerTest, ALonePairedRouterIsAskedAlsoWhileTheSettingRoleHoldsAno
   open(kRouter3, true, router3);
   log->answers.clear();
   ASSERT_TRUE(ctrl->getAllRouterUnbindMappingList());
-  ASSERT_TRUE(waitFor([&] { return worker->countPrefix(std::string("get ") + kRouter1) == 1; }));
+  ASSERT_TRUE(lrWaitFor([&] { return worker->countPrefix(std::string("get ") + kRouter1) == 1; }));
   pathTo(kRouter1, router1);
-  ASSERT_TRUE(waitFor([&] { return log->countType(lrCmdRouterUnbindList) == 1; }));
+  ASSERT_TRUE(lrWaitFor([&] { return log->countType(lrCmdRouterUnbindList) == 1; }));
   EXPECT_EQ(last().no, std::string(kRouter3) + ";" + kRouter1 + ";");
   EXPECT_EQ(last().response["unmapping_list"],
             Value::array({{{"no", kCam1}, {"UID", "vol-a"}, {"router_no", kRouter1}}}));
@@ -686,10 +686,10 @@ TEST_F(LRControllerTest, ARouterThatCannotBeReachedStillEndsTheCollection) {
   router3.addMapping(kCam2, "vol-b");
   ASSERT_TRUE(ctrl->getAllRouterUnbindMappingList());
   tunnelEvent(kRouter1, 3, 0x30);  // router 1's path times out
-  ASSERT_TRUE(waitFor([&] { return worker->countPrefix(std::string("get ") + kRouter3) == 1; }));
+  ASSERT_TRUE(lrWaitFor([&] { return worker->countPrefix(std::string("get ") + kRouter3) == 1; }));
   pathTo(kRouter3, router3);
-  ASSERT_TRUE(waitFor([&] { return log->countType(lrCmdRouterUnbindList) == 1; }));
-  loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
+  ASSERT_TRUE(lrWaitFor([&] { return log->countType(lrCmdRouterUnbindList) == 1; }));
+  lrLoop().runUntil([] { return false; }, std::chrono::milliseconds(20));
   ASSERT_EQ(log->answers.size(), 1u);  // router 1's failure was the collection's step
   EXPECT_EQ(last().no, std::string(kRouter1) + ";" + kRouter3 + ";");
   EXPECT_EQ(last().response["unmapping_list"].size(), 1u);

@@ -80,9 +80,9 @@ TEST_F(RelayEndToEnd, ARelayThatDiesMidStreamEndsTheStreamAndIsReported) {
   auto module = myConnectionModule::initWithDelegate(owner);
   module->connectWithURL(url_ + "/video/mjpg.cgi", 50, "admin", camera.options().password, 1 << 20, 1, "get",
                          std::nullopt);
-  ASSERT_TRUE(waitFor([&] { return owner->streamed > 20000; }));
+  ASSERT_TRUE(workerWaitFor([&] { return owner->streamed > 20000; }));
   tcpRelays_[0]->dropTunnel();
-  ASSERT_TRUE(waitFor([&] { return (tsa_get_status(bid(1).c_str()) >> 8) != 2; }));
+  ASSERT_TRUE(workerWaitFor([&] { return (tsa_get_status(bid(1).c_str()) >> 8) != 2; }));
   // The worker's 2 s check finds the lost tunnel: the answer a user acts on.
   ASSERT_TRUE(answered(2, 2.5));
   const Answer& a = user_->answers[1];

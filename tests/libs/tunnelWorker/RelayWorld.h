@@ -126,7 +126,7 @@ class WorkerTest : public VirtualClockTest {
   void registerDevice(const std::string& info) {
     infoReply(info);
     ASSERT_EQ(worker_->addDevice(kNo, kKey, signalling_->address()), 0);
-    ASSERT_TRUE(waitFor([&] { return !user_->infos.empty(); }));
+    ASSERT_TRUE(workerWaitFor([&] { return !user_->infos.empty(); }));
   }
   // Until the worker has answered n times, moving virtual time in 0.1 s steps.
   bool answered(size_t n, double budget = 30) {
@@ -136,12 +136,12 @@ class WorkerTest : public VirtualClockTest {
   // Until the relay tunnel library holds client n ready (real time only: the worker's relay polls it
   // on the virtual clock afterwards).
   bool relayReady(int n) {
-    return waitFor([&] { return tsa_get_status(bid(n).c_str()) >= 0 && (tsa_get_status(bid(n).c_str()) >> 8) == 2; },
+    return workerWaitFor([&] { return tsa_get_status(bid(n).c_str()) >= 0 && (tsa_get_status(bid(n).c_str()) >> 8) == 2; },
                    std::chrono::seconds(20));
   }
   // Until the direct tests of the device have all come back.
   bool directTestsDone() {
-    return waitFor([&] { return worker_ && testsRunning() == 0; });
+    return workerWaitFor([&] { return worker_ && testsRunning() == 0; });
   }
   size_t testsRunning() { return worker_->directConnection().runningTests(); }
 

@@ -58,13 +58,13 @@ class RecordingUser : public myTunnelWorkerDelegate {
   }
 };
 
-inline platform::RunLoop& loop() {
+inline platform::RunLoop& workerLoop() {
   return platform::RunLoop::main();
 }
 
 // Real-time socket work until pred holds, without moving the virtual clock.
-inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds t = std::chrono::seconds(10)) {
-  return loop().runUntil(pred, t);
+inline bool workerWaitFor(const std::function<bool()>& pred, std::chrono::milliseconds t = std::chrono::seconds(10)) {
+  return workerLoop().runUntil(pred, t);
 }
 
 // Sockets in real time between steps of the virtual clock, until pred holds or the virtual time
@@ -72,11 +72,11 @@ inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds
 inline bool pump(const std::function<bool()>& pred, double budgetSeconds, double stepSeconds = 0.1) {
   const int rounds = static_cast<int>(budgetSeconds / stepSeconds + 0.5);
   for (int i = 0; i < rounds; ++i) {
-    if (loop().runUntil(pred, std::chrono::milliseconds(15))) return true;
-    loop().advanceSeconds(stepSeconds);
+    if (workerLoop().runUntil(pred, std::chrono::milliseconds(15))) return true;
+    workerLoop().advanceSeconds(stepSeconds);
   }
   // The budget is spent: what it set off may still be on its way over the sockets.
-  return loop().runUntil(pred, std::chrono::seconds(3));
+  return workerLoop().runUntil(pred, std::chrono::seconds(3));
 }
 
 // Moves the virtual clock by total seconds in steps, serving sockets between the steps.
@@ -84,8 +84,8 @@ inline void advance(double totalSeconds, double stepSeconds = 0.1) {
   double left = totalSeconds;
   while (left > 1e-9) {
     const double step = std::min(stepSeconds, left);
-    loop().runUntil([] { return false; }, std::chrono::milliseconds(3));
-    loop().advanceSeconds(step);
+    workerLoop().runUntil([] { return false; }, std::chrono::milliseconds(3));
+    workerLoop().advanceSeconds(step);
     left -= step;
   }
 }
@@ -98,10 +98,10 @@ inline std::string address(int n) {
 
 class VirtualClockTest : public ::testing::Test {
  protected:
-  void SetUp() override { loop().useVirtualClock(true); }
+  void SetUp() override { workerLoop().useVirtualClock(true); }
   void TearDown() override {
-    loop().runUntilIdle();
-    loop().useVirtualClock(false);
+    workerLoop().runUntilIdle();
+    workerLoop().useVirtualClock(false);
   }
 };
 

@@ -10,8 +10,8 @@ namespace {
 
 using tessara::peers::DirectDevicePeer;
 using tessara::peers::HttpPeer;
-using workertest::loop;
-using workertest::waitFor;
+using workertest::workerLoop;
+using workertest::workerWaitFor;
 
 struct Result {
   std::string no;
@@ -93,7 +93,7 @@ TEST_F(DirectTest, ADeviceOnItsAddressAnswersAsItself) {
   ASSERT_EQ(direct_->testDirectConn("TS1", "001122AABBCC", 2, secure.address(), secure.port(), 2), 0);
   ASSERT_EQ(direct_->testDirectConn("TS1", "001122AABBCD", 1, device.address(), device.port(), 64), 0);
   ASSERT_EQ(direct_->testDirectConn("TS1", "001122AABBCC", 1, device.address(), device.port(), 16), 0);
-  ASSERT_TRUE(waitFor([&] { return tester_->results.size() == 4; }));
+  ASSERT_TRUE(workerWaitFor([&] { return tester_->results.size() == 4; }));
   std::map<int64_t, bool> byServc;
   for (const auto& r : tester_->results) {
     EXPECT_EQ(r.no, "TS1");
@@ -119,7 +119,7 @@ TEST_F(DirectTest, RefusalsAndPasswordsAreNotAvailable) {
   direct_->testDirectConn("TS1", "001122AABBCC", 1, empty.address(), empty.port(), 1);
   // Nobody listens on this port of that address.
   direct_->testDirectConn("TS1", "001122AABBCC", 2, workertest::address(8), 9, 1);
-  ASSERT_TRUE(waitFor([&] { return tester_->results.size() == 4; }));
+  ASSERT_TRUE(workerWaitFor([&] { return tester_->results.size() == 4; }));
   for (const auto& r : tester_->results) EXPECT_FALSE(r.available);
 }
 
@@ -128,16 +128,16 @@ TEST_F(DirectTest, SilentDevicesTimeOutAfterTenOrFifteenSeconds) {
   device.http().misbehave("/", {HttpPeer::Misbehaviour::Stall});
   direct_->testDirectConn("TS1", "001122AABBCC", 1, device.address(), device.port(), 1);
   direct_->testDirectConn("TS1", "001122AABBCC", 2, device.address(), device.port(), 1);
-  ASSERT_TRUE(waitFor([&] { return device.http().requestCount() == 2; }));
+  ASSERT_TRUE(workerWaitFor([&] { return device.http().requestCount() == 2; }));
   workertest::advance(9.9);
   EXPECT_TRUE(tester_->results.empty());
   workertest::advance(0.3);
-  ASSERT_TRUE(waitFor([&] { return tester_->results.size() == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return tester_->results.size() == 1; }));
   EXPECT_EQ(tester_->results[0].connType, 1);
   workertest::advance(4.6);
   EXPECT_EQ(tester_->results.size(), 1u);
   workertest::advance(0.3);
-  ASSERT_TRUE(waitFor([&] { return tester_->results.size() == 2; }));
+  ASSERT_TRUE(workerWaitFor([&] { return tester_->results.size() == 2; }));
   EXPECT_EQ(tester_->results[1].connType, 2);
   EXPECT_FALSE(tester_->results[1].available);
 }
@@ -147,12 +147,12 @@ TEST_F(DirectTest, DroppedTestsReportNothing) {
   device.http().misbehave("/", {HttpPeer::Misbehaviour::Stall});
   DirectDevicePeer other({workertest::address(4), "00:11:22:AA:BB:CC", false});
   direct_->testDirectConn("TS1", "001122AABBCC", 1, device.address(), device.port(), 1);
-  ASSERT_TRUE(waitFor([&] { return device.http().requestCount() == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return device.http().requestCount() == 1; }));
   direct_->disDirectConn("TS1");
   direct_->testDirectConn("TS2", "001122AABBCC", 1, other.address(), other.port(), 1);
   workertest::advance(11);
-  ASSERT_TRUE(waitFor([&] { return tester_->results.size() == 1; }));
-  waitFor([&] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_TRUE(workerWaitFor([&] { return tester_->results.size() == 1; }));
+  workerWaitFor([&] { return false; }, std::chrono::milliseconds(50));
   ASSERT_EQ(tester_->results.size(), 1u);
   EXPECT_EQ(tester_->results[0].no, "TS2");
 }

@@ -9,8 +9,8 @@
 namespace {
 
 using tessara::peers::SignallingPeer;
-using workertest::loop;
-using workertest::waitFor;
+using workertest::workerLoop;
+using workertest::workerWaitFor;
 
 constexpr const char* kDeviceNo = "TS012345";
 constexpr const char* kDeviceKey = "b3f1c2d4e5a697887766554433221100";
@@ -112,7 +112,7 @@ TEST_F(SignallingTest, EveryRequestTypeReachesItsEntryPointSignedAndEncrypted) {
     peer_->push(path, kDeviceNo, {.body = "reply" + std::to_string(type)});
     ASSERT_EQ(send(type, "no=TS012345&caps=" + std::to_string(type)), 0);
   }
-  ASSERT_TRUE(waitFor([&] { return listener_->heard.size() == cases.size(); }));
+  ASSERT_TRUE(workerWaitFor([&] { return listener_->heard.size() == cases.size(); }));
   EXPECT_EQ(peer_->rejected(), 0u);
   for (const auto& [type, path] : cases) {
     const auto reqs = peer_->requests(path);
@@ -126,7 +126,7 @@ TEST_F(SignallingTest, EveryRequestTypeReachesItsEntryPointSignedAndEncrypted) {
 
 TEST_F(SignallingTest, AWrongKeyIsRefusedByTheServer) {
   ASSERT_EQ(conn_->sendReqToSignalSev(listener_, "no=TS012345", kDeviceNo, "not-the-key", 5, peer_->address()), 0);
-  ASSERT_TRUE(waitFor([&] { return listener_->heard.size() == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return listener_->heard.size() == 1; }));
   EXPECT_EQ(peer_->rejected(), 1u);
   // A 403 is no reply: it reaches the caller as a failure, not as a body to parse.
   EXPECT_EQ(listener_->heard[0].event, mySignalingConnection::kEventFailure);
@@ -139,7 +139,7 @@ TEST_F(SignallingTest, RepliesAreDecodedOrPassedOnAsTheyCame) {
   peer_->push("/tssmi.php", kDeviceNo, {.body = "msg=abc"});
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(send(5, "no=TS012345"), 0);
-    ASSERT_TRUE(waitFor([&] { return listener_->heard.size() == static_cast<size_t>(i + 1); }));
+    ASSERT_TRUE(workerWaitFor([&] { return listener_->heard.size() == static_cast<size_t>(i + 1); }));
   }
   EXPECT_EQ(listener_->heard[0].body, "mac=001122AABBCC&intip=10.0.0.2");
   EXPECT_EQ(listener_->heard[1].body, "OK");
@@ -164,14 +164,14 @@ TEST_F(SignallingTest, FailuresBecomeEvents) {
     // Standing, not one-shot: the transport may send a request again on a fresh connection after a reset.
     peer_->setStanding("/tssmi.php", kDeviceNo, cases[i].reply);
     ASSERT_EQ(send(5, "no=TS012345"), 0);
-    ASSERT_TRUE(waitFor([&] { return peer_->count("/tssmi.php") >= i + 1; })) << i;
+    ASSERT_TRUE(workerWaitFor([&] { return peer_->count("/tssmi.php") >= i + 1; })) << i;
     if (cases[i].advance > 0) {
-      loop().advanceSeconds(4.9);
-      waitFor([&] { return false; }, std::chrono::milliseconds(50));
+      workerLoop().advanceSeconds(4.9);
+      workerWaitFor([&] { return false; }, std::chrono::milliseconds(50));
       EXPECT_EQ(listener_->heard.size(), i) << "time-out before 5 s";
-      loop().advanceSeconds(cases[i].advance - 4.9);
+      workerLoop().advanceSeconds(cases[i].advance - 4.9);
     }
-    ASSERT_TRUE(waitFor([&] { return listener_->heard.size() == i + 1; })) << i;
+    ASSERT_TRUE(workerWaitFor([&] { return listener_->heard.size() == i + 1; })) << i;
     EXPECT_EQ(listener_->heard[i].event, cases[i].event) << i;
     EXPECT_FALSE(listener_->heard[i].body.has_value()) << i;
   }
@@ -189,19 +189,19 @@ TEST_F(SignallingTest, DisconnectionSilencesPendingRequestsOfThatDeviceOnly) {
   peer_->push("/tssmi.php", kDeviceNo, {.body = "late", .hold = true});
   ASSERT_EQ(send(5, "no=TS012345"), 0);
   ASSERT_EQ(conn_->sendReqToSignalSev(listener_, "no=TS999999", "TS999999", kDeviceKey, 5, peer_->address()), 0);
-  ASSERT_TRUE(waitFor([&] { return peer_->held() == 1 && listener_->heard.size() == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return peer_->held() == 1 && listener_->heard.size() == 1; }));
   EXPECT_EQ(listener_->heard[0].no, "TS999999");
   conn_->disConnection(kDeviceNo);
   EXPECT_EQ(conn_->pendingRequests(), 0u);
   peer_->release();
-  waitFor([&] { return false; }, std::chrono::milliseconds(100));
+  workerWaitFor([&] { return false; }, std::chrono::milliseconds(100));
   EXPECT_EQ(listener_->heard.size(), 1u);
 }
 
 TEST_F(SignallingTest, ARequestWithoutListenerLeavesNoRecord) {
   peer_->push("/tssml.php", kDeviceNo, {.body = "OK"});
   ASSERT_EQ(conn_->sendReqToSignalSev({}, "id=1&no=TS012345&type=32", kDeviceNo, kDeviceKey, 4, peer_->address()), 0);
-  ASSERT_TRUE(waitFor([&] { return conn_->pendingRequests() == 0; }));
+  ASSERT_TRUE(workerWaitFor([&] { return conn_->pendingRequests() == 0; }));
   EXPECT_EQ(peer_->count("/tssml.php"), 1u);
 }
 
@@ -218,9 +218,9 @@ TEST_F(SignallingTest, SynchronousModeHoldsForOneCallOnly) {
   ASSERT_EQ(send(5, "no=TS012345"), 0);
   EXPECT_EQ(listener_->heard.size(), 1u);
   EXPECT_EQ(conn_->pendingRequests(), 1u);
-  ASSERT_TRUE(waitFor([&] { return peer_->held() == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return peer_->held() == 1; }));
   peer_->release();
-  ASSERT_TRUE(waitFor([&] { return listener_->heard.size() == 2; }));
+  ASSERT_TRUE(workerWaitFor([&] { return listener_->heard.size() == 2; }));
   EXPECT_EQ(listener_->heard[1].body, "later");
 }
 

@@ -80,7 +80,7 @@ TEST_F(WorkerTest, WithoutALocalAddressTheDeviceIsAskedFiveTimes) {
   infoReply("mac=001122AABBCC&caps=0&extip=" + external.address() + "&uphttp=" + std::to_string(external.port()));
   ASSERT_EQ(worker_->addDevice(kNo, kKey, signalling_->address()), 0);
   // Each address-less reply is counted; the next query follows 3 s after it was read.
-  auto repliesRead = [&](uint64_t n) { return waitFor([&] { return worker_->deviceInfoOf(kNo)->errorTimes == n; }); };
+  auto repliesRead = [&](uint64_t n) { return workerWaitFor([&] { return worker_->deviceInfoOf(kNo)->errorTimes == n; }); };
   ASSERT_TRUE(repliesRead(1));
   for (size_t n = 2; n <= 5; ++n) {
     advance(2.9);
@@ -91,7 +91,7 @@ TEST_F(WorkerTest, WithoutALocalAddressTheDeviceIsAskedFiveTimes) {
       ASSERT_TRUE(repliesRead(n));
     }
   }
-  ASSERT_TRUE(waitFor([&] { return !user_->infos.empty(); }));
+  ASSERT_TRUE(workerWaitFor([&] { return !user_->infos.empty(); }));
   EXPECT_EQ(user_->infos[0].capability, 0);
   ASSERT_TRUE(directTestsDone());
   EXPECT_EQ(external.infoRequests(), 1u) << "tested on its external address only";
@@ -108,18 +108,18 @@ TEST_F(WorkerTest, RetestEveryNinetySecondsRefreshEveryThreeHundred) {
   advance(89.8, 0.5);
   EXPECT_EQ(local.infoRequests(), 1u);
   advance(0.4);
-  ASSERT_TRUE(waitFor([&] { return local.infoRequests() == 2; }));
+  ASSERT_TRUE(workerWaitFor([&] { return local.infoRequests() == 2; }));
   ASSERT_TRUE(directTestsDone());
   EXPECT_EQ(conn().servcType[1], 1);
   advance(90, 0.5);  // 180 s
-  ASSERT_TRUE(waitFor([&] { return local.infoRequests() == 3; }));
+  ASSERT_TRUE(workerWaitFor([&] { return local.infoRequests() == 3; }));
   ASSERT_TRUE(directTestsDone());
   advance(119.6, 0.5);  // 299.6 s
   EXPECT_EQ(signalling_->count("/tssmi.php"), 1u);
   advance(0.6);
-  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmi.php") == 2; }));
+  ASSERT_TRUE(workerWaitFor([&] { return signalling_->count("/tssmi.php") == 2; }));
   // The refreshed information runs the direct tests once more; no second capability call.
-  ASSERT_TRUE(waitFor([&] { return local.infoRequests() == 5; }));  // 270 s re-test and the refresh
+  ASSERT_TRUE(workerWaitFor([&] { return local.infoRequests() == 5; }));  // 270 s re-test and the refresh
   EXPECT_EQ(user_->infos.size(), 1u);
 }
 

@@ -74,7 +74,7 @@ TEST_P(PathPreference, LocalBeforeExternalBeforeRelay) {
     EXPECT_EQ(worker_->relayConnection().runningTunnels(), 0u);
     EXPECT_EQ(conn().servcInfoDic->count("031"), 0u);
     EXPECT_FALSE(conn().triggerRelay);
-    ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
+    ASSERT_TRUE(workerWaitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
     const auto release = signalling_->requests("/tssmc.php")[0];
     EXPECT_EQ(release.params.at("did"), did(1));
     EXPECT_EQ(release.params.at("bid"), bid(1));
@@ -136,7 +136,7 @@ TEST_F(WorkerTest, NoPathTimesOutAfterTwentyOrFortyFiveSeconds) {
     ASSERT_TRUE(directTestsDone());
     const double start = platform::monotonicSeconds();
     ASSERT_EQ(worker_->getTunnel(kNo, 1, timeout, false, 1), 0);
-    ASSERT_TRUE(waitFor([&] { return silent.controlConnections() >= 1; }));
+    ASSERT_TRUE(workerWaitFor([&] { return silent.controlConnections() >= 1; }));
     advance(expected - 0.3, 0.5);
     EXPECT_TRUE(user_->answers.empty()) << timeout;
     ASSERT_TRUE(answered(1, 1)) << timeout;
@@ -221,16 +221,16 @@ TEST_F(WorkerTest, KeepAliveCheckAndReleaseOfARunningTunnel) {
   advance(19.5);
   EXPECT_EQ(behind.infoRequests(), before);
   advance(0.6);
-  ASSERT_TRUE(waitFor([&] { return behind.infoRequests() == before + 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return behind.infoRequests() == before + 1; }));
   // The signalling server hears of the relay every 90 s.
   advance(70, 0.5);
-  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmg.php") == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return signalling_->count("/tssmg.php") == 1; }));
   EXPECT_EQ(signalling_->requests("/tssmg.php")[0].params.at("key"), did(1));
   // Stopping releases the channel and stops the supervision.
   ASSERT_EQ(worker_->stopRelay(kNo), 0);
   EXPECT_EQ(worker_->relayConnection().runningTunnels(), 0u);
   EXPECT_FALSE(worker_->relayConnection().supervisionTimersRunning());
-  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
   EXPECT_EQ(user_->answers.size(), 1u) << "a stop is no answer";
   EXPECT_EQ(conn().errorCode >> 32, 0x1);
   EXPECT_EQ(conn().servcInfoDic->count("031"), 0u);
@@ -252,7 +252,7 @@ TEST_F(WorkerTest, WithAKeepAliveLimitASilentDeviceClosesItsTunnel) {
   EXPECT_EQ(worker_->relayConnection().record(kNo, 0)->tryTimes, 2u);
   behind.http().behave("/common/info.cgi");
   advance(5, 0.5);  // the one at 60 s succeeds
-  ASSERT_TRUE(waitFor([&] { return worker_->relayConnection().record(kNo, 0)->tryTimes == 0; }));
+  ASSERT_TRUE(workerWaitFor([&] { return worker_->relayConnection().record(kNo, 0)->tryTimes == 0; }));
   behind.http().misbehave("/common/info.cgi", {tessara::peers::HttpPeer::Misbehaviour::Stall});
   advance(54, 0.5);  // 80 and 100 s have failed
   EXPECT_EQ(user_->answers.size(), 1u);
@@ -262,7 +262,7 @@ TEST_F(WorkerTest, WithAKeepAliveLimitASilentDeviceClosesItsTunnel) {
   EXPECT_EQ(a.event, 1);
   EXPECT_EQ(a.errorCode & 0xF0, 0x80);
   EXPECT_NEAR(a.at - user_->answers[0].at, 135, 1.0);
-  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
 }
 
 TEST_F(WorkerTest, DeletingAtTheEndReleasesSynchronously) {
@@ -289,7 +289,7 @@ TEST_F(WorkerTest, ARelayThatDiesIsReportedWithinTwoSeconds) {
   ASSERT_TRUE(answered(1));
   relay.dropTunnel();
   ASSERT_TRUE(
-      waitFor([&] { return (tsa_get_status(worker_->relayConnection().record(kNo, 0)->relayBID.c_str()) >> 8) != 2; }));
+      workerWaitFor([&] { return (tsa_get_status(worker_->relayConnection().record(kNo, 0)->relayBID.c_str()) >> 8) != 2; }));
   ASSERT_TRUE(answered(2, 2.2));
   const Answer& a = user_->answers[1];
   EXPECT_EQ(a.state, -2);
@@ -297,7 +297,7 @@ TEST_F(WorkerTest, ARelayThatDiesIsReportedWithinTwoSeconds) {
   EXPECT_EQ(a.errorCode & 0xF0, 0x80);
   EXPECT_EQ(a.servcInfo.count("031"), 0u) << "no end point of a lost tunnel";
   EXPECT_EQ(worker_->relayConnection().runningTunnels(), 0u);
-  ASSERT_TRUE(waitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return signalling_->count("/tssmc.php") == 1; }));
   // Asked again, the worker builds a new relay.
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
   ASSERT_TRUE(relayReady(1));
@@ -350,8 +350,8 @@ TEST_F(WorkerTest, TcpRelaySilentForSevenSecondsGivesWayToTheHttpRelay) {
   registerDevice(infoFor(address(5), 9, "", 0, 0x10));
   ASSERT_TRUE(directTestsDone());
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
-  ASSERT_TRUE(waitFor([&] { return worker_->relayConnection().startingTunnels() == 1; }));
-  ASSERT_TRUE(waitFor([&] { return silent.controlConnections() >= 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return worker_->relayConnection().startingTunnels() == 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return silent.controlConnections() >= 1; }));
   const auto* rec = worker_->relayConnection().record(kNo, 0);
   ASSERT_NE(rec, nullptr);
   advance(6.8);
@@ -371,7 +371,7 @@ TEST_F(WorkerTest, WithoutTheHttpRelayCapabilityTheTcpRelayIsKept) {
   registerDevice(infoFor(address(5), 9, "", 0, 0));
   ASSERT_TRUE(directTestsDone());
   ASSERT_EQ(worker_->getTunnel(kNo, 1, 20, false, 1), 0);
-  ASSERT_TRUE(waitFor([&] { return silent.controlConnections() >= 1; }));
+  ASSERT_TRUE(workerWaitFor([&] { return silent.controlConnections() >= 1; }));
   advance(10);
   EXPECT_EQ(worker_->relayConnection().record(kNo, 0)->tunnelServcType, 2);
 }

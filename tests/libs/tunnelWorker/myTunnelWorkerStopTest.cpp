@@ -31,7 +31,7 @@ class MidWayWorld : public WorkerTest {
                              {.body = "mac=001122AABBCC&caps=0&intip=" + address(5) + "&lhttp=9", .encoded = true});
     const size_t before = user_->infos.size();
     ASSERT_EQ(worker_->addDevice(no, kKey, signalling_->address()), 0);
-    ASSERT_TRUE(waitFor([&] { return user_->infos.size() > before; }));
+    ASSERT_TRUE(workerWaitFor([&] { return user_->infos.size() > before; }));
   }
   // The relay the signalling server names for this device: in every trigger reply (standing) or in
   // the next one only.
@@ -57,14 +57,14 @@ class MidWayWorld : public WorkerTest {
       case Stage::JustAsked:
         return true;
       case Stage::TriggerInFlight:
-        return waitFor([&] { return signalling_->held() == nos.size(); });
+        return workerWaitFor([&] { return signalling_->held() == nos.size(); });
       case Stage::TunnelHandshake:
-        return waitFor([&] {
+        return workerWaitFor([&] {
           return std::all_of(troubled_.begin(), troubled_.end(),
                              [](RelayTcpServer* r) { return r->controlConnections() >= 1; });
         });
       case Stage::FailureUnanswered:
-        return waitFor([&] {
+        return workerWaitFor([&] {
           return std::all_of(nos.begin(), nos.end(), [&](const std::string& no) {
             return worker_->connInfoOf(no)->State == deviceConnInfo::kStateFailed;
           });
