@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Classes/Account/AccountPages.h"
+#include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/SetupCameraSeam.h"
@@ -177,8 +178,11 @@ void AppRun::startHub(bool pad) {
     hub.reset();
     TessaraGlobalHandler::resetSharedInstance();
   }
-  // Each start is a launch of the process: no delegate, not running, no registrations.
+  // Each start is a launch of the process: no delegate, not running, no registrations, and no
+  // device number an earlier notification left for the cloud list (it would answer this launch's
+  // list with "not in your device list" over whatever the step shows).
   platform::ui::lifecycle::reset();
+  pendingTessaraNo.clear();
   auto& app = platform::ui::Application::shared();
   app.reset();
   myUIString::sharedInstance()->discardQueuedAlerts();
