@@ -1981,6 +1981,24 @@ std::shared_ptr<MyProfileViewController> openProfile(AppRun& run) {
   const auto& keys = menu->rowKeys();
   auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kProfile);
   if (it == keys.end()) return nullptr;
+  if (run.tablet) {
+    // The sign-in before this may still be bringing the cloud list in: its answer puts the list's
+    // page in the detail pane, over a profile page opened before it. The tap waits until the hub
+    // holds no request and the pane has kept its page for two seconds.
+    auto shown = nav->topViewController();
+    auto since = std::chrono::steady_clock::now();
+    platform::RunLoop::main().runUntil(
+        [&] {
+          const auto now = std::chrono::steady_clock::now();
+          if (nav->topViewController() != shown || run.hub->isShowProgressHUD() ||
+              run.hub->currExecuteCommand() != TessaraGlobalHandler::kCommandNone) {
+            shown = nav->topViewController();
+            since = now;
+          }
+          return now - since >= std::chrono::seconds(2);
+        },
+        std::chrono::seconds(20));
+  }
   const auto before = nav->topViewController();
   platform::ui::testing::Driver driver(run.window);
   if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0))) return nullptr;
@@ -2128,7 +2146,12 @@ std::string uncoverTabletMenu(AppRun& run) {
 StepOutcome tabletProfileStep(AppRun& run) {
   if (const std::string error = uncoverTabletMenu(run); !error.empty()) return {false, "profile: " + error};
   auto page = openProfile(run);
-  if (!page) return {false, "profile: the menu's profile row opened no profile page, " + onScreen(run)};
+  if (!page) {
+    auto nav = deviceNavigation(run);
+    auto top = nav ? nav->topViewController() : nullptr;
+    return {false, "profile: the menu's profile row opened no profile page (the detail pane shows " +
+                       (top ? top->className() : std::string("nothing")) + "), " + onScreen(run)};
+  }
   run.screen = run.window;
   return profileOutcome("profile", page, "the menu in the master column, its profile row: the profile page of");
 }
