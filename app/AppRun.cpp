@@ -41,6 +41,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
 
@@ -251,6 +252,19 @@ StepOutcome shows(std::string line, std::vector<std::string> pages, std::vector<
   o.texts = std::move(texts);
   o.pictures = std::move(pictures);
   return o;
+}
+
+std::string alertShown() {
+  const auto& alerts = platform::ui::Application::shared().visibleAlerts();
+  if (alerts.empty()) return "no alert";
+  if (auto a = std::dynamic_pointer_cast<platform::ui::AlertView>(alerts.back()))
+    return "the alert \"" + a->title() + (a->title().empty() || a->message().empty() ? "" : ": ") + a->message() +
+           "\"";
+  return "an alert";
+}
+
+std::string alertText(platform::ui::testing::Driver& driver) {
+  return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
 }
 
 std::string missingFromScreen(platform::ui::View& screen, const StepOutcome& outcome) {

@@ -20,6 +20,10 @@
 
 class TessaraGlobalHandler;
 
+namespace platform::ui::testing {
+class Driver;
+}
+
 namespace tessara::app {
 
 // The camera's events and the latest decoded picture.
@@ -62,6 +66,11 @@ struct StepOutcome {
 // A step's line with what the screen must show for it.
 StepOutcome shows(std::string line, std::vector<std::string> pages, std::vector<std::string> texts = {},
                   std::vector<std::string> pictures = {});
+
+// The newest alert on screen, as `the alert "title: message"`, or "no alert".
+std::string alertShown();
+// For a failed step's line: the alert the driver sees, as ` (alert "title: message")`, or "".
+std::string alertText(platform::ui::testing::Driver& driver);
 
 class AppRun {
  public:

@@ -796,8 +796,6 @@ StepOutcome tabletMultiViewBackStep(AppRun& run) {
 
 constexpr auto kRecorderDeadline = std::chrono::seconds(40);
 
-std::string onScreen(AppRun& run);
-
 }  // namespace
 
 // The drawn stand-ins of the earlier steps go: the hub's own pages are on screen again.
@@ -888,7 +886,7 @@ StepOutcome menuStep(AppRun& run) {
   auto nav = deviceNavigation(run);
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(600));
   auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController());
-  if (!menu) return {false, "menu: the menu button opened no device menu, " + onScreen(run)};
+  if (!menu) return {false, "menu: the menu button opened no device menu, " + alertShown()};
   run.screen = run.window;
   // The other applications' icons load from the content server (bounded).
   auto loading = [&] {
@@ -975,7 +973,7 @@ StepOutcome recorderChannelsStep(AppRun& run) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
   run.screen = run.window;
-  if (!listed()) return {false, "recorder: no channel list within 40 s, " + onScreen(run)};
+  if (!listed()) return {false, "recorder: no channel list within 40 s, " + alertShown()};
   std::string names;
   std::vector<std::string> texts;
   int64_t rows = 0;
@@ -1539,16 +1537,6 @@ void installDelegate(AppRun& run) {
   d->setWindow(run.window);
 }
 
-// What is on screen after an entry point: the newest alert, or the top page.
-std::string onScreen(AppRun&) {
-  const auto& alerts = Application::shared().visibleAlerts();
-  if (!alerts.empty())
-    if (auto a = std::dynamic_pointer_cast<AlertView>(alerts.back()))
-      return "the alert \"" + a->title() + (a->title().empty() || a->message().empty() ? "" : ": ") + a->message() +
-             "\"";
-  return "no alert";
-}
-
 // What a person would notice changing: the pages on screen and the alerts.
 std::string screenState(AppRun& run) {
   std::string state;
@@ -1569,7 +1557,7 @@ StepOutcome openURLStep(AppRun& run) {
   o.line = std::string("open-url: ") + (handled ? "taken" : "refused") + ", " +
            (run.hub->isLaunched() ? "a launch is running" : "no launch running") +
            (pendingTessaraNo.empty() ? std::string() : ", waiting for device " + pendingTessaraNo) + ", " +
-           std::to_string(answers.size()) + " answers to the caller, " + onScreen(run) +
+           std::to_string(answers.size()) + " answers to the caller, " + alertShown() +
            (o.unchanged ? ", the screen unchanged" : "");
   return o;
 }
@@ -1585,7 +1573,7 @@ StepOutcome pushStep(AppRun& run) {
   if (!alerts.empty())
     if (auto a = std::dynamic_pointer_cast<AlertView>(alerts.back()); a && !a->message().empty())
       texts.push_back(a->message());
-  return shows("push: delivered, " + onScreen(run) +
+  return shows("push: delivered, " + alertShown() +
                    (pendingTessaraNo.empty() ? std::string() : ", device " + pendingTessaraNo + " pending"),
                {}, texts);
 }
@@ -2047,7 +2035,7 @@ StepOutcome profileSettingsStep(AppRun& run) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
   run.window->layoutIfNeeded();
   auto page = std::dynamic_pointer_cast<myProfileSettingViewController>(deviceNavigation(run)->topViewController());
-  if (!page) return {false, "profile settings: the settings row opened no settings page, " + onScreen(run)};
+  if (!page) return {false, "profile settings: the settings row opened no settings page, " + alertShown()};
   page->tableview()->layoutIfNeeded();
   auto cell =
       std::dynamic_pointer_cast<MyProfileNameCell>(page->tableview()->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
@@ -2105,7 +2093,7 @@ StepOutcome profilePasswordStep(AppRun& run) {
   if (driver.hasAlert()) return {false, "profile password: the row answered \"" + driver.alertMessage() + "\""};
   auto page = std::dynamic_pointer_cast<ChangeEmailAndPWViewController>(deviceNavigation(run)->topViewController());
   if (!page || page->pageType() != ChangeEmailAndPWViewController::kAccountPassword)
-    return {false, "profile password: the password row opened no password page, " + onScreen(run)};
+    return {false, "profile password: the password row opened no password page, " + alertShown()};
   return shows(
       "profile password: the password change page from the profile page (current, new and confirmed "
       "password), nothing applied",
@@ -2150,7 +2138,7 @@ StepOutcome tabletProfileStep(AppRun& run) {
     auto nav = deviceNavigation(run);
     auto top = nav ? nav->topViewController() : nullptr;
     return {false, "profile: the menu's profile row opened no profile page (the detail pane shows " +
-                       (top ? top->className() : std::string("nothing")) + "), " + onScreen(run)};
+                       (top ? top->className() : std::string("nothing")) + "), " + alertShown()};
   }
   run.screen = run.window;
   return profileOutcome("profile", page, "the menu in the master column, its profile row: the profile page of");
@@ -2471,14 +2459,14 @@ StepOutcome cameraSettingsStep(AppRun& run) {
     run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, viewer.get());
   }
   auto page = settingsPage(run);
-  if (!page) return {false, "camera settings: " + onScreen(run) + ", no settings page"};
+  if (!page) return {false, "camera settings: " + alertShown() + ", no settings page"};
   loop.runUntil([&] { return settingsRead(*page); }, kSettingsDeadline);
   run.hub->forceCloseProgressHUD();
   loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
   run.screen = run.window;
   if (!settingsRead(*page))
-    return {false, "camera settings: " + name + "'s settings were not read within 40 s, " + onScreen(run)};
+    return {false, "camera settings: " + name + "'s settings were not read within 40 s, " + alertShown()};
   std::vector<std::string> texts;
   const std::string sections = sectionTitles(*page, texts);
   return shows("camera settings: " + name + "'s settings page" +
@@ -2500,7 +2488,7 @@ StepOutcome timeZoneStep(AppRun& run) {
   run.window->layoutIfNeeded();
   run.screen = run.window;
   auto zones = std::dynamic_pointer_cast<TimeZoneViewController>(deviceNavigation(run)->topViewController());
-  if (!zones) return {false, "time zone: the time zone row opened no time zone page, " + onScreen(run)};
+  if (!zones) return {false, "time zone: the time zone row opened no time zone page, " + alertShown()};
   const Value current = zones->findTimeZoneDictionarywithIndex(page->camSettingData().timeZone_index, true);
   run.window->layoutIfNeeded();
   const std::string where = platform::stringValue(current, "Country");
@@ -2531,7 +2519,7 @@ StepOutcome temperatureStep(AppRun& run) {
     return {false, "temperature: " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
   auto td = std::dynamic_pointer_cast<IPCamSetting_TDRootVC>(deviceNavigation(run)->topViewController());
-  if (!td) return {false, "temperature: the row opened no temperature page, " + onScreen(run)};
+  if (!td) return {false, "temperature: the row opened no temperature page, " + alertShown()};
   // Detection switched on (not applied): the range row and its note appear with the Apply panel.
   if (!td->enableSwitch()->isOn() && !driver.toggleSwitch(td->enableSwitch()))
     return {false, "temperature: the switch: " + driver.lastError()};
@@ -2552,7 +2540,7 @@ StepOutcome temperatureRangeStep(AppRun& run) {
     return {false, "temperature range: " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
   auto range = std::dynamic_pointer_cast<IPCamSetting_TDSetRange>(deviceNavigation(run)->topViewController());
-  if (!range) return {false, "temperature range: the range row opened no range page, " + onScreen(run)};
+  if (!range) return {false, "temperature range: the range row opened no range page, " + alertShown()};
   const std::string before = range->btLower()->currentTitle() + "-" + range->btUpper()->currentTitle();
   if (!driver.tap(range->btFahrenheit())) return {false, "temperature range: the unit: " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
@@ -2599,13 +2587,13 @@ StepOutcome activeAreaStep(AppRun& run) {
   if (!driver.selectRow(page->table(), IndexPath::forRow(0, section)))
     return {false, "active area: " + driver.lastError()};
   auto md = waitForTop<IPCamSetting_MDRootVC>(run, kSettingsDeadline);
-  if (!md) return {false, "active area: the motion row opened no motion page, " + onScreen(run)};
+  if (!md) return {false, "active area: the motion row opened no motion page, " + alertShown()};
   run.hub->forceCloseProgressHUD();
   if (!md->modifiedData().MD_status) md->EnableChange();
   run.window->layoutIfNeeded();
   if (!driver.selectRow(md->table(), IndexPath::forRow(0, 1))) return {false, "active area: " + driver.lastError()};
   auto area = waitForTop<IPCamSetting_MDActiveArea>(run, std::chrono::seconds(5));
-  if (!area) return {false, "active area: the area row opened no area page, " + onScreen(run)};
+  if (!area) return {false, "active area: the area row opened no area page, " + alertShown()};
   // Once the page has slid in, a person marks the middle column: three cells.
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
   run.window->layoutIfNeeded();
@@ -2638,12 +2626,12 @@ StepOutcome soundLevelStep(AppRun& run) {
   if (!driver.selectRow(page->table(), IndexPath::forRow(0, section)))
     return {false, "sound level: " + driver.lastError()};
   auto sd = waitForTop<IPCamSetting_SDRootVC>(run, std::chrono::seconds(5));
-  if (!sd) return {false, "sound level: the sound row opened no sound page, " + onScreen(run)};
+  if (!sd) return {false, "sound level: the sound row opened no sound page, " + alertShown()};
   if (!sd->modifiedData().SD_status) sd->EnableChange();
   run.window->layoutIfNeeded();
   if (!driver.selectRow(sd->table(), IndexPath::forRow(0, 1))) return {false, "sound level: " + driver.lastError()};
   auto level = waitForTop<IPCamSetting_SDThredsholdVC>(run, std::chrono::seconds(5));
-  if (!level) return {false, "sound level: the level row opened no level page, " + onScreen(run)};
+  if (!level) return {false, "sound level: the level row opened no level page, " + alertShown()};
   // The camera's level stream fills the chart.
   auto count = [&] {
     size_t n = 0;
@@ -2684,7 +2672,7 @@ StepOutcome routerWifiStep(AppRun& run) {
   run.window->layoutIfNeeded();
   run.screen = run.window;
   auto lan = lanPage(run);
-  if (!lan) return {false, "router Wi-Fi: the Wi-Fi row opened no Wi-Fi page, " + onScreen(run)};
+  if (!lan) return {false, "router Wi-Fi: the Wi-Fi row opened no Wi-Fi page, " + alertShown()};
   std::string bands;
   std::vector<std::string> texts;
   for (bool five : {false, true}) {
@@ -2730,7 +2718,7 @@ StepOutcome routerNotifyStep(AppRun& run) {
   run.screen = run.window;
   auto page = notifyPage(run);
   if (!page || nav->topViewController() != page)
-    return {false, "router notify: the row opened no notification page, " + onScreen(run)};
+    return {false, "router notify: the row opened no notification page, " + alertShown()};
   int on = 0;
   for (int64_t r = 0; r < 3; ++r) on += page->switchAt(r) && page->switchAt(r)->isOn() ? 1 : 0;
   return shows("router notify: the notification page, " + std::to_string(on) + " of 3 events mailed from " +
@@ -2747,7 +2735,7 @@ StepOutcome routerEmailStep(AppRun& run) {
   run.window->layoutIfNeeded();
   run.screen = run.window;
   auto email = std::dynamic_pointer_cast<EmailSettingView>(deviceNavigation(run)->topViewController());
-  if (!email || !email->record()) return {false, "router e-mail: the row opened no e-mail page, " + onScreen(run)};
+  if (!email || !email->record()) return {false, "router e-mail: the row opened no e-mail page, " + alertShown()};
   const std::string service = email->record()->emailService.value_or("");
   return shows("router e-mail: the e-mail account page, provider " +
                    (service == "Other" ? std::string("of its own (server, port, account name)") : service) +
@@ -2828,7 +2816,7 @@ StepOutcome routerSettingsApplyStep(AppRun& run) {
   run.window->layoutIfNeeded();
   run.screen = run.window;
   if (!run.hub->isCountDownProgressHUDShowing())
-    return {false, "router apply: no restart count-down, " + onScreen(run)};
+    return {false, "router apply: no restart count-down, " + alertShown()};
   return shows(
       "router apply: 5 GHz switched off on the settings page, Apply: the router takes the settings and "
       "restarts under a count-down over the page",
@@ -2881,10 +2869,6 @@ std::shared_ptr<Page> waitForPage(AppRun& run, std::chrono::seconds deadline) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
   return topPage<Page>(run);
-}
-
-std::string alertText(platform::ui::testing::Driver& driver) {
-  return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
 }
 
 // The phone signed in with its cloud list on screen, the wizard started for the camera as its QR

@@ -60,10 +60,6 @@ std::string machine(const AppRun& run) {
   return run.tablet ? "tablet" : "phone";
 }
 
-std::string bleAlertText(platform::ui::testing::Driver& driver) {
-  return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
-}
-
 void bleSettle(AppRun& run) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
@@ -139,7 +135,7 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   loop.runUntil([&] { return !survey->wirelessDataArray().empty() || driver.hasAlert(); }, std::chrono::seconds(30));
   if (survey->wirelessDataArray().empty()) {
     leaveSetup(run);
-    return {false, "setup over Bluetooth LE: the camera listed no network within 30 s" + bleAlertText(driver)};
+    return {false, "setup over Bluetooth LE: the camera listed no network within 30 s" + alertText(driver)};
   }
   hub->forceCloseProgressHUD();
   bleSettle(run);
@@ -175,7 +171,7 @@ StepOutcome bleSetupPasswordStep(AppRun& run) {
   std::shared_ptr<platform::ui::TextField> field;
   if (auto alert = driver.topAlertView()) field = alert->textFieldAtIndex(0);
   if (auto c = driver.topAlertController(); c && !field && !c->textFields().empty()) field = c->textFields()[0];
-  if (!field) return {false, "setup over Bluetooth LE: no prompt for the key of " + ssid + bleAlertText(driver)};
+  if (!field) return {false, "setup over Bluetooth LE: no prompt for the key of " + ssid + alertText(driver)};
   driver.typeText(field, bleHomeWifi("key"));
   if (!driver.answerAlert("UI_BTN_DONE")) return {false, "setup over Bluetooth LE: " + driver.lastError()};
   loop.runUntilIdle();
@@ -192,7 +188,7 @@ StepOutcome bleSetupPasswordStep(AppRun& run) {
     return {false, "setup over Bluetooth LE: no password page within 120 s (state polls " +
                        std::to_string(survey->checkCount()) + ", verifying scans " +
                        std::to_string(survey->checkSSIDCount()) + ", found on the LAN: " +
-                       (seen && seen->mac() ? *seen->mac() : std::string("nothing")) + ")" + bleAlertText(driver)};
+                       (seen && seen->mac() ? *seen->mac() : std::string("nothing")) + ")" + alertText(driver)};
   }
   run.hub->forceCloseProgressHUD();
   bleSettle(run);

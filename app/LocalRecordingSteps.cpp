@@ -152,10 +152,6 @@ std::shared_ptr<Page> waitForLocalPage(AppRun& run, const std::function<bool(Pag
   return page && !run.hub->isShowProgressHUD() && (!ready || ready(*page)) ? page : nullptr;
 }
 
-std::string localAlertText(testing::Driver& driver) {
-  return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
-}
-
 // The when-full choice marked on the storage-full page.
 std::string markedChoice(LocalRecordingStorageFullSolutionCtrler& page) {
   auto table = page.tableView();
@@ -322,7 +318,7 @@ StepOutcome localRecordingApplyStep(AppRun& run) {
       run, [&](auto& p) { return policyShown(p) == chosen; });
   if (!page)
     return {false, "local-recording-apply: \"" + chosen + "\" was not back on the storage settings within " +
-                       std::to_string(kLocalRecordingDeadline.count()) + " s" + localAlertText(driver)};
+                       std::to_string(kLocalRecordingDeadline.count()) + " s" + alertText(driver)};
   settleLocalRecording(400);
   return finished(run, shows("local-recording-apply: the storage settings after Apply: when the volume is full, \"" +
                                  chosen + "\", as the camera confirmed it",
@@ -352,7 +348,7 @@ StepOutcome localRecordingUnpairStep(AppRun& run) {
     return {false, "local-recording-unpair: " + driver.lastError()};
   runLocalRecordingUntil([&] { return driver.hasAlert(); }, std::chrono::seconds(5));
   if (!driver.hasAlert() || driver.alertTitle() != platform::localizedString("warning"))
-    return {false, "local-recording-unpair: a tap on " + cam->name + " asked nothing" + localAlertText(driver)};
+    return {false, "local-recording-unpair: a tap on " + cam->name + " asked nothing" + alertText(driver)};
   settleLocalRecording(300);
   return finished(run, shows("local-recording-unpair: the unpair list's warning before " + cam->name + " (" +
                                  cam->module + "/" + cam->streamerTessaraNumber + ") is unpaired",
@@ -371,7 +367,7 @@ StepOutcome localRecordingUnpairedStep(AppRun& run) {
   passServiceWait(run);
   if (!waitForLocalPage<LocalRecordingSelectDevice>(run, [](auto& p) { return p.deviceList().empty(); }))
     return {false, "local-recording-unpaired: " + name + " was still listed as paired after " +
-                       std::to_string(kLocalRecordingDeadline.count()) + " s" + localAlertText(driver)};
+                       std::to_string(kLocalRecordingDeadline.count()) + " s" + alertText(driver)};
   settleLocalRecording(400);
   return finished(run, shows("local-recording-unpaired: the unpair list empty: " + name +
                                  " was unbound and the account's list, read again, has no paired camera",
@@ -431,7 +427,7 @@ StepOutcome localRecordingVolumeStep(AppRun& run) {
   auto page = waitForLocalPage<LocalRecordingStorageVolumeSelectionViewController>(
       run, [](auto& p) { return p.arRecorders().has_value(); });
   if (!page)
-    return {false, "local-recording-volume: " + name + "'s volumes were not read within 40 s" + localAlertText(driver)};
+    return {false, "local-recording-volume: " + name + "'s volumes were not read within 40 s" + alertText(driver)};
   const auto& recorders = *page->arRecorders();
   if (recorders.empty() || recorders.front()->getVolumes().empty())
     return {false, "local-recording-volume: " + name + " sees no storage volume"};
@@ -497,7 +493,7 @@ StepOutcome localRecordingDoneStep(AppRun& run) {
   auto success = waitForLocalPage<LocalRecordingSuccessViewController>(run);
   if (!success)
     return {false, "local-recording-done: no success page within " + std::to_string(kLocalRecordingDeadline.count()) +
-                       " s" + localAlertText(driver)};
+                       " s" + alertText(driver)};
   settleLocalRecording(500);
   const std::string text = platform::localizedString("local_recording_setup_complete");
   return finished(run, shows("local-recording-done: the camera paired again: the setup's success page \"" + text + "\"",

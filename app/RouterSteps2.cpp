@@ -44,15 +44,6 @@ namespace {
 using platform::Value;
 using platform::ui::IndexPath;
 
-std::string alertShown() {
-  const auto& alerts = platform::ui::Application::shared().visibleAlerts();
-  if (alerts.empty()) return "no alert";
-  if (auto a = std::dynamic_pointer_cast<platform::ui::AlertView>(alerts.back()))
-    return "the alert \"" + a->title() + (a->title().empty() || a->message().empty() ? "" : ": ") + a->message() +
-           "\"";
-  return "an alert";
-}
-
 std::shared_ptr<CloudGateViewController> gateOnTop(AppRun& run) {
   return std::dynamic_pointer_cast<CloudGateViewController>(deviceNavigation(run)->topViewController());
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "support/Sanitizers.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -30,15 +31,7 @@ class FreshHomePerTest : public testing::EmptyTestEventListener {
 
 }  // namespace
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TESSARA_TEST_TSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define TESSARA_TEST_TSAN 1
-#endif
-#ifdef TESSARA_TEST_TSAN
+#if TESSARA_TEST_TSAN
 // OpenAL Soft hands its events to a thread of its own through a ring buffer whose indices are
 // atomics, in a library not built for ThreadSanitizer: it sees the copies into and out of the buffer
 // and not what orders them, and reported a race between the two once in many runs. A report with

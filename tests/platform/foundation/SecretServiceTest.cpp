@@ -21,18 +21,9 @@
 
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SecretStore.h"
+#include "support/Sanitizers.h"
 
 namespace fs = std::filesystem;
-
-// GCC says ThreadSanitizer with a macro of its own, clang through __has_feature.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TESSARA_HAS_TSAN 1
-#endif
-#endif
-#ifndef TESSARA_HAS_TSAN
-#define TESSARA_HAS_TSAN 0
-#endif
 
 namespace {
 
@@ -73,7 +64,7 @@ pid_t spawn(const std::vector<std::string>& args, int& in, int& out) {
 class SecretServiceSession : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__) || TESSARA_HAS_TSAN
+#if TESSARA_TEST_TSAN
     // libsecret's synchronous calls wait on GLib's own worker threads, which ThreadSanitizer does not
     // see into; there they never return. The sanitizer tree runs this test.
     GTEST_SKIP() << "the Secret Service session is not run under ThreadSanitizer";
