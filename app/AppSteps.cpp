@@ -1960,6 +1960,42 @@ StepOutcome settingsStep(AppRun& run) {
 
 // The menu's profile row: the page opens with the cloud's answer, above the menu (phone) or in
 // the detail pane beside it (tablet).
+// The tablet's launch and the sign-in before this may still be answering: the launch's own answer
+// switches the master column to the cloud list, which takes the menu away and empties the detail
+// pane. The step waits until the hub holds no request and both columns have kept their pages for
+// two seconds, then puts the menu back if an answer replaced it, and waits again.
+bool tabletMenuSettled(AppRun& run) {
+  auto root = run.hub->mainRootController();
+  auto split = root ? root->splitViewController() : nullptr;
+  auto master = split ? split->serviceNavController() : nullptr;
+  auto modes = std::dynamic_pointer_cast<ServiceControllerPage>(master);
+  auto detail = split ? split->contentNavController() : nullptr;
+  if (!modes || !detail) return false;
+  auto settle = [&] {
+    auto shown = std::make_pair(master->topViewController(), detail->topViewController());
+    auto since = std::chrono::steady_clock::now();
+    platform::RunLoop::main().runUntil(
+        [&] {
+          const auto now = std::chrono::steady_clock::now();
+          const auto pages = std::make_pair(master->topViewController(), detail->topViewController());
+          if (pages != shown || run.hub->isShowProgressHUD() ||
+              run.hub->currExecuteCommand() != TessaraGlobalHandler::kCommandNone) {
+            shown = pages;
+            since = now;
+          }
+          return now - since >= std::chrono::seconds(2);
+        },
+        std::chrono::seconds(20));
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    settle();
+    auto menu = appMenu(run);
+    if (menu && master->topViewController() == menu) return true;
+    modes->switchViewControllerWithServiceMode(3, false);
+  }
+  return false;
+}
+
 std::shared_ptr<MyProfileViewController> openProfile(AppRun& run) {
   auto menu = appMenu(run);
   auto nav = deviceNavigation(run);
@@ -1969,24 +2005,7 @@ std::shared_ptr<MyProfileViewController> openProfile(AppRun& run) {
   const auto& keys = menu->rowKeys();
   auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kProfile);
   if (it == keys.end()) return nullptr;
-  if (run.tablet) {
-    // The sign-in before this may still be bringing the cloud list in: its answer puts the list's
-    // page in the detail pane, over a profile page opened before it. The tap waits until the hub
-    // holds no request and the pane has kept its page for two seconds.
-    auto shown = nav->topViewController();
-    auto since = std::chrono::steady_clock::now();
-    platform::RunLoop::main().runUntil(
-        [&] {
-          const auto now = std::chrono::steady_clock::now();
-          if (nav->topViewController() != shown || run.hub->isShowProgressHUD() ||
-              run.hub->currExecuteCommand() != TessaraGlobalHandler::kCommandNone) {
-            shown = nav->topViewController();
-            since = now;
-          }
-          return now - since >= std::chrono::seconds(2);
-        },
-        std::chrono::seconds(20));
-  }
+  if (run.tablet && !tabletMenuSettled(run)) return nullptr;
   const auto before = nav->topViewController();
   platform::ui::testing::Driver driver(run.window);
   if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0))) return nullptr;
@@ -2032,9 +2051,13 @@ StepOutcome profileSettingsStep(AppRun& run) {
   platform::ui::testing::Driver driver(run.window);
   if (!driver.selectRow(profile->tableView(), IndexPath::forRow(0, 1)))
     return {false, "profile settings: the settings row: " + driver.lastError()};
-  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
+  // A loaded machine can take longer than the push's animation; the step waits for the page itself.
+  auto settingsOnTop = [&] {
+    return std::dynamic_pointer_cast<myProfileSettingViewController>(deviceNavigation(run)->topViewController());
+  };
+  platform::RunLoop::main().runUntil([&] { return settingsOnTop() != nullptr; }, std::chrono::seconds(10));
   run.window->layoutIfNeeded();
-  auto page = std::dynamic_pointer_cast<myProfileSettingViewController>(deviceNavigation(run)->topViewController());
+  auto page = settingsOnTop();
   if (!page) return {false, "profile settings: the settings row opened no settings page, " + alertShown()};
   page->tableview()->layoutIfNeeded();
   auto cell =
@@ -2045,6 +2068,8 @@ StepOutcome profileSettingsStep(AppRun& run) {
   if (!before.empty()) driver.deleteBackward(field, static_cast<int>(before.size()));
   driver.typeText(field, kSavedFirstName);
   field->resignFirstResponder();
+  platform::RunLoop::main().runUntil([&] { return page->controlPanel() && page->controlPanel()->isShow(); },
+                                     std::chrono::seconds(10));
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(1));
   run.window->layoutIfNeeded();
   if (!page->controlPanel() || !page->controlPanel()->isShow())
@@ -2135,10 +2160,15 @@ StepOutcome tabletProfileStep(AppRun& run) {
   if (const std::string error = uncoverTabletMenu(run); !error.empty()) return {false, "profile: " + error};
   auto page = openProfile(run);
   if (!page) {
+    auto name = [](const std::shared_ptr<ViewController>& page) {
+      return page ? page->className() : std::string("nothing");
+    };
     auto nav = deviceNavigation(run);
-    auto top = nav ? nav->topViewController() : nullptr;
-    return {false, "profile: the menu's profile row opened no profile page (the detail pane shows " +
-                       (top ? top->className() : std::string("nothing")) + "), " + alertShown()};
+    auto root = run.hub->mainRootController();
+    auto master = root ? root->splitViewController()->serviceNavController() : nullptr;
+    return {false, "profile: the menu's profile row opened no profile page (the master column shows " +
+                       name(master ? master->topViewController() : nullptr) + ", the detail pane " +
+                       name(nav ? nav->topViewController() : nullptr) + "), " + alertShown()};
   }
   run.screen = run.window;
   return profileOutcome("profile", page, "the menu in the master column, its profile row: the profile page of");

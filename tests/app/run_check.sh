@@ -281,6 +281,11 @@ check "stopped from outside no started process survives" '[ -s "$folder/pids" ] 
 
 # The failed checks come first and the runs' lines after them: a report that shows only the head of
 # this output still names what failed.
+# A run that stopped says why in a line of its own; those lines come before the long listing too.
+if grep -q "^tessara: " "$ROOT/outputs"; then
+  echo "== where runs stopped:"
+  grep "^tessara: " "$ROOT/outputs"
+fi
 echo "== $failures failed checks; the runs' lines:"
 cat "$ROOT/outputs"
 # The run folders go with this check; a failed one keeps the runs' logs in the build tree, and its
