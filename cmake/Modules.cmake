@@ -182,8 +182,14 @@ option(TESSARA_TEST_PER_PROCESS "One CTest entry and one process per test" OFF)
 # the work) may be compiled with other flags: the ASan tree gives them -O0, which compiles the
 # long test bodies in a third of the time while the tests spend their time in the modules and peers.
 set(TESSARA_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the test programs' own sources")
+# The media tests build and compare their pictures pixel by pixel in the test bodies: at -O0 they
+# ran nearly four times as long under ThreadSanitizer, so their sources keep the tree's own flags.
+set(TESSARA_TEST_CODE_OWN_FLAGS test_platform_media CACHE STRING
+    "Test programs whose own sources keep the tree's flags (their bodies do the heavy work)")
 function(tessara_register_tests exe)
-  tessara_extra_flags(${exe} TESSARA_TEST_CODE_FLAGS)
+  if(NOT exe IN_LIST TESSARA_TEST_CODE_OWN_FLAGS)
+    tessara_extra_flags(${exe} TESSARA_TEST_CODE_FLAGS)
+  endif()
   # A test program starts hundreds of times a run (once per suite run). Linked position-dependent
   # it has no relocations of its own to apply at each start: a sanitizer-built one carries close to
   # a million, and applying them (and copying the pages they touch) was a fifth of its start-up.

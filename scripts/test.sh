@@ -114,9 +114,9 @@ if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   echo "== ThreadSanitizer targets: ${TSAN_TARGETS[*]}"
   stage "build with ThreadSanitizer"
   fresh_tree build-tsan
-  # Every access is instrumented here: the tests' chunking loops at -O0 took four minutes each, so
-  # the test sources keep the tree's own -O2 (and a tree once given other flags is told so).
-  cmake -S . -B build-tsan "${CHECK_TREE[@]}" -DTESSARA_TEST_CODE_FLAGS= -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF \
+  # The test sources at -O0 here too: they compiled in 697 CPU-s instead of 924 (ccache off) and the
+  # tests ran as long, save the media tests, which keep -O2 (cmake/Modules.cmake says why).
+  cmake -S . -B build-tsan "${CHECK_TREE[@]}" -DTESSARA_TEST_CODE_FLAGS=-O0 -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" >/dev/null
   ninja_mark build-tsan
   cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
