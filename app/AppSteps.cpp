@@ -1958,8 +1958,6 @@ StepOutcome settingsStep(AppRun& run) {
                 platform::localizedString("SETTING_MUTE_DEFAULT")});
 }
 
-// The menu's profile row: the page opens with the cloud's answer, above the menu (phone) or in
-// the detail pane beside it (tablet).
 // The tablet's launch and the sign-in before this may still be answering: the launch's own answer
 // switches the master column to the cloud list, which takes the menu away and empties the detail
 // pane. The step waits until the hub holds no request and both columns have kept their pages for
@@ -1996,6 +1994,8 @@ bool tabletMenuSettled(AppRun& run) {
   return false;
 }
 
+// The menu's profile row: the page opens with the cloud's answer, above the menu (phone) or in
+// the detail pane beside it (tablet).
 std::shared_ptr<MyProfileViewController> openProfile(AppRun& run) {
   auto menu = appMenu(run);
   auto nav = deviceNavigation(run);
@@ -2160,8 +2160,8 @@ StepOutcome tabletProfileStep(AppRun& run) {
   if (const std::string error = uncoverTabletMenu(run); !error.empty()) return {false, "profile: " + error};
   auto page = openProfile(run);
   if (!page) {
-    auto name = [](const std::shared_ptr<ViewController>& page) {
-      return page ? page->className() : std::string("nothing");
+    auto name = [](const std::shared_ptr<ViewController>& shown) {
+      return shown ? shown->className() : std::string("nothing");
     };
     auto nav = deviceNavigation(run);
     auto root = run.hub->mainRootController();
