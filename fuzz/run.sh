@@ -2,6 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each for a bounded time
 # (seconds, default 20) from its checked-in seed corpus. Exit status 0 when nothing was found.
 #   bash fuzz/run.sh [seconds]        build directory: $FUZZ_BUILD_DIR or build-fuzz
+#   bash fuzz/run.sh --build-only     builds the targets and runs nothing
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
@@ -9,6 +10,7 @@ SECONDS_TO_RUN="${1:-20}"
 
 cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" > "$BUILD/build.log" 2>&1 || { tail -40 "$BUILD/build.log" >&2; exit 1; }
+[ "$SECONDS_TO_RUN" != --build-only ] || exit 0
 
 # Every target has a seed folder of its name (fuzz/seeds/<name> for <name>_fuzzer). New inputs go
 # to a scratch corpus per target; the checked-in seeds stay as they are. Each fuzzer runs on one

@@ -50,6 +50,17 @@ stage_table() {
   fi
 }
 
+# An entry without a committed time starts last, after the long ones it should have run beside, and
+# entries are renamed when the suites packed into them change: say so, and how to write them anew.
+cost_check() {  # tree, committed file, the stage's own choice of tests
+  local missing
+  missing=$(ctest --test-dir "$1" -N "${@:3}" | sed -n 's/^ *Test *#[0-9]*: //p' | sed 's/ *$//' | sort -u |
+            comm -23 - <(cut -d' ' -f1 "$2" | sort -u) | grep -vc ':NOT_BUILT$' || true)
+  if [ "$missing" -gt 0 ]; then
+    STAGE_ROWS+=("  $missing entries of $1 have no time in $2: bash scripts/test-costs.sh $1 $2$(printf ' %q' "${@:3}")")
+  fi
+}
+
 stage "set-up (packages)"
 SETUP_NO_BUILD=1 bash scripts/setup.sh
 JOBS=$(nproc)
@@ -99,34 +110,85 @@ cmake -S . -B build-asan "${CHECK_TREE[@]}" -DTESSARA_SANITIZE=ON -DTESSARA_TEST
 ninja_mark build-asan
 cmake --build build-asan -j"$JOBS"
 stage_end; ninja_note build-asan
-stage "tests and one short run of each benchmark"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j"$TEST_JOBS" --timeout 600
-
 # The code that runs threads of its own is also checked for data races.
 TSAN_TARGETS=()
 for dir in platform/foundation platform/media platform/net libs/tunnel libs/myConnectionModule libs/tessaraCameraModule \
            libs/tunnelWorker libs/tessaraWCPModule libs/ble libs/recording libs/TessaraServiceIntegrator; do
   [ -d "tests/$dir" ] && TSAN_TARGETS+=("test_${dir//\//_}")
 done
-if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
-  echo "== ThreadSanitizer targets: ${TSAN_TARGETS[*]}"
-  stage "build with ThreadSanitizer"
+labels=$(IFS='|'; echo "^(${TSAN_TARGETS[*]})\$")
+build_tsan() {
   fresh_tree build-tsan
   # The test sources at -O0 here too: they compiled in 697 CPU-s instead of 924 (ccache off) and the
   # tests ran as long, save the media tests, which keep -O2 (cmake/Modules.cmake says why).
   cmake -S . -B build-tsan "${CHECK_TREE[@]}" -DTESSARA_TEST_CODE_FLAGS=-O0 -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" >/dev/null
-  ninja_mark build-tsan
   cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
+}
+
+stage "tests and one short run of each benchmark"
+# While the suite runs, the thread-checking tree and the fuzz targets are built beside it at the
+# lowest priority: the suite's programs wait on their peers for part of their time, and the builds
+# take only what the tests leave idle (on two cores they used to add 50 s after the suite). What the
+# builds take is not counted in the suite's row but in rows of their own. A build that fails here is
+# run again in its own stage below, which shows the error. Only with memory for both at once.
+BESIDE_PID=""
+BESIDE_ROWS=$(mktemp)
+trap 'rm -f "$TIMES_FILE" "$BESIDE_ROWS"; [ -z "$BESIDE_PID" ] || kill -- "-$BESIDE_PID" 2>/dev/null || true' EXIT
+if [ "${MEM_GB:-0}" -ge $((TEST_JOBS + JOBS)) ]; then
+  ninja_mark build-tsan
+  set -m  # its own process group, so a failed suite stops the whole build at once
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    TIMES_FILE=$(mktemp)
+    row() {  # name, wall start, CPU start
+      local now; now=$(date +%s); cpu_seconds
+      printf '  %-56s %7ss %8ss\n' "$1" $((now - $2)) $((CPU_NOW - $3)) >> "$BESIDE_ROWS"
+    }
+    w=$(date +%s); cpu_seconds; c=$CPU_NOW
+    if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
+      build_tsan || true
+      row "beside them: build with ThreadSanitizer" "$w" "$c"
+    fi
+    w=$(date +%s); cpu_seconds; c=$CPU_NOW
+    if [ -x fuzz/run.sh ]; then
+      bash fuzz/run.sh --build-only || true
+      row "beside them: build of the fuzz targets" "$w" "$c"
+    fi
+    rm -f "$TIMES_FILE"
+  ) > build-asan/build-beside.log 2>&1 < /dev/null &
+  BESIDE_PID=$!
+  set +m
+fi
+SUITE_STATUS=0
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j"$TEST_JOBS" --timeout 600 || SUITE_STATUS=$?
+[ "$SUITE_STATUS" -eq 0 ] || exit "$SUITE_STATUS"
+BESIDE_CPU=0
+if [ -n "$BESIDE_PID" ]; then
+  wait "$BESIDE_PID" || true
+  BESIDE_PID=""
+  BESIDE_CPU=$(awk '{ sub(/s$/, "", $NF); t += $NF } END { printf "%d", t }' "$BESIDE_ROWS")
+fi
+# The builds beside the suite were reaped inside its stage: their CPU is theirs, not the suite's.
+STAGE_CPU0=$((STAGE_CPU0 + BESIDE_CPU))
+stage_end; cost_check build-asan tests/ctest-costs.txt
+while IFS= read -r line; do STAGE_ROWS+=("$line"); done < "$BESIDE_ROWS"
+[ ! -s "$BESIDE_ROWS" ] || ninja_note build-tsan
+
+if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
+  echo "== ThreadSanitizer targets: ${TSAN_TARGETS[*]}"
+  stage "build with ThreadSanitizer"
+  ninja_mark build-tsan
+  build_tsan
   stage_end; ninja_note build-tsan
-  labels=$(IFS='|'; echo "^(${TSAN_TARGETS[*]})\$")
   stage "tests under ThreadSanitizer"
   # They wait on their peers too (two at a time on two cores kept one of them busy): as many at a
   # time as the sanitizer suite.
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
     ctest --test-dir build-tsan -j"$TEST_JOBS" --timeout 600 -L "$labels"
+  stage_end; cost_check build-tsan tests/ctest-costs-tsan.txt -L "$labels"
 fi
 
 if [ -x fuzz/run.sh ]; then
