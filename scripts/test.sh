@@ -117,14 +117,14 @@ for dir in platform/foundation platform/media platform/net libs/tunnel libs/myCo
   [ -d "tests/$dir" ] && TSAN_TARGETS+=("test_${dir//\//_}")
 done
 labels=$(IFS='|'; echo "^(${TSAN_TARGETS[*]})\$")
-build_tsan() {
+configure_tsan() {
   fresh_tree build-tsan
   # The test sources at -O0 here too: they compiled in 697 CPU-s instead of 924 (ccache off) and the
   # tests ran as long, save the media tests, which keep -O2 (cmake/Modules.cmake says why).
   cmake -S . -B build-tsan "${CHECK_TREE[@]}" -DTESSARA_TEST_CODE_FLAGS=-O0 -DTESSARA_TSAN=ON -DTESSARA_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $CHECK_DEBUG" >/dev/null
-  cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
 }
+build_tsan() { cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"; }
 
 stage "tests and one short run of each benchmark"
 # While the suite runs, the thread-checking tree and the fuzz targets are built beside it at the
@@ -134,7 +134,7 @@ stage "tests and one short run of each benchmark"
 # run again in its own stage below, which shows the error. Only with memory for both at once.
 BESIDE_PID=""
 BESIDE_ROWS=$(mktemp)
-trap 'rm -f "$TIMES_FILE" "$BESIDE_ROWS"; [ -z "$BESIDE_PID" ] || kill -- "-$BESIDE_PID" 2>/dev/null || true' EXIT
+trap 'rm -f "$TIMES_FILE" "$BESIDE_ROWS" "$BESIDE_ROWS.tsan-built"; [ -z "$BESIDE_PID" ] || kill -- "-$BESIDE_PID" 2>/dev/null || true' EXIT
 if [ "${MEM_GB:-0}" -ge $((TEST_JOBS + JOBS)) ]; then
   ninja_mark build-tsan
   set -m  # its own process group, so a failed suite stops the whole build at once
@@ -147,7 +147,7 @@ if [ "${MEM_GB:-0}" -ge $((TEST_JOBS + JOBS)) ]; then
     }
     w=$(date +%s); cpu_seconds; c=$CPU_NOW
     if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
-      build_tsan || true
+      if configure_tsan && build_tsan; then : > "$BESIDE_ROWS.tsan-built"; fi
       row "beside them: build with ThreadSanitizer" "$w" "$c"
     fi
     w=$(date +%s); cpu_seconds; c=$CPU_NOW
@@ -181,6 +181,8 @@ if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   echo "== ThreadSanitizer targets: ${TSAN_TARGETS[*]}"
   stage "build with ThreadSanitizer"
   ninja_mark build-tsan
+  # Configured just now beside the suite, with these same settings, unless that build failed.
+  [ -f "$BESIDE_ROWS.tsan-built" ] || configure_tsan
   build_tsan
   stage_end; ninja_note build-tsan
   stage "tests under ThreadSanitizer"

@@ -135,7 +135,13 @@ TEST(Localization, MissingKeyShowsAsTheKey) {
   EXPECT_EQ(platform::localizedString("no_such_key"), "no_such_key");
   platform::setLocalizedStrings("not json");
   EXPECT_EQ(platform::localizedString("ok_button"), "ok_button");
+  // A value that is not a text shows as its key; of a key given twice the last text holds.
+  platform::setLocalizedStrings(R"({"count": 3, "title": "First", "title": "Second"})");
+  EXPECT_EQ(platform::localizedString("count"), "count");
+  EXPECT_EQ(platform::localizedString("title"), "Second");
   platform::reloadLocalizedStrings();
+  EXPECT_EQ(platform::localizedString("MODE_REMOTE"), "Cloud");
+  EXPECT_EQ(platform::localizedString("title"), "title");
 }
 
 namespace {
