@@ -180,9 +180,13 @@ TEST_P(ClipPlayerPagesTest, ACameraWithoutARedirectHasTheAddressItselfPlayed) {
   ASSERT_TRUE(waitFor([&] { return p->playbackState() == PlaybackState::Playing || p->failureShown(); }));
   ASSERT_EQ(p->playbackState(), PlaybackState::Playing) << p->errorDescription();
   EXPECT_EQ(p->redirectURL(), url);
-  platform::RunLoop::main().advanceSeconds(0.5 / kFps);
+  // As above: playback may have begun while the page opened, so the picture is counted on from
+  // where it stands once playing.
+  const int from = p->currentFrame() ? cam::frameNumberOf(*p->currentFrame()) : 0;
+  platform::RunLoop::main().advanceSeconds(2.5 / kFps);
   ASSERT_TRUE(p->currentFrame());
-  EXPECT_EQ(cam::frameNumberOf(*p->currentFrame()), 0);
+  EXPECT_GE(cam::frameNumberOf(*p->currentFrame()), from + 2);
+  EXPECT_LE(cam::frameNumberOf(*p->currentFrame()), from + 3);
 }
 
 TEST_P(ClipPlayerPagesTest, RefusalsShowTheFailureAlertAndNoPlayer) {
