@@ -131,11 +131,14 @@ stage "tests and one short run of each benchmark"
 # lowest priority: the suite's programs wait on their peers for part of their time, and the builds
 # take only what the tests leave idle (on two cores they used to add 50 s after the suite). What the
 # builds take is not counted in the suite's row but in rows of their own. A build that fails here is
-# run again in its own stage below, which shows the error. Only with memory for both at once.
+# run again in its own stage below, which shows the error. Only where the suite runs more programs
+# than there are cores (on eight cores, one program per core, the builds beside it made the suite
+# 88 s slower: every core busy makes this machine's page faults and TLB flushes dearer) and with
+# memory for both at once.
 BESIDE_PID=""
 BESIDE_ROWS=$(mktemp)
 trap 'rm -f "$TIMES_FILE" "$BESIDE_ROWS" "$BESIDE_ROWS.tsan-built"; [ -z "$BESIDE_PID" ] || kill -- "-$BESIDE_PID" 2>/dev/null || true' EXIT
-if [ "${MEM_GB:-0}" -ge $((TEST_JOBS + JOBS)) ]; then
+if [ "$TEST_JOBS" -gt "$JOBS" ] && [ "${MEM_GB:-0}" -ge $((TEST_JOBS + JOBS)) ]; then
   ninja_mark build-tsan
   set -m  # its own process group, so a failed suite stops the whole build at once
   (
