@@ -54,8 +54,7 @@ stage_table() {
 # entries are renamed when the suites packed into them change: say so, and how to write them anew.
 cost_check() {  # tree, committed file, the stage's own choice of tests
   local missing
-  missing=$(ctest --test-dir "$1" -N "${@:3}" | sed -n 's/^ *Test *#[0-9]*: //p' | sed 's/ *$//' | sort -u |
-            comm -23 - <(cut -d' ' -f1 "$2" | sort -u) | grep -vc ':NOT_BUILT$' || true)
+  missing=$(bash scripts/test-costs.sh --missing "$@")
   if [ "$missing" -gt 0 ]; then
     STAGE_ROWS+=("  $missing entries of $1 have no time in $2: bash scripts/test-costs.sh $1 $2$(printf ' %q' "${@:3}")")
   fi
@@ -152,6 +151,7 @@ if [ "$TEST_JOBS" -gt "$JOBS" ] && [ "${MEM_GB:-0}" -ge $((TEST_JOBS + JOBS)) ];
     if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
       if configure_tsan && build_tsan; then : > "$BESIDE_ROWS.tsan-built"; fi
       row "beside them: build with ThreadSanitizer" "$w" "$c"
+      ninja_note build-tsan; printf '%s\n' "${STAGE_ROWS[-1]}" >> "$BESIDE_ROWS"
     fi
     w=$(date +%s); cpu_seconds; c=$CPU_NOW
     if [ -x fuzz/run.sh ]; then
@@ -172,13 +172,12 @@ BESIDE_CPU=0
 if [ -n "$BESIDE_PID" ]; then
   wait "$BESIDE_PID" || true
   BESIDE_PID=""
-  BESIDE_CPU=$(awk '{ sub(/s$/, "", $NF); t += $NF } END { printf "%d", t }' "$BESIDE_ROWS")
+  BESIDE_CPU=$(awk '/beside them:/ { sub(/s$/, "", $NF); t += $NF } END { printf "%d", t }' "$BESIDE_ROWS")
 fi
 # The builds beside the suite were reaped inside its stage: their CPU is theirs, not the suite's.
 STAGE_CPU0=$((STAGE_CPU0 + BESIDE_CPU))
 stage_end; cost_check build-asan tests/ctest-costs.txt
 while IFS= read -r line; do STAGE_ROWS+=("$line"); done < "$BESIDE_ROWS"
-[ ! -s "$BESIDE_ROWS" ] || ninja_note build-tsan
 
 if [ ${#TSAN_TARGETS[@]} -gt 0 ]; then
   echo "== ThreadSanitizer targets: ${TSAN_TARGETS[*]}"
