@@ -13,10 +13,14 @@
 //     this one before it draws anything, so it starts as fresh as a program of its own without
 //     paying a program's start; status 1 when any screen failed
 #include <link.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,17 +139,70 @@ int renderOne(const std::string& screen, bool tablet, bool checkLayout, const st
 }
 
 #ifdef UI_RENDER_LEAK_CHECKED
-// The leak check at each child's end reads every loaded program's writable data, some 55 MB with
-// the media libraries, most of it never touched before: each child paid a page fault per page for
-// pages the next child reads again. Read once here, their entries are copied with each fork.
-__attribute__((no_sanitize("address"))) int touchWritableData(dl_phdr_info* info, size_t, void*) {
-  const long page = sysconf(_SC_PAGESIZE);
+// The leak check at each child's end reads every loaded program's writable data, some 70 MB with
+// the media libraries (this program's own sanitizer tables, libcodec2 and libavcodec above all).
+// A forked child pays for each page it reads: on a virtual machine that shadows page tables, about
+// 5 us a page, some 90 ms a child, a third of the layout check's CPU. The parent reads it all once
+// (so each fork copies its entries) and moves every whole 2 MB stretch of it onto huge pages, which
+// a child reads at the price of one page each: the scan then costs a child a few milliseconds.
+// Moving is a copy into fresh memory asking for huge pages, then mremap over the old pages: the
+// range is never unmapped, and nothing writes to it between the copy and the move, as the process
+// has one thread here and the copy and the move are system calls and a loop of its own.
+constexpr uintptr_t kHugePage = 2u << 20;
+
+__attribute__((no_sanitize("address"))) void copyWords(uintptr_t to, uintptr_t from, size_t bytes) {
+  auto* d = reinterpret_cast<volatile uint64_t*>(to);
+  const auto* s = reinterpret_cast<const volatile uint64_t*>(from);
+  for (size_t i = 0; i < bytes / sizeof(uint64_t); ++i) d[i] = s[i];
+}
+
+__attribute__((no_sanitize("address"))) void moveToHugePages(uintptr_t begin, uintptr_t end) {
+  const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1), to = end & ~(kHugePage - 1);
+  if (to <= from) return;
+  const size_t length = to - from;
+  // Fresh memory placed on a huge-page boundary, so that the move keeps whole huge pages.
+  void* spare = reinterpret_cast<void*>(syscall(SYS_mmap, nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  if (spare == MAP_FAILED) return;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(spare);
+  const uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > base) syscall(SYS_munmap, base, aligned - base);
+  if (aligned + length < base + length + kHugePage)
+    syscall(SYS_munmap, aligned + length, base + length + kHugePage - (aligned + length));
+  syscall(SYS_madvise, aligned, length, MADV_HUGEPAGE);
+  copyWords(aligned, from, length);
+  if (syscall(SYS_mremap, aligned, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, from) == -1)
+    syscall(SYS_munmap, aligned, length);
+}
+
+// With another thread running, a write between the copy and the move could be lost: then the data
+// stays where it is.
+bool onlyThread() {
+  std::error_code ec;
+  auto tasks = std::filesystem::directory_iterator("/proc/self/task", ec);
+  return !ec && std::distance(tasks, std::filesystem::directory_iterator()) == 1;
+}
+
+// `moving` points at a bool: whether the data may be moved onto huge pages.
+__attribute__((no_sanitize("address"))) int prepareWritableData(dl_phdr_info* info, size_t, void* moving) {
+  const uintptr_t page = sysconf(_SC_PAGESIZE);
+  // The part the loader made read-only after relocating it keeps that protection once moved.
+  uintptr_t relroBegin = 0, relroEnd = 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i)
+    if (info->dlpi_phdr[i].p_type == PT_GNU_RELRO) {
+      relroBegin = (info->dlpi_addr + info->dlpi_phdr[i].p_vaddr) & ~(page - 1);
+      relroEnd = (info->dlpi_addr + info->dlpi_phdr[i].p_vaddr + info->dlpi_phdr[i].p_memsz) & ~(page - 1);
+    }
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const auto& ph = info->dlpi_phdr[i];
     if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_W) || ph.p_memsz == 0) continue;
-    const auto begin = info->dlpi_addr + ph.p_vaddr, end = begin + ph.p_memsz;
-    for (auto a = begin & ~static_cast<ElfW(Addr)>(page - 1); a < end; a += page)
-      (void)*reinterpret_cast<volatile const char*>(a);
+    const uintptr_t begin = info->dlpi_addr + ph.p_vaddr, end = begin + ph.p_memsz;
+    for (auto a = begin & ~(page - 1); a < end; a += page) (void)*reinterpret_cast<volatile const char*>(a);
+    if (!*static_cast<bool*>(moving)) continue;
+    moveToHugePages(begin, end);
+    const uintptr_t from = std::max(relroBegin, (begin + kHugePage - 1) & ~(kHugePage - 1)),
+                    to = std::min(relroEnd, end & ~(kHugePage - 1));
+    if (from < to) mprotect(reinterpret_cast<void*>(from), to - from, PROT_READ);
   }
   return 0;
 }
@@ -171,7 +228,8 @@ void endChild() {
 int renderEach(const std::vector<std::string>& screens, bool tablet, bool checkLayout, const std::string& folder) {
   int failed = 0;
 #ifdef UI_RENDER_LEAK_CHECKED
-  dl_iterate_phdr(touchWritableData, nullptr);
+  bool moving = onlyThread();
+  dl_iterate_phdr(prepareWritableData, &moving);
 #endif
   for (const auto& screen : screens) {
     const std::string out = folder + "/" + screen + (tablet ? "-tablet" : "-phone") + ".png";
