@@ -92,7 +92,11 @@ function(tessara_module dir)
     if(dir MATCHES "^Classes/")
       tessara_extra_flags(${target} TESSARA_PAGE_CODE_FLAGS)
     endif()
-    target_compile_definitions(${target} PUBLIC TESSARA_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
+    # Only where the resources' folder is looked up: on every module's command line the clone's own
+    # path kept another clone's compiles from matching the cache without preprocessing them first.
+    if(target STREQUAL "platform_foundation")
+      target_compile_definitions(${target} PRIVATE TESSARA_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
+    endif()
     set_property(GLOBAL APPEND PROPERTY TESSARA_MODULES ${target})
     set_property(GLOBAL APPEND PROPERTY TESSARA_MODULE_DIRS ${dir})
   endif()

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::set<std::string> namesAskedFor() {
-  const fs::path root = fs::path(TESSARA_SOURCE_RESOURCES).parent_path();
+  const fs::path root = platform::paths::resourcesDirectory().parent_path();
   // Image::named("x"), and the styled buttons' helpers that take picture names first.
   // A literal followed by more text ("prefix_" + state) is the start of a composed name, not a name.
   static const std::regex call(
