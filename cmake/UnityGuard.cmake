@@ -4,7 +4,7 @@
 # next file. Instead every target's sources are scanned at configure time and each file goes into
 # the first batch that has room and holds no file defining, at the start of a line, a name this
 # file defines (or a name of a test fixture header this file includes); the target is then built
-# with CMake's grouped unity mode. The scan is deliberately coarse (it reads declarations written the
+# from batch files written here, each including its sources. The scan is deliberately coarse (it reads declarations written the
 # way this tree is formatted, not C++): it may keep two files apart that could have met, never the
 # other way round for the names it sees. Fixture headers give their helpers names of their own
 # (`lrWaitFor`, `workerWaitFor`): a `using namespace` of a fixture stays in force for the files after
@@ -120,14 +120,25 @@ function(_tessara_unity_guard_target target)
   get_target_property(dir ${target} SOURCE_DIR)
   set(files "")
   foreach(source IN LISTS sources)
-    if(NOT source MATCHES "\\.(cpp|cc|cxx|c)$")
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
       continue()
     endif()
     if(NOT IS_ABSOLUTE "${source}")
       set(source "${dir}/${source}")
     endif()
-    list(APPEND files "${source}")
+    # A file compiled with flags of its own, or kept out by name, stays one object.
+    set(own FALSE)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value "${source}" TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(own TRUE)
+      endif()
+    endforeach()
+    if(NOT own)
+      list(APPEND files "${source}")
+    endif()
   endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   list(LENGTH files count)
   if(count LESS 2)
     return()
@@ -188,9 +199,44 @@ function(_tessara_unity_guard_target target)
         set(_header_of_${name}_${chosen} "${header}")
       endforeach()
     endforeach()
-    set_source_files_properties("${file}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "batch_${chosen}")
+    list(APPEND _files_of_${chosen} "${file}")
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  # The batches are written here rather than by CMake's unity build, which includes each source by its
+  # absolute path: that path, in the batch and in every `__FILE__` and line table, named the clone,
+  # so a fresh clone matched nothing in a full compiler cache until each batch was preprocessed anew.
+  # Included by a path relative to the batch, a batch reads the same in every clone.
+  set(batch_dir "${CMAKE_BINARY_DIR}/batches")
+  set(batched "")
+  set(batch_files "")
+  set(b 0)
+  while(b LESS batches)
+    list(LENGTH _files_of_${b} size)
+    if(size GREATER 1)
+      set(content "")
+      foreach(file IN LISTS _files_of_${b})
+        file(RELATIVE_PATH relative "${batch_dir}" "${file}")
+        string(APPEND content "#include \"${relative}\"\n")
+      endforeach()
+      # Written only when it changes, so a new configure does not recompile the batch.
+      file(CONFIGURE OUTPUT "${batch_dir}/${target}_${b}.cxx" CONTENT "${content}" @ONLY)
+      list(APPEND batched ${_files_of_${b}})
+      list(APPEND batch_files "${batch_dir}/${target}_${b}.cxx")
+    endif()
+    math(EXPR b "${b} + 1")
+  endwhile()
+  # What a batch includes leaves the target's own sources (another target may still compile it on its
+  # own); its changes reach the batch through the compiler's dependency list.
+  set(kept "")
+  foreach(source IN LISTS sources)
+    set(absolute "${source}")
+    if(NOT IS_ABSOLUTE "${absolute}")
+      set(absolute "${dir}/${source}")
+    endif()
+    if(NOT absolute IN_LIST batched)
+      list(APPEND kept "${source}")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
   set_property(GLOBAL APPEND PROPERTY TESSARA_UNITY_REPORT "${target}: ${count} sources in ${batches} batches")
 endfunction()
 
