@@ -45,7 +45,7 @@ set_property(GLOBAL PROPERTY TESSARA_MODULE_DIRS "")
 # per translation unit, so the heavy shared headers (the JSON library, asio, GoogleTest, the
 # sanitizers' instrumentation of their inline code) are compiled once per batch instead of once per
 # file. cmake/UnityGuard.cmake decides which files share a batch.
-option(TESSARA_UNITY "Compile each target's sources in batches (CMake unity builds)" OFF)
+option(TESSARA_UNITY "Compile each target's sources in batches (unity builds, written by cmake/UnityGuard.cmake)" OFF)
 set(TESSARA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${TESSARA_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSARA_UNITY_BATCH})
