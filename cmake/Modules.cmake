@@ -48,7 +48,6 @@ set_property(GLOBAL PROPERTY TESSARA_MODULE_DIRS "")
 option(TESSARA_UNITY "Compile each target's sources in batches (unity builds, written by cmake/UnityGuard.cmake)" OFF)
 set(TESSARA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${TESSARA_UNITY})
-set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSARA_UNITY_BATCH})
 if(TESSARA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # In a batch every source is an included file, so GCC takes each file-local helper class used as
   # a base or field for one declared in a header; and std::regex's inlined states draw GCC 12's
@@ -91,11 +90,6 @@ function(tessara_module dir)
   if(TARGET ${target})
     if(dir MATCHES "^Classes/")
       tessara_extra_flags(${target} TESSARA_PAGE_CODE_FLAGS)
-    endif()
-    # Only where the resources' folder is looked up: on every module's command line the clone's own
-    # path kept another clone's compiles from matching the cache without preprocessing them first.
-    if(target STREQUAL "platform_foundation")
-      target_compile_definitions(${target} PRIVATE TESSARA_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
     endif()
     set_property(GLOBAL APPEND PROPERTY TESSARA_MODULES ${target})
     set_property(GLOBAL APPEND PROPERTY TESSARA_MODULE_DIRS ${dir})

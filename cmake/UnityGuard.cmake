@@ -4,9 +4,9 @@
 # next file. Instead every target's sources are scanned at configure time and each file goes into
 # the first batch that has room and holds no file defining, at the start of a line, a name this
 # file defines (or a name of a test fixture header this file includes); the target is then built
-# from batch files written here, each including its sources. The scan is deliberately coarse (it reads declarations written the
-# way this tree is formatted, not C++): it may keep two files apart that could have met, never the
-# other way round for the names it sees. Fixture headers give their helpers names of their own
+# from batch files written here, each including its sources. The scan is deliberately coarse (it
+# reads declarations written the way this tree is formatted, not C++): it may keep two files apart
+# that could have met, never the other way round for the names it sees. Fixture headers give their helpers names of their own
 # (`lrWaitFor`, `workerWaitFor`): a `using namespace` of a fixture stays in force for the files after
 # it in a unit, where two fixtures' `waitFor` would be ambiguous.
 
@@ -138,6 +138,7 @@ function(_tessara_unity_guard_target target)
       list(APPEND files "${source}")
     endif()
   endforeach()
+  # CMake's own unity build stays off: the batches below replace it, and one file needs none.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   list(LENGTH files count)
   if(count LESS 2)
