@@ -499,6 +499,9 @@ void HttpPeer::serveConnection(std::shared_ptr<HttpExchange::Connection> conn) {
     conn->ssl = SSL_new(impl_->sslCtx);
     SSL_set_fd(conn->ssl, conn->fd);
     if (SSL_accept(conn->ssl) != 1) {
+      // The client learns at once, as from any TLS server, instead of waiting out its time-out on
+      // a socket that stays open until the next connection reaps this one.
+      ::shutdown(conn->fd, SHUT_RDWR);
       conn->closed = true;
       return;
     }

@@ -224,10 +224,12 @@ class Fixture : public ::testing::TestWithParam<bool> {
                  {CloudRestPeer::ReplyKind::Json, 200,
                   Value{{"data", Value::array({Value{{"tessara_id", number}, {"auth_key", "ak-" + number}}})}}.dump()});
   }
-  // Taps the row and waits for the account check's end (the hub's display closes).
+  // Taps the row and waits for the account check's end: the hub's display closes, or the device's
+  // page is pushed (a router's or recorder's page keeps the display up while it connects itself).
   void tapAndWait(int64_t row) {
+    const auto before = topPage();
     driver().selectRow(table(), platform::ui::IndexPath::forRow(row, 0));
-    waitFor([&] { return !hub->isShowProgressHUD(); });
+    waitFor([&] { return !hub->isShowProgressHUD() || topPage() != before; });
     platform::RunLoop::main().runUntilIdle();
     advance(0.5);
   }

@@ -294,6 +294,20 @@ TEST_P(UrlConnectionTest, RedirectsFollowedOrReportedPerRequest) {
   }
 }
 
+// Plain HTTP to a TLS port ends as soon as the server refuses the handshake, as with any TLS
+// server, not when the request's time-out comes.
+TEST_P(UrlConnectionTest, PlainRequestToATlsPortEndsAtOnce) {
+  HttpPeer::Options o;
+  o.tls = true;
+  HttpPeer peer(o);
+  peer.serveText("/x", "secure");
+  auto rec = std::make_shared<Recorder>();
+  auto conn = UrlConnection::start(get("http://127.0.0.1:" + std::to_string(peer.port()) + "/x"), rec);
+  ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+  EXPECT_TRUE(rec->error);
+  EXPECT_EQ(peer.requestCount("/x"), 0u);
+}
+
 TEST_P(UrlConnectionTest, TlsPolicies) {
   HttpPeer::Options o;
   o.tls = true;
