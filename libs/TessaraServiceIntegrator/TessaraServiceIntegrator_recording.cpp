@@ -54,7 +54,11 @@ void pageToEnd(const std::string& no, double start, double end, std::vector<Reco
 // ---- modules ----
 
 const std::shared_ptr<tessaraDuduvEDIModule>& TessaraServiceIntegrator::duduvEDIModule() {
-  if (!_duduvEDICtrl) _duduvEDICtrl = tessaraDuduvEDIModule::init();
+  if (!_duduvEDICtrl) {
+    _duduvEDICtrl = tessaraDuduvEDIModule::init();
+    // It speaks to the same cloud as the account's client, so it resolves the names that one does.
+    if (cloudOptions_) _duduvEDICtrl->setResolve(cloudOptions_->resolve);
+  }
   return _duduvEDICtrl;
 }
 

@@ -138,6 +138,7 @@ std::shared_ptr<FeatureManager> TessaraServiceIntegrator::standardFeatureManager
 void TessaraServiceIntegrator::setCloudNetOptions(OpenAccessAPI::NetOptions options, std::string defaultApiHost) {
   cloudOptions_ = std::move(options);
   defaultApiHost_ = std::move(defaultApiHost);
+  if (_duduvEDICtrl) _duduvEDICtrl->setResolve(cloudOptions_->resolve);
 }
 
 // ---- small helpers ----

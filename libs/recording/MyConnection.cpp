@@ -18,6 +18,7 @@ void MyConnection::sendSyncRequestWithComplete(SuccessCallback complete, FailCal
   r.body.assign(body_.begin(), body_.end());
   r.timeoutSeconds = static_cast<double>(platform::settingInt("cloudrecording", "request_timeout_seconds", 30));
   r.tls = tls_;
+  r.resolve = resolve_;
   r.followRedirects = false;  // the token is in the address: it goes to the named host only
   const auto maxBytes = static_cast<uint64_t>(platform::settingInt("cloudrecording", "max_answer_bytes", 16 << 20));
   const auto result = platform::net::UrlLoader::sendSynchronousRequest(r, maxBytes, cancelled_);

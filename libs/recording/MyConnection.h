@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/net/UrlRequest.h"
@@ -23,6 +24,8 @@ class MyConnection {
 
   // Trust for HTTPS addresses (the system's anchors by default).
   void setTlsPolicy(platform::net::TlsPolicy policy) { tls_ = std::move(policy); }
+  // Host names this request resolves itself ("host:port:address"), as the cloud client is given.
+  void setResolve(std::vector<std::string> resolve) { resolve_ = std::move(resolve); }
   // A flag that abandons the wait when it turns true (a stopping worker).
   void setCancelFlag(const std::atomic<bool>* cancelled) { cancelled_ = cancelled; }
 
@@ -33,5 +36,6 @@ class MyConnection {
   std::string url_;
   std::string body_;
   platform::net::TlsPolicy tls_;
+  std::vector<std::string> resolve_;
   const std::atomic<bool>* cancelled_ = nullptr;
 };

@@ -100,6 +100,11 @@ void tessaraDuduvEDIModule::setTlsPolicy(platform::net::TlsPolicy policy) {
   tls_ = std::move(policy);
 }
 
+void tessaraDuduvEDIModule::setResolve(std::vector<std::string> resolve) {
+  std::lock_guard lk(mu_);
+  resolve_ = std::move(resolve);
+}
+
 void tessaraDuduvEDIModule::setClock(Clock clock) {
   std::lock_guard lk(mu_);
   clock_ = std::move(clock);
@@ -129,10 +134,12 @@ tessaraDuduvEDIModule::Reply tessaraDuduvEDIModule::post(const std::string& path
                                                          const char* tag) {
   std::string token;
   platform::net::TlsPolicy tls;
+  std::vector<std::string> resolve;
   {
     std::lock_guard lk(mu_);
     token = token_;
     tls = tls_;
+    resolve = resolve_;
   }
   const std::string url = baseUrl() + path + "?access_token=" + nsstring::urlEncode(token);
   const std::string body = dictionaryToJsonString(Value{{"data", fields}});
@@ -141,6 +148,7 @@ tessaraDuduvEDIModule::Reply tessaraDuduvEDIModule::post(const std::string& path
   Reply reply;
   auto conn = MyConnection::initWithDelegate(this, url, body);
   conn->setTlsPolicy(tls);
+  conn->setResolve(std::move(resolve));
   conn->setCancelFlag(duduvedi::tl_cancel);
   conn->sendSyncRequestWithComplete(
       [&](const Value& answer) {

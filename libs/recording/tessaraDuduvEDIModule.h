@@ -57,6 +57,8 @@ class tessaraDuduvEDIModule {
   // "https" unless the settings say otherwise; tests of plain HTTP turn it off.
   void setUseHTTPS(bool on);
   void setTlsPolicy(platform::net::TlsPolicy policy);
+  // "host:port:address" entries the requests resolve themselves (the cloud client's own list).
+  void setResolve(std::vector<std::string> resolve);
   void setClock(Clock clock);
   double currentTimeinterval() const { return now_.load(); }
   const std::shared_ptr<SQLiteManager>& sql() const { return sql_; }
@@ -144,6 +146,7 @@ class tessaraDuduvEDIModule {
   std::string site_;
   bool https_ = true;
   platform::net::TlsPolicy tls_;
+  std::vector<std::string> resolve_;
   Clock clock_;
   std::atomic<double> now_{0};
   std::vector<std::shared_ptr<deviceDBInfo>> list_;

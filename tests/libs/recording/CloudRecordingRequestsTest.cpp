@@ -157,6 +157,19 @@ TEST_F(CloudRecordingRequests, PlaylistSnapshotAndAbsentResults) {
   EXPECT_EQ(snap, (Value{{"s", base + "&type=s"}, {"ss", base + "&type=ss"}}));
 }
 
+// A site by name goes where the resolve list maps it (the cloud client's own list), never to the
+// system's resolver.
+TEST_F(CloudRecordingRequests, ANamedSiteIsResolvedByTheGivenList) {
+  const std::string plain = cloud.site(false);
+  const std::string port = plain.substr(plain.find(':') + 1);
+  module->setUseHTTPS(false);
+  module->setSite("records.cloud.test:" + port);
+  module->setResolve({"records.cloud.test:" + port + ":127.0.0.1"});
+  auto path = module->getDuduvEDIPlaylistWithTessaraId("CAM00001", 1000, 2000);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, "http://records.cloud.test:" + port + "/me/nvr/list/video.m3u8?session=sess-CAM00001");
+}
+
 TEST_F(CloudRecordingRequests, HasMoreOnlyForTheIntegerOne) {
   for (auto [given, expected] : std::vector<std::pair<Value, std::string>>{
            {2, "0"}, {"yes", "0"}, {1, "1"}, {"1", "1"}, {Value(), "0"}, {1.5, "0"}}) {
