@@ -266,8 +266,10 @@ function(tessara_tools)
     if(browser_sources AND TARGET tessara-home)
       add_executable(test_app_browser ${browser_sources})
       tessara_link_with_peers(test_app_browser ${modules})
-      target_compile_definitions(test_app_browser PRIVATE TESSARA_APP_PROGRAM="$<TARGET_FILE:tessara>"
-                                 TESSARA_HOME_PROGRAM="$<TARGET_FILE:tessara-home>")
+      # Built in one folder: the test finds them beside itself by name (no path of this clone in its
+      # object, which another clone's cache could then not answer).
+      target_compile_definitions(test_app_browser PRIVATE TESSARA_APP_PROGRAM="$<TARGET_FILE_NAME:tessara>"
+                                 TESSARA_HOME_PROGRAM="$<TARGET_FILE_NAME:tessara-home>")
       add_dependencies(test_app_browser tessara tessara-home)
       tessara_register_tests(test_app_browser)
     endif()

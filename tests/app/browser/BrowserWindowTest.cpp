@@ -44,6 +44,12 @@ namespace fs = std::filesystem;
 constexpr const char* kChromium = "/usr/bin/chromium";
 constexpr const char* kChromeDriver = "/usr/bin/chromedriver";
 
+// The two programs are built beside this one; only their names are compiled in, so this object is
+// the same in every checkout and the compiler cache answers it wherever the tree lies.
+std::string besideThisProgram(const char* name) {
+  return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
 // Polls with a short pause between looks, until the state holds or the deadline passes.
 bool eventually(const std::function<bool()>& state, std::chrono::seconds deadline) {
   const auto end = Clock::now() + deadline;
@@ -282,11 +288,11 @@ class BrowserWindow : public ::testing::Test {
     char tmpl[] = "/tmp/tessara-browser-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    ASSERT_TRUE(home_.start({TESSARA_HOME_PROGRAM, dir_.string()}, {}, dir_ / "home.log", false));
+    ASSERT_TRUE(home_.start({besideThisProgram(TESSARA_HOME_PROGRAM), dir_.string()}, {}, dir_ / "home.log", false));
     ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "home.json") && fs::file_size(dir_ / "home.json") > 0; },
                            std::chrono::seconds(60)))
         << "the home network did not start";
-    ASSERT_TRUE(app_.start({TESSARA_APP_PROGRAM, "--serve", "--after", "list"}, {"TESSARA_HOME=" + dir_.string()},
+    ASSERT_TRUE(app_.start({besideThisProgram(TESSARA_APP_PROGRAM), "--serve", "--after", "list"}, {"TESSARA_HOME=" + dir_.string()},
                            dir_ / "tessara.log", true));
     const auto open =
         app_.waitLine([](const std::string& l) { return l.rfind("tessara: open ", 0) == 0; }, std::chrono::seconds(150));
