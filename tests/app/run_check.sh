@@ -29,9 +29,17 @@ start tablet --tablet
 start entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps": {"alert": "Motion"}, "num": "12345678"}'
 start down --stop-cloud
 
+# A process id alone is no proof: with the suite starting threads and programs beside this check,
+# the ids wrap (32768 of them on many machines) within the minutes a run's check waits for the runs
+# before it, and an id that answers may be somebody else's. A survivor is a process of this run: its
+# folder is on its command line (the home network) or in its environment (the application).
 survivors() {
   local pid n=0
-  for pid in $(cat "$1/pids" 2>/dev/null); do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done
+  for pid in $(cat "$1/pids" 2>/dev/null); do
+    kill -0 "$pid" 2>/dev/null || continue
+    tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null | grep -qxF "$1" && { n=$((n + 1)); continue; }
+    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "TESSARA_HOME=$1" && n=$((n + 1))
+  done
   echo "$n"
 }
 
