@@ -49,6 +49,13 @@ void pageToEnd(const std::string& no, double start, double end, std::vector<Reco
   }
 }
 
+// Without a site (nobody signed in, no launcher's site) there is no service to ask: the module's
+// address would be "https:///me/...", which names a host "me" and sends its look-up to the
+// machine's resolver. Such a request fails at once: no playlist or preview, an empty list.
+bool hasSite(const tessaraDuduvEDIModule& module) {
+  return !module.site().empty();
+}
+
 }  // namespace
 
 // ---- modules ----
@@ -98,12 +105,16 @@ std::shared_ptr<OpenAccessAPI> TessaraServiceIntegrator::recordingCloudClient() 
 
 std::optional<std::string> TessaraServiceIntegrator::getDuduvEDIPlaylistWithTessaraId(const std::string& no,
                                                                                       double start, double end) {
-  return duduvEDIModule()->getDuduvEDIPlaylistWithTessaraId(no, start, end);
+  const auto& module = duduvEDIModule();
+  if (!hasSite(*module)) return std::nullopt;
+  return module->getDuduvEDIPlaylistWithTessaraId(no, start, end);
 }
 
 std::optional<Value> TessaraServiceIntegrator::getDuduvEDIPreviewImageWithTessaraId(const std::string& no, double start,
                                                                                     double end, bool asc) {
-  return duduvEDIModule()->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
+  const auto& module = duduvEDIModule();
+  if (!hasSite(*module)) return std::nullopt;
+  return module->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
 }
 
 Value TessaraServiceIntegrator::getDuduvEDISnapshotWithTessaraId(const std::string& no, double timestamp) {
@@ -116,7 +127,8 @@ void TessaraServiceIntegrator::getDuduvEDIPlaylistWithTessaraId(const std::strin
   std::shared_ptr<tessaraDuduvEDIModule> module = duduvEDIModule();
   std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
   recordingQueue_->async([module, weak, no, start, end, done = std::move(done)] {
-    auto address = module->getDuduvEDIPlaylistWithTessaraId(no, start, end);
+    std::optional<std::string> address;
+    if (hasSite(*module)) address = module->getDuduvEDIPlaylistWithTessaraId(no, start, end);
     platform::RunLoop::main().post([weak, done, address = std::move(address)]() mutable {
       if (weak.lock() && done) done(std::move(address));
     });
@@ -129,7 +141,8 @@ void TessaraServiceIntegrator::getDuduvEDIPreviewImageWithTessaraId(const std::s
   std::shared_ptr<tessaraDuduvEDIModule> module = duduvEDIModule();
   std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
   recordingQueue_->async([module, weak, no, start, end, asc, done = std::move(done)] {
-    auto list = module->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
+    std::optional<Value> list;
+    if (hasSite(*module)) list = module->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
     platform::RunLoop::main().post([weak, done, list = std::move(list)]() mutable {
       if (weak.lock() && done) done(std::move(list));
     });
@@ -143,12 +156,13 @@ void TessaraServiceIntegrator::getDuduvEDITimelineListWithTessaraId(const std::s
   std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
   recordingQueue_->async([module, weak, no, start, end, done = std::move(done)] {
     std::vector<TimelineInfo> raw;
-    pageToEnd(
-        no, start, end, raw,
-        [&](const std::string& n, double s, double e, std::vector<TimelineInfo>& r) {
-          return module->getDuduvEDIUnlimitedTimelineListWithTessaraId(n, s, e, r);
-        },
-        [](const TimelineInfo& t) { return t.end_time; });
+    if (hasSite(*module))
+      pageToEnd(
+          no, start, end, raw,
+          [&](const std::string& n, double s, double e, std::vector<TimelineInfo>& r) {
+            return module->getDuduvEDIUnlimitedTimelineListWithTessaraId(n, s, e, r);
+          },
+          [](const TimelineInfo& t) { return t.end_time; });
     std::vector<tsiTimelineInfo> out;
     out.reserve(raw.size());
     for (const auto& t : raw) out.push_back(tsiTimelineInfo::initWithTimelineInfo(t));
@@ -165,12 +179,13 @@ void TessaraServiceIntegrator::getDuduvEDIEventListWithTessaraId(const std::stri
   std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
   recordingQueue_->async([module, weak, no, start, end, done = std::move(done)] {
     std::vector<EventInfo> raw;
-    pageToEnd(
-        no, start, end, raw,
-        [&](const std::string& n, double s, double e, std::vector<EventInfo>& r) {
-          return module->getDuduvEDIUnlimitedEventListWithTessaraId(n, s, e, r);
-        },
-        [](const EventInfo& ev) { return ev.timestamp; });
+    if (hasSite(*module))
+      pageToEnd(
+          no, start, end, raw,
+          [&](const std::string& n, double s, double e, std::vector<EventInfo>& r) {
+            return module->getDuduvEDIUnlimitedEventListWithTessaraId(n, s, e, r);
+          },
+          [](const EventInfo& ev) { return ev.timestamp; });
     std::vector<tsiEventInfo> out;
     out.reserve(raw.size());
     for (const auto& ev : raw) out.push_back(tsiEventInfo::initWithEventInfo(ev));

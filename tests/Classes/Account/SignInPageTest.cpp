@@ -252,7 +252,13 @@ TEST_F(ReConsent, DecliningSignsOutAndForgetsTheAccount) {
 
 TEST_F(ReConsent, ATermsPageThatDoesNotLoadStillOffersDecline) {
   ASSERT_NO_FATAL_FAILURE(start(false, true));
-  account::setTermsHost("https://content." + devicetests::homeText(description(), "domain") + ":1");
+  // Port 1 of the content server's name, resolved to the home network's address like its other
+  // ports: nobody listens there, so the page fails without the name reaching the machine's resolver.
+  const std::string host = "content." + devicetests::homeText(description(), "domain") + ":1";
+  WebLoadOptions web = *WebView::loadOptions();
+  web.resolve.push_back(host + ":" + devicetests::homeText(description(), "address"));
+  WebView::setLoadOptions(web);
+  account::setTermsHost("https://" + host);
   auto consents = signInAndWaitForTerms(false);
   ASSERT_TRUE(consents);
   EXPECT_NE(consents->lastErrorCode(), 0);

@@ -77,11 +77,13 @@ inline double localTime(int year, int month, int day, int hour, int minute, int 
   return static_cast<double>(std::mktime(&tm));
 }
 
+// Its picture lies on port 1 of loopback, where nobody listens: the pages that show it fail to
+// fetch it there, as they would a picture the cloud no longer serves, without a name to resolve.
 inline Value cloudDevice(const std::string& no, const std::string& group, Value extra) {
   Value d = {{"korvono", no},
              {"name", "dev " + no},
              {"model", group == "CAMERA" ? "TC-5020" : "TR-7000"},
-             {"image", "https://img.cloud.test/" + no + ".png"},
+             {"image", "https://127.0.0.1:1/" + no + ".png"},
              {"mac", "B0:C5:54:00:" + no.substr(6)},
              {"online", "1"},
              {"group", group},

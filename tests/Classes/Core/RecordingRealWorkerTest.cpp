@@ -58,9 +58,12 @@ TEST_F(RecordingRealWorker, TimelineOfACameraThroughARelayTunnel) {
       lrtest::lrDevice(lrtest::kRouter1, Value::array({1100, 1102}), "ROUTER", lrtest::sources(1), lrtest::kRouterPw);
   recorder["auk_key"] = key;
   recorder["signal_address"] = signalling->address();
-  Value list = Value::array(
-      {lrtest::lrDevice(lrtest::kCam1, Value::array({1100, 1101}), "CAMERA", lrtest::paired(true), lrtest::kCamPw),
-       recorder});
+  // The camera is the same account's: the worker asks the same signalling service about it (which
+  // does not know it), never the machine's resolver for a name of its own.
+  Value pairedCamera =
+      lrtest::lrDevice(lrtest::kCam1, Value::array({1100, 1101}), "CAMERA", lrtest::paired(true), lrtest::kCamPw);
+  pairedCamera["signal_address"] = signalling->address();
+  Value list = Value::array({pairedCamera, recorder});
   hub->tsi()->loadLocalRecording(TessaraServiceIntegrator::localRecordingPolicy(true, false), list);
   tessaraDevices::Entries cloud;
   for (const auto& d : rectest::standardCloudList()) cloud.emplace_back(d);

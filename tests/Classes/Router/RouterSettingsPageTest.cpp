@@ -64,6 +64,16 @@ class RouterSettingsTest : public RouterPhoneTest {
     nav->popToViewController(page, false);
     settle();
   }
+  // The mail pages only need the signed-in account's name. Its sign-in goes to a cloud name that
+  // resolves to port 1 on loopback, where nobody listens: it fails there as it would without a
+  // network, and asks neither the machine's resolver nor the real cloud for the account service.
+  void signInOwner() {
+    auto o = OpenAccessAPI::NetOptions::fromSettings();
+    o.trustedSuffixes = {"cloud.test"};
+    o.resolve = {"api.cloud.test:1:127.0.0.1"};
+    hub->tsi()->setCloudNetOptions(o, "api.cloud.test:1");
+    hub->tessaraAccountHandler()->signInToTessaraByAccount("owner@example.org", "pw");
+  }
   void tapAlert(int64_t index) {
     platform::ui::testing::Driver driver(window);
     ASSERT_TRUE(driver.hasAlert());
@@ -375,7 +385,7 @@ TEST_F(RouterSettingsTest, AnotherPageOverItHoldsTheReadsUntilItIsBack) {
 
 TEST_F(RouterSettingsTest, MailSetupReachesTheRouter) {
   startRouter();
-  hub->tessaraAccountHandler()->signInToTessaraByAccount("owner@example.org", "pw");
+  signInOwner();
   open();
   auto event = openRow<RouterSettingEventVC>(2, 0);
   ASSERT_TRUE(event);
@@ -714,7 +724,7 @@ TEST_F(RouterDetailPagesTest, RemoteAccessPages) {
 }
 
 TEST_F(RouterDetailPagesTest, MailPageChecksInOrderAndRemoveTurnsTheSwitchesOff) {
-  hub->tessaraAccountHandler()->signInToTessaraByAccount("owner@example.org", "pw");
+  signInOwner();
   auto log = std::make_shared<Value>(Value{{"log_userloginfo", "0"}, {"log_wirelesswarn", "0"}, {"log_fwupgrade", "0"}});
   auto email = std::make_shared<Value>(Value::object());
   auto event = show(std::make_shared<RouterSettingEventVC>(log, email));

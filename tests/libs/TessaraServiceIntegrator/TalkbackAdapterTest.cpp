@@ -72,7 +72,9 @@ TEST_F(TalkbackThroughAdapter, BusyCameraIsReportedAsNotReady) {
 }
 
 TEST(TalkbackAdapter, UnusableConnectionInformationGivesNoController) {
-  EXPECT_FALSE(makeTwoWayAudioController({}, Value{{"HTTP", {{"servip", "nowhere"}, {"servport", "80"}}}}, nullptr));
+  // A name that does not resolve; its empty label fails the look-up here, before any resolver is asked.
+  EXPECT_FALSE(
+      makeTwoWayAudioController({}, Value{{"HTTP", {{"servip", "nowhere..invalid"}, {"servport", "80"}}}}, nullptr));
   EXPECT_FALSE(makeTwoWayAudioController({}, Value{{"HTTP", {{"servip", "127.0.0.1"}, {"servport", "80"}}}}, nullptr))
       << "no password";
 }

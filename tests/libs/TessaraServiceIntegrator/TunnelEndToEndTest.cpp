@@ -23,7 +23,13 @@ class IntegratorThroughRelay : public WorkerTest {
   void SetUp() override {
     WorkerTest::SetUp();
     platform::net::DeviceCertificates::shared().forgetAll();
-    integrator = TessaraServiceIntegrator::initService(defaultModuleFactories());
+    TSIModuleFactories f = defaultModuleFactories();
+    // The features come from the stand-ins below: a feature manager without a content server, so
+    // none of its refreshes leaves the machine for the real one.
+    f.featureManager = [](std::shared_ptr<FeatureManagerDelegate> delegate) {
+      return std::make_shared<FeatureManager>(FeatureManager::Token{}, std::move(delegate), FeatureManager::Options{});
+    };
+    integrator = TessaraServiceIntegrator::initService(f);
     integrator->setFeatureQueries(tessara::testing::featureStandIns());
     integrator->renewTunnelWorker();
   }

@@ -39,5 +39,7 @@ TEST(myUtilsTest, Addresses) {
   EXPECT_TRUE(myUtils::isValidIP("127.0.0.1"));
   EXPECT_TRUE(myUtils::isValidIP("::1"));
   EXPECT_TRUE(myUtils::isValidIP("localhost"));
-  EXPECT_FALSE(myUtils::isValidIP("999.1.1.1.invalid"));
+  // Neither an address nor a name that resolves. Its empty label cannot be put in a DNS query, so
+  // the look-up fails on this machine without asking any resolver.
+  EXPECT_FALSE(myUtils::isValidIP("999.1.1.1..invalid"));
 }

@@ -58,8 +58,9 @@ class TalkBack : public ::testing::Test {
 
 TEST_F(TalkBack, CreationNeedsAnAddressPortAndPassword) {
   auto ev = std::make_shared<AudioEvents>();
-  EXPECT_FALSE(
-      Ctl::initWithDelegate(ev, Value{{"HTTP", {{"servip", "nowhere"}, {"servport", "80"}}}, {"PASSWORD", "x"}}, {}));
+  // A name that does not resolve; its empty label fails the look-up here, before any resolver is asked.
+  EXPECT_FALSE(Ctl::initWithDelegate(
+      ev, Value{{"HTTP", {{"servip", "nowhere..invalid"}, {"servport", "80"}}}, {"PASSWORD", "x"}}, {}));
   EXPECT_FALSE(
       Ctl::initWithDelegate(ev, Value{{"HTTP", {{"servip", "10.0.0.1"}, {"servport", "0"}}}, {"PASSWORD", "x"}}, {}));
   EXPECT_FALSE(Ctl::initWithDelegate(ev, Value{{"HTTP", {{"servip", "10.0.0.1"}, {"servport", "80"}}}}, {}));

@@ -398,7 +398,11 @@ TEST_P(UrlConnectionTest, ProcessNetworkResolvesItsNamesAndTrustsItsAuthority) {
   const auto dir = std::filesystem::temp_directory_path();
   const auto caFile = ca.writeRoot(dir / ("process-ca-" + std::to_string(peer.port()) + ".pem"));
   const auto foreignFile = foreign.writeRoot(dir / ("process-foreign-" + std::to_string(peer.port()) + ".pem"));
-  const std::string url = "https://api.net.test:" + std::to_string(peer.port()) + "/x";
+  // A first label longer than the 63 octets a DNS query can carry: a name no resolver is ever asked
+  // about, so without the network's entry its look-up fails on this machine, before any packet.
+  const std::string host = std::string(64, 'a') + ".net.test";
+  const std::string entry = host + ":" + std::to_string(peer.port()) + ":127.0.0.1";
+  const std::string url = "https://" + host + ":" + std::to_string(peer.port()) + "/x";
   auto run = [&](TlsPolicy policy, std::string* body = nullptr) {
     auto rec = std::make_shared<Recorder>();
     UrlRequest req = get(url);
@@ -411,9 +415,9 @@ TEST_P(UrlConnectionTest, ProcessNetworkResolvesItsNamesAndTrustsItsAuthority) {
   struct Reset {
     ~Reset() { setProcessNetwork({}, {}); }
   } reset;
-  // The name is the network's own: unknown to the system's resolver.
-  EXPECT_NE(run(TlsPolicy::system()), 0);
-  setProcessNetwork({"api.net.test:" + std::to_string(peer.port()) + ":127.0.0.1"}, caFile.string());
+  // The name is the network's own: the system's resolver has no answer for it.
+  EXPECT_EQ(run(TlsPolicy::system()), UrlErrorCode::CannotFindHost);
+  setProcessNetwork({entry}, caFile.string());
   std::string body;
   EXPECT_EQ(run(TlsPolicy::system(), &body), 0);
   EXPECT_EQ(body, "named");
@@ -422,7 +426,7 @@ TEST_P(UrlConnectionTest, ProcessNetworkResolvesItsNamesAndTrustsItsAuthority) {
   own.caFile = foreignFile.string();
   EXPECT_EQ(run(own), UrlErrorCode::ServerCertificateUntrusted);
   // Resolving alone trusts nothing.
-  setProcessNetwork({"api.net.test:" + std::to_string(peer.port()) + ":127.0.0.1"}, {});
+  setProcessNetwork({entry}, {});
   EXPECT_EQ(run(TlsPolicy::system()), UrlErrorCode::ServerCertificateUntrusted);
   setProcessNetwork({}, {});
   EXPECT_NE(run(TlsPolicy::system()), 0);
