@@ -49,13 +49,6 @@ void pageToEnd(const std::string& no, double start, double end, std::vector<Reco
   }
 }
 
-// Without a site (nobody signed in, no launcher's site) there is no service to ask: the module's
-// address would be "https:///me/...", which names a host "me" and sends its look-up to the
-// machine's resolver. Such a request fails at once: no playlist or preview, an empty list.
-bool hasSite(const tessaraDuduvEDIModule& module) {
-  return !module.site().empty();
-}
-
 }  // namespace
 
 // ---- modules ----
@@ -105,16 +98,12 @@ std::shared_ptr<OpenAccessAPI> TessaraServiceIntegrator::recordingCloudClient() 
 
 std::optional<std::string> TessaraServiceIntegrator::getDuduvEDIPlaylistWithTessaraId(const std::string& no,
                                                                                       double start, double end) {
-  const auto& module = duduvEDIModule();
-  if (!hasSite(*module)) return std::nullopt;
-  return module->getDuduvEDIPlaylistWithTessaraId(no, start, end);
+  return duduvEDIModule()->getDuduvEDIPlaylistWithTessaraId(no, start, end);
 }
 
 std::optional<Value> TessaraServiceIntegrator::getDuduvEDIPreviewImageWithTessaraId(const std::string& no, double start,
                                                                                     double end, bool asc) {
-  const auto& module = duduvEDIModule();
-  if (!hasSite(*module)) return std::nullopt;
-  return module->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
+  return duduvEDIModule()->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
 }
 
 Value TessaraServiceIntegrator::getDuduvEDISnapshotWithTessaraId(const std::string& no, double timestamp) {
@@ -127,8 +116,7 @@ void TessaraServiceIntegrator::getDuduvEDIPlaylistWithTessaraId(const std::strin
   std::shared_ptr<tessaraDuduvEDIModule> module = duduvEDIModule();
   std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
   recordingQueue_->async([module, weak, no, start, end, done = std::move(done)] {
-    std::optional<std::string> address;
-    if (hasSite(*module)) address = module->getDuduvEDIPlaylistWithTessaraId(no, start, end);
+    auto address = module->getDuduvEDIPlaylistWithTessaraId(no, start, end);
     platform::RunLoop::main().post([weak, done, address = std::move(address)]() mutable {
       if (weak.lock() && done) done(std::move(address));
     });
@@ -141,8 +129,7 @@ void TessaraServiceIntegrator::getDuduvEDIPreviewImageWithTessaraId(const std::s
   std::shared_ptr<tessaraDuduvEDIModule> module = duduvEDIModule();
   std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
   recordingQueue_->async([module, weak, no, start, end, asc, done = std::move(done)] {
-    std::optional<Value> list;
-    if (hasSite(*module)) list = module->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
+    auto list = module->getDuduvEDIPreviewImageWithTessaraId(no, start, end, asc);
     platform::RunLoop::main().post([weak, done, list = std::move(list)]() mutable {
       if (weak.lock() && done) done(std::move(list));
     });
@@ -156,13 +143,12 @@ void TessaraServiceIntegrator::getDuduvEDITimelineListWithTessaraId(const std::s
   std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
   recordingQueue_->async([module, weak, no, start, end, done = std::move(done)] {
     std::vector<TimelineInfo> raw;
-    if (hasSite(*module))
-      pageToEnd(
-          no, start, end, raw,
-          [&](const std::string& n, double s, double e, std::vector<TimelineInfo>& r) {
-            return module->getDuduvEDIUnlimitedTimelineListWithTessaraId(n, s, e, r);
-          },
-          [](const TimelineInfo& t) { return t.end_time; });
+    pageToEnd(
+        no, start, end, raw,
+        [&](const std::string& n, double s, double e, std::vector<TimelineInfo>& r) {
+          return module->getDuduvEDIUnlimitedTimelineListWithTessaraId(n, s, e, r);
+        },
+        [](const TimelineInfo& t) { return t.end_time; });
     std::vector<tsiTimelineInfo> out;
     out.reserve(raw.size());
     for (const auto& t : raw) out.push_back(tsiTimelineInfo::initWithTimelineInfo(t));
@@ -179,13 +165,12 @@ void TessaraServiceIntegrator::getDuduvEDIEventListWithTessaraId(const std::stri
   std::weak_ptr<TessaraServiceIntegrator> weak = weak_from_this();
   recordingQueue_->async([module, weak, no, start, end, done = std::move(done)] {
     std::vector<EventInfo> raw;
-    if (hasSite(*module))
-      pageToEnd(
-          no, start, end, raw,
-          [&](const std::string& n, double s, double e, std::vector<EventInfo>& r) {
-            return module->getDuduvEDIUnlimitedEventListWithTessaraId(n, s, e, r);
-          },
-          [](const EventInfo& ev) { return ev.timestamp; });
+    pageToEnd(
+        no, start, end, raw,
+        [&](const std::string& n, double s, double e, std::vector<EventInfo>& r) {
+          return module->getDuduvEDIUnlimitedEventListWithTessaraId(n, s, e, r);
+        },
+        [](const EventInfo& ev) { return ev.timestamp; });
     std::vector<tsiEventInfo> out;
     out.reserve(raw.size());
     for (const auto& ev : raw) out.push_back(tsiEventInfo::initWithEventInfo(ev));

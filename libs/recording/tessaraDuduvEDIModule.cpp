@@ -135,17 +135,27 @@ tessaraDuduvEDIModule::Reply tessaraDuduvEDIModule::post(const std::string& path
   std::string token;
   platform::net::TlsPolicy tls;
   std::vector<std::string> resolve;
+  bool noSite = false;
   {
     std::lock_guard lk(mu_);
     token = token_;
     tls = tls_;
     resolve = resolve_;
+    noSite = site_.empty();
+  }
+  Reply reply;
+  // Without a site (nobody signed in, no launcher's site) there is no service to ask: the address
+  // would be "https:///me/...", a host named "me" whose look-up goes to the machine's resolver. The
+  // request fails at once, as one the service did not answer.
+  if (noSite) {
+    reply.code = "400";
+    reply.message = "Error";
+    return reply;
   }
   const std::string url = baseUrl() + path + "?access_token=" + nsstring::urlEncode(token);
   const std::string body = dictionaryToJsonString(Value{{"data", fields}});
   lrlog::write(std::string("[") + tag + "]URL = " + url, {token});
   lrlog::write(std::string("[") + tag + "]BODY = " + body, {token});
-  Reply reply;
   auto conn = MyConnection::initWithDelegate(this, url, body);
   conn->setTlsPolicy(tls);
   conn->setResolve(std::move(resolve));
