@@ -43,25 +43,25 @@ std::shared_ptr<wirelessAPInfo> accessPointFromEntry(const std::string& entry) {
   auto ap = std::make_shared<wirelessAPInfo>();
   const auto p = split(entry, ',');
   if (p.size() == 5) {
-    ap->setSsid(fieldDecodeAscii(p[0]));
+    ap->setSsid(fieldDecodeBytes(p[0]));
     ap->setWirelessSignal(percent(p[4]));
     ap->setWirelessEncType(u(p[3]));
     ap->setWirelessSecuType(u(p[2]));
     ap->setWirelessMode(u(p[1]));
   } else if (p.size() == 6) {
-    ap->setSsid(fieldDecodeAscii(p[2]));
+    ap->setSsid(fieldDecodeBytes(p[2]));
     ap->setWirelessSignal(strengthOf(p[1]));
     ap->setWirelessEncType(u(p[3]));
     ap->setWirelessSecuType(u(p[4]));
     ap->setWirelessMode(u(p[5]));
   } else if (p.size() == 7) {
-    ap->setSsid(fieldDecodeAscii(p[2]));
+    ap->setSsid(fieldDecodeBytes(p[2]));
     ap->setWirelessSignal(strengthOf(p[1]));
     ap->setWirelessEncType(u(p[4]));
     ap->setWirelessSecuType(u(p[5]));
     ap->setWirelessMode(u(p[6]));
   } else if (p.size() >= 8) {
-    ap->setSsid(fieldDecodeAscii(p[2]));
+    ap->setSsid(fieldDecodeBytes(p[2]));
     ap->setWirelessSignal(strengthOf(p[1]));
   } else {
     ap->setSsid("");

@@ -125,7 +125,8 @@ void tessaraWCPController::networkInfoParsing(const Fields& fields) {
     } else if (key == "10=") {
       net->setWirelessMode(static_cast<uint64_t>(wcp::intOf(v)));
     } else if (key == "11=") {
-      net->setSsid(wcp::fieldDecodeAscii(v));
+      // The joined network's name as the device holds it: a write of these settings sends it back.
+      net->setSsid(wcp::fieldDecodeBytes(v));
     } else if (key == "14=") {
       net->setWirelessSecuType(static_cast<uint64_t>(wcp::intOf(v)));
     } else if (key == "15=") {

@@ -134,6 +134,22 @@ std::string fieldEncode(const std::string& value) {
   return encode(value, 1);
 }
 
+std::string fieldDecodeBytes(const std::string& value) {
+  // Strict: only the standard alphabet, with at most two "=" at the end of a whole group. The
+  // decoder itself reads a stray character as zero bits, which would invent a name.
+  if (value.empty() || value.size() % 4 != 0) return std::string();
+  const size_t pads = value.ends_with("==") ? 2 : value.ends_with('=') ? 1 : 0;
+  for (size_t i = 0; i + pads < value.size(); ++i) {
+    const char c = value[i];
+    const bool alpha =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (!alpha) return std::string();
+  }
+  bool ok = false;
+  std::string s = decode(value, 1, &ok);
+  return ok ? s : std::string();
+}
+
 std::string fieldDecodeAscii(const std::string& value) {
   bool ok = false;
   std::string s = decode(value, 1, &ok);

@@ -30,5 +30,8 @@ std::string decode(const std::string& chars, int alphabet, bool* ok = nullptr);
 // decode or is not plain ASCII).
 std::string fieldEncode(const std::string& value);
 std::string fieldDecodeAscii(const std::string& value);
+// A network name as the device sent it: every decoded byte kept (any script, any separator the
+// list itself uses), "" when the value is not standard Base64.
+std::string fieldDecodeBytes(const std::string& value);
 bool isAscii(const std::string& text);
 }  // namespace wcp

@@ -209,6 +209,34 @@ TEST_F(WcpCommandTest, NetworkSettingsReadAndWrite) {
   EXPECT_EQ(ctl->discoveredDevices()[0]->connMode(), 2u);
 }
 
+// The joined network's name is read as the device holds it and a write of the settings read sends
+// it back unchanged, whatever its script or separators.
+class WcpJoinedName : public WcpCommandTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WcpJoinedName, GoesBackByteForByte) {
+  const std::string name = GetParam();
+  auto c = device();
+  c.wireless = true;
+  c.ssid = name;
+  c.wifiKey = "home-key-1";
+  c.secuType = 4;
+  found(c);
+  ASSERT_EQ(ctl->setDeviceNetwork(kMac, cfg.model, "admin123", nullptr), 0);
+  advance(0.1);
+  ASSERT_EQ(last()->event, WCP_EVENT_NETWORK_INFO_SUCCESS);
+  EXPECT_EQ(ninfo()->ssid(), name);
+  auto back = deviceNetInfo::initWithNetInfo(ninfo().get());
+  back->setDhcp(true);
+  ASSERT_EQ(ctl->setDeviceNetwork(kMac, cfg.model, "admin123", back), 0);
+  advance(0.1);
+  ASSERT_EQ(last()->event, WCP_EVENT_SET_NETWORK_SUCCESS);
+  EXPECT_EQ(dev->state().ssid, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WcpJoinedName,
+                         ::testing::Values(std::string("家のWi-Fi"), std::string("Дом;&,=%"),
+                                           std::string("\xE9t\xE9")));
+
 TEST_F(WcpCommandTest, DhcpWriteSendsOnlyTheFlags) {
   found(device());
   auto want = deviceNetInfo::initWithNetInfo(nullptr);

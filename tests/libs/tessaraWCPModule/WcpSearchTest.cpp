@@ -183,3 +183,40 @@ TEST_F(WcpSearchTest, HostileListsAreFailuresOrLoseWhatCannotBeShown) {
     EXPECT_EQ(rec->events.size(), 1u);
   }
 }
+
+// Names in other scripts and names holding the list's own separators ("&" between entries, ","
+// between parts, ";" between fields, "=" of a field) are listed byte for byte, in both list forms
+// and over several messages.
+class WcpSearchNames : public WcpSearchTest, public ::testing::WithParamInterface<std::pair<float, size_t>> {};
+
+TEST_P(WcpSearchNames, AreListedAsTheDeviceSentThem) {
+  const std::vector<std::string> names = {"Café au lait", "家のWi-Fi", "Дом;&,=%", "a,b&c", "\xE9t\xE9"};
+  auto c = withAccessPoints(GetParam().first, GetParam().second);
+  c.accessPoints.clear();
+  for (const auto& n : names) c.accessPoints.push_back({n, 9, 4, 3, -60});
+  found(c);
+  ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 20), 0);
+  advance(0.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  ASSERT_EQ(last()->event, WCP_EVENT_SEARCH_AP_SUCCESS);
+  std::vector<std::string> got;
+  for (const auto& ap : aps()) got.push_back(ap->ssid().value_or(""));
+  EXPECT_EQ(got, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WcpSearchNames,
+                         ::testing::Values(std::make_pair(2.0f, size_t{0}), std::make_pair(2.0f, size_t{2}),
+                                           std::make_pair(1.0f, size_t{0})));
+
+// A name that is not Base64 (a stray character, a cut group) is no name: the decoder would read
+// the stray character as zero bits and invent one.
+TEST_F(WcpSearchTest, ANameThatIsNotBase64ReadsAsNoName) {
+  found(withAccessPoints(2.0f, 0));
+  dev->scriptApReplies({"4;M={mac};R=1;A=1;L=1,-60," + wcpwire::b64("Home") +
+                        ",6,3,4,9&1,-60,SG9*bWU=,6,3,4,9&1,-60,SG9tZQ,6,3,4,9&1,-60,SG=tZQ==,6,3,4,9"});
+  ASSERT_EQ(ctl->searchAP(kSearchMac, "TC-3000", "", 20), 0);
+  advance(0.1);
+  ASSERT_EQ(rec->events.size(), 1u);
+  ASSERT_EQ(aps().size(), 1u);
+  EXPECT_EQ(aps()[0]->ssid(), "Home");
+}
