@@ -386,11 +386,20 @@ Value CameraDataParser::parseWirelessAPSurveyStatusData(Body body, bool isOrvel)
   bool open = false;
   const char* nameKey = isOrvel ? "SSID" : "ssid";
   const char* closeKey = isOrvel ? "Signal" : "encryption";
-  for (auto& [k, v] : keyValues(body)) {
+  for (const auto& line : textLines(body)) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string k = line.substr(0, eq);
     if (k == "ssid" || k == "SSID") {
-      record = Value{{k, v}};
+      // A network's name is the whole rest of its line: a name holding "=" is still that
+      // network's, so it must not be cut where other values are.
+      record = Value{{k, line.substr(eq + 1)}};
       open = true;
-    } else if (open && k == closeKey) {
+      continue;
+    }
+    const size_t end = line.find('=', eq + 1);
+    const std::string v = line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
+    if (open && k == closeKey) {
       record[k] = v;
       open = false;
       // A record without the key it is filed under cannot be filed.

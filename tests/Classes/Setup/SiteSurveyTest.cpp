@@ -457,6 +457,51 @@ TEST_P(SiteSurvey, RefusedSettingsShowTheFailureAlert) {
   EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), kHomeKey);
 }
 
+// Names in other scripts and names holding the list's own separators (the camera's "=" and line
+// form, the Bluetooth LE list's "&", ",", ";" and "%"): each is listed, shown on its row, chosen
+// and sent back to the device exactly as the device gave it.
+TEST_P(SiteSurvey, NamesAsTheDeviceSentThemAreListedChosenAndSentBack) {
+  const std::vector<std::string> names = {"Café au lait", "家のWi-Fi", "Дом=1;&,%20"};
+  auto d = driver();
+  cameraSettings->setSurvey({{names[0], true, 80}, {names[1], true, 70}, {names[2], true, 60}, {"attic", false, 60}});
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    survey = SiteSurveyTableViewController::initDeviceWcpinfo(record);
+    push(survey);
+    ASSERT_TRUE(pump([&] { return survey->wirelessDataArray().size() == 4; })) << survey->wirelessDataArray().size();
+    hub->forceCloseProgressHUD();
+    const int64_t row = rowOf(name);
+    ASSERT_LT(row, 4);
+    EXPECT_EQ(cellAt(row)->ssidLabel->text(), name);
+    selectRow(row);
+    ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+    ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+    ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+    ASSERT_NO_FATAL_FAILURE(tapNext());
+    ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == name; }, 60))
+        << cameraSettings->value("/config/wireless.cgi", "essid") << " " << d.alertMessage();
+    survey->backbarbuttonClick();
+    advance(1);
+  }
+
+  // Over Bluetooth LE the list's separators travel percent-encoded.
+  setPhoneSSID(kHome);
+  auto c = homeNetworkDevice();
+  c.apList = "0=I=Caf%C3%A9%3D1%3B%26%2C%2520,M=9,S=4,E=3,p=80&1=I=%E5%AE%B6,M=9,S=4,E=3,p=70";
+  c.joinReads = 1000;
+  addPeripheral(c);
+  ASSERT_NO_FATAL_FAILURE(openBLESurvey(2));
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Café=1;&,%20", "家"}));
+  EXPECT_EQ(cellAt(0)->ssidLabel->text(), "Café=1;&,%20");
+  selectRow(0);
+  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
+  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_TRUE(pump([&] { return peripheral->count("W A101") > 0; }, 30)) << d.alertMessage();
+  EXPECT_EQ(peripheral->wifiSetting().at("I"), "Café=1;&,%20");
+}
+
 TEST_P(SiteSurvey, ManualEntryIsCheckedThenSentAsAPick) {
   ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
   survey->openManualEntry();

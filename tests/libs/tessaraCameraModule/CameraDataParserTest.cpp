@@ -427,6 +427,15 @@ TEST(CameraDataParserGroups, Wireless) {
   const Value orvel = P::parseWirelessAPSurveyStatusData(
       bytes("SSID=a\r\nSignal=5\r\nSSID=b\r\nChannel=1\r\nssid=c\r\nSignal=1\r\nSSID=d\r\n"), true);
   EXPECT_EQ(orvel, (Value{{"a", {{"SSID", "a"}, {"Signal", "5"}}}})) << "unfinished or unfileable records are dropped";
+  // A name is the whole rest of its line, in any script and with "=" in it; other values are cut.
+  for (const bool isOrvel : {false, true}) {
+    const std::string n = isOrvel ? "SSID" : "ssid", close = isOrvel ? "Signal" : "encryption";
+    const Value names = P::parseWirelessAPSurveyStatusData(
+        bytes(n + "=Café=au=lait\r\n" + close + "=x=y\r\n" + n + "=家;&,%20\r\n" + close + "=1\r\n"), isOrvel);
+    EXPECT_EQ(names, (Value{{"Café=au=lait", {{n, "Café=au=lait"}, {close, "x"}}},
+                            {"家;&,%20", {{n, "家;&,%20"}, {close, "1"}}}}))
+        << n;
+  }
   runTable({{"AP", "enable=ON\r\nAPEnable=OFF\r\nx=Y\r\n", Value::object(), {{"APEnable", "off"}, {"x", "Y"}}}},
            P::parseWirelessAPData);
   runTable({{"STA",
