@@ -336,6 +336,13 @@ void DevicePasswordSettingViewController::delaySetPassword() {
   sendPasswordOnce();
 }
 
+void DevicePasswordSettingViewController::delayShowTimezoneOK() {
+  TessaraGlobalHandler::sharedInstance()->showProgressHUD(false, 5, std::string("1.0"), nullptr);
+  // Only a zone the camera confirmed is told as taken.
+  alert(localizedString("successful_title"),
+        localizedString(timeZoneConfirmed_ ? "timezone_succeed" : "password_succeed"), kTagSetupDone, true);
+}
+
 void DevicePasswordSettingViewController::sendPasswordOnce() {
   if (alreadySendSetPassword_) return;
   alreadySendSetPassword_ = true;
@@ -407,6 +414,7 @@ void DevicePasswordSettingViewController::goBackToDeviceList() {
 
 void DevicePasswordSettingViewController::onClickBackButton() {
   if (passwordTimer_) passwordTimer_->invalidate();
+  if (timezoneOKTimer_) timezoneOKTimer_->invalidate();
   auto hub = TessaraGlobalHandler::sharedInstance();
   hub->setReSelectDone();
   if (isPad()) NotificationCenterHandler::sharedInstance().postNotificationName("R_NeedShowEmptyContent", int64_t{1});
@@ -486,10 +494,22 @@ void DevicePasswordSettingViewController::onWCPDidReceiveData(const WCPResponseD
   auto hub = TessaraGlobalHandler::sharedInstance();
   std::weak_ptr<WCPDelegate> me = self();
   switch (data.event) {
-    case 259:
-      // The password is set: whether the device reaches the internet is the next question.
-      hub->checkDeviceInternetConnectivity(deviceWCPInfo(), 10, me);
+    case 259: {
+      if (isZ17()) {
+        bindStep();
+        return;
+      }
+      hub->showProgressHUD(true, 5, std::string("0.9"), nullptr);
+      std::weak_ptr<DevicePasswordSettingViewController> weak = self();
+      if (timezoneOKTimer_) timezoneOKTimer_->invalidate();
+      timezoneOKTimer_ = platform::Timer::scheduled(
+          kTimezoneOKDelaySeconds, false,
+          [weak](platform::Timer&) {
+            if (auto s = weak.lock()) s->delayShowTimezoneOK();
+          },
+          weak);
       return;
+    }
     case 260:
       if (retryCount_ <= 2)
         setPassword();

@@ -32,6 +32,8 @@ class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
   static constexpr size_t kMaxPasswordLength = 30;
   // The password goes out this long after the time zone when the camera has not confirmed it.
   static constexpr double kPasswordDelaySeconds = 4;
+  // The ring stays at 90 % this long after the password answer before the set-up alert.
+  static constexpr double kTimezoneOKDelaySeconds = 1;
   static constexpr int64_t kTagError = 2305;
   static constexpr int64_t kTagBinding = 2315;
   static constexpr int64_t kTagNotVerified = 2319;
@@ -83,6 +85,8 @@ class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
   void setPassword();
   void setTimeZone();
   void delaySetPassword();
+  // A second after the password answer: the ring at its end and the set-up alert.
+  void delayShowTimezoneOK();
   void showBindingAlertMsg();
   void showEnableTessara();
   void goBackToDeviceList();
@@ -111,5 +115,6 @@ class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
   bool timeZoneConfirmed_ = false;
   int64_t retryCount_ = 0;
   std::shared_ptr<platform::Timer> passwordTimer_;
+  std::shared_ptr<platform::Timer> timezoneOKTimer_;
   std::shared_ptr<platform::ui::ViewController> timeZoneSender_;
 };

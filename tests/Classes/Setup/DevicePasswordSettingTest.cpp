@@ -43,7 +43,7 @@ class PasswordPage : public SetupHub, public ::testing::WithParamInterface<bool>
     ASSERT_TRUE(driver().answerAlert(button));
     ASSERT_TRUE(pump([&] { return requestsTo("/me/device/add").size() == 1; }, 30)) << requestLog();
   }
-  // 259 → check → 267: the set-up alert.
+  // 259 → a second at 90 % → the set-up alert.
   void reachSetupDoneAlert() {
     ASSERT_NO_FATAL_FAILURE(typeAndNext(kNewPassword));
     ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagSetupDone, 40))
@@ -159,7 +159,7 @@ TEST_P(PasswordPage, AZ17CameraGetsNoTimeZoneAndItsPasswordAtOnce) {
   ASSERT_NO_FATAL_FAILURE(start(o));
   ASSERT_NO_FATAL_FAILURE(typeAndNext(kNewPassword));
   ASSERT_TRUE(pump([&] { return passwordRequests() == 1; }, 1));
-  // 259 → check → 267 goes straight to the bind step: the binding question.
+  // 259 goes straight to the bind step: the binding question, no set-up alert.
   ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagBinding, 40)) << driver().alertTitle();
   EXPECT_EQ(timeZoneRequests(), 0u);
 }
@@ -225,9 +225,9 @@ TEST_P(PasswordPage, BindingAfterTheSetUpAlertBindsOnceAndOpensTheFinishPage) {
   auto d = driver();
   EXPECT_EQ(d.alertTitle(), localizedString("successful_title"));
   EXPECT_EQ(d.alertMessage(), localizedString("timezone_succeed"));
-  // The internet check and the cloud information came before the alert.
-  EXPECT_GE(device->requestCount("8"), 1u);
-  EXPECT_GE(device->requestCount("2"), 1u);
+  // The bind step reads the device's cloud information itself: nothing was asked before the alert.
+  EXPECT_EQ(device->requestCount("8"), 0u);
+  EXPECT_EQ(device->requestCount("2"), 0u);
   ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
   ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagBinding, 5));
   EXPECT_EQ(driver().alertMessage(), localizedString("tessara_account") + ":" + kAccount + "\n\n" +
@@ -242,6 +242,27 @@ TEST_P(PasswordPage, BindingAfterTheSetUpAlertBindsOnceAndOpensTheFinishPage) {
   EXPECT_NE(binds[0].body.find(kMacPlain), std::string::npos) << binds[0].body;
   EXPECT_EQ(binds[0].body.find(kNewPassword), std::string::npos) << "the device password went to the cloud";
   EXPECT_FALSE(hub->isInSetupFlow());
+}
+
+// The password answer (259, told by the hub 10 s after the device took the password) moves the
+// ring to 90 %; one second later the ring ends and the set-up alert shows.
+TEST_P(PasswordPage, TheSetUpAlertComesOneSecondAfterThePasswordAnswerWithTheRingAtNinety) {
+  ASSERT_NO_FATAL_FAILURE(start(opts()));
+  ASSERT_NO_FATAL_FAILURE(typeAndNext(kNewPassword));
+  auto d = driver();
+  auto ringAt = [&](double value) {
+    auto hud = hub->standardHUD();
+    return hub->isShowProgressHUD() && hud && std::abs(hud->progress() - value) < 1e-6;
+  };
+  ASSERT_TRUE(pump([&] { return ringAt(0.9); }, 40)) << d.alertTitle();
+  const int32_t levels = hub->iProgressHUDStackCount();
+  EXPECT_FALSE(d.hasAlert());
+  pump([] { return false; }, 0.8);
+  EXPECT_FALSE(d.hasAlert()) << d.alertTag() << " " << d.alertMessage();
+  ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagSetupDone, 0.3)) << d.alertTitle();
+  EXPECT_EQ(d.alertTitle(), localizedString("successful_title"));
+  EXPECT_EQ(d.alertMessage(), localizedString("timezone_succeed"));
+  EXPECT_EQ(hub->iProgressHUDStackCount(), levels - 1);
 }
 
 TEST_P(PasswordPage, AnUnverifiedAccountBindsAfterTheReminderWithOk) {
@@ -344,11 +365,33 @@ INSTANTIATE_TEST_SUITE_P(Results, PasswordPageFlow,
 
 // ---- no internet ----
 
+// The page asks nothing of the device's internet before binding: a device without it still gets
+// its password and the set-up alert.
+TEST_P(PasswordPage, ADeviceWithoutInternetStillReachesTheSetUpAlert) {
+  Options o = opts();
+  o.internet = false;
+  ASSERT_NO_FATAL_FAILURE(start(o));
+  ASSERT_NO_FATAL_FAILURE(reachSetupDoneAlert());
+  EXPECT_EQ(device->state().password, kNewPassword);
+  EXPECT_EQ(device->requestCount("8"), 0u);
+}
+
+// An internet check whose answer reaches the page (the page starts one after the device's
+// internet type was set) that fails: the device's settings are read and a DHCP device renewed
+// once, then the device list or live view is offered.
 TEST_P(PasswordPage, ADhcpDeviceWithoutInternetIsRenewedOnceThenOffersListOrLiveView) {
   Options o = opts();
   o.internet = false;
   ASSERT_NO_FATAL_FAILURE(start(o));
-  ASSERT_NO_FATAL_FAILURE(typeAndNext(kNewPassword));
+  ASSERT_NO_FATAL_FAILURE(reachSetupDoneAlert());
+  hub->checkDeviceInternetConnectivity(record, 10, std::weak_ptr<WCPDelegate>(page));
+  // The failure's alert waits behind the set-up alert.
+  ASSERT_TRUE(pump(
+      [&] {
+        return myUIString::sharedInstance()->hasAlertTagged(DevicePasswordSettingViewController::kTagInternetFailed);
+      },
+      60));
+  ASSERT_TRUE(driver().answerAlert("UI_BTN_OK"));
   ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagInternetFailed, 60)) << driver().alertTitle();
   EXPECT_TRUE(page->isRetry());
   EXPECT_EQ(device->requestCount("8"), 2u);
@@ -361,7 +404,8 @@ TEST_P(PasswordPage, AStaticDeviceWithoutInternetOpensTheInternetTypePageWithIts
   o.internet = false;
   o.dhcp = false;
   ASSERT_NO_FATAL_FAILURE(start(o));
-  ASSERT_NO_FATAL_FAILURE(typeAndNext(kNewPassword));
+  ASSERT_NO_FATAL_FAILURE(reachSetupDoneAlert());
+  hub->checkDeviceInternetConnectivity(record, 10, std::weak_ptr<WCPDelegate>(page));
   ASSERT_TRUE(pump([&] { return std::dynamic_pointer_cast<InternetTypeViewController>(top()) != nullptr; }, 60))
       << driver().alertTitle();
   auto type = std::dynamic_pointer_cast<InternetTypeViewController>(top());

@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class WiredSetup : public SetupHub, public ::testing::WithParamInterface<bool> {
  protected:
-  // The static device without internet, its password set: the internet type page on top.
+  // The static device without internet, its password set, then an internet check whose failure
+  // reaches the password page: the internet type page on top. (The password page itself goes from
+  // the password to the binding; the set-up alert is put away unanswered.)
   void reachInternetType() {
     Options o;
     o.tablet = GetParam();
@@ -109,6 +111,10 @@ class WiredSetup : public SetupHub, public ::testing::WithParamInterface<bool> {
     o.dhcp = false;
     ASSERT_NO_FATAL_FAILURE(start(o));
     ASSERT_NO_FATAL_FAILURE(typeAndNext(kNewPassword));
+    ASSERT_TRUE(waitAlert(DevicePasswordSettingViewController::kTagSetupDone, 40)) << driver().alertTitle();
+    if (auto alert = driver().topAlertView()) alert->dismissWithClickedButtonIndex(0, false);
+    advance(0.1);
+    hub->checkDeviceInternetConnectivity(record, 10, std::weak_ptr<WCPDelegate>(page));
     ASSERT_TRUE(pump([&] { return std::dynamic_pointer_cast<InternetTypeViewController>(top()) != nullptr; }, 60))
         << driver().alertTitle();
     type = std::dynamic_pointer_cast<InternetTypeViewController>(top());
