@@ -87,8 +87,12 @@ void buildGroupScreen(const std::string& screen, const std::shared_ptr<Navigatio
     loop.runUntilIdle();
     loop.advanceSeconds(1);
     if (auto manual = std::dynamic_pointer_cast<CustomWiFiSettingTableViewCtrler>(nav->topViewController())) {
+      manual->chooseSecurity(3);
       manual->ssidField()->setText("Attic");
+      manual->textFieldDidChange(*manual->ssidField());
       manual->passwordField()->setText("attic-key");
+      manual->textFieldDidChange(*manual->passwordField());
+      manual->tableView()->reloadData();
     }
   } else if (screen == "camsettings-wifiremind") {
     nav->pushViewController(std::make_shared<IPCamSetting_WirelessRemind>(), false);

@@ -156,7 +156,7 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
   } else if (screen.rfind("setup-survey", 0) == 0) {
     page = SiteSurveyTableViewController::initDeviceWcpinfo(device);
   } else if (screen.rfind("setup-manual", 0) == 0) {
-    page = CustomWiFiSettingTableViewCtrler::initWithDoneHandler([](const Value&, const std::string&) {});
+    page = CustomWiFiSettingTableViewCtrler::initWithWCPInfo(device);
   } else if (screen == "setup-rejoin") {
     page = GuideConnectWifiViewCtrler::initWithModel("TC-3000", "B1", std::nullopt);
   } else if (screen == "setup-close-ap") {
@@ -228,9 +228,14 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
     if (screen == "setup-survey-key") survey->showKeyPromptForRow(2);
   } else if (screen.rfind("setup-manual-", 0) == 0) {
     auto manual = std::static_pointer_cast<CustomWiFiSettingTableViewCtrler>(page);
-    manual->ssidField()->setText("Home Net");
     manual->chooseSecurity(screen == "setup-manual-none" ? 0 : screen == "setup-manual-wep" ? 1 : 3);
-    if (screen != "setup-manual-none") manual->passwordField()->setText("secret-key");
+    manual->ssidField()->setText("Home Net");
+    manual->textFieldDidChange(*manual->ssidField());
+    if (screen != "setup-manual-none") {
+      manual->passwordField()->setText("secret-key");
+      manual->textFieldDidChange(*manual->passwordField());
+    }
+    if (manual->isViewLoaded()) manual->tableView()->reloadData();
   } else if (screen == "setup-ap-not-found") {
     myUIString::sharedInstance()->errorAlert(localizedString("camera_not_detected_title"),
                                              localizedString("ap_only_camera_not_detected_description"), {},

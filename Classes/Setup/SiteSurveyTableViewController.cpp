@@ -426,24 +426,12 @@ void SiteSurveyTableViewController::didSelectRowAtIndexPath(TableView& tv, const
 }
 
 void SiteSurveyTableViewController::openManualEntry() {
-  std::weak_ptr<SiteSurveyTableViewController> weak = self();
-  auto manual = CustomWiFiSettingTableViewCtrler::initWithDoneHandler([weak](const Value& ap, const std::string& key) {
-    if (auto s = weak.lock()) s->sendManualEntry(ap, key);
-  });
-  // The device takes only what it can join: checked before the form closes.
-  manual->setValidator([](const Value& ap, const std::string& key) {
-    return setupwizard::manualEntryError(platform::stringValue(ap, "ssid"), codeOf(ap, "wirelessSecuType"), key);
-  });
+  // The typed network is the manual page's own to send and follow, for the camera or the
+  // Bluetooth LE device of this survey.
+  auto manual = currentDeviceBLEInfo_ || !currentDeviceWCPInfo_
+                    ? CustomWiFiSettingTableViewCtrler::initWithBLEInfo(currentDeviceBLEInfo_)
+                    : CustomWiFiSettingTableViewCtrler::initWithWCPInfo(*currentDeviceWCPInfo_);
   if (auto nav = navigationController()) nav->pushViewController(manual, true);
-}
-
-void SiteSurveyTableViewController::sendManualEntry(const Value& ap, const std::string& key) {
-  currenttsiAPInfo_ = ap;
-  currentAPPassword_ = key;
-  currentChoseAPindex_ = -1;
-  if (currentDeviceBLEInfo_) currentDeviceBLEInfo_->setWifiSettingInfo(setupwizard::bleWifiSetting(ap, key));
-  reload();
-  setWifitoDev();
 }
 
 // ---- picking ----

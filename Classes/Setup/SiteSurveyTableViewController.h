@@ -95,9 +95,8 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   void checkWifiConnection();
   void scanTimeout();
   void bleDisconnectHandle();
-  // The manual entry row: a network typed by hand, sent as a picked one would be.
+  // The manual entry row: the manual page in its set-up mode for this survey's device.
   void openManualEntry();
-  void sendManualEntry(const platform::Value& ap, const std::string& key);
 
   int64_t numberOfSectionsInTableView(platform::ui::TableView&) override { return 3; }
   int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;

@@ -52,15 +52,6 @@ std::optional<std::string> wifiKeyError(WifiKeyKind kind, const std::string& key
 
 namespace setupwizard {
 
-std::optional<std::string> manualEntryError(const std::string& ssid, uint64_t secuType, const std::string& key) {
-  const bool printable = std::all_of(ssid.begin(), ssid.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u != 0x7F;
-  });
-  if (ssid.empty() || ssid.size() > 32 || !printable) return std::string("CUSTOM_WIFI_SSID_REQUIRED");
-  return wifiKeyError(wifiKeyKind("camera", secuType), key);
-}
-
 platform::Value bleWifiSetting(const platform::Value& ap, const std::string& key) {
   const int64_t secu = platform::intValue(ap.value("wirelessSecuType", platform::Value(0)));
   const int64_t enc = platform::intValue(ap.value("wirelessEncType", platform::Value(0)));

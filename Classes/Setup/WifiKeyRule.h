@@ -28,11 +28,6 @@ std::optional<std::string> wifiKeyError(WifiKeyKind kind, const std::string& key
 
 namespace setupwizard {
 
-// A network typed by hand, in the manual form's codes (0 open, 1 WEP, 2 WPA-PSK, 5 WPA2-PSK): the
-// name 1 to 32 printable characters, a WEP key 5 or 13 characters, a WPA key 8 to 63; the message
-// key of the first fault, none when it can be sent.
-std::optional<std::string> manualEntryError(const std::string& ssid, uint64_t secuType, const std::string& key);
-
 // The Bluetooth LE setting of a typed network: "I" name, "M" "0", "K" key, "S" security ("3"
 // WPA-PSK, "4" WPA2-PSK, "5" otherwise), "E" cipher ("2" AES, "3" TKIP, "4" otherwise).
 platform::Value bleWifiSetting(const platform::Value& ap, const std::string& key);

@@ -8,6 +8,7 @@
 #include "Classes/CameraSettings/IPCamSetting_WirelessTVC.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
+#include "Classes/UIKit/SingleSelectionTableViewController.h"
 #include "Classes/UIKit/WirelessListCell.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
@@ -304,14 +305,21 @@ TEST_P(CameraWirelessHome, ManualEntryComesBackChosenWithoutReadingAgain) {
   settle();
   auto manual = std::dynamic_pointer_cast<CustomWiFiSettingTableViewCtrler>(nav()->topViewController());
   ASSERT_NE(manual, nullptr);
-  // Next without a name is refused.
-  manual->onNext();
-  ASSERT_TRUE(driver->hasAlert());
-  resetPresenter();
+  // Done stays off until the entry is complete: a name, and a key for a secured network.
+  EXPECT_FALSE(manual->navigationItem().rightBarButtonItem()->isEnabled());
   ASSERT_TRUE(driver->focus(manual->ssidField()));
   driver->typeText(manual->ssidField(), "Hidden Net");
-  manual->tableView()->reloadData();
+  EXPECT_TRUE(manual->navigationItem().rightBarButtonItem()->isEnabled());
+  // WPA2-PSK on the security page, then the key.
+  ASSERT_TRUE(driver->selectRow(manual->tableView(), IndexPath::forRow(2, 0)));
   settle();
+  auto choice = std::dynamic_pointer_cast<SingleSelectionTableViewController>(nav()->topViewController());
+  ASSERT_NE(choice, nullptr);
+  ASSERT_TRUE(driver->selectRow(choice->tableView(), IndexPath::forRow(3, 0)));
+  ASSERT_TRUE(driver->tapBarButton(choice->navigationItem().leftBarButtonItem()));
+  settle();
+  ASSERT_EQ(nav()->topViewController(), manual);
+  EXPECT_FALSE(manual->navigationItem().rightBarButtonItem()->isEnabled());
   ASSERT_TRUE(driver->focus(manual->passwordField()));
   driver->typeText(manual->passwordField(), "s3cret!key");
   ASSERT_TRUE(driver->tapBarButton(manual->navigationItem().rightBarButtonItem()));

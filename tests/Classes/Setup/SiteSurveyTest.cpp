@@ -6,10 +6,12 @@
 #include <random>
 #include <set>
 
+#include "Classes/Setup/CustomWiFiSettingSetupRoad.h"
 #include "Classes/Setup/GuideConnectWifiViewCtrler.h"
 #include "Classes/Setup/SiteSurveyTableViewController.h"
 #include "Classes/Setup/WifiKeyRule.h"
 #include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
+#include "Classes/UIKit/SingleSelectionTableViewController.h"
 #include "Classes/UIKit/WirelessListCell.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "SetupFixture.h"
@@ -194,6 +196,41 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
         << survey->wirelessDataArray().size() << " " << driver().alertMessage();
   }
 
+  // ---- the manual entry page, as a person fills it ----
+  std::shared_ptr<CustomWiFiSettingTableViewCtrler> openManual() {
+    auto d = driver();
+    if (!d.selectRow(survey->tableView(), IndexPath::forRow(0, 2))) {
+      ADD_FAILURE() << "the manual entry row: " << d.lastError();
+      return nullptr;
+    }
+    advance(1);
+    return topAs<CustomWiFiSettingTableViewCtrler>();
+  }
+  // Row 2 security, row 3 cipher: the choice page is pushed, the option tapped, then back.
+  void choose(const std::shared_ptr<CustomWiFiSettingTableViewCtrler>& manual, int64_t row, size_t option) {
+    auto d = driver();
+    ASSERT_TRUE(d.selectRow(manual->tableView(), IndexPath::forRow(row, 0))) << d.lastError();
+    advance(1);
+    auto choice = topAs<SingleSelectionTableViewController>();
+    ASSERT_TRUE(choice);
+    ASSERT_TRUE(d.selectRow(choice->tableView(), IndexPath::forRow(static_cast<int64_t>(option), 0))) << d.lastError();
+    ASSERT_TRUE(d.tapBarButton(choice->navigationItem().leftBarButtonItem())) << d.lastError();
+    advance(1);
+    ASSERT_EQ(top(), manual);
+  }
+  static bool manualNextEnabled(const std::shared_ptr<CustomWiFiSettingTableViewCtrler>& manual) {
+    auto item = manual->navigationItem().rightBarButtonItem();
+    return item && item->isEnabled();
+  }
+  void tapManualNext(const std::shared_ptr<CustomWiFiSettingTableViewCtrler>& manual) {
+    auto d = driver();
+    ASSERT_TRUE(d.tapBarButton(manual->navigationItem().rightBarButtonItem())) << d.lastError();
+  }
+  static std::shared_ptr<CustomWiFiSettingSetupRoad> roadOf(
+      const std::shared_ptr<CustomWiFiSettingTableViewCtrler>& m) {
+    return std::dynamic_pointer_cast<CustomWiFiSettingSetupRoad>(m->road());
+  }
+
   std::shared_ptr<std::optional<std::string>> phoneSSID_ = std::make_shared<std::optional<std::string>>();
   std::shared_ptr<SiteSurveyTableViewController> survey;
   std::shared_ptr<tessara::peers::SetupPeripheral> peripheral;
@@ -240,30 +277,6 @@ TEST(WifiKeyRule, KeyLengthsPerKind) {
         << static_cast<int>(c.kind) << " " << c.length;
 }
 
-TEST(WifiKeyRule, ManualEntryNamesAndKeys) {
-  struct Case {
-    std::string ssid;
-    uint64_t secu;
-    std::string key;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"Home", 0, "", true},
-      {"", 0, "", false},
-      {std::string(32, 'n'), 0, "", true},
-      {std::string(33, 'n'), 0, "", false},
-      {"Home\n", 0, "", false},
-      {"Home", 1, "abcde", true},
-      {"Home", 1, "abcdef", false},
-      {"Home", 1, std::string(13, 'w'), true},
-      {"Home", 2, "1234567", false},
-      {"Home", 5, "12345678", true},
-      {"Home", 5, std::string(64, 'x'), false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(!setupwizard::manualEntryError(c.ssid, c.secu, c.key).has_value(), c.ok) << c.ssid << "/" << c.key;
-}
-
 TEST(WifiKeyRule, TypedNetworkOverBluetoothLE) {
   struct Case {
     uint64_t secu, enc;
@@ -279,30 +292,6 @@ TEST(WifiKeyRule, TypedNetworkOverBluetoothLE) {
     EXPECT_EQ(platform::stringValue(set, "M"), "0");
     EXPECT_EQ(platform::stringValue(set, "K"), "k3y");
   }
-}
-
-// The form's cipher follows the security choice: WEP and open networks have none, a WPA choice
-// keeps the cipher chosen for WPA before and takes AES otherwise; the rows show it.
-TEST(ManualEntryForm, TheCipherFollowsTheSecurityChoice) {
-  auto form = CustomWiFiSettingTableViewCtrler::initWithDoneHandler(nullptr);
-  auto table = form->tableView();
-  auto sectionsAndCipher = [&] {
-    return std::make_pair(form->numberOfSectionsInTableView(*table), form->cipherIndex());
-  };
-  using R = std::pair<int64_t, std::optional<size_t>>;
-  EXPECT_EQ(sectionsAndCipher(), R(4, 0));  // WPA2-PSK with AES at first
-  form->chooseCipher(1);
-  form->chooseSecurity(2);  // WPA-PSK after TKIP keeps TKIP
-  EXPECT_EQ(sectionsAndCipher(), R(4, 1));
-  form->chooseSecurity(1);  // WEP: no cipher row
-  EXPECT_EQ(sectionsAndCipher(), R(3, std::nullopt));
-  form->chooseCipher(1);
-  EXPECT_EQ(form->cipherIndex(), std::nullopt);
-  form->chooseSecurity(3);  // WPA2-PSK after WEP takes AES
-  EXPECT_EQ(sectionsAndCipher(), R(4, 0));
-  EXPECT_EQ(form->numberOfRowsInSection(*table, 2), 2);
-  form->chooseSecurity(0);  // open: name and security only
-  EXPECT_EQ(sectionsAndCipher(), R(2, std::nullopt));
 }
 
 TEST(WirelessListCellSignal, FourStepsAt60And70And80) {
@@ -502,25 +491,104 @@ TEST_P(SiteSurvey, NamesAsTheDeviceSentThemAreListedChosenAndSentBack) {
   EXPECT_EQ(peripheral->wifiSetting().at("I"), "Café=1;&,%20");
 }
 
-TEST_P(SiteSurvey, ManualEntryIsCheckedThenSentAsAPick) {
+// The manual page as it opens from the survey: security "none", three rows, Next off until the
+// entry is complete; the security and cipher are chosen on pushed pages and the rows follow.
+TEST_P(SiteSurvey, TheManualPageStartsAtNoneAndEnablesNextOnlyForACompleteEntry) {
   ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
-  survey->openManualEntry();
-  advance(1);
-  auto manual = topAs<CustomWiFiSettingTableViewCtrler>();
+  auto manual = openManual();
+  ASSERT_TRUE(manual);
+  auto d = driver();
+  auto table = manual->tableView();
+  using platform::localizedString;
+  EXPECT_EQ(manual->title(), localizedString("wifi_setting"));
+  EXPECT_EQ(manual->viewMode(), 0);
+  auto nextButton =
+      std::dynamic_pointer_cast<platform::ui::Button>(manual->navigationItem().rightBarButtonItem()->customView());
+  ASSERT_TRUE(nextButton);
+  EXPECT_EQ(nextButton->titleForState(platform::ui::StateNormal), localizedString("next"));
+  EXPECT_EQ(manual->wifiSecuritySetting(), localizedString("none"));
+  EXPECT_EQ(manual->numberOfRowsInSection(*table, 0), 3);
+  EXPECT_FALSE(manualNextEnabled(manual));
+  d.typeText(manual->ssidField(), "Hidden Net");
+  EXPECT_TRUE(manualNextEnabled(manual)) << "an open network needs only its name";
+  struct Step {
+    int64_t row;
+    size_t option;
+    const char *security, *cipher;
+    int64_t rows;
+    double cipherHeight;  // 0: the cipher row hidden
+  };
+  const double h = isPad() ? 66 : 44;
+  const Step steps[] = {{2, 3, "wpa2_psk", "aes", 5, h}, {3, 1, "wpa2_psk", "tkip", 5, h},
+                        {2, 2, "wpa_psk", "tkip", 5, h}, {2, 1, "wep", "wep", 5, 0},
+                        {2, 3, "wpa2_psk", "aes", 5, h}, {2, 0, "none", "none", 3, h}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(std::string(st.security) + "/" + st.cipher);
+    ASSERT_NO_FATAL_FAILURE(choose(manual, st.row, st.option));
+    EXPECT_EQ(manual->wifiSecuritySetting(), localizedString(st.security));
+    EXPECT_EQ(manual->wifiCipherType(), localizedString(st.cipher));
+    EXPECT_EQ(manual->numberOfRowsInSection(*table, 0), st.rows);
+    if (st.rows == 5) EXPECT_EQ(manual->heightForRowAtIndexPath(*table, IndexPath::forRow(3, 0)), st.cipherHeight);
+    // A secured network waits for its key (kept over later choices); "none" empties it.
+    EXPECT_EQ(manualNextEnabled(manual), st.rows == 3 || !manual->apPassword().empty());
+    if (st.rows == 5 && manual->apPassword().empty()) {
+      d.typeText(manual->passwordField(), "k");
+      EXPECT_TRUE(manualNextEnabled(manual));
+    }
+  }
+  EXPECT_EQ(manual->apPassword(), "");
+  d.deleteBackward(manual->ssidField(), 10);
+  EXPECT_FALSE(manualNextEnabled(manual));
+}
+
+// A typed network goes from the manual page to the camera as typed (no rule on the key's length
+// on this page); the page follows the camera to the home network and opens its password page.
+TEST_P(SiteSurvey, ATypedNetworkGoesToTheCameraAndThePageFollowsItToThePasswordPage) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  auto manual = openManual();
   ASSERT_TRUE(manual);
   auto d = driver();
   d.typeText(manual->ssidField(), "Hidden Net");
-  manual->chooseSecurity(3);  // WPA2
+  ASSERT_NO_FATAL_FAILURE(choose(manual, 2, 3));  // WPA2-PSK
   d.typeText(manual->passwordField(), "short");
-  manual->onNext();
-  ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagError));
-  EXPECT_EQ(d.alertMessage(), platform::localizedString("PLACEHOLDER_WPA"));
-  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  ASSERT_NO_FATAL_FAILURE(tapManualNext(manual));
+  ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == "Hidden Net"; }, 60))
+      << d.alertMessage();
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), "short");
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "auth"), "WPA2-PSK");
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "encryption"), "AES");
+  EXPECT_EQ(hub->currentCameraSSID(), std::optional<std::string>(kCameraAP));
+  // Still on the camera's network: the first verify scan misses; then the phone is home.
+  ASSERT_TRUE(pump([&] { return roadOf(manual)->checkSSIDCount() >= 1; }, 60));
+  setPhoneSSID(kHome);
+  ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 200))
+      << roadOf(manual)->checkSSIDCount() << " " << d.alertMessage();
+  ASSERT_TRUE(roadOf(manual)->currentDeviceWCPInfo());
+  EXPECT_EQ(roadOf(manual)->currentDeviceWCPInfo()->mac(), std::optional<std::string>(kMac));
+  advance(2);
+  EXPECT_EQ(passwordPagesOnStack(), 1u);
+}
+
+// The camera refuses the typed network: the manual page says so and stays, and the entry can go
+// again.
+TEST_P(SiteSurvey, ARefusedTypedNetworkIsToldOnTheManualPage) {
+  ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
+  cameraSettings->setRefuseWirelessWrite(true);
+  auto manual = openManual();
+  ASSERT_TRUE(manual);
+  auto d = driver();
+  d.typeText(manual->ssidField(), "Hidden Net");
+  ASSERT_NO_FATAL_FAILURE(tapManualNext(manual));
+  ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 60));
+  EXPECT_EQ(d.alertTag(), CustomWiFiSettingSetupRoad::kTagSettingFailed) << d.alertMessage();
+  EXPECT_EQ(d.alertMessage(), platform::localizedString("ALERT_IPCAM_WIRELESS_SETTING_FAIL"));
   EXPECT_EQ(top(), manual);
-  manual->passwordField()->setText("long-enough-key");
-  manual->onNext();
-  ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == "Hidden Net"; }, 60));
-  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), "long-enough-key");
+  ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+  cameraSettings->setRefuseWirelessWrite(false);
+  ASSERT_NO_FATAL_FAILURE(tapManualNext(manual));
+  ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == "Hidden Net"; }, 60))
+      << d.alertMessage();
+  EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "auth"), "open");
 }
 
 // The form in its done-handler use (the camera's own Wi-Fi page) only hands the entry back, with
@@ -533,6 +601,7 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
   ASSERT_TRUE(survey->currentDeviceBLEInfo());
   const size_t writesBefore = peripheral->count("W ");
   struct Case {
+    std::optional<size_t> before;  // a security chosen (and a key typed) before the last choice
     size_t security;
     std::optional<size_t> cipher;  // none: as the security choice leaves it
     const char* typed;
@@ -540,12 +609,12 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
     const char* handed;
   };
   // An open network hands no key even when one was typed before the choice.
-  const Case cases[] = {{0, std::nullopt, "left-over", 0, 0, ""},
-                        {1, std::nullopt, "wepky", 1, 1, "wepky"},
-                        {2, std::nullopt, "wpa-key-12", 2, 2, "wpa-key-12"},
-                        {2, 1, "wpa-key-12", 2, 3, "wpa-key-12"},
-                        {3, 1, "wpa2-key-12", 5, 3, "wpa2-key-12"},
-                        {3, std::nullopt, "wpa2-key-12", 5, 2, "wpa2-key-12"}};
+  const Case cases[] = {{3, 0, std::nullopt, "left-over", 0, 0, ""},
+                        {std::nullopt, 1, std::nullopt, "wepky", 1, 1, "wepky"},
+                        {std::nullopt, 2, std::nullopt, "wpa-key-12", 2, 2, "wpa-key-12"},
+                        {std::nullopt, 2, 1, "wpa-key-12", 2, 3, "wpa-key-12"},
+                        {std::nullopt, 3, 1, "wpa2-key-12", 5, 3, "wpa2-key-12"},
+                        {std::nullopt, 3, std::nullopt, "wpa2-key-12", 5, 2, "wpa2-key-12"}};
   auto d = driver();
   for (const auto& k : cases) {
     SCOPED_TRACE(k.security);
@@ -554,10 +623,18 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
         [&handed](const Value& ap, const std::string& key) { handed.emplace(ap, key); });
     nav()->pushViewController(form, true);
     advance(1);
+    auto doneButton =
+        std::dynamic_pointer_cast<platform::ui::Button>(form->navigationItem().rightBarButtonItem()->customView());
+    ASSERT_TRUE(doneButton);
+    EXPECT_EQ(doneButton->titleForState(platform::ui::StateNormal), platform::localizedString("UI_BTN_DONE"));
     d.typeText(form->ssidField(), "Typed Net");
-    d.typeText(form->passwordField(), k.typed);
-    form->chooseSecurity(k.security);
-    if (k.cipher) form->chooseCipher(*k.cipher);
+    if (k.before) {
+      ASSERT_NO_FATAL_FAILURE(choose(form, 2, *k.before));
+      d.typeText(form->passwordField(), k.typed);
+    }
+    ASSERT_NO_FATAL_FAILURE(choose(form, 2, k.security));
+    if (!k.before && k.security != 0) d.typeText(form->passwordField(), k.typed);
+    if (k.cipher) ASSERT_NO_FATAL_FAILURE(choose(form, 3, *k.cipher));
     ASSERT_TRUE(d.tapBarButton(form->navigationItem().rightBarButtonItem())) << d.lastError();
     advance(1);
     ASSERT_TRUE(handed) << d.alertMessage();
@@ -577,7 +654,7 @@ TEST_P(SiteSurvey, TheDoneHandlerFormHandsTheEntryBackAndSendsNothing) {
   EXPECT_EQ(survey->currentChoseAPindex(), -1);
 }
 
-// A network typed on the survey's form goes to the Bluetooth LE device with the device's own
+// A network typed on the manual page goes to the Bluetooth LE device with the device's own
 // security ("S") and cipher ("E") codes for the chosen security.
 TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
   struct Case {
@@ -596,16 +673,14 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
     c.joinReads = 1000;
     addPeripheral(c);
     ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
-    survey->openManualEntry();
-    advance(1);
-    auto manual = topAs<CustomWiFiSettingTableViewCtrler>();
+    auto manual = openManual();
     ASSERT_TRUE(manual);
     auto d = driver();
     d.typeText(manual->ssidField(), "Hidden Net");
-    manual->chooseSecurity(k.security);
-    if (k.cipher) manual->chooseCipher(*k.cipher);
+    ASSERT_NO_FATAL_FAILURE(choose(manual, 2, k.security));
+    if (k.cipher) ASSERT_NO_FATAL_FAILURE(choose(manual, 3, *k.cipher));
     if (*k.key) d.typeText(manual->passwordField(), k.key);
-    ASSERT_TRUE(d.tapBarButton(manual->navigationItem().rightBarButtonItem())) << d.lastError();
+    ASSERT_NO_FATAL_FAILURE(tapManualNext(manual));
     ASSERT_TRUE(pump([&] { return peripheral->count("W A101") > 0; }, 30)) << d.alertMessage();
     const auto sent = peripheral->wifiSetting();
     ASSERT_FALSE(sent.empty());
@@ -616,6 +691,56 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
     EXPECT_EQ(sent.at("E"), k.e);
     // The device is asked to join the typed network.
     ASSERT_TRUE(pump([&] { return peripheral->count("W A102") > 0; }, 30));
+    hub->forceCloseProgressHUD();
+    manual->onClickBackButton();
+    advance(1);
+    survey->backbarbuttonClick();
+    advance(1);
+  }
+}
+
+// A typed network over Bluetooth LE that the device does not end up on: a device that never says
+// it joined ends after twelve polls ten seconds apart with the time-out alert; one that joined
+// without a usable address (7 characters or fewer) is told with that address.
+TEST_P(SiteSurvey, ATypedNetworkTheBluetoothDeviceDoesNotJoinEndsInItsAlert) {
+  struct Case {
+    const char* name;
+    int joinReads;
+    const char* ip;
+    const char *title, *message;
+  };
+  const std::string noAddress = "0.0.0.0";
+  const Case cases[] = {{"never joined", 100000, "192.168.1.64", "", "ALERT_IPCAM_WIRELESS_SETTING_TIMEOUT"},
+                        {"no address", 1, "0.0.0.0", "wifi_setting", nullptr}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    setPhoneSSID(kHome);
+    auto c = homeNetworkDevice();
+    c.joinReads = k.joinReads;
+    c.ip = k.ip;
+    addPeripheral(c);
+    ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
+    auto manual = openManual();
+    ASSERT_TRUE(manual);
+    auto d = driver();
+    d.typeText(manual->ssidField(), kHome);
+    ASSERT_NO_FATAL_FAILURE(tapManualNext(manual));
+    ASSERT_TRUE(pump([&] { return d.hasAlert(); }, 200)) << roadOf(manual)->checkCount();
+    EXPECT_EQ(d.alertTag(), CustomWiFiSettingSetupRoad::kTagError);
+    EXPECT_EQ(d.alertTitle(), *k.title ? platform::localizedString(k.title) : std::string());
+    EXPECT_EQ(d.alertMessage(), k.message ? platform::localizedString(k.message) : "ip: " + noAddress);
+    if (k.joinReads > 1) {
+      // The first state answer and twelve polls, then none.
+      EXPECT_EQ(peripheral->count("R A103"), 13u);
+      EXPECT_EQ(roadOf(manual)->checkCount(), 0);
+      EXPECT_FALSE(roadOf(manual)->hasPendingPoll());
+    }
+    EXPECT_EQ(roadOf(manual)->checkSSIDCount(), 0u);
+    EXPECT_EQ(top(), manual);
+    ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
+    hub->forceCloseProgressHUD();
+    manual->onClickBackButton();
+    advance(1);
     survey->backbarbuttonClick();
     advance(1);
   }
@@ -626,9 +751,7 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
 TEST_P(SiteSurvey, BackFromTheManualEntryTheSurveyStillHearsItsDevice) {
   auto d = driver();
   auto visitManualEntry = [&] {
-    survey->openManualEntry();
-    advance(1);
-    auto manual = topAs<CustomWiFiSettingTableViewCtrler>();
+    auto manual = openManual();
     ASSERT_TRUE(manual);
     ASSERT_TRUE(d.tapBarButton(manual->navigationItem().leftBarButtonItem())) << d.lastError();
     advance(1);
@@ -658,7 +781,7 @@ TEST_P(SiteSurvey, BackFromTheManualEntryTheSurveyStillHearsItsDevice) {
   EXPECT_EQ(peripheral->wifiSetting().at("I"), kHome);
 }
 
-// A typed network over Bluetooth LE is verified as a picked one: the device found on the home
+// A typed network over Bluetooth LE is followed by the manual page: the device found on the home
 // network is the one of the Bluetooth LE device's model (the camera's own name, "Porch", is no part
 // of the Bluetooth LE name), and its password page opens.
 TEST_P(SiteSurvey, ATypedNetworkOverBluetoothLEIsFoundByTheModelAndOpensThePasswordPage) {
@@ -670,21 +793,24 @@ TEST_P(SiteSurvey, ATypedNetworkOverBluetoothLEIsFoundByTheModelAndOpensThePassw
   addPeripheral(c);
   ASSERT_EQ(std::string(kBLEDeviceName).find(record.name().value_or("?")), std::string::npos);
   ASSERT_NO_FATAL_FAILURE(openBLESurvey(1));
-  survey->openManualEntry();
-  advance(1);
-  auto manual = topAs<CustomWiFiSettingTableViewCtrler>();
+  auto manual = openManual();
   ASSERT_TRUE(manual);
   auto d = driver();
   d.typeText(manual->ssidField(), kHome);
-  manual->chooseSecurity(3);
+  ASSERT_NO_FATAL_FAILURE(choose(manual, 2, 3));
   d.typeText(manual->passwordField(), kHomeKey);
-  ASSERT_TRUE(d.tapBarButton(manual->navigationItem().rightBarButtonItem())) << d.lastError();
+  ASSERT_NO_FATAL_FAILURE(tapManualNext(manual));
+  auto road = roadOf(manual);
+  ASSERT_TRUE(road);
   ASSERT_TRUE(pump([&] { return topAs<DevicePasswordSettingViewController>() != nullptr; }, 200))
-      << d.alertMessage() << " polls " << survey->checkCount() << " checks " << survey->checkSSIDCount();
+      << d.alertMessage() << " polls " << road->checkCount() << " checks " << road->checkSSIDCount();
   EXPECT_EQ(peripheral->wifiSetting().at("I"), kHome);
   EXPECT_EQ(peripheral->wifiSetting().at("K"), kHomeKey);
-  ASSERT_TRUE(survey->currentDeviceWCPInfo());
-  EXPECT_EQ(survey->currentDeviceWCPInfo()->mac(), std::optional<std::string>(kMac));
+  ASSERT_TRUE(road->currentDeviceWCPInfo());
+  EXPECT_EQ(road->currentDeviceWCPInfo()->mac(), std::optional<std::string>(kMac));
+  // Unlocked again after its cloud information was read, then let go.
+  EXPECT_TRUE(peripheral->locked());
+  EXPECT_FALSE(peripheral->connected());
   EXPECT_EQ(device->requestCount("2"), 1u);
   EXPECT_EQ(passwordPagesOnStack(), 1u);
 }
