@@ -14,10 +14,10 @@ using platform::localizedString;
 using platform::Value;
 
 namespace {
-constexpr uint64_t kEvConnected = 1293;
-constexpr uint64_t kEvTimeout = 1294;
-constexpr uint64_t kEvSettingTaken = 1311;
-constexpr uint64_t kEvSettingFailed = 1312;
+constexpr uint64_t kManualEvConnected = 1293;
+constexpr uint64_t kManualEvTimeout = 1294;
+constexpr uint64_t kManualEvSettingTaken = 1311;
+constexpr uint64_t kManualEvSettingFailed = 1312;
 }  // namespace
 
 std::shared_ptr<CustomWiFiSettingTableViewCtrler> CustomWiFiSettingTableViewCtrler::initWithWCPInfo(
@@ -100,7 +100,7 @@ void CustomWiFiSettingSetupRoad::onCameraDidReceiveData(const CameraResponseData
   const Value* d = std::any_cast<Value>(&data.data);
   const uint64_t event = d ? static_cast<uint64_t>(platform::intValue(d->value("TSI Event", Value()))) : data.event;
   switch (event) {
-    case kEvSettingTaken: {
+    case kManualEvSettingTaken: {
       const bool babyCamera = currentDeviceWCPInfo_ &&
                               currentDeviceWCPInfo_->agentVer() == std::optional<std::string>("2.0.17-b82") &&
                               (currentDeviceWCPInfo_->name() == std::optional<std::string>("BC-100") ||
@@ -116,12 +116,12 @@ void CustomWiFiSettingSetupRoad::onCameraDidReceiveData(const CameraResponseData
         }
       return;
     }
-    case kEvConnected:
+    case kManualEvConnected:
       return;
-    case kEvTimeout:
+    case kManualEvTimeout:
       alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_TIMEOUT"), kTagSettingTimeout, true);
       return;
-    case kEvSettingFailed:
+    case kManualEvSettingFailed:
       alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_FAIL"), kTagSettingFailed, true);
       return;
     default:

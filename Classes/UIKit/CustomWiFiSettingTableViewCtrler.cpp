@@ -16,7 +16,7 @@ using platform::localizedString;
 using platform::Value;
 
 namespace {
-enum Row : int64_t { kRowPrompt = 0, kRowSSID = 1, kRowSecurity = 2, kRowCipher = 3, kRowPassword = 4 };
+enum ManualEntryRow : int64_t { kRowPrompt = 0, kRowSSID = 1, kRowSecurity = 2, kRowCipher = 3, kRowPassword = 4 };
 }  // namespace
 
 const std::vector<std::string>& CustomWiFiSettingTableViewCtrler::securityKeys() {
