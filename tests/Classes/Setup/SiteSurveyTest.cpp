@@ -541,19 +541,20 @@ TEST_P(SiteSurvey, TheManualPageStartsAtNoneAndEnablesNextOnlyForACompleteEntry)
   EXPECT_FALSE(manualNextEnabled(manual));
 }
 
-// A typed network goes from the manual page to the camera as typed (no rule on the key's length
-// on this page); the page follows the camera to the home network and opens its password page.
+// A typed network goes from the manual page to the camera as typed, name byte for byte and no
+// rule on the key's length on this page; the page follows the camera to the home network and opens its password page.
 TEST_P(SiteSurvey, ATypedNetworkGoesToTheCameraAndThePageFollowsItToThePasswordPage) {
   ASSERT_NO_FATAL_FAILURE(openCameraSurvey());
   auto manual = openManual();
   ASSERT_TRUE(manual);
   auto d = driver();
-  d.typeText(manual->ssidField(), "Hidden Net");
+  const std::string typed = "Hidden Net=家;&,%20";
+  d.typeText(manual->ssidField(), typed);
   ASSERT_NO_FATAL_FAILURE(choose(manual, 2, 3));  // WPA2-PSK
   d.typeText(manual->passwordField(), "short");
   ASSERT_NO_FATAL_FAILURE(tapManualNext(manual));
-  ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == "Hidden Net"; }, 60))
-      << d.alertMessage();
+  ASSERT_TRUE(pump([&] { return cameraSettings->value("/config/wireless.cgi", "essid") == typed; }, 60))
+      << cameraSettings->value("/config/wireless.cgi", "essid") << " " << d.alertMessage();
   EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), "short");
   EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "auth"), "WPA2-PSK");
   EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "encryption"), "AES");
@@ -661,11 +662,12 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
     size_t security;
     std::optional<size_t> cipher;
     const char *key, *s, *e;
+    const char* name = "Hidden Net";
   };
   const Case cases[] = {{0, std::nullopt, "", "5", "4"},
                         {1, std::nullopt, "wepky", "5", "4"},
                         {2, 1, "wpa-key-12", "3", "3"},
-                        {3, std::nullopt, "wpa2-key-12", "4", "2"}};
+                        {3, std::nullopt, "wpa2-key-12", "4", "2", "Café;&,=%20 家"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.security);
     setPhoneSSID(kHome);
@@ -676,7 +678,7 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
     auto manual = openManual();
     ASSERT_TRUE(manual);
     auto d = driver();
-    d.typeText(manual->ssidField(), "Hidden Net");
+    d.typeText(manual->ssidField(), k.name);
     ASSERT_NO_FATAL_FAILURE(choose(manual, 2, k.security));
     if (k.cipher) ASSERT_NO_FATAL_FAILURE(choose(manual, 3, *k.cipher));
     if (*k.key) d.typeText(manual->passwordField(), k.key);
@@ -684,7 +686,7 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
     ASSERT_TRUE(pump([&] { return peripheral->count("W A101") > 0; }, 30)) << d.alertMessage();
     const auto sent = peripheral->wifiSetting();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.at("I"), "Hidden Net");
+    EXPECT_EQ(sent.at("I"), k.name);
     EXPECT_EQ(sent.at("M"), "0");
     EXPECT_EQ(sent.at("K"), k.key);
     EXPECT_EQ(sent.at("S"), k.s);
