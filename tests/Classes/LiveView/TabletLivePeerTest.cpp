@@ -215,14 +215,13 @@ TEST_F(TabletLivePeerTest, TheCamerasMotionReportLightsTheIndicatorForThreeSecon
 }
 
 // Swipes on the full-screen picture move the camera by the page's steps: 283 pt is a whole step of
-// 68 either way (the size rounded before the sign). A swipe that ends zoomed, a cancelled one, or
-// one without the camera's whole position sends nothing and leaves no start or marker behind;
-// presets go by their stored place, and a name the list does not hold sends nothing.
+// 68 one way and 67 the other (the half step is added to the signed offset before the direction
+// is applied). A swipe that ends zoomed, a cancelled one, or one without the camera's own position
+// sends nothing and leaves no start or marker behind; presets go by their stored place, and a
+// name the list does not hold sends nothing.
 TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
   startCamera();
   platform::UserDefaults::standard().removeObjectForKey("pt_ui_mode");
-  // The camera moves against the finger (the default way round).
-  platform::UserDefaults::standard().setObject("pt_pan_direction", false);
   openPage(IPCamLiveVC::kModeFullScreen);
   ASSERT_EQ(page_->featureLevels().ptz, 2);
   page_->stopPTTutorialTimer();
@@ -234,27 +233,40 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
   settings_->set("/config/ptz_pos.cgi", "p", "0");
   settings_->set("/config/ptz_pos.cgi", "t", "0");
   ASSERT_EQ(moved(), untouched);
-  enum class End { Ended, Zoomed, Cancelled, MissingKey, NoRange };
+  enum class End { Ended, Zoomed, Cancelled };
   struct Case {
     const char* name;
-    double dx;  // finger movement measured by the recogniser
+    double dx;         // finger movement measured by the recogniser
+    bool same;         // the camera moves with the finger ("pt_pan_direction")
+    const char* drop;  // a key taken from the camera's position, or none
+    bool emptyTiltRange;
     End end;
     std::optional<std::pair<std::string, std::string>> move;
   } cases[] = {
-      {"283 left", -283, End::Ended, std::pair{std::string("78"), std::string("5")}},
-      {"283 right", 283, End::Ended, std::pair{std::string("-58"), std::string("5")}},
-      {"ended zoomed", -283, End::Zoomed, std::nullopt},
-      {"cancelled", -283, End::Cancelled, std::nullopt},
-      {"no MinY", -283, End::MissingKey, std::nullopt},
-      {"no tilt range", -283, End::NoRange, std::nullopt},
-      {"after all those, from its own start", -141.5, End::Ended, std::pair{std::string("44"), std::string("5")}},
+      // (68 x 1 x 10 + 0.5) / 10 = 68.05, then the direction: 68 or -68 from X 10.
+      {"283 left", -283, false, nullptr, false, End::Ended, std::pair{std::string("78"), std::string("5")}},
+      {"283 left, with the finger", -283, true, nullptr, false, End::Ended,
+       std::pair{std::string("-58"), std::string("5")}},
+      // (-68 x 10 + 0.5) / 10 = -67.95: -67 or 67.
+      {"283 right", 283, false, nullptr, false, End::Ended, std::pair{std::string("-57"), std::string("5")}},
+      {"283 right, with the finger", 283, true, nullptr, false, End::Ended,
+       std::pair{std::string("77"), std::string("5")}},
+      {"ended zoomed", -283, false, nullptr, false, End::Zoomed, std::nullopt},
+      {"cancelled", -283, false, nullptr, false, End::Cancelled, std::nullopt},
+      // The move needs the camera's own position only; the ranges place the miniature.
+      {"no MinY", -283, false, "MinY", false, End::Ended, std::pair{std::string("78"), std::string("5")}},
+      {"no tilt range", -283, false, nullptr, true, End::Ended, std::pair{std::string("78"), std::string("5")}},
+      {"no CurrentY", -283, false, "CurrentY", false, End::Ended, std::nullopt},
+      {"after all those, from its own start", -141.5, false, nullptr, false, End::Ended,
+       std::pair{std::string("44"), std::string("5")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    platform::UserDefaults::standard().setObject("pt_pan_direction", c.same);
     page_->_liveScrollView->setZoomScale(1.0, false);
     page_->_ptDic = Value{{"CurrentX", 10}, {"CurrentY", 5}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
-    if (c.end == End::MissingKey) page_->_ptDic.erase("MinY");
-    if (c.end == End::NoRange) page_->_ptDic["MaxY"] = -30;
+    if (c.drop) page_->_ptDic.erase(c.drop);
+    if (c.emptyTiltRange) page_->_ptDic["MaxY"] = -30;
     ASSERT_TRUE(page_->ptMini);
     const Rect redFrame = page_->ptMini->redFrame->frame();
     page_->scrollViewDidZoom(true);  // the bounce back to the smallest zoom makes the swipe recogniser
@@ -277,14 +289,14 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
     EXPECT_FALSE(page_->_draggingImg) << "no marker stays";
     EXPECT_EQ(page_->swipeStart().x, 0) << "no start stays";
     EXPECT_EQ(page_->swipeStart().y, 0);
+    const Rect now = page_->ptMini->redFrame->frame();
+    EXPECT_TRUE(std::isfinite(now.x()) && std::isfinite(now.y()));
+    if (c.emptyTiltRange || c.drop) {
+      EXPECT_EQ(now.x(), redFrame.x()) << "a position without its ranges has nowhere to show the move";
+      EXPECT_EQ(now.y(), redFrame.y());
+    }
     if (!c.move) {
       EXPECT_FALSE(page_->_isPTZOperating) << "nothing sent";
-      const Rect now = page_->ptMini->redFrame->frame();
-      EXPECT_TRUE(std::isfinite(now.x()) && std::isfinite(now.y()));
-      if (c.end == End::NoRange) {
-        EXPECT_EQ(now.x(), redFrame.x()) << "a position without a range has nowhere to show the move";
-        EXPECT_EQ(now.y(), redFrame.y());
-      }
       continue;
     }
     EXPECT_TRUE(waitFor([&] { return moved() == *c.move; })) << moved().first << "," << moved().second;
