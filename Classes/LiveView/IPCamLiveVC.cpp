@@ -14,8 +14,9 @@
 #include "Classes/LiveView/FeatureMenuView.h"
 #include "Classes/LiveView/PrivacyView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
-#include "Classes/Utility/myActivityIndicatorView.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
+#include "Classes/Utility/myActivityIndicatorView.h"
+#include "Classes/Utility/myGoogleAnalyticsWrapper.h"
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
@@ -25,10 +26,10 @@
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/SplitViewController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layouts.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -325,6 +326,15 @@ void IPCamLiveVC::viewDidLoad() {
   if (findAtFeature("2WF") && !findAtFeature("2WA"))
     if (auto hub = TessaraGlobalHandler::sharedInstance())
       hub->saveDeviceFullDuplexEnabled(platform::stringValue(infoDict_, "mac"), true);
+  if (mode_ == kModePage || mode_ == kModeFullScreen) {
+    const char* category = mode_ == kModePage ? "Liveview" : "Full_Screen_Liveview";
+    const std::string action = mode_ == kModePage ? "Enter_Liveview" : "Enter_Full_Screen_Liveview";
+    myGoogleAnalyticsWrapper::sendEvent(category, action,
+                                        action + ", " + platform::stringValue(infoDict_, "model") + ", " +
+                                            platform::stringValue(infoDict_, "hw_ver") + ", " +
+                                            platform::stringValue(infoDict_, "korvono"),
+                                        1);
+  }
   if (mode_ == kModePage)
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->setIsCountForRatting(true);
 }
@@ -489,6 +499,12 @@ void IPCamLiveVC::viewWillDisappear(bool) {
     stopStream();
     if (mode_ == kModeTile) ++tunnelsClosed_;
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camClose(camMode_, tessaraID_, mode_ == kModeTile);
+    myGoogleAnalyticsWrapper::sendEvent("Liveview", "PT_Control", ptCurrentUIMode_ != 0 ? "2" : "1", 1);
+    myGoogleAnalyticsWrapper::sendEvent("Liveview", "Resolution_Type",
+                                        platform::UserDefaults::standard().stringForKey("resolution") + ", " +
+                                            platform::stringValue(infoDict_, "model") + ", " +
+                                            platform::stringValue(infoDict_, "hw_ver"),
+                                        1);
   }
   stopPTTutorialTimer();
 }
