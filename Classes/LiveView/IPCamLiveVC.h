@@ -516,6 +516,8 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void saveSnapshot();
   void continueTalkBack();
   void applyCamStatus(const platform::Value& status);
+  void applyConfiguredCamStatus(const platform::Value& status);
+  void setPlayingMusic(const platform::Value& status);
   std::shared_ptr<platform::ui::View> makePTButtonPad();
   std::shared_ptr<IPCamLiveVC> fullScreenPage_;
   std::shared_ptr<platform::ui::ScrollViewDelegate> scrollAnswers_;

@@ -55,8 +55,8 @@ class TabletLivePeerTest : public HubTestBase {
     q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
       return kind == 1 ? Value::array({304, 12}) : Value::array();
     };
-    q.featureArray = [privacy, fisheye = fisheye_](const Value& codes, const std::string&, int64_t,
-                                                   const std::string&) {
+    q.featureArray = [privacy, fisheye = fisheye_, heat = heat_](const Value& codes, const std::string&, int64_t,
+                                                                 const std::string&) {
       Value out = Value::array();
       for (const auto& c : codes)
         if (platform::intValue(c) == 304) {
@@ -65,6 +65,7 @@ class TabletLivePeerTest : public HubTestBase {
           for (const char* f : {"MUSIC", "IR", "WLED"}) out.push_back(f);
           if (privacy) out.push_back("PRIVACY");
           if (fisheye) out.push_back("FISHEYE");
+          if (heat) out.push_back("HEAT");
         } else if (platform::intValue(c) == 12) {
           out.push_back("PTZ");
         }
@@ -131,6 +132,8 @@ class TabletLivePeerTest : public HubTestBase {
 
   // The camera's firmware lists the fisheye view modes (its configuration read takes longer).
   bool fisheye_ = false;
+  // The camera's firmware lists the temperature sensor (its thermal settings are read).
+  bool heat_ = false;
   std::unique_ptr<tessara::peers::CameraPeer> cam_;
   std::unique_ptr<tessara::peers::CameraSettingsPeer> settings_;
   std::shared_ptr<IPCamLiveVC> page_;
@@ -212,6 +215,26 @@ TEST_F(TabletLivePeerTest, TheCamerasMotionReportLightsTheIndicatorForThreeSecon
   ASSERT_TRUE(waitFor(lit)) << "the camera's motion report lights the indicator";
   platform::RunLoop::main().advanceSeconds(3.1);
   EXPECT_FALSE(lit()) << "the light goes back after 3 s";
+}
+
+// The full-screen page reads the camera's configuration as it appears: the temperature its status
+// stream reported, in the unit of its thermal settings, and the lullaby it plays.
+TEST_F(TabletLivePeerTest, FullScreenShowsTheTemperatureAndMusicOfTheCamerasConfiguration) {
+  heat_ = true;
+  startCamera(0, {"tpC=24\r\ntpF=75\r\nplaying_music=on\r\n"});
+  openPage();
+  const auto opener = page_;
+  auto configured = [&] {
+    const Value c = hub->camGetConfigureInfo(kPeerCameraMac);
+    const Value& status = c.is_object() ? c.value("UPDATE_CAM_STATUS", Value()) : Value();
+    return c.is_object() && c.contains("Thermal_Detect_Config") && status.is_object() &&
+           status.contains("playing_music") && status.contains("tpF");
+  };
+  ASSERT_TRUE(waitFor([&] { return opener->framesShown() > 0 && configured(); }))
+      << platform::describe(hub->camGetConfigureInfo(kPeerCameraMac));
+  openPage(IPCamLiveVC::kModeFullScreen);
+  EXPECT_EQ(page_->_ptzLabelTD->text(), "24°C");
+  EXPECT_TRUE(page_->_camIsPlayingMusic);
 }
 
 // Swipes on the full-screen picture move the camera by the page's steps: 283 pt is a whole step of
