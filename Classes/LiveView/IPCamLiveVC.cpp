@@ -215,6 +215,8 @@ IPCamLiveVC::~IPCamLiveVC() {
   NotificationCenterHandler::sharedInstance().removeObserver(this);
   platform::cancelPreviousPerformRequests(this);
   if (audioStarted_) AudioMan::stopLiveAudio(true);
+  for (const auto id : {snapshotSoundID_, walkieTalkieBeginSoundID_, walkieTalkieEndSoundID_})
+    platform::media::disposeSystemSound(id);
 }
 
 void IPCamLiveVC::setPageArguments(const Value& arguments) {
@@ -253,6 +255,10 @@ void IPCamLiveVC::takeArguments() {
     camMode_ = CameraHandler::kTypeRecorder;
   }
   computeFeatureLevels();
+  if (!snapshotSoundID_) snapshotSoundID_ = platform::media::createSystemSound("camera", "wav");
+  if (!walkieTalkieBeginSoundID_)
+    walkieTalkieBeginSoundID_ = platform::media::createSystemSound("WalkieTalkie_03", "wav");
+  if (!walkieTalkieEndSoundID_) walkieTalkieEndSoundID_ = platform::media::createSystemSound("WalkieTalkie_04", "wav");
 }
 
 bool IPCamLiveVC::findAtFeature(const std::string& code) const {
@@ -389,7 +395,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
       camMode_ = CameraHandler::kTypeRecorder;
       registerWithHub(true);
       if (mode_ == kModeRecorderChannel && !startRequestFlag_) {
-        hub->camStartVideo(camMode_, tessaraID_, std::nullopt);
+        sendVideoStart();
         startRequestFlag_ = isConnecting_ = true;
         _indicatorView->startAnimatingWithString("");
       }
@@ -491,7 +497,12 @@ void IPCamLiveVC::viewDidAppear(bool) {
 
 void IPCamLiveVC::viewWillDisappear(bool) {
   Application::shared().setIdleTimerDisabled(false);
+  if (_liveRecording) doStartStopLiveViewRecording(nullptr);
+  if (_twoWayAudioIndicatorView) _twoWayAudioIndicatorView->stopAnimating();
+  if (_irIndicatorView) _irIndicatorView->stopAnimating();
   stopCamTimer();
+  if (_timerHideComponent) _timerHideComponent->invalidate();
+  _timerHideComponent.reset();
   bool stop = false;
   if (mode_ == kModeTile) stop = !(toFullScreen_ && isMultiViewFocus_);
   if (mode_ == kModePage || mode_ == kModeRecorderChannel) stop = !toFullScreen_;
@@ -804,6 +815,11 @@ void IPCamLiveVC::checkRelayTime() {
     }
     resumeHiddenFlag() = false;
     relayExpiredAlert();
+    // Swipes would move a camera whose video has stopped: the resume button brings them back.
+    if (_startPan) {
+      if (auto v = _startPan->view()) v->removeGestureRecognizer(_startPan);
+      _startPan.reset();
+    }
   } else {
     resumeHiddenFlag() = true;
   }
@@ -815,6 +831,7 @@ void IPCamLiveVC::checkRelayTime() {
 
 void IPCamLiveVC::relayExpiredAlert() {
   if (mode_ != kModePage) return;
+  if (_liveRecording) doStartStopLiveViewRecording(nullptr);
   myUIString::sharedInstance()->errorAlert("", platform::localizedString("RELAYTIMER_EXPIRE"),
                                            std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
                                            kTagRelayExpired);

@@ -304,16 +304,31 @@ void IPCamLiveVC::saveSnapshot() {
   std::weak_ptr<ViewController> weak = weak_from_this();
   platform::media::PhotoAlbum::writeImageToSavedPhotosAlbum(
       platform::ui::render::encodePNG(*image), ".png",
-      [weak](const std::optional<std::filesystem::path>& saved, const std::optional<platform::media::MediaError>&) {
+      [weak](const std::optional<std::filesystem::path>& saved,
+             const std::optional<platform::media::MediaError>& error) {
         // The album answers on its own queue; the page lives on the main loop.
         const std::string name = saved ? saved->filename().string() : std::string();
-        platform::RunLoop::main().post([weak, name] {
+        std::optional<platform::media::MediaError> failure = error;
+        if (!failure && name.empty()) failure = platform::media::MediaError{};
+        platform::RunLoop::main().post([weak, name, failure] {
           auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
-          if (!page || name.empty()) return;
-          page->savedSnapshots_.push_back(name);
-          page->showFadeMessage(L("IPCAMLIVEVC_SNAPSHOT_SAVED"), 0, Color::white());
+          if (!page) return;
+          if (!failure) page->savedSnapshots_.push_back(name);
+          page->imageSavedToPhotosAlbum(failure);
         });
       });
+}
+
+void IPCamLiveVC::imageSavedToPhotosAlbum(const std::optional<platform::media::MediaError>& error) {
+  if (error) {
+    myUIString::sharedInstance()->errorAlert("Snapshot Error", error->localizedDescription,
+                                             std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
+                                             kTagAlbumError);
+    return;
+  }
+  showFadeMessage("Saved!", 2, Color::white());
+  if (_liveImage) myUtility::blinkAnimation("blinkAnimation", _liveImage);
+  platform::media::playSystemSound(snapshotSoundID_);
 }
 
 // ---- two-way audio ----

@@ -4,6 +4,7 @@
 // data), its brightness answer reaches the brightness button, its status stream lights the
 // motion indicator, and a locked toolbar is drawn dimmed.
 #include <cmath>
+#include <fstream>
 
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraDevices.h"
@@ -16,6 +17,7 @@
 #include "peers/camera/CameraSettingsPeer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/PhotoAlbum.h"
+#include "platform/media/SystemSound.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -465,9 +467,10 @@ TEST_F(TabletLivePeerTest, TheStreamMessagesRetryGoesThroughThePrivacyQuery) {
 }
 
 // Snapshots of the shown picture: a denied album shows its alert (2346), whose answer changes
-// nothing; an allowed one gets one picture per tap. ("Saved!" is not looked at here: any camera
-// event the page ends without an alert clears the video label, and the camera reports its status
-// meanwhile.)
+// nothing; an allowed one gets one picture per tap, each with the shutter sound; an album that
+// cannot be written says so ("Snapshot Error", 2346) and keeps nothing. ("Saved!" is not looked at
+// here: any camera event the page ends without an alert clears the video label, and the camera
+// reports its status meanwhile.)
 TEST_F(TabletLivePeerTest, SnapshotsReachTheAlbumOnePerTapOrTheDeniedAlbumsAlert) {
   namespace media = platform::media;
   startCamera();
@@ -489,13 +492,28 @@ TEST_F(TabletLivePeerTest, SnapshotsReachTheAlbumOnePerTapOrTheDeniedAlbumsAlert
   EXPECT_TRUE(page_->isShowingVideo()) << "the answer leaves the stream alone";
 
   media::PhotoAlbum::setAuthorizationStatus(media::PhotoAlbum::kAuthorizationAuthorized);
+  media::clearSystemSoundPlays();
   for (size_t n = 1; n <= 2; ++n) {
     ASSERT_TRUE(driver.tap(page_->_ptzButtonSnapshot)) << driver.lastError();
     ASSERT_TRUE(waitFor([&] { return page_->savedSnapshots().size() == n; }));
     EXPECT_TRUE(std::filesystem::exists(media::PhotoAlbum::folder() / page_->savedSnapshots().back()));
+    EXPECT_EQ(media::systemSoundPlays(), std::vector<std::string>(n, "camera.wav"));
   }
   platform::RunLoop::main().advanceSeconds(0.5);
   EXPECT_EQ(page_->savedSnapshots().size(), 2u) << "one picture per tap";
+
+  // The album's folder taken by a plain file: the picture cannot be written.
+  const auto album = media::PhotoAlbum::folder();
+  std::filesystem::remove_all(album);
+  { std::ofstream(album) << "not a folder"; }
+  ASSERT_TRUE(driver.tap(page_->_ptzButtonSnapshot)) << driver.lastError();
+  ASSERT_TRUE(waitFor([&] { return driver.hasAlert(); }));
+  EXPECT_EQ(driver.alertTag(), IPCamLiveVC::kTagAlbumError);
+  EXPECT_EQ(driver.alertTitle(), "Snapshot Error");
+  ASSERT_TRUE(driver.answerAlert(driver.alertButtons().front())) << driver.lastError();
+  EXPECT_EQ(page_->savedSnapshots().size(), 2u);
+  EXPECT_EQ(media::systemSoundPlays().size(), 2u) << "no shutter for a picture not saved";
+  std::filesystem::remove(album);
 }
 
 // The retry of a feature's "not working now" warning asks the camera for that feature's state
