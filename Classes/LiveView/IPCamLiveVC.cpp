@@ -378,6 +378,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
     label->setAutoresizingMask(FlexibleWidth);
     label->setTextColor(Color::white());
     label->setFont(Font::boldSystemFont(20));
+    label->setShadowColor(Color::gray());
     label->setTextAlignment(mode_ == kModePage ? TextAlignment::Left : TextAlignment::Center);
     label->setText(title);
     navigationItem().setTitleView(label);
@@ -385,6 +386,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
   } else {
     setTitle(title);
   }
+  if (_liveScrollView) _liveScrollView->setZoomScale(static_cast<double>(ptzZoomLevel_), false);
   displayMuteButtonWithToggle(false);
   adjustPosition();
   adjustInfoView();

@@ -111,6 +111,7 @@ TEST_F(TabletLiveHome, ATilesFullScreenTakesItsStreamOverAndHandsItsStateBack) {
   EXPECT_LE(tile->getLeftRelayTime(), 77) << "the full screen's time left, not the tile's";
   EXPECT_GE(tile->getLeftRelayTime(), 60);
   EXPECT_EQ(tile->zoomLevel(), 2);
+  EXPECT_EQ(tile->_liveScrollView->zoomScale(), 2) << "the picture shows the full screen's zoom";
   EXPECT_EQ(tile->_IR_Status, 2);
   // The multi view starts its shown tiles over; the tile takes the camera's answers and frames again.
   const size_t frames = tile->framesShown();
