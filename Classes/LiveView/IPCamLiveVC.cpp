@@ -13,6 +13,7 @@
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/LiveView/FeatureMenuView.h"
 #include "Classes/LiveView/PrivacyView.h"
+#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
@@ -328,7 +329,19 @@ void IPCamLiveVC::viewDidLoad() {
     if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen) _ptzScrollView->setAlpha(0.8);
   }
   if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen) setTitle(pageTitle());
-  if (mode_ != kModeFullScreen && mode_ != kModeRecorderFullScreen) navigationItem().setHidesBackButton(true);
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  if (mode_ == kModeRecorderChannel)
+    navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(
+        platform::localizedString("UI_BTN_NAVIBACK"), BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
+          if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->nvrBackButonClick(nullptr);
+        }));
+  if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen)
+    navigationItem().setLeftBarButtonItem(
+        UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
+          if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->fullScreenBackButtonClick(nullptr);
+        }));
+  else
+    navigationItem().setHidesBackButton(true);
   if (findAtFeature("2WF") && !findAtFeature("2WA"))
     if (auto hub = TessaraGlobalHandler::sharedInstance())
       hub->saveDeviceFullDuplexEnabled(platform::stringValue(infoDict_, "mac"), true);

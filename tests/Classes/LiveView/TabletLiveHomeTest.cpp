@@ -149,7 +149,7 @@ TEST_F(TabletLiveHome, TheLivePagesTellTheAnalyticsWhatWasEnteredAndLeft) {
     EXPECT_EQ(analytics.take(),
               (std::vector<AnalyticsRow>{{"Full_Screen_Liveview", "Enter_Full_Screen_Liveview",
                                           "Enter_Full_Screen_Liveview, " + model + ", C1, " + number, 1}}));
-    full->fullScreenBackButtonClick(nullptr);
+    ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem())) << driver->lastError();
     ASSERT_TRUE(waitForPeer([&] { return !page->fullScreenPage() && !full->view()->window(); }));
     EXPECT_TRUE(analytics.take().empty()) << "neither page stopped the stream";
 
