@@ -397,14 +397,15 @@ void StdLiveView::panGestureCaptured(GestureRecognizer& g) {
       return;
     }
     case platform::ui::GestureState::Ended: {
-      if (!unzoomed) return;
+      if (!unzoomed) {
+        endSwipe();
+        return;
+      }
       // The target is the camera's own position moved by the steps: without that position it
       // would be a guess (a missing value read as 0 turns the camera towards 0).
       const bool known = _ptDic.contains("CurrentX") && _ptDic.contains("CurrentY");
       const Steps s = swipeSteps(p);
-      _oriPoint = {0, 0};
-      if (_draggingImg) _draggingImg->removeFromSuperview();
-      _draggingImg.reset();
+      endSwipe();
       closeCurrentSubMenuAnimated(true);
       setLiveViewHudType(kHudPicture);
       if (!known) {
@@ -427,9 +428,21 @@ void StdLiveView::panGestureCaptured(GestureRecognizer& g) {
       });
       return;
     }
+    case platform::ui::GestureState::Cancelled:
+    case platform::ui::GestureState::Failed:
+      endSwipe();
+      return;
     default:
       return;
   }
+}
+
+// A swipe that ends without a move (cancelled, or the picture zoomed meanwhile) leaves no start
+// behind: the next one measures from its own start, and no marker stays on the picture.
+void StdLiveView::endSwipe() {
+  _oriPoint = {0, 0};
+  if (_draggingImg) _draggingImg->removeFromSuperview();
+  _draggingImg.reset();
 }
 
 // ---- taps ----

@@ -358,6 +358,39 @@ TEST_F(StdLiveViewTest, SwipeWhilePendingOrInPadModeDoesNothing) {
   EXPECT_EQ(p->_oriPoint.x, 0);
 }
 
+// A swipe that ends without a move (the touch cancelled, or the picture zoomed before the finger
+// left) leaves no start and no marker: the next swipe moves by its own distance.
+TEST_F(StdLiveViewTest, ASwipeEndedWithoutAMoveLeavesNoStartBehind) {
+  auto p = panelFor(camera({"PTZ"}));
+  p->stopPTTutorialTimer();
+  platform::UserDefaults::standard().setObject("pt_pan_direction", false);
+  p->_ptDic = Value{{"CurrentX", 0}, {"CurrentY", 0}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
+  p->_liveScrollView->setZoomScale(1.0);
+  p->scrollViewDidZoom(*p->_liveScrollView);
+  ASSERT_TRUE(p->_startPan);
+  const auto at = [&](Point inPicture) { return Touches{Touch{p->_liveScrollView->toWindow(inPicture)}}; };
+  for (const bool zoomed : {false, true}) {
+    SCOPED_TRACE(zoomed ? "zoomed before the end" : "cancelled");
+    p->_startPan->touchesBegan(at({100, 120}));
+    p->_startPan->touchesMoved(at({130, 120}));
+    p->_startPan->touchesMoved(at({160, 120}));
+    ASSERT_TRUE(p->_draggingImg) << "the marker shows while the finger moves";
+    ASSERT_NE(p->_oriPoint.x, 0);
+    if (zoomed) {
+      p->_liveScrollView->setZoomScale(2.0);
+      p->_startPan->touchesEnded(at({160, 120}));
+      p->_liveScrollView->setZoomScale(1.0);
+    } else {
+      p->_startPan->touchesCancelled(at({160, 120}));
+    }
+    EXPECT_FALSE(p->_draggingImg);
+    EXPECT_EQ(p->_oriPoint.x, 0);
+    EXPECT_EQ(p->_oriPoint.y, 0);
+    EXPECT_FALSE(p->_isPTZOperating) << "nothing sent";
+    p->_startPan->reset();
+  }
+}
+
 // ---- taps and HUD types ----
 
 TEST_F(StdLiveViewTest, TapsOnThePictureSwitchTheHud) {
