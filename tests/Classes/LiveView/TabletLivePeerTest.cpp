@@ -234,9 +234,16 @@ TEST_F(TabletLivePeerTest, FullScreenShowsTheTemperatureAndMusicOfTheCamerasConf
   };
   ASSERT_TRUE(waitFor([&] { return opener->framesShown() > 0 && configured(); }))
       << platform::describe(hub->camGetConfigureInfo(kPeerCameraMac));
-  openPage(IPCamLiveVC::kModeFullScreen);
-  EXPECT_EQ(page_->_ptzLabelTD->text(), "24°C");
-  EXPECT_TRUE(page_->_camIsPlayingMusic);
+  // Over the page beside the list, which keeps its stream (as its full-screen button leaves it).
+  auto full = IPCamLiveVC::create("IPCamLiveVC_Fullscreen_iPad", opener->device(), IPCamLiveVC::kModeFullScreen, 1,
+                                  false, 300, 300);
+  full->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+  opener->presentViewController(full, false);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(full->_ptzLabelTD->text(), "24°C");
+  EXPECT_TRUE(full->_camIsPlayingMusic);
+  full->dismissViewControllerAnimated(false);
+  platform::RunLoop::main().runUntilIdle();
 }
 
 // Swipes on the full-screen picture move the camera by the page's steps: 283 pt is a whole step of
