@@ -75,11 +75,18 @@ void AlertController::build() {
     if (text.empty()) return;
     double h = f.sizeOfText(text, w - 32).height;
     auto l = std::make_shared<Label>(Rect{16, y, w - 32, h});
-    // Attributed runs only while they still say what the plain text says.
-    if (!runs.empty() && joined(runs) == text)
-      l->setAttributedText(runs);
-    else
+    // Attributed runs only while they still say what the plain text says. One run in the label's
+    // font is its colour on the plain text, which wraps (runs of several styles stay on one line).
+    if (!runs.empty() && joined(runs) == text) {
+      if (runs.size() == 1 && !runs[0].font && !runs[0].underline) {
+        l->setText(text);
+        if (runs[0].color) l->setTextColor(*runs[0].color);
+      } else {
+        l->setAttributedText(runs);
+      }
+    } else {
       l->setText(text);
+    }
     l->setFont(f);
     l->setNumberOfLines(0);
     l->setTextAlignment(TextAlignment::Center);
