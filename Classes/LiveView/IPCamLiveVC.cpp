@@ -330,11 +330,16 @@ void IPCamLiveVC::viewDidLoad() {
   }
   if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen) setTitle(pageTitle());
   std::weak_ptr<ViewController> weak = weak_from_this();
-  if (mode_ == kModeRecorderChannel)
-    navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(
-        platform::localizedString("UI_BTN_NAVIBACK"), BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
-          if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->nvrBackButonClick(nullptr);
-        }));
+  if (mode_ == kModeRecorderChannel) {
+    auto back = std::make_shared<BarButtonItem>(platform::localizedString("UI_BTN_NAVIBACK"),
+                                                BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
+                                                  if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock()))
+                                                    page->nvrBackButonClick(nullptr);
+                                                });
+    // The bar's own blue would not read on the teal bar: black does, as on the bar's back button.
+    if (auto b = std::dynamic_pointer_cast<Button>(back->barView())) b->setTitleColor(Color::black());
+    navigationItem().setLeftBarButtonItem(back);
+  }
   if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen)
     navigationItem().setLeftBarButtonItem(
         UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
