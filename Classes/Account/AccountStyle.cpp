@@ -156,6 +156,14 @@ bool passwordKeepsRuleOrAlert(const std::string& password, std::weak_ptr<platfor
   return false;
 }
 
+std::vector<platform::ui::TextRun> makeAlertAttributeString(const std::string& text, uint64_t type) {
+  platform::ui::TextRun run;
+  run.text = text;
+  run.color =
+      type == 1 ? platform::ui::Color::rgba(142.0 / 255, 142.0 / 255, 147.0 / 255, 1) : platform::ui::Color::black();
+  return {run};
+}
+
 void confirmNewAccountEmail(platform::ui::ViewController& page, const std::string& email,
                             std::weak_ptr<platform::ui::AlertViewDelegate> olderSystems, int64_t tag,
                             std::function<void()> retype, std::function<void()> create) {
@@ -163,6 +171,8 @@ void confirmNewAccountEmail(platform::ui::ViewController& page, const std::strin
   const std::string hint = platform::localizedString("CHECK_EMAIL_OR_RETYPE_HINT");
   if (Application::shared().systemVersion() >= 8) {
     auto alert = std::make_shared<AlertController>(email, hint, AlertControllerStyle::Alert);
+    alert->setAttributedTitle(makeAlertAttributeString(email, 0));
+    alert->setAttributedMessage(makeAlertAttributeString(hint, 1));
     alert->addAction(AlertAction::make(platform::localizedString("RETYPE-EMAIL"), AlertActionStyle::Default,
                                        [retype = std::move(retype)](AlertAction&) { retype(); }));
     alert->addAction(AlertAction::make(platform::localizedString("UI_BTN_OK"), AlertActionStyle::Default,

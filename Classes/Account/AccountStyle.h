@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarItems.h"
@@ -68,8 +69,13 @@ std::string trimmedOfBlanks(const std::string& text);
 // characters, no blank); when not, the invalid-password alert (tag kAlertTagPlain) is shown.
 bool passwordKeepsRuleOrAlert(const std::string& password, std::weak_ptr<platform::ui::AlertViewDelegate> delegate);
 
+// The text as one attributed run: black for type 0 (and any unknown type), grey (142, 142, 147)
+// for type 1.
+std::vector<platform::ui::TextRun> makeAlertAttributeString(const std::string& text, uint64_t type);
+
 // Asks whether the e-mail address a new account is made for is right: from system 8 on an alert
-// presented by `page` whose actions are "RETYPE-EMAIL" (retype) and "UI_BTN_OK" (create); older
+// presented by `page`, the address in black over the hint in grey, whose actions are
+// "RETYPE-EMAIL" (retype) and "UI_BTN_OK" (create); older
 // systems get the shared presenter's alert of that tag, reset first so it shows, whose button 0
 // ("UI_BTN_OK") and 1 ("RETYPE-EMAIL") the delegate answers.
 void confirmNewAccountEmail(platform::ui::ViewController& page, const std::string& email,

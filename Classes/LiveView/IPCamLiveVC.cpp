@@ -13,9 +13,11 @@
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/LiveView/FeatureMenuView.h"
 #include "Classes/LiveView/PrivacyView.h"
+#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
-#include "Classes/Utility/myActivityIndicatorView.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
+#include "Classes/Utility/myActivityIndicatorView.h"
+#include "Classes/Utility/myGoogleAnalyticsWrapper.h"
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
@@ -25,10 +27,10 @@
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/SplitViewController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layouts.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -214,6 +216,8 @@ IPCamLiveVC::~IPCamLiveVC() {
   NotificationCenterHandler::sharedInstance().removeObserver(this);
   platform::cancelPreviousPerformRequests(this);
   if (audioStarted_) AudioMan::stopLiveAudio(true);
+  for (const auto id : {snapshotSoundID_, walkieTalkieBeginSoundID_, walkieTalkieEndSoundID_})
+    platform::media::disposeSystemSound(id);
 }
 
 void IPCamLiveVC::setPageArguments(const Value& arguments) {
@@ -252,6 +256,10 @@ void IPCamLiveVC::takeArguments() {
     camMode_ = CameraHandler::kTypeRecorder;
   }
   computeFeatureLevels();
+  if (!snapshotSoundID_) snapshotSoundID_ = platform::media::createSystemSound("camera", "wav");
+  if (!walkieTalkieBeginSoundID_)
+    walkieTalkieBeginSoundID_ = platform::media::createSystemSound("WalkieTalkie_03", "wav");
+  if (!walkieTalkieEndSoundID_) walkieTalkieEndSoundID_ = platform::media::createSystemSound("WalkieTalkie_04", "wav");
 }
 
 bool IPCamLiveVC::findAtFeature(const std::string& code) const {
@@ -321,10 +329,36 @@ void IPCamLiveVC::viewDidLoad() {
     if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen) _ptzScrollView->setAlpha(0.8);
   }
   if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen) setTitle(pageTitle());
-  if (mode_ != kModeFullScreen && mode_ != kModeRecorderFullScreen) navigationItem().setHidesBackButton(true);
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  if (mode_ == kModeRecorderChannel) {
+    auto back = std::make_shared<BarButtonItem>(platform::localizedString("UI_BTN_NAVIBACK"),
+                                                BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
+                                                  if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock()))
+                                                    page->nvrBackButonClick(nullptr);
+                                                });
+    // The bar's own blue would not read on the teal bar: black does, as on the bar's back button.
+    if (auto b = std::dynamic_pointer_cast<Button>(back->barView())) b->setTitleColor(Color::black());
+    navigationItem().setLeftBarButtonItem(back);
+  }
+  if (mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen)
+    navigationItem().setLeftBarButtonItem(
+        UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
+          if (auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock())) page->fullScreenBackButtonClick(nullptr);
+        }));
+  else
+    navigationItem().setHidesBackButton(true);
   if (findAtFeature("2WF") && !findAtFeature("2WA"))
     if (auto hub = TessaraGlobalHandler::sharedInstance())
       hub->saveDeviceFullDuplexEnabled(platform::stringValue(infoDict_, "mac"), true);
+  if (mode_ == kModePage || mode_ == kModeFullScreen) {
+    const char* category = mode_ == kModePage ? "Liveview" : "Full_Screen_Liveview";
+    const std::string action = mode_ == kModePage ? "Enter_Liveview" : "Enter_Full_Screen_Liveview";
+    myGoogleAnalyticsWrapper::sendEvent(category, action,
+                                        action + ", " + platform::stringValue(infoDict_, "model") + ", " +
+                                            platform::stringValue(infoDict_, "hw_ver") + ", " +
+                                            platform::stringValue(infoDict_, "korvono"),
+                                        1);
+  }
   if (mode_ == kModePage)
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->setIsCountForRatting(true);
 }
@@ -362,6 +396,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
     label->setAutoresizingMask(FlexibleWidth);
     label->setTextColor(Color::white());
     label->setFont(Font::boldSystemFont(20));
+    label->setShadowColor(Color::gray());
     label->setTextAlignment(mode_ == kModePage ? TextAlignment::Left : TextAlignment::Center);
     label->setText(title);
     navigationItem().setTitleView(label);
@@ -369,6 +404,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
   } else {
     setTitle(title);
   }
+  if (_liveScrollView) _liveScrollView->setZoomScale(static_cast<double>(ptzZoomLevel_), false);
   displayMuteButtonWithToggle(false);
   adjustPosition();
   adjustInfoView();
@@ -379,7 +415,7 @@ void IPCamLiveVC::viewWillAppear(bool) {
       camMode_ = CameraHandler::kTypeRecorder;
       registerWithHub(true);
       if (mode_ == kModeRecorderChannel && !startRequestFlag_) {
-        hub->camStartVideo(camMode_, tessaraID_, std::nullopt);
+        sendVideoStart();
         startRequestFlag_ = isConnecting_ = true;
         _indicatorView->startAnimatingWithString("");
       }
@@ -481,7 +517,12 @@ void IPCamLiveVC::viewDidAppear(bool) {
 
 void IPCamLiveVC::viewWillDisappear(bool) {
   Application::shared().setIdleTimerDisabled(false);
+  if (_liveRecording) doStartStopLiveViewRecording(nullptr);
+  if (_twoWayAudioIndicatorView) _twoWayAudioIndicatorView->stopAnimating();
+  if (_irIndicatorView) _irIndicatorView->stopAnimating();
   stopCamTimer();
+  if (_timerHideComponent) _timerHideComponent->invalidate();
+  _timerHideComponent.reset();
   bool stop = false;
   if (mode_ == kModeTile) stop = !(toFullScreen_ && isMultiViewFocus_);
   if (mode_ == kModePage || mode_ == kModeRecorderChannel) stop = !toFullScreen_;
@@ -489,6 +530,12 @@ void IPCamLiveVC::viewWillDisappear(bool) {
     stopStream();
     if (mode_ == kModeTile) ++tunnelsClosed_;
     if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camClose(camMode_, tessaraID_, mode_ == kModeTile);
+    myGoogleAnalyticsWrapper::sendEvent("Liveview", "PT_Control", ptCurrentUIMode_ != 0 ? "2" : "1", 1);
+    myGoogleAnalyticsWrapper::sendEvent("Liveview", "Resolution_Type",
+                                        platform::UserDefaults::standard().stringForKey("resolution") + ", " +
+                                            platform::stringValue(infoDict_, "model") + ", " +
+                                            platform::stringValue(infoDict_, "hw_ver"),
+                                        1);
   }
   stopPTTutorialTimer();
 }
@@ -788,6 +835,11 @@ void IPCamLiveVC::checkRelayTime() {
     }
     resumeHiddenFlag() = false;
     relayExpiredAlert();
+    // Swipes would move a camera whose video has stopped: the resume button brings them back.
+    if (_startPan) {
+      if (auto v = _startPan->view()) v->removeGestureRecognizer(_startPan);
+      _startPan.reset();
+    }
   } else {
     resumeHiddenFlag() = true;
   }
@@ -799,6 +851,7 @@ void IPCamLiveVC::checkRelayTime() {
 
 void IPCamLiveVC::relayExpiredAlert() {
   if (mode_ != kModePage) return;
+  if (_liveRecording) doStartStopLiveViewRecording(nullptr);
   myUIString::sharedInstance()->errorAlert("", platform::localizedString("RELAYTIMER_EXPIRE"),
                                            std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
                                            kTagRelayExpired);

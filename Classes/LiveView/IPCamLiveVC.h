@@ -28,6 +28,8 @@
 #include "libs/TessaraServiceIntegrator/LullabyConfig.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/SystemSound.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -514,13 +516,19 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void makeStartPan(platform::ui::View& on);
   void endSwipe();
   void saveSnapshot();
+  // The album's answer to a snapshot written into it: the error's alert, or "Saved!" with a blink
+  // of the picture and the shutter sound.
+  void imageSavedToPhotosAlbum(const std::optional<platform::media::MediaError>& error);
   void continueTalkBack();
   void applyCamStatus(const platform::Value& status);
+  void applyConfiguredCamStatus(const platform::Value& status);
+  void setPlayingMusic(const platform::Value& status);
   std::shared_ptr<platform::ui::View> makePTButtonPad();
   std::shared_ptr<IPCamLiveVC> fullScreenPage_;
   std::shared_ptr<platform::ui::ScrollViewDelegate> scrollAnswers_;
   std::shared_ptr<platform::ui::TapGestureRecognizer> singleTap_, doubleTap_;
   std::vector<std::string> savedSnapshots_;
+  platform::media::SystemSoundID snapshotSoundID_ = 0, walkieTalkieBeginSoundID_ = 0, walkieTalkieEndSoundID_ = 0;
   bool micAsking_ = false;
   // Messages put on the video label, counted: a fading message goes only while it is still shown.
   uint64_t labelMessages_ = 0;

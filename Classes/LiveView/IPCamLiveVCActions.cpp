@@ -304,16 +304,31 @@ void IPCamLiveVC::saveSnapshot() {
   std::weak_ptr<ViewController> weak = weak_from_this();
   platform::media::PhotoAlbum::writeImageToSavedPhotosAlbum(
       platform::ui::render::encodePNG(*image), ".png",
-      [weak](const std::optional<std::filesystem::path>& saved, const std::optional<platform::media::MediaError>&) {
+      [weak](const std::optional<std::filesystem::path>& saved,
+             const std::optional<platform::media::MediaError>& error) {
         // The album answers on its own queue; the page lives on the main loop.
         const std::string name = saved ? saved->filename().string() : std::string();
-        platform::RunLoop::main().post([weak, name] {
+        std::optional<platform::media::MediaError> failure = error;
+        if (!failure && name.empty()) failure = platform::media::MediaError{};
+        platform::RunLoop::main().post([weak, name, failure] {
           auto page = std::dynamic_pointer_cast<IPCamLiveVC>(weak.lock());
-          if (!page || name.empty()) return;
-          page->savedSnapshots_.push_back(name);
-          page->showFadeMessage(L("IPCAMLIVEVC_SNAPSHOT_SAVED"), 0, Color::white());
+          if (!page) return;
+          if (!failure) page->savedSnapshots_.push_back(name);
+          page->imageSavedToPhotosAlbum(failure);
         });
       });
+}
+
+void IPCamLiveVC::imageSavedToPhotosAlbum(const std::optional<platform::media::MediaError>& error) {
+  if (error) {
+    myUIString::sharedInstance()->errorAlert("Snapshot Error", error->localizedDescription,
+                                             std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
+                                             kTagAlbumError);
+    return;
+  }
+  showFadeMessage("Saved!", 2, Color::white());
+  if (_liveImage) myUtility::blinkAnimation("blinkAnimation", _liveImage);
+  platform::media::playSystemSound(snapshotSoundID_);
 }
 
 // ---- two-way audio ----
@@ -423,12 +438,19 @@ void IPCamLiveVC::panGestureCaptured(GestureState state, Point p) {
     endSwipe();
     return;
   }
-  // The move needs the whole position and both ranges; without them nothing is sent.
-  static const char* const keys[] = {"CurrentX", "CurrentY", "MinX", "MaxX", "MinY", "MaxY"};
-  bool full = _ptDic.is_object();
-  for (const char* k : keys) full = full && _ptDic.contains(k) && _ptDic.at(k).is_number();
-  auto num = [&](const char* k) { return full ? _ptDic.at(k).get<double>() : 0.0; };
-  full = full && num("MaxX") != num("MinX") && num("MaxY") != num("MinY");
+  auto num = [&](const char* k) {
+    return _ptDic.is_object() && _ptDic.contains(k) && _ptDic.at(k).is_number() ? _ptDic.at(k).get<double>() : 0.0;
+  };
+  auto known = [&](std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+      if (!_ptDic.is_object() || !_ptDic.contains(k) || !_ptDic.at(k).is_number()) return false;
+    return true;
+  };
+  // The miniature needs the whole position and two ranges that are not empty (a finite place).
+  const bool placeKnown = known({"CurrentX", "CurrentY", "MinX", "MaxX", "MinY", "MaxY"}) &&
+                          num("MaxX") != num("MinX") && num("MaxY") != num("MinY");
+  // The move is the camera's own position shifted: without that position it would be a guess.
+  const bool positionKnown = known({"CurrentX", "CurrentY"});
 
   if (state == GestureState::Began) {
     if (_timerHideComponent) _timerHideComponent->invalidate();
@@ -453,25 +475,22 @@ void IPCamLiveVC::panGestureCaptured(GestureState state, Point p) {
   const bool same = TessaraGlobalHandler::isPTDevicePanDirectionIsSameWithGesture();
   const double Dx = mode_ == kModePage ? 223 : 283, Dy = mode_ == kModePage ? 166 : 220;
   const double Mx = wideRatio_ ? 40 : 68, My = wideRatio_ ? 26 : 52;
-  // The step is rounded by its size and then given its sign: left and right move alike.
-  auto step = [](double m, double offset, double span) {
-    const double u = m * (offset / span);
-    const double rounded = std::floor(std::fabs(u) * 10 + 0.5) / 10;
-    return std::copysign(rounded, u);
-  };
-  const int64_t dx = static_cast<int64_t>(step(Mx, s.x - p.x, Dx) * (same ? -1 : 1));
-  const int64_t dy = static_cast<int64_t>(step(My, s.y - p.y, Dy) * (same ? 1 : -1));
+  // The half step goes onto the signed offset and the direction comes after.
+  auto step = [](double m, double offset, double span) { return (m * (offset / span) * 10 + 0.5) / 10; };
+  const auto dx = static_cast<int64_t>(step(Mx, s.x - p.x, Dx) * (same ? -1 : 1));
+  const auto dy = static_cast<int64_t>(step(My, s.y - p.y, Dy) * (same ? 1 : -1));
   if (state == GestureState::Changed) {
-    if (_draggingImg && full && ptMini) {
-      const float fx = static_cast<float>((dx + num("CurrentX") - num("MinX")) / (num("MaxX") - num("MinX")));
-      const float fy = static_cast<float>((dy + num("CurrentY") - num("MinY")) / (num("MaxY") - num("MinY")));
+    if (_draggingImg && placeKnown && ptMini) {
+      auto f = [&](const char* k) { return static_cast<float>(num(k)); };
+      const float fx = (static_cast<float>(dx) + f("CurrentX") - f("MinX")) / (f("MaxX") - f("MinX"));
+      const float fy = (static_cast<float>(dy) + f("CurrentY") - f("MinY")) / (f("MaxY") - f("MinY"));
       ptMini->updateRedFrametoX(fx, fy);
     }
     return;
   }
   if (state != GestureState::Ended) return;
   endSwipe();
-  if (!full) return;
+  if (!positionKnown) return;
   if (auto hub = TessaraGlobalHandler::sharedInstance())
     hub->camPTZCommand(tessaraID_, static_cast<int64_t>(static_cast<float>(dx) + static_cast<float>(num("CurrentX"))),
                        static_cast<int64_t>(static_cast<float>(dy) + static_cast<float>(num("CurrentY"))));

@@ -80,7 +80,7 @@ bool IPCamLiveVC::updateDeviceStatus(const Value& answer) {
       if (_lullabyPanelView) _lullabyPanelView->setIsEnable(true);
     }
   }
-  if (answer.contains("UPDATE_CAM_STATUS")) applyCamStatus(answer.at("UPDATE_CAM_STATUS"));
+  if (answer.contains("UPDATE_CAM_STATUS")) applyConfiguredCamStatus(answer.at("UPDATE_CAM_STATUS"));
   adjustStatusIndicator();
   const Value& name = answer.contains("NAME") ? answer.at("NAME") : Value();
   if (answer.contains("CONFIG_DONE") && name.is_object() && name.contains("CameraName"))
@@ -376,20 +376,41 @@ void IPCamLiveVC::didSelectSDMusic(const std::string& entry) {
   onPlayClicked(name);
 }
 
-// The temperature (with the unit the camera's configuration gave) and whether music plays.
+// A status report (event 0x524): the temperature in the unit the camera's configuration gave,
+// kept while the whole degrees stay the same, and whether music plays.
 void IPCamLiveVC::applyCamStatus(const Value& status) {
   if (!status.is_object()) return;
   const std::string unit = platform::stringValue(_ptIndicatorStatusDict, "TD_unit");
   for (const auto& [key, u, sign] : {std::tuple{"tpC", "C", "°C"}, std::tuple{"tpF", "F", "°F"}}) {
     if (unit != u || !status.contains(key)) continue;
-    // The same whole degrees as kept: the label stays as it is.
     if (platform::intValue(status.at(key)) == platform::intValue(_ptIndicatorStatusDict.value(key, Value(0)))) continue;
     const Value& v = status.at(key);
     // The camera's own number text: a reported 21.5 keeps its decimal.
-    _temperature = (v.is_string() ? v.get<std::string>() : platform::describe(v)) + sign;
+    _temperature = platform::describe(v) + sign;
     if (_ptzLabelTD) _ptzLabelTD->setText(_temperature);
     _ptIndicatorStatusDict[key] = platform::intValue(v);
   }
+  setPlayingMusic(status);
+}
+
+// The camera's status as the configuration holds it: the temperature only when both readings and
+// the unit are known, shown as the camera gave it.
+void IPCamLiveVC::applyConfiguredCamStatus(const Value& status) {
+  if (!status.is_object()) return;
+  const Value unit = _ptIndicatorStatusDict.value("TD_unit", Value());
+  if (status.contains("tpC") && status.contains("tpF") && !unit.is_null()) {
+    for (const auto& [key, u, sign] : {std::tuple{"tpC", "C", "°C"}, std::tuple{"tpF", "F", "°F"}}) {
+      if (platform::describe(unit) != u) continue;
+      _ptIndicatorStatusDict[key] = status.at(key);
+      _temperature = platform::describe(status.at(key)) + sign;
+      if (_ptzLabelTD) _ptzLabelTD->setText(_temperature);
+    }
+  }
+  setPlayingMusic(status);
+}
+
+// The camera reports the music inside its status: a status without it says none plays.
+void IPCamLiveVC::setPlayingMusic(const Value& status) {
   _camIsPlayingMusic = status.contains("playing_music") && platform::boolValue(status.at("playing_music"));
   if (_lullabyPanelView) _lullabyPanelView->setIsPlayingMusic(_camIsPlayingMusic);
 }

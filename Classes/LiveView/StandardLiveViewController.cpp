@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "Classes/Core/HubPages.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraDevices.h"
+#include "Classes/Core/tessaraLiteAppDelegate.h"
+#include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/Devices/JoinHintView.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
-#include "Classes/Utility/NSStringEncode.h"
-#include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/Core/tessaraLiteAppDelegate.h"
-#include "Classes/Core/tessaraDevices.h"
-#include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
+#include "Classes/Utility/NSStringEncode.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
+#include "Classes/Utility/myGoogleAnalyticsWrapper.h"
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -88,7 +89,6 @@ void StandardLiveViewController::loadView() {
 // ---- loading ----
 
 void StandardLiveViewController::viewDidLoad() {
-  LiveStreamPage::viewDidLoad();
   btnCreater = std::make_shared<SubMenuButtonCreater>();
   feModeView = SubMenuIconViewController::initwithBtnArray(btnCreater->getFEModeButtonArray(Value()), false);
   irModeView = SubMenuIconViewController::initwithBtnArray(btnCreater->getIRModeButtonArray(), false);
@@ -126,6 +126,13 @@ void StandardLiveViewController::viewDidLoad() {
   if (!has("2WA") && has("2WF"))
     if (auto hub = TessaraGlobalHandler::sharedInstance())
       hub->saveDeviceFullDuplexEnabled(platform::stringValue(device_, "mac"), true);
+  myGoogleAnalyticsWrapper::sendEvent("Liveview", "Enter_Liveview",
+                                      "Enter_Liveview, " + platform::stringValue(device_, "model") + ", " +
+                                          platform::stringValue(device_, "hw_ver") + ", " +
+                                          platform::stringValue(device_, "korvono"),
+                                      1);
+  // Frames shown from now on count toward the rating prompt.
+  LiveStreamPage::viewDidLoad();
 }
 
 void StandardLiveViewController::addObservers() {
@@ -328,6 +335,12 @@ void StandardLiveViewController::didMoveToParentViewController(ViewController* p
 }
 
 void StandardLiveViewController::onClickBackButton() {
+  myGoogleAnalyticsWrapper::sendEvent("Liveview", "PT_Control", (panel_ ? panel_->ptMode : 0) == 0 ? "1" : "0", 1);
+  myGoogleAnalyticsWrapper::sendEvent("Liveview", "Resolution_Type",
+                                      platform::UserDefaults::standard().stringForKey("resolution") + ", " +
+                                          platform::stringValue(device_, "model") + ", " +
+                                          platform::stringValue(device_, "hw_ver"),
+                                      1);
   if (isRecording_) {
     alert("", localizedString("STOP_RECORDING_ALERT_MSG"), kTagStopRecording);
     return;

@@ -351,10 +351,10 @@ StdLiveView::Steps StdLiveView::swipeSteps(Point p) const {
   const double sx = same ? -1 : 1, sy = same ? 1 : -1;
   const bool fullScreen = stdtoolBar->isHidden();
   const double divX = fullScreen ? 90 : 54, divY = fullScreen ? 84 : 64;
-  // The half step rounds the magnitude; the sign comes after, so left and right move alike.
+  // The half step is added to the signed offset and the direction applied after: a swipe of one
+  // width moves 35 steps one way and 34 the other, as the cameras have always been driven.
   auto step = [](double delta, double div, double per, double sign) {
-    const double magnitude = std::trunc((std::fabs(delta) / div * per * 10 + 0.5) / 10);
-    return static_cast<int64_t>(delta < 0 ? -sign * magnitude : sign * magnitude);
+    return static_cast<int64_t>(std::trunc(sign * ((delta / div * per * 10 + 0.5) / 10)));
   };
   return {step(_oriPoint.x - p.x, divX, 35, sx), step(_oriPoint.y - p.y, divY, 30, sy)};
 }
@@ -397,25 +397,27 @@ void StdLiveView::panGestureCaptured(GestureRecognizer& g) {
       return;
     }
     case platform::ui::GestureState::Ended: {
-      if (!unzoomed) return;
-      const bool known = ptRangeKnown();
+      if (!unzoomed) {
+        endSwipe();
+        return;
+      }
+      // The target is the camera's own position moved by the steps: without that position it
+      // would be a guess (a missing value read as 0 turns the camera towards 0).
+      const bool known = _ptDic.contains("CurrentX") && _ptDic.contains("CurrentY");
       const Steps s = swipeSteps(p);
-      _oriPoint = {0, 0};
-      if (_draggingImg) _draggingImg->removeFromSuperview();
-      _draggingImg.reset();
+      endSwipe();
       closeCurrentSubMenuAnimated(true);
       setLiveViewHudType(kHudPicture);
       if (!known) {
-        // Without the camera's whole position and range a target would be a guess: no move.
         resetAutomaticallyHideTimer();
         return;
       }
       setConnectingViewVisible(false);
       const auto x = static_cast<int64_t>(static_cast<float>(s.x) + platform::doubleValue(_ptDic["CurrentX"]));
       const auto y = static_cast<int64_t>(static_cast<float>(s.y) + platform::doubleValue(_ptDic["CurrentY"]));
-      _isPTZOperating = true;
       resetAutomaticallyHideTimer();
       if (auto hub = TessaraGlobalHandler::sharedInstance()) hub->camPTZCommand(deviceKey(), x, y);
+      _isPTZOperating = true;
       // A lost position answer must not block swipes for good.
       if (ptzAnswerTimer_) ptzAnswerTimer_->invalidate();
       ptzAnswerTimer_ = after(kPTZAnswerWait, [](StdLiveView& v) {
@@ -426,9 +428,21 @@ void StdLiveView::panGestureCaptured(GestureRecognizer& g) {
       });
       return;
     }
+    case platform::ui::GestureState::Cancelled:
+    case platform::ui::GestureState::Failed:
+      endSwipe();
+      return;
     default:
       return;
   }
+}
+
+// A swipe that ends without a move (cancelled, or the picture zoomed meanwhile) leaves no start
+// behind: the next one measures from its own start, and no marker stays on the picture.
+void StdLiveView::endSwipe() {
+  _oriPoint = {0, 0};
+  if (_draggingImg) _draggingImg->removeFromSuperview();
+  _draggingImg.reset();
 }
 
 // ---- taps ----
@@ -497,12 +511,7 @@ void StdLiveView::reconnectNextVideo() {
   setConnectingViewVisible(false);
   for (auto& bar : {stdscrollView, fullscrollView})
     if (bar->infoButton) bar->infoButton->setBackgroundImage(Image::named("liveview_control_info_normal"));
-  // A new stream: the rate window starts empty, so the first ticks show its own rate.
-  sec = 0;
-  frameCount = totalbytes = 0;
-  count1 = count2 = count3 = count4 = count5 = 0;
-  write1 = write2 = write3 = write4 = write5 = 0;
-  avgFrameCount = avgBitRate = 0;
+  // The tick count and the five-second window go on: the figures stay a sliding average.
   if (auto hub = TessaraGlobalHandler::sharedInstance()) {
     const Value resolution = platform::UserDefaults::standard().objectForKey("resolution");
     hub->camStartVideo(cameraType(), deviceKey(),
@@ -520,10 +529,20 @@ void StdLiveView::InfoUpdate() {
     double* writes[] = {&write5, &write1, &write2, &write3, &write4};
     *counts[slot] = frameCount;
     *writes[slot] = totalbytes;
-    // Only the slots filled since the stream (re)started count: the others are still zero.
-    const double filled = static_cast<double>(std::min<int64_t>(sec + 1, 5));
-    avgFrameCount = (count1 + count2 + count3 + count4 + count5) / filled;
-    avgBitRate = (write1 + write2 + write3 + write4 + write5) * 8 / (filled * 1000);
+    if (slot != 0 && sec <= 4) {
+      // The window is not full yet: the slots 1 to k filled so far.
+      double frames = 0, bytes = 0;
+      for (int64_t k = 1; k <= slot; ++k) {
+        frames += *counts[k];
+        bytes += *writes[k];
+      }
+      avgFrameCount = frames / static_cast<double>(slot);
+      avgBitRate = bytes * 8 / (static_cast<double>(slot) * 1000);
+    } else {
+      // Slot 0 (the very first tick too, over four still empty slots) or a full window.
+      avgFrameCount = (count1 + count2 + count3 + count4 + count5) / 5;
+      avgBitRate = (write1 + write2 + write3 + write4 + write5) * 8 / 5000;
+    }
     frameCount = 0;
     totalbytes = 0;
   }

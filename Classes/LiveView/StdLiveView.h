@@ -300,6 +300,7 @@ class StdLiveView : public platform::ui::View,
     int64_t x = 0, y = 0;
   };
   Steps swipeSteps(platform::ui::Point p) const;
+  void endSwipe();
   bool ptRangeKnown() const;
   void showFullScreenBars();
   void stopTalkIfRunning();

@@ -22,6 +22,24 @@ AlertController::AlertController(std::string title, std::string message, AlertCo
   setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
 }
 
+namespace {
+std::string joined(const std::vector<TextRun>& runs) {
+  std::string out;
+  for (const auto& r : runs) out += r.text;
+  return out;
+}
+}  // namespace
+
+void AlertController::setAttributedTitle(std::vector<TextRun> runs) {
+  setTitle(joined(runs));
+  attributedTitle_ = std::move(runs);
+}
+
+void AlertController::setAttributedMessage(std::vector<TextRun> runs) {
+  message_ = joined(runs);
+  attributedMessage_ = std::move(runs);
+}
+
 void AlertController::addAction(std::shared_ptr<AlertAction> a) {
   if (a) actions_.push_back(std::move(a));
 }
@@ -53,19 +71,30 @@ void AlertController::build() {
   box_->setBackgroundColor(Color::rgba(0.97, 0.97, 0.97, 0.98));
   box_->setCornerRadius(12);
   double y = 18;
-  auto addLabel = [&](const std::string& text, const Font& f) {
+  auto addLabel = [&](const std::string& text, const std::vector<TextRun>& runs, const Font& f) {
     if (text.empty()) return;
     double h = f.sizeOfText(text, w - 32).height;
     auto l = std::make_shared<Label>(Rect{16, y, w - 32, h});
-    l->setText(text);
+    // Attributed runs only while they still say what the plain text says. One run in the label's
+    // font is its colour on the plain text, which wraps (runs of several styles stay on one line).
+    if (!runs.empty() && joined(runs) == text) {
+      if (runs.size() == 1 && !runs[0].font && !runs[0].underline) {
+        l->setText(text);
+        if (runs[0].color) l->setTextColor(*runs[0].color);
+      } else {
+        l->setAttributedText(runs);
+      }
+    } else {
+      l->setText(text);
+    }
     l->setFont(f);
     l->setNumberOfLines(0);
     l->setTextAlignment(TextAlignment::Center);
     box_->addSubview(l);
     y += h + 4;
   };
-  addLabel(title(), Font::boldSystemFont(17));
-  addLabel(message_, Font::systemFont(13));
+  addLabel(title(), attributedTitle_, Font::boldSystemFont(17));
+  addLabel(message_, attributedMessage_, Font::systemFont(13));
   y += 10;
   for (auto& f : fields_) {
     f->setFrame({15, y, w - 30, 28});

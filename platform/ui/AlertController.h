@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
@@ -49,6 +50,12 @@ class AlertController : public ViewController {
 
   const std::string& message() const { return message_; }
   void setMessage(std::string m) { message_ = std::move(m); }
+  // Title and message as attributed text (runs with their own colours); the plain title and
+  // message become the runs' texts joined.
+  const std::vector<TextRun>& attributedTitle() const { return attributedTitle_; }
+  void setAttributedTitle(std::vector<TextRun> runs);
+  const std::vector<TextRun>& attributedMessage() const { return attributedMessage_; }
+  void setAttributedMessage(std::vector<TextRun> runs);
   AlertControllerStyle preferredStyle() const { return style_; }
   void addAction(std::shared_ptr<AlertAction> a);
   const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
@@ -66,6 +73,7 @@ class AlertController : public ViewController {
  private:
   void build();
   std::string message_;
+  std::vector<TextRun> attributedTitle_, attributedMessage_;
   AlertControllerStyle style_;
   std::vector<std::shared_ptr<AlertAction>> actions_;
   std::vector<std::shared_ptr<TextField>> fields_;

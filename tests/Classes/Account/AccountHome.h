@@ -23,7 +23,9 @@
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "peers/cloud/CloudRestPeer.h"
 #include "platform/net/NetworkReachability.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace accounttests {
 
@@ -237,5 +239,16 @@ class AccountHome : public devicetests::DeviceListHome {
   std::optional<uint32_t> currentFlags_ = uint32_t{platform::net::kReachabilityReachable};
   std::optional<std::optional<uint32_t>> workerFlags_;
 };
+
+// The colour a presented alert's label shows its text in (its attributed run's, else its own).
+inline std::optional<platform::ui::Color> shownColour(const platform::ui::testing::Driver& d, const std::string& text) {
+  auto label = std::dynamic_pointer_cast<platform::ui::Label>(d.findByText(text));
+  if (!label) return std::nullopt;
+  const auto& runs = label->attributedText();
+  if (runs.size() == 1 && runs[0].color) return runs[0].color;
+  return runs.empty() ? std::optional(label->textColor()) : std::nullopt;
+}
+// The grey of an alert's second line of text.
+inline const platform::ui::Color kHintGrey = platform::ui::Color::rgba(142.0 / 255, 142.0 / 255, 147.0 / 255, 1);
 
 }  // namespace accounttests

@@ -13,6 +13,8 @@
 #include "peers/discovery/WcpDevicePeer.h"
 #include "peers/home/HomeNetwork.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace accounttests {
 namespace {
@@ -438,6 +440,9 @@ TEST_P(CreationForm, BothConfirmationsRetypeSendsNothingAndOkCreatesTheAccount) 
     if (version >= 8) {
       ASSERT_TRUE(confirmation(form));
       EXPECT_EQ(confirmation(form)->title(), address);
+      // The trimmed address in black over the hint in grey.
+      EXPECT_EQ(shownColour(*driver, address), platform::ui::Color::black());
+      EXPECT_EQ(shownColour(*driver, platform::localizedString("CHECK_EMAIL_OR_RETYPE_HINT")), kHintGrey);
     }
     ASSERT_TRUE(answer(false));
     EXPECT_TRUE(form->email->isFirstResponder());

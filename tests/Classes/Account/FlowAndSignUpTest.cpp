@@ -5,6 +5,8 @@
 #include "Classes/Core/HubIntegratorSeam.h"
 #include "peers/HttpPeer.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace accounttests {
 namespace {
@@ -304,6 +306,9 @@ TEST_F(AccountFlow, BothConfirmationsCreateTheAccountOrGoBackToTheAddress) {
     if (version >= 8) {
       auto confirm = std::dynamic_pointer_cast<AlertController>(page->presentedViewController());
       ASSERT_TRUE(confirm);
+      // The address in black over the hint in grey.
+      EXPECT_EQ(shownColour(*driver, email), platform::ui::Color::black());
+      EXPECT_EQ(shownColour(*driver, platform::localizedString("CHECK_EMAIL_OR_RETYPE_HINT")), kHintGrey);
       ASSERT_EQ(confirm->actions().size(), 2u);
       EXPECT_EQ(confirm->actions()[0]->title(), platform::localizedString("RETYPE-EMAIL"));
       ASSERT_TRUE(confirm->tapAction(0));

@@ -5,6 +5,7 @@
 #include "Classes/Core/tessaraDevices.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
+#include "Classes/LiveView/AnalyticsCapture.h"
 #include "Classes/LiveView/LiveFixture.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/LiveView/StdLiveViewFixture.h"
@@ -120,6 +121,43 @@ TEST_F(StandardLiveViewControllerTest, LocalCameraStreamsThroughTheMenuAndCloses
   EXPECT_FALSE(hub->getExistedCamDelegate(kMac));
   EXPECT_TRUE(waitFor([&] { return peer->openStreams() == 0; }));
   EXPECT_TRUE(page->view()->subviews().empty());
+}
+
+// Opening tells the analytics client which camera's live view was entered; the back button which
+// pan/tilt control and resolution were in use (label "1" for swiping, "0" for the direction pad).
+TEST_F(StandardLiveViewControllerTest, AnalyticsOnOpeningAndOnTheBackButton) {
+  using livetests::AnalyticsRow;
+  struct Case {
+    int64_t ptUIMode;
+    const char* resolution;  // nullptr: never stored
+    const char* ptLabel;
+    const char* resolutionLabel;
+  };
+  const std::vector<Case> cases = {
+      {0, "720P", "1", "720P, TC-5020, B2"},
+      {1, "480P", "0", "480P, TC-5020, B2"},
+      {0, nullptr, "1", ", TC-5020, B2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ptLabel);
+    livetests::AnalyticsCapture analytics;
+    auto& d = platform::UserDefaults::standard();
+    d.setObject("pt_ui_mode", c.ptUIMode);
+    if (c.resolution)
+      d.setObject("resolution", c.resolution);
+    else
+      d.removeObjectForKey("resolution");
+    auto page = open(cloudCamera(Value{{"hw_ver", "B2"}}));
+    EXPECT_EQ(analytics.take(),
+              (std::vector<AnalyticsRow>{{"Liveview", "Enter_Liveview", "Enter_Liveview, TC-5020, B2, 10000001", 1}}));
+    ASSERT_TRUE(driver().tapBarButton(page->navigationItem().leftBarButtonItem())) << driver().lastError();
+    platform::RunLoop::main().advanceSeconds(1);
+    EXPECT_NE(hub->mainNavigationController()->topViewController(), page);
+    EXPECT_EQ(analytics.take(), (std::vector<AnalyticsRow>{{"Liveview", "PT_Control", c.ptLabel, 1},
+                                                           {"Liveview", "Resolution_Type", c.resolutionLabel, 1}}));
+  }
+  platform::UserDefaults::standard().removeObjectForKey("pt_ui_mode");
+  platform::UserDefaults::standard().removeObjectForKey("resolution");
 }
 
 TEST_F(StandardLiveViewControllerTest, RecorderChannelRegistersWithItsChannelAndIsNotClosed) {

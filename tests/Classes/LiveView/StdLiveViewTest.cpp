@@ -114,41 +114,44 @@ TEST_F(StdLiveViewTest, RateTickFromTheCamerasStream) {
   EXPECT_TRUE(p->connectingview->isHidden()) << "the first frame hides the cover";
   EXPECT_EQ(page->lastConnType(), 1);
 
-  // Each tick: slots filled since the stream started count, not the empty ones.
-  std::vector<double> perTick;
-  for (int tick = 0; tick < 6; ++tick) {
+  // Tick n fills slot n mod 5 (tick 0 the fifth). The first tick averages all five slots, four of
+  // them still empty; ticks 1 to 4 the slots 1 to n; from tick 5 on the whole window.
+  std::vector<double> slotFrames(5, 0), slotBytes(5, 0);
+  auto expectTick = [&](int64_t tick) {
     ASSERT_TRUE(waitFor([&] { return p->frameCount >= 2; }));
-    const double frames = p->frameCount;
-    const double bytes = p->totalbytes;
+    const double frames = p->frameCount, bytes = p->totalbytes;
     EXPECT_GT(bytes, 0);
-    perTick.push_back(frames);
+    ASSERT_EQ(p->sec, tick);
+    slotFrames[tick % 5] = frames;
+    slotBytes[tick % 5] = bytes;
     p->InfoUpdate();
-    const size_t n = std::min<size_t>(perTick.size(), 5);
-    double sum = 0;
-    for (size_t i = perTick.size() - n; i < perTick.size(); ++i) sum += perTick[i];
-    EXPECT_DOUBLE_EQ(p->avgFrameCount, sum / static_cast<double>(n)) << "tick " << tick;
-    if (tick == 0) {
-      EXPECT_DOUBLE_EQ(p->avgFrameCount, frames) << "the first tick shows the first second's rate";
-      EXPECT_DOUBLE_EQ(p->avgBitRate, bytes * 8 / 1000);
+    const int64_t k = tick % 5;
+    double f = 0, b = 0, n = 5;
+    if (k != 0 && tick <= 4) {
+      for (int64_t i = 1; i <= k; ++i) f += slotFrames[i], b += slotBytes[i];
+      n = static_cast<double>(k);
+    } else {
+      for (int64_t i = 0; i < 5; ++i) f += slotFrames[i], b += slotBytes[i];
     }
-  }
+    EXPECT_DOUBLE_EQ(p->avgFrameCount, f / n) << "tick " << tick;
+    EXPECT_DOUBLE_EQ(p->avgBitRate, b * 8 / (n * 1000)) << "tick " << tick;
+    if (tick == 0) EXPECT_DOUBLE_EQ(p->avgFrameCount, frames / 5) << "a fifth of the first second's rate";
+    EXPECT_EQ(p->frameCount, 0);
+  };
+  for (int64_t tick = 0; tick < 7; ++tick) ASSERT_NO_FATAL_FAILURE(expectTick(tick));
   // The information overlay shows the figures.
   p->setLiveViewHudType(StdLiveView::kHudInfo);
-  ASSERT_TRUE(waitFor([&] { return p->frameCount >= 1; }));
-  const double frames = p->frameCount;
-  p->InfoUpdate();
+  ASSERT_NO_FATAL_FAILURE(expectTick(7));
   EXPECT_NE(p->infoview->frLabel->text().find("."), std::string::npos);
 
-  // A reconnect starts a fresh window.
+  // A reconnect keeps the tick count and the window: the figures go on sliding.
+  const double windowFrames = p->count1 + p->count2 + p->count3 + p->count4 + p->count5;
   p->reconnectNextVideo();
-  EXPECT_EQ(p->sec, 0);
-  EXPECT_EQ(p->count1 + p->count2 + p->count3 + p->count4 + p->count5, 0);
+  EXPECT_EQ(p->sec, 8);
+  EXPECT_DOUBLE_EQ(p->count1 + p->count2 + p->count3 + p->count4 + p->count5, windowFrames);
   EXPECT_FALSE(p->infotimer) << "until the camera reports the video connected again";
   ASSERT_TRUE(waitFor([&] { return p->infotimer && p->frameCount >= 2; }));
-  const double fresh = p->frameCount;
-  p->InfoUpdate();
-  EXPECT_DOUBLE_EQ(p->avgFrameCount, fresh);
-  (void)frames;
+  ASSERT_NO_FATAL_FAILURE(expectTick(8));
 }
 
 TEST_F(StdLiveViewTest, RelayCountdownTextsExpiryAndAnswers) {
@@ -271,19 +274,24 @@ TEST_F(StdLiveViewTest, SwipeMovesTheCameraByTheSteps) {
     bool same;
     bool fullScreen;
     bool zoomed;
-    bool missingKey;
+    const char* missingKey;
     Point delta;  // finger movement from the start point
     std::optional<std::pair<int64_t, int64_t>> move;
   };
+  // The half step is added before the direction's sign: one way a full width gives 35 steps
+  // (35.05 truncated), the other way 34 (-34.95 turned round and truncated).
   const std::vector<Case> cases = {
-      {"left, same direction", true, false, false, false, {-54, 0}, std::pair{-35 + 10, 5}},
-      {"right, same direction", true, false, false, false, {54, 0}, std::pair{35 + 10, 5}},
-      {"left, opposite", false, false, false, false, {-54, 0}, std::pair{35 + 10, 5}},
-      {"up, same direction", true, false, false, false, {0, -64}, std::pair{10, 30 + 5}},
-      {"down, opposite", false, false, false, false, {0, 64}, std::pair{10, 30 + 5}},
-      {"left, full screen", true, true, false, false, {-54, 0}, std::pair{-21 + 10, 5}},
-      {"zoomed", true, false, true, false, {-54, 0}, std::nullopt},
-      {"no MinY", true, false, false, true, {-54, 0}, std::nullopt},
+      {"left, same direction", true, false, false, nullptr, {-54, 0}, std::pair{-35 + 10, 5}},
+      {"right, same direction", true, false, false, nullptr, {54, 0}, std::pair{34 + 10, 5}},
+      {"left, opposite", false, false, false, nullptr, {-54, 0}, std::pair{35 + 10, 5}},
+      {"right, opposite", false, false, false, nullptr, {54, 0}, std::pair{-34 + 10, 5}},
+      {"up, same direction", true, false, false, nullptr, {0, -64}, std::pair{10, 30 + 5}},
+      {"down, opposite", false, false, false, nullptr, {0, 64}, std::pair{10, 29 + 5}},
+      {"left, full screen", true, true, false, nullptr, {-54, 0}, std::pair{-21 + 10, 5}},
+      {"zoomed", true, false, true, nullptr, {-54, 0}, std::nullopt},
+      // The move needs only the camera's own position; the ranges serve the miniature.
+      {"no MinY", true, false, false, "MinY", {-54, 0}, std::pair{-35 + 10, 5}},
+      {"no CurrentY", true, false, false, "CurrentY", {-54, 0}, std::nullopt},
   };
   // The live page streams from the camera; its panel takes the swipes.
   auto page = std::make_shared<StandardLiveViewController>();
@@ -301,7 +309,7 @@ TEST_F(StdLiveViewTest, SwipeMovesTheCameraByTheSteps) {
     p->stdtoolBar->setHidden(false);
     p->_liveScrollView->setZoomScale(1.0);
     p->_ptDic = Value{{"CurrentX", 10}, {"CurrentY", 5}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
-    if (c.missingKey) p->_ptDic.erase("MinY");
+    if (c.missingKey) p->_ptDic.erase(c.missingKey);
     p->scrollViewDidZoom(*p->_liveScrollView);  // the bounce back to the smallest zoom
     ASSERT_TRUE(p->_startPan);
     p->_startPan->setEnabled(true);
@@ -332,7 +340,7 @@ TEST_F(StdLiveViewTest, SwipeMovesTheCameraByTheSteps) {
     settings.set("/config/ptz_pos.cgi", "p", "0");
     settings.set("/config/ptz_pos.cgi", "t", "0");
   }
-  EXPECT_EQ(moves, 6);
+  EXPECT_EQ(moves, 8);
 }
 
 TEST_F(StdLiveViewTest, SwipeWhilePendingOrInPadModeDoesNothing) {
@@ -348,6 +356,39 @@ TEST_F(StdLiveViewTest, SwipeWhilePendingOrInPadModeDoesNothing) {
   ASSERT_TRUE(platform::ui::testing::Driver(window).pan(p->_liveScrollView, {200, 120}, {100, 120}, 2));
   EXPECT_FALSE(p->_draggingImg);
   EXPECT_EQ(p->_oriPoint.x, 0);
+}
+
+// A swipe that ends without a move (the touch cancelled, or the picture zoomed before the finger
+// left) leaves no start and no marker: the next swipe moves by its own distance.
+TEST_F(StdLiveViewTest, ASwipeEndedWithoutAMoveLeavesNoStartBehind) {
+  auto p = panelFor(camera({"PTZ"}));
+  p->stopPTTutorialTimer();
+  platform::UserDefaults::standard().setObject("pt_pan_direction", false);
+  p->_ptDic = Value{{"CurrentX", 0}, {"CurrentY", 0}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
+  p->_liveScrollView->setZoomScale(1.0);
+  p->scrollViewDidZoom(*p->_liveScrollView);
+  ASSERT_TRUE(p->_startPan);
+  const auto at = [&](Point inPicture) { return Touches{Touch{p->_liveScrollView->toWindow(inPicture)}}; };
+  for (const bool zoomed : {false, true}) {
+    SCOPED_TRACE(zoomed ? "zoomed before the end" : "cancelled");
+    p->_startPan->touchesBegan(at({100, 120}));
+    p->_startPan->touchesMoved(at({130, 120}));
+    p->_startPan->touchesMoved(at({160, 120}));
+    ASSERT_TRUE(p->_draggingImg) << "the marker shows while the finger moves";
+    ASSERT_NE(p->_oriPoint.x, 0);
+    if (zoomed) {
+      p->_liveScrollView->setZoomScale(2.0);
+      p->_startPan->touchesEnded(at({160, 120}));
+      p->_liveScrollView->setZoomScale(1.0);
+    } else {
+      p->_startPan->touchesCancelled(at({160, 120}));
+    }
+    EXPECT_FALSE(p->_draggingImg);
+    EXPECT_EQ(p->_oriPoint.x, 0);
+    EXPECT_EQ(p->_oriPoint.y, 0);
+    EXPECT_FALSE(p->_isPTZOperating) << "nothing sent";
+    p->_startPan->reset();
+  }
 }
 
 // ---- taps and HUD types ----

@@ -223,6 +223,45 @@ TEST_F(TabletLiveActionsTest, RecordingFollowsItsEventsAndItsLimit) {
   EXPECT_TRUE(page->_recordingIndicatorFrame->isHidden());
 }
 
+// A phone-side recording ends when the relay time is used up (then the alert offers to resume,
+// and swipes stop moving the camera whose video stopped) and when the page beside the list is left.
+TEST_F(TabletLiveActionsTest, UsedUpRelayTimeOrLeavingEndsTheRecording) {
+  platform::ui::testing::Driver driver(window);
+  for (const bool leave : {false, true}) {
+    SCOPED_TRACE(leave ? "leaving" : "relay time used up");
+    resetPresenter();
+    auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    window->setRootViewController(nav);
+    auto page = IPCamLiveVC::create("IPCamLiveVC_Standard_iPad", camera(Value::array({"PTZ"}), Value::array({"PTZ"})),
+                                    IPCamLiveVC::kModePage, 3, false, 300, 1);
+    nav->pushViewController(page, false);
+    platform::RunLoop::main().runUntilIdle();
+    showFrame(*page);
+    page->_ptDic = Value{{"CurrentX", 0}, {"CurrentY", 0}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
+    page->scrollViewDidZoom(true);
+    ASSERT_TRUE(page->_startPan);
+    page->doStartStopLiveViewRecording(nullptr);
+    page->applyRecordingEvent(256);
+    ASSERT_TRUE(page->isRecording());
+    ASSERT_TRUE(page->_ptzButtonMRecording->isEnabled());
+    if (leave) {
+      nav->popViewControllerAnimated(false);
+      platform::RunLoop::main().runUntilIdle();
+    } else {
+      page->triggerCamTimer();
+      EXPECT_EQ(page->getLeftRelayTime(), 0);
+    }
+    EXPECT_FALSE(page->_ptzButtonMRecording->isEnabled()) << "the writer was asked to stop";
+    EXPECT_FALSE(page->recordingTimerRunning());
+    page->applyRecordingEvent(257);
+    EXPECT_FALSE(page->isRecording());
+    if (!leave) {
+      EXPECT_EQ(driver.alertTag(), IPCamLiveVC::kTagRelayExpired);
+      EXPECT_FALSE(page->_startPan) << "no swipe moves the camera until the video is resumed";
+    }
+  }
+}
+
 // A recording needs 150 MiB free, counted to the byte: one byte short is the capacity alert and no
 // recording; exactly the limit starts the phone's movie writer under its 180 s limit.
 TEST_F(TabletLiveActionsTest, RecordingNeedsItsFreeSpaceToTheByte) {

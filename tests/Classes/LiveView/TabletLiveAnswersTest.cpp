@@ -366,6 +366,58 @@ TEST_F(TabletLiveAnswersTest, StatusReportsLightTheIndicators) {
   EXPECT_FALSE(page->_camIsPlayingMusic);
 }
 
+// A configuration answer (the camera's settings with its latest status) shows the temperature only
+// when both readings and the unit are there, as the camera gave it (fraction included, no
+// comparison with what shows), and says music plays only when the status says so.
+TEST_F(TabletLiveAnswersTest, ConfigurationAnswersShowTheTemperatureWithBothReadingsAndTheUnit) {
+  struct Case {
+    const char* name;
+    const char* unit;  // nullptr: the configuration holds no thermal settings
+    Value status;
+    const char* shown;  // the label afterwards ("" untouched)
+    bool playing;
+  };
+  const std::vector<Case> cases = {
+      {"Celsius", "C", Value{{"tpC", 25}, {"tpF", 77}, {"playing_music", 1}}, "25°C", true},
+      {"Fahrenheit", "F", Value{{"tpC", 25}, {"tpF", 77}}, "77°F", false},
+      {"a fraction", "C", Value{{"tpC", 21.5}, {"tpF", 70.7}, {"playing_music", 0}}, "21.5°C", false},
+      {"a fraction as text", "C", Value{{"tpC", "21.5"}, {"tpF", "70.7"}}, "21.5°C", false},
+      {"no Fahrenheit reading", "C", Value{{"tpC", 23}, {"playing_music", 1}}, "", true},
+      {"no Celsius reading", "F", Value{{"tpF", 73}}, "", false},
+      {"no unit", nullptr, Value{{"tpC", 23}, {"tpF", 73}}, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = make(1, cloudCamera(Value::array({"STATUS", "LULLABY", "HEAT"}), Value::array({"LULLABY", "HEAT"})));
+    ASSERT_TRUE(page->_lullabyPanelView);
+    Value config{{"TYPE", "UPDATE_CAM_STATUS"}};
+    if (c.unit) config["Thermal_Detect_Config"] = Value{{"enable", 1}, {"unit", c.unit}};
+    config["UPDATE_CAM_STATUS"] = c.status;
+    page->onCameraDidReceiveData(event(0x511, config));
+    EXPECT_EQ(page->_ptzLabelTD->text(), c.shown);
+    EXPECT_EQ(page->_temperature, c.shown) << "what a full-screen page is handed";
+    if (*c.shown) {
+      const char* key = std::string(c.unit) == "C" ? "tpC" : "tpF";
+      EXPECT_EQ(page->_ptIndicatorStatusDict.value(key, Value()), c.status.at(key)) << "kept as the camera gave it";
+    }
+    EXPECT_EQ(page->_camIsPlayingMusic, c.playing);
+    EXPECT_EQ(page->_lullabyPanelView->actionButton->tag(), c.playing ? 1 : 0) << "the panel offers stop or play";
+  }
+
+  // A later configuration shows the new reading even within the same whole degrees.
+  auto page = make(1, cloudCamera(Value::array({"STATUS", "HEAT"}), Value::array({"HEAT"})));
+  const Value thermal{{"enable", 1}, {"unit", "C"}};
+  page->onCameraDidReceiveData(event(
+      0x511, Value{{"Thermal_Detect_Config", thermal}, {"UPDATE_CAM_STATUS", Value{{"tpC", 21}, {"tpF", 69.8}}}}));
+  EXPECT_EQ(page->_ptzLabelTD->text(), "21°C");
+  page->onCameraDidReceiveData(event(
+      0x511, Value{{"Thermal_Detect_Config", thermal}, {"UPDATE_CAM_STATUS", Value{{"tpC", 21.4}, {"tpF", 70.5}}}}));
+  EXPECT_EQ(page->_ptzLabelTD->text(), "21.4°C");
+  // An answer without the camera's status leaves the label.
+  page->onCameraDidReceiveData(event(0x511, Value{{"MD", Value{{"MotionDetection_Status", "1"}}}}));
+  EXPECT_EQ(page->_ptzLabelTD->text(), "21.4°C");
+}
+
 TEST_F(TabletLiveAnswersTest, FramesAndSnapshotsCounted) {
   struct Case {
     int64_t mode;

@@ -4,6 +4,7 @@
 // cloud's upgrade request, the other starting the camera's video.
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Devices/DeviceListHome.h"
+#include "Classes/LiveView/AnalyticsCapture.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/IPCamMultiViewVC.h"
 #include "Classes/LiveView/LiveViewPages.h"
@@ -110,12 +111,57 @@ TEST_F(TabletLiveHome, ATilesFullScreenTakesItsStreamOverAndHandsItsStateBack) {
   EXPECT_LE(tile->getLeftRelayTime(), 77) << "the full screen's time left, not the tile's";
   EXPECT_GE(tile->getLeftRelayTime(), 60);
   EXPECT_EQ(tile->zoomLevel(), 2);
+  EXPECT_EQ(tile->_liveScrollView->zoomScale(), 2) << "the picture shows the full screen's zoom";
   EXPECT_EQ(tile->_IR_Status, 2);
   // The multi view starts its shown tiles over; the tile takes the camera's answers and frames again.
   const size_t frames = tile->framesShown();
   ASSERT_TRUE(waitForPeer([&] {
     return hub->getExistedCamDelegate(tile->deviceKey()) == tile && tile->framesShown() > frames;
   })) << "the tile registered again";
+}
+
+// The analytics client hears which camera's live page was entered (beside the list and in full
+// screen) and, when the page beside the list is left, the pan/tilt control style ("1" swiping, "2"
+// the direction pad) and the resolution in use. Going to full screen and back leaves nothing.
+TEST_F(TabletLiveHome, TheLivePagesTellTheAnalyticsWhatWasEnteredAndLeft) {
+  using livetests::AnalyticsRow;
+  const Value camera = demoCamera(Value{{"hw_ver", "C1"}});
+  const std::string model = platform::stringValue(camera, "model"), number = platform::stringValue(camera, "korvono");
+  struct Case {
+    int64_t ptUIMode;
+    const char* ptLabel;
+  } cases[] = {{0, "1"}, {1, "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ptLabel);
+    livetests::AnalyticsCapture analytics;
+    platform::UserDefaults::standard().setObject("pt_ui_mode", c.ptUIMode);
+    auto page = IPCamLiveVC::create("IPCamLiveVC_Standard_iPad", camera, IPCamLiveVC::kModePage, 0, true, 300, 300);
+    content()->pushViewController(page, false);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(analytics.take(), (std::vector<AnalyticsRow>{
+                                    {"Liveview", "Enter_Liveview", "Enter_Liveview, " + model + ", C1, " + number, 1}}));
+    ASSERT_TRUE(waitForPeer([&] { return page->framesShown() > 0 && page->_ptzButtonFullScreen->isEnabled(); }));
+
+    ASSERT_TRUE(driver->tap(page->_ptzButtonFullScreen)) << driver->lastError();
+    platform::RunLoop::main().runUntilIdle();
+    auto full = page->fullScreenPage();
+    ASSERT_TRUE(full);
+    EXPECT_EQ(analytics.take(),
+              (std::vector<AnalyticsRow>{{"Full_Screen_Liveview", "Enter_Full_Screen_Liveview",
+                                          "Enter_Full_Screen_Liveview, " + model + ", C1, " + number, 1}}));
+    ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem())) << driver->lastError();
+    ASSERT_TRUE(waitForPeer([&] { return !page->fullScreenPage() && !full->view()->window(); }));
+    EXPECT_TRUE(analytics.take().empty()) << "neither page stopped the stream";
+
+    content()->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().runUntilIdle();
+    const std::string resolution = platform::UserDefaults::standard().stringForKey("resolution");
+    EXPECT_EQ(analytics.take(),
+              (std::vector<AnalyticsRow>{{"Liveview", "PT_Control", c.ptLabel, 1},
+                                         {"Liveview", "Resolution_Type", resolution + ", " + model + ", C1", 1}}));
+    ASSERT_TRUE(waitForPeer([] { return cameraStreams() == 0; }));
+  }
+  platform::UserDefaults::standard().removeObjectForKey("pt_ui_mode");
 }
 
 // The firmware offer (2311) when the page opens a camera whose firmware lags: "Upgrade" reaches

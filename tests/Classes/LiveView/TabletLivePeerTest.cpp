@@ -4,6 +4,7 @@
 // data), its brightness answer reaches the brightness button, its status stream lights the
 // motion indicator, and a locked toolbar is drawn dimmed.
 #include <cmath>
+#include <fstream>
 
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraDevices.h"
@@ -16,6 +17,7 @@
 #include "peers/camera/CameraSettingsPeer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/PhotoAlbum.h"
+#include "platform/media/SystemSound.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -55,8 +57,8 @@ class TabletLivePeerTest : public HubTestBase {
     q.deviceConfig = [](uint64_t kind, const std::string&, const std::string&, const std::string&) {
       return kind == 1 ? Value::array({304, 12}) : Value::array();
     };
-    q.featureArray = [privacy, fisheye = fisheye_](const Value& codes, const std::string&, int64_t,
-                                                   const std::string&) {
+    q.featureArray = [privacy, fisheye = fisheye_, heat = heat_](const Value& codes, const std::string&, int64_t,
+                                                                 const std::string&) {
       Value out = Value::array();
       for (const auto& c : codes)
         if (platform::intValue(c) == 304) {
@@ -65,6 +67,7 @@ class TabletLivePeerTest : public HubTestBase {
           for (const char* f : {"MUSIC", "IR", "WLED"}) out.push_back(f);
           if (privacy) out.push_back("PRIVACY");
           if (fisheye) out.push_back("FISHEYE");
+          if (heat) out.push_back("HEAT");
         } else if (platform::intValue(c) == 12) {
           out.push_back("PTZ");
         }
@@ -131,6 +134,8 @@ class TabletLivePeerTest : public HubTestBase {
 
   // The camera's firmware lists the fisheye view modes (its configuration read takes longer).
   bool fisheye_ = false;
+  // The camera's firmware lists the temperature sensor (its thermal settings are read).
+  bool heat_ = false;
   std::unique_ptr<tessara::peers::CameraPeer> cam_;
   std::unique_ptr<tessara::peers::CameraSettingsPeer> settings_;
   std::shared_ptr<IPCamLiveVC> page_;
@@ -214,15 +219,41 @@ TEST_F(TabletLivePeerTest, TheCamerasMotionReportLightsTheIndicatorForThreeSecon
   EXPECT_FALSE(lit()) << "the light goes back after 3 s";
 }
 
+// The full-screen page reads the camera's configuration as it appears: the temperature its status
+// stream reported, in the unit of its thermal settings, and the lullaby it plays.
+TEST_F(TabletLivePeerTest, FullScreenShowsTheTemperatureAndMusicOfTheCamerasConfiguration) {
+  heat_ = true;
+  startCamera(0, {"tpC=24\r\ntpF=75\r\nplaying_music=on\r\n"});
+  openPage();
+  const auto opener = page_;
+  auto configured = [&] {
+    const Value c = hub->camGetConfigureInfo(kPeerCameraMac);
+    const Value& status = c.is_object() ? c.value("UPDATE_CAM_STATUS", Value()) : Value();
+    return c.is_object() && c.contains("Thermal_Detect_Config") && status.is_object() &&
+           status.contains("playing_music") && status.contains("tpF");
+  };
+  ASSERT_TRUE(waitFor([&] { return opener->framesShown() > 0 && configured(); }))
+      << platform::describe(hub->camGetConfigureInfo(kPeerCameraMac));
+  // Over the page beside the list, which keeps its stream (as its full-screen button leaves it).
+  auto full = IPCamLiveVC::create("IPCamLiveVC_Fullscreen_iPad", opener->device(), IPCamLiveVC::kModeFullScreen, 1,
+                                  false, 300, 300);
+  full->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+  opener->presentViewController(full, false);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(full->_ptzLabelTD->text(), "24°C");
+  EXPECT_TRUE(full->_camIsPlayingMusic);
+  full->dismissViewControllerAnimated(false);
+  platform::RunLoop::main().runUntilIdle();
+}
+
 // Swipes on the full-screen picture move the camera by the page's steps: 283 pt is a whole step of
-// 68 either way (the size rounded before the sign). A swipe that ends zoomed, a cancelled one, or
-// one without the camera's whole position sends nothing and leaves no start or marker behind;
-// presets go by their stored place, and a name the list does not hold sends nothing.
+// 68 one way and 67 the other (the half step is added to the signed offset before the direction
+// is applied). A swipe that ends zoomed, a cancelled one, or one without the camera's own position
+// sends nothing and leaves no start or marker behind; presets go by their stored place, and a
+// name the list does not hold sends nothing.
 TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
   startCamera();
   platform::UserDefaults::standard().removeObjectForKey("pt_ui_mode");
-  // The camera moves against the finger (the default way round).
-  platform::UserDefaults::standard().setObject("pt_pan_direction", false);
   openPage(IPCamLiveVC::kModeFullScreen);
   ASSERT_EQ(page_->featureLevels().ptz, 2);
   page_->stopPTTutorialTimer();
@@ -234,27 +265,40 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
   settings_->set("/config/ptz_pos.cgi", "p", "0");
   settings_->set("/config/ptz_pos.cgi", "t", "0");
   ASSERT_EQ(moved(), untouched);
-  enum class End { Ended, Zoomed, Cancelled, MissingKey, NoRange };
+  enum class End { Ended, Zoomed, Cancelled };
   struct Case {
     const char* name;
-    double dx;  // finger movement measured by the recogniser
+    double dx;         // finger movement measured by the recogniser
+    bool same;         // the camera moves with the finger ("pt_pan_direction")
+    const char* drop;  // a key taken from the camera's position, or none
+    bool emptyTiltRange;
     End end;
     std::optional<std::pair<std::string, std::string>> move;
   } cases[] = {
-      {"283 left", -283, End::Ended, std::pair{std::string("78"), std::string("5")}},
-      {"283 right", 283, End::Ended, std::pair{std::string("-58"), std::string("5")}},
-      {"ended zoomed", -283, End::Zoomed, std::nullopt},
-      {"cancelled", -283, End::Cancelled, std::nullopt},
-      {"no MinY", -283, End::MissingKey, std::nullopt},
-      {"no tilt range", -283, End::NoRange, std::nullopt},
-      {"after all those, from its own start", -141.5, End::Ended, std::pair{std::string("44"), std::string("5")}},
+      // (68 x 1 x 10 + 0.5) / 10 = 68.05, then the direction: 68 or -68 from X 10.
+      {"283 left", -283, false, nullptr, false, End::Ended, std::pair{std::string("78"), std::string("5")}},
+      {"283 left, with the finger", -283, true, nullptr, false, End::Ended,
+       std::pair{std::string("-58"), std::string("5")}},
+      // (-68 x 10 + 0.5) / 10 = -67.95: -67 or 67.
+      {"283 right", 283, false, nullptr, false, End::Ended, std::pair{std::string("-57"), std::string("5")}},
+      {"283 right, with the finger", 283, true, nullptr, false, End::Ended,
+       std::pair{std::string("77"), std::string("5")}},
+      {"ended zoomed", -283, false, nullptr, false, End::Zoomed, std::nullopt},
+      {"cancelled", -283, false, nullptr, false, End::Cancelled, std::nullopt},
+      // The move needs the camera's own position only; the ranges place the miniature.
+      {"no MinY", -283, false, "MinY", false, End::Ended, std::pair{std::string("78"), std::string("5")}},
+      {"no tilt range", -283, false, nullptr, true, End::Ended, std::pair{std::string("78"), std::string("5")}},
+      {"no CurrentY", -283, false, "CurrentY", false, End::Ended, std::nullopt},
+      {"after all those, from its own start", -141.5, false, nullptr, false, End::Ended,
+       std::pair{std::string("44"), std::string("5")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    platform::UserDefaults::standard().setObject("pt_pan_direction", c.same);
     page_->_liveScrollView->setZoomScale(1.0, false);
     page_->_ptDic = Value{{"CurrentX", 10}, {"CurrentY", 5}, {"MinX", -170}, {"MaxX", 170}, {"MinY", -30}, {"MaxY", 90}};
-    if (c.end == End::MissingKey) page_->_ptDic.erase("MinY");
-    if (c.end == End::NoRange) page_->_ptDic["MaxY"] = -30;
+    if (c.drop) page_->_ptDic.erase(c.drop);
+    if (c.emptyTiltRange) page_->_ptDic["MaxY"] = -30;
     ASSERT_TRUE(page_->ptMini);
     const Rect redFrame = page_->ptMini->redFrame->frame();
     page_->scrollViewDidZoom(true);  // the bounce back to the smallest zoom makes the swipe recogniser
@@ -277,14 +321,14 @@ TEST_F(TabletLivePeerTest, SwipesAndPresetsMoveTheCameraOrNothing) {
     EXPECT_FALSE(page_->_draggingImg) << "no marker stays";
     EXPECT_EQ(page_->swipeStart().x, 0) << "no start stays";
     EXPECT_EQ(page_->swipeStart().y, 0);
+    const Rect now = page_->ptMini->redFrame->frame();
+    EXPECT_TRUE(std::isfinite(now.x()) && std::isfinite(now.y()));
+    if (c.emptyTiltRange || c.drop) {
+      EXPECT_EQ(now.x(), redFrame.x()) << "a position without its ranges has nowhere to show the move";
+      EXPECT_EQ(now.y(), redFrame.y());
+    }
     if (!c.move) {
       EXPECT_FALSE(page_->_isPTZOperating) << "nothing sent";
-      const Rect now = page_->ptMini->redFrame->frame();
-      EXPECT_TRUE(std::isfinite(now.x()) && std::isfinite(now.y()));
-      if (c.end == End::NoRange) {
-        EXPECT_EQ(now.x(), redFrame.x()) << "a position without a range has nowhere to show the move";
-        EXPECT_EQ(now.y(), redFrame.y());
-      }
       continue;
     }
     EXPECT_TRUE(waitFor([&] { return moved() == *c.move; })) << moved().first << "," << moved().second;
@@ -430,9 +474,10 @@ TEST_F(TabletLivePeerTest, TheStreamMessagesRetryGoesThroughThePrivacyQuery) {
 }
 
 // Snapshots of the shown picture: a denied album shows its alert (2346), whose answer changes
-// nothing; an allowed one gets one picture per tap. ("Saved!" is not looked at here: any camera
-// event the page ends without an alert clears the video label, and the camera reports its status
-// meanwhile.)
+// nothing; an allowed one gets one picture per tap, each with the shutter sound; an album that
+// cannot be written says so ("Snapshot Error", 2346) and keeps nothing. ("Saved!" is not looked at
+// here: any camera event the page ends without an alert clears the video label, and the camera
+// reports its status meanwhile.)
 TEST_F(TabletLivePeerTest, SnapshotsReachTheAlbumOnePerTapOrTheDeniedAlbumsAlert) {
   namespace media = platform::media;
   startCamera();
@@ -454,13 +499,28 @@ TEST_F(TabletLivePeerTest, SnapshotsReachTheAlbumOnePerTapOrTheDeniedAlbumsAlert
   EXPECT_TRUE(page_->isShowingVideo()) << "the answer leaves the stream alone";
 
   media::PhotoAlbum::setAuthorizationStatus(media::PhotoAlbum::kAuthorizationAuthorized);
+  media::clearSystemSoundPlays();
   for (size_t n = 1; n <= 2; ++n) {
     ASSERT_TRUE(driver.tap(page_->_ptzButtonSnapshot)) << driver.lastError();
     ASSERT_TRUE(waitFor([&] { return page_->savedSnapshots().size() == n; }));
     EXPECT_TRUE(std::filesystem::exists(media::PhotoAlbum::folder() / page_->savedSnapshots().back()));
+    EXPECT_EQ(media::systemSoundPlays(), std::vector<std::string>(n, "camera.wav"));
   }
   platform::RunLoop::main().advanceSeconds(0.5);
   EXPECT_EQ(page_->savedSnapshots().size(), 2u) << "one picture per tap";
+
+  // The album's folder taken by a plain file: the picture cannot be written.
+  const auto album = media::PhotoAlbum::folder();
+  std::filesystem::remove_all(album);
+  { std::ofstream(album) << "not a folder"; }
+  ASSERT_TRUE(driver.tap(page_->_ptzButtonSnapshot)) << driver.lastError();
+  ASSERT_TRUE(waitFor([&] { return driver.hasAlert(); }));
+  EXPECT_EQ(driver.alertTag(), IPCamLiveVC::kTagAlbumError);
+  EXPECT_EQ(driver.alertTitle(), "Snapshot Error");
+  ASSERT_TRUE(driver.answerAlert(driver.alertButtons().front())) << driver.lastError();
+  EXPECT_EQ(page_->savedSnapshots().size(), 2u);
+  EXPECT_EQ(media::systemSoundPlays().size(), 2u) << "no shutter for a picture not saved";
+  std::filesystem::remove(album);
 }
 
 // The retry of a feature's "not working now" warning asks the camera for that feature's state

@@ -11,6 +11,7 @@
 #include "peers/camera/H264TestFrames.h"
 #include "peers/recorder/RecorderPeer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/Driver.h"
 #include "support/PeerWait.h"
 
 using platform::Value;
@@ -109,6 +110,8 @@ TEST_F(TabletRecorderFullScreen, AChannelsFullScreenPageStreamsItselfAndHandsIts
   ASSERT_NO_FATAL_FAILURE(signIn());
   openChannel();
   ASSERT_EQ(page->mode(), IPCamLiveVC::kModeRecorderChannel);
+  ASSERT_TRUE(page->navigationItem().leftBarButtonItem());
+  EXPECT_EQ(page->navigationItem().leftBarButtonItem()->title(), platform::localizedString("UI_BTN_NAVIBACK"));
   ASSERT_TRUE(waitForPeer([&] { return recorder->count("PLAY") == 1 && page->framesShown() > 0; }))
       << "plays " << recorder->count("PLAY") << ", frames " << page->framesShown();
   const size_t teardowns = recorder->count("TEARDOWN");
@@ -131,7 +134,8 @@ TEST_F(TabletRecorderFullScreen, AChannelsFullScreenPageStreamsItselfAndHandsIts
   full->setLeftRelayTime(37);
   full->setZoomLevel(3);
   full->_IR_Status = 3;
-  full->fullScreenBackButtonClick(nullptr);
+  ASSERT_TRUE(platform::ui::testing::Driver(window).tapBarButton(full->navigationItem().leftBarButtonItem()))
+      << "the full screen's back button";
   ASSERT_TRUE(waitForPeer([&] {
     return !page->fullScreenPage() && !full->view()->window() &&
            hub->getExistedCamDelegate(kRecorder) == std::static_pointer_cast<CameraDelegate>(page);
