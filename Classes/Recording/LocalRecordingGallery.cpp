@@ -167,12 +167,7 @@ std::vector<std::string> LocalRecordingGallery::screens() {
   return {std::begin(kScreens), std::end(kScreens)};
 }
 
-bool LocalRecordingGallery::has(const std::string& screen) {
-  return std::find(std::begin(kScreens), std::end(kScreens), screen) != std::end(kScreens);
-}
-
 std::shared_ptr<Window> LocalRecordingGallery::build(const std::string& screen, const std::shared_ptr<Window>& window) {
-  if (!has(screen)) return nullptr;
   platform::UserDefaults::standard().setObject("oa_usersite", screen == "lr-intro-eu" ? "eu" : "us");
   installHub();
   auto root = std::make_shared<ViewController>();

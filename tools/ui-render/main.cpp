@@ -79,30 +79,18 @@ struct ScratchHome {
 };
 
 // Every gallery, in the order --list names their screens and a screen's name is looked up.
-struct Gallery {
-  std::vector<std::string> (*screens)();
-  std::shared_ptr<platform::ui::Image> (*render)(const std::string&, bool);
-};
-constexpr Gallery kGalleries[] = {
-    {&UIKitGallery::screens, &UIKitGallery::render},
-    {&CoreGallery::screens, &CoreGallery::render},
-    {&DevicesGallery::screens, &DevicesGallery::render},
-    {&LiveViewGallery::screens, &LiveViewGallery::render},
-    {&AccountGallery::screens, &AccountGallery::render},
-    {&SDPlaybackGallery::screens, &SDPlaybackGallery::render},
-    {&CameraSettingsGallery::screens, &CameraSettingsGallery::render},
-    {&RouterGallery::screens, &RouterGallery::render},
-    {&StdLiveViewGallery::screens, &StdLiveViewGallery::render},
-    {&TabletLiveGallery::screens, &TabletLiveGallery::render},
-    {&SetupGallery::screens, &SetupGallery::render},
-    {&RecordingGallery::screens, &RecordingGallery::render},
-    {&ProfileGallery::screens, &ProfileGallery::render},
-    {&InfoPagesGallery::screens, &InfoPagesGallery::render},
+using GalleryOf = const Gallery& (*)();
+constexpr GalleryOf kGalleries[] = {
+    &UIKitGallery::gallery,          &CoreGallery::gallery,      &DevicesGallery::gallery,
+    &LiveViewGallery::gallery,       &AccountGallery::gallery,   &SDPlaybackGallery::gallery,
+    &CameraSettingsGallery::gallery, &RouterGallery::gallery,    &StdLiveViewGallery::gallery,
+    &TabletLiveGallery::gallery,     &SetupGallery::gallery,     &RecordingGallery::gallery,
+    &ProfileGallery::gallery,        &InfoPagesGallery::gallery,
 };
 
 int listScreens() {
-  for (const auto& g : kGalleries)
-    for (const auto& s : g.screens()) std::printf("%s\n", s.c_str());
+  for (const auto g : kGalleries)
+    for (const auto& s : g().screens()) std::printf("%s\n", s.c_str());
   return 0;
 }
 
@@ -122,8 +110,8 @@ int renderOne(const std::string& screen, bool tablet, bool checkLayout, const st
         findings.push_back(f.line());
     });
   std::shared_ptr<platform::ui::Image> img;
-  for (const auto& g : kGalleries)
-    if ((img = g.render(screen, tablet))) break;
+  for (const auto g : kGalleries)
+    if ((img = g().render(screen, tablet))) break;
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;
