@@ -22,15 +22,7 @@ constexpr double kBarHeight = 64;
 std::shared_ptr<View> listPage(Size size, const std::string& titleKey) {
   auto p = make<View>(Rect{{0, 0}, size});
   p->setBackgroundColor(Color::white());
-  auto bar = make<View>(Rect{0, 0, size.width, kBarHeight});
-  bar->setBackgroundColor(Color::rgba(0.21, 0.30, 0.39, 1));
-  p->addSubview(bar);
-  auto title = make<Label>(Rect{16, 24, size.width - 32, 32});
-  title->setText(platform::localizedString(titleKey));
-  title->setTextColor(Color::white());
-  title->setFont(Font::boldSystemFont(18));
-  title->setTextAlignment(TextAlignment::Center);
-  bar->addSubview(title);
+  p->addSubview(Gallery::pageBar(size.width, platform::localizedString(titleKey)));
   return p;
 }
 

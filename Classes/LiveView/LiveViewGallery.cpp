@@ -65,15 +65,7 @@ ImagePtr liveFrame() {
 std::shared_ptr<GalleryPage> livePage(Size size, Rect& video) {
   auto p = make<GalleryPage>(Rect{{0, 0}, size});
   p->setBackgroundColor(Color::black());
-  auto bar = make<View>(Rect{0, 0, size.width, kBarHeight});
-  bar->setBackgroundColor(Color::rgba(0.21, 0.30, 0.39, 1));
-  p->addSubview(bar);
-  auto title = make<Label>(Rect{16, 24, size.width - 32, 32});
-  title->setText("Front door");
-  title->setTextColor(Color::white());
-  title->setFont(Font::boldSystemFont(18));
-  title->setTextAlignment(TextAlignment::Center);
-  bar->addSubview(title);
+  p->addSubview(Gallery::pageBar(size.width, "Front door"));
   video = {0, kBarHeight, size.width, std::floor(size.width * 3 / 4)};
   if (isPad()) video = {0, kBarHeight, size.width, size.height - kBarHeight - 176};
   auto picture = make<ImageView>(video);

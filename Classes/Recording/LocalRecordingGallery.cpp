@@ -26,15 +26,6 @@ const char* const kScreens[] = {"lr-intro",         "lr-intro-eu",     "lr-nosup
                                 "lr-failed",        "lr-storage",      "lr-storagefull",    "lr-storagefull-notify",
                                 "lr-success"};
 
-void settle() {
-  auto& loop = platform::RunLoop::main();
-  for (int i = 0; i < 6; ++i) {
-    loop.runUntilIdle();
-    loop.advanceSeconds(0.25);
-  }
-  loop.runUntilIdle();
-}
-
 std::shared_ptr<LocalRecordingDevObject> camera(const char* name, const char* no, int status, bool upgrade) {
   return std::make_shared<LocalRecordingDevObject>(name, no, "TR000001", "TC-5020", "", std::string("B0:C5:54:00:00:") + (no + 6),
                                                    upgrade, status);
@@ -165,6 +156,15 @@ void fillGalleryPage(const std::string& screen, ViewController& page) {
 
 std::vector<std::string> LocalRecordingGallery::screens() {
   return {std::begin(kScreens), std::end(kScreens)};
+}
+
+void LocalRecordingGallery::settle() {
+  auto& loop = platform::RunLoop::main();
+  for (int i = 0; i < 6; ++i) {
+    loop.runUntilIdle();
+    loop.advanceSeconds(0.25);
+  }
+  loop.runUntilIdle();
 }
 
 std::shared_ptr<Window> LocalRecordingGallery::build(const std::string& screen, const std::shared_ptr<Window>& window) {

@@ -16,6 +16,9 @@ class LocalRecordingGallery {
   // Builds the screen in the given window (the application's idiom already set).
   static std::shared_ptr<platform::ui::Window> build(const std::string& screen,
                                                      const std::shared_ptr<platform::ui::Window>& window);
+  // Lets the recording pages' loads, answers and slides end, a quarter second at a time on the
+  // virtual clock.
+  static void settle();
   // Puts back what build changed (the hub, the site).
   static void tearDown();
 };

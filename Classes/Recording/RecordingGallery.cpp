@@ -226,15 +226,6 @@ void installGalleryHub(bool offers) {
   }
 }
 
-void settleGallery() {
-  auto& loop = platform::RunLoop::main();
-  for (int i = 0; i < 6; ++i) {
-    loop.runUntilIdle();
-    loop.advanceSeconds(0.25);
-  }
-  loop.runUntilIdle();
-}
-
 // The subscription pages and the tab bar with its picker dropped, over a hub holding the gallery's
 // cameras (no network).
 std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const std::shared_ptr<Window>& window) {
@@ -245,9 +236,9 @@ std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const
     tabs->setRecordingType(0);
     window->setRootViewController(std::make_shared<NavigationController>(tabs));
     window->makeKeyAndVisible();
-    settleGallery();
+    LocalRecordingGallery::settle();
     if (auto picker = tabs->picker()) picker->deviceListTableDisplayAction();
-    settleGallery();
+    LocalRecordingGallery::settle();
     window->layoutIfNeeded();
     return window;
   }
@@ -265,7 +256,7 @@ std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const
   } else if (screen == "introduction") {
     auto intro = std::make_shared<RecordingIntroductionViewer>();
     nav->pushViewController(intro, false);
-    settleGallery();
+    LocalRecordingGallery::settle();
     intro->IntroduceWebView->loadHTMLString(
         "<html><head><title>Cloud NVR</title></head><body><h1>Every event, kept in the cloud</h1><p>Your cameras "
         "keep what they notice safe in the cloud, even when a camera is taken away.</p><ul><li>Free event "
@@ -279,26 +270,26 @@ std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const
     auto selection =
         DuduvEDISelectCam::initWithListMode(deactivate ? DuduvEDISelectCam::kDeactivate : DuduvEDISelectCam::kSubscribe);
     nav->pushViewController(selection, false);
-    settleGallery();
+    LocalRecordingGallery::settle();
     // The terms were agreed to.
     if (selection->presentedViewController()) selection->dismissViewControllerAnimated(false);
-    settleGallery();
+    LocalRecordingGallery::settle();
     auto tv = selection->tableView;
     tv->layoutIfNeeded();
     if (screen != "subscribe-empty") {
       auto cell = std::dynamic_pointer_cast<DuduvEDICamCell>(tv->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
       if (cell) cell->checkboxBtn->sendActionsForControlEvents(TouchUpInside);
-      settleGallery();
+      LocalRecordingGallery::settle();
       if (screen == "subscribe") {
         // Back from the plan picker with the free plan.
         nav->popViewControllerAnimated(false);
-        settleGallery();
+        LocalRecordingGallery::settle();
       }
       if (screen == "deactivate-confirm" && selection->controlPanel && !selection->controlPanel->buttons().empty())
         selection->controlPanel->buttons()[0]->sendActionsForControlEvents(TouchUpInside);
     }
   }
-  settleGallery();
+  LocalRecordingGallery::settle();
   window->layoutIfNeeded();
   return window;
 }

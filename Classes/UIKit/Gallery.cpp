@@ -4,6 +4,7 @@
 
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
 
 using namespace platform::ui;
@@ -71,6 +72,18 @@ void Gallery::clearAlerts() {
   auto presenter = myUIString::sharedInstance();
   presenter->discardQueuedAlerts();
   presenter->reSetAlert();
+}
+
+std::shared_ptr<View> Gallery::pageBar(double width, const std::string& title) {
+  auto bar = make<View>(Rect{0, 0, width, 64});
+  bar->setBackgroundColor(Color::rgba(0.21, 0.30, 0.39, 1));
+  auto label = make<Label>(Rect{16, 24, width - 32, 32});
+  label->setText(title);
+  label->setTextColor(Color::white());
+  label->setFont(Font::boldSystemFont(18));
+  label->setTextAlignment(TextAlignment::Center);
+  bar->addSubview(label);
+  return bar;
 }
 
 void Gallery::settle(Window& window) {

@@ -50,6 +50,9 @@ class Gallery {
       bool tablet, platform::ui::InterfaceOrientation orientation = platform::ui::InterfaceOrientation::LandscapeRight);
   // No alert left shown or queued by a screen drawn before.
   static void clearAlerts();
+  // The bar a gallery draws over a page shown without its navigation: 64 high across the width, the
+  // title centred in white.
+  static std::shared_ptr<platform::ui::View> pageBar(double width, const std::string& title);
   // Lets what the screen started end on the virtual clock (loads, transitions, slides) and lays the
   // window out.
   static void settle(platform::ui::Window& window);
