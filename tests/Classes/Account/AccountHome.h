@@ -24,6 +24,7 @@
 #include "peers/cloud/CloudRestPeer.h"
 #include "platform/net/NetworkReachability.h"
 #include "platform/ui/WebView.h"
+#include "support/StandInPages.h"
 
 namespace accounttests {
 
@@ -89,7 +90,7 @@ class AccountHome : public devicetests::DeviceListHome {
                             ":" + devicetests::homeText(desc, "address"));
     WebView::setLoadOptions(web);
     account::setTermsHost(contentBase());
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     registerDevicePages();
     registerAccountPages();
     // The tablet's real master navigation, for pages that open through it (the application menu).
