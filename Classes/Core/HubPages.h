@@ -167,7 +167,7 @@ class HubPages {
   static void registerPage(const std::string& className, Maker maker);
   static void registerServiceController(ServiceMaker maker);
   static void registerAccountFlow(AccountFlowMaker maker);
-  // Forgets every registration (tests, between programs' worth of pages).
+  // Forgets every registration (tests: tests/support/StandInPages.h registers the stand-ins again).
   static void resetRegistrations();
 
   // The registered page. A name no folder registered (or a maker that made nothing) is logged and
