@@ -190,7 +190,7 @@ void AppRun::startHub(bool pad) {
   myUIString::sharedInstance()->reSetAlert();
   app.setIdiom(pad ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
   if (pad) app.setScreenSize({768, 1024});
-  // The device lists' pages in place of the hub's stand-ins.
+  // Every folder's pages, before the hub makes any: the device lists' first.
   registerDevicePages();
   // The pages a device opens into (live view, router, playback, other applications).
   registerLiveViewPages();

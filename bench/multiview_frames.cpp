@@ -49,6 +49,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/RGBImageStats.h"
 #include "platform/ui/Application.h"
+#include "support/StandInPages.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -222,7 +223,7 @@ int main() {
   home.scriptAccount(4);
   useHome(home.describe());
   platform::UserDefaults::standard().setObject("Settings.LastVersionRun", platform::app::version());
-  HubPages::resetRegistrations();
+  standin_pages::reset();
   registerDevicePages();
   registerLiveViewPages();
   auto hub = TessaraGlobalHandler::sharedInstance();

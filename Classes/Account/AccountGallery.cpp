@@ -1,7 +1,5 @@
 #include "AccountGallery.h"
 
-#include <algorithm>
-
 #include "AccountPages.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -10,7 +8,6 @@
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Utility/NSStringEncode.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
-#include "Classes/Utility/myUIString.h"
 #include "ConsentsViewController.h"
 #include "SettingTableViewController.h"
 #include "SignInVC.h"
@@ -21,7 +18,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
 #include "tessaraSignInViewController.h"
 
 using namespace platform::ui;
@@ -34,14 +30,8 @@ const char* const kTermsPage =
     "<ul><li>What the service stores about your devices.</li><li>How long recordings are kept.</li></ul>"
     "<p><a href=\"/privacy\">Privacy Policy</a></p></body></html>";
 
-// The application menu's screens: a hub made here, signed in or not (the stored state the hub
-// reads), with the maker's applications and a cloud list of two cameras, one of which does not
-// offer the push service.
-bool isMenuScreen(const std::string& screen) {
-  return screen.rfind("account-menu", 0) == 0 || screen == "account-settings" || screen == "account-push" ||
-         screen == "account-about" || screen == "account-hint";
-}
-
+// The maker's applications and a cloud list of two cameras, one of which does not offer the push
+// service.
 platform::Value galleryCameras() {
   using platform::Value;
   const std::string self = platform::app::infoString("CFBundleName");
@@ -60,11 +50,11 @@ platform::Value galleryCameras() {
   return Value::array({on, off, router});
 }
 
+// The application menu's screens: a hub made here, signed in or not (the stored state the hub
+// reads).
 std::shared_ptr<Window> buildMenuScreen(const std::string& screen, bool pad) {
   using platform::Value;
-  auto presenter = myUIString::sharedInstance();
-  presenter->discardQueuedAlerts();
-  presenter->reSetAlert();
+  Gallery::clearAlerts();
   registerAccountPages();
   lifecycle::reset();
   lifecycle::registerForRemoteNotifications();
@@ -114,84 +104,82 @@ std::shared_ptr<Window> buildMenuScreen(const std::string& screen, bool pad) {
       if (keys[i] == row)
         menu->didSelectRowAtIndexPath(*menu->settingTable(), IndexPath::forRow(static_cast<int64_t>(i), 0));
   }
+  Gallery::settle(*window);
+  return window;
+}
+
+std::shared_ptr<Window> menuScreen(const std::string& screen, bool tablet) {
+  // The hint is the tablet's detail page.
+  const bool pad = tablet || screen == "account-hint";
+  Gallery::useIdiom(pad);
+  return buildMenuScreen(screen, pad);
+}
+
+void clearMenuScreen(const std::string&, Window&) {
+  TessaraGlobalHandler::resetSharedInstance();
+  lifecycle::reset();
+}
+
+std::shared_ptr<Window> signInScreen(const std::string& screen, bool tablet) {
+  auto window = Gallery::stage(tablet);
+  auto page = tessaraSignInViewController::initWithNibName();
+  page->setIsShowInNavigationController(screen == "account-signin-pushed");
+  auto nav = std::make_shared<NavigationController>(page);
+  nav->setNavigationBarHidden(screen == "account-signin", false);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
   platform::RunLoop::main().runUntilIdle();
-  platform::RunLoop::main().advanceSeconds(1);
-  window->layoutIfNeeded();
+  page->tfUsername->setText("demo@cloud.test");
+  page->tfPassword->setText("demo-pass");
+  Gallery::settle(*window);
+  return window;
+}
+
+// The tablet's own sign-in page, on a tablet whatever idiom is asked for.
+std::shared_ptr<Window> tabletSignInScreen(const std::string&, bool) {
+  auto window = Gallery::stage(true);
+  auto page = SignInVC::initWithNibName();
+  page->setIsLoginToAnotherAccount(true);
+  window->setRootViewController(std::make_shared<NavigationController>(page));
+  window->makeKeyAndVisible();
+  Gallery::settle(*window);
+  return window;
+}
+
+std::shared_ptr<Window> signUpScreen(const std::string&, bool tablet) {
+  auto window = Gallery::stage(tablet);
+  auto page = newEnableTessaraViewController::initWithOnEnableTessaraServiceFinishHandler({});
+  page->setCanSkipEnableTessaraService(true);
+  window->setRootViewController(std::make_shared<NavigationController>(page));
+  window->makeKeyAndVisible();
+  platform::RunLoop::main().runUntilIdle();
+  page->checkUncheck(*page->chkTermOfUse);
+  page->txtEmail->setText("new@cloud.test");
+  Gallery::settle(*window);
+  return window;
+}
+
+std::shared_ptr<Window> termsScreen(const std::string&, bool tablet) {
+  auto window = Gallery::stage(tablet);
+  auto page = ConsentsViewController::initWithCompletionHandler([](bool) {});
+  window->setRootViewController(std::make_shared<NavigationController>(page));
+  window->makeKeyAndVisible();
+  page->wvContent()->loadHTMLString(kTermsPage, "https://content.tessaracloud.com/terms");
+  // Loads, transitions and the panel's slide end on the virtual clock.
+  Gallery::settle(*window);
   return window;
 }
 
 }  // namespace
 
-std::vector<std::string> AccountGallery::screens() {
-  return {"account-signin", "account-signin-pushed",  "account-signin-tablet", "account-signup", "account-terms",
-          "account-menu",   "account-menu-signedout", "account-settings",      "account-push",   "account-about",
-          "account-hint"};
-}
-
-std::shared_ptr<Window> AccountGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  const bool pad = tablet || screen == "account-signin-tablet" || screen == "account-hint";
-  app.setIdiom(pad ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  if (pad) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
-  }
-  if (isMenuScreen(screen)) return buildMenuScreen(screen, pad);
-  const Size size = pad ? Size{1024, 768} : Size{320, 568};
-  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
-  window->setBackgroundColor(Color::white());
-  std::shared_ptr<ViewController> root;
-  if (screen == "account-signin" || screen == "account-signin-pushed") {
-    auto page = tessaraSignInViewController::initWithNibName();
-    page->setIsShowInNavigationController(screen == "account-signin-pushed");
-    auto nav = std::make_shared<NavigationController>(page);
-    nav->setNavigationBarHidden(screen == "account-signin", false);
-    root = nav;
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    platform::RunLoop::main().runUntilIdle();
-    page->tfUsername->setText("demo@cloud.test");
-    page->tfPassword->setText("demo-pass");
-  } else if (screen == "account-signin-tablet") {
-    auto page = SignInVC::initWithNibName();
-    page->setIsLoginToAnotherAccount(true);
-    root = std::make_shared<NavigationController>(page);
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-  } else if (screen == "account-signup") {
-    auto page = newEnableTessaraViewController::initWithOnEnableTessaraServiceFinishHandler({});
-    page->setCanSkipEnableTessaraService(true);
-    root = std::make_shared<NavigationController>(page);
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    platform::RunLoop::main().runUntilIdle();
-    page->checkUncheck(*page->chkTermOfUse);
-    page->txtEmail->setText("new@cloud.test");
-  } else {
-    auto page = ConsentsViewController::initWithCompletionHandler([](bool) {});
-    root = std::make_shared<NavigationController>(page);
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    page->wvContent()->loadHTMLString(kTermsPage, "https://content.tessaracloud.com/terms");
-  }
-  // Loads, transitions and the panel's slide end on the virtual clock.
-  platform::RunLoop::main().runUntilIdle();
-  platform::RunLoop::main().advanceSeconds(1);
-  window->layoutIfNeeded();
-  return window;
-}
-
-std::shared_ptr<Image> AccountGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  if (isMenuScreen(screen)) {
-    TessaraGlobalHandler::resetSharedInstance();
-    lifecycle::reset();
-  }
-  Application::shared().reset();
-  return img;
+const Gallery& AccountGallery::gallery() {
+  static const Gallery g(
+      {{{"account-signin", "account-signin-pushed"}, signInScreen},
+       {{"account-signin-tablet"}, tabletSignInScreen},
+       {{"account-signup"}, signUpScreen},
+       {{"account-terms"}, termsScreen},
+       {{"account-menu", "account-menu-signedout", "account-settings", "account-push", "account-about", "account-hint"},
+        menuScreen,
+        clearMenuScreen}});
+  return g;
 }

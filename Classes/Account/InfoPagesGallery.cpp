@@ -1,11 +1,8 @@
 #include "InfoPagesGallery.h"
 
-#include <algorithm>
-
 #include "AccountPages.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/Utility/myUIString.h"
 #include "MyAppsVC.h"
 #include "MyAppsWebVC.h"
 #include "NewFeatureVC.h"
@@ -17,7 +14,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
 #include "platform/ui/SplitViewController.h"
 
 using namespace platform::ui;
@@ -57,33 +53,11 @@ bool isPadScreen(const std::string& screen) {
   return screen.rfind("apps-grid", 0) == 0 || screen == "apps-hint" || screen == "apps-intro";
 }
 
-void settle(Window& window) {
-  platform::RunLoop::main().runUntilIdle();
-  platform::RunLoop::main().advanceSeconds(1);
-  window.layoutIfNeeded();
-}
-
-}  // namespace
-
-std::vector<std::string> InfoPagesGallery::screens() {
-  return {"apps-grid-1",    "apps-grid-5",    "apps-hint", "apps-intro", "apps-rows", "help",
-          "help-builtin-1", "help-builtin-2", "news",      "news-item",  "whatsnew"};
-}
-
-std::shared_ptr<Window> InfoPagesGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
+std::shared_ptr<Window> infoScreen(const std::string& screen, bool tablet) {
   auto& app = Application::shared();
-  app.reset();
   const bool pad = tablet || isPadScreen(screen);
-  app.setIdiom(pad ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  if (pad) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
-  }
-  auto presenter = myUIString::sharedInstance();
-  presenter->discardQueuedAlerts();
-  presenter->reSetAlert();
+  Gallery::useIdiom(pad);
+  Gallery::clearAlerts();
   registerAccountPages();
   auto& defaults = platform::UserDefaults::standard();
   defaults.setObject("Settings.LastVersionRun", platform::app::version());
@@ -94,14 +68,13 @@ std::shared_ptr<Window> InfoPagesGallery::build(const std::string& screen, bool 
   hub->setDicAppList(appTable(screen == "apps-grid-1" ? 1 : screen == "apps-rows" ? 7 : 5));
   // The tablet shows the pages in its detail pane.
   const Size size = pad ? Size{704, 768} : Size{320, 568};
-  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
-  window->setBackgroundColor(Color::white());
+  auto window = Gallery::whiteWindow(size);
   auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
   auto push = [&](const std::shared_ptr<ViewController>& p) {
     nav->pushViewController(p, false);
-    settle(*window);
+    Gallery::settle(*window);
   };
   if (screen.rfind("apps-grid", 0) == 0 || screen == "apps-hint") {
     Value keys = Value::array();
@@ -115,7 +88,7 @@ std::shared_ptr<Window> InfoPagesGallery::build(const std::string& screen, bool 
       auto popover = std::make_shared<PopoverController>(hint);
       popover->setPopoverContentSize(hint->view()->frame().size);
       popover->presentPopoverFromRect({330, 560, 44, 44}, window.get(), 1, false);
-      settle(*window);
+      Gallery::settle(*window);
     }
   } else if (screen == "apps-intro") {
     auto web = MyAppsWebVC::initWithNibName();
@@ -140,8 +113,7 @@ std::shared_ptr<Window> InfoPagesGallery::build(const std::string& screen, bool 
     push(news);
     // Without a site the page says the news could not be read: the gallery shows them as read.
     app.dismissAllAlerts();
-    presenter->discardQueuedAlerts();
-    presenter->reSetAlert();
+    Gallery::clearAlerts();
     const std::string file = kNewsFile;
     news->showNewsFile(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
     if (screen == "news-item") {
@@ -154,22 +126,27 @@ std::shared_ptr<Window> InfoPagesGallery::build(const std::string& screen, bool 
   } else {
     auto whatsNew = std::dynamic_pointer_cast<NewFeatureVC>(HubPages::make("NewFeatureVC"));
     nav->presentViewController(whatsNew, false);
-    settle(*window);
+    Gallery::settle(*window);
     whatsNew->webView()->loadHTMLString(
         page("What is new", "<p>Cameras now show who is at the door.</p><a href=\"page2.html\">Next</a>"),
         "https://content.example/whatsnew/index.html");
   }
-  settle(*window);
+  Gallery::settle(*window);
   return window;
 }
 
-std::shared_ptr<Image> InfoPagesGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  window->rootViewController()->dismissViewControllerAnimated(false);
+void clearInfoScreen(const std::string&, Window& window) {
+  window.rootViewController()->dismissViewControllerAnimated(false);
   platform::RunLoop::main().runUntilIdle();
   TessaraGlobalHandler::resetSharedInstance();
-  Application::shared().reset();
-  return img;
+}
+
+}  // namespace
+
+const Gallery& InfoPagesGallery::gallery() {
+  static const Gallery g({{{"apps-grid-1", "apps-grid-5", "apps-hint", "apps-intro", "apps-rows", "help",
+                            "help-builtin-1", "help-builtin-2", "news", "news-item", "whatsnew"},
+                           infoScreen,
+                           clearInfoScreen}});
+  return g;
 }

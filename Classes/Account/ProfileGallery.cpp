@@ -2,8 +2,6 @@
 
 #include <unicode/locid.h>
 
-#include <algorithm>
-
 #include "ChangeCountryViewController.h"
 #include "ChangeEmailAndPWViewController.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -15,7 +13,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
 
 using namespace platform::ui;
 
@@ -25,37 +22,13 @@ TessaraAccountProfileData demoProfile() {
   return TessaraAccountProfileData("Demo", "User", "demo", "demo@cloud.test", "demo-pass", "en", "DE", true);
 }
 
-}  // namespace
-
-std::vector<std::string> ProfileGallery::screens() {
-  return {"profile",
-          "profile-unverified",
-          "profile-settings",
-          "profile-countries",
-          "profile-change-email",
-          "profile-change-password",
-          "profile-change-device",
-          "profile-delete",
-          "profile-enable",
-          "profile-create"};
-}
-
-std::shared_ptr<Window> ProfileGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  if (tablet) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
-  }
+std::shared_ptr<Window> profileScreen(const std::string& screen, bool tablet) {
+  Gallery::useIdiom(tablet);
   // The tablet shows the profile pages in its detail pane; the enable-service page and the creation
   // form come over the whole screen, as a device setup presents them.
   const bool whole = screen == "profile-enable" || screen == "profile-create";
   const Size size = tablet ? Size{whole ? 1024.0 : 704.0, 768} : Size{320, 568};
-  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
-  window->setBackgroundColor(Color::white());
+  auto window = Gallery::whiteWindow(size);
   std::shared_ptr<ViewController> page;
   std::function<void()> after;
   if (screen == "profile" || screen == "profile-unverified") {
@@ -105,18 +78,22 @@ std::shared_ptr<Window> ProfileGallery::build(const std::string& screen, bool ta
   platform::RunLoop::main().runUntilIdle();
   window->layoutIfNeeded();
   if (after) after();
-  platform::RunLoop::main().runUntilIdle();
-  platform::RunLoop::main().advanceSeconds(1);
-  window->layoutIfNeeded();
+  Gallery::settle(*window);
   return window;
 }
 
-std::shared_ptr<Image> ProfileGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  // The pages asked the hub for the stored account and the verification.
+// The pages asked the hub for the stored account and the verification.
+void clearHub(const std::string&, Window&) {
   TessaraGlobalHandler::resetSharedInstance();
-  Application::shared().reset();
-  return img;
+}
+
+}  // namespace
+
+const Gallery& ProfileGallery::gallery() {
+  static const Gallery g(
+      {{{"profile", "profile-unverified", "profile-settings", "profile-countries", "profile-change-email",
+         "profile-change-password", "profile-change-device", "profile-delete", "profile-enable", "profile-create"},
+        profileScreen,
+        clearHub}});
+  return g;
 }

@@ -15,7 +15,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
 
 using namespace platform::ui;
 using platform::Value;
@@ -187,40 +186,8 @@ void buildGroupScreen(const std::string& screen, const std::shared_ptr<Navigatio
   }
 }
 
-}  // namespace
-
-std::vector<std::string> CameraSettingsGallery::screens() {
-  std::vector<std::string> all = {"camsettings-root",          "camsettings-privacy",
-                                  "camsettings-z17",           "camsettings-photomenu",
-                                  "camsettings-timezone",      "camsettings-namealert",
-                                  "camsettings-wifi",          "camsettings-wifipassword",
-                                  "camsettings-wifimanual",    "camsettings-wifiremind",
-                                  "camsettings-ethernetoff",   "camsettings-etherneton",
-                                  "camsettings-repeater",      "camsettings-repeatersecurity",
-                                  "camsettings-repeaterkey",   "camsettings-email",
-                                  "camsettings-emailother",    "camsettings-temperature",
-                                  "camsettings-temperatureon", "camsettings-range",
-                                  "camsettings-rangef",        "camsettings-schedule",
-                                  "camsettings-scheduled",     "camsettings-scheduledays",
-                                  "camsettings-scheduletime"};
-  auto more = detection_gallery::screens();
-  all.insert(all.end(), more.begin(), more.end());
-  return all;
-}
-
-std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  if (tablet) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
-  }
-  const Size size = tablet ? Size{1024, 768} : Size{320, 568};
-  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
-  window->setBackgroundColor(Color::white());
+std::shared_ptr<Window> settingsScreen(const std::string& screen, bool tablet) {
+  auto window = Gallery::stage(tablet);
   auto page = std::make_shared<IPCamSetting>();
   page->setPageArguments(Value{{"nibName", tablet ? "IPCamSetting_iPad" : "IPCamSetting"},
                                {"infoDict", device(screen == "camsettings-z17" ? "Z17" : "TAVRA")}});
@@ -253,16 +220,27 @@ std::shared_ptr<Window> CameraSettingsGallery::build(const std::string& screen, 
     zones->didSelectRowAtIndexPath(*zones->tableView(), IndexPath::forRow(0, 11));
   }
   // Transitions and the panel's slide end on the virtual clock.
-  platform::RunLoop::main().runUntilIdle();
-  platform::RunLoop::main().advanceSeconds(1);
-  window->layoutIfNeeded();
+  Gallery::settle(*window);
   return window;
 }
 
-std::shared_ptr<Image> CameraSettingsGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  Application::shared().reset();
-  return img;
+}  // namespace
+
+const Gallery& CameraSettingsGallery::gallery() {
+  static const Gallery g({{{"camsettings-root",          "camsettings-privacy",
+                            "camsettings-z17",           "camsettings-photomenu",
+                            "camsettings-timezone",      "camsettings-namealert",
+                            "camsettings-wifi",          "camsettings-wifipassword",
+                            "camsettings-wifimanual",    "camsettings-wifiremind",
+                            "camsettings-ethernetoff",   "camsettings-etherneton",
+                            "camsettings-repeater",      "camsettings-repeatersecurity",
+                            "camsettings-repeaterkey",   "camsettings-email",
+                            "camsettings-emailother",    "camsettings-temperature",
+                            "camsettings-temperatureon", "camsettings-range",
+                            "camsettings-rangef",        "camsettings-schedule",
+                            "camsettings-scheduled",     "camsettings-scheduledays",
+                            "camsettings-scheduletime"},
+                           settingsScreen},
+                          {detection_gallery::screens(), settingsScreen}});
+  return g;
 }

@@ -4,19 +4,9 @@
 // Z17 camera (a time zone row without a page), the photo menu (an action sheet on a phone, a
 // popover on a tablet), the time zone page with a zone chosen, and the invalid-name alert; each on
 // a phone or a tablet.
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "platform/ui/Image.h"
-#include "platform/ui/Window.h"
+#include "Classes/UIKit/Gallery.h"
 
 class CameraSettingsGallery {
  public:
-  static std::vector<std::string> screens();
-  // Puts the application in the idiom and builds a key window showing the screen; none for an
-  // unknown screen name.
-  static std::shared_ptr<platform::ui::Window> build(const std::string& screen, bool tablet);
-  // Renders the screen at scale 1 and puts the application back.
-  static std::shared_ptr<platform::ui::Image> render(const std::string& screen, bool tablet);
+  static const Gallery& gallery();
 };

@@ -1,8 +1,10 @@
 #pragma once
 // Pages of the screen folders that the core makes or drives. The core sits below those folders, so
 // it knows them only by class name and by the few operations it calls on them (the interfaces
-// below). A screen folder registers how its page is made; until it does, a stand-in of that name is
-// made, which shows its name and records every call the core makes on it.
+// below). Each screen folder registers how its pages are made, and the program registers every
+// folder before the hub is made: asking for a page that no folder registered is a programming
+// error, which the hub writes to the log and which stops a checking build on an assertion. (The
+// tests register stand-ins for the folders they do not link: tests/support/StandInPages.h.)
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -165,172 +167,14 @@ class HubPages {
   static void registerPage(const std::string& className, Maker maker);
   static void registerServiceController(ServiceMaker maker);
   static void registerAccountFlow(AccountFlowMaker maker);
-  // Back to the stand-ins (tests).
+  // Forgets every registration (tests: tests/support/StandInPages.h registers the stand-ins again).
   static void resetRegistrations();
 
-  // The registered page, or the stand-in of that name.
+  // The registered page. A name no folder registered (or a maker that made nothing) is logged and
+  // stops a checking build; a release build gets none.
   static std::shared_ptr<platform::ui::ViewController> make(const std::string& className);
   static std::shared_ptr<platform::ui::NavigationController> makeServiceController(
       const std::shared_ptr<platform::ui::NavigationController>& contentNavigation);
   static std::shared_ptr<platform::ui::ViewController> makeAccountFlow(bool onlySignIn, bool skip,
                                                                        AccountFinish finish);
-};
-
-// Stand-ins --------------------------------------------------------------------------------------
-
-// What every stand-in shares: its class name (also its layout name) and the calls it received.
-class StandIn {
- public:
-  explicit StandIn(std::string name) : name_(std::move(name)) {}
-  virtual ~StandIn() = default;
-  const std::vector<std::string>& calls() const { return calls_; }
-  void clearCalls() { calls_.clear(); }
-  const std::string& standInName() const { return name_; }
-
- protected:
-  void record(std::string call) { calls_.push_back(std::move(call)); }
-  // A plain page showing its name, unless a layout of that name is registered.
-  static std::shared_ptr<platform::ui::View> placeholderView(const std::string& name);
-
- private:
-  std::string name_;
-  std::vector<std::string> calls_;
-};
-
-class StandInPage : public platform::ui::ViewController, public StandIn, public ArgumentsPage {
- public:
-  explicit StandInPage(const std::string& name) : ViewController(name), StandIn(name) {}
-  std::string className() const override { return standInName(); }
-  void loadView() override;
-  void setPageArguments(const platform::Value& arguments) override {
-    arguments_ = arguments;
-    record("setPageArguments");
-  }
-  const platform::Value& pageArguments() const override { return arguments_; }
-
- private:
-  platform::Value arguments_;
-};
-
-class StandInDeviceList : public StandInPage, public DeviceListPage {
- public:
-  StandInDeviceList(const std::string& name, bool local) : StandInPage(name), local_(local) {}
-  bool isLocalList() const override { return local_; }
-  void reloadData(const std::shared_ptr<tessaraDevices>& devices) override;
-  void clearDeviceArray() override;
-  void clearSelection() override { record("clearSelection"); }
-  bool hasTableHeaderView() const override { return headerView_; }
-  void setHasTableHeaderView(bool h) { headerView_ = h; }
-  const std::shared_ptr<tessaraDevices>& devices() const { return devices_; }
-
- private:
-  bool local_;
-  bool headerView_ = false;
-  std::shared_ptr<tessaraDevices> devices_;
-};
-
-class StandInSignIn : public StandInPage, public SignInPage {
- public:
-  StandInSignIn() : StandInPage("tessaraSignInViewController") {}
-  void setIsSiteInMaintenceMode(bool on) override {
-    record(std::string("setIsSiteInMaintenceMode:") + (on ? "1" : "0"));
-  }
-  void setIsShowInNavigationController(bool on) override {
-    record(std::string("setIsShowInNavigationController:") + (on ? "1" : "0"));
-  }
-};
-
-class StandInMenu : public StandInPage, public SettingMenuPage {
- public:
-  StandInMenu() : StandInPage("SettingTableViewController") {}
-  void setIsLocalDevice(bool local) override { record(std::string("setIsLocalDevice:") + (local ? "1" : "0")); }
-};
-
-class StandInNoDeviceHint : public StandInPage, public NoDeviceHintPage {
- public:
-  StandInNoDeviceHint() : StandInPage("WithoutDeviceHintViewController") {}
-  void setIsLocal(bool local) override {
-    local_ = local;
-    record(std::string("setIsLocal:") + (local ? "1" : "0"));
-  }
-  bool isLocal() const override { return local_; }
-
- private:
-  bool local_ = false;
-};
-
-class StandInServiceController : public platform::ui::NavigationController,
-                                 public ServiceControllerPage,
-                                 public StandIn {
- public:
-  explicit StandInServiceController(std::shared_ptr<platform::ui::NavigationController> content);
-  std::string className() const override { return "ServiceController"; }
-  void switchViewControllerWithServiceMode(uint64_t mode, bool isNewData) override;
-  void switchToAddNewCameraFlow(uint64_t source) override {
-    record("switchToAddNewCameraFlow:" + std::to_string(source));
-  }
-  // The two lists it shows on top, made on first use.
-  std::shared_ptr<platform::ui::ViewController> localList();
-  std::shared_ptr<platform::ui::ViewController> remoteList();
-  const std::weak_ptr<platform::ui::NavigationController>& contentNavigation() const { return content_; }
-
- private:
-  std::weak_ptr<platform::ui::NavigationController> content_;
-  std::shared_ptr<platform::ui::ViewController> local_, remote_, menu_;
-};
-
-class StandInAccountFlow : public platform::ui::NavigationController, public AccountFlowPage, public StandIn {
- public:
-  StandInAccountFlow(bool onlySignIn, bool skip, HubPages::AccountFinish finish);
-  std::string className() const override { return "TessaraAccountNavigationController"; }
-  bool onlySignIn() const { return onlySignIn_; }
-  bool skip() const { return skip_; }
-  // What the flow's pages do when they end: hand the result to the opener.
-  void finish(uint64_t result);
-
- private:
-  bool onlySignIn_, skip_;
-  HubPages::AccountFinish finish_;
-};
-
-// A camera settings group page until its folder registers it: keeps what the opener handed over.
-class StandInCameraSettingGroup : public StandInPage, public CameraSettingGroupPage {
- public:
-  explicit StandInCameraSettingGroup(const std::string& name) : StandInPage(name) {}
-  // The class names made as this stand-in.
-  static bool isGroupPageName(const std::string& name);
-  void setSettingData(const std::shared_ptr<const IPCamSettingData>& data) override {
-    settingData_ = data;
-    record("setSettingData");
-  }
-  void setSettingDelegate(std::weak_ptr<IPCamSettingDelegate> delegate) override {
-    settingDelegate_ = std::move(delegate);
-    record(settingDelegate_.expired() ? "setSettingDelegate:none" : "setSettingDelegate");
-  }
-  void setSnapshotImage(std::shared_ptr<platform::ui::Image> image) override {
-    snapshot_ = std::move(image);
-    record(snapshot_ ? "setSnapshotImage" : "setSnapshotImage:none");
-  }
-  const std::shared_ptr<const IPCamSettingData>& settingData() const { return settingData_; }
-  const std::weak_ptr<IPCamSettingDelegate>& settingDelegate() const { return settingDelegate_; }
-
- private:
-  std::shared_ptr<const IPCamSettingData> settingData_;
-  std::weak_ptr<IPCamSettingDelegate> settingDelegate_;
-  std::shared_ptr<platform::ui::Image> snapshot_;
-};
-
-// A router page of the phone's main page until its folder registers it: keeps the pool it got.
-class StandInRouterPage : public StandInPage, public RouterPoolPage {
- public:
-  explicit StandInRouterPage(const std::string& name) : StandInPage(name) {}
-  static bool isRouterPageName(const std::string& name);
-  void setRouterPool(std::shared_ptr<routerDataPool> pool, const std::string& tessaraNo) override {
-    pool_ = std::move(pool);
-    record("setRouterPool:" + tessaraNo);
-  }
-  const std::shared_ptr<routerDataPool>& routerPool() const { return pool_; }
-
- private:
-  std::shared_ptr<routerDataPool> pool_;
 };

@@ -22,15 +22,7 @@ constexpr double kBarHeight = 64;
 std::shared_ptr<View> listPage(Size size, const std::string& titleKey) {
   auto p = make<View>(Rect{{0, 0}, size});
   p->setBackgroundColor(Color::white());
-  auto bar = make<View>(Rect{0, 0, size.width, kBarHeight});
-  bar->setBackgroundColor(Color::rgba(0.21, 0.30, 0.39, 1));
-  p->addSubview(bar);
-  auto title = make<Label>(Rect{16, 24, size.width - 32, 32});
-  title->setText(platform::localizedString(titleKey));
-  title->setTextColor(Color::white());
-  title->setFont(Font::boldSystemFont(18));
-  title->setTextAlignment(TextAlignment::Center);
-  bar->addSubview(title);
+  p->addSubview(Gallery::pageBar(size.width, platform::localizedString(titleKey)));
   return p;
 }
 
@@ -169,11 +161,6 @@ std::shared_ptr<View> emptyDetail(Size size, bool local) {
 
 }  // namespace
 
-std::vector<std::string> DevicesGallery::screens() {
-  return {"devicelist-rows",  "devicelist-features", "devicelist-apps",
-          "devicelist-empty", "devicelist-nodevice", "devicelist-nodevice-cloud"};
-}
-
 std::shared_ptr<View> DevicesGallery::page(const std::string& screen, Size size) {
   registerDeviceLayouts();
   const double column = isPad() ? 320 : size.width;
@@ -196,29 +183,21 @@ std::shared_ptr<View> DevicesGallery::page(const std::string& screen, Size size)
   return p;
 }
 
-std::shared_ptr<Window> DevicesGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  if (tablet) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
-  }
-  const Size size = tablet ? Size{1024, 768} : Size{320, 568};
-  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
-  window->setBackgroundColor(Color::white());
-  if (auto p = page(screen, size)) window->addSubview(p);
+namespace {
+
+std::shared_ptr<Window> listScreen(const std::string& screen, bool tablet) {
+  auto window = Gallery::stage(tablet);
+  if (auto p = DevicesGallery::page(screen, Gallery::screenSize(tablet))) window->addSubview(p);
   window->makeKeyAndVisible();
   window->layoutIfNeeded();
   return window;
 }
 
-std::shared_ptr<Image> DevicesGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  Application::shared().reset();
-  return img;
+}  // namespace
+
+const Gallery& DevicesGallery::gallery() {
+  static const Gallery g({{{"devicelist-rows", "devicelist-features", "devicelist-apps", "devicelist-empty",
+                            "devicelist-nodevice", "devicelist-nodevice-cloud"},
+                           listScreen}});
+  return g;
 }

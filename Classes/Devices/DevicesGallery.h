@@ -6,20 +6,13 @@
 // page for an empty list; each on a phone or a tablet.
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/ui/Image.h"
+#include "Classes/UIKit/Gallery.h"
 #include "platform/ui/View.h"
-#include "platform/ui/Window.h"
 
 class DevicesGallery {
  public:
-  static std::vector<std::string> screens();
-  // Puts the application in the idiom and builds a key window showing the screen; none for an
-  // unknown screen name.
-  static std::shared_ptr<platform::ui::Window> build(const std::string& screen, bool tablet);
-  // Renders the screen at scale 1 and puts the application back.
-  static std::shared_ptr<platform::ui::Image> render(const std::string& screen, bool tablet);
+  static const Gallery& gallery();
   // The screen's view over a page of the given size (the application's run draws it on its window).
   static std::shared_ptr<platform::ui::View> page(const std::string& screen, platform::ui::Size size);
 };

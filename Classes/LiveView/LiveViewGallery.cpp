@@ -19,7 +19,6 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Render.h"
 
 using namespace platform::ui;
 
@@ -66,15 +65,7 @@ ImagePtr liveFrame() {
 std::shared_ptr<GalleryPage> livePage(Size size, Rect& video) {
   auto p = make<GalleryPage>(Rect{{0, 0}, size});
   p->setBackgroundColor(Color::black());
-  auto bar = make<View>(Rect{0, 0, size.width, kBarHeight});
-  bar->setBackgroundColor(Color::rgba(0.21, 0.30, 0.39, 1));
-  p->addSubview(bar);
-  auto title = make<Label>(Rect{16, 24, size.width - 32, 32});
-  title->setText("Front door");
-  title->setTextColor(Color::white());
-  title->setFont(Font::boldSystemFont(18));
-  title->setTextAlignment(TextAlignment::Center);
-  bar->addSubview(title);
+  p->addSubview(Gallery::pageBar(size.width, "Front door"));
   video = {0, kBarHeight, size.width, std::floor(size.width * 3 / 4)};
   if (isPad()) video = {0, kBarHeight, size.width, size.height - kBarHeight - 176};
   auto picture = make<ImageView>(video);
@@ -274,17 +265,6 @@ std::shared_ptr<View> sdMusicScreen(Size size) {
 
 }  // namespace
 
-std::vector<std::string> LiveViewGallery::screens() {
-  std::vector<std::string> out = {"liveview-strip", "liveview-connecting", "liveview-privacy", "liveview-info"};
-  for (const auto& m : kMenus) out.emplace_back(m.screen);
-  out.emplace_back("liveview-submenu-brightness");
-  for (const char* s : {"liveview-featurebar", "liveview-featurebar-full", "liveview-ptpad", "liveview-ptpad-full",
-                        "liveview-ptmini", "liveview-presets", "liveview-presets-full", "liveview-lullaby-playing",
-                        "liveview-lullaby-sd", "liveview-lullaby-full", "liveview-sdmusic"})
-    out.emplace_back(s);
-  return out;
-}
-
 std::shared_ptr<View> LiveViewGallery::page(const std::string& screen, Size size) {
   if (screen.starts_with("liveview-featurebar")) {
     const bool full = screen.ends_with("-full") && !isPad();
@@ -341,33 +321,36 @@ std::shared_ptr<View> LiveViewGallery::page(const std::string& screen, Size size
   return p;
 }
 
-std::shared_ptr<Window> LiveViewGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
+namespace {
+
+std::shared_ptr<Window> liveScreen(const std::string& screen, bool tablet) {
+  Gallery::useIdiom(tablet);
   // A full-screen phone page lies in landscape.
   const bool landscapePhone = !tablet && screen.ends_with("-full");
-  if (tablet) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
-  } else if (landscapePhone) {
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
-  }
-  const Size size = tablet ? Size{1024, 768} : landscapePhone ? Size{568, 320} : Size{320, 568};
+  if (landscapePhone) Application::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+  const Size size = landscapePhone ? Size{568, 320} : Gallery::screenSize(tablet);
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::black());
-  if (auto p = page(screen, size)) window->addSubview(p);
+  if (auto p = LiveViewGallery::page(screen, size)) window->addSubview(p);
   window->makeKeyAndVisible();
   window->layoutIfNeeded();
   return window;
 }
 
-std::shared_ptr<Image> LiveViewGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  Application::shared().reset();
-  return img;
+std::vector<std::string> liveScreens() {
+  std::vector<std::string> out = {"liveview-strip", "liveview-connecting", "liveview-privacy", "liveview-info"};
+  for (const auto& m : kMenus) out.emplace_back(m.screen);
+  out.emplace_back("liveview-submenu-brightness");
+  for (const char* s : {"liveview-featurebar", "liveview-featurebar-full", "liveview-ptpad", "liveview-ptpad-full",
+                        "liveview-ptmini", "liveview-presets", "liveview-presets-full", "liveview-lullaby-playing",
+                        "liveview-lullaby-sd", "liveview-lullaby-full", "liveview-sdmusic"})
+    out.emplace_back(s);
+  return out;
+}
+
+}  // namespace
+
+const Gallery& LiveViewGallery::gallery() {
+  static const Gallery g({{liveScreens(), liveScreen}});
+  return g;
 }

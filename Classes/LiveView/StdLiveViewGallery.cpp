@@ -13,7 +13,6 @@
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Render.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -21,6 +20,32 @@ using namespace platform::ui;
 namespace {
 
 constexpr double kBarTop = 64;
+
+const char* const kScreens[] = {"stdlive-connecting",
+                                "stdlive-streaming",
+                                "stdlive-streaming-480",
+                                "stdlive-streaming-full",
+                                "stdlive-info",
+                                "stdlive-countdown",
+                                "stdlive-countdown-full",
+                                "stdlive-presets",
+                                "stdlive-presets-full",
+                                "stdlive-lullaby",
+                                "stdlive-lullaby-full",
+                                "stdlive-tutorial",
+                                "stdlive-answers",
+                                "stdlive-privacy",
+                                "stdlive-recording",
+                                "stdlive-status",
+                                "stdlive-submenu-hd",
+                                "stdlive-submenu-hd-full",
+                                "stdlive-submenu-ptmode",
+                                "stdlive-submenu-ptmode-full",
+                                "stdlive-submenu-brightness",
+                                "stdlive-submenu-speaker-full",
+                                "stdlive-joinhint",
+                                "stdlive-upgrade-alert",
+                                "stdlive-talktip"};
 
 bool isFull(const std::string& s) {
   return s.ends_with("-full");
@@ -83,16 +108,16 @@ void openSubMenu(StdLiveView& p, const std::string& screen) {
     menu->updateLayoutWithFullScreen(full);
   }
 }
+
+std::shared_ptr<Window> fedScreen(const std::string& screen, const std::function<void(StdLiveView&)>& feed);
+std::shared_ptr<Window> streamedScreen(const std::string& screen, bool tablet);
+void clearPanels(const std::string& screen, Window& window);
+
 }  // namespace
 
-std::vector<std::string> StdLiveViewGallery::screens() {
-  return {"stdlive-connecting", "stdlive-streaming",  "stdlive-streaming-480", "stdlive-streaming-full",
-          "stdlive-info",       "stdlive-countdown",  "stdlive-countdown-full", "stdlive-presets",
-          "stdlive-presets-full", "stdlive-lullaby", "stdlive-lullaby-full",  "stdlive-tutorial",
-          "stdlive-answers",    "stdlive-privacy",    "stdlive-recording",
-          "stdlive-status", "stdlive-submenu-hd", "stdlive-submenu-hd-full", "stdlive-submenu-ptmode",
-          "stdlive-submenu-ptmode-full", "stdlive-submenu-brightness", "stdlive-submenu-speaker-full",
-          "stdlive-joinhint", "stdlive-upgrade-alert", "stdlive-talktip"};
+const Gallery& StdLiveViewGallery::gallery() {
+  static const Gallery g({{{std::begin(kScreens), std::end(kScreens)}, streamedScreen, clearPanels}});
+  return g;
 }
 
 Size StdLiveViewGallery::screenSize(const std::string& screen) {
@@ -110,8 +135,7 @@ Value StdLiveViewGallery::device() {
 }
 
 bool StdLiveViewGallery::stage(StdLiveView& p, const std::string& screen) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return false;
+  if (!gallery().has(screen)) return false;
   auto& loop = platform::RunLoop::main();
   if (screen != "stdlive-tutorial") p.stopPTTutorialTimer();
   if (screen == "stdlive-connecting") {
@@ -201,32 +225,31 @@ void StdLiveViewGallery::addPageBar(View& window, const std::string& title) {
   window.addSubview(bar);
 }
 
-std::shared_ptr<Window> StdLiveViewGallery::build(const std::string& screen, bool) {
-  return buildFed(screen, [](StdLiveView& panel) {
-    panel.onCameraDidReceiveData(CameraResponseData{0x503, {}, "", 1});
-    panel.didIPCamVideoImg("TSDEMO01", drawnFrame(), 0, 38000, nullptr);
-  });
-}
-
 std::shared_ptr<Window> StdLiveViewGallery::buildFed(const std::string& screen,
                                                   const std::function<void(StdLiveView&)>& feed) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
+  if (!gallery().has(screen)) return nullptr;
+  Application::shared().reset();
+  return fedScreen(screen, feed);
+}
+
+namespace {
+
+std::shared_ptr<Window> fedScreen(const std::string& screen, const std::function<void(StdLiveView&)>& feed) {
   auto& app = Application::shared();
-  app.reset();
   app.setIdiom(UserInterfaceIdiom::Phone);
-  const Size size = screenSize(screen);
+  const Size size = StdLiveViewGallery::screenSize(screen);
   app.setScreenSize({320, std::max(size.width, size.height)});
   // The tutorial shows on a camera's first openings only.
   platform::UserDefaults::standard().removeObjectForKey("pt_tutorial");
   auto window = std::make_shared<Window>(Rect{{0, 0}, size});
   window->setBackgroundColor(Color::black());
   const double top = isFull(screen) ? 0 : kBarTop;
-  auto panel = StdLiveView::initWithFrame(Rect{0, top, size.width, size.height - top}, device(), false);
+  auto panel =
+      StdLiveView::initWithFrame(Rect{0, top, size.width, size.height - top}, StdLiveViewGallery::device(), false);
   window->addSubview(panel);
-  if (!isFull(screen)) addPageBar(*window, "Front door");
+  if (!isFull(screen)) StdLiveViewGallery::addPageBar(*window, "Front door");
   if (screen != "stdlive-connecting" && feed) feed(*panel);
-  stage(*panel, screen);
+  StdLiveViewGallery::stage(*panel, screen);
   // The window keeps the panel; its timers stop with it.
   window->makeKeyAndVisible();
   myUIString::sharedInstance()->reSetAlert();
@@ -244,13 +267,18 @@ std::shared_ptr<Window> StdLiveViewGallery::buildFed(const std::string& screen,
   return window;
 }
 
-std::shared_ptr<Image> StdLiveViewGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  myUIString::sharedInstance()->reSetAlert();
-  for (const auto& v : window->subviews())
-    if (auto p = std::dynamic_pointer_cast<StdLiveView>(v)) p->disconnAllFired();
-  Application::shared().reset();
-  return img;
+// The phone panel is drawn on a phone also when a tablet is asked for.
+std::shared_ptr<Window> streamedScreen(const std::string& screen, bool) {
+  return fedScreen(screen, [](StdLiveView& panel) {
+    panel.onCameraDidReceiveData(CameraResponseData{0x503, {}, "", 1});
+    panel.didIPCamVideoImg("TSDEMO01", drawnFrame(), 0, 38000, nullptr);
+  });
 }
+
+void clearPanels(const std::string&, Window& window) {
+  myUIString::sharedInstance()->reSetAlert();
+  for (const auto& v : window.subviews())
+    if (auto p = std::dynamic_pointer_cast<StdLiveView>(v)) p->disconnAllFired();
+}
+
+}  // namespace

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "Classes/UIKit/Gallery.h"
 #include "StdLiveView.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 
 class StdLiveViewGallery {
  public:
-  static std::vector<std::string> screens();
+  // The phone panel is drawn on a phone also when a tablet is asked for.
+  static const Gallery& gallery();
   // The screen's size on the phone: landscape for the "-full" screens, 320 x 480 for "-480".
   static platform::ui::Size screenSize(const std::string& screen);
   // The device record the screens show: a pan/tilt baby camera with presets and the status strip.
@@ -27,14 +28,10 @@ class StdLiveViewGallery {
   // Puts a streaming panel into the screen's state (timers advanced so the slides end); false for
   // an unknown screen.
   static bool stage(StdLiveView& panel, const std::string& screen);
-  // A key window with the phone page's bars over a panel fed with a drawn frame; none for an
-  // unknown screen.
-  // The phone panel is drawn on a phone also when a tablet is asked for.
-  static std::shared_ptr<platform::ui::Window> build(const std::string& screen, bool tablet);
-  // As build, with the frames fed by the caller (a test streams from a simulated camera).
+  // A key window with the phone page's bars over a panel fed by the caller (the gallery feeds a
+  // drawn frame, a test streams from a simulated camera); none for an unknown screen.
   static std::shared_ptr<platform::ui::Window> buildFed(const std::string& screen,
-                                                     const std::function<void(StdLiveView&)>& feed);
-  static std::shared_ptr<platform::ui::Image> render(const std::string& screen, bool tablet);
+                                                        const std::function<void(StdLiveView&)>& feed);
   // The navigation bar over the panel, as the phone page shows it (portrait only).
   static void addPageBar(platform::ui::View& window, const std::string& title);
 };

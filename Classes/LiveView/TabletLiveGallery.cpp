@@ -8,14 +8,13 @@
 #include "Classes/LiveView/IPCamMultiViewVC.h"
 #include "Classes/LiveView/PrivacyView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
-#include "Classes/Utility/myUIString.h"
 #include "Classes/Utility/myActivityIndicatorView.h"
+#include "Classes/Utility/myUIString.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Render.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -183,20 +182,9 @@ std::shared_ptr<Window> buildMultiView(const std::string& screen) {
   return window;
 }
 
-}  // namespace
-
-std::vector<std::string> TabletLiveGallery::screens() {
-  return {std::begin(kScreens), std::end(kScreens)};
-}
-
-std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool) {
-  // A tablet page: drawn on a tablet whatever idiom is asked for.
-  if (std::find(std::begin(kScreens), std::end(kScreens), screen) == std::end(kScreens)) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(UserInterfaceIdiom::Pad);
-  app.setScreenSize({768, 1024});
-  app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+// A tablet page: drawn on a tablet whatever idiom is asked for.
+std::shared_ptr<Window> tabletScreen(const std::string& screen, bool) {
+  Gallery::useIdiom(true);
   // Slides and fades run on the page's clock: a screen moves it to show them done.
   platform::RunLoop::main().useVirtualClock(true);
   if (screen.starts_with("multiview-")) return buildMultiView(screen);
@@ -315,11 +303,13 @@ std::shared_ptr<Window> TabletLiveGallery::build(const std::string& screen, bool
   return window;
 }
 
-std::shared_ptr<Image> TabletLiveGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
+void clearAlert(const std::string&, Window&) {
   myUIString::sharedInstance()->reSetAlert();
-  Application::shared().reset();
-  return img;
+}
+
+}  // namespace
+
+const Gallery& TabletLiveGallery::gallery() {
+  static const Gallery g({{{std::begin(kScreens), std::end(kScreens)}, tabletScreen, clearAlert}});
+  return g;
 }

@@ -26,15 +26,6 @@ const char* const kScreens[] = {"lr-intro",         "lr-intro-eu",     "lr-nosup
                                 "lr-failed",        "lr-storage",      "lr-storagefull",    "lr-storagefull-notify",
                                 "lr-success"};
 
-void settle() {
-  auto& loop = platform::RunLoop::main();
-  for (int i = 0; i < 6; ++i) {
-    loop.runUntilIdle();
-    loop.advanceSeconds(0.25);
-  }
-  loop.runUntilIdle();
-}
-
 std::shared_ptr<LocalRecordingDevObject> camera(const char* name, const char* no, int status, bool upgrade) {
   return std::make_shared<LocalRecordingDevObject>(name, no, "TR000001", "TC-5020", "", std::string("B0:C5:54:00:00:") + (no + 6),
                                                    upgrade, status);
@@ -167,12 +158,16 @@ std::vector<std::string> LocalRecordingGallery::screens() {
   return {std::begin(kScreens), std::end(kScreens)};
 }
 
-bool LocalRecordingGallery::has(const std::string& screen) {
-  return std::find(std::begin(kScreens), std::end(kScreens), screen) != std::end(kScreens);
+void LocalRecordingGallery::settle() {
+  auto& loop = platform::RunLoop::main();
+  for (int i = 0; i < 6; ++i) {
+    loop.runUntilIdle();
+    loop.advanceSeconds(0.25);
+  }
+  loop.runUntilIdle();
 }
 
 std::shared_ptr<Window> LocalRecordingGallery::build(const std::string& screen, const std::shared_ptr<Window>& window) {
-  if (!has(screen)) return nullptr;
   platform::UserDefaults::standard().setObject("oa_usersite", screen == "lr-intro-eu" ? "eu" : "us");
   installHub();
   auto root = std::make_shared<ViewController>();

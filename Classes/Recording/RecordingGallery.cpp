@@ -4,27 +4,26 @@
 #include <cmath>
 #include <ctime>
 
-#include "Classes/Utility/myUIString.h"
 #include "Classes/Core/DeviceProgressHandler.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Utility/myUIString.h"
 #include "DuduvEDILearnMoreViewController.h"
 #include "DuduvEDISelectCam.h"
 #include "DuduvEDITabBarController.h"
-#include "RecordingIntroductionViewer.h"
-#include "RecordingSettingTableViewController.h"
-#include "platform/foundation/Localization.h"
-#include "platform/ui/AlertView.h"
 #include "EventListViewController.h"
-#include "LocalRecordingGallery.h"
 #include "EventLogViewController.h"
+#include "LocalRecordingGallery.h"
+#include "RecordingIntroductionViewer.h"
 #include "RecordingPages.h"
-#include "libs/recording/EventInfo.h"
+#include "RecordingSettingTableViewController.h"
 #include "TimeLineViewController.h"
+#include "libs/recording/EventInfo.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/RGBImage.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
 #include "tessaraMPMoviePlayerViewController.h"
 
 using namespace platform::ui;
@@ -117,15 +116,6 @@ std::shared_ptr<Image> RecordingGallery::recordedPicture(int width, int height) 
   for (int y = 0; y < p->height(); ++y)
     std::copy_n(p->row(y).data(), row, packed.data() + row * static_cast<size_t>(y));
   return Image::fromRGB24(p->width(), p->height(), packed);
-}
-
-std::vector<std::string> RecordingGallery::screens() {
-  std::vector<std::string> all = {"timeline-hour",   "timeline-minute",  "timeline-second", "timeline-preview", "timeline-datepicker",
-          "timeline-clip",   "eventlog",         "eventlog-results", "eventlist",        "learnmore",
-          "tabbar-picker",   "settings-cloud",   "settings-local",   "introduction",     "subscribe",
-          "subscribe-plan",  "subscribe-empty",  "deactivate",       "deactivate-confirm", "available"};
-  for (auto& s : LocalRecordingGallery::screens()) all.push_back(std::move(s));
-  return all;
 }
 
 namespace {
@@ -236,15 +226,6 @@ void installGalleryHub(bool offers) {
   }
 }
 
-void settleGallery() {
-  auto& loop = platform::RunLoop::main();
-  for (int i = 0; i < 6; ++i) {
-    loop.runUntilIdle();
-    loop.advanceSeconds(0.25);
-  }
-  loop.runUntilIdle();
-}
-
 // The subscription pages and the tab bar with its picker dropped, over a hub holding the gallery's
 // cameras (no network).
 std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const std::shared_ptr<Window>& window) {
@@ -255,9 +236,9 @@ std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const
     tabs->setRecordingType(0);
     window->setRootViewController(std::make_shared<NavigationController>(tabs));
     window->makeKeyAndVisible();
-    settleGallery();
+    LocalRecordingGallery::settle();
     if (auto picker = tabs->picker()) picker->deviceListTableDisplayAction();
-    settleGallery();
+    LocalRecordingGallery::settle();
     window->layoutIfNeeded();
     return window;
   }
@@ -275,7 +256,7 @@ std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const
   } else if (screen == "introduction") {
     auto intro = std::make_shared<RecordingIntroductionViewer>();
     nav->pushViewController(intro, false);
-    settleGallery();
+    LocalRecordingGallery::settle();
     intro->IntroduceWebView->loadHTMLString(
         "<html><head><title>Cloud NVR</title></head><body><h1>Every event, kept in the cloud</h1><p>Your cameras "
         "keep what they notice safe in the cloud, even when a camera is taken away.</p><ul><li>Free event "
@@ -289,72 +270,64 @@ std::shared_ptr<Window> buildSubscriptionScreen(const std::string& screen, const
     auto selection =
         DuduvEDISelectCam::initWithListMode(deactivate ? DuduvEDISelectCam::kDeactivate : DuduvEDISelectCam::kSubscribe);
     nav->pushViewController(selection, false);
-    settleGallery();
+    LocalRecordingGallery::settle();
     // The terms were agreed to.
     if (selection->presentedViewController()) selection->dismissViewControllerAnimated(false);
-    settleGallery();
+    LocalRecordingGallery::settle();
     auto tv = selection->tableView;
     tv->layoutIfNeeded();
     if (screen != "subscribe-empty") {
       auto cell = std::dynamic_pointer_cast<DuduvEDICamCell>(tv->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
       if (cell) cell->checkboxBtn->sendActionsForControlEvents(TouchUpInside);
-      settleGallery();
+      LocalRecordingGallery::settle();
       if (screen == "subscribe") {
         // Back from the plan picker with the free plan.
         nav->popViewControllerAnimated(false);
-        settleGallery();
+        LocalRecordingGallery::settle();
       }
       if (screen == "deactivate-confirm" && selection->controlPanel && !selection->controlPanel->buttons().empty())
         selection->controlPanel->buttons()[0]->sendActionsForControlEvents(TouchUpInside);
     }
   }
-  settleGallery();
+  LocalRecordingGallery::settle();
   window->layoutIfNeeded();
   return window;
 }
 
-bool isSubscriptionScreen(const std::string& screen) {
-  for (const char* s : {"tabbar-picker", "settings-cloud", "settings-local", "introduction", "subscribe",
-                        "subscribe-plan", "subscribe-empty", "deactivate", "deactivate-confirm", "available"})
-    if (screen == s) return true;
-  return false;
+// The recording pages' screens: the tablet lies in landscape the other way round.
+std::shared_ptr<Window> recordingStage(bool tablet) {
+  Gallery::useIdiom(tablet, InterfaceOrientation::LandscapeLeft);
+  Gallery::clearAlerts();
+  registerRecordingPages();
+  return Gallery::whiteWindow(Gallery::screenSize(tablet));
 }
 
-}  // namespace
+std::shared_ptr<Window> subscriptionScreen(const std::string& screen, bool tablet) {
+  return buildSubscriptionScreen(screen, recordingStage(tablet));
+}
 
-std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  if (tablet) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
-  }
-  auto presenter = myUIString::sharedInstance();
-  presenter->discardQueuedAlerts();
-  presenter->reSetAlert();
-  registerRecordingPages();
-  const Size size = tablet ? Size{1024, 768} : Size{320, 568};
-  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
-  window->setBackgroundColor(Color::white());
-  if (isSubscriptionScreen(screen)) return buildSubscriptionScreen(screen, window);
-  if (LocalRecordingGallery::has(screen)) return LocalRecordingGallery::build(screen, window);
-  if (screen.rfind("eventl", 0) == 0 || screen == "learnmore") {
-    auto page = browsingPage(screen, tablet);
-    auto nav = std::make_shared<NavigationController>(page);
-    page->navigationItem().setTitle(screen == "learnmore" ? "Learn more" : "Front door");
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    platform::RunLoop::main().runUntilIdle();
-    fillBrowsingPage(screen, *page);
-    platform::RunLoop::main().runUntilIdle();
-    platform::RunLoop::main().advanceSeconds(1);
-    platform::RunLoop::main().runUntilIdle();
-    window->layoutIfNeeded();
-    return window;
-  }
+std::shared_ptr<Window> localScreen(const std::string& screen, bool tablet) {
+  return LocalRecordingGallery::build(screen, recordingStage(tablet));
+}
+
+std::shared_ptr<Window> browsingScreen(const std::string& screen, bool tablet) {
+  auto window = recordingStage(tablet);
+  auto page = browsingPage(screen, tablet);
+  auto nav = std::make_shared<NavigationController>(page);
+  page->navigationItem().setTitle(screen == "learnmore" ? "Learn more" : "Front door");
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  platform::RunLoop::main().runUntilIdle();
+  fillBrowsingPage(screen, *page);
+  platform::RunLoop::main().runUntilIdle();
+  platform::RunLoop::main().advanceSeconds(1);
+  platform::RunLoop::main().runUntilIdle();
+  window->layoutIfNeeded();
+  return window;
+}
+
+std::shared_ptr<Window> timelineScreen(const std::string& screen, bool tablet) {
+  auto window = recordingStage(tablet);
   // Past midnight, so the hour rows cross a day.
   const double initial = local(2026, 12, 13, 1, 30, 0);
   auto page = std::make_shared<TimeLineViewController>();
@@ -385,8 +358,9 @@ std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool 
   view->_timeline->computePointedTime();
   const double pointed = view->getPointedTimeInterval();
   const Size previewSize = view->asyncImageView->bounds().size;
-  view->showPreviewForGallery(pointed, recordedPicture(static_cast<int>(std::max(16.0, previewSize.width)),
-                                                       static_cast<int>(std::max(16.0, previewSize.height))));
+  view->showPreviewForGallery(pointed,
+                              RecordingGallery::recordedPicture(static_cast<int>(std::max(16.0, previewSize.width)),
+                                                                static_cast<int>(std::max(16.0, previewSize.height))));
   if (screen == "timeline-datepicker") {
     view->setTimeIntervalButtonWithTag(0);
   } else if (screen == "timeline-clip") {
@@ -410,17 +384,40 @@ std::shared_ptr<Window> RecordingGallery::build(const std::string& screen, bool 
   return window;
 }
 
-std::shared_ptr<Image> RecordingGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
+void clearAlert(const std::string&, Window&) {
   myUIString::sharedInstance()->reSetAlert();
-  if (LocalRecordingGallery::has(screen)) LocalRecordingGallery::tearDown();
-  if (isSubscriptionScreen(screen) || LocalRecordingGallery::has(screen)) {
-    window->setRootViewController(nullptr);
-    platform::RunLoop::main().runUntilIdle();
-    TessaraGlobalHandler::resetSharedInstance();
-  }
-  Application::shared().reset();
-  return img;
+}
+
+// The screens over a hub of their own: the window lets its pages go before the hub does.
+void releaseHub(Window& window) {
+  window.setRootViewController(nullptr);
+  platform::RunLoop::main().runUntilIdle();
+  TessaraGlobalHandler::resetSharedInstance();
+}
+
+void clearSubscriptionScreen(const std::string&, Window& window) {
+  myUIString::sharedInstance()->reSetAlert();
+  releaseHub(window);
+}
+
+void clearLocalScreen(const std::string&, Window& window) {
+  myUIString::sharedInstance()->reSetAlert();
+  LocalRecordingGallery::tearDown();
+  releaseHub(window);
+}
+
+}  // namespace
+
+const Gallery& RecordingGallery::gallery() {
+  static const Gallery g({{{"timeline-hour", "timeline-minute", "timeline-second", "timeline-preview",
+                            "timeline-datepicker", "timeline-clip"},
+                           timelineScreen,
+                           clearAlert},
+                          {{"eventlog", "eventlog-results", "eventlist", "learnmore"}, browsingScreen, clearAlert},
+                          {{"tabbar-picker", "settings-cloud", "settings-local", "introduction", "subscribe",
+                            "subscribe-plan", "subscribe-empty", "deactivate", "deactivate-confirm", "available"},
+                           subscriptionScreen,
+                           clearSubscriptionScreen},
+                          {LocalRecordingGallery::screens(), localScreen, clearLocalScreen}});
+  return g;
 }

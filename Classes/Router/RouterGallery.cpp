@@ -1,41 +1,26 @@
 #include "RouterGallery.h"
 
-#include <algorithm>
-
+#include "Classes/Core/routerDataPool.h"
 #include "ClientTableViewController.h"
+#include "CloudGateViewController.h"
 #include "EmailSettingView.h"
 #include "EventNotificationView.h"
 #include "InternetView.h"
-#include "CloudGateViewController.h"
-#include "VisitedHistory.h"
+#include "LANInfo.h"
+#include "LAN_NetworkKey.h"
+#include "LAN_SecurityMode.h"
 #include "RouterDeviceVC.h"
 #include "RouterNewSettingVC.h"
 #include "RouterSettingMailPages.h"
 #include "RouterStatusVC.h"
-#include "Classes/Core/routerDataPool.h"
-#include "LANInfo.h"
-#include "LAN_NetworkKey.h"
-#include "LAN_SecurityMode.h"
+#include "VisitedHistory.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
 
 using platform::Value;
 using namespace platform::ui;
-
-std::vector<std::string> RouterGallery::screens() {
-  return {"router-main",    "router-panel",       "router-lan",         "router-security",
-          "router-key",     "router-clients",     "router-clients-empty", "router-client",
-          "router-client-none", "router-client-self", "router-status", "router-status-empty",
-          "router-device", "router-settings", "router-settings-off", "router-settings-relay",
-          "router-settings-security", "router-settings-key", "router-settings-channel-24",
-          "router-settings-channel-5", "router-settings-remote", "router-settings-port", "router-settings-event",
-          "router-settings-mail", "router-settings-mail-other", "router-settings-vendors",
-          "router-remote-on", "router-remote-off", "router-remote-port", "router-notify", "router-notify-nosender",
-          "router-email", "router-email-other", "router-email-providers", "router-email-secret"};
-}
 
 std::shared_ptr<routerDataPool> RouterGallery::samplePool() {
   auto p = std::make_shared<routerDataPool>();
@@ -149,23 +134,35 @@ void RouterGallery::pushMailScreens(NavigationController& nav, routerDataPool& s
   loop.runUntilIdle();
 }
 
-std::shared_ptr<Window> RouterGallery::buildSettings(const std::string& screen) {
+namespace {
+
+// The tablet's router pages lie on a 1024 x 768 screen, on a tablet whatever idiom is asked for.
+std::shared_ptr<Window> tabletWindow() {
   auto& app = Application::shared();
   app.setIdiom(UserInterfaceIdiom::Pad);
   app.setScreenSize({1024, 768});
-  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
-  window->setBackgroundColor(Color::white());
+  return Gallery::whiteWindow({1024, 768});
+}
+
+// The router as the device list opens its tablet pages: both bands, the application's own.
+Value tabletArguments() {
+  return Value{{"InfoDict", Value{{"korvono", "TSDEMO02"},
+                                  {"name", "Living room router"},
+                                  {"app", Value::array({platform::app::infoString("CFBundleName")})},
+                                  {"device_feature", Value::array({"2.4G", "5G"})}}}};
+}
+
+// The tablet settings page and its detail pages, on a tablet whatever idiom is asked for.
+std::shared_ptr<Window> settingsScreen(const std::string& screen, bool) {
+  auto window = tabletWindow();
   auto page = std::make_shared<RouterNewSettingVC>();
-  page->setPageArguments(Value{{"InfoDict", Value{{"korvono", "TSDEMO02"},
-                                                  {"name", "Living room router"},
-                                                  {"app", Value::array({platform::app::infoString("CFBundleName")})},
-                                                  {"device_feature", Value::array({"2.4G", "5G"})}}}});
+  page->setPageArguments(tabletArguments());
   auto nav = std::make_shared<NavigationController>(page);
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
   auto& loop = platform::RunLoop::main();
   loop.runUntilIdle();
-  auto pool = samplePool();
+  auto pool = RouterGallery::samplePool();
   pool->lan5gDictionary["f_enable"] = screen == "router-settings-off" ? "0" : "1";
   pool->lan5gDictionary["f_auto_channel"] = "0";
   pool->lan5gDictionary["f_channel"] = "36";
@@ -209,31 +206,23 @@ std::shared_ptr<Window> RouterGallery::buildSettings(const std::string& screen) 
         if (auto mail = std::dynamic_pointer_cast<RouterSettingMailVC>(nav->topViewController())) mail->openVendorList();
     }
   }
-  loop.runUntilIdle();
-  loop.advanceSeconds(1);
-  window->layoutIfNeeded();
+  Gallery::settle(*window);
   return window;
 }
 
-std::shared_ptr<Window> RouterGallery::buildTablet(const std::string& screen) {
-  auto& app = Application::shared();
-  app.setIdiom(UserInterfaceIdiom::Pad);
-  app.setScreenSize({1024, 768});
-  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
-  window->setBackgroundColor(Color::white());
+// The tablet status page and a client's page, on a tablet whatever idiom is asked for.
+std::shared_ptr<Window> statusScreen(const std::string& screen, bool) {
+  auto window = tabletWindow();
   auto status = std::make_shared<RouterStatusVC>();
-  status->setPageArguments(Value{{"InfoDict", Value{{"korvono", "TSDEMO02"},
-                                                    {"name", "Living room router"},
-                                                    {"app", Value::array({platform::app::infoString("CFBundleName")})},
-                                                    {"device_feature", Value::array({"2.4G", "5G"})}}}});
+  status->setPageArguments(tabletArguments());
   auto nav = std::make_shared<NavigationController>(status);
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
   auto& loop = platform::RunLoop::main();
   loop.runUntilIdle();
-  auto pool = screen == "router-status-empty" ? std::make_shared<routerDataPool>() : clientPool();
+  auto pool = screen == "router-status-empty" ? std::make_shared<routerDataPool>() : RouterGallery::clientPool();
   if (screen != "router-status-empty") {
-    auto sample = samplePool();
+    auto sample = RouterGallery::samplePool();
     pool->lanDictionary = sample->lanDictionary;
     pool->lanDictionary["router_model"] = "TR-1200AC";
     pool->lan5gDictionary = sample->lan5gDictionary;
@@ -251,22 +240,12 @@ std::shared_ptr<Window> RouterGallery::buildTablet(const std::string& screen) {
     page->setNetworkInterfaces(Value::array());
     nav->pushViewController(page, false);
   }
-  loop.runUntilIdle();
-  loop.advanceSeconds(1);
-  window->layoutIfNeeded();
+  Gallery::settle(*window);
   return window;
 }
 
-std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  if (screen.rfind("router-settings", 0) == 0) return buildSettings(screen);
-  if (screen.rfind("router-status", 0) == 0 || screen == "router-device") return buildTablet(screen);
-  app.setIdiom(UserInterfaceIdiom::Phone);
-  auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
-  window->setBackgroundColor(Color::white());
+std::shared_ptr<Window> phoneScreen(const std::string& screen, bool) {
+  auto window = Gallery::stage(false);
   auto gate = std::make_shared<CloudGateViewController>();
   gate->setPageArguments(Value{{"routerData", Value{{"korvono", "TSDEMO02"},
                                                     {"name", "Living room router"},
@@ -276,7 +255,7 @@ std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
   window->makeKeyAndVisible();
   auto& loop = platform::RunLoop::main();
   loop.runUntilIdle();
-  auto pool = samplePool();
+  auto pool = RouterGallery::samplePool();
   if (screen == "router-panel") pool->postCGIDictionary["wireless_5g"] = Value{{"settingsChanged", "1"}};
   RouterResponseData r;
   r.event = 0x100;
@@ -286,17 +265,13 @@ std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
   if (screen == "router-panel") gate->viewWillAppear(false);
   if (screen.rfind("router-remote", 0) == 0 || screen.rfind("router-notify", 0) == 0 ||
       screen.rfind("router-email", 0) == 0) {
-    pushMailScreens(*nav, *pool, screen);
-    loop.runUntilIdle();
-    loop.advanceSeconds(1);
-    window->layoutIfNeeded();
+    RouterGallery::pushMailScreens(*nav, *pool, screen);
+    Gallery::settle(*window);
     return window;
   }
   if (screen.rfind("router-client", 0) == 0) {
-    pushClientScreens(*nav, screen);
-    loop.runUntilIdle();
-    loop.advanceSeconds(1);
-    window->layoutIfNeeded();
+    RouterGallery::pushClientScreens(*nav, screen);
+    Gallery::settle(*window);
     return window;
   }
   if (screen != "router-main" && screen != "router-panel") {
@@ -320,16 +295,25 @@ std::shared_ptr<Window> RouterGallery::build(const std::string& screen, bool) {
     }
   }
   // Pushes and the panel's slide end on the virtual clock.
-  loop.runUntilIdle();
-  loop.advanceSeconds(1);
-  window->layoutIfNeeded();
+  Gallery::settle(*window);
   return window;
 }
 
-std::shared_ptr<Image> RouterGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  Application::shared().reset();
-  return img;
+}  // namespace
+
+const Gallery& RouterGallery::gallery() {
+  static const Gallery g(
+      {{{"router-main", "router-panel", "router-lan", "router-security", "router-key", "router-clients",
+         "router-clients-empty", "router-client", "router-client-none", "router-client-self"},
+        phoneScreen},
+       {{"router-status", "router-status-empty", "router-device"}, statusScreen},
+       {{"router-settings", "router-settings-off", "router-settings-relay", "router-settings-security",
+         "router-settings-key", "router-settings-channel-24", "router-settings-channel-5", "router-settings-remote",
+         "router-settings-port", "router-settings-event", "router-settings-mail", "router-settings-mail-other",
+         "router-settings-vendors"},
+        settingsScreen},
+       {{"router-remote-on", "router-remote-off", "router-remote-port", "router-notify", "router-notify-nosender",
+         "router-email", "router-email-other", "router-email-providers", "router-email-secret"},
+        phoneScreen}});
+  return g;
 }

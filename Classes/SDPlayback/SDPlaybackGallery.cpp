@@ -254,59 +254,37 @@ std::shared_ptr<Window> phoneListScreen(const std::string& screen) {
   return window;
 }
 
-}  // namespace
-
-std::vector<std::string> SDPlaybackGallery::screens() {
-  return {"sdplayback-downloading", "sdplayback-frame",         "sdplayback-failed",      "sdplayback-days",
-          "sdplayback-days-empty",  "sdplayback-days-noaccess", "sdplayback-days-format", "sdplayback-days-settings",
-          "sdplayback-hours",       "sdplayback-datepicker",    "sdplayback-whenfull",    "sdplayback-format-alert",
-          "sdplayback-clips",       "sdplayback-clips-baby",    "sdplayback-remove",      "sdplayback-remove-confirm",
-          "playback-days",          "playback-hours",           "playback-clips",         "playback-clips-baby",
-          "playback-delete",        "playback-empty",           "playback-noaccess",      "playback-settings",
-          "playback-whenfull",      "playback-format-success"};
-}
-
-bool SDPlaybackGallery::isChainScreen(const std::string& screen) {
-  return screen.starts_with("sdplayback-days") || screen == "sdplayback-hours" || screen == "sdplayback-datepicker" ||
-         screen == "sdplayback-whenfull" || screen == "sdplayback-format-alert" || screen.starts_with("sdplayback-clips") ||
-         screen.starts_with("sdplayback-remove");
-}
-
-std::shared_ptr<Window> SDPlaybackGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  if (tablet) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
-  }
-  auto presenter = myUIString::sharedInstance();
-  presenter->discardQueuedAlerts();
-  presenter->reSetAlert();
+// Every SD-card screen starts so: the camera's name as the pages' title, no alert left.
+void startScreen(bool tablet) {
+  Gallery::useIdiom(tablet, InterfaceOrientation::LandscapeLeft);
+  Gallery::clearAlerts();
   currentDeviceTitle = "Front door";
+}
+
+// The single-page list is the phone's.
+std::shared_ptr<Window> listScreen(const std::string& screen, bool tablet) {
+  startScreen(tablet);
+  auto& app = Application::shared();
+  app.setIdiom(UserInterfaceIdiom::Phone);
+  app.setScreenSize({320, 568});
+  auto w = phoneListScreen(screen);
+  w->layoutIfNeeded();
+  return w;
+}
+
+// The chain is the tablet's: a phone shows the same tablet pages.
+std::shared_ptr<Window> pageChainScreen(const std::string& screen, bool tablet) {
+  startScreen(tablet);
+  Gallery::useIdiom(true, InterfaceOrientation::LandscapeLeft);
+  auto w = chainScreen(screen);
+  w->layoutIfNeeded();
+  return w;
+}
+
+std::shared_ptr<Window> playerScreen(const std::string& screen, bool tablet) {
+  startScreen(tablet);
   const Value device{{"mac", "B0:C5:54:0D:E0:01"}, {"name", "Front door"}};
-  if (screen.starts_with("playback-")) {
-    // The single-page list is the phone's.
-    app.setIdiom(UserInterfaceIdiom::Phone);
-    app.setScreenSize({320, 568});
-    auto w = phoneListScreen(screen);
-    w->layoutIfNeeded();
-    return w;
-  }
-  if (isChainScreen(screen)) {
-    // The chain is the tablet's: a phone shows the same tablet pages.
-    app.setIdiom(UserInterfaceIdiom::Pad);
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
-    auto w = chainScreen(screen);
-    w->layoutIfNeeded();
-    return w;
-  }
-  const Size size = tablet ? Size{1024, 768} : Size{320, 568};
-  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
-  window->setBackgroundColor(Color::white());
+  auto window = Gallery::whiteWindow(Gallery::screenSize(tablet));
   std::shared_ptr<SDClipPlayerPage> page;
   if (tablet) {
     auto p = std::make_shared<SDPlayback_PlaybackVC>();
@@ -332,20 +310,31 @@ std::shared_ptr<Window> SDPlaybackGallery::build(const std::string& screen, bool
   } else {
     page->showFailure();
   }
-  platform::RunLoop::main().runUntilIdle();
-  platform::RunLoop::main().advanceSeconds(1);
-  window->layoutIfNeeded();
+  Gallery::settle(*window);
   return window;
 }
 
-std::shared_ptr<Image> SDPlaybackGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
+void clearScreen(const std::string&, Window&) {
   removeDemoCopies();
   platform::ui::Application::shared().dismissAllAlerts();
   myUIString::sharedInstance()->reSetAlert();
   SDPlayback_RootFormVC::setSharedIsSettingMode(false);
-  Application::shared().reset();
-  return img;
+}
+
+}  // namespace
+
+const Gallery& SDPlaybackGallery::gallery() {
+  static const Gallery g(
+      {{{"sdplayback-downloading", "sdplayback-frame", "sdplayback-failed"}, playerScreen, clearScreen},
+       {{"sdplayback-days", "sdplayback-days-empty", "sdplayback-days-noaccess", "sdplayback-days-format",
+         "sdplayback-days-settings", "sdplayback-hours", "sdplayback-datepicker", "sdplayback-whenfull",
+         "sdplayback-format-alert", "sdplayback-clips", "sdplayback-clips-baby", "sdplayback-remove",
+         "sdplayback-remove-confirm"},
+        pageChainScreen,
+        clearScreen},
+       {{"playback-days", "playback-hours", "playback-clips", "playback-clips-baby", "playback-delete",
+         "playback-empty", "playback-noaccess", "playback-settings", "playback-whenfull", "playback-format-success"},
+        listScreen,
+        clearScreen}});
+  return g;
 }

@@ -6,28 +6,27 @@
 #include "Classes/Setup/BLEDevicePinCodeViewController.h"
 #include "Classes/Setup/BLETurnOnViewController.h"
 #include "Classes/Setup/ConnecttoCamAPViewCtrler.h"
-#include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/DeviceModelTableViewController.h"
+#include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/DevicePowerOnViewController.h"
-#include "Classes/Setup/OnlineSetupListViewController.h"
-#include "Classes/Setup/QRCodeViewController.h"
-#include "Classes/Setup/WPSPromotionViewController.h"
-#include "Classes/Setup/QIGViewController.h"
 #include "Classes/Setup/DeviceWirelessSettingViewController.h"
+#include "Classes/Setup/GuideConnectWifiViewCtrler.h"
 #include "Classes/Setup/InputFormViewController.h"
 #include "Classes/Setup/InternetTypeViewController.h"
-#include "Classes/Setup/GuideConnectWifiViewCtrler.h"
+#include "Classes/Setup/OnlineSetupListViewController.h"
+#include "Classes/Setup/QIGViewController.h"
+#include "Classes/Setup/QRCodeViewController.h"
 #include "Classes/Setup/SetupFinishViewController.h"
 #include "Classes/Setup/SiteSurveyTableViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
 #include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "Classes/Utility/myUIString.h"
 #include "libs/tessaraWCPModule/WCPRecords.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/CaptureSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
-#include "platform/media/CaptureSession.h"
 
 using namespace platform::ui;
 using platform::localizedString;
@@ -118,32 +117,8 @@ std::shared_ptr<platform::media::RGBImage> galleryStickerFrame() {
   return img;
 }
 
-}  // namespace
-
-std::vector<std::string> SetupGallery::screens() {
-  return {"setup-password",     "setup-done-alert", "setup-binding-alert", "setup-finish",
-          "setup-internettype", "setup-form",       "setup-wireless",      "setup-survey",
-          "setup-survey-empty", "setup-survey-key", "setup-manual-none",   "setup-manual-wep",
-          "setup-manual-wpa",   "setup-rejoin",     "setup-close-ap",      "setup-rejoin-error",
-          "setup-power-on",     "setup-guide-ethernet", "setup-guide-direct", "setup-guide-ble",
-          "setup-ap-not-found", "setup-ble-on",     "setup-ble-pin",    "setup-qr-question",
-          "setup-qr-scanning",  "setup-qr-scanfail", "setup-models",    "setup-versions",   "setup-methods",
-          "setup-wps"};
-}
-
-std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tablet) {
-  const auto names = screens();
-  if (std::find(names.begin(), names.end(), screen) == names.end()) return nullptr;
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  if (tablet) {
-    app.setScreenSize({768, 1024});
-    app.setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
-  }
-  const Size size = tablet ? Size{1024, 768} : Size{320, 568};
-  auto window = std::make_shared<Window>(Rect{{0, 0}, size});
-  window->setBackgroundColor(Color::white());
+std::shared_ptr<Window> setupScreen(const std::string& screen, bool tablet) {
+  auto window = Gallery::stage(tablet);
   myUIString::sharedInstance()->reSetAlert();
   const DeviceWCPInfo device = galleryDevice();
   std::shared_ptr<ViewController> page;
@@ -268,18 +243,26 @@ std::shared_ptr<Window> SetupGallery::build(const std::string& screen, bool tabl
     wireless->setWirelessPassword("leafy-green");
     wireless->onSwitchToggled(true);
   }
-  platform::RunLoop::main().runUntilIdle();
-  platform::RunLoop::main().advanceSeconds(1);
-  window->layoutIfNeeded();
+  Gallery::settle(*window);
   return window;
 }
 
-std::shared_ptr<Image> SetupGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
+void clearScreen(const std::string&, Window&) {
   myUIString::sharedInstance()->reSetAlert();
   platform::media::CaptureDevice::resetFrameSource();
-  Application::shared().reset();
-  return img;
+}
+
+}  // namespace
+
+const Gallery& SetupGallery::gallery() {
+  static const Gallery g(
+      {{{"setup-password",     "setup-done-alert", "setup-binding-alert",  "setup-finish",       "setup-internettype",
+         "setup-form",         "setup-wireless",   "setup-survey",         "setup-survey-empty", "setup-survey-key",
+         "setup-manual-none",  "setup-manual-wep", "setup-manual-wpa",     "setup-rejoin",       "setup-close-ap",
+         "setup-rejoin-error", "setup-power-on",   "setup-guide-ethernet", "setup-guide-direct", "setup-guide-ble",
+         "setup-ap-not-found", "setup-ble-on",     "setup-ble-pin",        "setup-qr-question",  "setup-qr-scanning",
+         "setup-qr-scanfail",  "setup-models",     "setup-versions",       "setup-methods",      "setup-wps"},
+        setupScreen,
+        clearScreen}});
+  return g;
 }

@@ -8,7 +8,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
 
 using namespace platform::ui;
 
@@ -43,64 +42,65 @@ std::shared_ptr<Window> windowWith(const std::shared_ptr<ViewController>& root) 
   return window;
 }
 
+// The kit's screens lie on the idiom's own screen, with no alert left by a screen drawn before.
+void useIdiom(bool tablet) {
+  Application::shared().setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
+  Gallery::clearAlerts();
+}
+
+std::shared_ptr<Window> alertScreen(const std::string&, bool tablet) {
+  useIdiom(tablet);
+  auto nav = std::make_shared<NavigationController>(backgroundPage());
+  auto window = windowWith(nav);
+  myUIString::sharedInstance()->tsiErrorAlert(0x106, platform::Value("12"), {}, true, 2306);
+  return window;
+}
+
+std::shared_ptr<Window> hudScreen(const std::string&, bool tablet) {
+  useIdiom(tablet);
+  auto page = backgroundPage();
+  auto nav = std::make_shared<NavigationController>(page);
+  auto window = windowWith(nav);
+  Rect b = page->view()->bounds();
+  auto overlay = myActivityIndicatorView::create({0, 0, b.width(), b.height()}, 0.8, Color::black());
+  page->view()->addSubview(overlay);
+  overlay->startAnimatingWithString(std::string("Loading..."));
+  return window;
+}
+
+std::shared_ptr<Window> tableScreen(const std::string&, bool tablet) {
+  useIdiom(tablet);
+  auto page = std::make_shared<SingleSelectionTableViewController>(
+      std::vector<std::string>{"320x240", "640x480", "1280x720", "1920x1080"}, "1280x720", [](const std::string&) {});
+  page->setTitle(std::string("Resolution"));
+  auto nav = std::make_shared<NavigationController>(backgroundPage());
+  auto window = windowWith(nav);
+  nav->pushViewController(page, false);
+  window->layoutIfNeeded();
+  return window;
+}
+
+std::shared_ptr<Window> viewScreen(const std::string& screen, bool tablet) {
+  useIdiom(tablet);
+  auto page = backgroundPage();
+  auto nav = std::make_shared<NavigationController>(page);
+  auto window = windowWith(nav);
+  ViewsGallery::show(screen, page);
+  window->layoutIfNeeded();
+  return window;
+}
+
+// Leaves no alert on screen for whoever renders next.
+void clearAlert(const std::string&, Window&) {
+  myUIString::sharedInstance()->reSetAlert();
+}
+
 }  // namespace
 
-std::vector<std::string> UIKitGallery::screens() {
-  std::vector<std::string> s{"alert", "hud", "table"};
-  for (auto& v : ViewsGallery::screens()) s.push_back(v);
-  return s;
-}
-
-std::shared_ptr<Window> UIKitGallery::build(const std::string& screen, bool tablet) {
-  auto& app = Application::shared();
-  app.reset();
-  app.setIdiom(tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
-  auto presenter = myUIString::sharedInstance();
-  presenter->discardQueuedAlerts();
-  presenter->reSetAlert();
-  if (screen == "alert") {
-    auto nav = std::make_shared<NavigationController>(backgroundPage());
-    auto window = windowWith(nav);
-    presenter->tsiErrorAlert(0x106, platform::Value("12"), {}, true, 2306);
-    return window;
-  }
-  if (screen == "hud") {
-    auto page = backgroundPage();
-    auto nav = std::make_shared<NavigationController>(page);
-    auto window = windowWith(nav);
-    Rect b = page->view()->bounds();
-    auto overlay = myActivityIndicatorView::create({0, 0, b.width(), b.height()}, 0.8, Color::black());
-    page->view()->addSubview(overlay);
-    overlay->startAnimatingWithString(std::string("Loading..."));
-    return window;
-  }
-  if (screen == "table") {
-    auto page = std::make_shared<SingleSelectionTableViewController>(
-        std::vector<std::string>{"320x240", "640x480", "1280x720", "1920x1080"}, "1280x720", [](const std::string&) {});
-    page->setTitle(std::string("Resolution"));
-    auto nav = std::make_shared<NavigationController>(backgroundPage());
-    auto window = windowWith(nav);
-    nav->pushViewController(page, false);
-    window->layoutIfNeeded();
-    return window;
-  }
-  if (ViewsGallery::has(screen)) {
-    auto page = backgroundPage();
-    auto nav = std::make_shared<NavigationController>(page);
-    auto window = windowWith(nav);
-    ViewsGallery::show(screen, page);
-    window->layoutIfNeeded();
-    return window;
-  }
-  return nullptr;
-}
-
-std::shared_ptr<Image> UIKitGallery::render(const std::string& screen, bool tablet) {
-  auto window = build(screen, tablet);
-  if (!window) return nullptr;
-  auto img = render::renderView(*window, 1);
-  // Leave nothing on screen for whoever renders next.
-  myUIString::sharedInstance()->reSetAlert();
-  Application::shared().reset();
-  return img;
+const Gallery& UIKitGallery::gallery() {
+  static const Gallery g({{{"alert"}, alertScreen, clearAlert},
+                          {{"hud"}, hudScreen, clearAlert},
+                          {{"table"}, tableScreen, clearAlert},
+                          {ViewsGallery::screens(), viewScreen, clearAlert}});
+  return g;
 }

@@ -46,11 +46,6 @@ std::vector<std::string> ViewsGallery::screens() {
   return {"panel", "picker", "strip", "suggestion", "picture"};
 }
 
-bool ViewsGallery::has(const std::string& screen) {
-  auto s = screens();
-  return std::find(s.begin(), s.end(), screen) != s.end();
-}
-
 bool ViewsGallery::show(const std::string& screen, const std::shared_ptr<ViewController>& page) {
   auto view = page->view();
   const double w = view->bounds().width();

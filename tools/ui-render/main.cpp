@@ -29,18 +29,28 @@
 #include <vector>
 
 #include "Classes/Account/AccountGallery.h"
+#include "Classes/Account/AccountPages.h"
 #include "Classes/Account/InfoPagesGallery.h"
 #include "Classes/Account/ProfileGallery.h"
 #include "Classes/CameraSettings/CameraSettingsGallery.h"
+#include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Core/CoreGallery.h"
+#include "Classes/Devices/DevicePages.h"
 #include "Classes/Devices/DevicesGallery.h"
+#include "Classes/Devices/LocalDevicePages.h"
 #include "Classes/LiveView/LiveViewGallery.h"
+#include "Classes/LiveView/LiveViewPages.h"
 #include "Classes/LiveView/StdLiveViewGallery.h"
 #include "Classes/LiveView/TabletLiveGallery.h"
-#include "Classes/SDPlayback/SDPlaybackGallery.h"
-#include "Classes/Router/RouterGallery.h"
-#include "Classes/Setup/SetupGallery.h"
+#include "Classes/NVR/NVRPages.h"
 #include "Classes/Recording/RecordingGallery.h"
+#include "Classes/Recording/RecordingPages.h"
+#include "Classes/Router/RouterGallery.h"
+#include "Classes/Router/RouterPages.h"
+#include "Classes/SDPlayback/SDPlaybackGallery.h"
+#include "Classes/SDPlayback/SDPlaybackPages.h"
+#include "Classes/Setup/QRCodeViewController.h"
+#include "Classes/Setup/SetupGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutCheck.h"
@@ -79,36 +89,40 @@ struct ScratchHome {
 };
 
 // Every gallery, in the order --list names their screens and a screen's name is looked up.
-struct Gallery {
-  std::vector<std::string> (*screens)();
-  std::shared_ptr<platform::ui::Image> (*render)(const std::string&, bool);
-};
-constexpr Gallery kGalleries[] = {
-    {&UIKitGallery::screens, &UIKitGallery::render},
-    {&CoreGallery::screens, &CoreGallery::render},
-    {&DevicesGallery::screens, &DevicesGallery::render},
-    {&LiveViewGallery::screens, &LiveViewGallery::render},
-    {&AccountGallery::screens, &AccountGallery::render},
-    {&SDPlaybackGallery::screens, &SDPlaybackGallery::render},
-    {&CameraSettingsGallery::screens, &CameraSettingsGallery::render},
-    {&RouterGallery::screens, &RouterGallery::render},
-    {&StdLiveViewGallery::screens, &StdLiveViewGallery::render},
-    {&TabletLiveGallery::screens, &TabletLiveGallery::render},
-    {&SetupGallery::screens, &SetupGallery::render},
-    {&RecordingGallery::screens, &RecordingGallery::render},
-    {&ProfileGallery::screens, &ProfileGallery::render},
-    {&InfoPagesGallery::screens, &InfoPagesGallery::render},
+using GalleryOf = const Gallery& (*)();
+constexpr GalleryOf kGalleries[] = {
+    &UIKitGallery::gallery,          &CoreGallery::gallery,      &DevicesGallery::gallery,
+    &LiveViewGallery::gallery,       &AccountGallery::gallery,   &SDPlaybackGallery::gallery,
+    &CameraSettingsGallery::gallery, &RouterGallery::gallery,    &StdLiveViewGallery::gallery,
+    &TabletLiveGallery::gallery,     &SetupGallery::gallery,     &RecordingGallery::gallery,
+    &ProfileGallery::gallery,        &InfoPagesGallery::gallery,
 };
 
+// The hub makes the pages of every folder by name, as in the application: each folder registers its
+// own before a screen is drawn.
+void registerEveryFolder() {
+  registerDevicePages();
+  registerLiveViewPages();
+  registerRouterPages();
+  registerSDPlaybackPages();
+  registerAccountPages();
+  registerNVRPages();
+  registerCameraSettingsPages();
+  registerLocalDevicePages();
+  registerSetupPages();
+  registerRecordingPages();
+}
+
 int listScreens() {
-  for (const auto& g : kGalleries)
-    for (const auto& s : g.screens()) std::printf("%s\n", s.c_str());
+  for (const auto g : kGalleries)
+    for (const auto& s : g().screens()) std::printf("%s\n", s.c_str());
   return 0;
 }
 
 // Draws one screen into `out`, checking its layout when asked: 0 when drawn (and clean), 1 otherwise.
 int renderOne(const std::string& screen, bool tablet, bool checkLayout, const std::string& out) {
   ScratchHome scratch;
+  registerEveryFolder();
   auto& loop = platform::RunLoop::main();
   loop.bindToCurrentThread();
   loop.useVirtualClock(true);
@@ -122,8 +136,8 @@ int renderOne(const std::string& screen, bool tablet, bool checkLayout, const st
         findings.push_back(f.line());
     });
   std::shared_ptr<platform::ui::Image> img;
-  for (const auto& g : kGalleries)
-    if ((img = g.render(screen, tablet))) break;
+  for (const auto g : kGalleries)
+    if ((img = g().render(screen, tablet))) break;
   if (!img) {
     std::fprintf(stderr, "unknown screen %s (try --list)\n", screen.c_str());
     return 1;

@@ -26,6 +26,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/testing/Driver.h"
+#include "support/StandInPages.h"
 
 namespace accounttests {
 
@@ -91,7 +92,7 @@ class AccountHome : public devicetests::DeviceListHome {
                             ":" + devicetests::homeText(desc, "address"));
     WebView::setLoadOptions(web);
     account::setTermsHost(contentBase());
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     registerDevicePages();
     registerAccountPages();
     // The tablet's real master navigation, for pages that open through it (the application menu).

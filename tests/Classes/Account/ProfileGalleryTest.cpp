@@ -4,13 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Account/ProfileGallery.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/LayoutCheck.h"
-#include "platform/ui/Render.h"
-#include "platform/ui/testing/Driver.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -22,18 +16,11 @@ struct Screen {
   const char* testId;  // a view it must hold (the verification marks), or null
 };
 
-class ProfileRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool>> {
- protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
-  void TearDown() override { Application::shared().reset(); }
-};
+using ProfileRenderCheck = gallery_check::Check<std::tuple<Screen, bool>>;
 
 TEST_P(ProfileRenderCheck, WindowSizeRealContentItsSubjectAndNoLayoutFindings) {
   const auto [screen, tablet] = GetParam();
-  auto window = ProfileGallery::build(screen.name, tablet);
+  auto window = ProfileGallery::gallery().build(screen.name, tablet);
   ASSERT_TRUE(window);
   platform::ui::testing::Driver driver(window);
   const std::string text = platform::localizedString(screen.shows);
@@ -47,17 +34,10 @@ TEST_P(ProfileRenderCheck, WindowSizeRealContentItsSubjectAndNoLayoutFindings) {
   }
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), static_cast<int>(window->bounds().width()));
-  EXPECT_EQ(img->pixelHeight(), static_cast<int>(window->bounds().height()));
-  const auto st = render::statsOf(*img);
-  EXPECT_GT(st.distinctColors, 8u) << "a blank or flat picture";
-  EXPECT_GT(st.nonBackgroundFraction, 0.02);
-  const std::string name = std::string(tablet ? "tablet/" : "phone/") + screen.name;
-  for (const auto& f : layout::AllowList::standard().filter(name, layout::check(*window, img.get(), 1)))
-    ADD_FAILURE() << name << ": " << f.line();
-  const auto file =
-      platform::paths::temporaryDirectory() / (std::string(screen.name) + (tablet ? "_iPad" : "") + ".png");
-  EXPECT_TRUE(render::writePNG(*img, file.string()));
+  gallery_check::expectRealPicture(*img, static_cast<int>(window->bounds().width()),
+                                   static_cast<int>(window->bounds().height()), 8, 0.02);
+  gallery_check::expectCleanLayout(*window, *img, gallery_check::checkedName(screen.name, tablet));
+  gallery_check::expectPNGReadsBack(*img, screen.name, tablet);
 }
 
 const Screen kScreens[] = {
@@ -75,15 +55,11 @@ const Screen kScreens[] = {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ProfileRenderCheck,
                          ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()), [](const auto& info) {
-                           std::string n = std::get<0>(info.param).name;
-                           for (auto& c : n)
-                             if (c == '-') c = '_';
-                           return n + (std::get<1>(info.param) ? "_tablet" : "_phone");
+                           return gallery_check::testName(std::get<0>(info.param).name, std::get<1>(info.param));
                          });
 
 TEST(ProfileGalleryScreens, ListedAndUnknownRefused) {
-  EXPECT_EQ(ProfileGallery::screens().size(), std::size(kScreens));
-  EXPECT_FALSE(ProfileGallery::render("nothing", false));
+  gallery_check::expectListedAndUnknownRefused(ProfileGallery::gallery(), std::size(kScreens));
 }
 
 }  // namespace

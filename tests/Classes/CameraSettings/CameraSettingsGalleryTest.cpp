@@ -4,12 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/CameraSettings/CameraSettingsGallery.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Render.h"
-#include "platform/ui/testing/Driver.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -21,40 +16,22 @@ struct Screen {
   const char* absent;  // a text it must not show, or null
 };
 
-class CameraSettingsRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool>> {
- protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
-  void TearDown() override { Application::shared().reset(); }
-};
+using CameraSettingsRenderCheck = gallery_check::Check<std::tuple<Screen, bool>>;
 
 TEST_P(CameraSettingsRenderCheck, ScreenSizeRealContentAndItsSubject) {
   const auto [screen, tablet] = GetParam();
-  auto window = CameraSettingsGallery::build(screen.name, tablet);
+  auto window = CameraSettingsGallery::gallery().build(screen.name, tablet);
   ASSERT_TRUE(window);
   platform::ui::testing::Driver driver(window);
-  const std::string text = platform::localizedString(screen.shows);
-  EXPECT_TRUE(driver.findByText(text) ||
-              (driver.hasAlert() && (driver.alertTitle() == text || driver.alertMessage() == text)))
-      << screen.name << " lacks " << text << "\n"
-      << driver.dump();
+  EXPECT_TRUE(gallery_check::showsText(driver, screen.shows)) << screen.name << " lacks " << screen.shows << "\n"
+                                                              << driver.dump();
   if (screen.absent) {
     EXPECT_FALSE(driver.findByText(platform::localizedString(screen.absent))) << screen.name;
   }
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
-  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : 568);
-  const auto st = render::statsOf(*img);
-  EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
-  const auto file =
-      platform::paths::temporaryDirectory() / (std::string(screen.name) + (tablet ? "_iPad" : "") + ".png");
-  ASSERT_TRUE(render::writePNG(*img, file.string()));
-  auto back = Image::fromPNGFile(file.string());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+  gallery_check::expectRealScreen(*img, tablet);
+  gallery_check::expectPNGReadsBack(*img, screen.name, tablet);
 }
 
 const Screen kScreens[] = {
@@ -100,15 +77,11 @@ const Screen kScreens[] = {
 
 INSTANTIATE_TEST_SUITE_P(Screens, CameraSettingsRenderCheck,
                          ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()), [](const auto& info) {
-                           std::string n = std::get<0>(info.param).name;
-                           for (auto& c : n)
-                             if (c == '-') c = '_';
-                           return n + (std::get<1>(info.param) ? "_tablet" : "_phone");
+                           return gallery_check::testName(std::get<0>(info.param).name, std::get<1>(info.param));
                          });
 
 TEST(CameraSettingsGalleryScreens, ListedAndUnknownRefused) {
-  EXPECT_EQ(CameraSettingsGallery::screens().size(), std::size(kScreens));
-  EXPECT_FALSE(CameraSettingsGallery::render("nothing", false));
+  gallery_check::expectListedAndUnknownRefused(CameraSettingsGallery::gallery(), std::size(kScreens));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
+#include "support/StandInPages.h"
 #include "tessaraLiteAppDelegate.h"
 
 using namespace platform::ui;
@@ -45,7 +46,7 @@ class AppDelegateBase : public HubTestBase {
     platform::net::setFlagsProvider([](const platform::net::ReachabilityTarget&) { return g_flags; });
     seam = std::make_shared<RecordingSeam>();
     HubIntegratorSeam::install(seam);
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     resetPresenter();
     TessaraGlobalHandler::resetSharedInstance();
     platform::AnalyticsClient::sharedInstance().reset();
@@ -304,7 +305,7 @@ TEST_P(AppDelegateOnIdiom, ForegroundWhileLaunchedReturnsToSignIn) {
   NotificationLog log({kModeSwitchNotification});
   lc::enterBackground();
   if (!tablet()) {
-    hub->mainNavigationController()->presentViewController(HubPages::make("SomeModalPage"), false);
+    hub->mainNavigationController()->presentViewController(standin_pages::page("SomeModalPage"), false);
   }
   hub->setLaunchTag(true);
   lc::enterForeground();

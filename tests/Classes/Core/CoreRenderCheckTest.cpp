@@ -3,30 +3,17 @@
 
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/HubIntegratorSeam.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Render.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
-class CoreRenderCheck : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
-};
+using CoreRenderCheck = gallery_check::Check<bool>;
 
 TEST_P(CoreRenderCheck, RootHasTheScreenSizeAndRealContent) {
   bool tablet = GetParam();
-  auto img = CoreGallery::render("root", tablet);
+  auto img = CoreGallery::gallery().render("root", tablet);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
-  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : 568);
-  auto st = render::statsOf(*img);
-  EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
-  EXPECT_GT(st.nonBackgroundFraction, 0.02);
+  gallery_check::expectRealScreen(*img, tablet, 20, 0.02);
   EXPECT_EQ(img->pixelAt(0, 0).a, 1);
   if (!tablet) {
     // The selected cloud item is bar blue, the local item grey, at the bottom of the screen.
@@ -41,15 +28,11 @@ TEST_P(CoreRenderCheck, RootHasTheScreenSizeAndRealContent) {
     Color detail = img->pixelAt(1000, 700);
     EXPECT_GT(detail.r, 0.95);
   }
-  auto file = platform::paths::temporaryDirectory() / (std::string("root") + (tablet ? "_iPad" : "") + ".png");
-  ASSERT_TRUE(render::writePNG(*img, file.string()));
-  auto back = Image::fromPNGFile(file.string());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+  gallery_check::expectPNGReadsBack(*img, "root", tablet);
 }
 
 TEST(CoreRenderCheckContent, UnknownScreensAreRefused) {
-  EXPECT_FALSE(CoreGallery::render("nothing", false));
+  gallery_check::expectListedAndUnknownRefused(CoreGallery::gallery(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, CoreRenderCheck, ::testing::Bool(),

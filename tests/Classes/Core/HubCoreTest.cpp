@@ -6,6 +6,7 @@
 #include "HubFixture.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/Timer.h"
+#include "support/StandInPages.h"
 
 using namespace platform::ui;
 using platform::Value;
@@ -218,8 +219,8 @@ TEST_F(TabletHub, FinishResultsOfTheSignInFlow) {
   setCloudList({"02AABBCCDDEE"});
   std::shared_ptr<StandInAccountFlow> flow;
   for (uint64_t result : {1u, 2u}) {
-    detail()->pushViewController(HubPages::make("SomeDevicePage"), false);
-    detail()->pushViewController(HubPages::make("AnotherPage"), false);
+    detail()->pushViewController(standin_pages::page("SomeDevicePage"), false);
+    detail()->pushViewController(standin_pages::page("AnotherPage"), false);
     flow = presentSignIn(true);
     ASSERT_TRUE(flow);
     master()->clearCalls();

@@ -26,6 +26,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/testing/Driver.h"
 #include "support/IdiomName.h"
+#include "support/StandInPages.h"
 
 class RecordingSeam : public HubIntegratorSeam {
  public:
@@ -121,7 +122,7 @@ class HubTestBase : public ::testing::Test {
     d.setObject("Settings.LastVersionRun", platform::app::version());
     seam = std::make_shared<RecordingSeam>();
     HubIntegratorSeam::install(seam);
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     resetPresenter();
     TessaraGlobalHandler::resetSharedInstance();
     hub = TessaraGlobalHandler::sharedInstance();
@@ -136,7 +137,7 @@ class HubTestBase : public ::testing::Test {
     platform::ui::Application::shared().reset();
     window.reset();
     HubIntegratorSeam::install(nullptr);
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     platform::RunLoop::main().runUntilIdle();
   }
   static void resetPresenter() {

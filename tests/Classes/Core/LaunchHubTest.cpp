@@ -7,6 +7,7 @@
 #include "HubFixture.h"
 #include "NSStringEncode.h"
 #include "platform/ui/testing/Driver.h"
+#include "support/StandInPages.h"
 
 using namespace platform::ui;
 using platform::Value;
@@ -257,7 +258,7 @@ TEST_P(LaunchOnIdiom, SwitchToLoginView) {
   NotificationLog log({kModeSwitchNotification});
   if (!tablet()) {
     auto nav = hub->mainNavigationController();
-    nav->pushViewController(HubPages::make("SomeDevicePage"), false);
+    nav->pushViewController(standin_pages::page("SomeDevicePage"), false);
   }
   hub->switchToLoginView();
   if (tablet()) {

@@ -11,6 +11,7 @@
 #include "TessaraAccountProfileData.h"
 #include "libs/tessaraWCPModule/WCPRecords.h"
 #include "platform/foundation/Archiving.h"
+#include "support/StandInPages.h"
 #include "tessaraDevices.h"
 
 using platform::Value;
@@ -179,12 +180,33 @@ TEST(HubPagesTest, ARegisteredPageReplacesTheStandIn) {
   ASSERT_TRUE(menu);
   std::dynamic_pointer_cast<SettingMenuPage>(page)->setIsLocalDevice(true);
   EXPECT_TRUE(menu->local);
-  HubPages::resetRegistrations();
+  standin_pages::reset();
   auto standIn = std::dynamic_pointer_cast<StandInMenu>(HubPages::make("SettingTableViewController"));
   ASSERT_TRUE(standIn);
   standIn->setIsLocalDevice(false);
   EXPECT_EQ(standIn->calls(), std::vector<std::string>{"setIsLocalDevice:0"});
   EXPECT_EQ(standIn->className(), "SettingTableViewController");
-  // Pages nobody knows yet are plain stand-ins of that name.
+  // The other pages the product asks for are plain stand-ins of that name.
   EXPECT_EQ(HubPages::make("SettingNewsController")->className(), "SettingNewsController");
+}
+
+// In the product every folder registers its pages before the hub is made: a page, service
+// controller or sign-in flow that nobody registered (or whose maker made nothing) is a programming
+// error. The hub says which in the log and a checking build stops there; it never hands out a blank
+// page in its place.
+TEST(HubPagesDeathTest, WhatNobodyRegisteredFailsLoudly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  HubPages::resetRegistrations();
+  EXPECT_DEBUG_DEATH(EXPECT_FALSE(HubPages::make("SettingNewsController")),
+                     "HubPages: no page registered for \"SettingNewsController\"");
+  EXPECT_DEBUG_DEATH(EXPECT_FALSE(HubPages::makeServiceController(nullptr)),
+                     "HubPages: no service controller registered");
+  EXPECT_DEBUG_DEATH(EXPECT_FALSE(HubPages::makeAccountFlow(false, false, {})), "HubPages: no account flow registered");
+  HubPages::registerPage("SettingNewsController", [] { return std::shared_ptr<platform::ui::ViewController>(); });
+  EXPECT_DEBUG_DEATH(EXPECT_FALSE(HubPages::make("SettingNewsController")),
+                     "HubPages: the page registered for \"SettingNewsController\" made none");
+  // A name that is registered is made as before.
+  HubPages::registerPage("SettingNewsController", [] { return std::make_shared<platform::ui::ViewController>(); });
+  EXPECT_TRUE(HubPages::make("SettingNewsController"));
+  standin_pages::reset();
 }

@@ -5,6 +5,7 @@
 #include "ContentController.h"
 #include "HubFixture.h"
 #include "TessaraLauncher.h"
+#include "support/StandInPages.h"
 #include "tessaraBaseNavigationController.h"
 #include "tessaraTabBarItem.h"
 
@@ -107,12 +108,12 @@ TEST_F(PhoneRoots, NoWhatIsNewWhenLaunchedByAnotherApplication) {
 }
 
 TEST_F(PhoneRoots, TheGuardIsSetOnlyWhenAPushOrPopStarts) {
-  auto nav = tessaraBaseNavigationController::create(HubPages::make("A"));
+  auto nav = tessaraBaseNavigationController::create(standin_pages::page("A"));
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
   EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // one page: nothing to pop
   EXPECT_FALSE(nav->isTransitioning());
-  auto b = HubPages::make("B");
+  auto b = standin_pages::page("B");
   nav->pushViewController(b, true);
   EXPECT_TRUE(nav->isTransitioning());
   advance(1);
@@ -123,27 +124,27 @@ TEST_F(PhoneRoots, TheGuardIsSetOnlyWhenAPushOrPopStarts) {
   EXPECT_TRUE(nav->isTransitioning());
   advance(1);
   EXPECT_FALSE(nav->isTransitioning());
-  nav->pushViewController(HubPages::make("C"), false);
+  nav->pushViewController(standin_pages::page("C"), false);
   advance(0);
   EXPECT_FALSE(nav->isTransitioning());
 }
 
 TEST_F(PhoneRoots, IsModalCases) {
   EXPECT_FALSE(hub->mainNavigationController()->isModal());
-  auto presented = tessaraBaseNavigationController::create(HubPages::make("A"));
+  auto presented = tessaraBaseNavigationController::create(standin_pages::page("A"));
   hub->mainNavigationController()->presentViewController(presented, false);
   EXPECT_TRUE(presented->isModal());
   // A navigation inside a presented tab bar.
   auto tabs = std::make_shared<TabBarController>();
-  auto inner = tessaraBaseNavigationController::create(HubPages::make("B"));
+  auto inner = tessaraBaseNavigationController::create(standin_pages::page("B"));
   tabs->setViewControllers({inner});
   presented->presentViewController(tabs, false);
   EXPECT_FALSE(inner->isModal());  // its tab bar was presented by a navigation, not a tab bar
   auto outerTabs = std::make_shared<TabBarController>();
-  auto host = HubPages::make("Host");
+  auto host = standin_pages::page("Host");
   outerTabs->setViewControllers({host});
   auto tabs2 = std::make_shared<TabBarController>();
-  auto inner2 = tessaraBaseNavigationController::create(HubPages::make("C"));
+  auto inner2 = tessaraBaseNavigationController::create(standin_pages::page("C"));
   tabs2->setViewControllers({inner2});
   auto w2 = std::make_shared<Window>(Rect{0, 0, 320, 568});
   w2->setRootViewController(outerTabs);
@@ -177,7 +178,7 @@ TEST_F(TabletRoots, SplitViewLayout) {
 TEST_F(TabletRoots, PopToRootVCWithAndWithoutDevices) {
   // The cloud list on the master, no devices: the hint (cloud kind) stays over the logo page.
   master()->switchViewControllerWithServiceMode(2, false);
-  detail()->pushViewController(HubPages::make("Live"), false);
+  detail()->pushViewController(standin_pages::page("Live"), false);
   detail()->popToRootVC();
   auto stack = detail()->viewControllers();
   ASSERT_EQ(stack.size(), 2u);
@@ -201,7 +202,7 @@ TEST_F(TabletRoots, PopToRootVCWithAndWithoutDevices) {
   EXPECT_EQ(detail()->viewControllers().size(), 1u);
   // Any other master page: only the pop.
   master()->switchViewControllerWithServiceMode(3, false);
-  detail()->pushViewController(HubPages::make("Live"), false);
+  detail()->pushViewController(standin_pages::page("Live"), false);
   detail()->popToRootVC();
   EXPECT_EQ(detail()->viewControllers().size(), 1u);
 }
@@ -209,7 +210,7 @@ TEST_F(TabletRoots, PopToRootVCWithAndWithoutDevices) {
 TEST_F(TabletRoots, PopToRootBlockRunsOnceAfterTheSettleDelayOrWhenTheHintIsShown) {
   master()->switchViewControllerWithServiceMode(2, false);
   setCloudList({"02AABBCCDDEE"});
-  detail()->pushViewController(HubPages::make("Live"), false);
+  detail()->pushViewController(standin_pages::page("Live"), false);
   int runs = 0;
   detail()->popToRootVCWithCompletionBlock([&] { ++runs; });
   advance(0.29);
@@ -221,7 +222,7 @@ TEST_F(TabletRoots, PopToRootBlockRunsOnceAfterTheSettleDelayOrWhenTheHintIsShow
   EXPECT_EQ(runs, 1);
 
   hub->setRemoteDevice(std::make_shared<tessaraDevices>());
-  detail()->pushViewController(HubPages::make("Live"), false);
+  detail()->pushViewController(standin_pages::page("Live"), false);
   runs = 0;
   detail()->popToRootVCWithCompletionBlock([&] { ++runs; });
   advance(0.01);
@@ -230,7 +231,7 @@ TEST_F(TabletRoots, PopToRootBlockRunsOnceAfterTheSettleDelayOrWhenTheHintIsShow
   advance(5);
   EXPECT_EQ(runs, 1);
   // A later page shown does not run it again.
-  detail()->pushViewController(HubPages::make("Live"), true);
+  detail()->pushViewController(standin_pages::page("Live"), true);
   advance(1);
   EXPECT_EQ(runs, 1);
 }

@@ -33,6 +33,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/Driver.h"
 #include "support/IdiomName.h"
+#include "support/StandInPages.h"
 
 namespace cloudlist {
 
@@ -86,7 +87,7 @@ class Fixture : public ::testing::TestWithParam<bool> {
     platform::ui::Application::shared().reset();
     window.reset();
     HubIntegratorSeam::install(nullptr);
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     platform::RunLoop::main().runUntilIdle();
     cloud.reset();
     clearAccountState();
@@ -138,7 +139,7 @@ class Fixture : public ::testing::TestWithParam<bool> {
       return platform::net::kReachabilityReachable;
     });
     HubIntegratorSeam::install(std::make_shared<PagesSeam>());
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     registerDevicePages();
     TessaraGlobalHandler::resetSharedInstance();
     hub = TessaraGlobalHandler::sharedInstance();

@@ -39,6 +39,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/Driver.h"
 #include "support/IdiomName.h"
+#include "support/StandInPages.h"
 
 namespace devicetests {
 
@@ -193,7 +194,7 @@ class DeviceListHome : public ::testing::Test {
       if (!tsi->theWorker()) tsi->renewTunnelWorker();
       return tsi;
     });
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     registerDevicePages();
     if (!realLists) {
       HubPages::registerPage("RemoteDeviceListViewController", [] { return std::make_shared<TestDeviceList>(false); });
@@ -250,7 +251,7 @@ class DeviceListHome : public ::testing::Test {
     TessaraGlobalHandler::setIntegratorMaker({});
     resetPresenter();
     window.reset();
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     platform::RunLoop::main().runUntilIdle();
     platform::ui::Application::shared().reset();
   }

@@ -4,6 +4,7 @@
 // SD-card playback rule.
 #include "DeviceListHome.h"
 #include "libs/TessaraServiceIntegrator/tessaraDevice.h"
+#include "support/StandInPages.h"
 
 namespace devicetests {
 namespace {

@@ -4,12 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Devices/DevicesGallery.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Render.h"
-#include "platform/ui/testing/Driver.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -21,18 +16,11 @@ struct Screen {
   const char* testIdShown;  // a view the screen must hold, or null
 };
 
-class DevicesRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool>> {
- protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
-  void TearDown() override { Application::shared().reset(); }
-};
+using DevicesRenderCheck = gallery_check::Check<std::tuple<Screen, bool>>;
 
 TEST_P(DevicesRenderCheck, ScreenSizeRealContentAndItsSubject) {
   const auto [screen, tablet] = GetParam();
-  auto window = DevicesGallery::build(screen.name, tablet);
+  auto window = DevicesGallery::gallery().build(screen.name, tablet);
   ASSERT_TRUE(window);
   platform::ui::testing::Driver driver(window);
   if (screen.phoneShows) {
@@ -46,17 +34,8 @@ TEST_P(DevicesRenderCheck, ScreenSizeRealContentAndItsSubject) {
   }
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
-  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : 568);
-  const auto st = render::statsOf(*img);
-  EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
-  EXPECT_GT(st.nonBackgroundFraction, 0.03);
-  const auto file =
-      platform::paths::temporaryDirectory() / (std::string(screen.name) + (tablet ? "_iPad" : "") + ".png");
-  ASSERT_TRUE(render::writePNG(*img, file.string()));
-  auto back = Image::fromPNGFile(file.string());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+  gallery_check::expectRealScreen(*img, tablet, 20, 0.03);
+  gallery_check::expectPNGReadsBack(*img, screen.name, tablet);
 }
 
 const Screen kScreens[] = {
@@ -70,20 +49,16 @@ const Screen kScreens[] = {
 
 INSTANTIATE_TEST_SUITE_P(Screens, DevicesRenderCheck,
                          ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()), [](const auto& info) {
-                           std::string n = std::get<0>(info.param).name;
-                           for (auto& c : n)
-                             if (c == '-') c = '_';
-                           return n + (std::get<1>(info.param) ? "_tablet" : "_phone");
+                           return gallery_check::testName(std::get<0>(info.param).name, std::get<1>(info.param));
                          });
 
 TEST(DevicesGalleryScreens, ListedAndUnknownRefused) {
-  EXPECT_EQ(DevicesGallery::screens().size(), std::size(kScreens));
-  EXPECT_FALSE(DevicesGallery::render("nothing", false));
+  gallery_check::expectListedAndUnknownRefused(DevicesGallery::gallery(), std::size(kScreens));
 }
 
 TEST(DevicesGalleryScreens, NotInstalledOverlayOnlyOnTheLaterApplications) {
   platform::RunLoop::main().useVirtualClock(true);
-  auto window = DevicesGallery::build("devicelist-apps", false);
+  auto window = DevicesGallery::gallery().build("devicelist-apps", false);
   platform::ui::testing::Driver driver(window);
   size_t overlays = driver.findAll([](const View& v) { return v.testId() == "readyForInstall"; }).size();
   EXPECT_EQ(overlays, 5u) << "eight applications, three installed";

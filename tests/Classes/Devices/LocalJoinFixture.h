@@ -22,6 +22,7 @@
 #include "LocalNetworkFixture.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
+#include "support/StandInPages.h"
 
 namespace joinroad {
 

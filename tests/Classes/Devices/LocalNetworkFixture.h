@@ -25,6 +25,7 @@
 #include "platform/foundation/SecretStore.h"
 #include "platform/net/NetworkReachability.h"
 #include "support/ProcessQuiet.h"
+#include "support/StandInPages.h"
 
 namespace devicetest {
 
@@ -91,7 +92,7 @@ class LocalNetworkHub : public HubTestBase {
     seam->mobilePages = platform::Value{{"ComingSoon_Portrait", "https://www.cloud.test/soon"},
                                         {"ComingSoon_Landscape", "https://www.cloud.test/soon"}};
     HubIntegratorSeam::install(seam);
-    HubPages::resetRegistrations();
+    standin_pages::reset();
     registerLocalDevicePages();
     resetPresenter();
     TessaraGlobalHandler::resetSharedInstance();

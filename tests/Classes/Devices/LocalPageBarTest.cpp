@@ -26,11 +26,12 @@
 #include "peers/camera/CameraSettingsPeer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
+#include "support/StandInPages.h"
 
 using namespace platform::ui;
 using devicetest::device;
@@ -206,7 +207,7 @@ TEST_F(LocalPageBar, BuildsTheCameraBarIntoTheCallingPagesNavigationBar) {
   };
   hub->setCurrLocalDeviceMac(std::string(kCamMac));
   // A device page above the detail pane's root, as the list's pages stand.
-  auto page = HubPages::make("SomeDevicePage");
+  auto page = standin_pages::page("SomeDevicePage");
   content()->pushViewController(page, false);
   advance(1);
   for (const auto& c : {Case{true, {0, 1, 3}}, Case{false, {0, 3}}}) {
@@ -250,7 +251,7 @@ TEST_F(LocalPageBar, OnlyTheCameraPagesAskForTheBar) {
   ASSERT_NO_FATAL_FAILURE(start(true));
   hub->setCurrLocalDeviceMac(std::string(kCamMac));
   setSdCard(true);
-  auto page = HubPages::make("SomeDevicePage");
+  auto page = standin_pages::page("SomeDevicePage");
   for (int64_t code : {0, 1, 2, 3}) {
     page->navigationItem().setRightBarButtonItem(nullptr);
     list->setSegmentEnable(code == 2, code, *page);
@@ -273,7 +274,7 @@ TEST_F(LocalPageBar, JumpToPageChoosesTheSegmentOfThePageInTheCallersSegmentedCo
   ASSERT_NO_FATAL_FAILURE(start(true));
   hub->setCurrLocalDeviceMac(std::string(kCamMac));
   setSdCard(false);
-  auto page = HubPages::make("SomeDevicePage");
+  auto page = standin_pages::page("SomeDevicePage");
   // Without a bar built yet, no code list: nothing is chosen.
   auto segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"a", "b", "c"}, Rect{5, 5, 220, 30});
   segments->setSelectedSegmentIndex(1);
@@ -292,10 +293,10 @@ TEST_F(LocalPageBar, JumpToPageChoosesTheSegmentOfThePageInTheCallersSegmentedCo
     EXPECT_EQ(segments->selectedSegmentIndex(), c.selected) << c.page;
   }
   // A caller whose left item is no segmented control, or that has none, is left alone.
-  auto plain = HubPages::make("OtherDevicePage");
+  auto plain = standin_pages::page("OtherDevicePage");
   plain->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(std::make_shared<Button>()));
   list->jumpToPage(0, true, *plain);
-  list->jumpToPage(0, true, *HubPages::make("ThirdDevicePage"));
+  list->jumpToPage(0, true, *standin_pages::page("ThirdDevicePage"));
 }
 
 // ---- the pages it opens ----

@@ -7,6 +7,7 @@
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "CloudListFixture.h"
 #include "platform/ui/AlertView.h"
+#include "support/StandInPages.h"
 
 using namespace cloudlist;
 using namespace platform::ui;
@@ -288,7 +289,7 @@ TEST_P(CloudListTest, InvalidAuthenticationOnAppearingAsksTheHub) {
   // The progress poll found the authentication invalid while a device page was on top.
   peer->script("/me/device/info", {CloudRestPeer::ReplyKind::Json, 412, R"({"error": {"code": 412}})"});
   hub->setCurrExecuteCommand(0x104);
-  if (!tablet()) phoneNavigation()->pushViewController(HubPages::make("StandInDevicePage"), false);
+  if (!tablet()) phoneNavigation()->pushViewController(standin_pages::page("StandInDevicePage"), false);
   hub->tsi()->checkDeviceAndAccountSecurity(std::string("10000001"));
   ASSERT_TRUE(waitFor([&] { return hub->isAuthenticationInvalid(); }));
   list->viewDidAppear(false);

@@ -9,6 +9,7 @@
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Devices/LocalDevicePages.h"
 #include "platform/foundation/Timer.h"
+#include "support/StandInPages.h"
 
 using namespace platform::ui;
 

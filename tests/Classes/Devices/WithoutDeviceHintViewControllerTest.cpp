@@ -3,6 +3,7 @@
 #include "Classes/Core/ContentController.h"
 #include "Classes/Devices/WithoutDeviceHintViewController.h"
 #include "DeviceListHome.h"
+#include "support/StandInPages.h"
 
 namespace devicetests {
 namespace {

@@ -22,6 +22,7 @@
 #include "peers/discovery/WcpDevicePeer.h"
 #include "peers/home/HomeNetwork.h"
 #include "platform/foundation/SecretStore.h"
+#include "support/StandInPages.h"
 
 namespace {
 

@@ -5,14 +5,9 @@
 
 #include "Classes/LiveView/FeatureMenuView.h"
 #include "Classes/LiveView/LiveViewGallery.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Render.h"
-#include "platform/ui/testing/Driver.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -49,14 +44,7 @@ const GalleryScreen kGalleryScreens[] = {
     {"liveview-sdmusic", "2. Sea & Stars 100%", "sdMusicTable", false},
 };
 
-class LiveViewRenderCheck : public ::testing::TestWithParam<std::tuple<GalleryScreen, bool>> {
- protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
-  void TearDown() override { Application::shared().reset(); }
-};
+using LiveViewRenderCheck = gallery_check::Check<std::tuple<GalleryScreen, bool>>;
 
 // Every picture in the tree, from image views and buttons.
 std::vector<ImagePtr> picturesIn(platform::ui::testing::Driver& driver) {
@@ -77,7 +65,7 @@ std::vector<ImagePtr> picturesIn(platform::ui::testing::Driver& driver) {
 
 TEST_P(LiveViewRenderCheck, ScreenSizeRealContentAndItsSubject) {
   const auto [screen, tablet] = GetParam();
-  auto window = LiveViewGallery::build(screen.name, tablet);
+  auto window = LiveViewGallery::gallery().build(screen.name, tablet);
   ASSERT_TRUE(window);
   platform::ui::testing::Driver driver(window);
   if (screen.shows) {
@@ -124,31 +112,25 @@ TEST_P(LiveViewRenderCheck, ScreenSizeRealContentAndItsSubject) {
   ASSERT_TRUE(img);
   // A full-screen phone page lies in landscape.
   const bool landscape = !tablet && std::string(screen.name).ends_with("-full");
-  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : landscape ? 568 : 320);
-  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : landscape ? 320 : 568);
-  const auto st = render::statsOf(*img);
-  EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
-  EXPECT_GT(st.nonBackgroundFraction, 0.03);
-  const auto file =
-      platform::paths::temporaryDirectory() / (std::string(screen.name) + (tablet ? "_iPad" : "") + ".png");
-  ASSERT_TRUE(render::writePNG(*img, file.string()));
-  auto back = Image::fromPNGFile(file.string());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+  gallery_check::expectRealPicture(*img,
+                                   tablet      ? 1024
+                                   : landscape ? 568
+                                               : 320,
+                                   tablet      ? 768
+                                   : landscape ? 320
+                                               : 568,
+                                   20, 0.03);
+  gallery_check::expectPNGReadsBack(*img, screen.name, tablet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LiveViewRenderCheck,
                          ::testing::Combine(::testing::ValuesIn(kGalleryScreens), ::testing::Bool()),
                          [](const auto& info) {
-                           std::string n = std::get<0>(info.param).name;
-                           for (auto& c : n)
-                             if (c == '-') c = '_';
-                           return n + (std::get<1>(info.param) ? "_tablet" : "_phone");
+                           return gallery_check::testName(std::get<0>(info.param).name, std::get<1>(info.param));
                          });
 
 TEST(LiveViewGalleryScreens, ListedAndUnknownRefused) {
-  EXPECT_EQ(LiveViewGallery::screens().size(), std::size(kGalleryScreens));
-  EXPECT_FALSE(LiveViewGallery::render("nothing", false));
+  gallery_check::expectListedAndUnknownRefused(LiveViewGallery::gallery(), std::size(kGalleryScreens));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class MultiViewRender : public ::testing::Test {
 };
 
 TEST_F(MultiViewRender, FourStreamingTilesWithTheFocusedBorder) {
-  auto window = TabletLiveGallery::build("multiview-streaming", true);
+  auto window = TabletLiveGallery::gallery().build("multiview-streaming", true);
   ASSERT_TRUE(window);
   const auto img = draw(*window, "multiview-streaming");
   ASSERT_TRUE(img);
@@ -75,7 +75,7 @@ TEST_F(MultiViewRender, FourStreamingTilesWithTheFocusedBorder) {
 }
 
 TEST_F(MultiViewRender, OfflineAndPrivacyTiles) {
-  auto window = TabletLiveGallery::build("multiview-offline", true);
+  auto window = TabletLiveGallery::gallery().build("multiview-offline", true);
   ASSERT_TRUE(window);
   const auto img = draw(*window, "multiview-offline");
   ASSERT_TRUE(img);
@@ -95,7 +95,7 @@ namespace {
 
 // A pinch on a tile zooms that tile's picture only: the pages of tiles stay where they are.
 TEST_F(MultiViewRender, PinchZoomsOneTilesPicture) {
-  auto window = TabletLiveGallery::build("multiview-streaming", true);
+  auto window = TabletLiveGallery::gallery().build("multiview-streaming", true);
   ASSERT_TRUE(window);
   window->layoutIfNeeded();
   platform::ui::testing::Driver driver(window);

@@ -15,6 +15,7 @@
 #include "peers/camera/CameraSettingsPeer.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/ui/testing/Driver.h"
+#include "support/StandInPages.h"
 
 namespace {
 

@@ -625,7 +625,7 @@ TEST_F(StdLiveViewTest, RendersFromTheCamerasStream) {
   for (int i = 0; i < 4; ++i) frames.push_back(cam::makeJpeg(640, 480, i));
   peer->setJpegFrames(frames, 0);
   peer->setFrameInterval(std::chrono::milliseconds(66));
-  for (const auto& screen : StdLiveViewGallery::screens()) {
+  for (const auto& screen : StdLiveViewGallery::gallery().screens()) {
     SCOPED_TRACE(screen);
     std::shared_ptr<StdLiveView> fed;
     auto win = StdLiveViewGallery::buildFed(screen, [&](StdLiveView& panel) {

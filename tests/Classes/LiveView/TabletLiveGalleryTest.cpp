@@ -5,13 +5,7 @@
 
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/TabletLiveGallery.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/LayoutCheck.h"
-#include "platform/ui/Render.h"
-#include "platform/ui/testing/Driver.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -55,14 +49,7 @@ const TabletScreen kTabletScreens[] = {
   *os << s.name;
 }
 
-class TabletLiveRenderCheck : public ::testing::TestWithParam<TabletScreen> {
- protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
-  void TearDown() override { Application::shared().reset(); }
-};
+using TabletLiveRenderCheck = gallery_check::Check<TabletScreen>;
 
 // The view and all its ancestors show, and it lies on the screen.
 bool showsOnScreen(const std::shared_ptr<View>& v, const Window& window) {
@@ -74,15 +61,12 @@ bool showsOnScreen(const std::shared_ptr<View>& v, const Window& window) {
 
 TEST_P(TabletLiveRenderCheck, ShowsItsSubjectLegiblyAt1024x768) {
   const TabletScreen screen = GetParam();
-  auto window = TabletLiveGallery::build(screen.name, true);
+  auto window = TabletLiveGallery::gallery().build(screen.name, true);
   ASSERT_TRUE(window);
   platform::ui::testing::Driver driver(window);
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), 1024);
-  EXPECT_EQ(img->pixelHeight(), 768);
-  const auto st = render::statsOf(*img);
-  EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
+  gallery_check::expectRealScreen(*img, true);
 
   if (screen.text) {
     const std::string text = platform::localizedString(screen.text);
@@ -104,29 +88,18 @@ TEST_P(TabletLiveRenderCheck, ShowsItsSubjectLegiblyAt1024x768) {
   } else {
     EXPECT_FALSE(driver.hasAlert()) << screen.name << ": " << driver.alertMessage();
   }
-  for (const auto& f : layout::AllowList::standard().filter(std::string("tablet/") + screen.name,
-                                                             layout::check(*window, img.get(), 1)))
-    ADD_FAILURE() << screen.name << ": " << f.line();
-
-  const auto file = platform::paths::temporaryDirectory() / (std::string(screen.name) + "_iPad.png");
-  ASSERT_TRUE(render::writePNG(*img, file.string()));
-  auto back = Image::fromPNGFile(file.string());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+  gallery_check::expectCleanLayout(*window, *img, gallery_check::checkedName(screen.name, true));
+  gallery_check::expectPNGReadsBack(*img, screen.name, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, TabletLiveRenderCheck, ::testing::ValuesIn(kTabletScreens), [](const auto& info) {
-  std::string n = info.param.name;
-  for (auto& c : n)
-    if (c == '-') c = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Screens, TabletLiveRenderCheck, ::testing::ValuesIn(kTabletScreens),
+                         [](const auto& info) { return gallery_check::testName(info.param.name); });
 
 TEST(TabletLiveGalleryScreens, EveryScreenIsCheckedAndUnknownOnesAreRefused) {
-  const auto screens = TabletLiveGallery::screens();
+  const auto screens = TabletLiveGallery::gallery().screens();
   ASSERT_EQ(screens.size(), std::size(kTabletScreens));
   for (size_t i = 0; i < screens.size(); ++i) EXPECT_EQ(screens[i], kTabletScreens[i].name);
-  EXPECT_FALSE(TabletLiveGallery::build("tabletlive-nothing", true));
+  EXPECT_FALSE(TabletLiveGallery::gallery().build("tabletlive-nothing", true));
 }
 
 // A fading message on the picture ("Saved!") stays readable for its time and goes then; a newer

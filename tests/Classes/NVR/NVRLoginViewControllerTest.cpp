@@ -5,6 +5,7 @@
 #include "Classes/NVR/NVRTableViewController.h"
 #include "Classes/Utility/NSStringEncode.h"
 #include "RecorderPagesFixture.h"
+#include "support/StandInPages.h"
 
 namespace nvrtest {
 namespace {

@@ -5,6 +5,7 @@
 #include "Classes/NVR/NVRListVC.h"
 #include "Classes/NVR/NVRRootVC.h"
 #include "RecorderPagesFixture.h"
+#include "support/StandInPages.h"
 
 namespace nvrtest {
 namespace {

@@ -26,6 +26,7 @@
 #include "peers/camera/CameraMedia.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/StandInPages.h"
 
 namespace {
 

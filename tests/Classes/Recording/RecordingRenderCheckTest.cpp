@@ -3,41 +3,28 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Recording/RecordingGallery.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/LayoutCheck.h"
-#include "platform/ui/Render.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
-class RecordingRenderCheck : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
-};
+using RecordingRenderCheck = gallery_check::Check<bool>;
 
 TEST_P(RecordingRenderCheck, EveryScreenHasContentAndPassesTheLayoutCheck) {
   const bool tablet = GetParam();
-  for (const auto& screen : RecordingGallery::screens()) {
-    auto window = RecordingGallery::build(screen, tablet);
-    ASSERT_TRUE(window) << screen;
+  for (const auto& screen : RecordingGallery::gallery().screens()) {
+    SCOPED_TRACE(screen);
+    auto window = RecordingGallery::gallery().build(screen, tablet);
+    ASSERT_TRUE(window);
     auto img = render::renderView(*window, 1);
-    ASSERT_TRUE(img) << screen;
-    EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320) << screen;
-    auto st = render::statsOf(*img);
-    EXPECT_GT(st.distinctColors, 20u) << screen;
-    const auto findings = layout::AllowList::standard().filter(std::string(tablet ? "tablet/" : "phone/") + screen,
-                                                               layout::check(*window, img.get(), 1, layout::Options{}));
-    for (const auto& f : findings) ADD_FAILURE() << screen << ": " << f.line();
+    ASSERT_TRUE(img);
+    gallery_check::expectRealScreen(*img, tablet);
+    gallery_check::expectCleanLayout(*window, *img, gallery_check::checkedName(screen, tablet));
     platform::ui::Application::shared().reset();
   }
 }
 
 TEST(RecordingRenderCheckContent, UnknownScreensAreRefused) {
-  EXPECT_FALSE(RecordingGallery::render("nothing", false));
+  EXPECT_FALSE(RecordingGallery::gallery().render("nothing", false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, RecordingRenderCheck, ::testing::Bool(),

@@ -10,16 +10,10 @@
 #include "Classes/SDPlayback/PlayBackTableViewController.h"
 #include "Classes/SDPlayback/SDPlaybackGallery.h"
 #include "Classes/UIKit/AsyncImageView.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Render.h"
-#include "platform/ui/testing/Driver.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -63,15 +57,11 @@ const Screen kScreens[] = {
     {"sdplayback-failed", true, nullptr},
 };
 
-class SDPlaybackRenderCheck : public ::testing::TestWithParam<Screen> {
+class SDPlaybackRenderCheck : public gallery_check::Check<Screen> {
  protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
   void TearDown() override {
     Application::shared().dismissAllAlerts();
-    Application::shared().reset();
+    gallery_check::Check<Screen>::TearDown();
   }
 };
 
@@ -115,15 +105,12 @@ std::vector<std::string> cutTitles(const View& root) {
 
 TEST_P(SDPlaybackRenderCheck, ScreenSizeRealContentItsSubjectAndLayout) {
   const Screen& screen = GetParam();
-  auto window = SDPlaybackGallery::build(screen.name, screen.tablet);
+  auto window = SDPlaybackGallery::gallery().build(screen.name, screen.tablet);
   ASSERT_TRUE(window);
   platform::ui::testing::Driver driver(window);
   if (screen.shows) {
-    const std::string text = platform::localizedString(screen.shows);
-    EXPECT_TRUE(driver.findByText(text) ||
-                (driver.hasAlert() && (driver.alertTitle() == text || driver.alertMessage() == text)))
-        << screen.name << " lacks " << text << "\n"
-        << driver.dump();
+    EXPECT_TRUE(gallery_check::showsText(driver, screen.shows)) << screen.name << " lacks " << screen.shows << "\n"
+                                                                << driver.dump();
   }
   const std::string name = screen.name;
   if (name == "playback-clips" || name == "playback-clips-baby" || name == "playback-delete") {
@@ -145,32 +132,20 @@ TEST_P(SDPlaybackRenderCheck, ScreenSizeRealContentItsSubjectAndLayout) {
   EXPECT_EQ(cutTitles(*window), std::vector<std::string>{}) << name;
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), screen.tablet ? 1024 : 320);
-  EXPECT_EQ(img->pixelHeight(), screen.tablet ? 768 : 568);
-  EXPECT_GT(render::statsOf(*img).distinctColors, 20u) << "a blank or flat picture";
-  const std::string checked = std::string(screen.tablet ? "tablet/" : "phone/") + name;
-  for (const auto& f : layout::AllowList::standard().filter(checked, layout::check(*window, img.get(), 1, layout::Options{})))
-    ADD_FAILURE() << checked << ": " << f.line();
-  const auto file = platform::paths::temporaryDirectory() / (name + (screen.tablet ? "_iPad" : "") + ".png");
-  ASSERT_TRUE(render::writePNG(*img, file.string()));
-  auto back = Image::fromPNGFile(file.string());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+  gallery_check::expectRealScreen(*img, screen.tablet);
+  gallery_check::expectCleanLayout(*window, *img, gallery_check::checkedName(name, screen.tablet));
+  gallery_check::expectPNGReadsBack(*img, name, screen.tablet);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SDPlaybackRenderCheck, ::testing::ValuesIn(kScreens), [](const auto& info) {
-  std::string n = info.param.name;
-  for (auto& c : n)
-    if (c == '-') c = '_';
-  return n + (info.param.tablet ? "_tablet" : "_phone");
-});
+INSTANTIATE_TEST_SUITE_P(Screens, SDPlaybackRenderCheck, ::testing::ValuesIn(kScreens),
+                         [](const auto& info) { return gallery_check::testName(info.param.name, info.param.tablet); });
 
 TEST(SDPlaybackGalleryScreens, EveryScreenCheckedAndUnknownRefused) {
   std::set<std::string> checked;
   for (const auto& s : kScreens) checked.insert(s.name);
-  for (const auto& s : SDPlaybackGallery::screens()) EXPECT_TRUE(checked.count(s)) << s << " has no render check";
-  EXPECT_EQ(checked.size(), SDPlaybackGallery::screens().size());
-  EXPECT_FALSE(SDPlaybackGallery::render("nothing", false));
+  for (const auto& s : SDPlaybackGallery::gallery().screens())
+    EXPECT_TRUE(checked.count(s)) << s << " has no render check";
+  gallery_check::expectListedAndUnknownRefused(SDPlaybackGallery::gallery(), checked.size());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Classes/Setup/InternetTypeViewController.h"
 #include "SetupFixture.h"
 #include "libs/myDebugModule/myDebug.h"
+#include "support/StandInPages.h"
 
 using namespace platform::ui;
 using namespace setuptest;

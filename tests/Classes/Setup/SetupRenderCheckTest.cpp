@@ -6,12 +6,7 @@
 #include "Classes/Setup/SetupGallery.h"
 #include "Classes/UIKit/WirelessListCell.h"
 #include "SetupFixture.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Render.h"
-#include "platform/ui/testing/Driver.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -22,35 +17,26 @@ struct Screen {
   const char* shows;  // a text the screen shows (a localisation key or a literal)
 };
 
-class SetupRenderCheck : public ::testing::TestWithParam<std::tuple<Screen, bool>> {
+class SetupRenderCheck : public gallery_check::Check<std::tuple<Screen, bool>> {
  protected:
   void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
+    gallery_check::Check<std::tuple<Screen, bool>>::SetUp();
     // The PIN page's search binds the Bluetooth LE manager to the program's one radio.
     setuptest::testRadio();
   }
-  void TearDown() override { Application::shared().reset(); }
 };
 
 TEST_P(SetupRenderCheck, ScreenSizeRealContentAndItsSubject) {
   const auto [screen, tablet] = GetParam();
-  auto window = SetupGallery::build(screen.name, tablet);
+  auto window = SetupGallery::gallery().build(screen.name, tablet);
   ASSERT_TRUE(window);
   platform::ui::testing::Driver driver(window);
-  const std::string text = platform::localizedString(screen.shows);
-  EXPECT_TRUE(driver.findByText(text) ||
-              (driver.hasAlert() && (driver.alertTitle() == text || driver.alertMessage() == text)))
-      << screen.name << " lacks " << text << "\n"
-      << driver.dump();
+  EXPECT_TRUE(gallery_check::showsText(driver, screen.shows)) << screen.name << " lacks " << screen.shows << "\n"
+                                                              << driver.dump();
   auto img = render::renderView(*window, 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
-  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : 568);
-  EXPECT_GT(render::statsOf(*img).distinctColors, 20u) << "a blank or flat picture";
-  const auto file =
-      platform::paths::temporaryDirectory() / (std::string(screen.name) + (tablet ? "_iPad" : "") + ".png");
-  ASSERT_TRUE(render::writePNG(*img, file.string()));
+  gallery_check::expectRealScreen(*img, tablet);
+  gallery_check::expectPNGReadsBack(*img, screen.name, tablet);
 }
 
 // The view lies whole inside each of its ancestors, up to the window: nothing clips it away.
@@ -72,7 +58,7 @@ class SurveyRowsShown : public SetupRenderCheck {};
 // right end, and the survey's refresh button is on the screen, on tablets as on phones.
 TEST_P(SurveyRowsShown, SignalLockAndRefreshInsideTheirRows) {
   const bool tablet = std::get<1>(GetParam());
-  auto window = SetupGallery::build("setup-survey", tablet);
+  auto window = SetupGallery::gallery().build("setup-survey", tablet);
   ASSERT_TRUE(window);
   window->layoutIfNeeded();
   platform::ui::testing::Driver driver(window);
@@ -135,13 +121,13 @@ const Screen kScreens[] = {
     {"setup-wps", "find_wps"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Screens, SetupRenderCheck, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()),
-                         [](const auto& info) {
-                           std::string n = std::string(std::get<0>(info.param).name) +
-                                           (std::get<1>(info.param) ? "_tablet" : "_phone");
-                           for (auto& c : n)
-                             if (c == '-') c = '_';
-                           return n;
+INSTANTIATE_TEST_SUITE_P(Screens, SetupRenderCheck,
+                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Bool()), [](const auto& info) {
+                           return gallery_check::testName(std::get<0>(info.param).name, std::get<1>(info.param));
                          });
+
+TEST(SetupGalleryScreens, ListedAndUnknownRefused) {
+  gallery_check::expectListedAndUnknownRefused(SetupGallery::gallery(), std::size(kScreens));
+}
 
 }  // namespace

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Classes/UIKit/UIKitGallery.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Render.h"
+#include "Classes/UIKit/ViewsGallery.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -15,44 +13,30 @@ struct Shot {
   bool tablet;
 };
 
-class RenderCheck : public ::testing::TestWithParam<Shot> {
- protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
-  }
-};
+using RenderCheck = gallery_check::Check<Shot>;
 
 TEST_P(RenderCheck, HasTheScreenSizeAndRealContent) {
   auto [screen, tablet] = GetParam();
-  auto img = UIKitGallery::render(screen, tablet);
+  auto img = UIKitGallery::gallery().render(screen, tablet);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
-  EXPECT_EQ(img->pixelHeight(), tablet ? 768 : 568);
-  auto st = render::statsOf(*img);
-  EXPECT_GT(st.distinctColors, 20u) << "a blank or flat picture";
-  EXPECT_GT(st.nonBackgroundFraction, 0.02);
+  gallery_check::expectRealScreen(*img, tablet, 20, 0.02);
   // Fully opaque: the window paints every pixel.
   EXPECT_EQ(img->pixelAt(0, 0).a, 1);
   EXPECT_EQ(img->pixelAt(img->pixelWidth() - 1, img->pixelHeight() - 1).a, 1);
-  auto file = platform::paths::temporaryDirectory() / (screen + (tablet ? "_iPad" : "") + ".png");
-  ASSERT_TRUE(render::writePNG(*img, file.string()));
-  auto back = Image::fromPNGFile(file.string());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(render::meanAbsoluteDifference(*img, *back), 0);
+  gallery_check::expectPNGReadsBack(*img, screen, tablet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RenderCheck,
                          ::testing::Values(Shot{"alert", false}, Shot{"alert", true}, Shot{"hud", false},
                                            Shot{"hud", true}, Shot{"table", false}, Shot{"table", true}),
                          [](const auto& info) {
-                           return info.param.screen + (info.param.tablet ? "_tablet" : "_phone");
+                           return gallery_check::testName(info.param.screen, info.param.tablet);
                          });
 
 TEST(RenderCheckContent, TheAlertSitsLightOnADimmedPage) {
-  platform::RunLoop::main().useVirtualClock(true);
-  auto alert = UIKitGallery::render("alert", false);
-  auto table = UIKitGallery::render("table", false);
+  gallery_check::start();
+  auto alert = UIKitGallery::gallery().render("alert", false);
+  auto table = UIKitGallery::gallery().render("table", false);
   ASSERT_TRUE(alert && table);
   Color centre = alert->pixelAt(160, 284);
   EXPECT_GT(centre.r, 0.9);  // the alert's light box
@@ -62,8 +46,8 @@ TEST(RenderCheckContent, TheAlertSitsLightOnADimmedPage) {
 }
 
 TEST(RenderCheckContent, TheHudShowsALightSpinnerOnADarkOverlay) {
-  platform::RunLoop::main().useVirtualClock(true);
-  auto hud = UIKitGallery::render("hud", false);
+  gallery_check::start();
+  auto hud = UIKitGallery::gallery().render("hud", false);
   ASSERT_TRUE(hud);
   EXPECT_LT(hud->pixelAt(5, 500).r, 0.3);
   double brightest = 0;
@@ -73,5 +57,5 @@ TEST(RenderCheckContent, TheHudShowsALightSpinnerOnADarkOverlay) {
 }
 
 TEST(RenderCheckContent, UnknownScreensAreRefused) {
-  EXPECT_FALSE(UIKitGallery::render("nothing", false));
+  gallery_check::expectListedAndUnknownRefused(UIKitGallery::gallery(), 3 + ViewsGallery::screens().size());
 }

@@ -4,9 +4,7 @@
 #include <cmath>
 
 #include "Classes/UIKit/UIKitGallery.h"
-#include "platform/foundation/Localization.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Render.h"
+#include "support/GalleryCheck.h"
 
 using namespace platform::ui;
 
@@ -26,23 +24,19 @@ bool nearColor(Color a, Color b) {
   return std::abs(a.r - b.r) < 0.02 && std::abs(a.g - b.g) < 0.02 && std::abs(a.b - b.b) < 0.02;
 }
 
-class ViewsRenderCheck : public ::testing::TestWithParam<ViewShot> {
+class ViewsRenderCheck : public gallery_check::Check<ViewShot> {
  protected:
-  void SetUp() override {
-    platform::RunLoop::main().useVirtualClock(true);
-    platform::reloadLocalizedStrings();
+  void TearDown() override {
+    platform::RunLoop::main().runUntilIdle();
+    gallery_check::Check<ViewShot>::TearDown();
   }
-  void TearDown() override { platform::RunLoop::main().runUntilIdle(); }
 };
 
 TEST_P(ViewsRenderCheck, DrawsRealContent) {
   auto [screen, tablet] = GetParam();
-  auto img = UIKitGallery::render(screen, tablet);
+  auto img = UIKitGallery::gallery().render(screen, tablet);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->pixelWidth(), tablet ? 1024 : 320);
-  auto st = render::statsOf(*img);
-  EXPECT_GT(st.distinctColors, 20u);
-  EXPECT_GT(st.nonBackgroundFraction, 0.02);
+  gallery_check::expectRealScreen(*img, tablet, 20, 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ViewsRenderCheck,
@@ -51,27 +45,27 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewsRenderCheck,
                                            ViewShot{"suggestion", false}, ViewShot{"picture", false},
                                            ViewShot{"picture", true}),
                          [](const auto& info) {
-                           return info.param.screen + (info.param.tablet ? "_tablet" : "_phone");
+                           return gallery_check::testName(info.param.screen, info.param.tablet);
                          });
 
 TEST(ViewsRenderContent, PanelButtonsAndStripColoursAreOnScreen) {
-  platform::RunLoop::main().useVirtualClock(true);
-  auto phone = UIKitGallery::render("panel", false);
+  gallery_check::start();
+  auto phone = UIKitGallery::gallery().render("panel", false);
   ASSERT_TRUE(phone);
   // The first button: 10 + 92 / 2 across, 5 points below its top (568 - 60 + 10) (the tablet: 50 + 209 / 2).
   EXPECT_TRUE(bluish(phone->pixelAt(56, 523)));   // above the title text
   EXPECT_FALSE(bluish(phone->pixelAt(56, 490)));  // above the panel: the page
-  auto tablet = UIKitGallery::render("panel", true);
+  auto tablet = UIKitGallery::gallery().render("panel", true);
   ASSERT_TRUE(tablet);
   EXPECT_TRUE(bluish(tablet->pixelAt(154, 768 - 80 + 40)));
-  auto strip = UIKitGallery::render("strip", false);
+  auto strip = UIKitGallery::gallery().render("strip", false);
   ASSERT_TRUE(strip);
   EXPECT_TRUE(nearColor(strip->pixelAt(5, 64 + 5), Color::rgba(0.886, 0.906, 0.929)));
 }
 
 TEST(ViewsRenderContent, LoadedPictureIsDrawnToFitItsCover) {
-  platform::RunLoop::main().useVirtualClock(true);
-  auto shot = UIKitGallery::render("picture", false);
+  gallery_check::start();
+  auto shot = UIKitGallery::gallery().render("picture", false);
   ASSERT_TRUE(shot);
   // The cover is 280 x 210 at (20, 100) of the page, below the 44-point bar: the 4:3 picture
   // fills it, sky above grass.
