@@ -497,30 +497,72 @@ TEST_P(LocalCameraSettings, RefusedSnapshotThenTheMotionRowOpensItsPage) {
   settle();
 }
 
-// A page shown again takes name edits as new: after a row was opened and closed, a name left
-// without Return still reaches the camera.
-TEST_P(LocalCameraSettings, NameLeftWithoutReturnAfterARowWasOpenedIsSent) {
-  settings->setCameraName("Porch");
-  auto page = openSettings();
-  ASSERT_NE(page, nullptr);
-  const int64_t wifi = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
-  ASSERT_GE(wifi, 0);
-  ASSERT_TRUE(driver->selectRow(page->table(), IndexPath::forRow(0, wifi))) << driver->lastError();
-  settle();
-  ASSERT_NE(nav()->topViewController(), page);
-  nav()->popViewControllerAnimated(false);
-  hub->forceCloseProgressHUD();
-  settle();
-  ASSERT_EQ(nav()->topViewController(), page);
-  auto cell = std::dynamic_pointer_cast<UITableViewSnapshotCell>(page->table()->cellForRowAtIndexPath({0, 0}));
-  ASSERT_TRUE(cell && cell->tfDeviceName);
-  ASSERT_TRUE(driver->focus(cell->tfDeviceName));
-  cell->tfDeviceName->setText("");
-  driver->typeText(cell->tfDeviceName, "Porch-E");
-  cell->tfDeviceName->resignFirstResponder();  // left, not Returned
-  ASSERT_TRUE(waitFor([&] { return settings->cameraName() == "Porch-E"; })) << settings->cameraName();
-  EXPECT_TRUE(waitFor([&] { return !page->isTiming(); }));
-  EXPECT_EQ(page->infoDict()["name"], "Porch-E");
+// A name left without Return reaches the camera on a page that has had no row opened and was never
+// covered; after a row was opened, or the page was covered once, such an edit is dropped and the
+// field shows the camera's name again. Return still checks and sends it.
+TEST_P(LocalCameraSettings, NameLeftWithoutReturnIsDroppedAfterARowOrACover) {
+  enum class Before { Nothing, RowOpened, Covered };
+  struct Case {
+    const char* name;
+    Before before;
+    bool sent;
+  };
+  const Case cases[] = {{"fresh page", Before::Nothing, true},
+                        {"a row was opened", Before::RowOpened, false},
+                        {"the page was covered", Before::Covered, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setCameraName("Porch");
+    auto page = openSettings();
+    ASSERT_NE(page, nullptr);
+    if (c.before == Before::RowOpened) {
+      const int64_t wifi = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
+      ASSERT_GE(wifi, 0);
+      ASSERT_TRUE(driver->selectRow(page->table(), IndexPath::forRow(0, wifi))) << driver->lastError();
+      settle();
+      ASSERT_NE(nav()->topViewController(), page);
+      nav()->popViewControllerAnimated(false);
+      hub->forceCloseProgressHUD();
+      settle();
+    } else if (c.before == Before::Covered) {
+      nav()->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
+      settle();
+      nav()->popViewControllerAnimated(false);
+      settle();
+    }
+    ASSERT_EQ(nav()->topViewController(), page);
+    EXPECT_EQ(page->delayAction(), c.before != Before::Nothing);
+    auto cell = std::dynamic_pointer_cast<UITableViewSnapshotCell>(page->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell && cell->tfDeviceName);
+    ASSERT_TRUE(driver->focus(cell->tfDeviceName));
+    cell->tfDeviceName->setText("");
+    const std::string left = "Porch-L" + std::to_string(++n);
+    driver->typeText(cell->tfDeviceName, left);
+    cell->tfDeviceName->resignFirstResponder();  // left, not Returned
+    if (c.sent) {
+      ASSERT_TRUE(waitFor([&] { return settings->cameraName() == left; })) << settings->cameraName();
+      EXPECT_TRUE(waitFor([&] { return !page->isTiming(); }));
+      EXPECT_EQ(page->infoDict()["name"], left);
+    } else {
+      // Nothing goes out: the send and its minute of waiting would start at once.
+      EXPECT_FALSE(page->isTiming());
+      EXPECT_EQ(cell->tfDeviceName->text(), "Porch");
+      EXPECT_EQ(page->infoDict()["name"], "Porch");
+      // Return still sends.
+      ASSERT_TRUE(driver->focus(cell->tfDeviceName));
+      cell->tfDeviceName->setText("");
+      const std::string returned = "Porch-R" + std::to_string(n);
+      driver->typeText(cell->tfDeviceName, returned);
+      ASSERT_TRUE(driver->pressReturn(cell->tfDeviceName));
+      ASSERT_TRUE(waitFor([&] { return settings->cameraName() == returned; })) << settings->cameraName();
+      EXPECT_TRUE(waitFor([&] { return !page->isTiming(); }));
+      EXPECT_EQ(page->infoDict()["name"], returned);
+    }
+    hub->forceCloseProgressHUD();
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // The phone's own zone as set-up sends it, under each TZ: the camera then holds the index its
