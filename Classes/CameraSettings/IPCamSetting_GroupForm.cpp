@@ -54,6 +54,7 @@ void IPCamSetting_GroupForm::setSettingData(const std::shared_ptr<const IPCamSet
   if (!data) return;
   originData_ = std::make_shared<IPCamSettingData>(*data);
   modifiedData_ = std::make_shared<IPCamSettingData>(*data);
+  editBase_ = *data;
 }
 
 std::string IPCamSetting_GroupForm::translateToMultiLanguage(const std::string& key) {
@@ -130,6 +131,7 @@ void IPCamSetting_GroupForm::hidePanel() {
 }
 
 void IPCamSetting_GroupForm::showProgress() {
+  editBase_ = *modifiedData_;
   auto hub = TessaraGlobalHandler::sharedInstance();
   auto nav = navigationController();
   if (hub) hub->showProgressHUD(true, 2, std::nullopt, nav ? nav->view() : (isViewLoaded() ? view() : nullptr));
@@ -147,8 +149,23 @@ void IPCamSetting_GroupForm::doCheckIsThereAnyModification() {
     hidePanel();
 }
 
+void IPCamSetting_GroupForm::takeAnswer(std::initializer_list<const char*> groups, const Value& config) {
+  const IPCamSettingData edited = *modifiedData_;
+  for (const char* g : groups) {
+    originData_->setParameterwithType(g, config);
+    modifiedData_->setParameterwithType(g, config);
+  }
+  // The fields the user changed and has not applied stay as the user left them, and stay counted
+  // as changes; every other field is now the camera's.
+  IPCamSettingData base = *modifiedData_;
+  base.takeFieldsWhereDiffer(editBase_, edited, editBase_);
+  modifiedData_->takeFieldsWhereDiffer(edited, edited, editBase_);
+  editBase_ = base;
+}
+
 void IPCamSetting_GroupForm::cancelAll() {
   *modifiedData_ = *originData_;
+  editBase_ = *originData_;
   parseAllThings();
   reloadTable();
 }
@@ -176,7 +193,7 @@ void IPCamSetting_GroupForm::onPanelClick(const std::string& title) {
 
 void IPCamSetting_GroupForm::onClickBackButton() {
   auto keep = shared_from_this();
-  if (!differsFromOrigin()) {
+  if (!backHasChanges()) {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
     return;
   }
@@ -191,8 +208,7 @@ void IPCamSetting_GroupForm::onCameraDidReceiveData(const CameraResponseData& da
   if (event != kGroupEvConfigAnswer || !d) return;
   const Value others = d->value("Others", Value::object());
   if (upperGroupName(platform::stringValue(others, "TYPE")) != upperGroupName(group_)) return;
-  originData_->setParameterwithType(group_, others);
-  modifiedData_->setParameterwithType(group_, others);
+  takeAnswer({group_.c_str()}, others);
   didTakeConfirmation();
   if (auto del = delegate.lock()) del->updateUserSetting(others);
   parseAllThings();

@@ -367,6 +367,68 @@ TEST_P(LocalCameraSettings, ScheduleAppliedAndReadBack) {
   EXPECT_TRUE(waitFor([&] { return !page->isModified(); }));
 }
 
+// A settings form keeps what the user changed and has not applied over an answer that comes in
+// meanwhile, and takes from it what the user did not touch: here the user picks Saturday as well,
+// another viewer moves the camera's recording hours, and the connection reads the camera again.
+TEST_P(LocalCameraSettings, UnappliedScheduleEditOutlivesALateAnswer) {
+  // The connection's first reading has ended: a new one reads everything again.
+  auto controller = device->deviceObject.camera();
+  ASSERT_TRUE(waitFor([&] { return controller->totalConfReqCount() == 0; }));
+  settings->setRecorder({{"recordEnable", "1"},
+                         {"byMotion", "0"},
+                         {"bySound", "0"},
+                         {"continuous", "0"},
+                         {"schedule", "1"},
+                         {"itemSize", "1"},
+                         {"item01", "1,08,00,1,18,00"}});
+  readBack([](const IPCamSettingData& r) { return r.recorder_scheduleTimeStart == "08:00:00"; });
+  auto page = groupPage<IPCamSetting_ScheduleRecord>("IPCamSetting_ScheduleRecord");
+  ASSERT_NE(page, nullptr);
+  auto days = page->openRepeat();
+  settle();
+  ASSERT_NE(days, nullptr);
+  ASSERT_TRUE(driver->selectRow(days->table(), IndexPath::forRow(6, 0))) << driver->lastError();  // Saturday
+  settle();
+  nav()->popViewControllerAnimated(false);
+  settle();
+  ASSERT_EQ(page->modifiedData().recorder_scheduleDay, std::optional<std::string>("66"));
+  ASSERT_TRUE(page->controlPanel()->isShow());
+
+  settings->setRecorder({{"item01", "1,09,30,1,17,00"}});
+  ASSERT_TRUE(waitFor([&] { return controller->totalConfReqCount() == 0; }));
+  readBack([](const IPCamSettingData& r) { return r.recorder_scheduleTimeStart == "09:30:00"; });
+  ASSERT_TRUE(waitFor([&] { return page->originData().recorder_scheduleTimeStart == "09:30:00"; }));
+  settle();
+  EXPECT_EQ(page->modifiedData().recorder_scheduleDay, std::optional<std::string>("66")) << "the user's days stay";
+  EXPECT_EQ(page->originData().recorder_scheduleDay, std::optional<std::string>("2"));
+  EXPECT_EQ(page->modifiedData().recorder_scheduleTimeStart, std::optional<std::string>("09:30:00"))
+      << "untouched: the camera's new hours";
+  EXPECT_EQ(page->modifiedData().recorder_scheduleTimeStop, std::optional<std::string>("17:00:00"));
+  EXPECT_TRUE(page->isModified());
+  EXPECT_TRUE(page->controlPanel()->isShow());
+
+  auto posts = [&] {
+    size_t n = 0;
+    for (const auto& r : camera->http().requests())
+      n += r.path == "/cgi/admin/recorder.cgi" && r.method == "POST" && r.authorized;
+    return n;
+  };
+  const size_t before = posts();
+  ASSERT_TRUE(driver->tap(page->controlPanel()->buttons().back())) << driver->lastError();
+  ASSERT_TRUE(waitFor([&] { return posts() > before; }));
+  readBack([](const IPCamSettingData& r) { return r.recorder_scheduleDay == "66"; });
+  // The camera's answer is adopted: nothing left to apply.
+  EXPECT_TRUE(waitFor([&] { return page->originData().recorder_scheduleDay == "66" && !page->isModified(); }));
+  const auto recorder = settings->recorder();
+  auto item = [&](const std::string& k) {
+    for (const auto& [key, v] : recorder)
+      if (key == k) return v;
+    return std::string("<none>");
+  };
+  EXPECT_EQ(item("item01"), "1,09,30,1,17,00");
+  EXPECT_EQ(item("item02"), "6,09,30,6,17,00");
+}
+
 // What the camera's recorder says it supports decides the rows, whatever it records.
 TEST_P(LocalCameraSettings, ScheduleRowsFollowWhatTheCameraSupports) {
   settings->setRecorder({{"recordEnable", "1"}, {"byMotion", "0"}, {"bySound", "0"}, {"continuous", "0"},
