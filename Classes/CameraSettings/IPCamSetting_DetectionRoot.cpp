@@ -49,8 +49,8 @@ std::string onOff(bool on) {
 // ---- shared form ----
 
 IPCamSetting_DetectionRoot::IPCamSetting_DetectionRoot(std::string group, std::string titleKey,
-                                                       std::string firstButtonKey)
-    : IPCamSetting_GroupForm(std::move(group), std::move(titleKey), std::move(firstButtonKey)) {
+                                                       std::string firstButtonKey, const std::string& applyButtonKey)
+    : IPCamSetting_GroupForm(std::move(group), std::move(titleKey), std::move(firstButtonKey), applyButtonKey) {
   m_switch_enable = makeSwitch([this] { EnableChange(); });
   m_switch_Notification = makeSwitch([this] { NotificationChange(); });
 }
@@ -162,7 +162,7 @@ bool IPCamSetting_DetectionRoot::sent(bool accepted) {
 // ---- motion ----
 
 IPCamSetting_MDRootVC::IPCamSetting_MDRootVC()
-    : IPCamSetting_DetectionRoot("MD", "motion_detection_title", "UI_BTN_CANCEL") {
+    : IPCamSetting_DetectionRoot("MD", "motion_detection_title", "cancel", "apply") {
   keys_ = {"motion_detection_title", "motion_detection_switch", "more_settings_title", "active_area_title", "Area",
            "IPCAMSETMDROOTVC_TITLE_ROW_RECORD_BY_MD", "CellMD", "CellMDSetting"};
 }

@@ -62,7 +62,8 @@ class IPCamSetting_DetectionRoot : public IPCamSetting_GroupForm {
     std::string sectionMain, rowEnable, sectionSetting, rowSetting, settingValue, rowRecord;
     std::string cellMain, cellSetting;
   };
-  IPCamSetting_DetectionRoot(std::string group, std::string titleKey, std::string firstButtonKey);
+  IPCamSetting_DetectionRoot(std::string group, std::string titleKey, std::string firstButtonKey,
+                             const std::string& applyButtonKey = "UI_BTN_APPLY");
   virtual bool detectionOn() const = 0;
   virtual bool recordingOn() const = 0;
   virtual bool supportsRecording() const = 0;

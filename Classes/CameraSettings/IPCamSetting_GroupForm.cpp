@@ -25,15 +25,17 @@ std::string upperGroupName(std::string s) {
 }
 }  // namespace
 
-IPCamSetting_GroupForm::IPCamSetting_GroupForm(std::string group, std::string titleKey, std::string firstButtonKey)
-    : group_(std::move(group)), titleKey_(std::move(titleKey)) {
+IPCamSetting_GroupForm::IPCamSetting_GroupForm(std::string group, std::string titleKey, std::string firstButtonKey,
+                                               const std::string& applyButtonKey)
+    : group_(std::move(group)),
+      titleKey_(std::move(titleKey)),
+      firstButtonTitle_(platform::localizedString(firstButtonKey)) {
   // The page's own panel in place of the form's: it reaches the page only while the page lives.
   std::weak_ptr<bool> alive = alive_;
-  setControlPanel(ControlPanel::initWithButtonTitle(
-      {platform::localizedString(firstButtonKey), platform::localizedString("UI_BTN_APPLY")},
-      [alive, this](const std::string& title) {
-        if (alive.lock()) onPanelClick(title);
-      }));
+  setControlPanel(ControlPanel::initWithButtonTitle({firstButtonTitle_, platform::localizedString(applyButtonKey)},
+                                                    [alive, this](const std::string& title) {
+                                                      if (alive.lock()) onPanelClick(title);
+                                                    }));
 }
 
 void IPCamSetting_GroupForm::setPageArguments(const Value& arguments) {
@@ -184,11 +186,11 @@ void IPCamSetting_GroupForm::askDiscard() {
 void IPCamSetting_GroupForm::onPanelClick(const std::string& title) {
   auto keep = shared_from_this();
   m_clickBack = false;
-  if (title == translateToMultiLanguage("UI_BTN_APPLY")) {
-    onApply();
+  if (title == firstButtonTitle_) {
+    askDiscard();
     return;
   }
-  askDiscard();
+  onApply();
 }
 
 void IPCamSetting_GroupForm::onClickBackButton() {

@@ -31,8 +31,10 @@ class IPCamSetting_GroupForm : public RebootFormVC,
                                public platform::ui::TableViewDelegate {
  public:
   // group: the record's group name the page edits ("REPEATER", "EMAIL"); titleKey: the page title;
-  // firstButtonKey: the panel's first button ("UI_BTN_CANCEL" or "UI_BTN_RESET").
-  IPCamSetting_GroupForm(std::string group, std::string titleKey, std::string firstButtonKey);
+  // firstButtonKey, applyButtonKey: the panel's two buttons ("UI_BTN_CANCEL" or "UI_BTN_RESET",
+  // then "UI_BTN_APPLY"). A click on the first asks to discard; any other title applies.
+  IPCamSetting_GroupForm(std::string group, std::string titleKey, std::string firstButtonKey,
+                         const std::string& applyButtonKey = "UI_BTN_APPLY");
 
   void setPageArguments(const platform::Value& arguments) override;
   const platform::Value& pageArguments() const override { return arguments_; }
@@ -113,6 +115,8 @@ class IPCamSetting_GroupForm : public RebootFormVC,
   }
 
   std::string group_, titleKey_;
+  // The panel's first button as shown (what a click on it hands the handler).
+  std::string firstButtonTitle_;
   platform::Value arguments_;
   platform::Value m_infoDict = platform::Value::object();
   std::string m_key;

@@ -271,6 +271,37 @@ TEST_P(DetectionPages, MotionBackAsksAboutTheMotionGroupOnly) {
   }
 }
 
+// The panel's handler: its first button's title asks to discard, any other title applies (here
+// the hub refuses, which is said).
+TEST_P(DetectionPages, PanelTitleOtherThanTheFirstButtonApplies) {
+  struct Case {
+    std::string title;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {platform::localizedString("cancel"), platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY")},
+      {platform::localizedString("apply"), platform::localizedString("apply_failed")},
+      {"whatever", platform::localizedString("apply_failed")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto md = push<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC", device({}, {}), record());
+    ASSERT_NE(md, nullptr);
+    ASSERT_EQ(md->controlPanel()->buttons().size(), 0u) << "hidden: no buttons laid out";
+    md->EnableChange();
+    settle();
+    ASSERT_EQ(md->controlPanel()->buttons().size(), 2u);
+    EXPECT_EQ(md->controlPanel()->buttons()[0]->titleForState(platform::ui::StateNormal),
+              platform::localizedString("cancel"));
+    md->onPanelClick(c.title);
+    settle();
+    EXPECT_EQ(alertMessage(), c.message);
+    closeAlerts();
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_P(DetectionPages, RefusedRequestIsSaidAndThePanelComesBack) {
   // This hub knows no device "T1": it refuses the request.
   auto md = push<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC", device({}, {}), record());
