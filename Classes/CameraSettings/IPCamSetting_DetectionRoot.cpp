@@ -146,10 +146,10 @@ void IPCamSetting_DetectionRoot::afterSwitch(const std::function<void()>& afterR
   doCheckIsThereAnyModification();
 }
 
-bool IPCamSetting_DetectionRoot::sent(bool accepted) {
+bool IPCamSetting_DetectionRoot::sent(bool accepted, bool editsWentOut) {
   if (accepted) {
     hidePanel();
-    showProgress();
+    showProgress(editsWentOut);
     return true;
   }
   // The hub refused (a sensitivity out of range, no mask, an unknown camera): said at once, and the
@@ -241,7 +241,8 @@ void IPCamSetting_MDRootVC::onCameraDidReceiveData(const CameraResponseData& dat
     const PendingRecorder pending = std::move(*m_pendingRecorder);
     m_pendingRecorder.reset();
     auto hub = TessaraGlobalHandler::sharedInstance();
-    sent(hub && hub->camSetRecorderMode(m_key, pending.on, pending.param));
+    // It carries the recorder edits of the Apply, not what the user changed since.
+    sent(hub && hub->camSetRecorderMode(m_key, pending.on, pending.param), false);
   }
   IPCamSettingData answer;
   answer.parseAllData(others);

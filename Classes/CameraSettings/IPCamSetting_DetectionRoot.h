@@ -72,7 +72,8 @@ class IPCamSetting_DetectionRoot : public IPCamSetting_GroupForm {
   bool recordsToCard() const;
   bool hasFeature(const char* list, const std::string& code) const;
   // A request the hub took shows its progress; a refused one is said and the panel comes back.
-  bool sent(bool accepted);
+  // editsWentOut: the request carries the edits as they are now (see showProgress).
+  bool sent(bool accepted, bool editsWentOut = true);
   // The end of a switch change: rows, then what the change sets after them, the table, and the
   // modified check.
   void afterSwitch(const std::function<void()>& afterRows = {});

@@ -132,8 +132,8 @@ void IPCamSetting_GroupForm::hidePanel() {
   if (_controlPanel) _controlPanel->fadeOut();
 }
 
-void IPCamSetting_GroupForm::showProgress() {
-  editBase_ = *modifiedData_;
+void IPCamSetting_GroupForm::showProgress(bool editsWentOut) {
+  if (editsWentOut) editBase_ = *modifiedData_;
   auto hub = TessaraGlobalHandler::sharedInstance();
   auto nav = navigationController();
   if (hub) hub->showProgressHUD(true, 2, std::nullopt, nav ? nav->view() : (isViewLoaded() ? view() : nullptr));

@@ -73,8 +73,9 @@ class IPCamSetting_GroupForm : public RebootFormVC,
   void hidePanel();
   void reloadTable(bool animated = false);
   // After a request the hub took: the edits have gone out (what the user changes from now on is
-  // unapplied), and the hub's progress display shows over the navigation's view.
-  void showProgress();
+  // unapplied), and the hub's progress display shows over the navigation's view. A request that
+  // carries edits taken earlier (held back until another answer) shows the display alone.
+  void showProgress(bool editsWentOut = true);
   // Takes the groups of a configuration answer into both copies, keeping in the edited copy every
   // field the user changed since the last request went out (or since the page opened).
   void takeAnswer(std::initializer_list<const char*> groups, const platform::Value& config);
