@@ -243,6 +243,28 @@ TEST_P(DetectionHome, LeavingTheLevelPageClosesTheStreamAtTheCamera) {
   EXPECT_EQ(camera.openSoundLevelStreams(), 0);
 }
 
+// A change made while an Apply is being answered (the motion answer, and the recorder request
+// held back for it) is the user's next change: the answers leave it in place.
+TEST_P(DetectionHome, AChangeMadeWhileTheApplyIsAnsweredStays) {
+  auto md = openForm<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC");
+  ASSERT_NE(md, nullptr);
+  ASSERT_TRUE(md->originData().recorder_isSetting);
+  ASSERT_TRUE(driver->toggleSwitch(md->enableSwitch())) << driver->lastError();
+  settle();
+  ASSERT_TRUE(driver->tap(md->controlPanel()->buttons()[1])) << driver->lastError();
+  // Before any answer: the area page hands back a new sensitivity.
+  ASSERT_FALSE(md->originData().MD_status);
+  md->updateSensitivity("45", md->modifiedData().MD_mask.value_or(""));
+  ASSERT_TRUE(waitFor([&] { return writeIndex("/cgi/admin/recorder.cgi") >= 0 && md->originData().MD_status; }));
+  settle();
+  EXPECT_EQ(cam().value("/config/motion.cgi", "sensitivity"), "30") << "the Apply's value went out";
+  EXPECT_EQ(md->originData().MD_sensitivity, "30");
+  EXPECT_EQ(md->modifiedData().MD_sensitivity, "45") << "the later change stays";
+  EXPECT_TRUE(md->modifiedData().MD_status);
+  EXPECT_TRUE(md->isModified());
+  hub->forceCloseProgressHUD();
+}
+
 // The hub refuses the sound request but takes the recorder request: both count as answers to wait
 // for, so the recorder's answer is not adopted and the change stays to apply. Coming back into view
 // resets the count, and the next apply is adopted.
