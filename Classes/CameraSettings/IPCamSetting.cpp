@@ -209,9 +209,6 @@ void IPCamSetting::viewDidLoad() {
 
 void IPCamSetting::viewWillAppear(bool animated) {
   RebootFormVC::viewWillAppear(animated);
-  // A page shown again takes name edits as new: the flag of the last row tap or covering must
-  // not drop an edit made now (it would be set for the rest of the page's life otherwise).
-  _delayAction = false;
   std::weak_ptr<ViewController> weak = weak_from_this();
   if (isPad()) {
     if (!m_title) {
@@ -1044,11 +1041,8 @@ bool IPCamSetting::textFieldShouldEndEditing(TextField& field) {
 bool IPCamSetting::textFieldShouldReturn(TextField& field) {
   auto keep = self();
   if (!isValidName(field.text())) return false;
-  // Return always checks and sends, whatever the page went through before.
-  const bool delayed = _delayAction;
-  _delayAction = false;
+  // Return checks and sends, whatever the page went through before.
   UITextFiledDone(field);
-  _delayAction = delayed;
   field.resignFirstResponder();
   return true;
 }

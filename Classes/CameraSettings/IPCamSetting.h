@@ -269,6 +269,8 @@ class IPCamSetting : public RebootFormVC,
   int64_t _chimeDisplays = 0;
   std::weak_ptr<PageCTLDelegate> m_pageCTLDelegate;
 
+  // Set when a row is opened and when the page goes under another, for the rest of the page's
+  // life: a name edit then left without Return is dropped (Return still checks and sends it).
   bool _delayAction = false;
   // The table width the tablet's section headers were made for (-1: none made yet).
   double headersWidth_ = -1;

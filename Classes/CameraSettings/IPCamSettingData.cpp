@@ -383,6 +383,53 @@ bool IPCamSettingData::isEqualtoObj(const IPCamSettingData& o, std::string_view 
   return true;
 }
 
+// ---- field by field ----
+
+namespace {
+// Every field of the record, in declared order: a field added to the record belongs here too.
+template <class F>
+void forEachField(F&& f) {
+  using D = IPCamSettingData;
+  f(&D::SDCard_Status), f(&D::SDCard_free), f(&D::SDCard_total), f(&D::SDCard_used), f(&D::SDCard_isSetting);
+  f(&D::recorder_scheduleDay), f(&D::recorder_scheduleMode), f(&D::recorder_scheduleTimeStart),
+      f(&D::recorder_scheduleTimeStop), f(&D::recorder_byMotion), f(&D::recorder_continuous);
+  f(&D::recorder_item01), f(&D::recorder_item02), f(&D::recorder_item03), f(&D::recorder_item04),
+      f(&D::recorder_item05), f(&D::recorder_item06), f(&D::recorder_item07);
+  f(&D::recorder_itemSize), f(&D::recorder_profileID), f(&D::recorder_enable), f(&D::recorder_recycle),
+      f(&D::recorder_schedule), f(&D::recorder_toSD), f(&D::recorder_bySound), f(&D::recorder_supportRecord),
+      f(&D::recorder_supportScheduleMode), f(&D::recorder_isSetting);
+  f(&D::MD_recordingStatus), f(&D::MD_scheduleDay), f(&D::MD_scheduleMode), f(&D::MD_scheduleTimeStart),
+      f(&D::MD_scheduleTimeStop), f(&D::MD_status), f(&D::MD_mask), f(&D::MD_sensitivity), f(&D::MD_pir),
+      f(&D::MD_supportRecording), f(&D::MD_supportScheduleMode), f(&D::MD_isSetting);
+  f(&D::SD_recordingStatus), f(&D::SD_scheduleDay), f(&D::SD_scheduleMode), f(&D::SD_scheduleTimeStart),
+      f(&D::SD_scheduleTimeStop), f(&D::SD_DB), f(&D::SD_status), f(&D::SD_supportRecording),
+      f(&D::SD_supportScheduleMode), f(&D::SD_isSetting);
+  f(&D::IR_status);
+  f(&D::EMAIL_continuous), f(&D::EMAIL_enable), f(&D::EMAIL_item01), f(&D::EMAIL_item02), f(&D::EMAIL_item03),
+      f(&D::EMAIL_item04), f(&D::EMAIL_item05), f(&D::EMAIL_item06), f(&D::EMAIL_item07), f(&D::EMAIL_itemSize);
+  f(&D::EMAIL_receiver1), f(&D::EMAIL_schedule), f(&D::EMAIL_sender1), f(&D::EMAIL_smtpEnable1),
+      f(&D::EMAIL_smtpEncrypt), f(&D::EMAIL_smtpPass1), f(&D::EMAIL_smtpPort1), f(&D::EMAIL_smtpServer1),
+      f(&D::EMAIL_smtpUser1), f(&D::EMAIL_isSetting);
+  f(&D::repeater_wirelessDisableStatus), f(&D::repeater_wirelessSSID), f(&D::repeater_wirelessWEPEncryption),
+      f(&D::repeater_wirelessKey1), f(&D::repeater_wirelessPreSharedKey), f(&D::repeater_status),
+      f(&D::repeater_APSSID), f(&D::repeater_APWEPEncryption), f(&D::repeater_APKey1), f(&D::repeater_APPreShareKey),
+      f(&D::repeater_APExtendName), f(&D::repeater_isSetting);
+  f(&D::LED_status), f(&D::LED_isSetting);
+  f(&D::privacy_status), f(&D::privacy_isSetting);
+  f(&D::thermal_enable), f(&D::thermal_HighDetect), f(&D::thermal_LowDetect), f(&D::thermal_HighThreshold),
+      f(&D::thermal_LowThreshold), f(&D::thermal_unit), f(&D::thermal_isSetting);
+  f(&D::timeZone_index), f(&D::timeZone_isSetting);
+  f(&D::isBootUpMusicON);
+}
+}  // namespace
+
+void IPCamSettingData::takeFieldsWhereDiffer(const IPCamSettingData& from, const IPCamSettingData& a,
+                                             const IPCamSettingData& b) {
+  forEachField([&](auto field) {
+    if (a.*field != b.*field) this->*field = from.*field;
+  });
+}
+
 // ---- single settings ----
 
 void IPCamSettingData::setMDRecordingStatus(bool on) {

@@ -60,6 +60,12 @@ class IPCamSettingData {
   bool isEqualtoObj(const IPCamSettingData& other, std::string_view type) const;
   bool isEqualtoObj(const IPCamSettingData& other) const { return isEqualtoObj(other, kAllType); }
 
+  // ---- field by field ----
+  // Takes from `from` every field in which `a` and `b` differ, all others left as they are. A page
+  // keeps what the user changed (the edited record differs from what the edits started from) over
+  // a camera answer this way.
+  void takeFieldsWhereDiffer(const IPCamSettingData& from, const IPCamSettingData& a, const IPCamSettingData& b);
+
   // ---- single settings ----
   bool getMDRecordingStatus() const { return MD_status && MD_recordingStatus; }
   bool getSDRecordingStatus() const { return SD_status && SD_recordingStatus; }

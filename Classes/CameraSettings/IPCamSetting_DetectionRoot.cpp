@@ -49,8 +49,8 @@ std::string onOff(bool on) {
 // ---- shared form ----
 
 IPCamSetting_DetectionRoot::IPCamSetting_DetectionRoot(std::string group, std::string titleKey,
-                                                       std::string firstButtonKey)
-    : IPCamSetting_GroupForm(std::move(group), std::move(titleKey), std::move(firstButtonKey)) {
+                                                       std::string firstButtonKey, const std::string& applyButtonKey)
+    : IPCamSetting_GroupForm(std::move(group), std::move(titleKey), std::move(firstButtonKey), applyButtonKey) {
   m_switch_enable = makeSwitch([this] { EnableChange(); });
   m_switch_Notification = makeSwitch([this] { NotificationChange(); });
 }
@@ -138,17 +138,18 @@ void IPCamSetting_DetectionRoot::didSelectRowAtIndexPath(TableView& tv, const In
   });
 }
 
-void IPCamSetting_DetectionRoot::afterSwitch() {
+void IPCamSetting_DetectionRoot::afterSwitch(const std::function<void()>& afterRows) {
   auto keep = shared_from_this();
   parseAllThings();
+  if (afterRows) afterRows();
   reloadTable(true);
   doCheckIsThereAnyModification();
 }
 
-bool IPCamSetting_DetectionRoot::sent(bool accepted) {
+bool IPCamSetting_DetectionRoot::sent(bool accepted, bool editsWentOut) {
   if (accepted) {
     hidePanel();
-    showProgress();
+    showProgress(editsWentOut);
     return true;
   }
   // The hub refused (a sensitivity out of range, no mask, an unknown camera): said at once, and the
@@ -161,7 +162,7 @@ bool IPCamSetting_DetectionRoot::sent(bool accepted) {
 // ---- motion ----
 
 IPCamSetting_MDRootVC::IPCamSetting_MDRootVC()
-    : IPCamSetting_DetectionRoot("MD", "motion_detection_title", "UI_BTN_CANCEL") {
+    : IPCamSetting_DetectionRoot("MD", "motion_detection_title", "cancel", "apply") {
   keys_ = {"motion_detection_title", "motion_detection_switch", "more_settings_title", "active_area_title", "Area",
            "IPCAMSETMDROOTVC_TITLE_ROW_RECORD_BY_MD", "CellMD", "CellMDSetting"};
 }
@@ -176,6 +177,12 @@ void IPCamSetting_MDRootVC::setPageArguments(const Value& arguments) {
   keys_.rowRecord = pir ? "IPCAMSETMDROOTVC_TITLE_ROW_RECORD_BY_MD_PIR" : "IPCAMSETMDROOTVC_TITLE_ROW_RECORD_BY_MD";
 }
 
+bool IPCamSetting_MDRootVC::backHasChanges() const {
+  // Back asks about the motion group alone: a change of recording by motion alone may leave
+  // without the question.
+  return !modifiedData().isEqualtoObj(originData(), "MD");
+}
+
 bool IPCamSetting_MDRootVC::differsFromOrigin() const {
   // The record-by-motion switch lives in the recorder group: a change there is a change too.
   return !modifiedData().isEqualtoObj(originData(), "MD") || !modifiedData().isEqualtoObj(originData(), "RECORDER");
@@ -185,9 +192,9 @@ void IPCamSetting_MDRootVC::EnableChange() {
   auto& r = modifiedData();
   r.MD_status = !r.MD_status;
   if (!r.MD_status) r.setMDRecordingStatus(false);
-  // The camera's own sensitivity stays; the default only fills a record that has none.
-  if (r.MD_sensitivity.value_or("").empty()) r.MD_sensitivity = kDefaultSensitivity;
-  afterSwitch();
+  // Either way the switch goes, the sensitivity starts again from the default (after the rows,
+  // before the modified check).
+  afterSwitch([&r] { r.MD_sensitivity = kDefaultSensitivity; });
 }
 
 void IPCamSetting_MDRootVC::NotificationChange() {
@@ -234,15 +241,13 @@ void IPCamSetting_MDRootVC::onCameraDidReceiveData(const CameraResponseData& dat
     const PendingRecorder pending = std::move(*m_pendingRecorder);
     m_pendingRecorder.reset();
     auto hub = TessaraGlobalHandler::sharedInstance();
-    sent(hub && hub->camSetRecorderMode(m_key, pending.on, pending.param));
+    // It carries the recorder edits of the Apply, not what the user changed since.
+    sent(hub && hub->camSetRecorderMode(m_key, pending.on, pending.param), false);
   }
   IPCamSettingData answer;
   answer.parseAllData(others);
   if (answer.MD_isSetting) {
-    for (const char* g : {"MD", "RECORDER"}) {
-      originData_->setParameterwithType(g, others);
-      modifiedData_->setParameterwithType(g, others);
-    }
+    takeAnswer({"MD", "RECORDER"}, others);
     if (auto del = delegate.lock()) del->updateUserSetting(others);
   }
   parseAllThings();
@@ -278,8 +283,9 @@ void IPCamSetting_SDRootVC::EnableChange() {
   auto& r = modifiedData();
   r.SD_status = !r.SD_status;
   if (!r.SD_status) r.setSDRecordingStatus(false);
-  if (r.SD_DB <= 0) r.SD_DB = kDefaultLevel;
-  afterSwitch();
+  // Either way the switch goes, the level starts again from the default (after the rows, before
+  // the modified check).
+  afterSwitch([&r] { r.SD_DB = kDefaultLevel; });
 }
 
 void IPCamSetting_SDRootVC::NotificationChange() {
@@ -308,10 +314,19 @@ void IPCamSetting_SDRootVC::applyAll() {
   const auto& r = modifiedData();
   myGoogleAnalyticsWrapper::sendEvent("SD_Main", "SD_Switch", onOff(r.SD_status), 1);
   auto hub = TessaraGlobalHandler::sharedInstance();
-  // Only a request the hub took is answered, so only those are waited for.
-  if (sent(hub && hub->camSetSoundDetMode(m_key, r.SD_status, r.getSDDictionary()))) ++callBackCount_;
-  if (r.recorder_isSetting && sent(hub && hub->camSetRecorderMode(m_key, r.SD_recordingStatus, r.getRecorderDictionary())))
+  // Every request counts as an answer to wait for, a refused one too: after a refusal the page
+  // adopts no answer until it comes into view again.
+  bool allTaken = hub && hub->camSetSoundDetMode(m_key, r.SD_status, r.getSDDictionary());
+  bool anyTaken = allTaken;
+  ++callBackCount_;
+  if (r.recorder_isSetting) {
+    const bool taken = hub && hub->camSetRecorderMode(m_key, r.SD_recordingStatus, r.getRecorderDictionary());
+    allTaken = allTaken && taken;
+    anyTaken = anyTaken || taken;
     ++callBackCount_;
+  }
+  if (anyTaken) sent(true);
+  if (!allTaken) sent(false);
 }
 
 void IPCamSetting_SDRootVC::onCameraDidReceiveData(const CameraResponseData& data) {
@@ -332,10 +347,7 @@ void IPCamSetting_SDRootVC::onCameraDidReceiveData(const CameraResponseData& dat
   IPCamSettingData answer;
   answer.parseAllData(others);
   if (answer.SD_isSetting) {
-    for (const char* g : {"SD", "RECORDER"}) {
-      originData_->setParameterwithType(g, others);
-      modifiedData_->setParameterwithType(g, others);
-    }
+    takeAnswer({"SD", "RECORDER"}, others);
     if (auto del = delegate.lock()) del->updateUserSetting(others);
   }
   parseAllThings();

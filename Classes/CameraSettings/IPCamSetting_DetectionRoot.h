@@ -5,8 +5,10 @@
 // camera reported a recorder group, the recorder group; the camera's confirmation is taken into
 // both copies and reported to the settings root. Recording on motion and on sound exclude each
 // other. Both pages work without a delegate. A request the hub refuses is said in an alert and the
-// panel comes back. Main thread only.
+// panel comes back; the sound page counts it all the same among the answers it waits for. Main
+// thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +62,8 @@ class IPCamSetting_DetectionRoot : public IPCamSetting_GroupForm {
     std::string sectionMain, rowEnable, sectionSetting, rowSetting, settingValue, rowRecord;
     std::string cellMain, cellSetting;
   };
-  IPCamSetting_DetectionRoot(std::string group, std::string titleKey, std::string firstButtonKey);
+  IPCamSetting_DetectionRoot(std::string group, std::string titleKey, std::string firstButtonKey,
+                             const std::string& applyButtonKey = "UI_BTN_APPLY");
   virtual bool detectionOn() const = 0;
   virtual bool recordingOn() const = 0;
   virtual bool supportsRecording() const = 0;
@@ -69,8 +72,11 @@ class IPCamSetting_DetectionRoot : public IPCamSetting_GroupForm {
   bool recordsToCard() const;
   bool hasFeature(const char* list, const std::string& code) const;
   // A request the hub took shows its progress; a refused one is said and the panel comes back.
-  bool sent(bool accepted);
-  void afterSwitch();
+  // editsWentOut: the request carries the edits as they are now (see showProgress).
+  bool sent(bool accepted, bool editsWentOut = true);
+  // The end of a switch change: rows, then what the change sets after them, the table, and the
+  // modified check.
+  void afterSwitch(const std::function<void()>& afterRows = {});
 
   Keys keys_;
   Rows m_sectDict_main, m_sectDict_setting;
@@ -87,6 +93,7 @@ class IPCamSetting_MDRootVC : public IPCamSetting_DetectionRoot, public MDSettin
   const std::shared_ptr<platform::ui::Image>& snapshotImage() const { return m_snapshotImage; }
 
   bool differsFromOrigin() const override;
+  bool backHasChanges() const override;
   void EnableChange() override;
   void NotificationChange() override;
   void openSettingPage() override;

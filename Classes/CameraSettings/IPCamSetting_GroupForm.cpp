@@ -25,15 +25,17 @@ std::string upperGroupName(std::string s) {
 }
 }  // namespace
 
-IPCamSetting_GroupForm::IPCamSetting_GroupForm(std::string group, std::string titleKey, std::string firstButtonKey)
-    : group_(std::move(group)), titleKey_(std::move(titleKey)) {
+IPCamSetting_GroupForm::IPCamSetting_GroupForm(std::string group, std::string titleKey, std::string firstButtonKey,
+                                               const std::string& applyButtonKey)
+    : group_(std::move(group)),
+      titleKey_(std::move(titleKey)),
+      firstButtonTitle_(platform::localizedString(firstButtonKey)) {
   // The page's own panel in place of the form's: it reaches the page only while the page lives.
   std::weak_ptr<bool> alive = alive_;
-  setControlPanel(ControlPanel::initWithButtonTitle(
-      {platform::localizedString(firstButtonKey), platform::localizedString("UI_BTN_APPLY")},
-      [alive, this](const std::string& title) {
-        if (alive.lock()) onPanelClick(title);
-      }));
+  setControlPanel(ControlPanel::initWithButtonTitle({firstButtonTitle_, platform::localizedString(applyButtonKey)},
+                                                    [alive, this](const std::string& title) {
+                                                      if (alive.lock()) onPanelClick(title);
+                                                    }));
 }
 
 void IPCamSetting_GroupForm::setPageArguments(const Value& arguments) {
@@ -54,6 +56,7 @@ void IPCamSetting_GroupForm::setSettingData(const std::shared_ptr<const IPCamSet
   if (!data) return;
   originData_ = std::make_shared<IPCamSettingData>(*data);
   modifiedData_ = std::make_shared<IPCamSettingData>(*data);
+  editBase_ = *data;
 }
 
 std::string IPCamSetting_GroupForm::translateToMultiLanguage(const std::string& key) {
@@ -129,7 +132,8 @@ void IPCamSetting_GroupForm::hidePanel() {
   if (_controlPanel) _controlPanel->fadeOut();
 }
 
-void IPCamSetting_GroupForm::showProgress() {
+void IPCamSetting_GroupForm::showProgress(bool editsWentOut) {
+  if (editsWentOut) editBase_ = *modifiedData_;
   auto hub = TessaraGlobalHandler::sharedInstance();
   auto nav = navigationController();
   if (hub) hub->showProgressHUD(true, 2, std::nullopt, nav ? nav->view() : (isViewLoaded() ? view() : nullptr));
@@ -147,8 +151,23 @@ void IPCamSetting_GroupForm::doCheckIsThereAnyModification() {
     hidePanel();
 }
 
+void IPCamSetting_GroupForm::takeAnswer(std::initializer_list<const char*> groups, const Value& config) {
+  const IPCamSettingData edited = *modifiedData_;
+  for (const char* g : groups) {
+    originData_->setParameterwithType(g, config);
+    modifiedData_->setParameterwithType(g, config);
+  }
+  // The fields the user changed and has not applied stay as the user left them, and stay counted
+  // as changes; every other field is now the camera's.
+  IPCamSettingData base = *modifiedData_;
+  base.takeFieldsWhereDiffer(editBase_, edited, editBase_);
+  modifiedData_->takeFieldsWhereDiffer(edited, edited, editBase_);
+  editBase_ = base;
+}
+
 void IPCamSetting_GroupForm::cancelAll() {
   *modifiedData_ = *originData_;
+  editBase_ = *originData_;
   parseAllThings();
   reloadTable();
 }
@@ -167,16 +186,16 @@ void IPCamSetting_GroupForm::askDiscard() {
 void IPCamSetting_GroupForm::onPanelClick(const std::string& title) {
   auto keep = shared_from_this();
   m_clickBack = false;
-  if (title == translateToMultiLanguage("UI_BTN_APPLY")) {
-    onApply();
+  if (title == firstButtonTitle_) {
+    askDiscard();
     return;
   }
-  askDiscard();
+  onApply();
 }
 
 void IPCamSetting_GroupForm::onClickBackButton() {
   auto keep = shared_from_this();
-  if (!differsFromOrigin()) {
+  if (!backHasChanges()) {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
     return;
   }
@@ -191,8 +210,7 @@ void IPCamSetting_GroupForm::onCameraDidReceiveData(const CameraResponseData& da
   if (event != kGroupEvConfigAnswer || !d) return;
   const Value others = d->value("Others", Value::object());
   if (upperGroupName(platform::stringValue(others, "TYPE")) != upperGroupName(group_)) return;
-  originData_->setParameterwithType(group_, others);
-  modifiedData_->setParameterwithType(group_, others);
+  takeAnswer({group_.c_str()}, others);
   didTakeConfirmation();
   if (auto del = delegate.lock()) del->updateUserSetting(others);
   parseAllThings();

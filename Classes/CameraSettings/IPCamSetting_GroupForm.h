@@ -3,9 +3,13 @@
 // the page, the device dictionary and key, the received and the edited copy of the settings
 // record, the opener as delegate, registration as the camera's delegate on every appearance, the
 // panel shown while the two copies differ in the page's group, and the discard question (tag 2309)
-// asked by the panel's first button or by Back with unapplied changes. Main thread only.
+// asked by the panel's first button or by Back with unapplied changes. A configuration answer is
+// taken into both copies, except that what the user changed and has not applied yet stays in the
+// edited copy: an answer that arrives meanwhile refreshes only what the user did not touch. Main
+// thread only.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +31,10 @@ class IPCamSetting_GroupForm : public RebootFormVC,
                                public platform::ui::TableViewDelegate {
  public:
   // group: the record's group name the page edits ("REPEATER", "EMAIL"); titleKey: the page title;
-  // firstButtonKey: the panel's first button ("UI_BTN_CANCEL" or "UI_BTN_RESET").
-  IPCamSetting_GroupForm(std::string group, std::string titleKey, std::string firstButtonKey);
+  // firstButtonKey, applyButtonKey: the panel's two buttons ("UI_BTN_CANCEL" or "UI_BTN_RESET",
+  // then "UI_BTN_APPLY"). A click on the first asks to discard; any other title applies.
+  IPCamSetting_GroupForm(std::string group, std::string titleKey, std::string firstButtonKey,
+                         const std::string& applyButtonKey = "UI_BTN_APPLY");
 
   void setPageArguments(const platform::Value& arguments) override;
   const platform::Value& pageArguments() const override { return arguments_; }
@@ -51,6 +57,8 @@ class IPCamSetting_GroupForm : public RebootFormVC,
   virtual void parseAllThings() = 0;
   // Whether the edited copy differs from the received one where the page compares (its group).
   virtual bool differsFromOrigin() const { return !modifiedData_->isEqualtoObj(*originData_, group_); }
+  // Whether Back has unapplied changes to ask about (the same groups, unless a page says otherwise).
+  virtual bool backHasChanges() const { return differsFromOrigin(); }
   // Sends the group when modified; the page's own request.
   virtual void applyAll() = 0;
   void doCheckIsThereAnyModification();
@@ -64,8 +72,13 @@ class IPCamSetting_GroupForm : public RebootFormVC,
   void showPanel();
   void hidePanel();
   void reloadTable(bool animated = false);
-  // The hub's progress display over the navigation's view, after an accepted request.
-  void showProgress();
+  // After a request the hub took: the edits have gone out (what the user changes from now on is
+  // unapplied), and the hub's progress display shows over the navigation's view. A request that
+  // carries edits taken earlier (held back until another answer) shows the display alone.
+  void showProgress(bool editsWentOut = true);
+  // Takes the groups of a configuration answer into both copies, keeping in the edited copy every
+  // field the user changed since the last request went out (or since the page opened).
+  void takeAnswer(std::initializer_list<const char*> groups, const platform::Value& config);
   // A notice (tag 2305, one OK button, no delegate).
   static void showAlertWithTitle(const std::string& title, const std::string& message);
   static std::string translateToMultiLanguage(const std::string& key);
@@ -103,11 +116,16 @@ class IPCamSetting_GroupForm : public RebootFormVC,
   }
 
   std::string group_, titleKey_;
+  // The panel's first button as shown (what a click on it hands the handler).
+  std::string firstButtonTitle_;
   platform::Value arguments_;
   platform::Value m_infoDict = platform::Value::object();
   std::string m_key;
   std::shared_ptr<IPCamSettingData> originData_ = std::make_shared<IPCamSettingData>();
   std::shared_ptr<IPCamSettingData> modifiedData_ = std::make_shared<IPCamSettingData>();
+  // What the user's edits are measured from: the received copy when the page opened or discarded,
+  // the edited copy as it went out with the last request; an answer moves the fields it refreshes.
+  IPCamSettingData editBase_;
   std::vector<std::string> m_sectionTitlesList;
   bool m_isModified = false;
   bool m_clickBack = false;

@@ -83,11 +83,9 @@ void RebootFormVC::rebootDeviceAnswered(int64_t connType) {
 }
 
 void RebootFormVC::startRebootWithTarget(std::weak_ptr<const void> target, std::function<void()> action) {
+  // The budget is the device's: only a normal answer refills it. A wait started before the device
+  // ever answered (or after a spent one) has none, and its first expiry says "TRY LATER".
   m_isRebooting = true;
-  // A wait started before the device ever answered would otherwise start with no budget and give
-  // up at its first expiry, without a single retry.
-  m_rebootLimitationTime = m_RETRY_REBOOT_LIMITATION;
-  firstExpiry_ = true;
   m_retryTarget = std::move(target);
   m_retryMethod = std::move(action);
   scheduleRebootTimer();
@@ -123,10 +121,12 @@ void RebootFormVC::onRebootTimer(platform::Timer& /*timer*/) {
   }
   auto keep = shared_from_this();
   stopRebootTimer();
-  // The first expiry since the device last answered spends the connection's wait, every later one
-  // the retry wait. (A budget still at its full value does not mean "first": with a connection
-  // wait of 0 it never moves, and a silent device would be retried for ever.)
-  m_rebootLimitationTime -= firstExpiry_ ? rebootWaitTime(m_lastConnType) : m_RETRY_REBOOT_WAIT_TIME;
+  // The first expiry since the device last answered (its budget still whole) spends the
+  // connection's wait, every later one the retry wait. The whole budget alone does not tell
+  // "first": with a connection wait of 0 it never moves, and a silent device would be retried for
+  // ever.
+  const bool first = firstExpiry_ && m_rebootLimitationTime == m_RETRY_REBOOT_LIMITATION;
+  m_rebootLimitationTime -= first ? rebootWaitTime(m_lastConnType) : m_RETRY_REBOOT_WAIT_TIME;
   firstExpiry_ = false;
   if (m_rebootLimitationTime >= 0) {
     if (auto target = m_retryTarget.lock(); target && m_retryMethod) {

@@ -66,8 +66,8 @@ class RebootFormVC : public platform::ui::ViewController, public platform::ui::A
   // connection type picks the next wait.
   void rebootDeviceAnswered(int64_t connType);
   // Starts the wait from m_rebootRemainTime: a 1 s tick that calls the action while the target
-  // lives when a retry is due. The budget starts whole: a wait started before any normal answer
-  // still gets its retries.
+  // lives when a retry is due. The budget is what the device's last normal answer left: a wait
+  // started before any such answer has none and ends in "TRY LATER" at its first expiry.
   void startRebootWithTarget(std::weak_ptr<const void> target, std::function<void()> action);
   // A failing answer while the wait runs: wait the retry time again (at least), then retry.
   void rebootErrorAnswered();
@@ -119,8 +119,9 @@ class RebootFormVC : public platform::ui::ViewController, public platform::ui::A
  private:
   void scheduleRebootTimer();
   void stopRebootTimer();
-  // The next expiry is the first since the device answered or the wait started: it spends the
-  // connection's wait. Kept as a flag: with a connection wait of 0 the budget alone cannot tell.
+  // No expiry since the device last answered: the next one, with the budget whole, spends the
+  // connection's wait. Kept as a flag as well: with a connection wait of 0 the budget alone cannot
+  // tell.
   bool firstExpiry_ = true;
   // Lets the panel's handler (made before the page is shared) reach the page only while it lives.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -3,6 +3,8 @@
 // active area drawn over the camera's snapshot and applied, the motion group reaching the camera
 // before the recorder group and read back; the sound level page fed by the camera's level stream,
 // the level dragged and applied.
+#include <functional>
+
 #include "../Devices/DevicePagesHome.h"
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/CameraSettings/IPCamSetting_DetectionRoot.h"
@@ -46,16 +48,26 @@ class DetectionHome : public DevicePagesHome, public ::testing::WithParamInterfa
     settle();
   }
   tessara::peers::CameraSettingsPeer& cam() { return home()->cameraSettings(); }
-  // Turns a detection page's switch on and opens its first setting row. A configuration answer
-  // the page did not ask for that comes in after the switch was turned puts the camera's state
-  // back on the page, so the switch is turned again until the row is there.
+  // Turns a detection page's switch on once and opens its first setting row. With a late read, a
+  // configuration answer the page did not ask for comes in between (the connection reads the group
+  // again, after the camera's state changed behind the page): the switch the user turned stays on.
   template <class Page>
-  void switchOnAndOpenTheFirstRow(const std::shared_ptr<Page>& page, bool (*on)(const IPCamSettingData&)) {
-    ASSERT_TRUE(waitFor([&] {
-      if (!on(page->modifiedData()) && !driver->toggleSwitch(page->enableSwitch())) return false;
+  void switchOnAndOpenTheFirstRow(const std::shared_ptr<Page>& page, bool (*on)(const IPCamSettingData&),
+                                  const std::function<bool()>& lateRead = {},
+                                  const std::function<bool()>& lateAnswerTaken = {}) {
+    ASSERT_FALSE(on(page->modifiedData()));
+    ASSERT_TRUE(driver->toggleSwitch(page->enableSwitch())) << driver->lastError();
+    settle();
+    ASSERT_TRUE(on(page->modifiedData()));
+    if (lateRead) {
+      ASSERT_TRUE(lateRead());
+      ASSERT_TRUE(waitFor(lateAnswerTaken)) << "the late answer did not reach the page";
       settle();
-      return driver->selectRow(page->table(), {1, 0}).has_value();
-    })) << driver->lastError() << "; switch " << on(page->modifiedData());
+      EXPECT_TRUE(on(page->modifiedData())) << "the late answer took the user's change back";
+      EXPECT_TRUE(page->enableSwitch()->isOn());
+      EXPECT_TRUE(page->isModified());
+    }
+    ASSERT_TRUE(driver->selectRow(page->table(), {1, 0}).has_value()) << driver->lastError();
   }
   template <class Page>
   std::shared_ptr<Page> openForm(const std::string& name) {
@@ -91,6 +103,9 @@ class DetectionHome : public DevicePagesHome, public ::testing::WithParamInterfa
   std::shared_ptr<CameraDelegate> viewer;
 };
 
+// The user turns detection on; before the area is drawn, another viewer changes the camera's area
+// and the connection reads the motion group again. The page keeps the switch and the sensitivity
+// the user set and takes the camera's new area, which the user then draws on.
 TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
   auto md = openForm<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC");
   ASSERT_NE(md, nullptr);
@@ -100,13 +115,28 @@ TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
   md->setSnapshotImage(snapshot);
   ASSERT_FALSE(md->modifiedData().MD_status);
   const bool recorder = md->originData().recorder_isSetting;
-  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheFirstRow(md, +[](const IPCamSettingData& d) { return d.MD_status; }));
+  // The bottom-right cell on (its pair in each of the six lines of the last cell row).
+  std::string lastRow;
+  for (int i = 0; i < 6; ++i) lastRow += "00000000FF";
+  const std::string otherArea = std::string(240, '0') + lastRow;
+  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheFirstRow(
+      md, +[](const IPCamSettingData& d) { return d.MD_status; },
+      [&] {
+        cam().set("/config/motion.cgi", "mbmask", otherArea);
+        return hub->tsi()->camGetMotionMode(key);
+      },
+      [&] { return md->originData().MD_mask == otherArea; }));
+  EXPECT_EQ(md->modifiedData().MD_sensitivity, "30") << "the user's switch set it";
+  EXPECT_EQ(md->originData().MD_sensitivity, "50");
+  EXPECT_FALSE(md->originData().MD_status);
+  EXPECT_EQ(md->modifiedData().MD_mask, otherArea) << "untouched: the camera's new area";
   settle();
   auto area = top<IPCamSetting_MDActiveArea>();
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->imageView()->image(), snapshot);
   auto grid = area->mdView();
   ASSERT_EQ(grid->cells().size(), 25u);
+  EXPECT_TRUE(grid->cells()[24]->getActivation());
   const auto c0 = grid->cells()[0]->frame();
   ASSERT_TRUE(driver->tap(grid, platform::ui::Point{c0.midX(), c0.midY()})) << driver->lastError();
   ASSERT_TRUE(driver->slide(area->slider(), 72)) << driver->lastError();
@@ -114,15 +144,17 @@ TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
   settle();
   ASSERT_EQ(nav()->topViewController(), md);
   EXPECT_TRUE(md->isModified());
-  md->onPanelClick(platform::localizedString("UI_BTN_APPLY"));
-  std::string expected = std::string("FF00000000") + "FF00000000" + "FF00000000" + "FF00000000" + "FF00000000" +
-                         "FF00000000" + std::string(240, '0');
+  ASSERT_TRUE(driver->tap(md->controlPanel()->buttons()[1])) << driver->lastError();
+  std::string firstRow;
+  for (int i = 0; i < 6; ++i) firstRow += "FF00000000";
+  const std::string expected = firstRow + std::string(180, '0') + lastRow;
   ASSERT_TRUE(waitFor([&] { return cam().value("/config/motion.cgi", "sensitivity") == "72"; }))
       << cam().value("/config/motion.cgi", "sensitivity");
   EXPECT_EQ(cam().value("/config/motion.cgi", "mbmask"), expected);
   // The camera's confirmation is adopted: nothing left to apply.
   ASSERT_TRUE(waitFor([&] { return md->originData().MD_status && !md->isModified(); }));
   EXPECT_EQ(md->originData().MD_sensitivity, "72");
+  EXPECT_EQ(md->modifiedData().MD_mask, expected);
   const int64_t motion = writeIndex("/config/motion.cgi");
   ASSERT_GE(motion, 0);
   if (recorder) {
@@ -137,10 +169,22 @@ TEST_P(DetectionHome, ActiveAreaOverTheSnapshotReachesTheCamera) {
 TEST_P(DetectionHome, LevelPageShowsTheLiveLevelAndTheLevelIsApplied) {
   auto sd = openForm<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC");
   ASSERT_NE(sd, nullptr);
-  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheFirstRow(sd, +[](const IPCamSettingData& d) { return d.SD_status; }));
+  // A late read of the sound group, after another viewer set the camera's level: the switch and
+  // the level the user's switch set stay.
+  ASSERT_NO_FATAL_FAILURE(switchOnAndOpenTheFirstRow(
+      sd, +[](const IPCamSettingData& d) { return d.SD_status; },
+      [&] {
+        cam().set("/config/audio_detection.cgi", "sensitivity", "45");
+        return hub->tsi()->camGetSoundDetMode(key);
+      },
+      [&] { return sd->originData().SD_DB != 60; }));
+  EXPECT_EQ(sd->originData().SD_DB, 45);
+  EXPECT_FALSE(sd->originData().SD_status);
+  EXPECT_EQ(sd->modifiedData().SD_DB, 70) << "the user's switch set it";
   settle();
   auto level = top<IPCamSetting_SDThredsholdVC>();
   ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->currentLevel(), 70);
   // The demo camera's first reported levels arrive, newest leftmost.
   ASSERT_TRUE(waitFor([&] {
     const auto& s = level->chart()->samples();
@@ -197,6 +241,78 @@ TEST_P(DetectionHome, LeavingTheLevelPageClosesTheStreamAtTheCamera) {
   // And it stays closed: nothing reopens it behind the page.
   settle();
   EXPECT_EQ(camera.openSoundLevelStreams(), 0);
+}
+
+// A change made while an Apply is being answered (the motion answer, and the recorder request
+// held back for it) is the user's next change: the answers leave it in place.
+TEST_P(DetectionHome, AChangeMadeWhileTheApplyIsAnsweredStays) {
+  auto md = openForm<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC");
+  ASSERT_NE(md, nullptr);
+  ASSERT_TRUE(md->originData().recorder_isSetting);
+  ASSERT_TRUE(driver->toggleSwitch(md->enableSwitch())) << driver->lastError();
+  settle();
+  ASSERT_TRUE(driver->tap(md->controlPanel()->buttons()[1])) << driver->lastError();
+  // Before any answer: the area page hands back a new sensitivity.
+  ASSERT_FALSE(md->originData().MD_status);
+  md->updateSensitivity("45", md->modifiedData().MD_mask.value_or(""));
+  ASSERT_TRUE(waitFor([&] { return writeIndex("/cgi/admin/recorder.cgi") >= 0 && md->originData().MD_status; }));
+  settle();
+  EXPECT_EQ(cam().value("/config/motion.cgi", "sensitivity"), "30") << "the Apply's value went out";
+  EXPECT_EQ(md->originData().MD_sensitivity, "30");
+  EXPECT_EQ(md->modifiedData().MD_sensitivity, "45") << "the later change stays";
+  EXPECT_TRUE(md->modifiedData().MD_status);
+  EXPECT_TRUE(md->isModified());
+  hub->forceCloseProgressHUD();
+}
+
+// The hub refuses the sound request but takes the recorder request: both count as answers to wait
+// for, so the recorder's answer is not adopted and the change stays to apply. Coming back into view
+// resets the count, and the next apply is adopted.
+TEST_P(DetectionHome, SoundRefusedRecorderTakenAdoptsNeither) {
+  auto sd = openForm<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC");
+  ASSERT_NE(sd, nullptr);
+  ASSERT_TRUE(sd->originData().recorder_isSetting);
+  ASSERT_TRUE(driver->toggleSwitch(sd->enableSwitch())) << driver->lastError();
+  settle();
+  ASSERT_TRUE(sd->isModified());
+  ASSERT_TRUE(sd->controlPanel()->isShow());
+  const auto originBefore = sd->originData();
+  auto handler = hub->cameraHandler();
+  handler->setCommandSeam([this](std::string_view op, const std::string& k, const Value& args) -> Value {
+    if (op == "camSetRecorder:withSwitch:withParam:")
+      return hub->tsi()->camSetRecorder(k, platform::boolValue(args.at(0)), args.at(1));
+    return false;  // the sound request, and anything else meanwhile
+  });
+  ASSERT_TRUE(driver->tap(sd->controlPanel()->buttons()[1])) << driver->lastError();
+  handler->setCommandSeam(nullptr);
+  EXPECT_EQ(sd->callBackCount(), 2) << "the refused request counts";
+  EXPECT_TRUE(driver->hasAlert()) << "the refusal is said";
+  EXPECT_EQ(driver->alertMessage(), platform::localizedString("apply_failed"));
+  ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+  // The recorder's answer comes and is one of the two awaited: nothing is adopted.
+  ASSERT_TRUE(waitFor([&] { return writeIndex("/cgi/admin/recorder.cgi") >= 0 && sd->callBackCount() == 1; }))
+      << sd->callBackCount();
+  settle();
+  EXPECT_EQ(cam().value("/config/audio_detection.cgi", "enable"), "no");
+  EXPECT_FALSE(sd->originData().SD_status);
+  EXPECT_TRUE(sd->modifiedData().SD_status);
+  EXPECT_TRUE(sd->isModified());
+  EXPECT_TRUE(sd->controlPanel()->isShow()) << "the change is still to apply";
+
+  // Covered and shown again: the count starts over, and the next apply is adopted.
+  nav()->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
+  settle();
+  nav()->popViewControllerAnimated(false);
+  settle();
+  ASSERT_EQ(nav()->topViewController(), sd);
+  EXPECT_EQ(sd->callBackCount(), 0);
+  ASSERT_TRUE(driver->tap(sd->controlPanel()->buttons()[1])) << driver->lastError();
+  EXPECT_EQ(sd->callBackCount(), 2);
+  ASSERT_TRUE(waitFor([&] { return cam().value("/config/audio_detection.cgi", "enable") == "yes"; }));
+  ASSERT_TRUE(waitFor([&] { return sd->originData().SD_status && !sd->isModified(); }));
+  EXPECT_EQ(sd->callBackCount(), 0);
+  EXPECT_EQ(sd->originData().SD_DB, 70);
+  hub->forceCloseProgressHUD();
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, DetectionHome, ::testing::Bool(), idiomName);

@@ -144,49 +144,162 @@ TEST_P(DetectionPages, RecordRowsByFeaturesAndSupport) {
   EXPECT_EQ(md->title(), platform::localizedString("IPCAMSETTING_MDROOTVC_TITLE_PIR"));
 }
 
-TEST_P(DetectionPages, SwitchesKeepTheStoredValuesAndExcludeEachOther) {
+// Each turn of the detection switch, either way, sets the sensitivity to "30" (motion) or the
+// level to 70 (sound): a camera that stored another value stays changed after off and on again.
+TEST_P(DetectionPages, DetectionSwitchSetsTheDefaultEachTime) {
+  struct Case {
+    std::string stored;
+    bool modifiedAfterOffAndOn;
+  };
+  const std::vector<Case> motion = {{"55", true}, {"30", false}, {"", true}};
+  const std::vector<std::pair<int32_t, bool>> sound = {{65, true}, {70, false}, {0, true}};
   auto dict = device({"SDCARD"}, {"SDCARD"});
-  auto md = push<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC", dict, record());
-  ASSERT_NE(md, nullptr);
   platform::ui::testing::Driver d(window);
-  ASSERT_TRUE(d.toggleSwitch(md->enableSwitch())) << d.lastError();
-  ASSERT_TRUE(d.toggleSwitch(md->enableSwitch())) << d.lastError();
-  settle();
-  EXPECT_EQ(md->modifiedData().MD_sensitivity, "55") << "the camera's sensitivity stays";
-  EXPECT_FALSE(md->isModified());
-  // A record without a sensitivity takes the default.
-  md->modifiedData().MD_sensitivity = std::nullopt;
-  md->EnableChange();
-  EXPECT_EQ(md->modifiedData().MD_sensitivity, "30");
-  md->cancelAll();
-  // Recording on motion turns recording on sound off; Back sees the recorder change and asks.
-  md->modifiedData().SD_recordingStatus = true;
-  md->modifiedData().recorder_bySound = true;
-  const_cast<IPCamSettingData&>(md->originData()) = md->modifiedData();
+  for (const auto& c : motion) {
+    SCOPED_TRACE("motion " + c.stored);
+    IPCamSettingData r = record();
+    r.MD_sensitivity = c.stored;
+    r.MD_recordingStatus = true;
+    auto md = push<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC", dict, r);
+    ASSERT_NE(md, nullptr);
+    ASSERT_TRUE(d.toggleSwitch(md->enableSwitch())) << d.lastError();
+    settle();
+    EXPECT_FALSE(md->modifiedData().MD_status);
+    EXPECT_EQ(md->modifiedData().MD_sensitivity, "30") << "switched off";
+    EXPECT_FALSE(md->modifiedData().MD_recordingStatus) << "off takes recording by motion with it";
+    EXPECT_TRUE(md->isModified());
+    ASSERT_TRUE(d.toggleSwitch(md->enableSwitch())) << d.lastError();
+    settle();
+    EXPECT_TRUE(md->modifiedData().MD_status);
+    EXPECT_EQ(md->modifiedData().MD_sensitivity, "30") << "switched on again";
+    // Recording by motion went off with detection: the page stays changed all the same.
+    EXPECT_TRUE(md->isModified());
+    ASSERT_TRUE(d.toggleSwitch(md->recordSwitch())) << d.lastError();
+    settle();
+    EXPECT_EQ(md->isModified(), c.modifiedAfterOffAndOn);
+    EXPECT_EQ(md->controlPanel()->isShow(), c.modifiedAfterOffAndOn);
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+  }
+  for (const auto& [stored, modified] : sound) {
+    SCOPED_TRACE("sound " + std::to_string(stored));
+    IPCamSettingData r = record();
+    r.SD_DB = stored;
+    r.SD_recordingStatus = r.MD_recordingStatus = true;
+    auto sd = push<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC", dict, r);
+    ASSERT_NE(sd, nullptr);
+    ASSERT_TRUE(d.toggleSwitch(sd->enableSwitch())) << d.lastError();
+    settle();
+    EXPECT_EQ(sd->modifiedData().SD_DB, 70) << "switched off";
+    EXPECT_FALSE(sd->modifiedData().SD_recordingStatus) << "off takes recording by sound with it";
+    EXPECT_TRUE(sd->modifiedData().MD_recordingStatus) << "recording by motion untouched";
+    ASSERT_TRUE(d.toggleSwitch(sd->enableSwitch())) << d.lastError();
+    settle();
+    EXPECT_TRUE(sd->modifiedData().SD_status);
+    EXPECT_EQ(sd->modifiedData().SD_DB, 70) << "switched on again";
+    // Recording by sound was switched off with detection: the page stays changed all the same.
+    EXPECT_TRUE(sd->isModified());
+    ASSERT_TRUE(d.toggleSwitch(sd->recordSwitch())) << d.lastError();
+    settle();
+    EXPECT_EQ(sd->isModified(), modified);
+    EXPECT_EQ(sd->controlPanel()->isShow(), modified);
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_P(DetectionPages, RecordingOnMotionAndOnSoundExcludeEachOther) {
+  auto dict = device({"SDCARD"}, {"SDCARD"});
+  platform::ui::testing::Driver d(window);
+  IPCamSettingData r = record();
+  r.SD_recordingStatus = r.recorder_bySound = true;
+  auto md = push<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC", dict, r);
+  ASSERT_NE(md, nullptr);
   ASSERT_TRUE(d.toggleSwitch(md->recordSwitch())) << d.lastError();
   settle();
   EXPECT_TRUE(md->modifiedData().MD_recordingStatus);
   EXPECT_FALSE(md->modifiedData().SD_recordingStatus);
   EXPECT_TRUE(md->isModified());
-  md->onClickBackButton();
+  nav()->popToRootViewControllerAnimated(false);
   settle();
-  EXPECT_EQ(alertMessage(), platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY"));
-  EXPECT_EQ(nav()->topViewController(), md);
-  ASSERT_TRUE(d.answerAlert("UI_BTN_OK")) << d.lastError();
-  settle();
-  EXPECT_NE(nav()->topViewController(), md) << "discarded and gone";
 
-  // Sound: the level stays; recording on sound turns recording on motion off.
-  IPCamSettingData r = record();
+  r = record();
   r.MD_recordingStatus = true;
   auto sd = push<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC", dict, r);
-  ASSERT_TRUE(d.toggleSwitch(sd->enableSwitch())) << d.lastError();
-  ASSERT_TRUE(d.toggleSwitch(sd->enableSwitch())) << d.lastError();
+  ASSERT_NE(sd, nullptr);
+  ASSERT_TRUE(d.toggleSwitch(sd->recordSwitch())) << d.lastError();
   settle();
-  EXPECT_EQ(sd->modifiedData().SD_DB, 65);
-  sd->NotificationChange();
   EXPECT_TRUE(sd->modifiedData().SD_recordingStatus);
   EXPECT_FALSE(sd->modifiedData().MD_recordingStatus);
+  EXPECT_TRUE(sd->isModified());
+}
+
+// Back asks about the motion group alone: a change of recording by motion shows the panel, but
+// leaves without the question unless it moved the motion schedule as well.
+TEST_P(DetectionPages, MotionBackAsksAboutTheMotionGroupOnly) {
+  struct Case {
+    const char* name;
+    bool scheduleMode;
+    bool asks;
+  };
+  const Case cases[] = {{"no schedule mode", false, false}, {"with schedule mode", true, true}};
+  platform::ui::testing::Driver d(window);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IPCamSettingData r = record();
+    r.MD_supportScheduleMode = c.scheduleMode;
+    r.MD_scheduleMode = c.scheduleMode;
+    auto md = push<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC", device({"SDCARD"}, {"SDCARD"}), r);
+    ASSERT_NE(md, nullptr);
+    ASSERT_TRUE(d.toggleSwitch(md->recordSwitch())) << d.lastError();
+    settle();
+    EXPECT_TRUE(md->isModified());
+    EXPECT_TRUE(md->controlPanel()->isShow()) << "the panel shows the change";
+    ASSERT_TRUE(d.tapBarButton(md->navigationItem().leftBarButtonItem())) << d.lastError();
+    settle();
+    if (c.asks) {
+      EXPECT_EQ(alertMessage(), platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY"));
+      EXPECT_EQ(nav()->topViewController(), md);
+      ASSERT_TRUE(d.answerAlert("UI_BTN_OK")) << d.lastError();
+      settle();
+    } else {
+      EXPECT_EQ(alertMessage(), "<none>");
+    }
+    EXPECT_NE(nav()->topViewController(), md) << "gone";
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// The panel's handler: its first button's title asks to discard, any other title applies (here
+// the hub refuses, which is said).
+TEST_P(DetectionPages, PanelTitleOtherThanTheFirstButtonApplies) {
+  struct Case {
+    std::string title;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {platform::localizedString("cancel"), platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY")},
+      {platform::localizedString("apply"), platform::localizedString("apply_failed")},
+      {"whatever", platform::localizedString("apply_failed")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto md = push<IPCamSetting_MDRootVC>("IPCamSetting_MDRootVC", device({}, {}), record());
+    ASSERT_NE(md, nullptr);
+    ASSERT_EQ(md->controlPanel()->buttons().size(), 0u) << "hidden: no buttons laid out";
+    md->EnableChange();
+    settle();
+    ASSERT_EQ(md->controlPanel()->buttons().size(), 2u);
+    EXPECT_EQ(md->controlPanel()->buttons()[0]->titleForState(platform::ui::StateNormal),
+              platform::localizedString("cancel"));
+    md->onPanelClick(c.title);
+    settle();
+    EXPECT_EQ(alertMessage(), c.message);
+    closeAlerts();
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_P(DetectionPages, RefusedRequestIsSaidAndThePanelComesBack) {
@@ -203,27 +316,50 @@ TEST_P(DetectionPages, RefusedRequestIsSaidAndThePanelComesBack) {
   EXPECT_TRUE(md->controlPanel()->isShow());
 }
 
-TEST_P(DetectionPages, SoundFormAdoptsAfterItsAcceptedRequests) {
-  auto sd = push<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC", device({}, {}), record());
-  ASSERT_NE(sd, nullptr);
-  auto root = std::make_shared<Root>();
-  sd->setSettingDelegate(root);
-  // Both refused by this hub: nothing is waited for, so the first confirmation is taken.
-  sd->EnableChange();
-  sd->onPanelClick(platform::localizedString("UI_BTN_APPLY"));
-  settle();
-  EXPECT_EQ(sd->callBackCount(), 0);
-  closeAlerts();
-  const Value config{{"TYPE", "sd"}, {"SD", Value{{"SoundDetection_Status", "1"}, {"SoundDetection_DB", "80"}}}};
-  sd->onCameraDidReceiveData(answer(0x511, config));
-  EXPECT_TRUE(sd->originData().SD_status);
-  EXPECT_EQ(sd->originData().SD_DB, 80);
-  EXPECT_EQ(sd->modifiedData().SD_DB, 80);
-  EXPECT_EQ(root->configs.size(), 1u);
-  // A configuration error is said with the camera's code.
-  sd->onCameraDidReceiveData(answer(0x50F, Value::object(), "4"));
-  settle();
-  EXPECT_EQ(alertMessage(), "4");
+// Every request counts as an answer to wait for, a refused one too (this hub knows no camera and
+// refuses them all): the refusal is said, and the answers that come are not adopted until the page
+// comes into view again.
+TEST_P(DetectionPages, SoundFormCountsRefusedRequests) {
+  struct Case {
+    const char* name;
+    bool recorderGroup;
+    int64_t count;
+  };
+  const Case cases[] = {{"sound and recorder", true, 2}, {"sound only", false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IPCamSettingData r = record();
+    r.recorder_isSetting = c.recorderGroup;
+    auto sd = push<IPCamSetting_SDRootVC>("IPCamSetting_SDRootVC", device({}, {}), r);
+    ASSERT_NE(sd, nullptr);
+    auto root = std::make_shared<Root>();
+    sd->setSettingDelegate(root);
+    platform::ui::testing::Driver d(window);
+    ASSERT_TRUE(d.toggleSwitch(sd->enableSwitch())) << d.lastError();
+    settle();
+    ASSERT_TRUE(d.tap(sd->controlPanel()->buttons()[1])) << d.lastError();
+    settle();
+    EXPECT_EQ(sd->callBackCount(), c.count);
+    EXPECT_EQ(alertMessage(), platform::localizedString("apply_failed"));
+    EXPECT_TRUE(sd->controlPanel()->isShow());
+    closeAlerts();
+    const Value config{{"TYPE", "sd"}, {"SD", Value{{"SoundDetection_Status", "1"}, {"SoundDetection_DB", "80"}}}};
+    for (int64_t i = 1; i < c.count; ++i) {
+      sd->onCameraDidReceiveData(answer(0x511, config));
+      EXPECT_EQ(sd->originData().SD_DB, 65) << "still waiting";
+    }
+    sd->onCameraDidReceiveData(answer(0x511, config));
+    EXPECT_EQ(sd->callBackCount(), 0);
+    EXPECT_EQ(sd->originData().SD_DB, 80);
+    EXPECT_EQ(root->configs.size(), 1u);
+    // A configuration error is said with the camera's code.
+    sd->onCameraDidReceiveData(answer(0x50F, Value::object(), "4"));
+    settle();
+    EXPECT_EQ(alertMessage(), "4");
+    closeAlerts();
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // ---- active area ----

@@ -367,6 +367,68 @@ TEST_P(LocalCameraSettings, ScheduleAppliedAndReadBack) {
   EXPECT_TRUE(waitFor([&] { return !page->isModified(); }));
 }
 
+// A settings form keeps what the user changed and has not applied over an answer that comes in
+// meanwhile, and takes from it what the user did not touch: here the user picks Saturday as well,
+// another viewer moves the camera's recording hours, and the connection reads the camera again.
+TEST_P(LocalCameraSettings, UnappliedScheduleEditOutlivesALateAnswer) {
+  // The connection's first reading has ended: a new one reads everything again.
+  auto controller = device->deviceObject.camera();
+  ASSERT_TRUE(waitFor([&] { return controller->totalConfReqCount() == 0; }));
+  settings->setRecorder({{"recordEnable", "1"},
+                         {"byMotion", "0"},
+                         {"bySound", "0"},
+                         {"continuous", "0"},
+                         {"schedule", "1"},
+                         {"itemSize", "1"},
+                         {"item01", "1,08,00,1,18,00"}});
+  readBack([](const IPCamSettingData& r) { return r.recorder_scheduleTimeStart == "08:00:00"; });
+  auto page = groupPage<IPCamSetting_ScheduleRecord>("IPCamSetting_ScheduleRecord");
+  ASSERT_NE(page, nullptr);
+  auto days = page->openRepeat();
+  settle();
+  ASSERT_NE(days, nullptr);
+  ASSERT_TRUE(driver->selectRow(days->table(), IndexPath::forRow(6, 0))) << driver->lastError();  // Saturday
+  settle();
+  nav()->popViewControllerAnimated(false);
+  settle();
+  ASSERT_EQ(page->modifiedData().recorder_scheduleDay, std::optional<std::string>("66"));
+  ASSERT_TRUE(page->controlPanel()->isShow());
+
+  settings->setRecorder({{"item01", "1,09,30,1,17,00"}});
+  ASSERT_TRUE(waitFor([&] { return controller->totalConfReqCount() == 0; }));
+  readBack([](const IPCamSettingData& r) { return r.recorder_scheduleTimeStart == "09:30:00"; });
+  ASSERT_TRUE(waitFor([&] { return page->originData().recorder_scheduleTimeStart == "09:30:00"; }));
+  settle();
+  EXPECT_EQ(page->modifiedData().recorder_scheduleDay, std::optional<std::string>("66")) << "the user's days stay";
+  EXPECT_EQ(page->originData().recorder_scheduleDay, std::optional<std::string>("2"));
+  EXPECT_EQ(page->modifiedData().recorder_scheduleTimeStart, std::optional<std::string>("09:30:00"))
+      << "untouched: the camera's new hours";
+  EXPECT_EQ(page->modifiedData().recorder_scheduleTimeStop, std::optional<std::string>("17:00:00"));
+  EXPECT_TRUE(page->isModified());
+  EXPECT_TRUE(page->controlPanel()->isShow());
+
+  auto posts = [&] {
+    size_t n = 0;
+    for (const auto& r : camera->http().requests())
+      n += r.path == "/cgi/admin/recorder.cgi" && r.method == "POST" && r.authorized;
+    return n;
+  };
+  const size_t before = posts();
+  ASSERT_TRUE(driver->tap(page->controlPanel()->buttons().back())) << driver->lastError();
+  ASSERT_TRUE(waitFor([&] { return posts() > before; }));
+  readBack([](const IPCamSettingData& r) { return r.recorder_scheduleDay == "66"; });
+  // The camera's answer is adopted: nothing left to apply.
+  EXPECT_TRUE(waitFor([&] { return page->originData().recorder_scheduleDay == "66" && !page->isModified(); }));
+  const auto recorder = settings->recorder();
+  auto item = [&](const std::string& k) {
+    for (const auto& [key, v] : recorder)
+      if (key == k) return v;
+    return std::string("<none>");
+  };
+  EXPECT_EQ(item("item01"), "1,09,30,1,17,00");
+  EXPECT_EQ(item("item02"), "6,09,30,6,17,00");
+}
+
 // What the camera's recorder says it supports decides the rows, whatever it records.
 TEST_P(LocalCameraSettings, ScheduleRowsFollowWhatTheCameraSupports) {
   settings->setRecorder({{"recordEnable", "1"}, {"byMotion", "0"}, {"bySound", "0"}, {"continuous", "0"},
@@ -497,30 +559,72 @@ TEST_P(LocalCameraSettings, RefusedSnapshotThenTheMotionRowOpensItsPage) {
   settle();
 }
 
-// A page shown again takes name edits as new: after a row was opened and closed, a name left
-// without Return still reaches the camera.
-TEST_P(LocalCameraSettings, NameLeftWithoutReturnAfterARowWasOpenedIsSent) {
-  settings->setCameraName("Porch");
-  auto page = openSettings();
-  ASSERT_NE(page, nullptr);
-  const int64_t wifi = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
-  ASSERT_GE(wifi, 0);
-  ASSERT_TRUE(driver->selectRow(page->table(), IndexPath::forRow(0, wifi))) << driver->lastError();
-  settle();
-  ASSERT_NE(nav()->topViewController(), page);
-  nav()->popViewControllerAnimated(false);
-  hub->forceCloseProgressHUD();
-  settle();
-  ASSERT_EQ(nav()->topViewController(), page);
-  auto cell = std::dynamic_pointer_cast<UITableViewSnapshotCell>(page->table()->cellForRowAtIndexPath({0, 0}));
-  ASSERT_TRUE(cell && cell->tfDeviceName);
-  ASSERT_TRUE(driver->focus(cell->tfDeviceName));
-  cell->tfDeviceName->setText("");
-  driver->typeText(cell->tfDeviceName, "Porch-E");
-  cell->tfDeviceName->resignFirstResponder();  // left, not Returned
-  ASSERT_TRUE(waitFor([&] { return settings->cameraName() == "Porch-E"; })) << settings->cameraName();
-  EXPECT_TRUE(waitFor([&] { return !page->isTiming(); }));
-  EXPECT_EQ(page->infoDict()["name"], "Porch-E");
+// A name left without Return reaches the camera on a page that has had no row opened and was never
+// covered; after a row was opened, or the page was covered once, such an edit is dropped and the
+// field shows the camera's name again. Return still checks and sends it.
+TEST_P(LocalCameraSettings, NameLeftWithoutReturnIsDroppedAfterARowOrACover) {
+  enum class Before { Nothing, RowOpened, Covered };
+  struct Case {
+    const char* name;
+    Before before;
+    bool sent;
+  };
+  const Case cases[] = {{"fresh page", Before::Nothing, true},
+                        {"a row was opened", Before::RowOpened, false},
+                        {"the page was covered", Before::Covered, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setCameraName("Porch");
+    auto page = openSettings();
+    ASSERT_NE(page, nullptr);
+    if (c.before == Before::RowOpened) {
+      const int64_t wifi = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
+      ASSERT_GE(wifi, 0);
+      ASSERT_TRUE(driver->selectRow(page->table(), IndexPath::forRow(0, wifi))) << driver->lastError();
+      settle();
+      ASSERT_NE(nav()->topViewController(), page);
+      nav()->popViewControllerAnimated(false);
+      hub->forceCloseProgressHUD();
+      settle();
+    } else if (c.before == Before::Covered) {
+      nav()->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
+      settle();
+      nav()->popViewControllerAnimated(false);
+      settle();
+    }
+    ASSERT_EQ(nav()->topViewController(), page);
+    EXPECT_EQ(page->delayAction(), c.before != Before::Nothing);
+    auto cell = std::dynamic_pointer_cast<UITableViewSnapshotCell>(page->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell && cell->tfDeviceName);
+    ASSERT_TRUE(driver->focus(cell->tfDeviceName));
+    cell->tfDeviceName->setText("");
+    const std::string left = "Porch-L" + std::to_string(++n);
+    driver->typeText(cell->tfDeviceName, left);
+    cell->tfDeviceName->resignFirstResponder();  // left, not Returned
+    if (c.sent) {
+      ASSERT_TRUE(waitFor([&] { return settings->cameraName() == left; })) << settings->cameraName();
+      EXPECT_TRUE(waitFor([&] { return !page->isTiming(); }));
+      EXPECT_EQ(page->infoDict()["name"], left);
+    } else {
+      // Nothing goes out: the send and its minute of waiting would start at once.
+      EXPECT_FALSE(page->isTiming());
+      EXPECT_EQ(cell->tfDeviceName->text(), "Porch");
+      EXPECT_EQ(page->infoDict()["name"], "Porch");
+      // Return still sends.
+      ASSERT_TRUE(driver->focus(cell->tfDeviceName));
+      cell->tfDeviceName->setText("");
+      const std::string returned = "Porch-R" + std::to_string(n);
+      driver->typeText(cell->tfDeviceName, returned);
+      ASSERT_TRUE(driver->pressReturn(cell->tfDeviceName));
+      ASSERT_TRUE(waitFor([&] { return settings->cameraName() == returned; })) << settings->cameraName();
+      EXPECT_TRUE(waitFor([&] { return !page->isTiming(); }));
+      EXPECT_EQ(page->infoDict()["name"], returned);
+    }
+    hub->forceCloseProgressHUD();
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // The phone's own zone as set-up sends it, under each TZ: the camera then holds the index its

@@ -217,44 +217,78 @@ TEST_F(RebootFormVCTest, OneAlertOfThePagesOwnAtATime) {
 }
 
 TEST_F(RebootFormVCTest, SilentDeviceRetriesWithinTheBudgetThenTryLater) {
-  // Whether the device has answered before (budget whole) or never has (budget still 0), the
-  // retries come at the same times.
-  for (bool answeredBefore : {true, false}) {
-    SCOPED_TRACE(answeredBefore ? "answered before" : "never answered");
+  auto page = shownPage();
+  page->rebootDeviceAnswered(1);
+  page->applyAndReboot();
+  EXPECT_TRUE(page->m_isRebooting);
+  tick(*page, 60);
+  EXPECT_TRUE(page->retries.empty());
+  EXPECT_EQ(tickUntilTryLater(*page, 60), 105);
+  ASSERT_EQ(page->retries.size(), 4u);
+  const std::vector<std::pair<int64_t, int64_t>> expected = {{61, 30}, {72, 20}, {83, 10}, {94, 0}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(page->retries[i].tick, expected[i].first) << i;
+    EXPECT_EQ(page->retries[i].budget, expected[i].second) << i;
+  }
+  EXPECT_EQ(driver->alertMessage(), "Try later");
+  EXPECT_EQ(driver->alertTag(), 2305);
+  EXPECT_FALSE(page->m_isRebooting) << "a spent wait does not block the next";
+  EXPECT_FALSE(page->isRebootTimerRunning());
+  tick(*page, 30);
+  EXPECT_EQ(page->retries.size(), 4u);
+  ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+  platform::RunLoop::main().runUntilIdle();
+
+  // The next apply, the device still silent: the budget is spent, so the wait's first expiry says
+  // "TRY LATER" without a retry.
+  page->ticks = 0;
+  page->retries.clear();
+  page->applyAndReboot();
+  EXPECT_TRUE(page->m_isRebooting);
+  EXPECT_EQ(tickUntilTryLater(*page, 70), 61);
+  EXPECT_TRUE(page->retries.empty());
+  EXPECT_EQ(page->m_rebootLimitationTime, -20);
+  ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+  platform::RunLoop::main().runUntilIdle();
+
+  // Once the device has answered normally, a wait has its whole budget again.
+  page->rebootDeviceAnswered(1);
+  EXPECT_EQ(page->m_rebootLimitationTime, 90);
+  page->ticks = 0;
+  page->applyAndReboot();
+  tick(*page, 61);
+  ASSERT_EQ(page->retries.size(), 1u);
+  EXPECT_EQ(page->retries[0].budget, 30);
+  // The device answers normally: the wait is over.
+  page->rebootDeviceAnswered(1);
+  EXPECT_FALSE(page->m_isRebooting);
+  EXPECT_EQ(page->m_rebootLimitationTime, 90);
+}
+
+// A wait started before the device ever answered has no budget (it is still 0): its first expiry
+// spends the retry wait and says "TRY LATER" at once, without a retry.
+TEST_F(RebootFormVCTest, AWaitBeforeAnyAnswerSaysTryLaterAtItsFirstExpiry) {
+  struct Case {
+    const char* name;
+    int64_t remain;  // the wait's seconds
+    int64_t tryLaterTick;
+  };
+  const Case cases[] = {{"the connection's wait", 60, 61}, {"a wait of 0", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto page = shownPage();
-    if (answeredBefore) page->rebootDeviceAnswered(1);
-    page->applyAndReboot();
+    ASSERT_EQ(page->m_rebootLimitationTime, 0);
+    page->m_rebootRemainTime = c.remain;
+    std::weak_ptr<ViewController> weak = page;
+    page->startRebootWithTarget(std::weak_ptr<const void>(weak), [p = page.get()] { p->retry(); });
     EXPECT_TRUE(page->m_isRebooting);
-    tick(*page, 60);
+    EXPECT_EQ(tickUntilTryLater(*page, 120), c.tryLaterTick);
     EXPECT_TRUE(page->retries.empty());
-    EXPECT_EQ(tickUntilTryLater(*page, 60), 105);
-    ASSERT_EQ(page->retries.size(), 4u);
-    const std::vector<std::pair<int64_t, int64_t>> expected = {{61, 30}, {72, 20}, {83, 10}, {94, 0}};
-    for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(page->retries[i].tick, expected[i].first) << i;
-      EXPECT_EQ(page->retries[i].budget, expected[i].second) << i;
-    }
+    EXPECT_EQ(page->m_rebootLimitationTime, -10) << "the retry wait, not the connection's";
     EXPECT_EQ(driver->alertMessage(), "Try later");
-    EXPECT_EQ(driver->alertTag(), 2305);
-    EXPECT_FALSE(page->m_isRebooting) << "a spent wait does not block the next";
     EXPECT_FALSE(page->isRebootTimerRunning());
-    tick(*page, 30);
-    EXPECT_EQ(page->retries.size(), 4u);
     ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
     platform::RunLoop::main().runUntilIdle();
-
-    // The next apply on the same page gets a wait of its own.
-    page->ticks = 0;
-    page->retries.clear();
-    page->applyAndReboot();
-    EXPECT_TRUE(page->m_isRebooting);
-    tick(*page, 61);
-    ASSERT_EQ(page->retries.size(), 1u);
-    EXPECT_EQ(page->retries[0].budget, 30);
-    // The device answers normally: the wait is over.
-    page->rebootDeviceAnswered(1);
-    EXPECT_FALSE(page->m_isRebooting);
-    EXPECT_EQ(page->m_rebootLimitationTime, 90);
   }
 }
 
