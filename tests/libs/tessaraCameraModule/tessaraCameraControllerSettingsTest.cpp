@@ -958,6 +958,40 @@ TEST_F(SettingsAgainstCamera, SDCardDeleteAnswersApplyExactlyWhatTheCardDid) {
   }
 }
 
+// Names as the card lists them, case and dots included: each link fetches its own file, through
+// the camera's redirect under Digest, and a delete by those names removes exactly them.
+TEST_F(SettingsAgainstCamera, SDCardNamesAreUsedExactlyAsListed) {
+  Rig r = rig("TAVRA", {"SDCARD"});
+  ASSERT_EQ(r.cam->options().auth, HttpPeer::Auth::Digest);
+  const std::vector<std::string> names = {"X.MP4", "X.JPG", ".hidden.mp4", "a.b.c.mp4", "a.b.c.jpg", "nosnap.mp4"};
+  CameraSettingsPeer::Card card;
+  card.tree["20261213"]["09"] = names;
+  r.settings->setCard(card);
+  r.settings->setDownload({.mode = CameraSettingsPeer::Download::Redirect});
+  listEverything(*r.c, *r.rec, card.tree, [&](const std::function<bool()>& p) { return waitFor(p); });
+  const Value& files = (*r.c->configDic())["SDCARD_LIST"]["folders"][0]["folders"][0]["files"];
+  ASSERT_EQ(files.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(files[i]["Name"], names[i]);
+    platform::net::UrlRequest req;
+    req.url = files[i]["URL"].get<std::string>();
+    req.credentials = platform::net::Credentials{"admin", r.cam->options().password};
+    auto result =
+        std::async(std::launch::async, [req] { return platform::net::UrlLoader::sendSynchronousRequest(req); }).get();
+    ASSERT_FALSE(result.error) << result.error->description;
+    EXPECT_EQ(result.response.statusCode, 200);
+    EXPECT_NE(result.response.url.find(CameraSettingsPeer::fileAddress("/20261213/09", names[i])), std::string::npos);
+    EXPECT_EQ(std::string(result.body.begin(), result.body.end()),
+              CameraSettingsPeer::clipBytes("/20261213/09", names[i]));
+  }
+  r.c->delSDCardContent(1, "/20261213/09", "X.MP4:X.JPG:.hidden.mp4:a.b.c.mp4:a.b.c.jpg");
+  ASSERT_TRUE(waitFor([&] { return r.rec->has(30); }));
+  EXPECT_EQ(r.settings->card().tree.at("20261213").at("09"), std::vector<std::string>{"nosnap.mp4"});
+  EXPECT_EQ(heldTree((*r.c->configDic())["SDCARD_LIST"]).at("20261213").at("09"),
+            std::vector<std::string>{"nosnap.mp4"});
+}
+
 TEST_F(SettingsAgainstCamera, AFailedStatusReadStoresTheStatusAsText) {
   Rig r = rig("TAVRA", {"SDCARD"});
   r.cam->http().misbehave("/config/sdcard.cgi", {.kind = HttpPeer::Misbehaviour::WrongStatus, .status = 500});

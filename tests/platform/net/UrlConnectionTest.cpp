@@ -616,6 +616,32 @@ TEST_P(UrlConnectionTest, DigestSha256AndStaleNoncesOverTheWire) {
   EXPECT_EQ(peer.requestCount("/d"), 3u);
 }
 
+TEST(UrlLoaderTest, ARedirectUnderDigestAnswersTheNewAddresssChallenge) {
+  HttpPeer peer;
+  peer.requireAuth(HttpPeer::Auth::Digest, "admin", "secret");
+  peer.serveText("/file/clip.mp4", "the clip");
+  peer.handle("/download.cgi", [](HttpExchange& ex) {
+    HttpFields f;
+    f.add("Location", "/file/clip.mp4");
+    ex.respond(302, "", "text/plain", f);
+  });
+  UrlLoader::Result ok, wrong;
+  std::thread worker([&] {
+    UrlRequest req;
+    req.url = peer.url("/download.cgi?file=clip.mp4");
+    req.credentials = Credentials{"admin", "secret"};
+    ok = UrlLoader::sendSynchronousRequest(req);
+    req.credentials->password = "nope";
+    wrong = UrlLoader::sendSynchronousRequest(req);
+  });
+  worker.join();
+  ASSERT_FALSE(ok.error) << ok.error->description;
+  EXPECT_EQ(ok.response.statusCode, 200);
+  EXPECT_EQ(std::string(ok.body.begin(), ok.body.end()), "the clip");
+  ASSERT_TRUE(wrong.error);
+  EXPECT_EQ(wrong.error->code, UrlErrorCode::UserCancelledAuthentication);
+}
+
 TEST(UrlLoaderTest, BlockingFormOnWorkerThread) {
   HttpPeer peer;
   peer.requireAuth(HttpPeer::Auth::Digest, "admin", "secret");
