@@ -110,9 +110,11 @@ TEST(PlayBackTableRows, ClipsByExtensionAndDeleteNames) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(platform::stringValue(rows[0], "Name"), "a.mp4");
   EXPECT_EQ(platform::stringValue(rows[0], "Subnail"), "http://cam/a.jpg");
-  // Only the extension changes: the host and the rest of the name keep their "mp4".
-  EXPECT_EQ(platform::stringValue(rows[1], "Subnail"), "http://mp4host/x?file=mp4_1.jpg");
-  EXPECT_EQ(PlayBackTableViewController::getDeleteString({"a.mp4", "mp4_1.mp4"}), "a.mp4:a.jpg:mp4_1.mp4:mp4_1.jpg");
+  EXPECT_EQ(platform::stringValue(rows[0], "SnapshotName"), "a.jpg");
+  // A clip the card listed no snapshot for has no thumbnail address and no snapshot in a delete.
+  EXPECT_EQ(platform::stringValue(rows[1], "Subnail"), "");
+  EXPECT_FALSE(rows[1].contains("SnapshotName"));
+  EXPECT_EQ(PlayBackTableViewController::getDeleteString(rows), "a.mp4:a.jpg:mp4_1.mp4");
   const auto hours = PlayBackTableViewController::getTableContent(tree, "20200101", 1);
   ASSERT_EQ(hours.size(), 2u);
   EXPECT_EQ(platform::stringValue(hours[0], "path"), "/12");
@@ -935,8 +937,14 @@ class PlayBackSettingsByHand : public PlayBackTable {
 
 TEST_F(PlayBackSettingsByHand, OnlyTheCardsStatusAnswersAFormat) {
   auto page = openByHand();
-  // An answer of another group while not formatting: the card's record stays.
+  // An answer without the card's status while not formatting: the record is what the answer
+  // carries, none, and formatting waits until the card is read again.
   feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}});
+  EXPECT_TRUE(card->basicInfo().is_null());
+  EXPECT_FALSE(page->canFormatSDCard());
+  driver->selectRow(page->table(), {0, 2});
+  EXPECT_FALSE(driver->hasAlert());
+  feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}, {"SDCARD", kCard}});
   EXPECT_EQ(card->basicInfo(), kCard);
   EXPECT_TRUE(page->canFormatSDCard());
   ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
@@ -977,6 +985,47 @@ TEST_F(PlayBackSettingsByHand, AStatusReadsAnswerIsNoFormatsAnswer) {
   EXPECT_FALSE(page->finishMark());
   feed(*page, "SDCARD", Value{{"SDCARD", kCard}, {"SDCARD_FORMAT", "1"}});
   EXPECT_EQ(page->finishMark(), "success");
+}
+
+// A format the card reports as running: the page reads the status again until it is over, and a
+// format that never ends is told as such once the format's time-out has passed.
+TEST_F(PlayBackSettingsByHand, AFormatIsDoneWhenTheCardSaysSo) {
+  const Value busy{{"SDCARD_Status", "6"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  const Value ready{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  for (bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "takes several seconds" : "never ends");
+    auto page = openByHand();
+    ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+    ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+    ASSERT_TRUE(answer("UI_BTN_OK"));
+    feed(*page, "SDCARD", Value{{"SDCARD", busy}, {"SDCARD_FORMAT", "1"}});
+    EXPECT_FALSE(page->finishMark()) << "still formatting is no success";
+    EXPECT_TRUE(page->isFormatting());
+    auto& loop = platform::RunLoop::main();
+    const int reads = ends ? 3 : 1000;
+    for (int i = 0; i < reads && !page->finishMark(); ++i) {
+      loop.advanceSeconds(PlayBackSettingViewController::kFormatPollSeconds);
+      EXPECT_TRUE(page->guardRunning());
+      feed(*page, "SDCARD", Value{{"SDCARD", busy}});
+    }
+    if (ends) {
+      EXPECT_FALSE(page->finishMark());
+      loop.advanceSeconds(PlayBackSettingViewController::kFormatPollSeconds);
+      feed(*page, "SDCARD", Value{{"SDCARD", ready}});
+      EXPECT_EQ(page->finishMark(), "success");
+      EXPECT_EQ(card->basicInfo(), ready);
+    } else {
+      EXPECT_EQ(page->finishMark(), "error");
+      ASSERT_TRUE(driver->hasAlert());
+      EXPECT_EQ(driver->alertMessage(), L("SD_FORMAT_UNFINISHED_ALERT"));
+      ASSERT_TRUE(answer("UI_BTN_OK"));
+    }
+    EXPECT_FALSE(page->isFormatting());
+    loop.advanceSeconds(2.1);
+    EXPECT_NE(nav->topViewController(), page);
+    nav->popToRootViewControllerAnimated(false);
+    loop.runUntilIdle();
+  }
 }
 
 }  // namespace

@@ -169,16 +169,18 @@ TEST_F(SDPlaybackClipList, FolderShapesAndTheThumbnailOfAClipWithoutSnapshot) {
   startCamera(kPassword, cardWith({{"10", {"mp4_1.mp4"}}, {"11", {}}, {"12", {"x.jpg", "y.JPG"}}, {"23", {"late.mp4"}}}));
   settings->setFile(std::string("/") + kClipListDay + "/10", "mp4_1.jpg", cam::makeJpeg(160, 120, 5));
 
-  // Without snapshot: the clip's address with its extension made ".jpg", nothing else changed.
+  // Without a listed snapshot: the placeholder, and no file the card did not list is asked for
+  // (even one that happens to be there).
   auto clips = openClips("10");
   ASSERT_TRUE(clips);
   EXPECT_EQ(clipRows(clips->m_table), (std::vector<std::string>{"mp4_1"}));
-  auto thumb = thumbnail(*clipCell(clips->m_table, 0));
-  ASSERT_TRUE(thumb);
-  ASSERT_TRUE(waitFor([&] { return drawn(*thumb); }));
-  EXPECT_EQ(fileRequests("10", "mp4_1.jpg").size(), 2u) << "challenged, then with the account";
-  EXPECT_TRUE(fileRequests("10", "jpg_1.jpg").empty());
-  EXPECT_EQ(thumb->urlStr(), SDPlayback_ThirdLevelVC::fallbackThumbnailURL(clips->clips().at("mp4_1")));
+  auto cell = clipCell(clips->m_table, 0);
+  ASSERT_TRUE(cell);
+  EXPECT_FALSE(thumbnail(*cell));
+  ASSERT_EQ(cell->snapshotView()->subviews().size(), 1u);
+  EXPECT_EQ(cell->snapshotView()->subviews()[0]->tag(), SDPlayback_ThirdLevelVC::kPlaceholderTag);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(fileRequests("10", "mp4_1.jpg").empty());
   nav->popToRootViewControllerAnimated(false);
 
   // No entries: Empty. Only snapshots: Normal with no rows and no header.
@@ -359,7 +361,8 @@ TEST_F(SDPlaybackClipList, EveryClipChosenDeletesByNameSoALaterRecordingStays) {
     const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
     ASSERT_TRUE(del);
     EXPECT_EQ(del->param("path").value_or(""), std::string(kClipListDay) + "/09");
-    EXPECT_EQ(del->param("name"), "b.jpg:b.mp4:a.jpg:a.mp4");
+    // Each clip with its snapshot only where the card listed one (b has none).
+    EXPECT_EQ(del->param("name"), "b.mp4:a.jpg:a.mp4");
     EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), (std::vector<std::string>{"new.mp4"}));
     nav->popToRootViewControllerAnimated(false);
     platform::RunLoop::main().advanceSeconds(1);
@@ -384,13 +387,13 @@ TEST_F(SDPlaybackClipList, ANameHoldingTheSeparatorIsShownButCannotBeChosen) {
   ASSERT_TRUE(driver->selectRow(remove->m_table, {0, 0}));
   EXPECT_FALSE(remove->isChosen("x:y"));
   EXPECT_TRUE(remove->isChosen("a"));
-  EXPECT_EQ(remove->getDeleteNames(), "a.jpg:a.mp4");
+  EXPECT_EQ(remove->getDeleteNames(), "a.mp4") << "no snapshot of a was listed";
   ASSERT_TRUE(driver->tapBarButton(remove->doneButton()));
   ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
   ASSERT_TRUE(waitFor([&] {
     return std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController()) != nullptr;
   }));
-  EXPECT_EQ(camera->http().lastRequest("/config/sdcard_delete.cgi")->param("name"), "a.jpg:a.mp4");
+  EXPECT_EQ(camera->http().lastRequest("/config/sdcard_delete.cgi")->param("name"), "a.mp4");
   EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), (std::vector<std::string>{"x", "y.mp4"}));
 }
 
@@ -458,18 +461,14 @@ TEST(SDPlaybackClipNames, PairingAndThumbnailFallback) {
   struct Case {
     const char *name, *base, *ext;
   };
-  for (const Case& c : {Case{"a.mp4", "a", "mp4"}, Case{"B.JPG", "B", "jpg"}, Case{"a.x.mp4", "a", "mp4"},
-                        Case{"noext", "noext", ""}, Case{".mp4", "", "mp4"}}) {
+  // The extension is what follows the last dot: names that begin with or hold dots stay whole.
+  for (const Case& c : {Case{"a.mp4", "a", "mp4"}, Case{"B.JPG", "B", "jpg"}, Case{"a.x.mp4", "a.x", "mp4"},
+                        Case{"noext", "noext", ""}, Case{".mp4", "", "mp4"}, Case{".hidden.mp4", ".hidden", "mp4"},
+                        Case{"X.MP4", "X", "mp4"}, Case{"v1.2.JPG", "v1.2", "jpg"}}) {
     const auto f = sdplayback::splitFileName(c.name);
     EXPECT_EQ(f.base, c.base) << c.name;
     EXPECT_EQ(f.extension, c.ext) << c.name;
   }
-  const std::string base = "http://mp4host:80/config/sdcard_download.cgi?type=video&path=/mp4/09&file=";
-  EXPECT_EQ(SDPlayback_ThirdLevelVC::fallbackThumbnailURL(base + "mp4_1.mp4"), base + "mp4_1.jpg");
-  EXPECT_EQ(SDPlayback_ThirdLevelVC::fallbackThumbnailURL(base + "c.MP4"), base + "c.jpg");
-  EXPECT_EQ(SDPlayback_ThirdLevelVC::fallbackThumbnailURL("http://h/sdcard/mp4/a.mp4?x=mp4"),
-            "http://h/sdcard/mp4/a.jpg?x=mp4");
-  EXPECT_EQ(SDPlayback_ThirdLevelVC::fallbackThumbnailURL(base + "a.avi"), base + "a.avi");
   EXPECT_FALSE(SDPlayback_ThirdLevelVC::getFilePathByURL(std::nullopt));
   EXPECT_FALSE(SDPlayback_ThirdLevelVC::getFilePathByURL(""));
 }

@@ -130,6 +130,7 @@ struct CameraSettingsPeer::State {
   int deletesTaken = 0;
   int statusReads = 0;
   int formatReadsLeft = 0;  // status reads still "formatting"; -1 for ever
+  bool formatRunning = false;
   std::atomic<int> stepsSent{0};
   std::vector<CameraSettingsPeer::Network> survey = {{"home", true, 80}, {"guest net", false, 40}};
   bool refuseWireless = false;
@@ -606,10 +607,11 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
   peer.handle("/config/sdcard.cgi", [st, cardStatus](HttpExchange& ex) {
     std::lock_guard lock(st->mu);
     ++st->statusReads;
-    if (st->card.status == "formatting" && st->formatReadsLeft >= 0) {
-      // A format in progress ends after its reads.
+    if (st->formatRunning && st->formatReadsLeft >= 0) {
+      // A format this card started ends after its reads.
       if (st->formatReadsLeft == 0) {
         st->card.status = "ready";
+        st->formatRunning = false;
       } else {
         --st->formatReadsLeft;
       }
@@ -627,7 +629,8 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     st->card.used = "0KB";
     st->card.free = st->card.total;
     st->formatReadsLeft = st->card.formatReads;
-    if (st->card.formatReads != 0) st->card.status = "formatting";
+    st->formatRunning = st->card.formatReads != 0;
+    if (st->formatRunning) st->card.status = "formatting";
     ex.respond(200, cardStatus(st->card));
   });
   // The size the card lists for a file: its bytes' length.
