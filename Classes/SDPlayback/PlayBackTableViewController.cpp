@@ -19,6 +19,7 @@
 #include "SDPlayback_ThirdLevelVC.h"
 #include "SDPlaybackLayouts.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
@@ -444,8 +445,32 @@ void PlayBackTableViewController::handleStatus(const Value& status, bool formatA
   triggerReloadData("SDCARD");
   // While the card formats, a status read's answer (one the connection made, say) is no answer to
   // the format and raises no alert of the card's passing state.
-  if (isFormatting_ && !formatAnswer) return;
+  if (formatAnswer) formatAnswered_ = true;
+  if (isFormatting_ && !formatAnswered_) return;
+  if (isFormatting_ && platform::intValue(status.value("SDCARD_Status", Value(0))) == 6) {
+    // The card is still formatting: its status is read again until it is over, for at most the
+    // format's own time-out.
+    auto& loop = platform::RunLoop::main();
+    const auto limit = std::chrono::duration_cast<platform::RunLoop::Duration>(
+        std::chrono::duration<double>(kFormatTimeoutSeconds));
+    if (loop.now() - formatStarted_ >= limit) {
+      isFormatting_ = formatAnswered_ = false;
+      hideProgress();
+      myUIString::sharedInstance()->errorAlert("", L("SD_FORMAT_UNFINISHED_ALERT"),
+                                               std::weak_ptr<AlertViewDelegate>(self()), kTagFormatUnfinished);
+      return;
+    }
+    std::weak_ptr<PlayBackTableViewController> weak = self();
+    platform::performAfter(
+        this, kFormatPollSeconds,
+        [weak] {
+          if (auto s = weak.lock(); s && s->isFormatting_) s->askForStatus();
+        },
+        "followFormat");
+    return;
+  }
   if (isFormatting_) {
+    formatAnswered_ = false;
     // The card's status after the format: the list of the now empty card follows.
     isFormatting_ = false;
     pathlv_ = 0;
@@ -788,6 +813,8 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
         registerDelegate();
         auto hub = TessaraGlobalHandler::sharedInstance();
         // Formatting only once the hub took the request: no answer comes to a refused one.
+        formatAnswered_ = false;
+        formatStarted_ = platform::RunLoop::main().now();
         isFormatting_ = hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value());
         if (isFormatting_) {
           showProgress();
@@ -800,6 +827,7 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
       }
       break;
     case kTagFormatError:
+    case kTagFormatUnfinished:
       leavePage();
       break;
     default:

@@ -34,7 +34,10 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
                                     public platform::ui::AlertViewDelegate {
  public:
   static constexpr int64_t kTagFormat = 2333, kTagDelete = 2335, kTagNoAccess = 2336, kTagFormatError = 2337,
-                           kTagRefused = 2305, kTagNotRemoved = 2309;
+                           kTagRefused = 2305, kTagNotRemoved = 2309, kTagFormatUnfinished = 2338;
+  // A format the card reports as running is followed by a status read this often, for at most the
+  // format's own time-out; then it is told as unfinished.
+  static constexpr double kFormatPollSeconds = 2.0, kFormatTimeoutSeconds = 120.0;
   static constexpr int64_t kThumbnailTag = 999, kDeleteIconTag = 999;
   static constexpr double kBarHeight = 44, kDateButtonHeight = 44;
   static constexpr uint64_t kEvConfigAnswer = 0x511, kEvCommandError = 0x51A;
@@ -155,6 +158,9 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
   std::vector<std::string> fReload_;
   std::shared_ptr<SDCard> sdObj_;
   bool bIsDelete_ = false, bSelectAll_ = false, isFormatting_ = false, bIsDuveRur_ = false;
+  // The format's own answer came: the card's status answers now tell whether it still formats.
+  bool formatAnswered_ = false;
+  platform::RunLoop::TimePoint formatStarted_{};
   bool listed_ = false, answersByHand_ = false;
   // A select-all delete was sent: its hour left empty, the page goes back to the hours.
   bool clearedHour_ = false;

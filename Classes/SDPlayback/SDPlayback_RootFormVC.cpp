@@ -406,6 +406,7 @@ void SDPlayback_RootFormVC::doneForFormating() {
 void SDPlayback_RootFormVC::followFormat(platform::RunLoop::TimePoint started) {
   m_isFormatting = true;
   m_formatStarted = started;
+  m_needReloadTable = true;
 }
 
 void SDPlayback_RootFormVC::handFormatToFirstPage() {
@@ -566,6 +567,8 @@ void SDPlayback_RootFormVC::alertViewClickedButtonAtIndex(AlertView& alert, int6
   if (alert.tag() == kTagFormat && index == 1) {
     m_isFormatting = true;
     m_formatStarted = platform::RunLoop::main().now();
+    // The format's answer lays the page out by the card's status (no access while it formats).
+    m_needReloadTable = true;
     onRealFormat();
   }
 }

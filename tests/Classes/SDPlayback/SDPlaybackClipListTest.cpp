@@ -489,3 +489,83 @@ TEST(SDPlaybackFileListCell, AReusedCellShowsOnlyTheLastThumbnail) {
 }
 
 }  // namespace
+
+namespace {
+
+using V = std::vector<std::string>;
+
+// What the tablet's clip list shows and the card holds after each way a camera answers a delete.
+TEST_F(SDPlaybackClipList, DeleteOutcomesShowWhatTheCardHolds) {
+  struct Case {
+    const char* name;
+    std::function<void(CameraSettingsPeer::Card&)> card;
+    std::vector<int64_t> chosen;  // rows of the remove page (0 is "All"; then c, b, a)
+    const char* alert;            // the message told, or none
+    V cardAfter;
+    V rowsAfter;
+  };
+  const Case cases[] = {
+      {"accepted", [](CameraSettingsPeer::Card&) {}, {2, 3}, nullptr, V{"c.mp4"}, V{"c"}},
+      {"partly refused in the answer",
+       [](CameraSettingsPeer::Card& c) { c.undeletable = {"b.mp4"}; },
+       {2, 3},
+       "SD_REMOVE_REFUSED_ALERT",
+       V{"b.mp4", "c.mp4"},
+       V{"c", "b"}},
+      {"refused with an HTTP error",
+       [](CameraSettingsPeer::Card& c) { c.deleteHttpStatus = 500; },
+       {3},
+       "SD_REMOVE_ERROR_ALERT",
+       V{"a.jpg", "a.mp4", "b.jpg", "b.mp4", "c.mp4"},
+       V{"c", "b", "a"}},
+      {"answered after the page gave up",
+       [](CameraSettingsPeer::Card& c) { c.holdDelete = true; },
+       {3},
+       nullptr,
+       V{"b.jpg", "b.mp4", "c.mp4"},
+       V{"c", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto card = cardWith({{"09", {"a.jpg", "a.mp4", "b.jpg", "b.mp4", "c.mp4"}}});
+    c.card(card);
+    startCamera(kPassword, card);
+    auto clips = openClips("09");
+    ASSERT_TRUE(clips);
+    ASSERT_EQ(clipRows(clips->m_table), (V{"c", "b", "a"}));
+    ASSERT_TRUE(driver->tap(button("sdplayback-remove")));
+    auto remove = std::dynamic_pointer_cast<SDPlayback_RemoveFilesVC>(nav->topViewController());
+    ASSERT_TRUE(remove);
+    platform::RunLoop::main().advanceSeconds(1);
+    for (int64_t r : c.chosen) ASSERT_TRUE(driver->selectRow(remove->m_table, {0, r}));
+    ASSERT_TRUE(driver->tapBarButton(remove->doneButton()));
+    ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+    if (card.holdDelete) {
+      ASSERT_TRUE(waitFor([&] { return settings->deletesTaken() == 1; }));
+      // The page gives up after its 20 s and goes back; the clip list lists the hour as it appears.
+      platform::RunLoop::main().advanceSeconds(SDPlayback_RootFormVC::kWaitSeconds + 0.1);
+      ASSERT_TRUE(waitFor([&] { return nav->topViewController() == clips && !clips->isWaiting(); }));
+      const size_t lists = asked("/config/sdcard_list.cgi");
+      settings->releaseDelete();
+      // The late answer has the clip list ask its folder again.
+      ASSERT_TRUE(waitFor([&] { return asked("/config/sdcard_list.cgi") > lists && !clips->isWaiting(); }));
+    } else {
+      ASSERT_TRUE(waitFor([&] { return nav->topViewController() == clips && !clips->isWaiting(); }));
+    }
+    if (c.alert) {
+      ASSERT_TRUE(driver->hasAlert());
+      EXPECT_EQ(driver->alertTag(), SDPlayback_RemoveFilesVC::kTagNotRemoved);
+      EXPECT_EQ(driver->alertMessage(), L(c.alert));
+      ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+    } else {
+      EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+    }
+    platform::RunLoop::main().advanceSeconds(1);
+    EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), c.cardAfter);
+    EXPECT_EQ(clipRows(clips->m_table), c.rowsAfter);
+    nav->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().advanceSeconds(1);
+  }
+}
+
+}  // namespace
