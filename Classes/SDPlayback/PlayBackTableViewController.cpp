@@ -16,8 +16,8 @@
 #include "Classes/Utility/myUIString.h"
 #include "DuveRurPlaybackViewCell.h"
 #include "PlayBackSettingViewController.h"
-#include "SDPlayback_ThirdLevelVC.h"
 #include "SDPlaybackLayouts.h"
+#include "SDPlayback_ThirdLevelVC.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Application.h"
@@ -451,8 +451,8 @@ void PlayBackTableViewController::handleStatus(const Value& status, bool formatA
     // The card is still formatting: its status is read again until it is over, for at most the
     // format's own time-out.
     auto& loop = platform::RunLoop::main();
-    const auto limit = std::chrono::duration_cast<platform::RunLoop::Duration>(
-        std::chrono::duration<double>(kFormatTimeoutSeconds));
+    const auto limit =
+        std::chrono::duration_cast<platform::RunLoop::Duration>(std::chrono::duration<double>(kFormatTimeoutSeconds));
     if (loop.now() - formatStarted_ >= limit) {
       isFormatting_ = formatAnswered_ = false;
       hideProgress();

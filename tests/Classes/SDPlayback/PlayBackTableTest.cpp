@@ -1174,3 +1174,55 @@ TEST_F(PlayBackTable, DeleteOutcomesShowWhatTheCardHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names as the card lists them on the phone's list: listed, fetched and removed by those names.
+TEST_F(PlayBackTable, NamesAreUsedExactlyAsTheCardListsThem) {
+  auto card = tableCard();
+  card.tree[kTableDay]["09"] = {"X.MP4", "X.JPG", ".hidden.mp4", "a.b.c.mp4", "a.b.c.jpg", "nosnap.mp4"};
+  settings->setCard(card);
+  auto list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_TRUE(tapRow(*list, 0));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_EQ(rows(*list), (V{"nosnap.mp4", "a.b.c.mp4", "X.MP4", ".hidden.mp4"}));
+  // Thumbnails: the listed snapshot of the same base, or none.
+  const V thumbs = {"", "a.b.c.jpg", "X.JPG", ""};
+  for (size_t i = 0; i < thumbs.size(); ++i) {
+    const std::string sub = platform::stringValue(list->datalist()[i], "Subnail");
+    if (thumbs[i].empty()) {
+      EXPECT_EQ(sub, "") << i;
+    } else {
+      EXPECT_NE(sub.find("file=" + thumbs[i]), std::string::npos) << sub;
+    }
+  }
+  // Fetched: the player asks the clip by its listed name.
+  ASSERT_TRUE(tapRow(*list, 2));
+  auto player = std::dynamic_pointer_cast<tessaraAVPlayerViewController>(list->presentedViewController());
+  ASSERT_TRUE(player);
+  EXPECT_NE(player->videoURL().find("file=X.MP4"), std::string::npos) << player->videoURL();
+  ASSERT_TRUE(waitLong([&] {
+    for (const auto& r : camera->http().requests())
+      if (r.path == "/config/sdcard_download.cgi" && r.param("file") == "X.MP4" && r.authorized) return true;
+    return false;
+  }));
+  player->dismissViewControllerAnimated(false);
+  platform::RunLoop::main().advanceSeconds(1);
+  ASSERT_TRUE(waitListing(*list));
+  // Removed: all of them, each clip with the snapshot the card listed.
+  ASSERT_TRUE(driver->tap(list->deleteButton));
+  ASSERT_TRUE(tapRow(*list, 0));
+  ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+  ASSERT_TRUE(answer("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return deletes() == 1 && !list->isDeleting() && list->hasListing(); }));
+  const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
+  ASSERT_TRUE(del);
+  EXPECT_EQ(del->param("name"), "nosnap.mp4:a.b.c.mp4:a.b.c.jpg:X.MP4:X.JPG:.hidden.mp4");
+  EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+  EXPECT_TRUE(settings->card().tree.at(kTableDay).at("09").empty());
+}
+
+}  // namespace

@@ -349,8 +349,8 @@ TEST_F(SDPlaybackChain, AFormatIsDoneWhenTheCardSaysSo) {
     // While the card formats the page is formatting still, and reads the card again.
     ASSERT_TRUE(waitMinutes([&] { return settings->statusReads() >= readsBefore + 2; }, 10));
     if (c.formatReads >= 0) {
-      ASSERT_TRUE(waitMinutes([&] { return !days->isFormatting() && settled(*days, "SDPlayback_FirstLevelVC_Empty_iPad"); },
-                              30));
+      ASSERT_TRUE(waitMinutes(
+          [&] { return !days->isFormatting() && settled(*days, "SDPlayback_FirstLevelVC_Empty_iPad"); }, 30));
       EXPECT_EQ(settings->card().status, "ready");
       EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
     } else {
@@ -363,8 +363,9 @@ TEST_F(SDPlaybackChain, AFormatIsDoneWhenTheCardSaysSo) {
       ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
       // The reads stop with the format's time-out: one every two seconds at most, then none.
       const int reads = settings->statusReads();
-      EXPECT_LE(reads - readsBefore,
-                static_cast<int>(SDPlayback_RootFormVC::kFormatTimeoutSeconds / SDPlayback_RootFormVC::kFormatPollSeconds) + 2);
+      EXPECT_LE(reads - readsBefore, static_cast<int>(SDPlayback_RootFormVC::kFormatTimeoutSeconds /
+                                                      SDPlayback_RootFormVC::kFormatPollSeconds) +
+                                         2);
       platform::RunLoop::main().advanceSeconds(10);
       platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
       EXPECT_EQ(settings->statusReads(), reads);

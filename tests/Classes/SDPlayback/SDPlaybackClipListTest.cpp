@@ -28,7 +28,7 @@ class SDPlaybackClipList : public SDPlaybackChain {
     for (const auto& [hour, files] : hours) {
       card.tree[kClipListDay][hour] = files;
       for (const auto& f : files)
-        if (f.ends_with(".jpg"))
+        if (f.ends_with(".jpg") || f.ends_with(".JPG"))
           card.files["/" + std::string(kClipListDay) + "/" + hour + "/" + f] = cam::makeJpeg(160, 120, 3);
     }
     return card;
@@ -566,6 +566,63 @@ TEST_F(SDPlaybackClipList, DeleteOutcomesShowWhatTheCardHolds) {
     nav->popToRootViewControllerAnimated(false);
     platform::RunLoop::main().advanceSeconds(1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Names as the card lists them: upper-case extensions, names beginning with or holding dots, a clip
+// without a snapshot. Listed, their snapshots and clips fetched by those names, removed by them.
+TEST_F(SDPlaybackClipList, NamesAreUsedExactlyAsTheCardListsThem) {
+  const V names = {"X.MP4", "X.JPG", ".hidden.mp4", "a.b.c.mp4", "a.b.c.jpg", "nosnap.mp4"};
+  startCamera(kPassword, cardWith({{"09", names}}));
+  auto clips = openClips("09");
+  ASSERT_TRUE(clips);
+  // Listed: each clip once, by the name before its last dot, newest name first.
+  EXPECT_EQ(clipRows(clips->m_table), (V{"X", "nosnap", "a.b.c", ".hidden"}));
+  // Snapshots by their listed names; a clip without one shows the placeholder and asks nothing.
+  for (int64_t row : {0, 2}) {
+    auto t = thumbnail(*clipCell(clips->m_table, row));
+    ASSERT_TRUE(t) << row;
+    ASSERT_TRUE(waitFor([&] { return !t->isLoading(); }));
+  }
+  EXPECT_FALSE(fileRequests("09", "X.JPG").empty());
+  EXPECT_FALSE(fileRequests("09", "a.b.c.jpg").empty());
+  for (int64_t row : {1, 3}) EXPECT_FALSE(thumbnail(*clipCell(clips->m_table, row))) << row;
+  EXPECT_TRUE(fileRequests("09", "X.jpg").empty());
+  EXPECT_TRUE(fileRequests("09", "nosnap.jpg").empty());
+  EXPECT_TRUE(fileRequests("09", ".hidden.jpg").empty());
+  // Fetched: the player asks the clip by its listed name.
+  for (const auto& played : std::vector<std::pair<int64_t, std::string>>{{0, "X.MP4"}, {3, ".hidden.mp4"}}) {
+    const int64_t row = played.first;
+    const std::string file = played.second;
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(driver->selectRow(clips->m_table, {0, row}));
+    auto player = std::dynamic_pointer_cast<SDPlayback_PlaybackVC>(nav->topViewController());
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitLong([&] {
+      for (const auto& r : fileRequests("09", file))
+        if (r.authorized) return true;
+      return false;
+    }));
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == clips && !clips->isWaiting(); }));
+  }
+  // Removed: every clip with exactly the snapshots the card listed; the card keeps nothing of them.
+  ASSERT_TRUE(driver->tap(button("sdplayback-remove")));
+  auto remove = std::dynamic_pointer_cast<SDPlayback_RemoveFilesVC>(nav->topViewController());
+  ASSERT_TRUE(remove);
+  platform::RunLoop::main().advanceSeconds(1);
+  ASSERT_TRUE(driver->selectRow(remove->m_table, {0, 0}));
+  EXPECT_EQ(remove->getDeleteNames(), "X.JPG:X.MP4:nosnap.mp4:a.b.c.jpg:a.b.c.mp4:.hidden.mp4");
+  ASSERT_TRUE(driver->tapBarButton(remove->doneButton()));
+  ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+  ASSERT_TRUE(waitFor(
+      [&] { return std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController()) != nullptr; }));
+  EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+  EXPECT_TRUE(settings->card().tree.at(kClipListDay).at("09").empty());
+  platform::RunLoop::main().advanceSeconds(1);
 }
 
 }  // namespace
