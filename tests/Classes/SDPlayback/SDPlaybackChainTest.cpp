@@ -74,6 +74,57 @@ TEST_F(SDPlaybackChain, TheLayoutFollowsTheCardStatusAndItsRecordings) {
   }
 }
 
+// Listings in the shapes a card may send: the days and a day's hours are the card's own.
+TEST_F(SDPlaybackChain, ListingShapesShowTheCardsOwnDaysAndHours) {
+  struct Case {
+    const char* name;
+    std::function<void(CameraSettingsPeer::Card&)> shape;
+  };
+  const Case cases[] = {
+      {"no status line, one entry a page",
+       [](CameraSettingsPeer::Card& c) {
+         c.statusLine = false;
+         c.pageSize = 1;
+       }},
+      {"items before path", [](CameraSettingsPeer::Card& c) { c.itemsBeforePath = true; }},
+      {"lines in reverse order, one entry a page",
+       [](CameraSettingsPeer::Card& c) {
+         c.reversedLines = true;
+         c.pageSize = 1;
+       }},
+      {"sizes 0 and 1, an empty day",
+       [](CameraSettingsPeer::Card& c) {
+         c.files["/20261213/09/a.mp4"] = "";
+         c.files["/20261213/23/b.mp4"] = "b";
+         c.tree["20261214"] = {};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraSettingsPeer::Card card;
+    card.tree["20261213"]["09"] = {"a.mp4"};
+    card.tree["20261213"]["23"] = {"b.mp4"};
+    card.tree["20261212"]["18"] = {"c.mp4"};
+    c.shape(card);
+    startCamera(kPassword, card);
+    auto days = openDays();
+    ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); })) << days->nowXIBName();
+    std::vector<std::string> expectedDays;
+    for (const auto& [day, hours] : card.tree) expectedDays.push_back(*sdplayback::dayTitle(day));
+    EXPECT_EQ(rowTexts(*days, 0), expectedDays);
+    EXPECT_EQ(
+        platform::stringValue(*days->dataKeeper().getDictWithType(SDPlayback_DataKeeper::kSDCard), "SDCARD_Status"),
+        "1");
+    ASSERT_TRUE(driver->selectRow(days->m_table, {0, 1}));
+    auto hours = std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController());
+    ASSERT_TRUE(hours);
+    ASSERT_TRUE(waitFor([&] { return settled(*hours, "SDPlayback_SecondLevelVC_iPad"); })) << hours->nowXIBName();
+    EXPECT_EQ(rowTexts(*hours, 0), (std::vector<std::string>{"09:00 AM - 10:00 AM", "11:00 PM - 12:00 AM"}));
+    nav->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().advanceSeconds(1);
+  }
+}
+
 // Every card status against the listing's count, fed to the days page as the hub hands answers.
 TEST_F(SDPlaybackChain, TheDaysLayoutForEveryCardStatusAndCount) {
   const char* kNoAccess = "SDPlayback_FirstLevelVC_NoAccess_iPad";
