@@ -127,28 +127,28 @@ Value parseTree(CameraDataParser::Body body, const Value& previous, bool hasMore
   // Every key but the entries first: the entries belong to the answer's own folder, wherever its
   // "path" line stands. Without one they belong to the root, as before.
   std::vector<std::string> items;
-  std::string P_;
+  std::string folderPath;
   for (auto& [k, v] : P::keyValues(body)) {
     if (k == "items") {
       items.push_back(v);
     } else if (k == "sd_status") {
       setStatus(g, "sd_status", v);
     } else {
-      if (k == "path") P_ = v;
+      if (k == "path") folderPath = v;
       g[k] = v;
     }
   }
-  const bool atRoot = !hasComponents(P_);
+  const bool atRoot = !hasComponents(folderPath);
   int64_t L = 0;
   // The folder the entries go into; the root when the path names none.
   auto folder = [&]() -> Value* {
     if (atRoot) return &g;
     int64_t level = 0;
-    return P::getSpecificFolder(g, P_, level);
+    return P::getSpecificFolder(g, folderPath, level);
   };
   {
     int64_t level = 0;
-    if (!atRoot) P::getSpecificFolder(g, P_, level);
+    if (!atRoot) P::getSpecificFolder(g, folderPath, level);
     L = level;
   }
   // A listing's first page replaces the folder's entries; later pages and delete answers keep them.
@@ -221,11 +221,11 @@ Value parseTree(CameraDataParser::Body body, const Value& previous, bool hasMore
       if (!F->contains("files") || !(*F)["files"].is_array()) (*F)["files"] = Value::array();
       if (childNamed(*F, "files", "Name", name)) continue;  // a folder holds each name once
       (*F)["files"].push_back(Value{{"Name", name},
-                                    {"URL", P::fillDownloadLink(fileInfoURL, P_, name)},
-                                    {"URLHTTPS", P::fillDownloadLink(fileHttpsURL, P_, name)}});
+                                    {"URL", P::fillDownloadLink(fileInfoURL, folderPath, name)},
+                                    {"URLHTTPS", P::fillDownloadLink(fileHttpsURL, folderPath, name)}});
     }
   }
-  g["requestpath"] = P_;
+  g["requestpath"] = folderPath;
   g["path"] = "";
   return g;
 }

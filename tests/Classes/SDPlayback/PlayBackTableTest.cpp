@@ -1181,6 +1181,7 @@ namespace {
 TEST_F(PlayBackTable, NamesAreUsedExactlyAsTheCardListsThem) {
   auto card = tableCard();
   card.tree[kTableDay]["09"] = {"X.MP4", "X.JPG", ".hidden.mp4", "a.b.c.mp4", "a.b.c.jpg", "nosnap.mp4"};
+  card.files["/" + std::string(kTableDay) + "/09/X.MP4"] = cam::makeNumberedClip(8, 4);
   settings->setCard(card);
   auto list = openList();
   ASSERT_TRUE(list);
@@ -1204,16 +1205,18 @@ TEST_F(PlayBackTable, NamesAreUsedExactlyAsTheCardListsThem) {
   auto player = std::dynamic_pointer_cast<tessaraAVPlayerViewController>(list->presentedViewController());
   ASSERT_TRUE(player);
   EXPECT_NE(player->videoURL().find("file=X.MP4"), std::string::npos) << player->videoURL();
-  ASSERT_TRUE(waitLong([&] {
-    for (const auto& r : camera->http().requests())
-      if (r.path == "/config/sdcard_download.cgi" && r.param("file") == "X.MP4" && r.authorized) return true;
-    return false;
-  }));
+  ASSERT_TRUE(waitLong([&] { return player->playbackState() == PlaybackState::Playing || player->failureShown(); }));
+  ASSERT_EQ(player->playbackState(), PlaybackState::Playing) << player->errorDescription();
+  bool asked = false;
+  for (const auto& r : camera->http().requests())
+    asked = asked || (r.path == "/config/sdcard_download.cgi" && r.param("file") == "X.MP4" && r.authorized);
+  EXPECT_TRUE(asked);
   player->dismissViewControllerAnimated(false);
   platform::RunLoop::main().advanceSeconds(1);
-  ASSERT_TRUE(waitListing(*list));
+  // The list asks its level again as it shows: the delete mode opens once that listing is in.
+  ASSERT_TRUE(waitFor([&] { return list->hasListing() && list->deleteButton->isEnabled(); }));
   // Removed: all of them, each clip with the snapshot the card listed.
-  ASSERT_TRUE(driver->tap(list->deleteButton));
+  ASSERT_TRUE(driver->tap(list->deleteButton)) << driver->lastError() << " hud " << hub->isShowProgressHUD();
   ASSERT_TRUE(tapRow(*list, 0));
   ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
   ASSERT_TRUE(answer("UI_BTN_YES"));

@@ -576,7 +576,10 @@ namespace {
 // without a snapshot. Listed, their snapshots and clips fetched by those names, removed by them.
 TEST_F(SDPlaybackClipList, NamesAreUsedExactlyAsTheCardListsThem) {
   const V names = {"X.MP4", "X.JPG", ".hidden.mp4", "a.b.c.mp4", "a.b.c.jpg", "nosnap.mp4"};
-  startCamera(kPassword, cardWith({{"09", names}}));
+  auto card = cardWith({{"09", names}});
+  for (const char* clip : {"X.MP4", ".hidden.mp4"})
+    card.files["/" + std::string(kClipListDay) + "/09/" + clip] = cam::makeNumberedClip(8, 4);
+  startCamera(kPassword, card);
   auto clips = openClips("09");
   ASSERT_TRUE(clips);
   // Listed: each clip once, by the name before its last dot, newest name first.
@@ -601,11 +604,11 @@ TEST_F(SDPlaybackClipList, NamesAreUsedExactlyAsTheCardListsThem) {
     ASSERT_TRUE(driver->selectRow(clips->m_table, {0, row}));
     auto player = std::dynamic_pointer_cast<SDPlayback_PlaybackVC>(nav->topViewController());
     ASSERT_TRUE(player);
-    ASSERT_TRUE(waitLong([&] {
-      for (const auto& r : fileRequests("09", file))
-        if (r.authorized) return true;
-      return false;
-    }));
+    ASSERT_TRUE(waitLong([&] { return player->currentFrame() != nullptr || player->failureShown(); }));
+    ASSERT_TRUE(player->currentFrame()) << player->errorDescription();
+    const auto asked = fileRequests("09", file);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(asked.back().authorized);
     nav->popViewControllerAnimated(false);
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() == clips && !clips->isWaiting(); }));
   }
