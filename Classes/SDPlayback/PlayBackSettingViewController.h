@@ -17,6 +17,7 @@
 #include "Classes/Core/ResponseRecords.h"
 #include "Classes/Devices/tessaraDeviceBaseViewController.h"
 #include "SDCard.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"

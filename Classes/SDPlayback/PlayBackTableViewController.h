@@ -20,6 +20,7 @@
 #include "Classes/Devices/tessaraDeviceBaseViewController.h"
 #include "Classes/UIKit/AsyncImageFetch.h"
 #include "SDCard.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
