@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mustBeGroup(tree);
     tree = P::parseSDCardListData(body, tree, true, http, http);
     mustBeGroup(tree);
+    tree = P::parseSDCardDeleteData(body, tree, http, http);
+    mustBeGroup(tree);
     int64_t level = 0;
     const std::string path = P::textLines(body).empty() ? "/" : P::textLines(body).front();
     if (Value* f = P::getSpecificFolder(tree, path, level)) P::removeFolderTree(*f);

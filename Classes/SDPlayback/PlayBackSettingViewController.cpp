@@ -314,21 +314,61 @@ void PlayBackSettingViewController::alertViewClickedButtonAtIndex(AlertView& ale
         kTagFormatSecond);
   } else if (alert.tag() == kTagFormatSecond) {
     bFormatting_ = true;
+    formatAnswered_ = false;
+    formatStarted_ = platform::RunLoop::main().now();
     auto hub = TessaraGlobalHandler::sharedInstance();
     if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value()))
       hub->showProgressHUD(true, 1, std::nullopt, nullptr);
-    cancelGuard();
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    guard_ = platform::performAfter(
-        this, kFormatGuard,
-        [weak] {
-          if (auto s = std::dynamic_pointer_cast<PlayBackSettingViewController>(weak.lock())) {
-            s->guard_ = 0;
-            s->finishLoadingAnimationSuccess(false);
-          }
-        },
-        "finishLoadingAnimationSuccess:");
+    armGuard();
   }
+}
+
+void PlayBackSettingViewController::armGuard() {
+  cancelGuard();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  guard_ = platform::performAfter(
+      this, kFormatGuard,
+      [weak] {
+        if (auto s = std::dynamic_pointer_cast<PlayBackSettingViewController>(weak.lock())) {
+          s->guard_ = 0;
+          s->bFormatting_ = false;
+          s->finishLoadingAnimationSuccess(false);
+        }
+      },
+      "finishLoadingAnimationSuccess:");
+}
+
+void PlayBackSettingViewController::followFormat(const Value& card) {
+  cancelGuard();
+  const int64_t s =
+      card.is_object() && card.contains("SDCARD_Status") ? platform::intValue(card.at("SDCARD_Status")) : 0;
+  if (s != 6) {
+    // Over: a usable card is a format done, no card (or none that answers) is not.
+    bFormatting_ = false;
+    table_->reloadData();
+    finishLoadingAnimationSuccess(s != 0);
+    return;
+  }
+  auto& loop = platform::RunLoop::main();
+  const auto limit =
+      std::chrono::duration_cast<platform::RunLoop::Duration>(std::chrono::duration<double>(kFormatTimeoutSeconds));
+  if (loop.now() - formatStarted_ >= limit) {
+    bFormatting_ = false;
+    myUIString::sharedInstance()->errorAlert("", L("SD_FORMAT_UNFINISHED_ALERT"), {}, kTagFormatUnfinished);
+    finishLoadingAnimationSuccess(false);
+    return;
+  }
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  platform::performAfter(
+      this, kFormatPollSeconds,
+      [weak] {
+        auto self = std::dynamic_pointer_cast<PlayBackSettingViewController>(weak.lock());
+        if (!self || !self->bFormatting_) return;
+        auto hub = TessaraGlobalHandler::sharedInstance();
+        if (hub && !self->answersByHand_) hub->camGetSDCardStatus(self->key_);
+        self->armGuard();
+      },
+      "followFormat");
 }
 
 void PlayBackSettingViewController::cancelGuard() {
@@ -346,19 +386,18 @@ void PlayBackSettingViewController::onCameraDidReceiveData(const CameraResponseD
   const bool hasCard = others.is_object() && others.contains("SDCARD") && others.at("SDCARD").is_object();
   if (event == kEvConfigAnswer) {
     if (bFormatting_) {
-      // Only the format's own answer ends it: another group's answer says nothing of it, and a
-      // status read's (this page's, the list's or one the connection made) only keeps the record
-      // current.
-      if (!SDCard::isFormatAnswer(others)) {
-        if (hasCard && type == "SDCARD" && sdObj_) sdObj_->setBasicInfo(others.at("SDCARD"));
-        return;
-      }
-      cancelGuard();
-      sdObj_->setBasicInfo(others.at("SDCARD"));
-      finishLoadingAnimationSuccess(true);
+      // Only the format's own answer starts its end: another group's answer says nothing of it,
+      // and a status read's before it only keeps the record current. From the format's answer on,
+      // the card's status tells whether it still formats.
+      const bool formatAnswer = SDCard::isFormatAnswer(others);
+      if (hasCard && type == "SDCARD" && sdObj_) sdObj_->setBasicInfo(others.at("SDCARD"));
+      if (formatAnswer) formatAnswered_ = true;
+      if (!formatAnswered_ || !hasCard || type != "SDCARD") return;
+      followFormat(others.at("SDCARD"));
       return;
     }
-    if (hasCard && sdObj_) sdObj_->setBasicInfo(others.at("SDCARD"));
+    // The card's status is what this answer carries: none when the connection holds none.
+    if (sdObj_) sdObj_->setBasicInfo(hasCard ? others.at("SDCARD") : Value());
     table_->reloadData();
     finishLoadingAnimationSuccess(std::nullopt);
     return;

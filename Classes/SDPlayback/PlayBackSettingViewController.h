@@ -17,6 +17,7 @@
 #include "Classes/Core/ResponseRecords.h"
 #include "Classes/Devices/tessaraDeviceBaseViewController.h"
 #include "SDCard.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
@@ -75,6 +76,10 @@ class PlayBackSettingViewController : public PlayBackSettingBasePage, public pla
  public:
   static constexpr int64_t kTagFormatFirst = 2333, kTagFormatSecond = 2334;
   static constexpr double kRowHeight = 106, kFormatGuard = 20.0;
+  // A format the card reports as running is followed by a status read this often, for at most the
+  // format's own time-out; then it is told as unfinished.
+  static constexpr double kFormatPollSeconds = 2.0, kFormatTimeoutSeconds = 120.0;
+  static constexpr int64_t kTagFormatUnfinished = 2338;
   // The space row's own view inside a reused cell.
   static constexpr int64_t kRowTag = 4711;
   PlayBackSettingViewController() : PlayBackSettingBasePage("PlayBackSettingViewController") {}
@@ -110,7 +115,12 @@ class PlayBackSettingViewController : public PlayBackSettingBasePage, public pla
 
  private:
   void cancelGuard();
+  void armGuard();
+  // The card's status during a format: read again while it formats, the result once it is over.
+  void followFormat(const platform::Value& card);
   bool bFormatting_ = false;
+  bool formatAnswered_ = false;  // the format's own answer came: status answers now tell its progress
+  platform::RunLoop::TimePoint formatStarted_{};
   platform::Value dicCurrentDeviceInfo_ = platform::Value::object();
   uint64_t guard_ = 0;
 };

@@ -1,8 +1,9 @@
 #include "PlayBackTableViewController.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
-#include <strings.h>
+#include <map>
 #include <utility>
 
 #include "Classes/Core/AppGlobals.h"
@@ -15,9 +16,10 @@
 #include "Classes/Utility/myUIString.h"
 #include "DuveRurPlaybackViewCell.h"
 #include "PlayBackSettingViewController.h"
-#include "SDPlayback_ThirdLevelVC.h"
 #include "SDPlaybackLayouts.h"
+#include "SDPlayback_ThirdLevelVC.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
@@ -27,11 +29,6 @@ using namespace platform::ui;
 namespace {
 
 using platform::L;
-
-bool endsWithNoCase(const std::string& s, size_t end, const char* suffix) {
-  const size_t n = std::char_traits<char>::length(suffix);
-  return end >= n && strncasecmp(s.c_str() + end - n, suffix, n) == 0;
-}
 
 // The portrait screen: the page's own frames follow the phone's height.
 Size portraitScreen() {
@@ -47,12 +44,7 @@ PlayBackTableViewController::PlayBackTableViewController()
 // ---- rows ----
 
 bool PlayBackTableViewController::isClipName(const std::string& name) {
-  return endsWithNoCase(name, name.size(), ".mp4");
-}
-
-std::string PlayBackTableViewController::snapshotName(const std::string& name) {
-  if (!isClipName(name)) return name;
-  return name.substr(0, name.size() - 4) + ".jpg";
+  return SDCard::extensionOf(name) == "mp4";
 }
 
 std::vector<Value> PlayBackTableViewController::getTableContent(const Value& tree,
@@ -61,6 +53,13 @@ std::vector<Value> PlayBackTableViewController::getTableContent(const Value& tre
   std::vector<Value> rows;
   const auto content = SDCard::getContentFromFolder(tree, requestPath);
   if (!content || !content->is_array()) return rows;
+  // The snapshots the card listed, by base name: a clip's thumbnail and its companion in a delete.
+  std::map<std::string, const Value*> snapshots;
+  if (level == 2)
+    for (const auto& entry : *content) {
+      const std::string name = platform::stringValue(entry, "Name");
+      if (entry.is_object() && SDCard::extensionOf(name) == "jpg") snapshots.emplace(SDCard::baseOf(name), &entry);
+    }
   for (const auto& entry : *content) {
     if (!entry.is_object()) continue;
     if (level == 0) {
@@ -76,19 +75,23 @@ std::vector<Value> PlayBackTableViewController::getTableContent(const Value& tre
       const std::string name = platform::stringValue(entry, "Name");
       if (!isClipName(name)) continue;
       Value row = entry;
-      const std::string url = platform::stringValue(entry, "URL");
-      row["Subnail"] = SDPlayback_ThirdLevelVC::fallbackThumbnailURL(url);
+      // Only a listed snapshot is asked for, by the name the card gave it.
+      const auto snap = snapshots.find(SDCard::baseOf(name));
+      row["Subnail"] = snap == snapshots.end() ? "" : platform::stringValue(*snap->second, "URL");
+      if (snap != snapshots.end()) row["SnapshotName"] = platform::stringValue(*snap->second, "Name");
       rows.push_back(std::move(row));
     }
   }
   return rows;
 }
 
-std::string PlayBackTableViewController::getDeleteString(const std::vector<std::string>& names) {
+std::string PlayBackTableViewController::getDeleteString(const std::vector<Value>& rows) {
   std::string out;
-  for (const auto& n : names) {
-    if (!out.empty()) out += ":";
-    out += n + ":" + snapshotName(n);
+  auto add = [&out](const std::string& n) { out += (out.empty() ? "" : ":") + n; };
+  for (const auto& row : rows) {
+    add(platform::stringValue(row, "Name"));
+    // The snapshot goes with its clip only when the card listed one.
+    if (const std::string snap = platform::stringValue(row, "SnapshotName"); !snap.empty()) add(snap);
   }
   return out;
 }
@@ -377,8 +380,14 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
       isFormatting_ = false;
       myUIString::sharedInstance()->errorAlert("", L("SD_FORMAT_ERROR_PHONE"),
                                                std::weak_ptr<AlertViewDelegate>(self()), kTagFormatError);
-    } else {
+    } else if (bIsDelete_) {
+      // The camera refused the delete as a whole: nothing was removed. Said so, and the list shows
+      // the card's folder again.
       bIsDelete_ = false;
+      clearedHour_ = false;
+      myUIString::sharedInstance()->errorAlert("", L("SD_REMOVE_ERROR_ALERT"), {}, kTagNotRemoved);
+      askForList();
+    } else {
       showNoAccessAlert();
     }
     return;
@@ -391,6 +400,10 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
   if (others.contains("RECORDER") && others.at("RECORDER").is_object()) sdObj_->setRecorder(others.at("RECORDER"));
   if (type == "SDCARD_LIST" && others.contains("SDCARD_LIST")) {
     if (others.contains("SDCARD") && others.at("SDCARD").is_object()) sdObj_->setBasicInfo(others.at("SDCARD"));
+    if (auto kept = SDCard::deleteAnswer(others)) {
+      handleDeleteAnswer(*kept);
+      return;
+    }
     handleList(others.at("SDCARD_LIST"));
   } else if (type == "SDCARD" && others.contains("SDCARD")) {
     handleStatus(others.at("SDCARD"), SDCard::isFormatAnswer(others));
@@ -399,15 +412,20 @@ void PlayBackTableViewController::onCameraDidReceiveData(const CameraResponseDat
   }
 }
 
+void PlayBackTableViewController::handleDeleteAnswer(const std::vector<std::string>& notDeleted) {
+  showDeleteButton(false);
+  // A delete's answer, awaited or come after the page gave up: the page lists its own level again
+  // so it shows what the card holds. What the card kept is told.
+  bIsDelete_ = false;
+  if (!notDeleted.empty()) {
+    clearedHour_ = false;
+    myUIString::sharedInstance()->errorAlert("", L("SD_REMOVE_REFUSED_ALERT"), {}, kTagNotRemoved);
+  }
+  askForList();
+}
+
 void PlayBackTableViewController::handleList(const Value& list) {
   showDeleteButton(false);
-  if (bIsDelete_) {
-    // The camera's answer to the delete: the listing it sends is of the folder it deleted in; the
-    // page asks its own level again.
-    bIsDelete_ = false;
-    askForList();
-    return;
-  }
   datalist_ = getTableContent(list, requestPath_, pathlv_);
   if (std::exchange(clearedHour_, false) && pathlv_ == 2 && datalist_.empty()) {
     // Every clip of the hour deleted: back to the day's hours.
@@ -427,8 +445,32 @@ void PlayBackTableViewController::handleStatus(const Value& status, bool formatA
   triggerReloadData("SDCARD");
   // While the card formats, a status read's answer (one the connection made, say) is no answer to
   // the format and raises no alert of the card's passing state.
-  if (isFormatting_ && !formatAnswer) return;
+  if (formatAnswer) formatAnswered_ = true;
+  if (isFormatting_ && !formatAnswered_) return;
+  if (isFormatting_ && platform::intValue(status.value("SDCARD_Status", Value(0))) == 6) {
+    // The card is still formatting: its status is read again until it is over, for at most the
+    // format's own time-out.
+    auto& loop = platform::RunLoop::main();
+    const auto limit =
+        std::chrono::duration_cast<platform::RunLoop::Duration>(std::chrono::duration<double>(kFormatTimeoutSeconds));
+    if (loop.now() - formatStarted_ >= limit) {
+      isFormatting_ = formatAnswered_ = false;
+      hideProgress();
+      myUIString::sharedInstance()->errorAlert("", L("SD_FORMAT_UNFINISHED_ALERT"),
+                                               std::weak_ptr<AlertViewDelegate>(self()), kTagFormatUnfinished);
+      return;
+    }
+    std::weak_ptr<PlayBackTableViewController> weak = self();
+    platform::performAfter(
+        this, kFormatPollSeconds,
+        [weak] {
+          if (auto s = weak.lock(); s && s->isFormatting_) s->askForStatus();
+        },
+        "followFormat");
+    return;
+  }
   if (isFormatting_) {
+    formatAnswered_ = false;
     // The card's status after the format: the list of the now empty card follows.
     isFormatting_ = false;
     pathlv_ = 0;
@@ -667,12 +709,12 @@ bool PlayBackTableViewController::hasSelectAllRow() const {
   return !datalist_.empty() && datalist_.front().is_object() && datalist_.front().contains("selectAll");
 }
 
-std::vector<std::string> PlayBackTableViewController::chosenNamesInRowOrder() const {
-  std::vector<std::string> out;
+std::vector<Value> PlayBackTableViewController::chosenRowsInRowOrder() const {
+  std::vector<Value> out;
   for (const auto& row : datalist_) {
     if (row.contains("selectAll")) continue;
     const std::string name = platform::stringValue(row, "Name");
-    if (std::find(deleteList_.begin(), deleteList_.end(), name) != deleteList_.end()) out.push_back(name);
+    if (std::find(deleteList_.begin(), deleteList_.end(), name) != deleteList_.end()) out.push_back(row);
   }
   return out;
 }
@@ -744,7 +786,7 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
     case kTagDelete:
       if (index == 1 && !deleteList_.empty()) {
         // By the names the listing gave, never the hour folder: a clip recorded since stays.
-        const std::string names = getDeleteString(chosenNamesInRowOrder());
+        const std::string names = getDeleteString(chosenRowsInRowOrder());
         auto hub = TessaraGlobalHandler::sharedInstance();
         if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 1, requestPath_.value_or(""), Value(names))) {
           bIsDelete_ = true;
@@ -771,6 +813,8 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
         registerDelegate();
         auto hub = TessaraGlobalHandler::sharedInstance();
         // Formatting only once the hub took the request: no answer comes to a refused one.
+        formatAnswered_ = false;
+        formatStarted_ = platform::RunLoop::main().now();
         isFormatting_ = hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value());
         if (isFormatting_) {
           showProgress();
@@ -783,6 +827,7 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
       }
       break;
     case kTagFormatError:
+    case kTagFormatUnfinished:
       leavePage();
       break;
     default:

@@ -20,6 +20,7 @@
 #include "Classes/Devices/tessaraDeviceBaseViewController.h"
 #include "Classes/UIKit/AsyncImageFetch.h"
 #include "SDCard.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -34,7 +35,10 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
                                     public platform::ui::AlertViewDelegate {
  public:
   static constexpr int64_t kTagFormat = 2333, kTagDelete = 2335, kTagNoAccess = 2336, kTagFormatError = 2337,
-                           kTagRefused = 2305;
+                           kTagRefused = 2305, kTagNotRemoved = 2309, kTagFormatUnfinished = 2338;
+  // A format the card reports as running is followed by a status read this often, for at most the
+  // format's own time-out; then it is told as unfinished.
+  static constexpr double kFormatPollSeconds = 2.0, kFormatTimeoutSeconds = 120.0;
   static constexpr int64_t kThumbnailTag = 999, kDeleteIconTag = 999;
   static constexpr double kBarHeight = 44, kDateButtonHeight = 44;
   static constexpr uint64_t kEvConfigAnswer = 0x511, kEvCommandError = 0x51A;
@@ -44,15 +48,15 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
 
   // ---- the rows of a level, from the card's folder tree ----
   // Level 0: {"path": day, "day_data"}; level 1: {"path": "/HH", "hour_data"}; level 2: the ".mp4"
-  // file entries plus "Subnail" (the snapshot's address), in the tree's order.
+  // file entries plus "Subnail" (the listed snapshot's address, "" without one) and "SnapshotName"
+  // (when the card listed a snapshot of the same base name), in the tree's order.
   static std::vector<platform::Value> getTableContent(const platform::Value& tree,
                                                       const std::optional<std::string>& requestPath, int64_t level);
-  // Each name followed by its snapshot's name ("a.mp4" → "a.mp4:a.jpg"), all joined by ":".
-  static std::string getDeleteString(const std::vector<std::string>& names);
-  // A clip or file name whose extension is ".mp4" (any case); only the extension counts.
+  // Each clip row's name followed by its listed snapshot's ("SnapshotName", when the card listed
+  // one), all joined by ":": exactly the names the card gave.
+  static std::string getDeleteString(const std::vector<platform::Value>& rows);
+  // A clip or file name whose extension (after its last dot) is "mp4" in any case.
   static bool isClipName(const std::string& name);
-  // The name or address with its ".mp4" extension made ".jpg" (nothing else changes).
-  static std::string snapshotName(const std::string& name);
   // A name the camera's ":"-joined delete could not tell apart: shown, never chosen.
   static bool isChoosable(const std::string& name) { return name.find(':') == std::string::npos; }
 
@@ -141,7 +145,8 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
   void showFormatAlert();
   void restoreBarButtons();
   bool hasSelectAllRow() const;
-  std::vector<std::string> chosenNamesInRowOrder() const;
+  std::vector<platform::Value> chosenRowsInRowOrder() const;
+  void handleDeleteAnswer(const std::vector<std::string>& notDeleted);
   size_t choosableCount() const;
   void configureClipCell(platform::ui::TableViewCell& cell, const platform::Value& row);
   std::shared_ptr<PlayBackTableViewController> self();
@@ -154,6 +159,9 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
   std::vector<std::string> fReload_;
   std::shared_ptr<SDCard> sdObj_;
   bool bIsDelete_ = false, bSelectAll_ = false, isFormatting_ = false, bIsDuveRur_ = false;
+  // The format's own answer came: the card's status answers now tell whether it still formats.
+  bool formatAnswered_ = false;
+  platform::RunLoop::TimePoint formatStarted_{};
   bool listed_ = false, answersByHand_ = false;
   // A select-all delete was sent: its hour left empty, the page goes back to the hours.
   bool clearedHour_ = false;

@@ -1,5 +1,6 @@
 #include "SDCard.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -38,6 +39,28 @@ bool allDigits(const std::string& s) {
 bool SDCard::isFormatAnswer(const Value& others) {
   return others.is_object() && platform::stringValue(others, "TYPE") == "SDCARD" && others.contains("SDCARD") &&
          others.at("SDCARD").is_object() && others.contains("SDCARD_FORMAT");
+}
+
+std::optional<std::vector<std::string>> SDCard::deleteAnswer(const Value& others) {
+  if (!others.is_object() || !others.contains("SDCARD_DELETE")) return std::nullopt;
+  std::vector<std::string> kept;
+  const Value& mark = others.at("SDCARD_DELETE");
+  if (mark.is_object() && mark.contains("not_deleted") && mark.at("not_deleted").is_array())
+    for (const auto& n : mark.at("not_deleted"))
+      if (n.is_string()) kept.push_back(n.get<std::string>());
+  return kept;
+}
+
+std::string SDCard::extensionOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = name.substr(dot + 1);
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+std::string SDCard::baseOf(const std::string& name) {
+  return name.substr(0, name.rfind('.'));
 }
 
 std::optional<Value> SDCard::getContentFromFolder(const Value& root, const std::optional<std::string>& path) {

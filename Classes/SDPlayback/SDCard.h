@@ -5,6 +5,7 @@
 // raw values into display texts. The list page hands the same record to the settings pages.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -22,6 +23,13 @@ class SDCard {
   // ("SDCARD_FORMAT"): a read asked by any page or by the connection itself, answered while the card
   // formats, is never taken for the format's success.
   static bool isFormatAnswer(const platform::Value& others);
+  // Whether a configuration answer's groups answer a delete (the connection marks that one answer
+  // "SDCARD_DELETE"), and then the names the card kept (refused, or not on the card).
+  static std::optional<std::vector<std::string>> deleteAnswer(const platform::Value& others);
+  // A file name's extension: what follows its last dot, in lower case ("" without a dot); the base
+  // is everything before that dot, so names that begin with or hold dots stay whole.
+  static std::string extensionOf(const std::string& name);
+  static std::string baseOf(const std::string& name);
 
   // The content of a folder of the tree: no path or "" the root's day folders, "yyyyMMdd" that
   // day's hour folders, "yyyyMMdd/HH" that hour's files. A folder answers with its "folders" when

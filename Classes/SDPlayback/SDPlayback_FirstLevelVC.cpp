@@ -118,6 +118,8 @@ void SDPlayback_FirstLevelVC::onCofigDone() {
     m_needReloadTable = false;
   }
   if (m_isFormatting) {
+    // The card's own status says when the format is over; it is read again while it formats.
+    if (followFormatting() || !m_isFormatting) return;
     std::weak_ptr<SDPlayback_RootFormVC> weak = std::dynamic_pointer_cast<SDPlayback_RootFormVC>(shared_from_this());
     platform::performAfter(
         this, kFormatSettle,

@@ -1,10 +1,12 @@
 #include "SDPlayback_RemoveFilesVC.h"
 
+#include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/PaddingTableViewCell.h"
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "Classes/UIKit/UINavigationController_Extend.h"
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/myUIString.h"
+#include "SDCard.h"
 #include "SDPlayback_FileListCell.h"
 #include "SDPlayback_ThirdLevelVC.h"
 #include "platform/foundation/Localization.h"
@@ -125,15 +127,53 @@ void SDPlayback_RemoveFilesVC::setSelectedAll() {
   if (m_btn_Done) m_btn_Done->setEnabled(true);
 }
 
+void SDPlayback_RemoveFilesVC::setListedNames(std::map<std::string, std::string> clips,
+                                              std::map<std::string, std::string> snapshots) {
+  m_dict_MP4Name = std::move(clips);
+  m_dict_SnapshotName = std::move(snapshots);
+}
+
 std::string SDPlayback_RemoveFilesVC::getDeleteNames() const {
   std::string names;
+  auto add = [&names](const std::string& n) { names += (names.empty() ? "" : ":") + n; };
   for (size_t i = 1; i < m_allMP4FileNameArray.size(); ++i) {
     const std::string& n = m_allMP4FileNameArray[i];
     if (!isChosen(n) || !canBeChosen(n)) continue;
-    if (!names.empty()) names += ":";
-    names += n + ".jpg:" + n + ".mp4";
+    // Exactly the files the card listed: a snapshot only when there is one, each name as written.
+    if (auto s = m_dict_SnapshotName.find(n); s != m_dict_SnapshotName.end()) {
+      add(s->second);
+    } else if (m_dict_SnapshotName.empty() && m_dict_MP4Name.empty() && m_dict_Snapshot.contains(n)) {
+      add(n + ".jpg");
+    }
+    const auto c = m_dict_MP4Name.find(n);
+    add(c != m_dict_MP4Name.end() ? c->second : n + ".mp4");
   }
   return names;
+}
+
+void SDPlayback_RemoveFilesVC::onNotify_SDCARD_LIST(const std::string& key, int64_t event, const Value& err,
+                                                    int64_t connType, const Value& param) {
+  if (m_deleting)
+    if (auto kept = SDCard::deleteAnswer(param)) m_notDeleted = *kept;
+  SDPlayback_RootFormVC::onNotify_SDCARD_LIST(key, event, err, connType, param);
+}
+
+void SDPlayback_RemoveFilesVC::onSDCARD_CMD_Error() {
+  auto keep = shared_from_this();
+  SDPlayback_RootFormVC::onSDCARD_CMD_Error();
+  if (!m_deleting) return;
+  // The camera refused the whole delete: nothing was removed. The user is told, and the clip list
+  // shows the card's hour again.
+  m_deleting = false;
+  m_wait_SDCARDLIST = false;
+  stopTiming();
+  setButtonsEnabled(true);
+  myUIString::sharedInstance()->errorAlert("", platform::localizedString("SD_REMOVE_ERROR_ALERT"), {}, kTagNotRemoved);
+  if (auto hub = TessaraGlobalHandler::sharedInstance()) {
+    auto nav = navigationController();
+    hub->showProgressHUD(false, kProgressType, std::nullopt, nav ? nav->view() : nullptr);
+  }
+  goBack();
 }
 
 void SDPlayback_RemoveFilesVC::onVirtualDone() {
@@ -160,6 +200,7 @@ void SDPlayback_RemoveFilesVC::onDone() {
   m_deletedAll = m_selectedCount == choosableCount();
   m_deleting = true;
   m_refused = false;
+  m_notDeleted.clear();
   if (!TSI_deleteClipsWithPath(m_bigPath, Value(names))) {
     m_deleting = false;
     m_refused = true;
@@ -186,6 +227,12 @@ void SDPlayback_RemoveFilesVC::onCofigDone() {
   if (!m_deleting) return;
   m_deleting = false;
   setButtonsEnabled(true);
+  if (!m_notDeleted.empty()) {
+    // The card kept some of them: the hour is not gone, and the user learns the clips stayed.
+    m_deletedAll = false;
+    myUIString::sharedInstance()->errorAlert("", platform::localizedString("SD_REMOVE_REFUSED_ALERT"), {},
+                                             kTagNotRemoved);
+  }
   if (isTransitioning()) return;
   auto nav = navigationController();
   if (!nav) return;

@@ -6,6 +6,8 @@
 // chosen, so a clip recorded since the listing stays). A name holding ":" (the camera's separator
 // of names) is shown but cannot be chosen. The page goes back when the camera has answered or the
 // wait has run out; a delete the hub refuses alerts (2305) and leaves the page open to try again.
+// Clips the card kept (refused in its answer, or the whole delete refused with an error) are told
+// (2309), and the clip list lists the hour again as it appears.
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@
 
 class SDPlayback_RemoveFilesVC : public SDPlayback_RootFormVC {
  public:
-  static constexpr int64_t kTagConfirm = 2308, kTagRefused = 2305;
+  static constexpr int64_t kTagConfirm = 2308, kTagRefused = 2305, kTagNotRemoved = 2309;
   static constexpr const char* kAllRow = "All";
 
   SDPlayback_RemoveFilesVC(const std::string& nibName, const platform::Value& infoDict, const std::string& pathYMD,
@@ -40,8 +42,17 @@ class SDPlayback_RemoveFilesVC : public SDPlayback_RootFormVC {
   void onDone();
   void setSelectedNone();
   void setSelectedAll();
-  // The chosen clips in row order, each as "name.jpg:name.mp4", joined by ":".
+  // The names the card listed for each clip and its snapshot, by base name. A clip without a
+  // listed name goes as base + ".mp4"; a snapshot only when the card listed one.
+  void setListedNames(std::map<std::string, std::string> clips, std::map<std::string, std::string> snapshots);
+  // The chosen clips in row order, each as its snapshot's name (when listed) and its own, joined
+  // by ":".
   std::string getDeleteNames() const;
+  void onSDCARD_CMD_Error() override;
+  void onNotify_SDCARD_LIST(const std::string& key, int64_t event, const platform::Value& err, int64_t connType,
+                            const platform::Value& param) override;
+  // What the card kept of the last delete (its answer's refusals).
+  const std::vector<std::string>& notDeleted() const { return m_notDeleted; }
   void onTimesUp() override;
   void onCofigDone() override;
   void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
@@ -74,6 +85,8 @@ class SDPlayback_RemoveFilesVC : public SDPlayback_RootFormVC {
   std::vector<std::string> m_allMP4FileNameArray;
   std::map<std::string, bool> m_dict_allSectionStatus;
   std::map<std::string, std::string> m_dict_Snapshot, m_dict_MP4;
+  std::map<std::string, std::string> m_dict_SnapshotName, m_dict_MP4Name;
+  std::vector<std::string> m_notDeleted;
   platform::ui::BarButtonItemPtr m_btn_Done, m_btn_Cancel;
   int64_t m_selectedCount = 0;
   // A delete is out: only its answer (or the wait's end) takes the page back.

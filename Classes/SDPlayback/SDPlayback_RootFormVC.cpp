@@ -10,6 +10,7 @@
 #include "Classes/UIKit/PaddingTableViewCell.h"
 #include "Classes/UIKit/UITableView_Extend.h"
 #include "Classes/Utility/myUIString.h"
+#include "SDCard.h"
 #include "SDPlaybackLayouts.h"
 #include "SDPlayback_SpaceVC.h"
 #include "platform/foundation/Localization.h"
@@ -366,6 +367,7 @@ bool SDPlayback_RootFormVC::TSI_deleteClipsWithPath(const std::string& path, con
     onRequestRefused();
     return false;
   }
+  m_awaitDelete = true;
   showWaiting(*this);
   startTiming();
   return true;
@@ -397,7 +399,57 @@ void SDPlayback_RootFormVC::onRealFormat() {
 void SDPlayback_RootFormVC::doneForFormating() {
   loadSDCardInfo();
   m_isFormatting = false;
+  m_formatStarted.reset();
   m_needReloadTable = true;
+}
+
+void SDPlayback_RootFormVC::followFormat(platform::RunLoop::TimePoint started) {
+  m_isFormatting = true;
+  m_formatStarted = started;
+  m_needReloadTable = true;
+}
+
+void SDPlayback_RootFormVC::handFormatToFirstPage() {
+  const auto started = m_formatStarted.value_or(platform::RunLoop::main().now());
+  m_isFormatting = false;
+  m_formatStarted.reset();
+  auto nav = navigationController();
+  if (!nav) return;
+  for (const auto& vc : nav->viewControllers()) {
+    auto page = std::dynamic_pointer_cast<SDPlayback_RootFormVC>(vc);
+    if (!page || page.get() == this) continue;
+    page->followFormat(started);
+    return;
+  }
+}
+
+bool SDPlayback_RootFormVC::followFormatting() {
+  const int64_t s = cardStatus(*m_dataKeeper);
+  if (s != 6) return false;
+  auto& loop = platform::RunLoop::main();
+  const auto started = m_formatStarted.value_or(loop.now());
+  if (!m_formatStarted) m_formatStarted = started;
+  const auto limit =
+      std::chrono::duration_cast<platform::RunLoop::Duration>(std::chrono::duration<double>(kFormatTimeoutSeconds));
+  if (loop.now() - started >= limit) {
+    // The card still formats past the format's own time-out: told, and the page shows the card
+    // as it is.
+    m_isFormatting = false;
+    m_formatStarted.reset();
+    myUIString::sharedInstance()->errorAlert("", platform::localizedString("SD_FORMAT_UNFINISHED_ALERT"),
+                                             std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
+                                             kTagFormatUnfinished);
+    return false;
+  }
+  std::weak_ptr<SDPlayback_RootFormVC> weak = std::dynamic_pointer_cast<SDPlayback_RootFormVC>(shared_from_this());
+  platform::cancelPreviousPerformRequests(this, "followFormat");
+  platform::performAfter(
+      this, kFormatPollSeconds,
+      [weak] {
+        if (auto self = weak.lock(); self && self->m_isFormatting) self->TSI_getSDCardStatus();
+      },
+      "followFormat");
+  return true;
 }
 
 // ---- hooks ----
@@ -412,6 +464,7 @@ void SDPlayback_RootFormVC::onTimesUp() {
   // still comes lays the page out again, until the next request.
   m_wait_SDCARD = m_wait_SDCARDLIST = m_wait_RECORDER = false;
   m_lateAnswers = true;
+  m_awaitDelete = false;
 }
 
 void SDPlayback_RootFormVC::onSDCARD_CMD_Error() {
@@ -420,6 +473,7 @@ void SDPlayback_RootFormVC::onSDCARD_CMD_Error() {
                                            std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()),
                                            kTagFormatError);
   m_isFormatting = false;
+  m_formatStarted.reset();
   m_wait_SDCARD = false;
   stopIndicatorAnimationIfNoWattingConfig();
 }
@@ -434,11 +488,20 @@ void SDPlayback_RootFormVC::onNotify_SDCARD(const std::string&, int64_t, const V
 
 void SDPlayback_RootFormVC::onNotify_SDCARD_LIST(const std::string&, int64_t, const Value&, int64_t,
                                                  const Value& param) {
+  const bool deleteAnswer = SDCard::deleteAnswer(param).has_value();
+  const bool lateDelete = deleteAnswer && !m_awaitDelete;
+  if (deleteAnswer) m_awaitDelete = false;
   if (m_dataKeeper)
     m_dataKeeper->setDict(param.is_object() ? param.value("SDCARD_LIST", Value()) : Value(),
                           SDPlayback_DataKeeper::kSDCardList);
   m_wait_SDCARDLIST = false;
   if (m_lateAnswers) m_needReloadTable = true;
+  if (lateDelete && !m_answersByHand) {
+    // A delete answered after its page gave up: the rows shown are from before it, so the page
+    // lists its folder again and shows what the card holds now.
+    m_needReloadTable = true;
+    loadSDCardInfo();
+  }
   stopIndicatorAnimationIfNoWattingConfig();
 }
 
@@ -503,6 +566,9 @@ void SDPlayback_RootFormVC::alertViewClickedButtonAtIndex(AlertView& alert, int6
   myUIString::sharedInstance()->reSetAlert();
   if (alert.tag() == kTagFormat && index == 1) {
     m_isFormatting = true;
+    m_formatStarted = platform::RunLoop::main().now();
+    // The format's answer lays the page out by the card's status (no access while it formats).
+    m_needReloadTable = true;
     onRealFormat();
   }
 }

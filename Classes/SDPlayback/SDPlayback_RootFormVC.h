@@ -18,6 +18,7 @@
 #include "Classes/Core/ResponseRecords.h"
 #include "SDPlayback_DataKeeper.h"
 #include "SDPlayback_Setting_IfFullVC.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
@@ -37,7 +38,10 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
   // The layout waiting for the page to appear.
   enum : uint64_t { kLayoutNormal = 0, kLayoutEmpty = 1, kLayoutNoAccess = 2, kLayoutFormat = 3, kLayoutNone = 4 };
   static constexpr double kWaitSeconds = 20.0;
-  static constexpr int64_t kTagFormat = 2333, kTagFormatError = 2337;
+  static constexpr int64_t kTagFormat = 2333, kTagFormatError = 2337, kTagFormatUnfinished = 2338;
+  // A format the card reports as running is followed by a status read this often, for at most the
+  // format's own time-out; then it is told as unfinished.
+  static constexpr double kFormatPollSeconds = 2.0, kFormatTimeoutSeconds = 120.0;
   static constexpr uint64_t kEvConfigAnswer = 0x511, kEvCommandError = 0x51A;
   static constexpr int64_t kProgressType = 2;
 
@@ -92,6 +96,11 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
   bool couldAllowToDoFormated() const;
   void onRealFormat();
   void doneForFormating();
+  // A format confirmed at `started` is under way: this page follows it to its end.
+  void followFormat(platform::RunLoop::TimePoint started);
+  std::optional<platform::RunLoop::TimePoint> formatStarted() const { return m_formatStarted; }
+  // A deeper page going back after a format: the chain's first page follows it from here.
+  void handFormatToFirstPage();
 
   // ---- hooks ----
   virtual void loadSDCardInfo() {}
@@ -175,6 +184,13 @@ class SDPlayback_RootFormVC : public platform::ui::ViewController,
   bool m_isSettingMode = false, m_isFormatting = false, m_needReloadTable = true;
   // The wait ended without its answers (time-out or refusal): answers still coming lay out again.
   bool m_lateAnswers = false;
+  // A delete of this page is out and not given up: its answer is awaited. A delete answer that
+  // comes otherwise (after its page gave up) has the page list its folder again.
+  bool m_awaitDelete = false;
+  std::optional<platform::RunLoop::TimePoint> m_formatStarted;
+  // While formatting: the card's status is read again until it no longer formats (true), or the
+  // format's time-out has passed and the user has been told (false, the format is over).
+  bool followFormatting();
   bool m_answersByHand = false;
   int64_t SECTION_LIST = 0;
   int64_t ROW_IFFULL = 0, ROW_FORMAT = 1;

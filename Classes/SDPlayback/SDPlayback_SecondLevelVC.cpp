@@ -94,7 +94,8 @@ void SDPlayback_SecondLevelVC::onCofigDone() {
     m_needReloadTable = false;
   }
   if (m_isFormatting) {
-    m_isFormatting = false;
+    // The days page follows the format to its end and shows the card afterwards.
+    handFormatToFirstPage();
     if (!isTransitioning())
       if (auto nav = navigationController())
         UINavigationController_Extend::popToViewControllerCountDownAtIndex(*nav, 2, true);

@@ -11,6 +11,7 @@
 #include "Classes/UIKit/UINavigationController_Extend.h"
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/myGoogleAnalyticsWrapper.h"
+#include "SDCard.h"
 #include "SDPlaybackLayouts.h"
 #include "SDPlayback_FileListCell.h"
 #include "SDPlayback_PlaybackVC.h"
@@ -25,13 +26,7 @@ using namespace platform::ui;
 namespace sdplayback {
 
 FileName splitFileName(const std::string& name) {
-  FileName f;
-  f.base = name.substr(0, name.find('.'));
-  const auto dot = name.rfind('.');
-  if (dot != std::string::npos) f.extension = name.substr(dot + 1);
-  std::transform(f.extension.begin(), f.extension.end(), f.extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return f;
+  return FileName{SDCard::baseOf(name), SDCard::extensionOf(name)};
 }
 
 bool deviceHasFeature(const Value& infoDict, const std::string& feature) {
@@ -99,16 +94,6 @@ void SDPlayback_ThirdLevelVC::setUp(const Value& infoDict, const std::string& pa
   m_IsDuveRur = sdplayback::deviceHasFeature(m_infoDict, "LULLABY");
 }
 
-std::string SDPlayback_ThirdLevelVC::fallbackThumbnailURL(const std::string& mp4URL) {
-  // The download address ends with its file name; a plain file address ends its path at a query.
-  size_t end = mp4URL.size();
-  if (mp4URL.find("file=") == std::string::npos)
-    if (const auto q = mp4URL.find_first_of("?#"); q != std::string::npos) end = q;
-  if (end >= 4 && strncasecmp(mp4URL.c_str() + end - 4, ".mp4", 4) == 0)
-    return mp4URL.substr(0, end - 4) + ".jpg" + mp4URL.substr(end);
-  return mp4URL;
-}
-
 std::string SDPlayback_ThirdLevelVC::hourHeaderText(const std::string& day, const std::string& hour) {
   return sdplayback::dayTitle(day).value_or(day) + " " + SDPlayback_SecondLevelVC::hourSpan(day, hour);
 }
@@ -157,7 +142,8 @@ void SDPlayback_ThirdLevelVC::onCofigDone() {
     m_needReloadTable = false;
   }
   if (m_isFormatting) {
-    m_isFormatting = false;
+    // The days page follows the format to its end and shows the card afterwards.
+    handFormatToFirstPage();
     if (!isTransitioning())
       if (auto nav = navigationController())
         UINavigationController_Extend::popToViewControllerCountDownAtIndex(*nav, 3, true);
@@ -211,6 +197,7 @@ void SDPlayback_ThirdLevelVC::onRemove() {
       "SDPlayback_RemoveFilesVC_iPad", m_infoDict, m_YMDPath, m_HHPath,
       m_allMP4FileNameArray.value_or(std::vector<std::string>{}), m_dict_Snapshot, m_dict_MP4);
   page->setThumbnailNetwork(m_network);
+  page->setListedNames(m_dict_MP4Name, m_dict_SnapshotName);
   if (auto nav = navigationController()) nav->pushViewController(page, true);
 }
 
@@ -220,6 +207,8 @@ void SDPlayback_ThirdLevelVC::clean_MP4ParsedData() {
   m_allMP4FileNameArray.reset();
   m_dict_Snapshot.clear();
   m_dict_MP4.clear();
+  m_dict_SnapshotName.clear();
+  m_dict_MP4Name.clear();
 }
 
 void SDPlayback_ThirdLevelVC::clean_Cache() {
@@ -246,9 +235,11 @@ void SDPlayback_ThirdLevelVC::parse_Files() {
     const auto f = sdplayback::splitFileName(name);
     if (f.extension == "jpg") {
       m_dict_Snapshot[f.base] = url;
+      m_dict_SnapshotName[f.base] = name;
     } else if (f.extension == "mp4") {
       m_allMP4FileNameArray->push_back(f.base);
       m_dict_MP4[f.base] = url;
+      m_dict_MP4Name[f.base] = name;
     }
   }
 }
@@ -310,12 +301,9 @@ void SDPlayback_ThirdLevelVC::configureClipCell(SDPlayback_FileListCell& cell, c
   cell.setSelectionStyle(TableViewCellSelectionStyle::Blue);
   cell.setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
   if (cell.m_label) cell.m_label->setText(name);
+  // Only a snapshot the card listed makes a thumbnail: a name made up from the clip's is no file.
   std::optional<std::string> thumbnail;
-  if (auto s = m_dict_Snapshot.find(name); s != m_dict_Snapshot.end()) {
-    thumbnail = s->second;
-  } else if (auto c = m_dict_MP4.find(name); c != m_dict_MP4.end()) {
-    thumbnail = fallbackThumbnailURL(c->second);
-  }
+  if (auto s = m_dict_Snapshot.find(name); s != m_dict_Snapshot.end()) thumbnail = s->second;
   cell.removeAllSubViewAtSnapshot();
   if (cell.snapshotView())
     cell.snapshotView()->addSubview(sdplayback::thumbnailView(thumbnail, m_account, m_password, m_network));

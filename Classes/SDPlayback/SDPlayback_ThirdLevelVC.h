@@ -33,9 +33,6 @@ class SDPlayback_ThirdLevelVC : public SDPlayback_RootFormVC, public ArgumentsPa
   void setPageArguments(const platform::Value& arguments) override;
   const platform::Value& pageArguments() const override { return m_arguments; }
 
-  // The thumbnail of a clip without snapshot: the clip's address with its extension ".mp4" made
-  // ".jpg" (only the extension of the file name: the host and the rest stay as they are).
-  static std::string fallbackThumbnailURL(const std::string& mp4URL);
   // The section header text: "MMM d yyyy hh:mm a - hh:mm a" of the hour.
   static std::string hourHeaderText(const std::string& day, const std::string& hour);
   // The copy the thumbnail loader writes for an address (none for none).
@@ -79,6 +76,8 @@ class SDPlayback_ThirdLevelVC : public SDPlayback_RootFormVC, public ArgumentsPa
   const std::optional<std::vector<std::string>>& clipNames() const { return m_allMP4FileNameArray; }
   const std::map<std::string, std::string>& snapshots() const { return m_dict_Snapshot; }
   const std::map<std::string, std::string>& clips() const { return m_dict_MP4; }
+  const std::map<std::string, std::string>& clipFileNames() const { return m_dict_MP4Name; }
+  const std::map<std::string, std::string>& snapshotFileNames() const { return m_dict_SnapshotName; }
   bool shouldRemoveCache() const { return m_shouldRemoveCache; }
   bool isBabyCamera() const { return m_IsDuveRur; }
   const std::string& bigPath() const { return m_bigPath; }
@@ -98,14 +97,16 @@ class SDPlayback_ThirdLevelVC : public SDPlayback_RootFormVC, public ArgumentsPa
   std::string m_bigPath, m_YMDPath, m_HHPath;
   std::optional<std::vector<std::string>> m_allMP4FileNameArray;
   std::map<std::string, std::string> m_dict_Snapshot, m_dict_MP4;
+  // The names the card listed, by base: a delete names exactly these.
+  std::map<std::string, std::string> m_dict_SnapshotName, m_dict_MP4Name;
   bool m_shouldRemoveCache = false;
   bool m_IsDuveRur = false;
   AsyncImageFetch::NetworkOptions m_network;
 };
 
 namespace sdplayback {
-// A file name split as the clip pages pair files: the base name before the first ".", the
-// extension after the last "." in lower case.
+// A file name split as the clip pages pair files: the base name before the last ".", the
+// extension after it in lower case (a clip and its snapshot share the base, whatever their case).
 struct FileName {
   std::string base, extension;
 };

@@ -50,8 +50,15 @@ class CameraDataParser {
 
   // ---- SD card ----
   static Value parseSDCardData(Body body, const Value& previous);
+  // A listing page: the third field of an entry is what the card puts there (its size), never a
+  // removal. A first page (hasMorePage false) replaces the listed folder's entries; a later page
+  // adds to them. "path" and "items" may come in either order.
   static Value parseSDCardListData(Body body, const Value& previous, bool hasMorePage, const std::string& fileInfoURL,
                                    const std::string& fileHttpsURL);
+  // A delete answer: an entry marked "1" was deleted and leaves the tree, one marked "0" was not and
+  // stays (its name goes to notDeleted); the rest of the folder stays as listed.
+  static Value parseSDCardDeleteData(Body body, const Value& previous, const std::string& fileInfoURL,
+                                     const std::string& fileHttpsURL, std::vector<std::string>* notDeleted = nullptr);
   // The folder node named by a path of folder names ("/A/B") inside the tree, or nullptr; level is
   // the number of non-empty components. The node is the tree's own (changes change the tree).
   static Value* getSpecificFolder(Value& root, std::string_view path, int64_t& level);

@@ -104,98 +104,140 @@ void CameraDataParser::removeFolderTree(Value& folder) {
   folder.erase("files");
 }
 
-Value CameraDataParser::parseSDCardListData(Body body, const Value& previous, bool hasMorePage,
-                                            const std::string& fileInfoURL, const std::string& fileHttpsURL) {
+namespace {
+
+enum class ListKind { Listing, Delete };
+
+bool sameName(const Value& node, const char* key, const std::string& name) {
+  return node.is_object() && node.contains(key) && node[key].is_string() && node[key].get<std::string>() == name;
+}
+
+// The first entry of the node's list named `name`, or nullptr.
+Value* childNamed(Value& node, const char* list, const char* key, const std::string& name) {
+  if (!node.is_object() || !node.contains(list) || !node[list].is_array()) return nullptr;
+  for (auto& e : node[list])
+    if (sameName(e, key, name)) return &e;
+  return nullptr;
+}
+
+Value parseTree(CameraDataParser::Body body, const Value& previous, bool hasMorePage, ListKind kind,
+                const std::string& fileInfoURL, const std::string& fileHttpsURL, std::vector<std::string>* notDeleted) {
+  using P = CameraDataParser;
   Value g = previous.is_object() ? previous : Value::object();
-  if (!g.contains("path")) g["path"] = "";
-  enum class Target { None, Root, Folder };
-
-  for (auto& [k, v] : keyValues(body)) {
-    if (k == "sd_status") {
+  // Every key but the entries first: the entries belong to the answer's own folder, wherever its
+  // "path" line stands. Without one they belong to the root, as before.
+  std::vector<std::string> items;
+  std::string folderPath;
+  for (auto& [k, v] : P::keyValues(body)) {
+    if (k == "items") {
+      items.push_back(v);
+    } else if (k == "sd_status") {
       setStatus(g, "sd_status", v);
-      continue;
-    }
-    if (k != "items") {
-      g[k] = v;
-      continue;
-    }
-    const std::string P = platform::stringValue(g, "path");
-    int64_t L = 0;
-    Target target = Target::None;
-    if (Value* F = getSpecificFolder(g, P, L)) {
-      if (!hasMorePage) removeFolderTree(*F);
-      if (L != 2) {
-        (*F)["folders"] = Value::array();
-        target = Target::Folder;
-      }
-    } else if (hasMorePage) {
-      if (g.contains("folders") && g["folders"].is_array()) target = Target::Root;
     } else {
-      g["folders"] = Value::array();
-      target = Target::Root;
+      if (k == "path") folderPath = v;
+      g[k] = v;
     }
-    if (v.empty()) continue;
+  }
+  const bool atRoot = !hasComponents(folderPath);
+  int64_t L = 0;
+  // The folder the entries go into; the root when the path names none.
+  auto folder = [&]() -> Value* {
+    if (atRoot) return &g;
+    int64_t level = 0;
+    return P::getSpecificFolder(g, folderPath, level);
+  };
+  {
+    int64_t level = 0;
+    if (!atRoot) P::getSpecificFolder(g, folderPath, level);
+    L = level;
+  }
+  // A listing's first page replaces the folder's entries; later pages and delete answers keep them.
+  bool prepared = false;
+  auto prepare = [&] {
+    if (prepared || kind != ListKind::Listing) return;
+    prepared = true;
+    if (atRoot) {
+      if (!hasMorePage || !g.contains("folders") || !g["folders"].is_array()) g["folders"] = Value::array();
+    } else if (Value* F = folder()) {
+      if (!hasMorePage) P::removeFolderTree(*F);
+      if (L != 2 && (!F->contains("folders") || !(*F)["folders"].is_array())) (*F)["folders"] = Value::array();
+    }
+    // A folder the tree does not hold changes nothing: the days listed so far stay.
+  };
 
-    for (const auto& entry : splitAll(v, ':')) {
+  for (const auto& value : items) {
+    prepare();
+    if (value.empty()) continue;
+    for (const auto& entry : splitAll(value, ':')) {
       const auto fields = splitAll(entry, '|');
       // An entry without a type cannot be placed; it is skipped.
-      if (fields.size() < 2) continue;
+      if (fields.size() < 2 || fields[0].empty()) continue;
       const std::string& name = fields[0];
-      const bool folder = fields[1] == "d";
+      const bool isFolder = fields[1] == "d";
       const std::string third = fields.size() >= 3 ? fields[2] : std::string();
-      int64_t level = 0;
+      const char* list = isFolder ? "folders" : "files";
+      const char* key = isFolder ? "path" : "Name";
 
-      if (third == "0" || third == "1") {
-        Value* N = hasComponents(P) ? getSpecificFolder(g, P, level) : &g;
-        if (!N) continue;
-        const char* list = folder ? "folders" : "files";
-        const char* key = folder ? "path" : "Name";
-        if (!N->contains(list) || !(*N)[list].is_array()) continue;
-        auto& items = (*N)[list];
-        for (size_t i = 0; i < items.size(); ++i) {
-          if (items[i].is_object() && items[i].contains(key) && items[i][key] == name) {
-            items.erase(i);
+      if (kind == ListKind::Delete && (third == "0" || third == "1")) {
+        if (third == "0") {
+          if (notDeleted) notDeleted->push_back(name);
+          continue;
+        }
+        Value* N = folder();
+        if (!N || !N->contains(list) || !(*N)[list].is_array()) continue;
+        auto& entries = (*N)[list];
+        for (size_t i = 0; i < entries.size(); ++i) {
+          if (sameName(entries[i], key, name)) {
+            entries.erase(i);
             break;
           }
         }
         continue;
       }
 
-      if (folder) {
-        Value* node = getSpecificFolder(g, P + "/" + name, level);
-        auto addList = [L](Value& n) {
-          if (n.contains("folders")) return;
-          if (L == 1) n["files"] = Value::array();
-          if (L == 0) n["folders"] = Value::array();
-        };
-        if (node) {
-          addList(*node);
-          continue;
+      Value* F = folder();
+      if (isFolder) {
+        // Folders: days under the root, hours under a day; the card's own name once.
+        if (L >= 2) continue;
+        Value* parent = F;
+        if (!parent) continue;
+        if (!parent->contains("folders") || !(*parent)["folders"].is_array()) {
+          if (kind == ListKind::Delete) continue;
+          (*parent)["folders"] = Value::array();
         }
-        Value fresh = Value::object();
-        if (L == 0 || L == 1) fresh["path"] = name;
-        addList(fresh);
-        Value* list = nullptr;
-        if (target == Target::Root) {
-          list = &g["folders"];
-        } else if (target == Target::Folder) {
-          int64_t ignored = 0;
-          if (Value* F = getSpecificFolder(g, P, ignored)) list = &(*F)["folders"];
+        Value* node = childNamed(*parent, "folders", "path", name);
+        if (!node) {
+          (*parent)["folders"].push_back(Value{{"path", name}});
+          node = &(*parent)["folders"].back();
         }
-        if (list && list->is_array()) list->push_back(std::move(fresh));
+        if (!node->contains("folders") && !node->contains("files")) {
+          if (L == 1) (*node)["files"] = Value::array();
+          if (L == 0) (*node)["folders"] = Value::array();
+        }
         continue;
       }
-
-      int64_t ignored = 0;
-      Value* F = getSpecificFolder(g, P, ignored);
-      if (!F) continue;
+      // Files live in hours; a file of a folder the tree does not hold is dropped.
+      if (!F || atRoot) continue;
       if (!F->contains("files") || !(*F)["files"].is_array()) (*F)["files"] = Value::array();
+      if (childNamed(*F, "files", "Name", name)) continue;  // a folder holds each name once
       (*F)["files"].push_back(Value{{"Name", name},
-                                    {"URL", fillDownloadLink(fileInfoURL, P, name)},
-                                    {"URLHTTPS", fillDownloadLink(fileHttpsURL, P, name)}});
+                                    {"URL", P::fillDownloadLink(fileInfoURL, folderPath, name)},
+                                    {"URLHTTPS", P::fillDownloadLink(fileHttpsURL, folderPath, name)}});
     }
   }
-  g["requestpath"] = platform::stringValue(g, "path");
+  g["requestpath"] = folderPath;
   g["path"] = "";
   return g;
+}
+
+}  // namespace
+
+Value CameraDataParser::parseSDCardListData(Body body, const Value& previous, bool hasMorePage,
+                                            const std::string& fileInfoURL, const std::string& fileHttpsURL) {
+  return parseTree(body, previous, hasMorePage, ListKind::Listing, fileInfoURL, fileHttpsURL, nullptr);
+}
+
+Value CameraDataParser::parseSDCardDeleteData(Body body, const Value& previous, const std::string& fileInfoURL,
+                                              const std::string& fileHttpsURL, std::vector<std::string>* notDeleted) {
+  return parseTree(body, previous, false, ListKind::Delete, fileInfoURL, fileHttpsURL, notDeleted);
 }

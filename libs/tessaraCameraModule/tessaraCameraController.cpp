@@ -454,7 +454,8 @@ void tessaraCameraController::checkConfDone(Slot s, bool success, int64_t event)
     ++confFailCount_;
     switch (s) {
       case Slot::SDCardStatus:
-        setConfig("SDCARD", Value{{"SDCARD_Status", 0}});
+        // As text, as every answer stores it: a reader comparing with "0" sees no card.
+        setConfig("SDCARD", Value{{"SDCARD_Status", "0"}});
         setConfig("TYPE", "SDCARD");
         myDelegateSendEvent(9);
         break;

@@ -309,6 +309,8 @@ class tessaraCameraController : public myConnectionModuleDelegate,
   // kFormatAnswerKey: a status read asked elsewhere and answered meanwhile is no format's answer).
   void delSDCardContent(int64_t type, std::string_view path, std::string_view names);
   static constexpr const char* kFormatAnswerKey = "SDCARD_FORMAT";
+  // Carried by a delete's answer only (event 30): {"not_deleted": [names the card kept]}.
+  static constexpr const char* kDeleteAnswerKey = "SDCARD_DELETE";
   void setDelegate(std::weak_ptr<tessaraCameraControllerDelegate> delegate) { myDelegate_ = std::move(delegate); }
   // read-all
   void getConfigures();
@@ -445,6 +447,9 @@ class tessaraCameraController : public myConnectionModuleDelegate,
                     std::string_view body = {});
   void onSettingsReply(Slot slot, std::span<const uint8_t> body);
   void onSDCardListReply(std::span<const uint8_t> body);
+  void onSDCardDeleteReply(std::span<const uint8_t> body);
+  std::string sdDownloadTemplate(bool secure) const;
+  void copyListStatus(const platform::Value& listGroup);
   void storeGroup(const std::string& key, platform::Value group, int64_t event);
   platform::Value group(const std::string& key) const;
   void retrySetDateTime();

@@ -3,6 +3,7 @@
 // reported as a controller event. Answers of counted requests report to the read-all completion.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "libs/myDebugModule/myDebugPrint.h"
 #include "libs/tessaraCameraModule/CameraDataParser.h"
@@ -162,13 +163,7 @@ void tessaraCameraController::onSettingsReply(Slot s, std::span<const uint8_t> b
       break;
     case Slot::SDCardDelete:
       if (delType_ == 1) {
-        storeGroup("SDCARD_LIST",
-                   P::parseSDCardListData(body, group("SDCARD_LIST"), false,
-                                          "http://" + httpIP_ + ":" + std::to_string(httpDataPort_) +
-                                              "/config/sdcard_download.cgi?type=video&path=%@&file=%@",
-                                          "https://" + httpsIP_ + ":" + std::to_string(httpsDataPort_) +
-                                              "/config/sdcard_download.cgi?type=video&path=%@&file=%@"),
-                   30);
+        onSDCardDeleteReply(body);
       } else {
         // The mark goes with this answer only: the dictionary every later answer carries keeps none.
         setConfig(kFormatAnswerKey, "1");
@@ -289,21 +284,61 @@ void tessaraCameraController::onSettingsReply(Slot s, std::span<const uint8_t> b
   done();
 }
 
-void tessaraCameraController::onSDCardListReply(std::span<const uint8_t> body) {
-  const std::string link = "/config/sdcard_download.cgi?type=video&path=%@&file=%@";
-  const std::string http = "http://" + httpIP_ + ":" + std::to_string(httpDataPort_) + link;
-  const std::string https = "https://" + httpsIP_ + ":" + std::to_string(httpsDataPort_) + link;
-  Value g = P::parseSDCardListData(body, group("SDCARD_LIST"), morePage_, http, https);
+namespace {
+const char* const kDownloadLink = "/config/sdcard_download.cgi?type=video&path=%@&file=%@";
+}  // namespace
+
+std::string tessaraCameraController::sdDownloadTemplate(bool secure) const {
+  return secure ? "https://" + httpsIP_ + ":" + std::to_string(httpsDataPort_) + kDownloadLink
+                : "http://" + httpIP_ + ":" + std::to_string(httpDataPort_) + kDownloadLink;
+}
+
+void tessaraCameraController::copyListStatus(const Value& g) {
   // Without a recognised card status the card group keeps the status it had.
   if (myConfigDic_->contains("SDCARD") && (*myConfigDic_)["SDCARD"].is_object() && g.contains("sd_status"))
     (*myConfigDic_)["SDCARD"]["SDCARD_Status"] = g["sd_status"];
-  const int64_t total = g.contains("total_page") ? platform::intValue(g["total_page"]) : 0;
-  const int64_t page = g.contains("page") ? platform::intValue(g["page"]) : 0;
-  const int64_t status = g.contains("sd_status") ? platform::intValue(g["sd_status"]) : 0;
-  // A camera whose page number does not move on (or jumps back) would be asked for ever: the
-  // listing ends there.
-  const bool advancing = page >= sdListPage_;
-  if (page < total && status != 0 && advancing) {
+}
+
+void tessaraCameraController::onSDCardDeleteReply(std::span<const uint8_t> body) {
+  std::vector<std::string> notDeleted;
+  Value g = P::parseSDCardDeleteData(body, group("SDCARD_LIST"), sdDownloadTemplate(false), sdDownloadTemplate(true),
+                                     &notDeleted);
+  copyListStatus(g);
+  // The mark goes with this answer only: the page that asked learns what the card kept, and a
+  // delete answered after its page gave up is known as one.
+  Value mark = Value::object();
+  mark["not_deleted"] = Value::array();
+  for (auto& n : notDeleted) mark["not_deleted"].push_back(n);
+  setConfig(kDeleteAnswerKey, std::move(mark));
+  storeGroup("SDCARD_LIST", std::move(g), 30);
+  if (myConfigDic_ && myConfigDic_->is_object()) myConfigDic_->erase(kDeleteAnswerKey);
+}
+
+void tessaraCameraController::onSDCardListReply(std::span<const uint8_t> body) {
+  // What this answer itself says: an earlier answer's status or page does not drive the paging.
+  std::optional<int64_t> answerStatus;
+  int64_t page = 0, total = 0;
+  for (const auto& [k, v] : P::keyValues(body)) {
+    if (k == "sd_status") {
+      const int code = P::sdStatusCode(v);
+      answerStatus = code < 0 ? std::nullopt : std::optional<int64_t>(code);
+    } else if (k == "page") {
+      page = platform::intValueOf(v);
+    } else if (k == "total_page") {
+      total = platform::intValueOf(v);
+    }
+  }
+  // A later page that is not the page asked for (the camera repeats or jumps back) ends the
+  // listing as it stands: its entries are already in the tree, or belong to no page asked.
+  if (morePage_ && page != sdListPage_) {
+    storeGroup("SDCARD_LIST", group("SDCARD_LIST"), 29);
+    return;
+  }
+  Value g = P::parseSDCardListData(body, group("SDCARD_LIST"), morePage_, sdDownloadTemplate(false),
+                                   sdDownloadTemplate(true));
+  copyListStatus(g);
+  // An answer without a status says nothing about the card: the paging follows its pages.
+  if (page < total && answerStatus.value_or(1) != 0) {
     const Value next{{"path", platform::stringValue(g, "requestpath")}, {"page", std::to_string(page + 1)}};
     setConfig("SDCARD_LIST", std::move(g));
     const double delay = platform::settings("camera").contains("sdListNextPageDelay")

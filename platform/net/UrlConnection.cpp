@@ -81,7 +81,13 @@ void UrlConnection::begin() {
   partExpected_ = -1;
   partReceived_ = 0;
   paused_ = false;
-  easy_ = std::make_unique<CurlEasy>(request_, authorization_);
+  if (attemptUrl_.empty()) {
+    easy_ = std::make_unique<CurlEasy>(request_, authorization_);
+  } else {
+    UrlRequest at = request_;
+    at.url = attemptUrl_;
+    easy_ = std::make_unique<CurlEasy>(at, authorization_);
+  }
   if (!easy_->ok()) {
     // Reported from the loop, never from inside start().
     auto self = shared_from_this();
@@ -157,7 +163,20 @@ bool UrlConnection::headersDone() {
     const bool staleAgain = attempts_ > 1 && !staleAnswered_ && c.scheme == HttpAuth::Scheme::Digest && c.stale &&
                             challenge_.scheme == HttpAuth::Scheme::Digest;
     if (staleAgain) staleAnswered_ = true;
+    // A redirect to another address of the same host challenges for that address: our answer was
+    // made for the first one (or libcurl did not carry it over), so the new challenge is answered
+    // at the new address. Another host gets no answer; a bounded number of hops.
+    bool movedOn = false;
     if (attempts_ > 1 && !staleAgain) {
+      const std::string here = easy_->effectiveUrl();
+      const std::string method = request_.method;
+      const bool plainGet = method.empty() || strcasecmp(method.c_str(), "GET") == 0;
+      movedOn = plainGet && c.scheme != HttpAuth::Scheme::None && !authorizedUrl_.empty() && here != authorizedUrl_ &&
+                CurlEasy::parse(here).host == CurlEasy::parse(request_.url).host &&
+                redirectChallenges_ < std::max(1L, static_cast<long>(request_.maxRedirects));
+      if (movedOn) ++redirectChallenges_;
+    }
+    if (attempts_ > 1 && !staleAgain && !movedOn) {
       authFailure_ = UrlError{UrlErrorCode::UserCancelledAuthentication, "bad user name or password", request_.url};
       return false;
     }
@@ -446,9 +465,13 @@ void UrlConnection::completed(CURLcode result) {
   auto keep = shared_from_this();
   if (cancelled_) return;
   if (answerChallenge_ && request_.credentials) {
-    const auto parts = CurlEasy::parse(easy_->effectiveUrl());
+    // The answer is for the address that challenged, and the next attempt starts there.
+    const std::string url = easy_->effectiveUrl();
+    const auto parts = CurlEasy::parse(url);
     authorization_ = HttpAuth::authorization(challenge_, *request_.credentials,
                                              request_.method.empty() ? "GET" : request_.method, parts.requestUri());
+    authorizedUrl_ = url;
+    if (url != request_.url) attemptUrl_ = url;
     begin();
     return;
   }

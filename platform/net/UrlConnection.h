@@ -122,6 +122,10 @@ class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
   std::atomic<bool> cancelled_{false};
   std::atomic<int> attempts_{0};
   std::string authorization_;
+  // Where the next attempt starts (empty: the request's URL) and the URL authorization_ answers:
+  // a redirect on the same host may challenge again for its own address.
+  std::string attemptUrl_, authorizedUrl_;
+  int redirectChallenges_ = 0;
 
   // The answer being read.
   long status_ = 0;

@@ -1,5 +1,8 @@
 #include "platform/net/UrlLoader.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,9 +70,14 @@ UrlLoader::Result UrlLoader::sendSynchronousRequest(const UrlRequest& request, u
                                                     const std::atomic<bool>* cancelled) {
   Result result;
   std::string authorization;
+  // Where the attempt starts and the address the authorization answers: a redirect on the same
+  // host may challenge again for its own address, once per hop.
+  UrlRequest at = request;
+  std::string authorizedUrl;
+  int redirectChallenges = 0;
   for (int attempt = 1; attempt <= 2; ++attempt) {
     result.body.clear();
-    CurlEasy easy(request, authorization);
+    CurlEasy easy(at, authorization);
     if (!easy.ok()) {
       result.error = easy.setupError();
       return result;
@@ -111,12 +119,22 @@ UrlLoader::Result UrlLoader::sendSynchronousRequest(const UrlRequest& request, u
     if (a.status == 401 && request.credentials) {
       const HttpAuth::Challenge c = HttpAuth::pick(a.challenges);
       if (c.scheme == HttpAuth::Scheme::None) return result;
+      const bool plainGet = request.method.empty() || strcasecmp(request.method.c_str(), "GET") == 0;
+      const bool movedOn = attempt == 2 && plainGet && !authorizedUrl.empty() && result.response.url != authorizedUrl &&
+                           CurlEasy::parse(result.response.url).host == CurlEasy::parse(request.url).host &&
+                           redirectChallenges < std::max(1L, static_cast<long>(request.maxRedirects));
+      if (movedOn) {
+        ++redirectChallenges;
+        attempt = 1;
+      }
       if (attempt == 2 || (c.scheme == HttpAuth::Scheme::Basic && !HttpAuth::basicAllowed(result.response.url))) {
         result.error = UrlError{UrlErrorCode::UserCancelledAuthentication, "bad user name or password", request.url};
         return result;
       }
       authorization = HttpAuth::authorization(c, *request.credentials, request.method.empty() ? "GET" : request.method,
                                               CurlEasy::parse(result.response.url).requestUri());
+      authorizedUrl = result.response.url;
+      at.url = result.response.url;
       continue;
     }
     return result;

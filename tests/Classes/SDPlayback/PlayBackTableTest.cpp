@@ -110,9 +110,11 @@ TEST(PlayBackTableRows, ClipsByExtensionAndDeleteNames) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(platform::stringValue(rows[0], "Name"), "a.mp4");
   EXPECT_EQ(platform::stringValue(rows[0], "Subnail"), "http://cam/a.jpg");
-  // Only the extension changes: the host and the rest of the name keep their "mp4".
-  EXPECT_EQ(platform::stringValue(rows[1], "Subnail"), "http://mp4host/x?file=mp4_1.jpg");
-  EXPECT_EQ(PlayBackTableViewController::getDeleteString({"a.mp4", "mp4_1.mp4"}), "a.mp4:a.jpg:mp4_1.mp4:mp4_1.jpg");
+  EXPECT_EQ(platform::stringValue(rows[0], "SnapshotName"), "a.jpg");
+  // A clip the card listed no snapshot for has no thumbnail address and no snapshot in a delete.
+  EXPECT_EQ(platform::stringValue(rows[1], "Subnail"), "");
+  EXPECT_FALSE(rows[1].contains("SnapshotName"));
+  EXPECT_EQ(PlayBackTableViewController::getDeleteString(rows), "a.mp4:a.jpg:mp4_1.mp4");
   const auto hours = PlayBackTableViewController::getTableContent(tree, "20200101", 1);
   ASSERT_EQ(hours.size(), 2u);
   EXPECT_EQ(platform::stringValue(hours[0], "path"), "/12");
@@ -155,6 +157,9 @@ class PlayBackTable : public SDPlaybackChain {
     SDPlaybackChain::SetUp();
     registerDevicePages();
     registerSDPlaybackPages();
+    settings->setCard(tableCard());
+  }
+  static CameraSettingsPeer::Card tableCard() {
     CameraSettingsPeer::Card card;
     card.tree["20261212"]["18"] = {"c.mp4"};
     card.tree[kTableDay]["09"] = {"a.jpg", "a.mp4", "b.mp4", "b.jpg"};
@@ -163,7 +168,7 @@ class PlayBackTable : public SDPlaybackChain {
     card.files["/" + std::string(kTableDay) + "/09/a.mp4"] = cam::makeNumberedClip(8, 4);
     // b's pictures are larger: a decoded picture tells which clip plays.
     card.files["/" + std::string(kTableDay) + "/09/b.mp4"] = cam::makeNumberedClip(8, 4, 320, 240);
-    settings->setCard(card);
+    return card;
   }
   // A camera of the local list as the menu gets it: its features name the card, its applications
   // this one.
@@ -764,6 +769,70 @@ TEST_F(PlayBackSettings, FormatAfterBothQuestionsThenLeaves) {
   EXPECT_EQ(nav->topViewController(), list);
 }
 
+// A format the card takes several seconds over, and one that never ends, from the card settings
+// page and from the list's own format question: the page follows the card's status to the end.
+TEST_F(PlayBackSettings, AFormatIsDoneWhenTheCardSaysSo) {
+  for (bool fromList : {false, true}) {
+    for (int formatReads : {3, -1}) {
+      SCOPED_TRACE(std::string(fromList ? "list page" : "settings page") +
+                   (formatReads < 0 ? ", never ends" : ", several seconds"));
+      auto card = tableCard();
+      card.formatReads = formatReads;
+      settings->setCard(card);
+      std::shared_ptr<PlayBackSettingViewController> page;
+      if (fromList) {
+        list = openListOnACardToFormat();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); }));
+        ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+      } else {
+        page = openSettings();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+        ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+        ASSERT_TRUE(answer("UI_BTN_OK"));
+      }
+      auto formatting = [&] { return fromList ? list->isFormatting() : page->isFormatting(); };
+      ASSERT_TRUE(waitFor([&] { return settings->card().tree.empty() && settings->card().status == "formatting"; }));
+      const int readsBefore = settings->statusReads();
+      // Formatting still while the card says so, and the card is read again.
+      ASSERT_TRUE(waitMinutes([&] { return settings->statusReads() >= readsBefore + 2; }, 10));
+      EXPECT_TRUE(formatting());
+      if (!fromList) EXPECT_FALSE(page->finishMark());
+      if (formatReads >= 0) {
+        ASSERT_TRUE(waitMinutes([&] { return !formatting(); }, 30));
+        EXPECT_EQ(settings->card().status, "ready");
+        if (fromList) {
+          ASSERT_TRUE(waitListing(*list));
+          EXPECT_TRUE(rows(*list).empty());
+        } else {
+          EXPECT_EQ(page->finishMark(), "success");
+        }
+        EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+      } else {
+        ASSERT_TRUE(waitMinutes([&] { return driver->hasAlert(); }));
+        EXPECT_EQ(driver->alertMessage(), L("SD_FORMAT_UNFINISHED_ALERT"));
+        EXPECT_FALSE(formatting());
+        if (!fromList) EXPECT_EQ(page->finishMark(), "error");
+        ASSERT_TRUE(answer("UI_BTN_OK"));
+        const int reads = settings->statusReads();
+        EXPECT_LE(reads - readsBefore, static_cast<int>(PlayBackTableViewController::kFormatTimeoutSeconds /
+                                                        PlayBackTableViewController::kFormatPollSeconds) +
+                                           2);
+        platform::RunLoop::main().advanceSeconds(10);
+        platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
+        // No more reads for the format; the list asks once as it shows again after the settings.
+        EXPECT_LE(settings->statusReads(), reads + 1) << "no reads after the format's time-out";
+      }
+      nav->popToRootViewControllerAnimated(false);
+      platform::RunLoop::main().advanceSeconds(3);
+      // A card still formatting is one the list cannot read: its question goes with the list.
+      if (driver->hasAlert()) driver->answerAlert("UI_BTN_CANCEL");
+      platform::RunLoop::main().advanceSeconds(1);
+    }
+  }
+}
+
 TEST_F(PlayBackSettings, ASilentCameraEndsTheFormatWithTheErrorMark) {
   auto page = openSettings();
   ASSERT_TRUE(page);
@@ -935,8 +1004,14 @@ class PlayBackSettingsByHand : public PlayBackTable {
 
 TEST_F(PlayBackSettingsByHand, OnlyTheCardsStatusAnswersAFormat) {
   auto page = openByHand();
-  // An answer of another group while not formatting: the card's record stays.
+  // An answer without the card's status while not formatting: the record is what the answer
+  // carries, none, and formatting waits until the card is read again.
   feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}});
+  EXPECT_TRUE(card->basicInfo().is_null());
+  EXPECT_FALSE(page->canFormatSDCard());
+  driver->selectRow(page->table(), {0, 2});
+  EXPECT_FALSE(driver->hasAlert());
+  feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}, {"SDCARD", kCard}});
   EXPECT_EQ(card->basicInfo(), kCard);
   EXPECT_TRUE(page->canFormatSDCard());
   ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
@@ -977,6 +1052,180 @@ TEST_F(PlayBackSettingsByHand, AStatusReadsAnswerIsNoFormatsAnswer) {
   EXPECT_FALSE(page->finishMark());
   feed(*page, "SDCARD", Value{{"SDCARD", kCard}, {"SDCARD_FORMAT", "1"}});
   EXPECT_EQ(page->finishMark(), "success");
+}
+
+// A format the card reports as running: the page reads the status again until it is over, and a
+// format that never ends is told as such once the format's time-out has passed.
+TEST_F(PlayBackSettingsByHand, AFormatIsDoneWhenTheCardSaysSo) {
+  const Value busy{{"SDCARD_Status", "6"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  const Value ready{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  for (bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "takes several seconds" : "never ends");
+    auto page = openByHand();
+    ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+    ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+    ASSERT_TRUE(answer("UI_BTN_OK"));
+    feed(*page, "SDCARD", Value{{"SDCARD", busy}, {"SDCARD_FORMAT", "1"}});
+    EXPECT_FALSE(page->finishMark()) << "still formatting is no success";
+    EXPECT_TRUE(page->isFormatting());
+    auto& loop = platform::RunLoop::main();
+    const int reads = ends ? 3 : 1000;
+    for (int i = 0; i < reads && !page->finishMark(); ++i) {
+      loop.advanceSeconds(PlayBackSettingViewController::kFormatPollSeconds);
+      EXPECT_TRUE(page->guardRunning());
+      feed(*page, "SDCARD", Value{{"SDCARD", busy}});
+    }
+    if (ends) {
+      EXPECT_FALSE(page->finishMark());
+      loop.advanceSeconds(PlayBackSettingViewController::kFormatPollSeconds);
+      feed(*page, "SDCARD", Value{{"SDCARD", ready}});
+      EXPECT_EQ(page->finishMark(), "success");
+      EXPECT_EQ(card->basicInfo(), ready);
+    } else {
+      EXPECT_EQ(page->finishMark(), "error");
+      ASSERT_TRUE(driver->hasAlert());
+      EXPECT_EQ(driver->alertMessage(), L("SD_FORMAT_UNFINISHED_ALERT"));
+      ASSERT_TRUE(answer("UI_BTN_OK"));
+    }
+    EXPECT_FALSE(page->isFormatting());
+    loop.advanceSeconds(2.1);
+    EXPECT_NE(nav->topViewController(), page);
+    nav->popToRootViewControllerAnimated(false);
+    loop.runUntilIdle();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the phone's list shows and the card holds after each way a camera answers a delete.
+TEST_F(PlayBackTable, DeleteOutcomesShowWhatTheCardHolds) {
+  struct Case {
+    const char* name;
+    std::function<void(CameraSettingsPeer::Card&)> card;
+    std::vector<int64_t> chosen;  // rows in delete mode (0 is "All")
+    const char* alert;            // the message told, or none
+    V cardAfter;
+    V rowsAfter;
+  };
+  const Case cases[] = {
+      {"accepted", [](CameraSettingsPeer::Card&) {}, {2}, nullptr, V{"b.mp4", "b.jpg"}, V{"b.mp4"}},
+      {"partly refused in the answer",
+       [](CameraSettingsPeer::Card& c) { c.undeletable = {"b.mp4"}; },
+       {1, 2},
+       "SD_REMOVE_REFUSED_ALERT",
+       V{"b.mp4"},
+       V{"b.mp4"}},
+      {"refused with an HTTP error",
+       [](CameraSettingsPeer::Card& c) { c.deleteHttpStatus = 500; },
+       {2},
+       "SD_REMOVE_ERROR_ALERT",
+       V{"a.jpg", "a.mp4", "b.mp4", "b.jpg"},
+       V{"b.mp4", "a.mp4"}},
+      {"answered after the page gave up",
+       [](CameraSettingsPeer::Card& c) { c.holdDelete = true; },
+       {2},
+       nullptr,
+       V{"b.mp4", "b.jpg"},
+       V{"b.mp4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto card = tableCard();
+    c.card(card);
+    settings->setCard(card);
+    auto list = openList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(tapRow(*list, 1));
+    ASSERT_TRUE(waitListing(*list));
+    ASSERT_TRUE(tapRow(*list, 0));
+    ASSERT_TRUE(waitListing(*list));
+    ASSERT_EQ(rows(*list), (V{"b.mp4", "a.mp4"}));
+    ASSERT_TRUE(driver->tap(list->deleteButton));
+    for (int64_t r : c.chosen) ASSERT_TRUE(tapRow(*list, r));
+    ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+    const int taken = settings->deletesTaken();
+    ASSERT_TRUE(answer("UI_BTN_YES"));
+    if (card.holdDelete) {
+      ASSERT_TRUE(waitFor([&] { return settings->deletesTaken() == taken + 1; }));
+      // The hub's wait runs out first; the page shows the rows it had.
+      platform::RunLoop::main().advanceSeconds(41);
+      if (driver->hasAlert()) ASSERT_TRUE(answer("UI_BTN_OK"));
+      EXPECT_EQ(rows(*list), (V{"b.mp4", "a.mp4"}));
+      const size_t lists = asked("/config/sdcard_list.cgi");
+      settings->releaseDelete();
+      ASSERT_TRUE(waitFor([&] { return asked("/config/sdcard_list.cgi") > lists && list->hasListing(); }));
+    } else {
+      ASSERT_TRUE(waitFor([&] { return !list->isDeleting() && list->hasListing(); }));
+    }
+    if (c.alert) {
+      ASSERT_TRUE(waitFor([&] { return driver->hasAlert(); }));
+      EXPECT_EQ(driver->alertMessage(), L(c.alert));
+      ASSERT_TRUE(answer("UI_BTN_OK"));
+    } else {
+      EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+    }
+    ASSERT_TRUE(waitFor([&] { return list->hasListing() && rows(*list) == c.rowsAfter; })) << rows(*list).size();
+    EXPECT_EQ(settings->card().tree.at(kTableDay).at("09"), c.cardAfter);
+    nav->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().advanceSeconds(1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Names as the card lists them on the phone's list: listed, fetched and removed by those names.
+TEST_F(PlayBackTable, NamesAreUsedExactlyAsTheCardListsThem) {
+  auto card = tableCard();
+  card.tree[kTableDay]["09"] = {"X.MP4", "X.JPG", ".hidden.mp4", "a.b.c.mp4", "a.b.c.jpg", "nosnap.mp4"};
+  card.files["/" + std::string(kTableDay) + "/09/X.MP4"] = cam::makeNumberedClip(8, 4);
+  settings->setCard(card);
+  auto list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tapRow(*list, 1));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_TRUE(tapRow(*list, 0));
+  ASSERT_TRUE(waitListing(*list));
+  ASSERT_EQ(rows(*list), (V{"nosnap.mp4", "a.b.c.mp4", "X.MP4", ".hidden.mp4"}));
+  // Thumbnails: the listed snapshot of the same base, or none.
+  const V thumbs = {"", "a.b.c.jpg", "X.JPG", ""};
+  for (size_t i = 0; i < thumbs.size(); ++i) {
+    const std::string sub = platform::stringValue(list->datalist()[i], "Subnail");
+    if (thumbs[i].empty()) {
+      EXPECT_EQ(sub, "") << i;
+    } else {
+      EXPECT_NE(sub.find("file=" + thumbs[i]), std::string::npos) << sub;
+    }
+  }
+  // Fetched: the player asks the clip by its listed name.
+  ASSERT_TRUE(tapRow(*list, 2));
+  auto player = std::dynamic_pointer_cast<tessaraAVPlayerViewController>(list->presentedViewController());
+  ASSERT_TRUE(player);
+  EXPECT_NE(player->videoURL().find("file=X.MP4"), std::string::npos) << player->videoURL();
+  ASSERT_TRUE(waitLong([&] { return player->playbackState() == PlaybackState::Playing || player->failureShown(); }));
+  ASSERT_EQ(player->playbackState(), PlaybackState::Playing) << player->errorDescription();
+  bool asked = false;
+  for (const auto& r : camera->http().requests())
+    asked = asked || (r.path == "/config/sdcard_download.cgi" && r.param("file") == "X.MP4" && r.authorized);
+  EXPECT_TRUE(asked);
+  player->dismissViewControllerAnimated(false);
+  platform::RunLoop::main().advanceSeconds(1);
+  // The list asks its level again as it shows: the delete mode opens once that listing is in.
+  ASSERT_TRUE(waitFor([&] { return list->hasListing() && list->deleteButton->isEnabled(); }));
+  // Removed: all of them, each clip with the snapshot the card listed.
+  ASSERT_TRUE(driver->tap(list->deleteButton)) << driver->lastError() << " hud " << hub->isShowProgressHUD();
+  ASSERT_TRUE(tapRow(*list, 0));
+  ASSERT_TRUE(driver->tapBarButton(list->navigationItem().rightBarButtonItem()));
+  ASSERT_TRUE(answer("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return deletes() == 1 && !list->isDeleting() && list->hasListing(); }));
+  const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
+  ASSERT_TRUE(del);
+  EXPECT_EQ(del->param("name"), "nosnap.mp4:a.b.c.mp4:a.b.c.jpg:X.MP4:X.JPG:.hidden.mp4");
+  EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+  EXPECT_TRUE(settings->card().tree.at(kTableDay).at("09").empty());
 }
 
 }  // namespace

@@ -106,6 +106,15 @@ class SDPlaybackChain : public HubTestBase {
     }
     return pred();
   }
+  // Over minutes of virtual time (a format the card takes long over), in half-second steps.
+  static bool waitMinutes(const std::function<bool()>& pred, double seconds = 180) {
+    auto& loop = platform::RunLoop::main();
+    for (double t = 0; t < seconds; t += 0.5) {
+      if (loop.runUntil(pred, std::chrono::milliseconds(20))) return true;
+      loop.advanceSeconds(0.5);
+    }
+    return pred();
+  }
   static bool waitFor(const std::function<bool()>& pred) {
     auto& loop = platform::RunLoop::main();
     for (int step = 0; step < 400; ++step) {

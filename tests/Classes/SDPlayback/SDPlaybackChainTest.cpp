@@ -74,6 +74,57 @@ TEST_F(SDPlaybackChain, TheLayoutFollowsTheCardStatusAndItsRecordings) {
   }
 }
 
+// Listings in the shapes a card may send: the days and a day's hours are the card's own.
+TEST_F(SDPlaybackChain, ListingShapesShowTheCardsOwnDaysAndHours) {
+  struct Case {
+    const char* name;
+    std::function<void(CameraSettingsPeer::Card&)> shape;
+  };
+  const Case cases[] = {
+      {"no status line, one entry a page",
+       [](CameraSettingsPeer::Card& c) {
+         c.statusLine = false;
+         c.pageSize = 1;
+       }},
+      {"items before path", [](CameraSettingsPeer::Card& c) { c.itemsBeforePath = true; }},
+      {"lines in reverse order, one entry a page",
+       [](CameraSettingsPeer::Card& c) {
+         c.reversedLines = true;
+         c.pageSize = 1;
+       }},
+      {"sizes 0 and 1, an empty day",
+       [](CameraSettingsPeer::Card& c) {
+         c.files["/20261213/09/a.mp4"] = "";
+         c.files["/20261213/23/b.mp4"] = "b";
+         c.tree["20261214"] = {};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraSettingsPeer::Card card;
+    card.tree["20261213"]["09"] = {"a.mp4"};
+    card.tree["20261213"]["23"] = {"b.mp4"};
+    card.tree["20261212"]["18"] = {"c.mp4"};
+    c.shape(card);
+    startCamera(kPassword, card);
+    auto days = openDays();
+    ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); })) << days->nowXIBName();
+    std::vector<std::string> expectedDays;
+    for (const auto& [day, hours] : card.tree) expectedDays.push_back(*sdplayback::dayTitle(day));
+    EXPECT_EQ(rowTexts(*days, 0), expectedDays);
+    EXPECT_EQ(
+        platform::stringValue(*days->dataKeeper().getDictWithType(SDPlayback_DataKeeper::kSDCard), "SDCARD_Status"),
+        "1");
+    ASSERT_TRUE(driver->selectRow(days->m_table, {0, 1}));
+    auto hours = std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController());
+    ASSERT_TRUE(hours);
+    ASSERT_TRUE(waitFor([&] { return settled(*hours, "SDPlayback_SecondLevelVC_iPad"); })) << hours->nowXIBName();
+    EXPECT_EQ(rowTexts(*hours, 0), (std::vector<std::string>{"09:00 AM - 10:00 AM", "11:00 PM - 12:00 AM"}));
+    nav->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().advanceSeconds(1);
+  }
+}
+
 // Every card status against the listing's count, fed to the days page as the hub hands answers.
 TEST_F(SDPlaybackChain, TheDaysLayoutForEveryCardStatusAndCount) {
   const char* kNoAccess = "SDPlayback_FirstLevelVC_NoAccess_iPad";
@@ -306,6 +357,73 @@ TEST_F(SDPlaybackChain, FormatFromTheHoursPageReturnsToTheDaysPage) {
   ASSERT_TRUE(waitFor([&] { return nav->topViewController() == days; }));
   ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Empty_iPad"); }));
   platform::RunLoop::main().advanceSeconds(1);  // the pop's slide ends
+}
+
+// A format the card takes several seconds over, and one that never ends, started from the days
+// page and from the hours page: the days page follows the card's status to the end.
+TEST_F(SDPlaybackChain, AFormatIsDoneWhenTheCardSaysSo) {
+  struct Case {
+    const char* name;
+    bool fromHours;
+    int formatReads;  // status reads that still say "formatting"; -1: for ever
+  };
+  const Case cases[] = {
+      {"days page, several seconds", false, 3},
+      {"days page, never ends", false, -1},
+      {"hours page, several seconds", true, 3},
+      {"hours page, never ends", true, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraSettingsPeer::Card card;
+    card.tree["20261212"]["18"] = {"c.mp4"};
+    card.formatReads = c.formatReads;
+    startCamera(kPassword, card);
+    SDPlayback_RootFormVC::setSharedIsSettingMode(!c.fromHours);
+    auto days = openDays();
+    ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); }));
+    std::shared_ptr<SDPlayback_RootFormVC> from = days;
+    if (c.fromHours) {
+      auto hours =
+          std::make_shared<SDPlayback_SecondLevelVC>("SDPlayback_SecondLevelVC_iPad", localDevice(), "20261212");
+      nav->pushViewController(hours, false);
+      ASSERT_TRUE(waitFor([&] { return settled(*hours, "SDPlayback_SecondLevelVC_iPad"); }));
+      ASSERT_TRUE(driver->tap(button("sdplayback-settings")));
+      ASSERT_TRUE(waitFor([&] { return !hours->isWaiting(); }));
+      from = hours;
+    }
+    ASSERT_TRUE(driver->selectRow(from->m_table, {0, 1}));
+    ASSERT_TRUE(driver->answerAlert("UI_BTN_FORMAT"));
+    ASSERT_TRUE(waitFor([&] { return asked("/config/sdcard_format.cgi") == 1; }));
+    const int readsBefore = settings->statusReads();
+    if (c.fromHours) ASSERT_TRUE(waitFor([&] { return nav->topViewController() == days; }));
+    // While the card formats the page is formatting still, and reads the card again.
+    ASSERT_TRUE(waitMinutes([&] { return settings->statusReads() >= readsBefore + 2; }, 10));
+    if (c.formatReads >= 0) {
+      ASSERT_TRUE(waitMinutes(
+          [&] { return !days->isFormatting() && settled(*days, "SDPlayback_FirstLevelVC_Empty_iPad"); }, 30));
+      EXPECT_EQ(settings->card().status, "ready");
+      EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+    } else {
+      EXPECT_TRUE(days->isFormatting());
+      ASSERT_TRUE(waitMinutes([&] { return driver->hasAlert(); }));
+      EXPECT_EQ(driver->alertTag(), SDPlayback_RootFormVC::kTagFormatUnfinished);
+      EXPECT_EQ(driver->alertMessage(), L("SD_FORMAT_UNFINISHED_ALERT"));
+      EXPECT_FALSE(days->isFormatting());
+      EXPECT_EQ(days->nowXIBName(), "SDPlayback_FirstLevelVC_NoAccess_iPad");
+      ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+      // The reads stop with the format's time-out: one every two seconds at most, then none.
+      const int reads = settings->statusReads();
+      EXPECT_LE(reads - readsBefore, static_cast<int>(SDPlayback_RootFormVC::kFormatTimeoutSeconds /
+                                                      SDPlayback_RootFormVC::kFormatPollSeconds) +
+                                         2);
+      platform::RunLoop::main().advanceSeconds(10);
+      platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
+      EXPECT_EQ(settings->statusReads(), reads);
+    }
+    nav->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().advanceSeconds(1);
+  }
 }
 
 TEST_F(SDPlaybackChain, AFailedFormatAlertsOnceAndClearsTheFormatState) {

@@ -28,7 +28,7 @@ class SDPlaybackClipList : public SDPlaybackChain {
     for (const auto& [hour, files] : hours) {
       card.tree[kClipListDay][hour] = files;
       for (const auto& f : files)
-        if (f.ends_with(".jpg"))
+        if (f.ends_with(".jpg") || f.ends_with(".JPG"))
           card.files["/" + std::string(kClipListDay) + "/" + hour + "/" + f] = cam::makeJpeg(160, 120, 3);
     }
     return card;
@@ -169,16 +169,18 @@ TEST_F(SDPlaybackClipList, FolderShapesAndTheThumbnailOfAClipWithoutSnapshot) {
   startCamera(kPassword, cardWith({{"10", {"mp4_1.mp4"}}, {"11", {}}, {"12", {"x.jpg", "y.JPG"}}, {"23", {"late.mp4"}}}));
   settings->setFile(std::string("/") + kClipListDay + "/10", "mp4_1.jpg", cam::makeJpeg(160, 120, 5));
 
-  // Without snapshot: the clip's address with its extension made ".jpg", nothing else changed.
+  // Without a listed snapshot: the placeholder, and no file the card did not list is asked for
+  // (even one that happens to be there).
   auto clips = openClips("10");
   ASSERT_TRUE(clips);
   EXPECT_EQ(clipRows(clips->m_table), (std::vector<std::string>{"mp4_1"}));
-  auto thumb = thumbnail(*clipCell(clips->m_table, 0));
-  ASSERT_TRUE(thumb);
-  ASSERT_TRUE(waitFor([&] { return drawn(*thumb); }));
-  EXPECT_EQ(fileRequests("10", "mp4_1.jpg").size(), 2u) << "challenged, then with the account";
-  EXPECT_TRUE(fileRequests("10", "jpg_1.jpg").empty());
-  EXPECT_EQ(thumb->urlStr(), SDPlayback_ThirdLevelVC::fallbackThumbnailURL(clips->clips().at("mp4_1")));
+  auto cell = clipCell(clips->m_table, 0);
+  ASSERT_TRUE(cell);
+  EXPECT_FALSE(thumbnail(*cell));
+  ASSERT_EQ(cell->snapshotView()->subviews().size(), 1u);
+  EXPECT_EQ(cell->snapshotView()->subviews()[0]->tag(), SDPlayback_ThirdLevelVC::kPlaceholderTag);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(fileRequests("10", "mp4_1.jpg").empty());
   nav->popToRootViewControllerAnimated(false);
 
   // No entries: Empty. Only snapshots: Normal with no rows and no header.
@@ -359,7 +361,8 @@ TEST_F(SDPlaybackClipList, EveryClipChosenDeletesByNameSoALaterRecordingStays) {
     const auto del = camera->http().lastRequest("/config/sdcard_delete.cgi");
     ASSERT_TRUE(del);
     EXPECT_EQ(del->param("path").value_or(""), std::string(kClipListDay) + "/09");
-    EXPECT_EQ(del->param("name"), "b.jpg:b.mp4:a.jpg:a.mp4");
+    // Each clip with its snapshot only where the card listed one (b has none).
+    EXPECT_EQ(del->param("name"), "b.mp4:a.jpg:a.mp4");
     EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), (std::vector<std::string>{"new.mp4"}));
     nav->popToRootViewControllerAnimated(false);
     platform::RunLoop::main().advanceSeconds(1);
@@ -384,13 +387,13 @@ TEST_F(SDPlaybackClipList, ANameHoldingTheSeparatorIsShownButCannotBeChosen) {
   ASSERT_TRUE(driver->selectRow(remove->m_table, {0, 0}));
   EXPECT_FALSE(remove->isChosen("x:y"));
   EXPECT_TRUE(remove->isChosen("a"));
-  EXPECT_EQ(remove->getDeleteNames(), "a.jpg:a.mp4");
+  EXPECT_EQ(remove->getDeleteNames(), "a.mp4") << "no snapshot of a was listed";
   ASSERT_TRUE(driver->tapBarButton(remove->doneButton()));
   ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
   ASSERT_TRUE(waitFor([&] {
     return std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController()) != nullptr;
   }));
-  EXPECT_EQ(camera->http().lastRequest("/config/sdcard_delete.cgi")->param("name"), "a.jpg:a.mp4");
+  EXPECT_EQ(camera->http().lastRequest("/config/sdcard_delete.cgi")->param("name"), "a.mp4");
   EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), (std::vector<std::string>{"x", "y.mp4"}));
 }
 
@@ -458,18 +461,14 @@ TEST(SDPlaybackClipNames, PairingAndThumbnailFallback) {
   struct Case {
     const char *name, *base, *ext;
   };
-  for (const Case& c : {Case{"a.mp4", "a", "mp4"}, Case{"B.JPG", "B", "jpg"}, Case{"a.x.mp4", "a", "mp4"},
-                        Case{"noext", "noext", ""}, Case{".mp4", "", "mp4"}}) {
+  // The extension is what follows the last dot: names that begin with or hold dots stay whole.
+  for (const Case& c : {Case{"a.mp4", "a", "mp4"}, Case{"B.JPG", "B", "jpg"}, Case{"a.x.mp4", "a.x", "mp4"},
+                        Case{"noext", "noext", ""}, Case{".mp4", "", "mp4"}, Case{".hidden.mp4", ".hidden", "mp4"},
+                        Case{"X.MP4", "X", "mp4"}, Case{"v1.2.JPG", "v1.2", "jpg"}}) {
     const auto f = sdplayback::splitFileName(c.name);
     EXPECT_EQ(f.base, c.base) << c.name;
     EXPECT_EQ(f.extension, c.ext) << c.name;
   }
-  const std::string base = "http://mp4host:80/config/sdcard_download.cgi?type=video&path=/mp4/09&file=";
-  EXPECT_EQ(SDPlayback_ThirdLevelVC::fallbackThumbnailURL(base + "mp4_1.mp4"), base + "mp4_1.jpg");
-  EXPECT_EQ(SDPlayback_ThirdLevelVC::fallbackThumbnailURL(base + "c.MP4"), base + "c.jpg");
-  EXPECT_EQ(SDPlayback_ThirdLevelVC::fallbackThumbnailURL("http://h/sdcard/mp4/a.mp4?x=mp4"),
-            "http://h/sdcard/mp4/a.jpg?x=mp4");
-  EXPECT_EQ(SDPlayback_ThirdLevelVC::fallbackThumbnailURL(base + "a.avi"), base + "a.avi");
   EXPECT_FALSE(SDPlayback_ThirdLevelVC::getFilePathByURL(std::nullopt));
   EXPECT_FALSE(SDPlayback_ThirdLevelVC::getFilePathByURL(""));
 }
@@ -487,6 +486,146 @@ TEST(SDPlaybackFileListCell, AReusedCellShowsOnlyTheLastThumbnail) {
   cell->snapshotView()->addSubview(last);
   ASSERT_EQ(cell->snapshotView()->subviews().size(), 1u);
   EXPECT_EQ(cell->snapshotView()->subviews()[0], last);
+}
+
+}  // namespace
+
+namespace {
+
+using V = std::vector<std::string>;
+
+// What the tablet's clip list shows and the card holds after each way a camera answers a delete.
+TEST_F(SDPlaybackClipList, DeleteOutcomesShowWhatTheCardHolds) {
+  struct Case {
+    const char* name;
+    std::function<void(CameraSettingsPeer::Card&)> card;
+    std::vector<int64_t> chosen;  // rows of the remove page (0 is "All"; then c, b, a)
+    const char* alert;            // the message told, or none
+    V cardAfter;
+    V rowsAfter;
+  };
+  const Case cases[] = {
+      {"accepted", [](CameraSettingsPeer::Card&) {}, {2, 3}, nullptr, V{"c.mp4"}, V{"c"}},
+      {"partly refused in the answer",
+       [](CameraSettingsPeer::Card& c) { c.undeletable = {"b.mp4"}; },
+       {2, 3},
+       "SD_REMOVE_REFUSED_ALERT",
+       V{"b.mp4", "c.mp4"},
+       V{"c", "b"}},
+      {"refused with an HTTP error",
+       [](CameraSettingsPeer::Card& c) { c.deleteHttpStatus = 500; },
+       {3},
+       "SD_REMOVE_ERROR_ALERT",
+       V{"a.jpg", "a.mp4", "b.jpg", "b.mp4", "c.mp4"},
+       V{"c", "b", "a"}},
+      {"answered after the page gave up",
+       [](CameraSettingsPeer::Card& c) { c.holdDelete = true; },
+       {3},
+       nullptr,
+       V{"b.jpg", "b.mp4", "c.mp4"},
+       V{"c", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto card = cardWith({{"09", {"a.jpg", "a.mp4", "b.jpg", "b.mp4", "c.mp4"}}});
+    c.card(card);
+    startCamera(kPassword, card);
+    auto clips = openClips("09");
+    ASSERT_TRUE(clips);
+    ASSERT_EQ(clipRows(clips->m_table), (V{"c", "b", "a"}));
+    ASSERT_TRUE(driver->tap(button("sdplayback-remove")));
+    auto remove = std::dynamic_pointer_cast<SDPlayback_RemoveFilesVC>(nav->topViewController());
+    ASSERT_TRUE(remove);
+    platform::RunLoop::main().advanceSeconds(1);
+    for (int64_t r : c.chosen) ASSERT_TRUE(driver->selectRow(remove->m_table, {0, r}));
+    ASSERT_TRUE(driver->tapBarButton(remove->doneButton()));
+    ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+    if (card.holdDelete) {
+      ASSERT_TRUE(waitFor([&] { return settings->deletesTaken() == 1; }));
+      // The page gives up after its 20 s and goes back; the clip list lists the hour as it appears.
+      platform::RunLoop::main().advanceSeconds(SDPlayback_RootFormVC::kWaitSeconds + 0.1);
+      ASSERT_TRUE(waitFor([&] { return nav->topViewController() == clips && !clips->isWaiting(); }));
+      const size_t lists = asked("/config/sdcard_list.cgi");
+      settings->releaseDelete();
+      // The late answer has the clip list ask its folder again.
+      ASSERT_TRUE(waitFor([&] { return asked("/config/sdcard_list.cgi") > lists && !clips->isWaiting(); }));
+    } else {
+      ASSERT_TRUE(waitFor([&] { return nav->topViewController() == clips && !clips->isWaiting(); }));
+    }
+    if (c.alert) {
+      ASSERT_TRUE(driver->hasAlert());
+      EXPECT_EQ(driver->alertTag(), SDPlayback_RemoveFilesVC::kTagNotRemoved);
+      EXPECT_EQ(driver->alertMessage(), L(c.alert));
+      ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+    } else {
+      EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+    }
+    platform::RunLoop::main().advanceSeconds(1);
+    EXPECT_EQ(settings->card().tree.at(kClipListDay).at("09"), c.cardAfter);
+    EXPECT_EQ(clipRows(clips->m_table), c.rowsAfter);
+    nav->popToRootViewControllerAnimated(false);
+    platform::RunLoop::main().advanceSeconds(1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Names as the card lists them: upper-case extensions, names beginning with or holding dots, a clip
+// without a snapshot. Listed, their snapshots and clips fetched by those names, removed by them.
+TEST_F(SDPlaybackClipList, NamesAreUsedExactlyAsTheCardListsThem) {
+  const V names = {"X.MP4", "X.JPG", ".hidden.mp4", "a.b.c.mp4", "a.b.c.jpg", "nosnap.mp4"};
+  auto card = cardWith({{"09", names}});
+  for (const char* clip : {"X.MP4", ".hidden.mp4"})
+    card.files["/" + std::string(kClipListDay) + "/09/" + clip] = cam::makeNumberedClip(8, 4);
+  startCamera(kPassword, card);
+  auto clips = openClips("09");
+  ASSERT_TRUE(clips);
+  // Listed: each clip once, by the name before its last dot, newest name first.
+  EXPECT_EQ(clipRows(clips->m_table), (V{"X", "nosnap", "a.b.c", ".hidden"}));
+  // Snapshots by their listed names; a clip without one shows the placeholder and asks nothing.
+  for (int64_t row : {0, 2}) {
+    auto t = thumbnail(*clipCell(clips->m_table, row));
+    ASSERT_TRUE(t) << row;
+    ASSERT_TRUE(waitFor([&] { return !t->isLoading(); }));
+  }
+  EXPECT_FALSE(fileRequests("09", "X.JPG").empty());
+  EXPECT_FALSE(fileRequests("09", "a.b.c.jpg").empty());
+  for (int64_t row : {1, 3}) EXPECT_FALSE(thumbnail(*clipCell(clips->m_table, row))) << row;
+  EXPECT_TRUE(fileRequests("09", "X.jpg").empty());
+  EXPECT_TRUE(fileRequests("09", "nosnap.jpg").empty());
+  EXPECT_TRUE(fileRequests("09", ".hidden.jpg").empty());
+  // Fetched: the player asks the clip by its listed name.
+  for (const auto& played : std::vector<std::pair<int64_t, std::string>>{{0, "X.MP4"}, {3, ".hidden.mp4"}}) {
+    const int64_t row = played.first;
+    const std::string file = played.second;
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(driver->selectRow(clips->m_table, {0, row}));
+    auto player = std::dynamic_pointer_cast<SDPlayback_PlaybackVC>(nav->topViewController());
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitLong([&] { return player->currentFrame() != nullptr || player->failureShown(); }));
+    ASSERT_TRUE(player->currentFrame()) << player->errorDescription();
+    const auto asked = fileRequests("09", file);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(asked.back().authorized);
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == clips && !clips->isWaiting(); }));
+  }
+  // Removed: every clip with exactly the snapshots the card listed; the card keeps nothing of them.
+  ASSERT_TRUE(driver->tap(button("sdplayback-remove")));
+  auto remove = std::dynamic_pointer_cast<SDPlayback_RemoveFilesVC>(nav->topViewController());
+  ASSERT_TRUE(remove);
+  platform::RunLoop::main().advanceSeconds(1);
+  ASSERT_TRUE(driver->selectRow(remove->m_table, {0, 0}));
+  EXPECT_EQ(remove->getDeleteNames(), "X.JPG:X.MP4:nosnap.mp4:a.b.c.jpg:a.b.c.mp4:.hidden.mp4");
+  ASSERT_TRUE(driver->tapBarButton(remove->doneButton()));
+  ASSERT_TRUE(driver->answerAlert("UI_BTN_OK"));
+  ASSERT_TRUE(waitFor(
+      [&] { return std::dynamic_pointer_cast<SDPlayback_SecondLevelVC>(nav->topViewController()) != nullptr; }));
+  EXPECT_FALSE(driver->hasAlert()) << driver->alertMessage();
+  EXPECT_TRUE(settings->card().tree.at(kClipListDay).at("09").empty());
+  platform::RunLoop::main().advanceSeconds(1);
 }
 
 }  // namespace

@@ -482,30 +482,65 @@ TEST(CameraDataParserSDList, RootDayAndHourListingsBuildTheTree) {
   g = list("path=/20261213/10\r\nitems=e.mp4|f|2\r\n", g, false);
   EXPECT_EQ(g["folders"][1]["folders"][1]["files"].size(), 1u);
   EXPECT_EQ(g["folders"][1]["folders"][1]["files"][0]["Name"], "e.mp4");
-  // A second page of a day leaves only that page's hours.
+  // A second page of a day adds its hours to the first page's, which keep their clips.
   g = list("path=/20261213\r\nitems=11|d|2\r\n", g, true);
-  EXPECT_EQ(g["folders"][1]["folders"], (Value::array({{{"path", "11"}, {"files", Value::array()}}})));
+  ASSERT_EQ(g["folders"][1]["folders"].size(), 3u);
+  EXPECT_EQ(g["folders"][1]["folders"][1]["files"].size(), 1u);
+  EXPECT_EQ(g["folders"][1]["folders"][2], (Value{{"path", "11"}, {"files", Value::array()}}));
 }
 
-TEST(CameraDataParserSDList, RemovalsUnknownFoldersAndMalformedEntries) {
+TEST(CameraDataParserSDList, SizesUnknownFoldersAndMalformedEntries) {
   Value g = list("path=/\r\nitems=a|d|2:b|d|2\r\n", Value());
-  // A later page of the root: a removal entry takes the day away and adds nothing.
-  g = list("path=/\r\nitems=a|d|1:c|d|2\r\n", g, true);
-  EXPECT_EQ(
-      g["folders"],
-      (Value::array({{{"path", "b"}, {"folders", Value::array()}}, {{"path", "c"}, {"folders", Value::array()}}})));
+  // In a listing the third field is the card's (a size or a count): "1" and "0" add like any other.
+  g = list("path=/\r\nitems=a|d|1:c|d|0\r\n", g, true);
+  EXPECT_EQ(g["folders"], (Value::array({{{"path", "a"}, {"folders", Value::array()}},
+                                         {{"path", "b"}, {"folders", Value::array()}},
+                                         {{"path", "c"}, {"folders", Value::array()}}})));
+  g = list("path=/a\r\nitems=h|d|1\r\n", g);
+  g = list("path=/a/h\r\nitems=zero.mp4|f|0:one.mp4|f|1\r\n", g);
+  EXPECT_EQ(g["folders"][0]["folders"][0]["files"].size(), 2u);
   const Value before = g;
-  // A clip whose folder is not in the tree is dropped.
+  // A clip whose folder is not in the tree is dropped; a first page of an unknown folder leaves the
+  // days alone.
   g = list("path=/zz/yy\r\nitems=x.mp4|f|2\r\n", g, true);
+  EXPECT_EQ(g["folders"], before["folders"]);
+  g = list("path=/zz\r\nitems=01|d|2\r\n", g);
   EXPECT_EQ(g["folders"], before["folders"]);
   // Entries without a type, empty entries and an unknown status do no harm.
   g = list("path=/\r\nsd_status=weird\r\nitems=::lonely:b|d\r\n", g, true);
   EXPECT_FALSE(g.contains("sd_status"));
-  EXPECT_EQ(g["folders"].size(), 2u);
-  // "items" before "path" lists the root.
-  g = list("items=q|d|2\r\npath=/b\r\n", Value());
-  EXPECT_EQ(g["folders"], (Value::array({{{"path", "q"}, {"folders", Value::array()}}})));
-  EXPECT_EQ(g["requestpath"], "/b");
+  EXPECT_EQ(g["folders"].size(), 3u);
+  // "items" before "path": the entries are the named folder's all the same.
+  g = list("items=q.mp4|f|7\r\npath=/a/h\r\n", g);
+  EXPECT_EQ(g["folders"][0]["folders"][0]["files"].size(), 1u);
+  EXPECT_EQ(g["folders"][0]["folders"][0]["files"][0]["Name"], "q.mp4");
+  EXPECT_EQ(g["requestpath"], "/a/h");
+  // A page given twice adds its entries once.
+  g = list("path=/a/h\r\nitems=q.mp4|f|7:r.mp4|f|7\r\n", g, true);
+  g = list("path=/a/h\r\nitems=q.mp4|f|7:r.mp4|f|7\r\n", g, true);
+  EXPECT_EQ(g["folders"][0]["folders"][0]["files"].size(), 2u);
+}
+
+TEST(CameraDataParserSDList, DeleteAnswersRemoveOnlyWhatTheCardDeleted) {
+  Value g = list("path=/\r\nitems=a|d|2:b|d|2\r\n", Value());
+  g = list("path=/a\r\nitems=h|d|2:i|d|2\r\n", g);
+  g = list("path=/a/h\r\nitems=1.mp4|f|9:1.jpg|f|9:2.mp4|f|9:3.mp4|f|9\r\n", g);
+  std::vector<std::string> kept;
+  g = P::parseSDCardDeleteData(bytes("path=/a/h\r\nsd_status=ready\r\nitems=1.mp4|f|1:1.jpg|f|1:2.mp4|f|0\r\n"), g,
+                               kHttp, kHttps, &kept);
+  const Value& files = g["folders"][0]["folders"][0]["files"];
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]["Name"], "2.mp4");
+  EXPECT_EQ(files[1]["Name"], "3.mp4");
+  EXPECT_EQ(kept, std::vector<std::string>{"2.mp4"});
+  EXPECT_EQ(g["folders"][0]["folders"].size(), 2u);
+  // A whole hour deleted from its day; a refused one stays.
+  kept.clear();
+  g = P::parseSDCardDeleteData(bytes("items=i|d|1:h|d|0\r\npath=/a\r\n"), g, kHttp, kHttps, &kept);
+  ASSERT_EQ(g["folders"][0]["folders"].size(), 1u);
+  EXPECT_EQ(g["folders"][0]["folders"][0]["path"], "h");
+  EXPECT_EQ(kept, std::vector<std::string>{"h"});
+  EXPECT_EQ(g["requestpath"], "/a");
 }
 
 TEST(CameraDataParserSDList, SpecificFolderAndRemoveTree) {

@@ -3,10 +3,12 @@
 // completion, SD-card listing across pages, download, delete and format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "libs/myDebugModule/myDebug.h"
@@ -747,12 +749,13 @@ TEST_F(SettingsAgainstCamera, SDCardListingAcrossPagesIntoTheFolderTree) {
               CameraSettingsPeer::clipBytes("/20261213/10", f["Name"].get<std::string>()));
   }
 
-  // Delete: the answer is the folder listed again.
+  // Delete: the answer names what went; the rest of the folder stays.
   r.c->delSDCardContent(1, "/20261213/10", "a & b.mp4");
   ASSERT_TRUE(waitFor([&] { return r.rec->has(30); }));
   const Value& after = (*r.c->configDic())["SDCARD_LIST"]["folders"][1]["folders"][1]["files"];
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0]["Name"], "100%.mp4");
+  EXPECT_EQ((*r.c->configDic())["SDCARD_LIST"]["folders"][1]["folders"][0]["files"].size(), 250u);
 
   // Format: the card status comes back and the card is empty. Only the format's answer says it is
   // the format's; a status read's answer after it does not, and the dictionary keeps no mark.
@@ -784,6 +787,218 @@ TEST_F(SettingsAgainstCamera, SDCardPagingStopsWhenThePageDoesNotAdvance) {
   r.c->getSDCardList(Value("/d/h"));
   ASSERT_TRUE(waitFor([&] { return r.rec->count(29) == 2; }));
   EXPECT_EQ(r.cam->requestCount("/config/sdcard_list.cgi"), 3u) << "page 1, page 2 answered as page 1, and no more";
+}
+
+namespace {
+
+using CardTree = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
+
+// The client's tree in the card's own terms: days, their hours, the hours' file names.
+CardTree heldTree(const Value& list) {
+  CardTree out;
+  if (!list.is_object() || !list.contains("folders")) return out;
+  for (const auto& day : list["folders"]) {
+    auto& hours = out[platform::stringValue(day, "path")];
+    if (!day.contains("folders")) continue;
+    for (const auto& hour : day["folders"]) {
+      auto& files = hours[platform::stringValue(hour, "path")];
+      if (!hour.contains("files")) continue;
+      for (const auto& f : hour["files"]) files.push_back(platform::stringValue(f, "Name"));
+    }
+  }
+  return out;
+}
+
+// Root, then every day, then every hour, each listing awaited to its end (event 29).
+void listEverything(tessaraCameraController& c, CameraControllerRecorder& rec, const CardTree& card,
+                    const std::function<bool(const std::function<bool()>&)>& wait) {
+  size_t n = rec.count(29);
+  c.getSDCardList();
+  ASSERT_TRUE(wait([&] { return rec.count(29) == n + 1; }));
+  for (const auto& [day, hours] : card) {
+    c.getSDCardList(Value("/" + day));
+    ASSERT_TRUE(wait([&] { return rec.count(29) == n + 2; }));
+    ++n;
+    for (const auto& [hour, clips] : hours) {
+      c.getSDCardList(Value("/" + day + "/" + hour));
+      ASSERT_TRUE(wait([&] { return rec.count(29) == n + 2; }));
+      ++n;
+    }
+  }
+}
+
+// The first `size` entries of every folder: what a card that repeats its first page shows.
+CardTree firstPages(const CardTree& card, size_t size) {
+  CardTree out;
+  for (const auto& [day, hours] : card) {
+    if (out.size() == size) break;
+    auto& h = out[day];
+    for (const auto& [hour, clips] : hours) {
+      if (h.size() == size) break;
+      h[hour] = std::vector<std::string>(clips.begin(), clips.begin() + std::min(size, clips.size()));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every listing shape the card may send, against the tree the client holds afterwards.
+TEST_F(SettingsAgainstCamera, SDCardListingShapesGiveTheCardsOwnTree) {
+  struct Case {
+    const char* name;
+    std::function<void(CameraSettingsPeer::Card&)> shape;
+    bool repeats = false;  // the card answers every later page as its first
+  };
+  const Case cases[] = {
+      {"plain", [](CameraSettingsPeer::Card&) {}},
+      {"sizes 0 and 1, empty folders",
+       [](CameraSettingsPeer::Card& c) {
+         c.files["/20261213/09/zero.mp4"] = "";
+         c.files["/20261213/09/one.mp4"] = "x";
+         c.tree["20261213"]["09"] = {"zero.mp4", "one.mp4"};
+         c.tree["20261213"]["10"] = {};
+         c.tree["20261214"] = {};
+         c.tree["20261215"]["00"] = {"only.mp4"};
+       }},
+      {"several pages per day, hour and root", [](CameraSettingsPeer::Card& c) { c.pageSize = 2; }},
+      {"items before path", [](CameraSettingsPeer::Card& c) { c.itemsBeforePath = true; }},
+      {"lines in reverse order",
+       [](CameraSettingsPeer::Card& c) {
+         c.reversedLines = true;
+         c.pageSize = 2;
+       }},
+      {"no status line",
+       [](CameraSettingsPeer::Card& c) {
+         c.statusLine = false;
+         c.pageSize = 2;
+       }},
+      {"a page that repeats",
+       [](CameraSettingsPeer::Card& c) {
+         c.pageSize = 2;
+         c.stuckPage = 1;
+       },
+       true},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Rig r = rig("TAVRA", {"SDCARD"});
+    CameraSettingsPeer::Card card;
+    card.tree["20261212"]["23"] = {"late.mp4"};
+    card.tree["20261213"]["09"] = {"a.mp4", "a.jpg", "b.mp4", "b.jpg", "c.mp4"};
+    card.tree["20261213"]["11"] = {"d.mp4"};
+    card.tree["20261213"]["13"] = {"e.mp4"};
+    card.tree["20261213"]["17"] = {"f.mp4"};
+    card.tree["20261213"]["20"] = {"g.mp4"};
+    tc.shape(card);
+    r.settings->setCard(card);
+    r.c->getSDCardStatus();
+    ASSERT_TRUE(waitFor([&] { return r.rec->has(9); }));
+    const CardTree expected = tc.repeats ? firstPages(card.tree, 2) : card.tree;
+    listEverything(*r.c, *r.rec, expected, [&](const std::function<bool()>& p) { return waitFor(p); });
+    EXPECT_EQ(heldTree((*r.c->configDic())["SDCARD_LIST"]), expected);
+    // The card stays usable: its status is the one it read, whatever the listings carried.
+    EXPECT_EQ(group(r, "SDCARD", "SDCARD_Status"), "1");
+    EXPECT_TRUE(r.c->bSDCard());
+  }
+}
+
+// Deletes: what the answer says goes, what it kept stays, the rest of the folder stays.
+TEST_F(SettingsAgainstCamera, SDCardDeleteAnswersApplyExactlyWhatTheCardDid) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> undeletable;
+    int httpStatus;
+    std::string names;
+    std::vector<std::string> heldAfter;
+    std::vector<std::string> notDeleted;
+  };
+  const Case cases[] = {
+      {"accepted", {}, 0, "a.mp4:a.jpg", {"b.mp4", "b.jpg", "c.mp4"}, {}},
+      {"partly refused", {"b.mp4"}, 0, "a.mp4:b.mp4:b.jpg", {"b.mp4", "c.mp4"}, {"b.mp4"}},
+      {"all refused", {"a.mp4", "c.mp4"}, 0, "a.mp4:c.mp4", {"a.mp4", "b.mp4", "b.jpg", "c.mp4"}, {"a.mp4", "c.mp4"}},
+      {"a name not on the card", {}, 0, "c.mp4:c.jpg", {"a.mp4", "b.mp4", "b.jpg"}, {"c.jpg"}},
+      {"refused with an HTTP error", {}, 500, "a.mp4", {"a.mp4", "b.mp4", "b.jpg", "c.mp4"}, {}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Rig r = rig("TAVRA", {"SDCARD"});
+    CameraSettingsPeer::Card card;
+    card.tree["20261213"]["09"] = {"a.mp4", "b.mp4", "b.jpg", "c.mp4"};
+    card.tree["20261213"]["10"] = {"x.mp4"};
+    card.undeletable = tc.undeletable;
+    card.deleteHttpStatus = tc.httpStatus;
+    r.settings->setCard(card);
+    // Give the hour's clips a snapshot a: "a.jpg" exists only for the accepted case's names.
+    if (tc.names.find("a.jpg") != std::string::npos) {
+      card.tree["20261213"]["09"].insert(card.tree["20261213"]["09"].begin() + 1, "a.jpg");
+      r.settings->setCard(card);
+    }
+    listEverything(*r.c, *r.rec, card.tree, [&](const std::function<bool()>& p) { return waitFor(p); });
+    Value mark;
+    r.rec->onEvent = [&](tessaraCameraController& c, int64_t e) {
+      if (e == 30) mark = c.configDic()->value(tessaraCameraController::kDeleteAnswerKey, Value());
+    };
+    r.c->delSDCardContent(1, "/20261213/09", tc.names);
+    ASSERT_TRUE(waitFor([&] { return r.rec->has(30) || r.rec->has(31); }));
+    r.rec->onEvent = nullptr;
+    const CardTree held = heldTree((*r.c->configDic())["SDCARD_LIST"]);
+    EXPECT_EQ(held.at("20261213").at("09"), tc.heldAfter);
+    EXPECT_EQ(held.at("20261213").at("10"), std::vector<std::string>{"x.mp4"}) << "other folders stay";
+    EXPECT_EQ(held.at("20261213").at("09"), r.settings->card().tree.at("20261213").at("09")) << "as the card holds";
+    EXPECT_FALSE(r.c->configDic()->contains(tessaraCameraController::kDeleteAnswerKey));
+    if (tc.httpStatus) {
+      EXPECT_TRUE(r.rec->has(31));
+      EXPECT_FALSE(r.rec->has(30));
+      continue;
+    }
+    std::vector<std::string> kept;
+    for (const auto& n : mark["not_deleted"]) kept.push_back(n.get<std::string>());
+    EXPECT_EQ(kept, tc.notDeleted);
+  }
+}
+
+// Names as the card lists them, case and dots included: each link fetches its own file, through
+// the camera's redirect under Digest, and a delete by those names removes exactly them.
+TEST_F(SettingsAgainstCamera, SDCardNamesAreUsedExactlyAsListed) {
+  Rig r = rig("TAVRA", {"SDCARD"});
+  ASSERT_EQ(r.cam->options().auth, HttpPeer::Auth::Digest);
+  const std::vector<std::string> names = {"X.MP4", "X.JPG", ".hidden.mp4", "a.b.c.mp4", "a.b.c.jpg", "nosnap.mp4"};
+  CameraSettingsPeer::Card card;
+  card.tree["20261213"]["09"] = names;
+  r.settings->setCard(card);
+  r.settings->setDownload({.mode = CameraSettingsPeer::Download::Redirect});
+  listEverything(*r.c, *r.rec, card.tree, [&](const std::function<bool()>& p) { return waitFor(p); });
+  const Value& files = (*r.c->configDic())["SDCARD_LIST"]["folders"][0]["folders"][0]["files"];
+  ASSERT_EQ(files.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(files[i]["Name"], names[i]);
+    platform::net::UrlRequest req;
+    req.url = files[i]["URL"].get<std::string>();
+    req.credentials = platform::net::Credentials{"admin", r.cam->options().password};
+    auto result =
+        std::async(std::launch::async, [req] { return platform::net::UrlLoader::sendSynchronousRequest(req); }).get();
+    ASSERT_FALSE(result.error) << result.error->description;
+    EXPECT_EQ(result.response.statusCode, 200);
+    EXPECT_NE(result.response.url.find(CameraSettingsPeer::fileAddress("/20261213/09", names[i])), std::string::npos);
+    EXPECT_EQ(std::string(result.body.begin(), result.body.end()),
+              CameraSettingsPeer::clipBytes("/20261213/09", names[i]));
+  }
+  r.c->delSDCardContent(1, "/20261213/09", "X.MP4:X.JPG:.hidden.mp4:a.b.c.mp4:a.b.c.jpg");
+  ASSERT_TRUE(waitFor([&] { return r.rec->has(30); }));
+  EXPECT_EQ(r.settings->card().tree.at("20261213").at("09"), std::vector<std::string>{"nosnap.mp4"});
+  EXPECT_EQ(heldTree((*r.c->configDic())["SDCARD_LIST"]).at("20261213").at("09"),
+            std::vector<std::string>{"nosnap.mp4"});
+}
+
+TEST_F(SettingsAgainstCamera, AFailedStatusReadStoresTheStatusAsText) {
+  Rig r = rig("TAVRA", {"SDCARD"});
+  r.cam->http().misbehave("/config/sdcard.cgi", {.kind = HttpPeer::Misbehaviour::WrongStatus, .status = 500});
+  r.c->getConfigures();
+  ASSERT_TRUE(waitFor([&] { return r.rec->has(9); }));
+  const Value& status = (*r.c->configDic())["SDCARD"]["SDCARD_Status"];
+  EXPECT_EQ(status, Value("0"));
 }
 
 TEST_F(SettingsAgainstCamera, SDCardListFailureAndCardWithoutMedia) {

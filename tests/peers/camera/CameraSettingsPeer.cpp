@@ -126,6 +126,11 @@ struct CameraSettingsPeer::State {
   Card card;
   DownloadBehaviour download;
   int stepsReleased = 0;
+  int deletesReleased = 0;
+  int deletesTaken = 0;
+  int statusReads = 0;
+  int formatReadsLeft = 0;  // status reads still "formatting"; -1 for ever
+  bool formatRunning = false;
   std::atomic<int> stepsSent{0};
   std::vector<CameraSettingsPeer::Network> survey = {{"home", true, 80}, {"guest net", false, 40}};
   bool refuseWireless = false;
@@ -295,6 +300,18 @@ void CameraSettingsPeer::setFile(const std::string& path, const std::string& nam
 void CameraSettingsPeer::setDownload(DownloadBehaviour behaviour) {
   std::lock_guard lock(state_->mu);
   state_->download = std::move(behaviour);
+}
+void CameraSettingsPeer::releaseDelete() {
+  std::lock_guard lock(state_->mu);
+  ++state_->deletesReleased;
+}
+int CameraSettingsPeer::deletesTaken() const {
+  std::lock_guard lock(state_->mu);
+  return state_->deletesTaken;
+}
+int CameraSettingsPeer::statusReads() const {
+  std::lock_guard lock(state_->mu);
+  return state_->statusReads;
 }
 void CameraSettingsPeer::releaseFileStep() {
   std::lock_guard lock(state_->mu);
@@ -589,6 +606,16 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
   };
   peer.handle("/config/sdcard.cgi", [st, cardStatus](HttpExchange& ex) {
     std::lock_guard lock(st->mu);
+    ++st->statusReads;
+    if (st->formatRunning && st->formatReadsLeft >= 0) {
+      // A format this card started ends after its reads.
+      if (st->formatReadsLeft == 0) {
+        st->card.status = "ready";
+        st->formatRunning = false;
+      } else {
+        --st->formatReadsLeft;
+      }
+    }
     ex.respond(200, cardStatus(st->card));
   });
   peer.handle("/config/sdcard_format.cgi", [st, cardStatus](HttpExchange& ex) {
@@ -598,31 +625,54 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
       return;
     }
     st->card.tree.clear();
+    st->card.files.clear();
     st->card.used = "0KB";
     st->card.free = st->card.total;
+    st->formatReadsLeft = st->card.formatReads;
+    st->formatRunning = st->card.formatReads != 0;
+    if (st->formatRunning) st->card.status = "formatting";
     ex.respond(200, cardStatus(st->card));
   });
+  // The size the card lists for a file: its bytes' length.
+  auto fileSize = [](const Card& c, const std::string& day, const std::string& hour, const std::string& name) {
+    const std::string key = "/" + day + "/" + hour + "/" + name;
+    if (auto f = c.files.find(key); f != c.files.end()) return f->second.size();
+    return clipBytes("/" + day + "/" + hour, name).size();
+  };
   // One folder's entries: days at "/", hours at "/day", clips at "/day/hour".
-  auto entries = [](const Card& c, const std::string& path, bool& exists) {
+  auto entries = [fileSize](const Card& c, const std::string& path, bool& exists) {
     std::vector<std::string> out;
     const auto parts = components(path);
     exists = true;
     if (parts.empty()) {
-      for (const auto& [day, hours] : c.tree) out.push_back(day + "|d|2");
+      for (const auto& [day, hours] : c.tree) out.push_back(day + "|d|" + std::to_string(hours.size()));
     } else if (parts.size() == 1) {
       auto d = c.tree.find(parts[0]);
       if (d == c.tree.end()) return exists = false, out;
-      for (const auto& [hour, clips] : d->second) out.push_back(hour + "|d|2");
+      for (const auto& [hour, clips] : d->second) out.push_back(hour + "|d|" + std::to_string(clips.size()));
     } else if (parts.size() == 2) {
       auto d = c.tree.find(parts[0]);
       if (d == c.tree.end() || !d->second.contains(parts[1])) return exists = false, out;
-      for (const auto& clip : d->second.at(parts[1])) out.push_back(clip + "|f|2");
+      for (const auto& clip : d->second.at(parts[1]))
+        out.push_back(clip + "|f|" + std::to_string(fileSize(c, parts[0], parts[1], clip)));
     } else {
       exists = false;
     }
     return out;
   };
-  auto listing = [entries](const Card& c, const std::string& path, int page) {
+  // An answer's lines in the card's order of the moment.
+  auto lines = [](const Card& c, std::vector<std::pair<std::string, std::string>> kv) {
+    if (!c.statusLine) std::erase_if(kv, [](const auto& p) { return p.first == "sd_status"; });
+    if (c.itemsBeforePath) {
+      auto items = std::find_if(kv.begin(), kv.end(), [](const auto& p) { return p.first == "items"; });
+      if (items != kv.end()) std::rotate(kv.begin(), items, items + 1);
+    }
+    if (c.reversedLines) std::reverse(kv.begin(), kv.end());
+    std::string out;
+    for (const auto& [k, v] : kv) out += k + "=" + v + "\r\n";
+    return out;
+  };
+  auto listing = [entries, lines](const Card& c, const std::string& path, int page) {
     bool exists = false;
     const auto all = entries(c, path, exists);
     const int size = std::max(1, c.pageSize);
@@ -632,9 +682,12 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     for (size_t i = static_cast<size_t>(page - 1) * size; i < all.size() && i < static_cast<size_t>(page) * size; ++i)
       items += (items.empty() ? "" : ":") + all[i];
     const int shown = c.stuckPage > 0 ? c.stuckPage : page;
-    return "path=" + path + "\r\nsd_status=" + c.status + "\r\npage=" + std::to_string(shown) +
-           "\r\ntotal_page=" + std::to_string(total) + "\r\nnum=" + std::to_string(all.size()) + "\r\nitems=" + items +
-           "\r\n";
+    return lines(c, {{"path", path},
+                     {"sd_status", c.status},
+                     {"page", std::to_string(shown)},
+                     {"total_page", std::to_string(total)},
+                     {"num", std::to_string(all.size())},
+                     {"items", items}});
   };
   peer.handle("/config/sdcard_list.cgi", [st, listing](HttpExchange& ex) {
     const auto& r = ex.request();
@@ -643,22 +696,59 @@ void CameraSettingsPeer::install(HttpPeer& peer) {
     std::lock_guard lock(st->mu);
     ex.respond(200, listing(st->card, path, page));
   });
-  peer.handle("/config/sdcard_delete.cgi", [st, listing](HttpExchange& ex) {
+  peer.handle("/config/sdcard_delete.cgi", [st, lines](HttpExchange& ex) {
     const auto& r = ex.request();
     const std::string path = r.param("path").value_or("");
     const auto parts = components(path);
-    std::lock_guard lock(st->mu);
-    auto& tree = st->card.tree;
-    for (const auto& name : splitColon(r.param("name").value_or(""))) {
-      if (parts.empty()) {
-        tree.erase(name);
-      } else if (parts.size() == 1 && tree.contains(parts[0])) {
-        tree[parts[0]].erase(name);
-      } else if (parts.size() == 2 && tree.contains(parts[0]) && tree[parts[0]].contains(parts[1])) {
-        std::erase(tree[parts[0]][parts[1]], name);
+    std::string answer;
+    int ticket = 0;
+    {
+      std::lock_guard lock(st->mu);
+      Card& c = st->card;
+      if (c.deleteHttpStatus != 0) {
+        ex.respond(c.deleteHttpStatus, "error=delete\r\n");
+        return;
       }
+      auto& tree = c.tree;
+      std::string items;
+      for (const auto& name : splitColon(r.param("name").value_or(""))) {
+        bool folder = parts.size() < 2;
+        bool present = false;
+        if (parts.empty()) {
+          present = tree.contains(name);
+        } else if (parts.size() == 1) {
+          present = tree.contains(parts[0]) && tree[parts[0]].contains(name);
+        } else if (parts.size() == 2 && tree.contains(parts[0]) && tree[parts[0]].contains(parts[1])) {
+          const auto& clips = tree[parts[0]][parts[1]];
+          present = std::find(clips.begin(), clips.end(), name) != clips.end();
+        }
+        const bool refused = std::find(c.undeletable.begin(), c.undeletable.end(), name) != c.undeletable.end();
+        const bool deleted = present && !refused;
+        if (deleted) {
+          if (parts.empty()) {
+            tree.erase(name);
+          } else if (parts.size() == 1) {
+            tree[parts[0]].erase(name);
+          } else {
+            std::erase(tree[parts[0]][parts[1]], name);
+            c.files.erase("/" + parts[0] + "/" + parts[1] + "/" + name);
+          }
+        }
+        items += (items.empty() ? "" : ":") + name + (folder ? "|d|" : "|f|") + (deleted ? "1" : "0");
+      }
+      answer = lines(c, {{"path", path}, {"sd_status", c.status}, {"items", items}});
+      ticket = ++st->deletesTaken;
+      if (!c.holdDelete) ++st->deletesReleased;
     }
-    ex.respond(200, listing(st->card, path, 1));
+    // A late answer: the card has deleted, the answer waits until the test lets it go (bounded).
+    for (int waited = 0;; ++waited) {
+      {
+        std::lock_guard lock(st->mu);
+        if (st->deletesReleased >= ticket) break;
+      }
+      if (waited > 12000 || !ex.sleepFor(std::chrono::milliseconds(5))) return;
+    }
+    ex.respond(200, answer);
   });
   // The bytes of a file of the card: those the test gave, else the listed clip's placeholder.
   auto fileBytes = [](const State& s, const std::vector<std::string>& parts,

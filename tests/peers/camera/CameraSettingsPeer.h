@@ -31,8 +31,24 @@ class CameraSettingsPeer {
     // Misbehaviour: every listing answers this page number (0: the page asked for).
     int stuckPage = 0;
     // The bytes of files on the card, by "/day/hour/name"; a listed clip without bytes here is
-    // served as clipBytes().
+    // served as clipBytes(). A listing gives each file's size in bytes (so "" lists as 0) and each
+    // folder's count of entries as the third field.
     std::map<std::string, std::string> files;
+
+    // Listing shapes a card may send.
+    bool statusLine = true;        // false: listings carry no "sd_status" line
+    bool itemsBeforePath = false;  // the "items" line comes before "path"
+    bool reversedLines = false;    // every line of a listing in reverse order
+
+    // Deletes. The answer names each asked entry with "1" (deleted) or "0" (not deleted: refused,
+    // or not on the card).
+    std::vector<std::string> undeletable;  // names the card refuses to delete
+    int deleteHttpStatus = 0;              // non-zero: deletes answered with this status, nothing removed
+    bool holdDelete = false;               // delete answers wait for releaseDelete() (the card deletes at once)
+
+    // Formats. After "format=go" the card reads "formatting" for this many status reads, then
+    // "ready"; -1: it never finishes.
+    int formatReads = 0;
   };
 
   // How the download CGI answers a file that exists.
@@ -85,6 +101,12 @@ class CameraSettingsPeer {
   // be served at its own address.
   void setFile(const std::string& path, const std::string& name, std::string bytes);
   void setDownload(DownloadBehaviour behaviour);
+  // Lets a held delete answer go out.
+  void releaseDelete();
+  // Delete requests the card has taken (and deleted for) so far, answered or held.
+  int deletesTaken() const;
+  // Card status reads (sdcard.cgi) answered so far.
+  int statusReads() const;
   // Lets the next piece of a stepped file body go out.
   void releaseFileStep();
   // Pieces of file bodies sent so far.

@@ -294,6 +294,80 @@ TEST_P(UrlConnectionTest, RedirectsFollowedOrReportedPerRequest) {
   }
 }
 
+// A redirect under an account: each address of the host answers its own challenge, whichever
+// scheme it uses; another host's challenge is not answered.
+TEST_P(UrlConnectionTest, RedirectsUnderAnAccountAnswerTheNewAddresssChallenge) {
+  struct Case {
+    const char* name;
+    HttpPeer::Auth scheme;
+    bool samePort;
+    const char* password;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"Digest, same port", HttpPeer::Auth::Digest, true, "secret", true},
+      {"Digest, another port", HttpPeer::Auth::Digest, false, "secret", true},
+      {"Basic, same port", HttpPeer::Auth::Basic, true, "secret", true},
+      {"Basic, another port", HttpPeer::Auth::Basic, false, "secret", true},
+      {"Digest, wrong password", HttpPeer::Auth::Digest, true, "wrong", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpPeer target;
+    target.requireAuth(c.scheme, "admin", "secret");
+    target.serveText("/file/clip.mp4", "the clip");
+    HttpPeer peer;
+    peer.requireAuth(c.scheme, "admin", "secret");
+    peer.serveText("/file/clip.mp4", "the clip");
+    const std::string to = c.samePort ? "/file/clip.mp4" : target.url("/file/clip.mp4");
+    peer.handle("/download.cgi", [to](HttpExchange& ex) {
+      HttpFields f;
+      f.add("Location", to);
+      ex.respond(302, "", "text/plain", f);
+    });
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest req = get(peer.url("/download.cgi?file=clip.mp4"));
+    req.credentials = Credentials{"admin", c.password};
+    auto conn = UrlConnection::start(req, rec);
+    ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+    if (!c.ok) {
+      ASSERT_TRUE(rec->error);
+      EXPECT_EQ(rec->error->code, UrlErrorCode::UserCancelledAuthentication);
+      EXPECT_EQ(peer.requestCount("/file/clip.mp4") + target.requestCount("/file/clip.mp4"), 0u);
+      continue;
+    }
+    ASSERT_TRUE(rec->finished) << (rec->error ? rec->error->description : "");
+    ASSERT_FALSE(rec->responses.empty());
+    EXPECT_EQ(rec->responses.back().statusCode, 200);
+    EXPECT_EQ(rec->bodies.back(), "the clip");
+    EXPECT_NE(rec->responses.back().url.find("/file/clip.mp4"), std::string::npos);
+  }
+}
+
+TEST_P(UrlConnectionTest, ARedirectToAnotherHostGetsNoAnswerToItsChallenge) {
+  HttpPeer::Options o;
+  o.bindAddress = "127.0.0.2";
+  HttpPeer elsewhere(o);
+  elsewhere.requireAuth(HttpPeer::Auth::Digest, "admin", "secret");
+  elsewhere.serveText("/clip.mp4", "elsewhere");
+  HttpPeer peer;
+  peer.requireAuth(HttpPeer::Auth::Digest, "admin", "secret");
+  const std::string to = "http://127.0.0.2:" + std::to_string(elsewhere.port()) + "/clip.mp4";
+  peer.handle("/download.cgi", [to](HttpExchange& ex) {
+    HttpFields f;
+    f.add("Location", to);
+    ex.respond(302, "", "text/plain", f);
+  });
+  auto rec = std::make_shared<Recorder>();
+  UrlRequest req = get(peer.url("/download.cgi"));
+  req.credentials = Credentials{"admin", "secret"};
+  auto conn = UrlConnection::start(req, rec);
+  ASSERT_TRUE(waitFor([&] { return rec->done(); }));
+  ASSERT_TRUE(rec->error);
+  EXPECT_EQ(rec->error->code, UrlErrorCode::UserCancelledAuthentication);
+  for (const auto& r : elsewhere.requests()) EXPECT_FALSE(r.authorized);
+}
+
 // Plain HTTP to a TLS port ends as soon as the server refuses the handshake, as with any TLS
 // server, not when the request's time-out comes.
 TEST_P(UrlConnectionTest, PlainRequestToATlsPortEndsAtOnce) {
@@ -540,6 +614,32 @@ TEST_P(UrlConnectionTest, DigestSha256AndStaleNoncesOverTheWire) {
   peer.clearLog();
   EXPECT_EQ(run().first, UrlErrorCode::UserCancelledAuthentication);
   EXPECT_EQ(peer.requestCount("/d"), 3u);
+}
+
+TEST(UrlLoaderTest, ARedirectUnderDigestAnswersTheNewAddresssChallenge) {
+  HttpPeer peer;
+  peer.requireAuth(HttpPeer::Auth::Digest, "admin", "secret");
+  peer.serveText("/file/clip.mp4", "the clip");
+  peer.handle("/download.cgi", [](HttpExchange& ex) {
+    HttpFields f;
+    f.add("Location", "/file/clip.mp4");
+    ex.respond(302, "", "text/plain", f);
+  });
+  UrlLoader::Result ok, wrong;
+  std::thread worker([&] {
+    UrlRequest req;
+    req.url = peer.url("/download.cgi?file=clip.mp4");
+    req.credentials = Credentials{"admin", "secret"};
+    ok = UrlLoader::sendSynchronousRequest(req);
+    req.credentials->password = "nope";
+    wrong = UrlLoader::sendSynchronousRequest(req);
+  });
+  worker.join();
+  ASSERT_FALSE(ok.error) << ok.error->description;
+  EXPECT_EQ(ok.response.statusCode, 200);
+  EXPECT_EQ(std::string(ok.body.begin(), ok.body.end()), "the clip");
+  ASSERT_TRUE(wrong.error);
+  EXPECT_EQ(wrong.error->code, UrlErrorCode::UserCancelledAuthentication);
 }
 
 TEST(UrlLoaderTest, BlockingFormOnWorkerThread) {
