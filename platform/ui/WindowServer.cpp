@@ -15,7 +15,9 @@
 #include "platform/foundation/Utf8.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScrollView.h"
@@ -324,6 +326,10 @@ web::HttpAnswer WindowServer::answer(const web::HttpRequest& r) {
     a.status = 200;
     a.contentType = "text/html; charset=utf-8";
     a.body = pageHTML_;
+  } else if (path == "/views.json" && options_.describeViews) {
+    a.status = 200;
+    a.contentType = "application/json";
+    a.body = describeViews();
   } else if (path == "/frame.png") {
     // The window as the renderer draws it, for comparing with what the page shows.
     auto w = window();
@@ -341,6 +347,48 @@ web::HttpAnswer WindowServer::answer(const web::HttpRequest& r) {
     a.body = "not found\n";
   }
   return a;
+}
+
+// What shows where, for a test that drives the page as a person would: each visible control and
+// each visible view that names itself (a test id, a text, a button's picture) with its rectangle in the window's points
+// and what a touch at its centre reaches. A secure field's text is never in it, nor any field's text.
+std::string WindowServer::describeViews() const {
+  Value out = Value::array();
+  auto w = window();
+  if (!w) return out.dump();
+  w->layoutIfNeeded();
+  const std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
+    if (v->isHidden() || v->alpha() < 0.01) return;
+    std::string text, picture;
+    if (auto* l = dynamic_cast<const Label*>(v.get())) text = l->text();
+    if (auto* b = dynamic_cast<const Button*>(v.get())) {
+      text = b->currentTitle();
+      if (auto img = b->currentImage()) picture = img->name();
+    }
+    if (auto* f = dynamic_cast<const TextField*>(v.get())) text = f->placeholder();
+    if (!text.empty() || !picture.empty() || !v->testId().empty() || dynamic_cast<const Control*>(v.get())) {
+      const Point o = v->toWindow({0, 0});
+      const Rect b = v->bounds();
+      const Point centre = v->toWindow({b.width() / 2, b.height() / 2});
+      auto hit = w->hitTest(centre);
+      // The view itself or what it holds; a view inside a control (a button's title) reaches the control.
+      const bool reaches = hit && (hit->isDescendantOfView(v.get()) ||
+                                   (dynamic_cast<const Control*>(hit.get()) && v->isDescendantOfView(hit.get())));
+      out.push_back({{"class", v->className()},
+                     {"id", v->testId()},
+                     {"text", text},
+                     {"picture", picture},
+                     {"x", o.x},
+                     {"y", o.y},
+                     {"w", b.width()},
+                     {"h", b.height()},
+                     {"reaches", reaches},
+                     {"hit", hit ? hit->className() : std::string()}});
+    }
+    for (const auto& s : v->subviews()) walk(s);
+  };
+  walk(w);
+  return out.dump();
 }
 
 int WindowServer::upgradeRefusal(const web::HttpRequest& r) {

@@ -45,6 +45,9 @@ class WindowServer {
     size_t maxInputBytes = 64u << 10;
     int jpegQuality = 80;
     std::filesystem::path page;  // the HTML file served at "/"
+    // Serves "/views.json": where the named views show (for tests that drive the page by its
+    // coordinates). Off unless asked for.
+    bool describeViews = false;
     // From resources/settings/window.json.
     static Options fromSettings();
   };
@@ -98,6 +101,7 @@ class WindowServer {
   std::shared_ptr<Window> window() const;
   web::HttpAnswer answer(const web::HttpRequest& r);
   int upgradeRefusal(const web::HttpRequest& r);
+  std::string describeViews() const;
   bool tokenIn(const std::string& target) const;
   void scheduleTick(double afterSeconds);
   void tick();

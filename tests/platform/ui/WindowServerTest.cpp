@@ -498,3 +498,52 @@ TEST_F(WindowServerTest, AChangeOnlyThePixelsShowReachesThePage) {
   EXPECT_FALSE(c->next());
   EXPECT_EQ(server_->stats().framesSent, sent + 1);
 }
+
+// Where the named views show, only when asked for: the button with its rectangle and whether a touch
+// at its centre reaches it; a field shows its placeholder, never what was typed.
+TEST_F(WindowServerTest, DescribesWhereViewsShowOnlyWhenAskedTo) {
+  field_->setPlaceholder("Password");
+  field_->setText("secret");
+  const std::string target = "/views.json?token=" + server_->token();
+  {
+    Client c(server_->port());
+    c.request(target, "", false);
+    ASSERT_TRUE(pump([&] { return c.status() != 0; }));
+    EXPECT_EQ(c.status(), 404);
+  }
+  server_.reset();
+  auto o = WindowServer::Options::fromSettings();
+  o.describeViews = true;
+  server_ = std::make_unique<WindowServer>(o);
+  std::string error;
+  ASSERT_TRUE(server_->start(error)) << error;
+  auto cover = std::make_shared<View>(Rect{0, 190, 320, 60});  // over the field: it cannot be touched
+  driver_->window().addSubview(cover);
+  Client c(server_->port());
+  c.request("/views.json?token=" + server_->token(), "", false);
+  ASSERT_TRUE(pump([&] {
+    c.pull();
+    return c.status() == 200 && c.in().find("]") != std::string::npos;
+  }));
+  const Value views = Value::parse(c.in().substr(c.in().find("\r\n\r\n") + 4), nullptr, false);
+  ASSERT_TRUE(views.is_array()) << c.in();
+  bool button = false, field = false;
+  for (const auto& v : views) {
+    if (v["text"] == "Go" && v["class"] == "Button") {
+      button = true;
+      EXPECT_EQ(v["x"], 20);
+      EXPECT_EQ(v["y"], 100);
+      EXPECT_EQ(v["w"], 120);
+      EXPECT_EQ(v["h"], 44);
+      EXPECT_EQ(v["reaches"], true);
+    }
+    if (v["class"] == "TextField") {
+      field = true;
+      EXPECT_EQ(v["text"], "Password");
+      EXPECT_EQ(v["reaches"], false);
+    }
+  }
+  EXPECT_TRUE(button) << views.dump();
+  EXPECT_TRUE(field) << views.dump();
+  EXPECT_EQ(c.in().find("secret"), std::string::npos);
+}
