@@ -367,9 +367,10 @@ std::string WindowServer::describeViews() const {
     }
     if (auto* f = dynamic_cast<const TextField*>(v.get())) text = f->placeholder();
     if (!text.empty() || !picture.empty() || !v->testId().empty() || dynamic_cast<const Control*>(v.get())) {
-      const Point o = v->toWindow({0, 0});
+      // A scroll view's bounds start at its offset: what shows of it is its bounds.
       const Rect b = v->bounds();
-      const Point centre = v->toWindow({b.width() / 2, b.height() / 2});
+      const Point o = v->toWindow(b.origin);
+      const Point centre = v->toWindow({b.midX(), b.midY()});
       auto hit = w->hitTest(centre);
       // The view itself or what it holds; a view inside a control (a button's title) reaches the control.
       const bool reaches = hit && (hit->isDescendantOfView(v.get()) ||
