@@ -5,9 +5,11 @@
 // names or that repeats the screen before while its line says it changed. Layout faults found on
 // the screens are listed in layout.txt of the run folder.
 //   tessara [--tablet] [--open-url <url>] [--push <json payload>]
-//   tessara --serve [--port N] [--listen ADDR] [--after STEP] [--tablet]
+//   tessara --serve [--port N] [--listen ADDR] [--after STEP] [--describe-views] [--tablet]
 // --serve shows the window to a person instead: it prints the address of a page on 127.0.0.1 (or
-// ADDR) that shows the window and takes their touches and typing, until SIGINT or SIGTERM.
+// ADDR) that shows the window and takes their touches and typing, until SIGINT or SIGTERM. Every web
+// page opened there loads from the home network. --describe-views also serves where the named views
+// show (/views.json), for tests that drive the page by its coordinates.
 // The URL and the push payload go to the application's entry points, as another application or the
 // push service would hand them over, once the account's list is on screen.
 #include <csignal>
@@ -19,11 +21,14 @@
 #include <vector>
 
 #include "AppRun.h"
+#include "Classes/Account/AccountStyle.h"
 #include "libs/myDebugModule/myDebugPrint.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SecretStore.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -37,10 +42,36 @@ int fail(const std::string& line) {
   return 1;
 }
 
+// Every web page a person can open in the window (terms, forgot password, news, help, the recording
+// service's documents) comes from the home network: its cloud under the account's names, its content
+// server under its own and the shipped content server's name. Any other name is sent to the content
+// server as well, where its certificate does not fit: such a page fails to load and says so,
+// instead of the program asking the internet for it.
+void reachWebPagesOnTheHomeNetwork(const tessara::app::AppRun& run) {
+  const platform::Value& home = run.home;
+  const std::string domain = platform::stringValue(home, "domain"), address = platform::stringValue(home, "address");
+  const std::string cloudPort = std::to_string(platform::intValue(home.value("cloud_port", platform::Value(0))));
+  const std::string contentPort = std::to_string(platform::intValue(home.value("content_port", platform::Value(0))));
+  auto o = platform::ui::WebLoadOptions::fromSettings();
+  o.caFile = platform::stringValue(home, "ca_file");
+  // Connect-to entries apply in order, the first that fits wins; the last fits every name.
+  for (const std::string& name : {"api." + domain, "us." + domain, "www." + domain})
+    o.connectTo.push_back(name + ":" + cloudPort + ":" + address + ":" + cloudPort);
+  o.connectTo.push_back("content." + domain + ":" + contentPort + ":" + address + ":" + contentPort);
+  std::string shipped = platform::settingString("featurefile", "content_server", "");
+  if (const size_t at = shipped.find("://"); at != std::string::npos) shipped = shipped.substr(at + 3);
+  if (const size_t at = shipped.find_first_of(":/"); at != std::string::npos) shipped.resize(at);
+  if (!shipped.empty()) o.connectTo.push_back(shipped + ":443:" + address + ":" + contentPort);
+  o.connectTo.push_back("::" + address + ":" + contentPort);
+  platform::ui::WebView::setLoadOptions(o);
+  account::setTermsHost("https://content." + domain + ":" + contentPort);
+}
+
 // Shows the launched application's window in a browser page until a signal ends the program.
 // With a step named, the run's steps up to it go first (their lines printed, no PNGs), so the page
 // opens where that step left the application (e.g. "list": signed in with the demo account).
 int serve(tessara::app::AppRun& run, platform::ui::WindowServer::Options options, const std::string& after) {
+  reachWebPagesOnTheHomeNetwork(run);
   if (after.empty()) {
     run.startHub(run.tablet);
   } else {
@@ -73,6 +104,8 @@ int serve(tessara::app::AppRun& run, platform::ui::WindowServer::Options options
       std::printf("tessara: %s shows at %.0f,%.0f\n", v->testId().c_str(), c.x, c.y);
     }
   }
+  // The steps set the loader up for what they opened; a person may open any page.
+  reachWebPagesOnTheHomeNetwork(run);
   platform::ui::WindowServer server(std::move(options));
   std::string error;
   if (!server.start(error)) return fail("the window cannot be served: " + error);
@@ -115,6 +148,9 @@ int main(int argc, char** argv) {
         return 2;
       }
       windowOptions.port = static_cast<uint16_t>(port);
+    } else if (a == "--describe-views") {
+      // For tests that drive the page: where each named view shows, at /views.json.
+      windowOptions.describeViews = true;
     } else if (a == "--listen" && i + 1 < argc && *argv[i + 1]) {
       windowOptions.address = argv[++i];
     } else if (a == "--open-url" && i + 1 < argc && *argv[i + 1]) {
@@ -128,7 +164,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: tessara [--tablet] [--open-url <url>] [--push <json payload>]\n"
-                   "       tessara --serve [--port N] [--listen ADDR] [--after STEP] [--tablet]\n");
+                   "       tessara --serve [--port N] [--listen ADDR] [--after STEP] [--describe-views] [--tablet]\n");
       return 2;
     }
   }

@@ -115,7 +115,22 @@ bool ConsentsViewController::shouldAutorotate() const {
 }
 
 void ConsentsViewController::onClickBackButton() {
-  if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+  auto nav = navigationController();
+  if (nav && nav->viewControllers().size() > 1) {
+    nav->popViewControllerAnimated(true);
+    return;
+  }
+  // Alone in a navigation of its own (presented, as the changed terms after a sign-in are): there is
+  // nothing to go back to inside it. A creator waiting for a choice takes leaving as declining;
+  // otherwise the presented page goes.
+  if (showPanel_ && handler_) {
+    if (controlPanel_) controlPanel_->fadeOut();
+    if (failurePanel_) failurePanel_->fadeOut();
+    handler_(false);
+    return;
+  }
+  auto shown = nav ? std::static_pointer_cast<ViewController>(nav) : shared_from_this();
+  if (auto presenter = shown->presentingViewController()) presenter->dismissViewControllerAnimated(true);
 }
 
 bool ConsentsViewController::webViewShouldStartLoad(WebView&, const std::string& url, WebNavigationType type) {

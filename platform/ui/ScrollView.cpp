@@ -48,12 +48,30 @@ void ScrollView::setContentOffset(Point p, bool animated) {
 void ScrollView::simulateDrag(Point translation, Point velocity) {
   if (!scrollEnabled_) return;
   auto keep = shared_from_this();
-  auto d = scrollDelegate_.lock();
+  beginDrag();
+  dragTo(translation);
+  endDrag(velocity);
+}
+
+void ScrollView::beginDrag() {
+  if (dragging_) return;
+  auto keep = shared_from_this();
   dragging_ = true;
-  if (d) d->scrollViewWillBeginDragging(*this);
-  Point start = contentOffset();
-  Point moved{start.x - translation.x, start.y - translation.y};
-  setContentOffset(bounces_ ? moved : clampedOffset(moved));
+  dragStart_ = dragMoved_ = contentOffset();
+  if (auto d = scrollDelegate_.lock()) d->scrollViewWillBeginDragging(*this);
+}
+
+void ScrollView::dragTo(Point translation) {
+  if (!dragging_) return;
+  dragMoved_ = {dragStart_.x - translation.x, dragStart_.y - translation.y};
+  setContentOffset(bounces_ ? dragMoved_ : clampedOffset(dragMoved_));
+}
+
+void ScrollView::endDrag(Point velocity) {
+  if (!dragging_) return;
+  auto keep = shared_from_this();
+  auto d = scrollDelegate_.lock();
+  const Point moved = dragMoved_;
   // Where the content comes to rest: a short glide in the direction of the velocity, or the
   // nearest page in that direction when paging.
   Point target{moved.x - velocity.x * 0.2, moved.y - velocity.y * 0.2};
@@ -80,6 +98,13 @@ void ScrollView::simulateDrag(Point translation, Point velocity) {
     self->decelerating_ = false;
     if (auto dd = self->scrollDelegate_.lock()) dd->scrollViewDidEndDecelerating(*self);
   });
+}
+
+bool ScrollView::scrollsAlong(bool vertical) const {
+  if (!scrollEnabled_) return false;
+  const Point lo = minContentOffset(), hi = maxContentOffset();
+  if (vertical) return hi.y > lo.y + 0.5 || (alwaysBounceVertical_ && bounces_);
+  return hi.x > lo.x + 0.5;
 }
 
 void ScrollView::setZoomScale(double s, bool) {

@@ -76,6 +76,17 @@ class ScrollView : public View {
 
   // A finger drag by a translation, released with a velocity (points per second): the driver's pan.
   void simulateDrag(Point translation, Point velocity);
+  // A person's drag as it goes (the window's touches): begun, moved to a translation from where it
+  // began (the content follows the finger, past its ends while it bounces), released with a
+  // velocity, after which it comes to rest as after simulateDrag.
+  void beginDrag();
+  void dragTo(Point translation);
+  void endDrag(Point velocity);
+  // Whether a drag along the axis moves the content: more content than room, or a view that always
+  // bounces that way (a table pulled down to refresh).
+  bool scrollsAlong(bool vertical) const;
+  bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+  void setAlwaysBounceVertical(bool b) { alwaysBounceVertical_ = b; }
   // A two-finger pinch to a scale, reported in the delegate's zoom calls.
   void simulatePinch(double scale);
 
@@ -89,6 +100,8 @@ class ScrollView : public View {
   EdgeInsets inset_;
   bool scrollEnabled_ = true, paging_ = false, bounces_ = true, showsV_ = true, showsH_ = true;
   bool scrollsToTop_ = true, dragging_ = false, decelerating_ = false, zooming_ = false;
+  bool alwaysBounceVertical_ = false;
+  Point dragStart_, dragMoved_;  // where the content was, where the finger put it
   double zoom_ = 1, minZoom_ = 1, maxZoom_ = 1;
   Size unzoomedContent_;
   std::weak_ptr<ScrollViewDelegate> scrollDelegate_;

@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include <utility>
+
 #include "platform/ui/Canvas.h"
 
 namespace platform::ui {
@@ -142,6 +144,17 @@ void TableViewCell::touchesBegan(const Touches& t) {
   View::touchesBegan(t);
 }
 
+void TableViewCell::touchesMoved(const Touches& t) {
+  // A finger that leaves the row takes its highlight along.
+  if (!t.empty() && highlighted_ && !bounds().contains(t[0].locationInView(this))) setHighlighted(false, false);
+  View::touchesMoved(t);
+}
+
+void TableViewCell::touchesEnded(const Touches& t) {
+  setHighlighted(false, false);
+  View::touchesEnded(t);
+}
+
 void TableViewCell::touchesCancelled(const Touches& t) {
   setHighlighted(false, false);
   View::touchesCancelled(t);
@@ -177,6 +190,8 @@ TableView::TableView(Rect frame, TableViewStyle style)
       headerHeight_(style == TableViewStyle::Grouped ? 28 : 22),
       footerHeight_(style == TableViewStyle::Grouped ? 28 : 22) {
   setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgba(0.937, 0.937, 0.957, 1) : Color::white());
+  // A short list can still be pulled down (to refresh it).
+  setAlwaysBounceVertical(true);
 }
 
 void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
@@ -522,9 +537,32 @@ bool TableView::userCommitEditing(const IndexPath& ip) {
   return true;
 }
 
+// A tap selects the row it began on, if it also ends there: a finger that slid to another row (or
+// off the table) selects nothing. A drag that scrolls cancels the touch before it ends.
+void TableView::touchesBegan(const Touches& t) {
+  touchRow_ = t.empty() ? std::nullopt : indexPathForRowAtPoint(t[0].locationInView(this));
+  ScrollView::touchesBegan(t);
+}
+
+void TableView::touchesMoved(const Touches& t) {
+  if (touchRow_ && (t.empty() || indexPathForRowAtPoint(t[0].locationInView(this)) != touchRow_)) {
+    if (auto c = cellForRowAtIndexPath(*touchRow_)) c->setHighlighted(false, false);
+    touchRow_.reset();
+  }
+  ScrollView::touchesMoved(t);
+}
+
 void TableView::touchesEnded(const Touches& t) {
-  if (t.empty()) return;
-  if (auto ip = indexPathForRowAtPoint(t[0].locationInView(this))) userSelectRow(*ip);
+  const auto began = std::exchange(touchRow_, std::nullopt);
+  if (t.empty() || !began) return;
+  if (auto ip = indexPathForRowAtPoint(t[0].locationInView(this)); ip && *ip == *began) userSelectRow(*ip);
+}
+
+void TableView::touchesCancelled(const Touches& t) {
+  if (touchRow_)
+    if (auto c = cellForRowAtIndexPath(*touchRow_)) c->setHighlighted(false, false);
+  touchRow_.reset();
+  ScrollView::touchesCancelled(t);
 }
 
 std::string TableView::describe() const {

@@ -81,6 +81,8 @@ class TableViewCell : public View {
   void layoutSubviews() override;
   void draw(Canvas& c) override;
   void touchesBegan(const Touches& t) override;
+  void touchesMoved(const Touches& t) override;
+  void touchesEnded(const Touches& t) override;
   void touchesCancelled(const Touches& t) override;
   std::string describe() const override;
 
@@ -221,7 +223,10 @@ class TableView : public ScrollView {
   bool userCommitEditing(const IndexPath& ip);
 
   void layoutSubviews() override;
+  void touchesBegan(const Touches& t) override;
+  void touchesMoved(const Touches& t) override;
   void touchesEnded(const Touches& t) override;
+  void touchesCancelled(const Touches& t) override;
   std::string describe() const override;
 
  private:
@@ -246,6 +251,7 @@ class TableView : public ScrollView {
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reuse_;
   std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
   std::set<IndexPath> selected_;
+  std::optional<IndexPath> touchRow_;  // the row a touch began on, while it stays there
   bool allowsSelection_ = true, allowsMultiple_ = false, allowsDuringEditing_ = false, editing_ = false;
   bool loaded_ = false;
   int reloads_ = 0;

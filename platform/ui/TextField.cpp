@@ -98,19 +98,29 @@ void TextField::draw(Canvas& c) {
   double left = leftView_ ? leftView_->frame().maxX() + 4 : 7;
   double right = rightView_ ? rightView_->frame().width() + 4 : 7;
   Rect tr{left, 0, r.width() - left - right, r.height()};
-  if (text_.empty()) {
-    c.drawText(placeholder_, tr, font_, Color::rgba(0.7, 0.7, 0.72, 1), align_, 1);
+  // A secure entry shows one dot (U+2022) per character typed, as the platform draws it.
+  std::string shown;
+  if (secure_) {
+    for (unsigned char ch : text_)
+      if ((ch & 0xC0) != 0x80) shown += "\u2022";
   } else {
-    // A secure entry shows one dot (U+2022) per character typed, as the platform draws it.
-    std::string shown;
-    if (secure_) {
-      for (unsigned char ch : text_)
-        if ((ch & 0xC0) != 0x80) shown += "\u2022";
-    } else {
-      shown = text_;
-    }
-    c.drawText(shown, tr, font_, color_, align_, 1);
+    shown = text_;
   }
+  if (text_.empty())
+    c.drawText(placeholder_, tr, font_, Color::rgba(0.7, 0.7, 0.72, 1), align_, 1);
+  else
+    c.drawText(shown, tr, font_, color_, align_, 1);
+  if (!isFirstResponder() || tr.width() <= 0) return;
+  // The field that takes the keys says so: a ring inside its edge and the caret where typing goes.
+  const Color tint = Color::systemBlue();
+  c.strokeRoundedRect(r.insetBy(1, 1), border_ == BorderStyle::RoundedRect ? 5 : 2, tint, 2);
+  const double w = std::min(font_.widthOfText(shown), tr.width());
+  const double x = align_ == TextAlignment::Left     ? tr.x() + w
+                   : align_ == TextAlignment::Center ? tr.x() + (tr.width() + w) / 2
+                                                     : tr.maxX();
+  const double h = std::min(font_.lineHeight(), r.height() - 6);
+  const double caretX = std::min(x + 1, r.width() - 3);
+  c.line({caretX, (r.height() - h) / 2}, {caretX, (r.height() + h) / 2}, tint, 2);
 }
 
 std::string TextField::describe() const {

@@ -116,6 +116,7 @@ bool WebView::loadRequest(const std::string& url, WebNavigationType type) {
   pending_ = url;
   pendingIsHistoryMove_ = false;
   loading_ = true;
+  failed_ = false;
   if (d) d->webViewDidStartLoad(*this);
   const auto& options = sharedOptions();
   if (!options || !loading_ || pending_ != url) return true;
@@ -315,6 +316,8 @@ void WebView::failLoad(int64_t errorCode) {
   if (fetch_) fetch_->cancel();
   fetch_.reset();
   loading_ = false;
+  // A load given up on purpose (a refused redirect) is no failure to tell the reader about.
+  failed_ = errorCode != platform::net::UrlErrorCode::Cancelled;
   if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, errorCode);
 }
 
@@ -347,7 +350,11 @@ void WebView::draw(Canvas& c) {
   c.fillRect({0, 0, w, 24}, Color::rgba(0.94, 0.94, 0.95, 1));
   c.drawText(current_.empty() ? pending_ : current_, {6, 0, w - 12, 24}, Font::systemFont(11), Color::darkGray(),
              TextAlignment::Left, 1);
-  if (!title_.empty())
+  if (failed_)
+    // Said where the page would be, so a reader is not left with an empty page or a spinner.
+    c.drawText("This page could not be loaded.", {10, 40, w - 20, 24}, Font::boldSystemFont(15), Color::darkGray(),
+               TextAlignment::Left, 1);
+  else if (!title_.empty())
     c.drawText(title_, {10, 40, w - 20, 24}, Font::boldSystemFont(17), Color::black(), TextAlignment::Left, 1);
 }
 

@@ -90,7 +90,11 @@ class WebView : public View {
 
   void draw(Canvas& c) override;
   void layoutSubviews() override;
-  std::string describe() const override { return "url=" + current_ + (loading_ ? " loading" : ""); }
+  std::string describe() const override {
+    return "url=" + current_ + (loading_ ? " loading" : "") + (failed_ ? " failed" : "");
+  }
+  // The last load failed (and was not given up on purpose): the view says the page cannot load.
+  bool loadFailed() const { return failed_; }
 
  private:
   std::weak_ptr<WebViewDelegate> delegate_;
@@ -98,6 +102,7 @@ class WebView : public View {
   int64_t index_ = -1;
   std::string current_, pending_, html_, title_;
   bool loading_ = false;
+  bool failed_ = false;
   bool pendingIsHistoryMove_ = false;
   int64_t pendingIndex_ = -1;
 

@@ -1,13 +1,21 @@
 #include "platform/ui/Window.h"
 
+#include <cmath>
 #include <functional>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {
+
+namespace {
+// How far a finger travels before its touch becomes a scroll view's drag.
+constexpr double kScrollSlop = 12;
+}  // namespace
 
 Window::Window(Rect frame) : View(frame) {
   setBackgroundColor(Color::black());
@@ -123,9 +131,55 @@ bool Window::touchBegan(Point p, int tapCount) {
       session_.recognizers.push_back(g);
     }
   }
+  session_.start = p;
+  for (auto v = hit; v; v = v->superview()) {
+    // A slider's thumb follows the finger whichever way it goes.
+    if (dynamic_cast<Slider*>(v.get())) {
+      session_.scrollers.clear();
+      break;
+    }
+    if (auto sv = std::dynamic_pointer_cast<ScrollView>(v); sv && sv->isScrollEnabled() && !sv->isHidden())
+      session_.scrollers.push_back(sv);
+  }
   Touches ts{t};
   for (auto& g : session_.recognizers) g->touchesBegan(ts);
   hit->touchesBegan(ts);
+  return true;
+}
+
+bool Window::startScrollingIfDragged(Point p) {
+  if (session_.scrollers.empty()) return false;
+  const double dx = p.x - session_.start.x, dy = p.y - session_.start.y;
+  // Past a pan recogniser's start (and a tap's wobble).
+  if (std::hypot(dx, dy) < kScrollSlop) return false;
+  const bool vertical = std::abs(dy) >= std::abs(dx);
+  std::shared_ptr<ScrollView> target;
+  for (auto& w : session_.scrollers)
+    if (auto sv = w.lock(); sv && sv->window() == this && sv->scrollsAlong(vertical)) {
+      target = sv;
+      break;
+    }
+  session_.scrollers.clear();  // decided once: a drag that does not scroll stays the view's touch
+  if (!target) return false;
+  // A view in the scroll view that pans or swipes by itself keeps its drag.
+  for (auto& g : session_.recognizers) {
+    auto on = g->view();
+    if (!g->isEnabled() || !on || !on->isDescendantOfView(target.get())) continue;
+    if (dynamic_cast<PanGestureRecognizer*>(g.get()) || dynamic_cast<SwipeGestureRecognizer*>(g.get())) return false;
+  }
+  // The view under the finger and its recognisers lose the touch: nothing there is pressed.
+  Touches ts{Touch{p, 1}};
+  for (auto& g : session_.recognizers) g->touchesCancelled(ts);
+  session_.recognizers.clear();
+  if (!session_.cancelled) {
+    session_.cancelled = true;
+    session_.hit->touchesCancelled(ts);
+  }
+  session_.scrolling = target;
+  // The content follows the finger from where the drag took over (the slop's end), without a jump.
+  const double travelled = std::hypot(dx, dy), k = kScrollSlop / travelled;
+  session_.scrollFrom = {session_.start.x + dx * k, session_.start.y + dy * k};
+  target->beginDrag();
   return true;
 }
 
@@ -145,6 +199,10 @@ void Window::cancelViewTouchesIfRecognized() {
 void Window::touchMoved(Point p) {
   if (!session_.hit) return;
   session_.last = p;
+  if (session_.scrolling || startScrollingIfDragged(p)) {
+    session_.scrolling->dragTo({p.x - session_.scrollFrom.x, p.y - session_.scrollFrom.y});
+    return;
+  }
   Touches ts{Touch{p, 1}};
   for (auto& g : session_.recognizers) g->touchesMoved(ts);
   cancelViewTouchesIfRecognized();
@@ -154,6 +212,11 @@ void Window::touchMoved(Point p) {
 void Window::touchEnded(Point p) {
   if (!session_.hit) return;
   session_.last = p;
+  if (auto sv = session_.scrolling) {
+    session_ = {};
+    sv->endDrag({});
+    return;
+  }
   Touches ts{Touch{p, 1}};
   auto s = session_;
   for (auto& g : s.recognizers) g->touchesEnded(ts);
@@ -164,6 +227,11 @@ void Window::touchEnded(Point p) {
 
 void Window::touchCancelled() {
   if (!session_.hit) return;
+  if (auto sv = session_.scrolling) {
+    session_ = {};
+    sv->endDrag({});
+    return;
+  }
   auto s = session_;
   Touches ts{Touch{s.last, 1}};
   for (auto& g : s.recognizers) g->touchesCancelled(ts);

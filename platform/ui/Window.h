@@ -1,6 +1,8 @@
 #pragma once
 // The window: the root controller's view at the bottom, presented controllers above it, alerts
-// on top. It delivers touches through hit testing to gesture recognisers and views.
+// on top. It delivers touches through hit testing to gesture recognisers and views; a touch that
+// drags along an axis a scroll view around it scrolls on becomes that scroll view's drag (the
+// touched view's touch is cancelled, so no row or button under the finger is pressed).
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 namespace platform::ui {
 
 class GestureRecognizer;
+class ScrollView;
 class ViewController;
 
 class Window : public View {
@@ -47,8 +50,15 @@ class Window : public View {
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
     bool cancelled = false;
     Point last;
+    Point start;
+    // The scroll views around the touched view, innermost first: the one a drag moves, once the
+    // finger travelled far enough along an axis it scrolls on.
+    std::vector<std::weak_ptr<ScrollView>> scrollers;
+    std::shared_ptr<ScrollView> scrolling;
+    Point scrollFrom;
   };
   void cancelViewTouchesIfRecognized();
+  bool startScrollingIfDragged(Point p);
 
   std::shared_ptr<ViewController> root_;
   std::vector<std::weak_ptr<View>> overlays_;

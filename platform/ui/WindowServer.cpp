@@ -15,7 +15,9 @@
 #include "platform/foundation/Utf8.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScrollView.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr size_t kFrameHeaderBytes = 20;
 constexpr double kSettleSeconds = 0.35;  // a redraw after input, for what moves on its own for a while
+constexpr double kRecheckSeconds = 0.25;  // a window that seems unchanged is drawn and compared this often
 constexpr double kMaxCoordinate = 20000;
 constexpr size_t kMaxTextBytes = 4096;
 
@@ -275,10 +278,14 @@ uint16_t WindowServer::port() const {
   return host_ ? host_->port() : 0;
 }
 
-std::string WindowServer::url() const {
+std::string WindowServer::authority() const {
   std::string host = options_.address;
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
-  return "http://" + host + ":" + std::to_string(port()) + "/?token=" + token_;
+  return host + ":" + std::to_string(port());
+}
+
+std::string WindowServer::url() const {
+  return "http://" + authority() + "/?token=" + token_;
 }
 
 size_t WindowServer::connectionCount() const {
@@ -295,6 +302,20 @@ bool WindowServer::tokenIn(const std::string& target) const {
 
 web::HttpAnswer WindowServer::answer(const web::HttpRequest& r) {
   web::HttpAnswer a;
+  // The page only reads: its document, the picture for comparison and the socket's upgrade.
+  if (r.method != "GET") {
+    a.status = 405;
+    a.body = "method not allowed\n";
+    a.headers.push_back({"Allow", "GET"});
+    return a;
+  }
+  // A page of another site whose name was pointed at this address (DNS rebinding) sends its own
+  // name as the Host: only the address the window printed is this server.
+  if (r.host != authority()) {
+    a.status = 421;
+    a.body = "not this server's address\n";
+    return a;
+  }
   if (!tokenIn(r.target)) {
     a.status = 403;
     a.body = "forbidden\n";
@@ -305,6 +326,10 @@ web::HttpAnswer WindowServer::answer(const web::HttpRequest& r) {
     a.status = 200;
     a.contentType = "text/html; charset=utf-8";
     a.body = pageHTML_;
+  } else if (path == "/views.json" && options_.describeViews) {
+    a.status = 200;
+    a.contentType = "application/json";
+    a.body = describeViews();
   } else if (path == "/frame.png") {
     // The window as the renderer draws it, for comparing with what the page shows.
     auto w = window();
@@ -324,7 +349,55 @@ web::HttpAnswer WindowServer::answer(const web::HttpRequest& r) {
   return a;
 }
 
+// What shows where, for a test that drives the page as a person would: each visible control and
+// each visible view that names itself (a test id, a text, a button's picture) with its rectangle in the window's points
+// and what a touch at its centre reaches. A secure field's text is never in it, nor any field's text.
+std::string WindowServer::describeViews() const {
+  Value out = Value::array();
+  auto w = window();
+  if (!w) return out.dump();
+  w->layoutIfNeeded();
+  const std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
+    if (v->isHidden() || v->alpha() < 0.01) return;
+    std::string text, picture;
+    if (auto* l = dynamic_cast<const Label*>(v.get())) text = l->text();
+    if (auto* b = dynamic_cast<const Button*>(v.get())) {
+      text = b->currentTitle();
+      if (auto img = b->currentImage()) picture = img->name();
+    }
+    if (auto* f = dynamic_cast<const TextField*>(v.get())) text = f->placeholder();
+    if (!text.empty() || !picture.empty() || !v->testId().empty() || dynamic_cast<const Control*>(v.get())) {
+      // A scroll view's bounds start at its offset: what shows of it is its bounds.
+      const Rect b = v->bounds();
+      const Point o = v->toWindow(b.origin);
+      const Point centre = v->toWindow({b.midX(), b.midY()});
+      auto hit = w->hitTest(centre);
+      // The view itself or what it holds; a view inside a control (a button's title) reaches the control.
+      const bool reaches = hit && (hit->isDescendantOfView(v.get()) ||
+                                   (dynamic_cast<const Control*>(hit.get()) && v->isDescendantOfView(hit.get())));
+      out.push_back({{"class", v->className()},
+                     {"id", v->testId()},
+                     {"text", text},
+                     {"picture", picture},
+                     {"x", o.x},
+                     {"y", o.y},
+                     {"w", b.width()},
+                     {"h", b.height()},
+                     {"reaches", reaches},
+                     {"hit", hit ? hit->className() : std::string()}});
+    }
+    for (const auto& s : v->subviews()) walk(s);
+  };
+  walk(w);
+  return out.dump();
+}
+
 int WindowServer::upgradeRefusal(const web::HttpRequest& r) {
+  if (r.method != "GET") return 405;
+  if (r.host != authority()) {
+    std::fprintf(stderr, "window: socket refused: it names another host than this window's address\n");
+    return 421;
+  }
   if (!tokenIn(r.target)) return 403;
   if (pathOf(r.target) != "/socket") return 404;
   // Only the page this server gave out may drive the window: a page of another site sends its own
@@ -391,12 +464,23 @@ void WindowServer::tick() {
   scheduleTick(period);
   ++stats_.signatureChecks;
   const uint64_t sig = signature(*w);
-  if (sig == lastSignature_ && !forced_ && current_) return;
+  const double now = seconds();
+  // The signature sees what views say of themselves; a view that draws a state it does not tell
+  // (a progress ring, a spinner's turn) is caught by drawing the window now and then and comparing.
+  const bool recheck = now - lastDrawn_ >= kRecheckSeconds;
+  if (sig == lastSignature_ && !forced_ && current_ && !recheck) return;
+  const bool looked = sig == lastSignature_ && !forced_ && current_;
   lastSignature_ = sig;
   forced_ = false;
   const double t0 = seconds();
-  current_ = render::renderView(*w, scale_);
-  stats_.lastRenderSeconds = seconds() - t0;
+  auto drawn = render::renderView(*w, scale_);
+  lastDrawn_ = seconds();
+  stats_.lastRenderSeconds = lastDrawn_ - t0;
+  if (looked) {
+    ++stats_.rechecks;
+    if (drawn->pixelWidth() == current_->pixelWidth() && drawn->pixels() == current_->pixels()) return;
+  }
+  current_ = std::move(drawn);
   ++stats_.renders;
   ++seq_;
   if (onRendered) onRendered(seq_, *current_);

@@ -6,13 +6,16 @@
 //
 // Everything runs on the main run loop's thread: the listener lives on the loop's asio context, so
 // input reaches the views with no locks and frames are drawn between the loop's other work. The
-// window is drawn only when a cheap signature of its view tree (frames, texts, pictures, scroll
-// offsets, visibility) changed or input just arrived; each connection gets the rectangle that
-// changed since the picture it last painted (PNG, or JPEG where it lies on a live picture), with
-// at most a few frames in flight: a page that falls behind skips to the newest picture.
+// window is drawn when a cheap signature of its view tree (frames, texts, pictures, scroll
+// offsets, visibility) changed or input just arrived, and a few times a second besides, for what a
+// view draws without telling (a progress ring): a picture the same as the last is not sent. Each
+// connection gets the rectangle that changed since the picture it last painted (PNG, or JPEG where
+// it lies on a live picture), with at most a few frames in flight: a page that falls behind skips
+// to the newest picture.
 //
-// Every request needs the random token made at start (403 otherwise); the socket upgrade must also
-// come from the page's own origin.
+// Every request needs the random token made at start (403 otherwise), must name the printed
+// address as its Host (421 otherwise: a rebound DNS name) and be a GET (405); the socket upgrade
+// must also come from the page's own origin. No answer may be framed by another page.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,13 +45,17 @@ class WindowServer {
     size_t maxInputBytes = 64u << 10;
     int jpegQuality = 80;
     std::filesystem::path page;  // the HTML file served at "/"
+    // Serves "/views.json": where the named views show (for tests that drive the page by its
+    // coordinates). Off unless asked for.
+    bool describeViews = false;
     // From resources/settings/window.json.
     static Options fromSettings();
   };
 
   struct Stats {
     uint64_t signatureChecks = 0;
-    uint64_t renders = 0;
+    uint64_t renders = 0;   // pictures that differed from the one before
+    uint64_t rechecks = 0;  // drawings of a window whose views told no change
     uint64_t framesSent = 0;
     uint64_t framesSkipped = 0;  // a connection was behind: it gets the newer picture later
     uint64_t inputs = 0;
@@ -70,6 +77,8 @@ class WindowServer {
   const std::string& token() const { return token_; }
   // What a person opens: "http://<address>:<port>/?token=<token>".
   std::string url() const;
+  // "<address>:<port>" as the printed address names it: the only Host a request may name.
+  std::string authority() const;
   size_t connectionCount() const;
   const Stats& stats() const { return stats_; }
   // Called with a frame's sequence number when a page reports it painted.
@@ -92,6 +101,7 @@ class WindowServer {
   std::shared_ptr<Window> window() const;
   web::HttpAnswer answer(const web::HttpRequest& r);
   int upgradeRefusal(const web::HttpRequest& r);
+  std::string describeViews() const;
   bool tokenIn(const std::string& target) const;
   void scheduleTick(double afterSeconds);
   void tick();
@@ -112,6 +122,7 @@ class WindowServer {
   uint64_t tickTimer_ = 0;
   uint64_t settleTimer_ = 0;
   double lastTick_ = -1;
+  double lastDrawn_ = 0;
   bool touching_ = false;
   Stats stats_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

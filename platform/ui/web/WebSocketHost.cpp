@@ -14,8 +14,25 @@ namespace {
 using Server = websocketpp::server<websocketpp::config::asio>;
 using Hdl = websocketpp::connection_hdl;
 
+// Nothing this listener serves may show inside another site's page (clickjacking the window).
+void forbidFraming(const Server::connection_ptr& con) {
+  con->replace_header("Content-Security-Policy", "frame-ancestors 'none'");
+  con->replace_header("X-Frame-Options", "DENY");
+  con->replace_header("X-Content-Type-Options", "nosniff");
+}
+
+// The library names the common statuses itself; 421 is newer than its table.
+void setStatus(const Server::connection_ptr& con, int status) {
+  const auto code = static_cast<websocketpp::http::status_code::value>(status);
+  if (status == 421)
+    con->set_status(code, "Misdirected Request");
+  else
+    con->set_status(code);
+}
+
 HttpRequest requestOf(const Server::connection_ptr& con) {
   HttpRequest r;
+  r.method = con->get_request().get_method();
   r.target = con->get_resource();
   r.origin = con->get_request_header("Origin");
   r.host = con->get_request_header("Host");
@@ -74,10 +91,11 @@ WebSocketHost::WebSocketHost(asio::io_context& io, Handlers handlers, size_t max
     auto c = self->server.get_con_from_hdl(h);
     HttpAnswer a;
     if (!self->stopped && self->handlers.http) a = self->handlers.http(requestOf(c));
-    c->set_status(static_cast<websocketpp::http::status_code::value>(a.status));
+    setStatus(c, a.status);
     c->replace_header("Content-Type", a.contentType);
     c->replace_header("Cache-Control", a.cacheControl);
-    c->replace_header("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : a.headers) c->replace_header(name, value);
+    forbidFraming(c);
     c->set_body(a.body);
   });
   s.set_validate_handler([weak](Hdl h) {
@@ -86,7 +104,8 @@ WebSocketHost::WebSocketHost(asio::io_context& io, Handlers handlers, size_t max
     auto c = self->server.get_con_from_hdl(h);
     const int refused = self->handlers.upgrade ? self->handlers.upgrade(requestOf(c)) : 403;
     if (refused != 0) {
-      c->set_status(static_cast<websocketpp::http::status_code::value>(refused));
+      setStatus(c, refused);
+      forbidFraming(c);
       return false;
     }
     return true;

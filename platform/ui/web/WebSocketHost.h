@@ -1,13 +1,16 @@
 #pragma once
 // One HTTP and WebSocket listener on a run loop's asio context, on websocketpp. The owner decides
 // what each plain request answers and whether an upgrade is taken; all callbacks run on the
-// context's thread. This header stays within C++17 (its one source is compiled as such, because the
-// library's headers do not compile as C++20).
+// context's thread. Every answer, a refused upgrade's too, forbids being framed by another page.
+// This header stays within C++17 (its one source is compiled as such, because the library's
+// headers do not compile as C++20).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace asio {
 class io_context;
@@ -16,6 +19,7 @@ class io_context;
 namespace platform::ui::web {
 
 struct HttpRequest {
+  std::string method;  // "GET", "POST", ...
   std::string target;  // path and query as sent
   std::string origin;  // the Origin header ("" when absent)
   std::string host;    // the Host header
@@ -26,6 +30,7 @@ struct HttpAnswer {
   std::string contentType = "text/plain; charset=utf-8";
   std::string body;
   std::string cacheControl = "no-store";
+  std::vector<std::pair<std::string, std::string>> headers;  // more, e.g. "Allow"
 };
 
 class WebSocketHost {

@@ -28,6 +28,7 @@
 #include <curl/curl.h>
 
 #include "platform/crypto/Base64.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Render.h"
@@ -85,10 +86,10 @@ class Child {
     if (captureOut) {
       if (pipe2(fds, O_CLOEXEC) != 0) return false;
       posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    } else {
-      posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addopen(&fa, 2, errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Output that is not read goes to the log as well (the home network's lines are its log).
+    if (!captureOut) posix_spawn_file_actions_adddup2(&fa, 2, 1);
     const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (captureOut) {
@@ -210,22 +211,31 @@ class WebDriver {
     const Value v = Value::parse(a.body, nullptr, false);
     return a.status == 200 && v.is_object() && v["value"].is_object() && v["value"].value("ready", false);
   }
-  bool open(const fs::path& profile) {
-    Value args = Value::array({"--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                               "--window-size=720,800", "--force-device-scale-factor=1", "--no-first-run",
-                               "--no-default-browser-check", "--disable-background-networking",
-                               "--disable-component-update", "--disable-sync", "--disable-default-apps",
-                               "--disable-extensions", "--force-color-profile=srgb",
-                               // Nothing leaves loopback: every other name fails to resolve.
-                               "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
-                               "--user-data-dir=" + profile.string()});
+  // A browser whose page area is exactly width x height (headless windows have a minimum width,
+  // so the size is set through the browser's device emulation).
+  bool open(const fs::path& profile, int width, int height) {
+    Value args = Value::array(
+        {"--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+         "--window-size=" + std::to_string(std::max(width, 500)) + "," + std::to_string(height + 100),
+         "--force-device-scale-factor=1", "--no-first-run", "--no-default-browser-check",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-default-apps",
+         "--disable-extensions", "--force-color-profile=srgb",
+         // Nothing leaves loopback: every other name fails to resolve.
+         "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1", "--user-data-dir=" + profile.string()});
     Value caps = {{"capabilities",
                    {{"alwaysMatch",
                      {{"browserName", "chrome"}, {"goog:chromeOptions", {{"binary", kChromium}, {"args", args}}}}}}}};
     const Value v = call("POST", "/session", caps, false);
     if (!v.is_object() || !v.contains("sessionId")) return false;
     session_ = v["sessionId"].get<std::string>();
-    return true;
+    return viewport(width, height);
+  }
+  bool viewport(int width, int height) {
+    call("POST", "/goog/cdp/execute",
+         {{"cmd", "Emulation.setDeviceMetricsOverride"},
+          {"params", {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}}});
+    const Value size = script("return [document.documentElement.clientWidth, innerHeight];");
+    return size.is_array() && size.size() == 2 && size[0] == width && size[1] == height;
   }
   Value call(const std::string& method, const std::string& path, const Value& body = Value::object(),
              bool inSession = true) {
@@ -261,6 +271,47 @@ class WebDriver {
                                                                {{"type", "pointerUp"}, {"button", 0}}})}}})}};
     call("POST", "/actions", actions);
   }
+  // A finger's drag in page pixels: down, moved in steps, up.
+  void drag(double x0, double y0, double x1, double y1, int steps = 12) {
+    Value moves = Value::array({{{"type", "pointerMove"},
+                                 {"duration", 0},
+                                 {"x", static_cast<int>(x0)},
+                                 {"y", static_cast<int>(y0)},
+                                 {"origin", "viewport"}},
+                                {{"type", "pointerDown"}, {"button", 0}}});
+    for (int i = 1; i <= steps; ++i)
+      moves.push_back({{"type", "pointerMove"},
+                       {"duration", 25},
+                       {"x", static_cast<int>(x0 + (x1 - x0) * i / steps)},
+                       {"y", static_cast<int>(y0 + (y1 - y0) * i / steps)},
+                       {"origin", "viewport"}});
+    moves.push_back({{"type", "pointerUp"}, {"button", 0}});
+    call("POST", "/actions",
+         {{"actions", Value::array({{{"type", "pointer"},
+                                     {"id", "mouse"},
+                                     {"parameters", {{"pointerType", "mouse"}}},
+                                     {"actions", moves}}})}});
+  }
+  // Keys typed one by one (WebDriver's key values: "\xee\x80\x8c" is Escape).
+  void keys(const std::string& text) {
+    Value actions = Value::array();
+    for (size_t i = 0; i < text.size();) {
+      size_t n = 1;
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0xF0)
+        n = 4;
+      else if (c >= 0xE0)
+        n = 3;
+      else if (c >= 0xC0)
+        n = 2;
+      const std::string key = text.substr(i, n);
+      actions.push_back({{"type", "keyDown"}, {"value", key}});
+      actions.push_back({{"type", "keyUp"}, {"value", key}});
+      i += n;
+    }
+    call("POST", "/actions",
+         {{"actions", Value::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", actions}}})}});
+  }
   const std::string& lastAnswer() const { return last_; }
 
  private:
@@ -280,6 +331,22 @@ std::shared_ptr<Image> crop(const Image& img, int x, int y, int w, int h) {
   return out;
 }
 
+// What /views.json says of a view: where it shows in the window's points and what a touch at its
+// centre reaches.
+struct Shown {
+  std::string cls, id, text, picture, hit;
+  double x = 0, y = 0, w = 0, h = 0;
+  bool reaches = false;
+  double midX() const { return x + w / 2; }
+  double midY() const { return y + h / 2; }
+  std::string where() const {
+    char b[160];
+    std::snprintf(b, sizeof b, "%s \"%s\"%s%s at (%.0f,%.0f %.0fx%.0f)", cls.c_str(), text.c_str(),
+                  id.empty() ? "" : " #", id.c_str(), x, y, w, h);
+    return b;
+  }
+};
+
 class BrowserWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -288,12 +355,16 @@ class BrowserWindow : public ::testing::Test {
     char tmpl[] = "/tmp/tessara-browser-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+  }
+  // The home network, then `tessara --serve` with the arguments; the address it prints.
+  void launch(const std::vector<std::string>& appArgs) {
     ASSERT_TRUE(home_.start({besideThisProgram(TESSARA_HOME_PROGRAM), dir_.string()}, {}, dir_ / "home.log", false));
     ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "home.json") && fs::file_size(dir_ / "home.json") > 0; },
                            std::chrono::seconds(60)))
         << "the home network did not start";
-    ASSERT_TRUE(app_.start({besideThisProgram(TESSARA_APP_PROGRAM), "--serve", "--after", "list"}, {"TESSARA_HOME=" + dir_.string()},
-                           dir_ / "tessara.log", true));
+    std::vector<std::string> args = {besideThisProgram(TESSARA_APP_PROGRAM), "--serve"};
+    args.insert(args.end(), appArgs.begin(), appArgs.end());
+    ASSERT_TRUE(app_.start(args, {"TESSARA_HOME=" + dir_.string(), "ALSOFT_DRIVERS=null"}, dir_ / "tessara.log", true));
     const auto open =
         app_.waitLine([](const std::string& l) { return l.rfind("tessara: open ", 0) == 0; }, std::chrono::seconds(150));
     ASSERT_TRUE(open) << "tessara did not serve its window: " << joined(app_.lines());
@@ -321,9 +392,12 @@ class BrowserWindow : public ::testing::Test {
     driver_.reset();
     driverProcess_.stop();
     if (!dir_.empty()) {
-      const int st = app_.stop();
-      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
-          << "tessara did not end cleanly (status " << st << "): " << tail(dir_ / "tessara.log");
+      if (!url_.empty()) {
+        const int st = app_.stop();
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
+            << "tessara did not end cleanly (status " << st << "): " << tail(dir_ / "tessara.log");
+      }
+      app_.stop();
       home_.stop();
       std::error_code ec;
       fs::remove_all(dir_, ec);
@@ -339,13 +413,14 @@ class BrowserWindow : public ::testing::Test {
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return all.size() > 4000 ? all.substr(all.size() - 4000) : all;
   }
-  void startBrowser() {
+  // A browser with a page area of width x height on the window's page.
+  void startBrowser(int width = 400, int height = 600) {
     const uint16_t port = freePort();
     ASSERT_TRUE(driverProcess_.start({kChromeDriver, "--port=" + std::to_string(port), "--allowed-ips=127.0.0.1"},
                                      {}, dir_ / "chromedriver.log", false));
     driver_ = std::make_unique<WebDriver>("http://127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(eventually([&] { return driver_->ready(); }, std::chrono::seconds(30))) << "chromedriver not ready";
-    ASSERT_TRUE(driver_->open(dir_ / "profile")) << driver_->lastAnswer();
+    ASSERT_TRUE(driver_->open(dir_ / "profile", width, height)) << driver_->lastAnswer();
     driver_->call("POST", "/url", {{"url", url_}});
     ASSERT_TRUE(eventually(
         [&] {
@@ -355,12 +430,30 @@ class BrowserWindow : public ::testing::Test {
         std::chrono::seconds(30)))
         << "the page painted no frame";
   }
-  // The page's picture of the window (the canvas sits at the page's top left, one pixel a point).
+  // Where a point of the window is on the page (the canvas is scaled to fit the viewport).
+  std::pair<double, double> onPage(double x, double y) {
+    const Value t = driver_->script("const t = window.tessaraWindow; return [t.left, t.top, t.fit];");
+    if (!t.is_array() || t.size() != 3) return {-1, -1};
+    return {t[0].get<double>() + x * t[2].get<double>(), t[1].get<double>() + y * t[2].get<double>()};
+  }
+  void clickWindow(double x, double y) {
+    const auto [px, py] = onPage(x, y);
+    driver_->click(px, py);
+  }
+  void dragWindow(double x0, double y0, double x1, double y1) {
+    const auto a = onPage(x0, y0), b = onPage(x1, y1);
+    driver_->drag(a.first, a.second, b.first, b.second);
+  }
+  // What the page's canvas holds: the window's picture as the page painted it, at the pixels the
+  // server drew it with.
   std::shared_ptr<Image> shownWindow() {
-    auto shot = driver_->screenshot();
-    const Value size = driver_->script("return [window.tessaraWindow.w, window.tessaraWindow.h];");
-    if (!shot || !size.is_array() || size.size() != 2) return nullptr;
-    return crop(*shot, 0, 0, size[0].get<int>(), size[1].get<int>());
+    const Value url = driver_->script("return document.getElementById('screen').toDataURL('image/png');");
+    if (!url.is_string()) return nullptr;
+    const std::string s = url.get<std::string>();
+    const auto comma = s.find(',');
+    if (comma == std::string::npos) return nullptr;
+    auto png = platform::crypto::base64Decode(std::string_view(s).substr(comma + 1));
+    return png ? Image::fromPNG(*png) : nullptr;
   }
   // The window as the application's renderer draws it now.
   std::shared_ptr<Image> renderedWindow() {
@@ -371,7 +464,7 @@ class BrowserWindow : public ::testing::Test {
   bool pageMatchesRender(double tolerance, std::shared_ptr<Image>* shown = nullptr) {
     auto s = shownWindow();
     auto r = renderedWindow();
-    if (!s || !r) return false;
+    if (!s || !r || s->pixelWidth() != r->pixelWidth() || s->pixelHeight() != r->pixelHeight()) return false;
     const double d = platform::ui::render::meanAbsoluteDifference(*s, *r);
     if (shown) *shown = s;
     return d >= 0 && d <= tolerance;
@@ -379,6 +472,128 @@ class BrowserWindow : public ::testing::Test {
   int64_t painted() {
     const Value v = driver_->script("return window.tessaraWindow.painted;");
     return v.is_number() ? v.get<int64_t>() : -1;
+  }
+  // The views the window shows (within its bounds unless all), from /views.json.
+  std::vector<Shown> views(bool all = false) {
+    std::vector<Shown> out;
+    const auto a = http("GET", origin_ + "/views.json?token=" + token_);
+    const Value list = Value::parse(a.body, nullptr, false);
+    if (a.status != 200 || !list.is_array()) return out;
+    const Value size = driver_ ? driver_->script("return [window.tessaraWindow.w, window.tessaraWindow.h];")
+                               : Value::array({100000, 100000});
+    const double W = size.is_array() && size.size() == 2 ? size[0].get<double>() : 100000;
+    const double H = size.is_array() && size.size() == 2 ? size[1].get<double>() : 100000;
+    for (const auto& v : list) {
+      Shown s{v.value("class", ""), v.value("id", ""), v.value("text", ""), v.value("picture", ""), v.value("hit", "")};
+      s.x = v.value("x", 0.0);
+      s.y = v.value("y", 0.0);
+      s.w = v.value("w", 0.0);
+      s.h = v.value("h", 0.0);
+      s.reaches = v.value("reaches", false);
+      if (!all && (s.midX() < 0 || s.midY() < 0 || s.midX() > W || s.midY() > H)) continue;
+      out.push_back(s);
+    }
+    return out;
+  }
+  std::optional<Shown> find(const std::function<bool(const Shown&)>& match, bool all = false) {
+    for (const auto& v : views(all))
+      if (match(v)) return v;
+    return std::nullopt;
+  }
+  static std::function<bool(const Shown&)> text(const std::string& t) {
+    return [t](const Shown& v) { return v.text == t; };
+  }
+  static std::function<bool(const Shown&)> id(const std::string& i) {
+    return [i](const Shown& v) { return v.id == i; };
+  }
+  bool shows(const std::function<bool(const Shown&)>& match, std::chrono::seconds deadline = std::chrono::seconds(20)) {
+    return eventually([&] { return find(match).has_value(); }, deadline);
+  }
+  // A person's click on what shows (where it is drawn), then what it must lead to. A control that
+  // is drawn but does nothing fails the test with its name, its place and what the touch reached.
+  void press(const std::function<bool(const Shown&)>& what, const std::string& name,
+             const std::function<bool()>& leadsTo, const std::string& expected,
+             std::chrono::seconds deadline = std::chrono::seconds(20)) {
+    std::optional<Shown> v;
+    ASSERT_TRUE(eventually([&] { return (v = find(what)).has_value(); }, std::chrono::seconds(30)))
+        << name << " does not show; the window shows: " << shownTexts();
+    // A person waits for a page to come to rest (a page slides in, the screen is still for a moment;
+    // a live picture never is) and for the spinner over it to go before touching what is under it.
+    settle();
+    std::optional<Shown> before;
+    eventually(
+        [&] {
+          before = v;
+          v = find(what);
+          return v && before && v->x == before->x && v->y == before->y && v->hit != "ProgressHUD";
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(v) << name << " went away";
+    clickWindow(v->midX(), v->midY());
+    ASSERT_TRUE(eventually(leadsTo, deadline))
+        << "a click on " << name << " (" << v->where() << ", a touch there reaches " << v->hit
+        << (v->reaches ? "" : ": not the control") << ") did not lead to " << expected
+        << "; the window shows: " << shownTexts();
+  }
+  void settle() {
+    int64_t seen = painted();
+    auto still = Clock::now();
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end && Clock::now() - still < std::chrono::milliseconds(600)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (const int64_t now = painted(); now != seen) {
+        seen = now;
+        still = Clock::now();
+      }
+    }
+  }
+  std::string shownTexts() {
+    std::string all;
+    for (const auto& v : views())
+      if (!v.text.empty() || !v.id.empty()) all += " [" + v.where() + "]";
+    return all;
+  }
+  void escape() { driver_->keys("\xee\x80\x8c"); }
+  size_t homeLogLines(const std::string& prefix) {
+    std::ifstream in(dir_ / "home.log");
+    size_t n = 0;
+    for (std::string l; std::getline(in, l);) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+  // The page fits its viewport: the window and the page's own controls inside it, no scrollbar.
+  void expectFits(const std::string& where) {
+    const Value m = driver_->script(R"(
+      const d = document.documentElement, c = document.getElementById('screen').getBoundingClientRect();
+      const r = [...document.querySelectorAll('#bar button')].map((b) => b.getBoundingClientRect());
+      return { vw: d.clientWidth, vh: d.clientHeight, sw: d.scrollWidth, sh: d.scrollHeight,
+               c: [c.left, c.top, c.right, c.bottom],
+               b: r.map((x) => [x.left, x.top, x.right, x.bottom]), fit: window.tessaraWindow.fit };)");
+    ASSERT_TRUE(m.is_object()) << driver_->lastAnswer();
+    const double vw = m["vw"].get<double>(), vh = m["vh"].get<double>();
+    EXPECT_LE(m["sw"].get<double>(), vw) << where << ": the page scrolls sideways";
+    EXPECT_LE(m["sh"].get<double>(), vh) << where << ": the page scrolls down";
+    auto inside = [&](const Value& r) {
+      return r[0].get<double>() >= 0 && r[1].get<double>() >= 0 && r[2].get<double>() <= vw && r[3].get<double>() <= vh;
+    };
+    EXPECT_TRUE(inside(m["c"])) << where << ": the window is cut off: " << m.dump();
+    for (const auto& b : m["b"]) EXPECT_TRUE(inside(b)) << where << ": a control of the page is cut off: " << m.dump();
+    // The window uses the room: one side of it reaches (nearly) across the viewport.
+    const double cw = m["c"][2].get<double>() - m["c"][0].get<double>();
+    const double ch = m["c"][3].get<double>() - m["c"][1].get<double>();
+    EXPECT_TRUE(cw >= vw * 0.85 || ch >= vh * 0.8) << where << ": the window is small in its page: " << m.dump();
+  }
+  // The page as the browser shows it, kept where TESSARA_BROWSER_SHOTS names a folder.
+  void keepScreenshot(const std::string& name) {
+    const char* folder = std::getenv("TESSARA_BROWSER_SHOTS");
+    if (!folder || !*folder) return;
+    const Value v = driver_->call("GET", "/screenshot");
+    if (!v.is_string()) return;
+    auto png = platform::crypto::base64Decode(v.get<std::string>());
+    if (!png) return;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::ofstream(fs::path(folder) / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   }
 
   fs::path dir_;
@@ -392,13 +607,14 @@ class BrowserWindow : public ::testing::Test {
 // The list in the page is the list the renderer draws; a click on the online camera opens its live
 // page with a moving decoded picture; the browser's back brings the list again.
 TEST_F(BrowserWindow, ShowsTheListOpensTheLiveCameraAndGoesBack) {
+  launch({"--after", "list"});
   ASSERT_TRUE(camera_) << "no online camera on the list: " << joined(app_.lines());
   startBrowser();
   std::shared_ptr<Image> list;
   ASSERT_TRUE(eventually([&] { return pageMatchesRender(3.0, &list); }, std::chrono::seconds(30)))
       << "the page's picture does not match the window's own render";
 
-  driver_->click(camera_->first, camera_->second);
+  clickWindow(camera_->first, camera_->second);
   // The live picture sits under the navigation bar across the window's width.
   const int width = list->pixelWidth();
   const int top = 64, height = width * 9 / 16;
@@ -441,6 +657,7 @@ TEST_F(BrowserWindow, ShowsTheListOpensTheLiveCameraAndGoesBack) {
 
 // Without the token nothing is served; a socket upgrade from another site's page is refused.
 TEST_F(BrowserWindow, RefusesRequestsWithoutTheTokenAndOtherOrigins) {
+  launch({"--after", "list"});
   EXPECT_EQ(http("GET", origin_ + "/").status, 403);
   EXPECT_EQ(http("GET", origin_ + "/?token=" + std::string(32, '0')).status, 403);
   EXPECT_EQ(http("GET", origin_ + "/frame.png").status, 403);
@@ -459,6 +676,7 @@ TEST_F(BrowserWindow, RefusesRequestsWithoutTheTokenAndOtherOrigins) {
 // Malformed and random messages close their own connections; the page's connection keeps its
 // window and the application keeps answering.
 TEST_F(BrowserWindow, SurvivesABurstOfMalformedInput) {
+  launch({"--after", "list"});
   startBrowser();
   std::mt19937 rng(78);
   Value burst = Value::array({"{", "[]", "null", "{\"t\":5}", "{\"t\":\"down\"}", "{\"t\":\"down\",\"x\":\"a\",\"y\":1}",
@@ -497,11 +715,12 @@ namespace {
 // The device password page of the local list's joinable camera: typed keys reach its field and
 // the page shows them as dots; Escape goes back to the list.
 TEST_F(BrowserWindow, TypesIntoThePasswordPageAndEscapesBack) {
+  launch({"--after", "list"});
   startBrowser();
   ASSERT_TRUE(places_.count("tab-local")) << joined(app_.lines());
   std::shared_ptr<Image> cloud;
   ASSERT_TRUE(eventually([&] { return pageMatchesRender(3.0, &cloud); }, std::chrono::seconds(30)));
-  driver_->click(places_["tab-local"].first, places_["tab-local"].second);
+  clickWindow(places_["tab-local"].first, places_["tab-local"].second);
   // The local list once the scan has listed both cameras (the second, not in the account, has its
   // join button at the right end of its row).
   std::shared_ptr<Image> local;
@@ -512,14 +731,14 @@ TEST_F(BrowserWindow, TypesIntoThePasswordPageAndEscapesBack) {
       },
       std::chrono::seconds(40)))
       << "the local list with a joinable camera did not show";
-  driver_->click(297, 158);
+  clickWindow(297, 158);
   std::shared_ptr<Image> page;
   ASSERT_TRUE(eventually(
       [&] { return pageMatchesRender(3.0, &page) && platform::ui::render::meanAbsoluteDifference(*page, *local) > 3; },
       std::chrono::seconds(20)))
       << "the password page did not open";
   // The password row sits under the navigation bar and the page's prompt.
-  driver_->click(200, 94);
+  clickWindow(200, 94);
   Value keys = Value::array();
   for (char c : std::string("secret")) {
     keys.push_back({{"type", "keyDown"}, {"value", std::string(1, c)}});
@@ -553,6 +772,266 @@ TEST_F(BrowserWindow, TypesIntoThePasswordPageAndEscapesBack) {
       },
       std::chrono::seconds(20)))
       << "Escape did not bring the local list back";
+}
+
+}  // namespace
+
+namespace {
+
+// The demo account, as the home network serves it.
+std::string demo(const std::string& key) {
+  return platform::stringValue(platform::settings("peers").value("demo", Value::object()), key);
+}
+
+// The documented serve path walked as a person walks it, on the page's picture only: every click is
+// at a page position where the control is drawn, every key is typed, lists are dragged. A control
+// that is drawn but cannot be pressed fails the walk with its name and what the touch reached.
+class BrowserWalk : public BrowserWindow {
+ protected:
+  std::function<bool()> showing(const std::function<bool(const Shown&)>& match) {
+    return [this, match] { return find(match).has_value(); };
+  }
+  std::function<bool()> gone(const std::function<bool(const Shown&)>& match) {
+    return [this, match] { return !find(match).has_value(); };
+  }
+  // The what-is-new pages of a first start, followed link by link.
+  void leaveWhatIsNew() {
+    for (int i = 0; i < 5; ++i) {
+      auto link = find(id("web-link"));
+      if (!link) return;
+      const std::string name = "the what-is-new page's \"" + link->text + "\"";
+      const std::string was = link->text;
+      ASSERT_NO_FATAL_FAILURE(press(
+          id("web-link"), name,
+          [&] {
+            auto now = find(id("web-link"));
+            return !now || now->text != was;
+          },
+          "the next page"));
+    }
+  }
+  void signIn() {
+    ASSERT_NO_FATAL_FAILURE(press(
+        id("signin-email"), "the e-mail field", [] { return true; }, ""));
+    driver_->keys(demo("account"));
+    ASSERT_NO_FATAL_FAILURE(press(
+        id("signin-password"), "the password field", [] { return true; }, ""));
+    driver_->keys(demo("password"));
+  }
+  // A drag up the list scrolls it (a row further down comes up) without opening what is under the
+  // finger; a drag down brings the first rows back.
+  void dragTheList(const std::string& first, const std::string& further, double x, double from, double to) {
+    auto before = find(text(further), true);
+    ASSERT_TRUE(before) << further << " is not in the list: " << shownTexts();
+    dragWindow(x, from, x, to);
+    ASSERT_TRUE(eventually(
+        [&] {
+          auto after = find(text(further), true);
+          return after && after->y <= before->y - (from - to) / 2;
+        },
+        std::chrono::seconds(10)))
+        << "dragging the list up did not scroll it: " << shownTexts();
+    ASSERT_TRUE(find(id("listtableView"))) << "the drag opened a page: " << shownTexts();
+    dragWindow(x, to, x, from + 60);
+    ASSERT_TRUE(eventually(
+        [&] {
+          auto row = find(text(first));
+          return row && row->y > 40 && row->y < 140;
+        },
+        std::chrono::seconds(10)))
+        << "dragging the list down did not bring its first row back: " << shownTexts();
+    ASSERT_TRUE(find(id("listtableView"))) << "the drag opened a page: " << shownTexts();
+  }
+  // The page's picture keeps changing while nothing is touched (a live picture, a count-down).
+  bool pictureMoves(std::chrono::seconds deadline) {
+    auto first = shownWindow();
+    const int64_t seq = painted();
+    return first && eventually(
+                        [&] {
+                          auto now = shownWindow();
+                          // A count-down's ring is a few hundred pixels of the window.
+                          return now && painted() > seq && now->pixelWidth() == first->pixelWidth() &&
+                                 now->pixels() != first->pixels();
+                        },
+                        deadline);
+  }
+  // Motion detection switched on and applied on the camera's settings, then read back on the
+  // settings page: its row no longer says "Off". `back` leaves the motion page.
+  void applyMotionDetection(const std::function<void()>& back) {
+    const auto aSwitch = [](const Shown& v) { return v.cls == "Switch" && v.reaches; };
+    ASSERT_NO_FATAL_FAILURE(press(text("Motion Detection"), "the settings' Motion Detection row", showing(aSwitch),
+                                  "the motion detection page with its switch"));
+    ASSERT_NO_FATAL_FAILURE(press(aSwitch, "the motion detection switch", showing(text("Apply")), "the Apply panel"));
+    ASSERT_NO_FATAL_FAILURE(press(text("Apply"), "Apply", gone(text("Apply")), "the change applied"));
+    ASSERT_NO_FATAL_FAILURE(back());
+    ASSERT_TRUE(shows(text("Motion Detection"))) << "back did not return to the settings: " << shownTexts();
+    ASSERT_TRUE(eventually(
+        [&] {
+          auto row = find(text("Motion Detection"));
+          if (!row) return false;
+          for (const auto& v : views())
+            if (v.cls == "Label" && v.y > row->y && v.y < row->y + row->h + 24 && std::abs(v.x - row->x) < 2)
+              return v.text != "Off";
+          return false;
+        },
+        std::chrono::seconds(20)))
+        << "motion detection still shows Off after it was applied: " << shownTexts();
+  }
+  // The navigation bar's own back (its left button, where the page draws it).
+  std::function<bool(const Shown&)> barBack(double left) {
+    return [left](const Shown& v) {
+      return v.cls == "Button" && v.reaches && v.y >= 0 && v.y + v.h <= 44.5 && v.x >= left && v.x < left + 60;
+    };
+  }
+};
+
+TEST_F(BrowserWalk, ThePhonePathAsAPersonWalksIt) {
+  launch({"--describe-views"});
+  startBrowser(390, 844);
+  ASSERT_NO_FATAL_FAILURE(expectFits("phone 390x844"));
+  keepScreenshot("phone-390x844-start.png");
+  ASSERT_NO_FATAL_FAILURE(leaveWhatIsNew());
+  if (!find(id("signin-email")))
+    ASSERT_NO_FATAL_FAILURE(press(id("tab-remote"), "the Cloud tab", showing(id("signin-email")), "the sign-in page"));
+
+  // Signed in, the cloud asks to agree to its changed terms: a page from the content server that
+  // can also be left (leaving declines and signs out).
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(press(id("signin-button"), "Sign In", showing(id("consents-web")), "the changed terms page",
+                                std::chrono::seconds(60)));
+  ASSERT_TRUE(shows(text("Terms of Use"), std::chrono::seconds(30))) << "the terms did not load: " << shownTexts();
+  ASSERT_TRUE(shows(text("Agree"))) << shownTexts();
+  keepScreenshot("phone-390x844-terms.png");
+  escape();
+  ASSERT_TRUE(shows(id("signin-button"))) << "Escape did not leave the terms page: " << shownTexts();
+  if (find(text("OK")))
+    ASSERT_NO_FATAL_FAILURE(press(text("OK"), "the alert's OK", gone(text("OK")), "the alert gone"));
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(press(id("signin-button"), "Sign In", showing(text("Agree")), "the changed terms page",
+                                std::chrono::seconds(60)));
+  ASSERT_NO_FATAL_FAILURE(press(text("Agree"), "Agree", showing(text("Living room router")), "the cloud device list",
+                                std::chrono::seconds(60)));
+  keepScreenshot("phone-390x844-list.png");
+
+  ASSERT_NO_FATAL_FAILURE(dragTheList("Front door", "Hallway", 160, 460, 160));
+
+  // The camera's live page, its Menu, the camera settings: a setting changed and applied.
+  ASSERT_NO_FATAL_FAILURE(press(text("Front door"), "the camera's row", showing(id("live-picture")), "the live page",
+                                std::chrono::seconds(30)));
+  EXPECT_TRUE(pictureMoves(std::chrono::seconds(30))) << "the live picture does not move in the page";
+  keepScreenshot("phone-390x844-live.png");
+  ASSERT_NO_FATAL_FAILURE(
+      press(text("Menu"), "the live page's Menu", showing(id("feature_setting")), "the device menu"));
+  ASSERT_NO_FATAL_FAILURE(
+      press(id("feature_setting"), "the menu's Settings", showing(text("Motion Detection")), "the camera settings"));
+  ASSERT_NO_FATAL_FAILURE(applyMotionDetection(
+      [&] { press(barBack(0), "the motion page's back", showing(text("Event Triggers")), "the camera settings"); }));
+
+  // Back to the list; the router page opened and closed again and again, then a change applied.
+  for (int i = 0; i < 4 && !find(text("Living room router")); ++i) {
+    escape();
+    eventually(showing(text("Living room router")), std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(shows(text("Living room router"))) << "back did not reach the list: " << shownTexts();
+  for (int visit = 1; visit <= 12; ++visit) {
+    SCOPED_TRACE("router visit " + std::to_string(visit));
+    ASSERT_NO_FATAL_FAILURE(press(text("Living room router"), "the router's row", showing(text("LAN")),
+                                  "the router page", std::chrono::seconds(40)));
+    ASSERT_NO_FATAL_FAILURE(
+        press(barBack(0), "the router page's back", showing(id("listtableView")), "the device list"));
+  }
+  ASSERT_NO_FATAL_FAILURE(press(text("Living room router"), "the router's row", showing(text("LAN")), "the router page",
+                                std::chrono::seconds(40)));
+  ASSERT_NO_FATAL_FAILURE(press(text("LAN"), "the router's LAN row", showing(id("wifi-5g-switch")), "the Wi-Fi page"));
+  ASSERT_NO_FATAL_FAILURE(
+      press(id("wifi-5g-switch"), "the 5 GHz switch", showing(text("OK")), "the notice that changes wait for Apply"));
+  ASSERT_NO_FATAL_FAILURE(press(text("OK"), "the notice's OK", gone(text("OK")), "the notice gone"));
+  ASSERT_NO_FATAL_FAILURE(
+      press(barBack(0), "the Wi-Fi page's back", showing(text("Apply")), "the router page offering Apply"));
+  const size_t applied = homeLogLines("router: /goform/form_apply");
+  ASSERT_NO_FATAL_FAILURE(press(text("Apply"), "the router's Apply", showing(text("Yes")), "the restart question"));
+  ASSERT_NO_FATAL_FAILURE(press(
+      text("Yes"), "Yes", [&] { return homeLogLines("router: /goform/form_apply") > applied; },
+      "the apply reaching the router (home.log)", std::chrono::seconds(30)));
+  // The restart's count-down ring moves in the page as it does in the window.
+  EXPECT_TRUE(pictureMoves(std::chrono::seconds(10))) << "the count-down stays frozen in the page";
+  EXPECT_TRUE(eventually([&] { return pageMatchesRender(6.0); }, std::chrono::seconds(10)));
+  keepScreenshot("phone-390x844-router-restart.png");
+
+  // The window turned: still all of it in the page.
+  const Value size = driver_->script("return [window.tessaraWindow.w, window.tessaraWindow.h];");
+  const Value rotate = driver_->script("return document.getElementById('rotate').getBoundingClientRect().toJSON();");
+  ASSERT_TRUE(rotate.is_object());
+  driver_->click(rotate["x"].get<double>() + rotate["width"].get<double>() / 2,
+                 rotate["y"].get<double>() + rotate["height"].get<double>() / 2);
+  eventually([&] { return driver_->script("return [window.tessaraWindow.w, window.tessaraWindow.h];") != size; },
+             std::chrono::seconds(5));
+  eventually([&] { return pageMatchesRender(6.0); }, std::chrono::seconds(10));
+  ASSERT_NO_FATAL_FAILURE(expectFits("phone after Rotate"));
+  keepScreenshot("phone-390x844-rotated.png");
+}
+
+TEST_F(BrowserWalk, TheTabletPathAsAPersonWalksIt) {
+  launch({"--describe-views", "--tablet"});
+  startBrowser(1024, 768);
+  ASSERT_NO_FATAL_FAILURE(expectFits("tablet 1024x768"));
+  keepScreenshot("tablet-1024x768-start.png");
+  ASSERT_NO_FATAL_FAILURE(leaveWhatIsNew());
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(press(
+      id("signin-button"), "Sign In", [&] { return find(text("Living room router")) || find(text("Agree")); },
+      "the cloud device list (or the terms)", std::chrono::seconds(60)));
+  if (find(text("Agree")))
+    ASSERT_NO_FATAL_FAILURE(press(text("Agree"), "Agree", showing(text("Living room router")), "the cloud device list",
+                                  std::chrono::seconds(60)));
+  keepScreenshot("tablet-1024x768-list.png");
+  ASSERT_NO_FATAL_FAILURE(dragTheList("Front door", "Hallway", 160, 600, 250));
+
+  ASSERT_NO_FATAL_FAILURE(press(text("Front door"), "the camera's row", showing(id("live-picture")), "the live page",
+                                std::chrono::seconds(30)));
+  EXPECT_TRUE(pictureMoves(std::chrono::seconds(30))) << "the live picture does not move in the page";
+  keepScreenshot("tablet-1024x768-live.png");
+  const auto settings = [](const Shown& v) { return v.text == "Settings" && v.x >= 320 && v.y < 44; };
+  ASSERT_NO_FATAL_FAILURE(
+      press(settings, "the page bar's Settings", showing(text("Motion Detection")), "the camera settings"));
+  ASSERT_NO_FATAL_FAILURE(applyMotionDetection(
+      [&] { press(barBack(321), "the motion page's back", showing(text("Event Triggers")), "the camera settings"); }));
+
+  // The router's page opened and closed (another device's page in its place) again and again.
+  for (int visit = 1; visit <= 6; ++visit) {
+    SCOPED_TRACE("router visit " + std::to_string(visit));
+    ASSERT_NO_FATAL_FAILURE(press(text("Living room router"), "the router's row", showing(id("status-table")),
+                                  "the router's status page", std::chrono::seconds(40)));
+    ASSERT_NO_FATAL_FAILURE(press(text("Front door"), "the camera's row", showing(id("live-picture")),
+                                  "the camera's live page", std::chrono::seconds(30)));
+  }
+  ASSERT_NO_FATAL_FAILURE(press(text("Living room router"), "the router's row", showing(id("status-table")),
+                                "the router's status page", std::chrono::seconds(40)));
+  ASSERT_NO_FATAL_FAILURE(press(settings, "the page bar's Settings", showing(id("settings-5g-switch")),
+                                "the router settings", std::chrono::seconds(40)));
+  ASSERT_NO_FATAL_FAILURE(
+      press(id("settings-5g-switch"), "the 5 GHz switch", showing(text("Apply")), "the Apply panel"));
+  const size_t applied = homeLogLines("router: /goform/form_apply");
+  ASSERT_NO_FATAL_FAILURE(press(text("Apply"), "the router's Apply", showing(text("OK")), "the restart question"));
+  ASSERT_NO_FATAL_FAILURE(press(
+      text("OK"), "OK", [&] { return homeLogLines("router: /goform/form_apply") > applied; },
+      "the apply reaching the router (home.log)", std::chrono::seconds(30)));
+  EXPECT_TRUE(pictureMoves(std::chrono::seconds(10))) << "the count-down stays frozen in the page";
+  keepScreenshot("tablet-1024x768-router-restart.png");
+
+  // A larger page, then the window turned.
+  ASSERT_TRUE(driver_->viewport(1366, 1024));
+  eventually([&] { return pageMatchesRender(6.0); }, std::chrono::seconds(10));
+  ASSERT_NO_FATAL_FAILURE(expectFits("tablet 1366x1024"));
+  keepScreenshot("tablet-1366x1024.png");
+  ASSERT_TRUE(driver_->viewport(1024, 768));
+  const Value rotate = driver_->script("return document.getElementById('rotate').getBoundingClientRect().toJSON();");
+  ASSERT_TRUE(rotate.is_object());
+  driver_->click(rotate["x"].get<double>() + rotate["width"].get<double>() / 2,
+                 rotate["y"].get<double>() + rotate["height"].get<double>() / 2);
+  eventually([&] { return pageMatchesRender(6.0); }, std::chrono::seconds(10));
+  ASSERT_NO_FATAL_FAILURE(expectFits("tablet after Rotate"));
+  keepScreenshot("tablet-1024x768-rotated.png");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // tessara-home: the simulated home network of the demo account as one program, for `tessara` and
 // scripts/run.sh. Starts every peer on 127.0.0.1, writes where they are to <run folder>/home.json
-// and runs until SIGINT or SIGTERM.
+// and runs until SIGINT or SIGTERM, printing each request its servers answered as it comes.
 //   tessara-home <run folder> [--stop-cloud]
 //   tessara-home --launch-address   prints a launch by the demo's first other application that the
 //                                   program takes (event "back": return to the device list), for
@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,6 +45,53 @@ int printLaunchAddress() {
   if (!arg || !arg2) return 1;
   std::printf("tessaralite://?arg=%s&arg2=%s\n", arg->c_str(), arg2->c_str());
   return 0;
+}
+
+// How much of each peer's record is already in the log.
+struct Logged {
+  size_t cloud = 0, violations = 0, signalling = 0, forms = 0, router = 0, camera = 0;
+};
+
+// Prints what the peers recorded since the last call, one line each, flushed.
+void logNew(tessara::peers::HomeNetwork& home, bool stopCloud, Logged& at) {
+  // What the cloud saw: paths only (queries and bodies carry secrets).
+  if (!stopCloud && home.cloud().http().requestCount() > at.cloud) {
+    const auto requests = home.cloud().requests();
+    for (; at.cloud < requests.size(); ++at.cloud)
+      std::printf("cloud: %s %s\n", requests[at.cloud].method.c_str(), requests[at.cloud].path.c_str());
+  }
+  if (!stopCloud) {
+    const auto violations = home.cloud().violations();
+    for (; at.violations < violations.size(); ++at.violations)
+      std::printf("cloud: unexpected: %s\n", violations[at.violations].c_str());
+  }
+  const auto signalling = home.signalling().requests();
+  for (; at.signalling < signalling.size(); ++at.signalling) {
+    const auto& r = signalling[at.signalling];
+    std::printf("signalling: %s %s%s\n", r.path.c_str(), r.tessaraNo.c_str(), r.accepted ? "" : " (refused)");
+  }
+  // The router's settings forms: the path and the field names only (values hold Wi-Fi keys).
+  const auto forms = home.router().forms();
+  for (; at.forms < forms.size(); ++at.forms) {
+    const auto& f = forms[at.forms];
+    std::string names;
+    if (f.fields)
+      for (const auto& [name, value] : *f.fields) names += (names.empty() ? "" : ",") + name;
+    std::printf("router: %s %s\n", f.path.c_str(), f.fields ? names.c_str() : "(not a form)");
+  }
+  // The local recording endpoints of the router and the camera: paths only (queries, bodies and
+  // cookies carry the session or the account).
+  const auto router = home.router().http().requestCount() > at.router ? home.router().http().requests()
+                                                                      : std::vector<tessara::peers::HttpPeerRequest>();
+  for (; at.router < router.size(); ++at.router)
+    if (router[at.router].path.rfind("/localrecording/", 0) == 0)
+      std::printf("router: %s %s\n", router[at.router].method.c_str(), router[at.router].path.c_str());
+  const auto camera = home.camera().http().requestCount() > at.camera ? home.camera().http().requests()
+                                                                      : std::vector<tessara::peers::HttpPeerRequest>();
+  for (; at.camera < camera.size(); ++at.camera)
+    if (camera[at.camera].path.rfind("/localrecording/", 0) == 0)
+      std::printf("camera: %s %s\n", camera[at.camera].method.c_str(), camera[at.camera].path.c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -85,28 +133,15 @@ int main(int argc, char** argv) {
   }
   std::printf("tessara-home: ready, %s%s\n", description.c_str(), stopCloud ? " (cloud stopped)" : "");
   std::fflush(stdout);
-  int sig = 0;
-  sigwait(&stop, &sig);
-  // What the cloud saw, for the run folder's log: paths only (queries and bodies carry secrets).
-  if (!stopCloud) {
-    for (const auto& r : home->cloud().requests()) std::printf("cloud: %s %s\n", r.method.c_str(), r.path.c_str());
-    for (const auto& v : home->cloud().violations()) std::printf("cloud: unexpected: %s\n", v.c_str());
+  // What the servers answered goes out as it happens, a line at a time, so that the run folder's
+  // log can be followed while the run goes on.
+  Logged logged;
+  const timespec poll{0, 200 * 1000 * 1000};
+  for (;;) {
+    logNew(*home, stopCloud, logged);
+    if (sigtimedwait(&stop, nullptr, &poll) > 0) break;
   }
-  for (const auto& r : home->signalling().requests())
-    std::printf("signalling: %s %s%s\n", r.path.c_str(), r.tessaraNo.c_str(), r.accepted ? "" : " (refused)");
-  // The router's settings forms: the path and the field names only (values hold Wi-Fi keys).
-  for (const auto& f : home->router().forms()) {
-    std::string names;
-    if (f.fields)
-      for (const auto& [name, value] : *f.fields) names += (names.empty() ? "" : ",") + name;
-    std::printf("router: %s %s\n", f.path.c_str(), f.fields ? names.c_str() : "(not a form)");
-  }
-  // The local recording endpoints of the router and the camera: paths only (queries, bodies and
-  // cookies carry the session or the account).
-  for (const auto& r : home->router().http().requests())
-    if (r.path.rfind("/localrecording/", 0) == 0) std::printf("router: %s %s\n", r.method.c_str(), r.path.c_str());
-  for (const auto& r : home->camera().http().requests())
-    if (r.path.rfind("/localrecording/", 0) == 0) std::printf("camera: %s %s\n", r.method.c_str(), r.path.c_str());
+  logNew(*home, stopCloud, logged);
   home.reset();
   return 0;
 }

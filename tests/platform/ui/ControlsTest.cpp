@@ -4,6 +4,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -232,4 +233,49 @@ TEST_F(ControlsTest, HudForViewAndHideAll) {
   EXPECT_EQ(ProgressHUD::hideAllHUDsForView(host, false), 1u);
   EXPECT_EQ(host->subviews().size(), 0u);
   EXPECT_FALSE(ProgressHUD::hideHUDForView(host, false));
+}
+
+namespace {
+
+// Pixels of a picture near the system tint (the focus ring and the caret are drawn in it).
+int tintPixels(const Image& img, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t p = img.pixels()[static_cast<size_t>(y) * img.pixelWidth() + x];
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      n += r < 80 && g > 80 && g < 170 && b > 200;
+    }
+  return n;
+}
+
+}  // namespace
+
+// The field that takes the keys shows it: a ring along its edge and a caret just after the text;
+// a field that does not shows neither.
+TEST_F(UiTest, ATextFieldWithTheKeyboardShowsARingAndACaret) {
+  Driver d;
+  auto field = std::make_shared<TextField>(Rect{10, 10, 200, 32});
+  field->setBorderStyle(BorderStyle::RoundedRect);
+  field->setText("abc");
+  auto other = std::make_shared<TextField>(Rect{10, 60, 200, 32});
+  other->setBorderStyle(BorderStyle::RoundedRect);
+  d.window().addSubview(field);
+  d.window().addSubview(other);
+  const double textEnd = 7 + field->font().widthOfText("abc");
+  auto idle = platform::ui::render::renderView(*field);
+  EXPECT_EQ(tintPixels(*idle, 0, 0, 200, 32), 0);
+  ASSERT_TRUE(d.tap(field));
+  ASSERT_TRUE(field->isFirstResponder());
+  auto focused = platform::ui::render::renderView(*field);
+  EXPECT_GT(tintPixels(*focused, 0, 0, 200, 3), 100);    // the ring's top edge
+  EXPECT_GT(tintPixels(*focused, 0, 29, 200, 32), 100);  // and its bottom edge
+  const int caret = static_cast<int>(textEnd);
+  EXPECT_GT(tintPixels(*focused, caret - 1, 8, caret + 4, 24), 10);  // the caret after "abc"
+  EXPECT_EQ(tintPixels(*focused, caret + 6, 8, 190, 24), 0);         // nothing further on
+  EXPECT_EQ(tintPixels(*platform::ui::render::renderView(*other), 0, 0, 200, 32), 0);
+  // The keys move to the other field: so do the ring and the caret.
+  ASSERT_TRUE(d.tap(other));
+  EXPECT_EQ(tintPixels(*platform::ui::render::renderView(*field), 0, 0, 200, 32), 0);
+  EXPECT_GT(tintPixels(*platform::ui::render::renderView(*other), 0, 0, 200, 32), 200);
 }

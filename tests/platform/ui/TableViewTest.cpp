@@ -186,3 +186,77 @@ TEST_F(TableViewTest, TableViewControllerLoadsOnFirstAppearance) {
   EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 4);
   EXPECT_EQ(page->tableView()->reloadCount(), 1);
 }
+
+namespace {
+
+// A scroll view's delegate that records the drag's calls in order.
+class DragLog : public ScrollViewDelegate {
+ public:
+  std::vector<std::string> calls;
+  void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("will-begin"); }
+  void scrollViewDidEndDragging(ScrollView&, bool) override { calls.push_back("did-end"); }
+};
+
+}  // namespace
+
+// A finger dragged up a long list scrolls it by the distance it travelled after it started to
+// scroll; nothing is selected, not the row it began on nor the row under the release, and no row
+// stays highlighted.
+TEST_F(TableViewTest, ADragScrollsTheListAndSelectsNoRow) {
+  source->rows = {40};
+  table->reloadData();
+  auto log = std::make_shared<DragLog>();
+  table->setScrollDelegate(log);
+  auto& w = driver->window();
+  ASSERT_TRUE(w.touchBegan({160, 410}));
+  auto first = table->cellForRowAtIndexPath({0, 9});
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isHighlighted());
+  w.touchMoved({160, 405});  // a wobble: still the row's touch
+  EXPECT_EQ(table->contentOffset().y, 0);
+  EXPECT_TRUE(first->isHighlighted());
+  w.touchMoved({160, 390});
+  EXPECT_FALSE(first->isHighlighted());
+  EXPECT_TRUE(table->isDragging());
+  EXPECT_EQ(table->contentOffset().y, 8);  // from the point 12 above where it began
+  w.touchMoved({160, 190});
+  EXPECT_EQ(table->contentOffset().y, 208);
+  w.touchEnded({160, 190});
+  EXPECT_FALSE(table->isDragging());
+  EXPECT_EQ(table->contentOffset().y, 208);
+  EXPECT_TRUE(source->selected.empty());
+  EXPECT_FALSE(table->indexPathForSelectedRow());
+  for (const auto& c : table->visibleCells()) EXPECT_FALSE(c->isHighlighted()) << c->textLabel()->text();
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"will-begin", "did-end"}));
+  // A tap still selects the row it touches.
+  ASSERT_TRUE(driver->tap(table->cellForRowAtIndexPath({0, 10})));
+  EXPECT_EQ(source->selected, (std::vector<IndexPath>{{0, 10}}));
+}
+
+// A short list is pulled down past its top (to refresh) and springs back when let go; a sideways
+// drag on a list that does not scroll sideways stays the row's touch and, ending on another row,
+// selects neither.
+TEST_F(TableViewTest, AShortListPullsDownAndASlideToAnotherRowSelectsNothing) {
+  auto& w = driver->window();
+  ASSERT_TRUE(w.touchBegan({160, 20}));
+  w.touchMoved({160, 120});
+  EXPECT_EQ(table->contentOffset().y, -88);  // the 12 points before the drag took over do not count
+  w.touchEnded({160, 120});
+  EXPECT_EQ(table->contentOffset().y, 0);
+  EXPECT_TRUE(source->selected.empty());
+
+  ASSERT_TRUE(w.touchBegan({100, 22}));
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 0})->isHighlighted());
+  w.touchMoved({160, 30});  // sideways, still on the row
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 0})->isHighlighted());
+  w.touchMoved({300, 66});  // sideways onto the next row: no scroll, the highlight goes
+  EXPECT_EQ(table->contentOffset().y, 0);
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->isHighlighted());
+  w.touchEnded({300, 66});
+  EXPECT_TRUE(source->selected.empty());
+  for (const auto& c : table->visibleCells()) EXPECT_FALSE(c->isHighlighted());
+  // A tap's highlight ends with the tap.
+  ASSERT_TRUE(driver->tap(table->cellForRowAtIndexPath({0, 2})));
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->isHighlighted());
+  EXPECT_EQ(source->selected, (std::vector<IndexPath>{{0, 2}}));
+}

@@ -6,12 +6,14 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+#include <cctype>
 #include <cstring>
 #include <optional>
 
 #include "UiTestFixture.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -52,9 +54,16 @@ class Client {
   }
   bool closed() const { return closed_; }
   std::string& in() { return in_; }
+  // The answer's head (after status() saw it), lower-cased.
+  std::string head() const {
+    std::string h = in_.substr(0, in_.find("\r\n\r\n"));
+    for (auto& ch : h) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return h;
+  }
 
-  void request(const std::string& target, const std::string& origin, bool upgrade) {
-    std::string r = "GET " + target + " HTTP/1.1\r\nHost: " + host() + "\r\n";
+  void request(const std::string& target, const std::string& origin, bool upgrade, const std::string& method = "GET",
+               std::optional<std::string> hostHeader = std::nullopt) {
+    std::string r = method + " " + target + " HTTP/1.1\r\nHost: " + hostHeader.value_or(host()) + "\r\n";
     if (!origin.empty()) r += "Origin: " + origin + "\r\n";
     if (upgrade)
       r += "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
@@ -401,3 +410,140 @@ TEST_F(WindowServerTest, AMalformedMessageClosesOnlyItsConnection) {
 }
 
 }  // namespace
+
+// A page of another site whose name was pointed at the loopback address (DNS rebinding) names its
+// own host: nothing is served to it and no socket opens for it. Only GET is answered, and no answer
+// may be shown inside another page.
+TEST_F(WindowServerTest, AnswersOnlyItsOwnHostOnlyGetAndForbidsFraming) {
+  struct Case {
+    std::string method, target, host;
+    bool upgrade;
+    int status;
+  };
+  const std::string own = "127.0.0.1:" + std::to_string(server_->port());
+  const std::string page = "/?token=" + server_->token();
+  const std::vector<Case> cases = {
+      {"GET", page, own, false, 200},
+      {"GET", page, "evil.example:" + std::to_string(server_->port()), false, 421},
+      {"GET", page, "localhost:" + std::to_string(server_->port()), false, 421},
+      {"GET", page, "127.0.0.1", false, 421},
+      {"GET", page, "127.0.0.1:1", false, 421},
+      {"GET", "/frame.png?token=" + server_->token(), "evil.example", false, 421},
+      {"GET", socketTarget(), "evil.example:" + std::to_string(server_->port()), true, 421},
+      {"POST", page, own, false, 405},
+      {"PUT", page, own, false, 405},
+      {"DELETE", page, own, false, 405},
+      {"OPTIONS", page, own, false, 405},
+      {"HEAD", page, own, false, 405},
+      {"GET", "/", own, false, 403},
+      {"GET", "/other?token=" + server_->token(), own, false, 404},
+      {"GET", "/socket", own, true, 403},
+  };
+  for (const Case& k : cases) {
+    Client c(server_->port());
+    // The origin a page under that name sends with its socket.
+    c.request(k.target, k.upgrade ? "http://" + k.host : "", k.upgrade, k.method, k.host);
+    ASSERT_TRUE(pump([&] { return c.status() != 0 || c.closed(); })) << k.method << " " << k.host;
+    EXPECT_EQ(c.status(), k.status) << k.method << " " << k.target << " Host " << k.host;
+    const std::string head = c.head();
+    EXPECT_NE(head.find("content-security-policy: frame-ancestors 'none'"), std::string::npos)
+        << k.method << " " << k.host << ":\n"
+        << head;
+    EXPECT_NE(head.find("x-frame-options: deny"), std::string::npos) << head;
+    if (k.status == 405) EXPECT_NE(head.find("allow: get"), std::string::npos) << head;
+  }
+  EXPECT_EQ(server_->connectionCount(), 0u);
+  // A socket upgrade that is not a GET opens nothing either.
+  Client post(server_->port());
+  post.request(socketTarget(), "http://" + own, true, "POST");
+  ASSERT_TRUE(pump([&] { return post.status() != 0 || post.closed(); }));
+  EXPECT_NE(post.status(), 101);
+  EXPECT_EQ(server_->connectionCount(), 0u);
+}
+
+namespace {
+// A ring that draws its progress without telling anyone (no text, no frame change, no request to
+// be drawn): only its pixels change.
+class QuietRing : public View {
+ public:
+  using View::View;
+  double progress = 0;
+  void draw(Canvas& c) override {
+    c.fillRect({0, 0, bounds().width() * progress, bounds().height()}, Color::rgba(0.1, 0.5, 0.9, 1));
+  }
+};
+}  // namespace
+
+// Every drawn change reaches the page, also one no view tells of; a window that stays the same is
+// not sent again.
+TEST_F(WindowServerTest, AChangeOnlyThePixelsShowReachesThePage) {
+  auto ring = std::make_shared<QuietRing>(Rect{20, 300, 200, 20});
+  driver_->window().addSubview(ring);
+  auto c = openSocket();
+  ASSERT_TRUE(picture(*c));
+  const auto sent = server_->stats().framesSent;
+  ring->progress = 0.5;
+  auto p = picture(*c);
+  ASSERT_TRUE(p) << "the ring's change was never sent";
+  EXPECT_GE(p->x, 20);
+  EXPECT_GE(p->y, 300);
+  EXPECT_LE(p->y + p->h, 320);
+  EXPECT_EQ(server_->stats().framesSent, sent + 1);
+  // Nothing changes: looked at again, nothing goes out.
+  const auto rechecks = server_->stats().rechecks;
+  ASSERT_TRUE(pump([&] {
+    advance(0.034);
+    return server_->stats().rechecks >= rechecks + 2;
+  }));
+  EXPECT_FALSE(c->next());
+  EXPECT_EQ(server_->stats().framesSent, sent + 1);
+}
+
+// Where the named views show, only when asked for: the button with its rectangle and whether a touch
+// at its centre reaches it; a field shows its placeholder, never what was typed.
+TEST_F(WindowServerTest, DescribesWhereViewsShowOnlyWhenAskedTo) {
+  field_->setPlaceholder("Password");
+  field_->setText("secret");
+  const std::string target = "/views.json?token=" + server_->token();
+  {
+    Client c(server_->port());
+    c.request(target, "", false);
+    ASSERT_TRUE(pump([&] { return c.status() != 0; }));
+    EXPECT_EQ(c.status(), 404);
+  }
+  server_.reset();
+  auto o = WindowServer::Options::fromSettings();
+  o.describeViews = true;
+  server_ = std::make_unique<WindowServer>(o);
+  std::string error;
+  ASSERT_TRUE(server_->start(error)) << error;
+  auto cover = std::make_shared<View>(Rect{0, 190, 320, 60});  // over the field: it cannot be touched
+  driver_->window().addSubview(cover);
+  Client c(server_->port());
+  c.request("/views.json?token=" + server_->token(), "", false);
+  ASSERT_TRUE(pump([&] {
+    c.pull();
+    return c.status() == 200 && c.in().find("]") != std::string::npos;
+  }));
+  const Value views = Value::parse(c.in().substr(c.in().find("\r\n\r\n") + 4), nullptr, false);
+  ASSERT_TRUE(views.is_array()) << c.in();
+  bool button = false, field = false;
+  for (const auto& v : views) {
+    if (v["text"] == "Go" && v["class"] == "Button") {
+      button = true;
+      EXPECT_EQ(v["x"], 20);
+      EXPECT_EQ(v["y"], 100);
+      EXPECT_EQ(v["w"], 120);
+      EXPECT_EQ(v["h"], 44);
+      EXPECT_EQ(v["reaches"], true);
+    }
+    if (v["class"] == "TextField") {
+      field = true;
+      EXPECT_EQ(v["text"], "Password");
+      EXPECT_EQ(v["reaches"], false);
+    }
+  }
+  EXPECT_TRUE(button) << views.dump();
+  EXPECT_TRUE(field) << views.dump();
+  EXPECT_EQ(c.in().find("secret"), std::string::npos);
+}
