@@ -111,7 +111,7 @@ UrlLoader::Result UrlLoader::sendSynchronousRequest(const UrlRequest& request, u
     if (a.status == 401 && request.credentials) {
       const HttpAuth::Challenge c = HttpAuth::pick(a.challenges);
       if (c.scheme == HttpAuth::Scheme::None) return result;
-      if (attempt == 2 || (c.scheme == HttpAuth::Scheme::Basic && !HttpAuth::basicAllowed(result.response.url))) {
+      if (attempt == 2 || (c.scheme == HttpAuth::Scheme::Basic && !HttpAuth::basicAllowed(request.url, result.response.url))) {
         result.error = UrlError{UrlErrorCode::UserCancelledAuthentication, "bad user name or password", request.url};
         return result;
       }
