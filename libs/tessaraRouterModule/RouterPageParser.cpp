@@ -143,8 +143,9 @@ bool parseAdmin(const std::string& text, cgiDataPool& pool) {
   eraseAll(s, "<option>");
   eraseAll(s, "<divide");
   const auto parts = split(s, '>');
-  // Both values or none: half of this page would read as remote access off on no port.
-  if (parts.size() < 3 || parts[2].empty()) return false;
+  // Both markers or nothing: half of this page would read as remote access off on no port. (A
+  // router with no port set writes the second marker with nothing after it.)
+  if (parts.size() < 3) return false;
   pool.adminDictionary["server_allow_wan_http"] = parts[1];
   pool.adminDictionary["server_wan_port_http"] = parts[2];
   return true;

@@ -207,9 +207,14 @@ TEST_P(RouterRoad, ApplySendsTheGroupsThenRebootsWithACountDown) {
   hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
   hub->routerAddModifiedSettings(Value{{"config.smtp_email_addr", "me@example.com"}}, "email");
   auto countdown = std::make_shared<CountdownScreen>();
-  hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, countdown);
+  ASSERT_TRUE(hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, countdown));
+  // The changes are the user's until the router answered: a progress, then the count-down.
+  EXPECT_EQ(handler->routerData()->postCGIDictionary.size(), 2u);
+  EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterApply);
+  EXPECT_TRUE(progress.empty());
+  ASSERT_TRUE(waitFor([&] { return hub->isCountDownProgressHUDShowing(); }));
   EXPECT_TRUE(handler->routerData()->postCGIDictionary.empty());
-  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_TRUE(progress[0].running);
   EXPECT_EQ(progress[0].device.value("korvono", ""), kRouterNo);
@@ -304,7 +309,7 @@ TEST_P(RouterRoad, ARepeatAfterAnApplyLeavesAScansSlot) {
   ASSERT_TRUE(waitFor([&] { return screen->events.size() == 1; }));
   hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
   ASSERT_TRUE(hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, std::make_shared<CountdownScreen>()));
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
   hub->forceCloseProgressHUD();
   constexpr uint64_t kScanSetupDevice = 0x10E;
   hub->setCurrExecuteCommand(kScanSetupDevice);
@@ -317,7 +322,8 @@ TEST_P(RouterRoad, ARepeatAfterAnApplyLeavesAScansSlot) {
   advance(10);
   EXPECT_EQ(handler->retriesOfRunningRead(), 1);
   tunnelUp();
-  ASSERT_TRUE(waitFor([&] { return screen->events.size() >= 2; }));
+  ASSERT_TRUE(waitFor([&] { return screen->events.size() >= 3; }));
+  EXPECT_EQ(screen->events[1], 0x109u);  // the router took the apply
   EXPECT_EQ(screen->events.back(), 0x100u);
   EXPECT_EQ(hub->currExecuteCommand(), kScanSetupDevice);
   EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
