@@ -344,6 +344,10 @@ void routerAPI::onRequestData(uint64_t id, std::span<const uint8_t> data) {
       formAnswered(r, data);
       break;
     case Kind::EmailTest:
+      if (RouterPageParser::isLoginPage(data) && !r->loggedInAgain) {
+        loginAgainFor(r);  // the session ran out: the test goes again after a new login
+        break;
+      }
       bEmailTest_ = false;
       if (auto d = myDelegate_.lock()) d->onRouterAPIDidTestResult(*this, data);
       break;

@@ -478,6 +478,48 @@ TEST_P(RouterRoad, TheEventMessageCarriesTheErrorText) {
   EXPECT_TRUE(seen->events[2].strMessage().empty());
 }
 
+// A page of the read that the router answers with something that is not that page: after the
+// handler's repeats the user sees one alert and the page one failure (0x101); no pool is delivered.
+// A page never answered ends in the progress time-out's alert instead.
+TEST_P(RouterRoad, APageThatIsNotThePageEndsInOneAlert) {
+  using Fault = RouterPeer::Fault;
+  for (const Fault fault : {Fault::LoginPage, Fault::Binary, Fault::Empty, Fault::HalfPage, Fault::HttpError,
+                            Fault::ErrorPage, Fault::Silent}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    screen = std::make_shared<RouterScreen>();
+    peer = std::make_unique<RouterPeer>([] {
+      RouterPeer::Options o;
+      o.bindAddress = "127.0.0.2";
+      return o;
+    }());
+    integrator->loginResult().clear();
+    addRouter();
+    peer->answerWith("/tessara/get_Internet.asp", fault);
+    hub->routerGetConfiguration(kRouterNo, GetParam() ? Value::array({0x101}) : Value::array({"Internet"}), screen);
+    tunnelUp();
+    platform::ui::testing::Driver driver(window);
+    for (int step = 0; step < 60 && !driver.hasAlert(); ++step) {
+      platform::RunLoop::main().runUntil([&] { return driver.hasAlert(); }, 30ms);
+      advance(1);
+    }
+    ASSERT_TRUE(driver.hasAlert());
+    ASSERT_FALSE(screen->events.empty());
+    if (fault == Fault::Silent) {
+      // Each request's time-out, or the progress's own 40 s, whichever ends the wait first.
+      EXPECT_TRUE(screen->events.front() == 0x107u || screen->events.front() == 0x101u);
+    } else {
+      // The router error's alert (its tag is the router event), not the progress time-out's.
+      EXPECT_NE(driver.alertTag(), TessaraGlobalHandler::kTagCommandTimeout);
+      EXPECT_EQ(screen->events.front(), 0x101u);
+    }
+    for (uint64_t e : screen->events) EXPECT_NE(e, 0x100u);  // no pool of empty values
+    EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+    driver.answerAlert("UI_BTN_OK");
+    hub->routerClose(kRouterNo);
+    platform::RunLoop::main().runUntilIdle();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, RouterRoad, ::testing::Bool(), idiomName);
 
 // ---- the client merge ----

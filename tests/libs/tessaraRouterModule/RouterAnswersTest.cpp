@@ -145,6 +145,19 @@ TEST_F(RouterAnswersTest, AnExpiredSessionIsMendedByOneLoginForEveryPageWaiting)
   EXPECT_EQ(eventsBesidesLogin(), 0u);
 }
 
+TEST_F(RouterAnswersTest, AnEmailTestAfterTheSessionRanOutGoesAgainAfterOneLogin) {
+  RouterPeer peer(onTheLan());
+  auto c = make(peer);
+  c->getConfig(FUNC_ID_NETWORK);
+  ASSERT_TRUE(waitFor([&] { return rec->dataCount(FUNC_ID_NETWORK) == 1; }));
+  peer.expireSession();
+  c->setConfig(FUNC_ID_TEST_EMAIL, Value{{"email_to_addr", "me@example.com"}, {"email_pass", "typed"}});
+  ASSERT_TRUE(waitFor([&] { return rec->dataCount(FUNC_ID_TEST_EMAIL) == 1; }));
+  EXPECT_EQ(rec->last(FUNC_ID_TEST_EMAIL)->at("email_test_result"), "test ok");
+  EXPECT_EQ(peer.loginsAccepted(), 2u);
+  EXPECT_EQ(peer.emailTests(), 1u);
+}
+
 namespace {
 
 // One settings form of an apply, the group it writes, and how to see the router hold it.
