@@ -167,6 +167,10 @@ void TessaraGlobalHandler::didApplySettingsFinished(bool success, const RouterEv
   if (currExecuteCommand_ != kCommandRouterApply || !pending) return;
   showProgressHUD(false, 1, std::nullopt, nullptr);
   currExecuteCommand_ = kCommandNone;
+  // The page that applied hears the outcome, also when a page it opened (a client's visit log)
+  // was the last to read.
+  std::shared_ptr<RouterDelegate> asker = std::dynamic_pointer_cast<RouterDelegate>(pending->delegate.lock());
+  if (!asker) asker = routerDelegate();
   if (success) {
     if (deviceProgressRecorder_)
       deviceProgressRecorder_(kProgressReboot, true,
@@ -180,7 +184,7 @@ void TessaraGlobalHandler::didApplySettingsFinished(bool success, const RouterEv
     r.event = 0x109;  // taken: the page's own wait for the restarted router starts
     r.data = event.data();
     r.connType = event.iConnectType();
-    answer(routerDelegate(), std::move(r));
+    answer(asker, std::move(r));
     return;
   }
   myUIString::sharedInstance()->errorAlert("", platform::localizedString("ROUTER_APPLY_REFUSED"), {}, 2305);
@@ -188,7 +192,7 @@ void TessaraGlobalHandler::didApplySettingsFinished(bool success, const RouterEv
   r.event = 0x104;
   r.data = event.data();
   r.connType = event.iConnectType();
-  answer(routerDelegate(), std::move(r));
+  answer(asker, std::move(r));
 }
 
 void TessaraGlobalHandler::didGetConfigurationFinished(bool success, const Value& data) {

@@ -282,6 +282,39 @@ TEST_F(RouterClientsTest, ThePhoneNeverOffersToBlockItself) {
   }
 }
 
+// A refusal after the client pages read last still reaches the main page that applied: the
+// choice stays filed, its panel and Back come back, the router's lists are as they were.
+TEST_F(RouterClientsTest, ARefusedBlockKeepsTheChoiceOnTheMainPage) {
+  startRouter();
+  const auto before = peer->state();
+  openGate();
+  auto page = openClients();
+  ASSERT_TRUE(page);
+  auto client = openClient(*page, kLaptop);
+  ASSERT_TRUE(client);
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.tap(client->blockButton()));
+  settle();
+  answerNotice();
+  for (int i = 0; i < 3 && top() != gate; ++i) back();
+  answerNotice();
+  ASSERT_EQ(top(), gate);
+  peer->answerWith("/goform/form_macfilter", tessara::peers::RouterPeer::Fault::HttpError, 1);
+  ASSERT_TRUE(driver.tap(gate->panel()->buttons().at(1)));  // Apply
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return driver.hasAlert(); }));
+  settle();
+  EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_APPLY_REFUSED"));
+  EXPECT_FALSE(gate->isApplying());
+  EXPECT_TRUE(gate->backButton()->isEnabled());
+  EXPECT_TRUE(gate->panel()->isShow());
+  EXPECT_TRUE(gate->pool()->postCGIDictionary.contains("macfilter"));
+  EXPECT_EQ((*poolClient(kLaptop))["new_block"], "1");
+  EXPECT_EQ(peer->reboots(), 0u);
+  EXPECT_EQ(peer->state().macFilter.size(), before.macFilter.size());
+}
+
 // Blocking or unblocking one client on the phone writes back each of the router's lists as it
 // holds them (every other entry, its state and its mode) with only that client changed: with the
 // list switched off, in each mode, and with the mode listed after the entries.
