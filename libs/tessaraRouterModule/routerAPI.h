@@ -52,7 +52,7 @@ class routerAPI : public std::enable_shared_from_this<routerAPI> {
     kStateLoginPosted = 1,
     kStateLoggedIn = 2,
     kStateRebootPosted = 3,
-    kStateRebooting = 4,  // the connection ended after the reboot form
+    kStateRebooting = 4,  // the router took the restart form and restarts
     kStateFailed = 6,
     kStateRefused = 7,  // creation refused (never returned)
     kStateTimedOut = 8,
@@ -109,7 +109,7 @@ class routerAPI : public std::enable_shared_from_this<routerAPI> {
   void routerConfigureAfterLogin();
   void routerReboot();
 
-  // The single way every request leaves the API; method "get" or "post".
+  // Any path with method "get" or "post"; its answer is read as a page of no particular id.
   void sendCloudGateCgi(std::string_view path, std::string_view method,
                         const std::optional<std::vector<uint8_t>>& body);
 
