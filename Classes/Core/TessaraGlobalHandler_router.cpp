@@ -231,6 +231,9 @@ void TessaraGlobalHandler::routerErrorAlert(const RouterEventData& event, bool w
 }
 
 void TessaraGlobalHandler::didReceiveEventData(const RouterEventData& event) {
+  // While an apply waits, its outcome comes on its own (didApplySettingsFinished): a tunnel coming up
+  // for it must neither free its command nor reach the page as a failure.
+  if (currExecuteCommand_ == kCommandRouterApply) return;
   const uint64_t type = event.routerEventType();
   RouterResponseData r;
   r.data = event.data();

@@ -213,6 +213,11 @@ TEST_P(RouterRoad, ApplySendsTheGroupsThenRebootsWithACountDown) {
   EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
   EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterApply);
   EXPECT_TRUE(progress.empty());
+  // A tunnel coming up meanwhile is no outcome of the apply.
+  const size_t answered = screen->events.size();
+  handler->onTSIRouter(kRouterNo, 0x20A, "", 1, std::any(Value{{"query_type", 0}}));
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterApply);
+  EXPECT_EQ(screen->events.size(), answered);
   ASSERT_TRUE(waitFor([&] { return hub->isCountDownProgressHUDShowing(); }));
   EXPECT_TRUE(handler->routerData()->postCGIDictionary.empty());
   ASSERT_EQ(progress.size(), 1u);
@@ -498,9 +503,11 @@ TEST_P(RouterRoad, APageThatIsNotThePageEndsInOneAlert) {
     hub->routerGetConfiguration(kRouterNo, GetParam() ? Value::array({0x101}) : Value::array({"Internet"}), screen);
     tunnelUp();
     platform::ui::testing::Driver driver(window);
-    for (int step = 0; step < 60 && !driver.hasAlert(); ++step) {
+    // Answers travel in real time; the repeats and time-outs wait on the clock, moved in small
+    // steps so that a late answer on a busy machine is still an answer.
+    for (int step = 0; step < 400 && !driver.hasAlert(); ++step) {
       platform::RunLoop::main().runUntil([&] { return driver.hasAlert(); }, 30ms);
-      advance(1);
+      advance(0.25);
     }
     ASSERT_TRUE(driver.hasAlert());
     ASSERT_FALSE(screen->events.empty());

@@ -76,8 +76,12 @@ class RouterAnswersTest : public VirtualClockTest {
   }
   // One outcome for the request: a page of that id or an event.
   bool settled(int64_t funcID) {
-    return pumpVirtual([&] { return rec->dataCount(funcID) > 0 || eventsBesidesLogin() > 0; }, 1s, 60);
+    return outcome([&] { return rec->dataCount(funcID) > 0 || eventsBesidesLogin() > 0; });
   }
+  // Answers travel in real time and are waited for so, without moving the clock: a busy machine
+  // must not turn a late answer into a time-out. Then the clock moves in small steps (a cut-off
+  // answer is tried again after up to half a second; a silent router times out after 10 s).
+  bool outcome(const std::function<bool()>& pred) { return waitFor(pred, 3s) || pumpVirtual(pred, 100ms, 400); }
   size_t eventsBesidesLogin() const {
     size_t n = 0;
     for (const auto& e : rec->events) n += e.event != tessaraRouterController::kEventLoginAccepted;
@@ -211,7 +215,7 @@ TEST_F(RouterAnswersTest, EveryFormAgainstEveryFaultIsAFailureOfThatFormAndNoRes
       c->setConfig(form.funcID, form.settings);
       peer.answerWith(form.path, f.fault, f.times);
       c->applySettingAndReboot();
-      ASSERT_TRUE(pumpVirtual([&] { return eventsBesidesLogin() > 0; }, 1s, 60));
+      ASSERT_TRUE(outcome([&] { return eventsBesidesLogin() > 0; }));
       drain();
       ASSERT_EQ(eventsBesidesLogin(), 1u);
       const RouterEvent& e = rec->events.back();
@@ -232,7 +236,7 @@ TEST_F(RouterAnswersTest, EveryFormAgainstEveryFaultIsAFailureOfThatFormAndNoRes
       EXPECT_EQ(form.held(peer.state()), before);
       // Nothing of the failed sequence catches later answers: a page reads as a page.
       c->getConfig(FUNC_ID_NETWORK);
-      ASSERT_TRUE(pumpVirtual([&] { return rec->dataCount(FUNC_ID_NETWORK) == 1; }, 1s, 30));
+      ASSERT_TRUE(waitFor([&] { return rec->dataCount(FUNC_ID_NETWORK) == 1; }));
       c->disconnect();
     }
   }
@@ -247,7 +251,7 @@ TEST_F(RouterAnswersTest, TheRestartFormAgainstEveryFault) {
     c->setConfig(FUNC_ID_ADMIN, Value{{"server_allow_wan_http", "true"}, {"server_wan_port_http", "8081"}});
     peer.answerWith("/goform/form_apply", f.fault, f.times);
     c->applySettingAndReboot();
-    ASSERT_TRUE(pumpVirtual([&] { return eventsBesidesLogin() > 0; }, 1s, 60));
+    ASSERT_TRUE(outcome([&] { return eventsBesidesLogin() > 0; }));
     drain();
     ASSERT_EQ(eventsBesidesLogin(), 1u);
     const RouterEvent& e = rec->events.back();
