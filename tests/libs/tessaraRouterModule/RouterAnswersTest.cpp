@@ -75,13 +75,22 @@ class RouterAnswersTest : public VirtualClockTest {
     return c;
   }
   // One outcome for the request: a page of that id or an event.
-  bool settled(int64_t funcID) {
-    return outcome([&] { return rec->dataCount(funcID) > 0 || eventsBesidesLogin() > 0; });
+  bool settled(int64_t funcID, Fault fault, RouterPeer& peer, const std::string& path) {
+    return outcome([&] { return rec->dataCount(funcID) > 0 || eventsBesidesLogin() > 0; }, fault, peer, path);
   }
   // Answers travel in real time and are waited for so, without moving the clock: a busy machine
-  // must not turn a late answer into a time-out. Then the clock moves in small steps (a cut-off
-  // answer is tried again after up to half a second; a silent router times out after 10 s).
-  bool outcome(const std::function<bool()>& pred) { return waitFor(pred, 3s) || pumpVirtual(pred, 100ms, 400); }
+  // must not turn a late answer into a time-out. Only an outcome that waits on the clock moves it:
+  // a silent router's request times out 10 s after it arrived; a cut-off answer is tried again
+  // after up to half a second.
+  bool outcome(const std::function<bool()>& pred, Fault fault, RouterPeer& peer, const std::string& path) {
+    if (fault == Fault::Silent) {
+      if (!waitFor([&] { return peer.http().requestCount(path) > 0; })) return false;
+      loop().advance(11s);
+    } else if (fault == Fault::HalfPage) {
+      return pumpVirtual(pred, 250ms, 200);
+    }
+    return waitFor(pred, 10s);
+  }
   size_t eventsBesidesLogin() const {
     size_t n = 0;
     for (const auto& e : rec->events) n += e.event != tessaraRouterController::kEventLoginAccepted;
@@ -109,7 +118,7 @@ TEST_F(RouterAnswersTest, EveryPageAgainstEveryFaultEndsInOneOutcome) {
       // The page's first read logs in; the fault hits the answer.
       peer.answerWith(page.path, f.fault, f.times);
       c->getConfig(page.funcID);
-      ASSERT_TRUE(settled(page.funcID));
+      ASSERT_TRUE(settled(page.funcID, f.fault, peer, page.path));
       drain();
       const bool mended = f.fault == Fault::LoginPage && f.times == 1;
       if (mended) {
@@ -215,7 +224,7 @@ TEST_F(RouterAnswersTest, EveryFormAgainstEveryFaultIsAFailureOfThatFormAndNoRes
       c->setConfig(form.funcID, form.settings);
       peer.answerWith(form.path, f.fault, f.times);
       c->applySettingAndReboot();
-      ASSERT_TRUE(outcome([&] { return eventsBesidesLogin() > 0; }));
+      ASSERT_TRUE(outcome([&] { return eventsBesidesLogin() > 0; }, f.fault, peer, form.path));
       drain();
       ASSERT_EQ(eventsBesidesLogin(), 1u);
       const RouterEvent& e = rec->events.back();
@@ -251,7 +260,7 @@ TEST_F(RouterAnswersTest, TheRestartFormAgainstEveryFault) {
     c->setConfig(FUNC_ID_ADMIN, Value{{"server_allow_wan_http", "true"}, {"server_wan_port_http", "8081"}});
     peer.answerWith("/goform/form_apply", f.fault, f.times);
     c->applySettingAndReboot();
-    ASSERT_TRUE(outcome([&] { return eventsBesidesLogin() > 0; }));
+    ASSERT_TRUE(outcome([&] { return eventsBesidesLogin() > 0; }, f.fault, peer, "/goform/form_apply"));
     drain();
     ASSERT_EQ(eventsBesidesLogin(), 1u);
     const RouterEvent& e = rec->events.back();
