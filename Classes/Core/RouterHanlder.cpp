@@ -207,6 +207,7 @@ bool RouterHanlder::getRouterClientHistory(const std::string& tessaraNo) {
 
 bool RouterHanlder::routerCloseTunnel(const std::string& tessaraNo) {
   stopRetryTimer();
+  if (tessaraNo == applyingNo_) applyingNo_.clear();
   tryLinkAfterReboot_ = 3;
   retries_ = 0;
   if (!tsi_) return false;
@@ -231,16 +232,40 @@ bool RouterHanlder::applySettingsAndReboot(const std::string& tessaraNo) {
   // reboots: nothing goes out until every key names a group.
   for (auto it = changed.begin(); it != changed.end(); ++it)
     if (setTypeOfKey(it.key()) == 0) return false;
+  // The apply's answers come to this handler, also when a page closed the router meanwhile.
+  registerAsDelegate(tessaraNo);
   for (auto it = changed.begin(); it != changed.end(); ++it) {
     if (tsi_->routerSetConfig(tessaraNo, setTypeOfKey(it.key()), it.value())) continue;
     // One group refused: the others stay unapplied, and the router keeps none of them staged.
     tsi_->routerCleanSetting(tessaraNo);
     return false;
   }
-  if (!tsi_->routerApplySettingAndReboot(tessaraNo)) return false;
-  routerData_->postCGIDictionary = Value::object();
-  tsi_->routerCleanSetting(tessaraNo);
-  tryLinkAfterReboot_ = 0;
+  if (!tsi_->routerApplySettingAndReboot(tessaraNo)) {
+    tsi_->routerCleanSetting(tessaraNo);
+    return false;
+  }
+  // The changes are the user's until the router took them: they are cleared by its answer, and a
+  // refusal leaves them for another try.
+  applyingNo_ = tessaraNo;
+  return true;
+}
+
+bool RouterHanlder::applyAnswered(const std::string& key, int64_t event, const Value& data, int64_t connType) {
+  if (applyingNo_.empty() || key != applyingNo_) return false;
+  const bool taken = event == TessaraServiceIntegrator::kRouterEventOther;
+  const bool refused = event == TessaraServiceIntegrator::kRouterEventTimeout ||
+                       event == TessaraServiceIntegrator::kRouterEventFailed ||
+                       event == TessaraServiceIntegrator::kRouterEvent1 ||
+                       event == TessaraServiceIntegrator::kRouterEvent4 || (event >= 0x201 && event <= 0x209);
+  if (!taken && !refused) return false;
+  applyingNo_.clear();
+  tsi_->routerCleanSetting(key);
+  if (taken) {
+    if (routerData_) routerData_->postCGIDictionary = Value::object();
+    tryLinkAfterReboot_ = 0;
+  }
+  if (auto delegate = delegate_.lock())
+    delegate->didApplySettingsFinished(taken, RouterEventData(taken ? 1 : 3, connType, std::string(), std::any(data)));
   return true;
 }
 
@@ -284,6 +309,16 @@ void RouterHanlder::storeAnswer(int64_t type, const Value& answer) {
     default:
       if (type >= kConfigClientsFirst && type <= kConfigClientsLast) {
         const Value list = answer.value("list", Value::array());
+        if (type == kConfigClientsFirst + 1 || type == kConfigClientsFirst + 2) {
+          // Every entry and the mode, as the router holds them, for writing them back; the clients
+          // show as blocked only while the list is switched on.
+          const bool filter = type == kConfigClientsFirst + 1;
+          const Value mode = answer.value("mode", Value(""));
+          Value& read = filter ? pool.filterDictionary : pool.aclDictionary;
+          read = Value{{"mode", mode}, {"list", list.is_array() ? list : Value::array()}};
+          const int64_t m = platform::intValueOf(mode.is_string() ? mode.get<std::string>() : std::string());
+          if (filter ? m != 2 : m == 0) break;
+        }
         if (list.is_array() && !list.empty()) pool.addToConnDictionary(list);
       }
       break;
@@ -319,6 +354,10 @@ void RouterHanlder::onTSIRouter(const std::string& key, int64_t event, const std
   data["TSI Error Code"] = errCode;
   data["TSI Connect Type"] = connType;
   data["Device_ID"] = key;
+  // An apply's outcome is the apply's: neither held back for a repeated read nor a read's failure.
+  if (applyAnswered(key, event, data, connType)) return;
+  // The restart answer of an apply nobody waits for any more tells the hub nothing.
+  if (event == TessaraServiceIntegrator::kRouterEventOther) return;
 
   const EventRule rule = ruleOf(event, connType);
   const std::string message =

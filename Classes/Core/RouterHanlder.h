@@ -26,6 +26,9 @@ class RouterHanlderDelegate {
   virtual void didGetDNSFinished(bool /*success*/, const platform::Value& /*data*/) {}
   // A tunnel or router event the retry rule did not hold back.
   virtual void didReceiveEventData(const RouterEventData& /*event*/) {}
+  // The router's answer to an apply: every changed group and the restart taken (success, the
+  // changed settings are cleared), or not (the changes stay; the event says what failed).
+  virtual void didApplySettingsFinished(bool /*success*/, const RouterEventData& /*event*/) {}
 };
 using RouterHandlerDelegate = RouterHanlderDelegate;
 
@@ -62,7 +65,10 @@ class RouterHanlder : public HubHandler<RouterHanlder, RouterHanlderDelegate>, p
   bool routerCloseTunnel(const std::string& tessaraNo);
   bool addModifiedSettings(const platform::Value& settings, const std::string& key);
   bool removeModifiedSettingsForKey(const std::string& key);
+  // Sends the changed groups and the restart; true when they went out. The changed settings stay
+  // until the router took all of them (didApplySettingsFinished).
   bool applySettingsAndReboot(const std::string& tessaraNo);
+  bool isApplying() const { return !applyingNo_.empty(); }
   // The retry timer's work: the last accepted configuration read again.
   void retryRunningSel();
 
@@ -88,6 +94,8 @@ class RouterHanlder : public HubHandler<RouterHanlder, RouterHanlderDelegate>, p
   bool readConfiguration(const std::string& tessaraNo, const platform::Value& features);
   void stopRetryTimer();
   void storeAnswer(int64_t type, const platform::Value& answer);
+  // The apply's outcome when the event is one (true): the hub is told, nothing else happens.
+  bool applyAnswered(const std::string& key, int64_t event, const platform::Value& data, int64_t connType);
 
   std::shared_ptr<routerDataPool> routerData_;
   platform::Value dicConnType_ = platform::Value::object();
@@ -101,4 +109,6 @@ class RouterHanlder : public HubHandler<RouterHanlder, RouterHanlderDelegate>, p
   // The router and the answer types the running read still waits for.
   std::string runningNo_;
   std::multiset<int64_t> awaited_;
+  // The router whose apply waits for its answer ("" for none).
+  std::string applyingNo_;
 };

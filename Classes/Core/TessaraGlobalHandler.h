@@ -534,6 +534,8 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   static constexpr uint64_t kCommandRouterInternet = 0x110;
   static constexpr uint64_t kCommandRouterClient = 0x111;
   static constexpr uint64_t kCommandRouterVisitHistory = 0x112;
+  // An apply waiting for the router's answer (its progress shows until then).
+  static constexpr uint64_t kCommandRouterApply = 0x113;
   // features: on a tablet the configuration types as numbers, on a phone the feature names.
   void routerGetConfiguration(const std::string& tessaraNo, const platform::Value& features,
                               std::weak_ptr<RouterDelegate> delegate);
@@ -543,10 +545,14 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void routerClose(const std::string& tessaraNo);
   void routerAddModifiedSettings(const platform::Value& settings, const std::string& key);
   void routerRemoveModifiedSettingsForKey(const std::string& key);
-  // Whether the router took every changed group and the restart (the count-down then shows).
+  // Sends every changed group and the restart; false when they could not go out (the page says
+  // so). Until the router answers, a progress shows; when it took them all the changes are cleared
+  // and the reboot count-down runs; when it did not, an alert says so, the changes stay and the
+  // page gets event 0x104.
   bool routerApplySettingsAndReboot(const std::string& tessaraNo, uint64_t rebootSeconds,
                                     const std::shared_ptr<platform::ui::View>& inView,
                                     std::weak_ptr<CountdownProgressDelegate> delegate);
+  void didApplySettingsFinished(bool success, const RouterEventData& event) override;
   void didGetConfigurationFinished(bool success, const platform::Value& data) override;
   void didGetDNSFinished(bool success, const platform::Value& data) override;
   void didReceiveEventData(const RouterEventData& event) override;
@@ -943,6 +949,14 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   std::weak_ptr<RouterDelegate> waitingRouterReader_;
   std::shared_ptr<platform::Timer> routerReadWaitTimer_;
   int routerReadWaitTicks_ = 0;
+  // The apply waiting for the router's answer: what its count-down needs.
+  struct PendingRouterApply {
+    std::string tessaraNo;
+    uint64_t rebootSeconds = 0;
+    std::weak_ptr<platform::ui::View> inView;
+    std::weak_ptr<CountdownProgressDelegate> delegate;
+  };
+  std::optional<PendingRouterApply> pendingRouterApply_;
   // ---- list progress ----
   void processListProgress(const platform::Value& list);
   void handleListFirmwareResults(const platform::Value& list);

@@ -2,6 +2,7 @@
 // reads, its changed setting groups and the apply with its reboot count-down, all through the
 // router handler; the handler's answers and events become RouterResponseData for the one
 // registered router page.
+#include <optional>
 #include <utility>
 
 #include "Classes/Utility/myUIString.h"
@@ -38,7 +39,8 @@ Value optText(const std::optional<std::string>& text) {
 bool routerOwnsSlot(uint64_t command) {
   return command == TessaraGlobalHandler::kCommandNone ||
          (command >= TessaraGlobalHandler::kCommandRouterConfiguration &&
-          command <= TessaraGlobalHandler::kCommandRouterVisitHistory);
+          command <= TessaraGlobalHandler::kCommandRouterVisitHistory) ||
+         command == TessaraGlobalHandler::kCommandRouterApply;
 }
 
 }  // namespace
@@ -125,6 +127,7 @@ void TessaraGlobalHandler::routerGetClientVisitHistory(const std::string& tessar
 
 void TessaraGlobalHandler::routerClose(const std::string& tessaraNo) {
   routerDelegate_.reset();
+  pendingRouterApply_.reset();
   dropWaitingRouterRead();
   if (routerHandler_) routerHandler_->routerCloseTunnel(tessaraNo);
   // The closed road answers no more: a read still running would hold the slot and its progress
@@ -148,15 +151,48 @@ bool TessaraGlobalHandler::routerApplySettingsAndReboot(const std::string& tessa
                                                         const std::shared_ptr<platform::ui::View>& inView,
                                                         std::weak_ptr<CountdownProgressDelegate> delegate) {
   if (!routerHandler_ || !routerHandler_->applySettingsAndReboot(tessaraNo)) return false;
-  if (deviceProgressRecorder_)
-    deviceProgressRecorder_(kProgressReboot, true,
-                            Value{{"korvono", tessaraNo}, {"mac", optText(getCurrRemoteDeviceMac())}},
-                            Value{{"reboot_time", rebootSeconds}});
+  // The count-down starts when the router took everything: a refusal must leave the page as it
+  // was, with the user's changes, instead of counting down to a router that did not restart.
+  pendingRouterApply_ = PendingRouterApply{tessaraNo, rebootSeconds, inView, std::move(delegate)};
+  currExecuteCommand_ = kCommandRouterApply;
   const bool tablet = platform::ui::Application::shared().isPad();
-  const double seconds = static_cast<double>(rebootSeconds);
-  showProgressHUD(true, tablet ? 2 : 1, seconds, seconds, platform::localizedString("UI_BTN_REBOOT") + "...",
-                  tablet ? inView : nullptr, std::move(delegate));
+  showProgressHUD(true, tablet ? 2 : 1, platform::localizedString("INDICATOR_CONNECTING"), tablet ? inView : nullptr);
   return true;
+}
+
+void TessaraGlobalHandler::didApplySettingsFinished(bool success, const RouterEventData& event) {
+  auto pending = std::exchange(pendingRouterApply_, std::nullopt);
+  // Without the apply's command the wait ended already (the progress time-out answered the page,
+  // or the page closed the router): the answer has nobody to show it to.
+  if (currExecuteCommand_ != kCommandRouterApply || !pending) return;
+  showProgressHUD(false, 1, std::nullopt, nullptr);
+  currExecuteCommand_ = kCommandNone;
+  // The page that applied hears the outcome, also when a page it opened (a client's visit log)
+  // was the last to read.
+  std::shared_ptr<RouterDelegate> asker = std::dynamic_pointer_cast<RouterDelegate>(pending->delegate.lock());
+  if (!asker) asker = routerDelegate();
+  if (success) {
+    if (deviceProgressRecorder_)
+      deviceProgressRecorder_(kProgressReboot, true,
+                              Value{{"korvono", pending->tessaraNo}, {"mac", optText(getCurrRemoteDeviceMac())}},
+                              Value{{"reboot_time", pending->rebootSeconds}});
+    const bool tablet = platform::ui::Application::shared().isPad();
+    const double seconds = static_cast<double>(pending->rebootSeconds);
+    showProgressHUD(true, tablet ? 2 : 1, seconds, seconds, platform::localizedString("UI_BTN_REBOOT") + "...",
+                    tablet ? pending->inView.lock() : nullptr, pending->delegate);
+    RouterResponseData r;
+    r.event = 0x109;  // taken: the page's own wait for the restarted router starts
+    r.data = event.data();
+    r.connType = event.iConnectType();
+    answer(asker, std::move(r));
+    return;
+  }
+  myUIString::sharedInstance()->errorAlert("", platform::localizedString("ROUTER_APPLY_REFUSED"), {}, 2305);
+  RouterResponseData r;
+  r.event = 0x104;
+  r.data = event.data();
+  r.connType = event.iConnectType();
+  answer(asker, std::move(r));
 }
 
 void TessaraGlobalHandler::didGetConfigurationFinished(bool success, const Value& data) {
@@ -195,6 +231,9 @@ void TessaraGlobalHandler::routerErrorAlert(const RouterEventData& event, bool w
 }
 
 void TessaraGlobalHandler::didReceiveEventData(const RouterEventData& event) {
+  // While an apply waits, its outcome comes on its own (didApplySettingsFinished): a tunnel coming up
+  // for it must neither free its command nor reach the page as a failure.
+  if (currExecuteCommand_ == kCommandRouterApply) return;
   const uint64_t type = event.routerEventType();
   RouterResponseData r;
   r.data = event.data();

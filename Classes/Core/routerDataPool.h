@@ -16,6 +16,10 @@ class routerDataPool {
   platform::Value lan5gDictionary;
   platform::Value emailDictionary;
   platform::Value postCGIDictionary;  // changed setting groups by key ("wireless", "net", ...)
+  // The router's MAC filter and wireless access list as read: "mode" and the entries under "list"
+  // (null until read). A block or unblock writes them back with only the user's change.
+  platform::Value filterDictionary;
+  platform::Value aclDictionary;
 
   // Appends a copy of each new client of a list answer, or merges it into the client of the same
   // MAC already there (a client in several lists keeps the strongest group, see updateClientGroup).

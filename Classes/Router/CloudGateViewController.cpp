@@ -246,6 +246,17 @@ void CloudGateViewController::showRates() {
 }
 
 void CloudGateViewController::onRouterDidReceiveData(const RouterResponseData& data) {
+  if (data.event == 0x104 && applying_) {
+    // The router did not take the changes (the hub said so): they are still here for another try.
+    applying_ = false;
+    setBackEnabled(true);
+    if (hasWaitingEntries()) {
+      panel_->fadeOutWithAnimated(false);
+      panel_->fadeIn(view());
+    }
+    table_->reloadData();
+    return;
+  }
   if (data.event != 0x100) return;
   const auto* pool = std::any_cast<std::shared_ptr<routerDataPool>>(&data.data);
   if (!pool || !*pool) return;
@@ -489,7 +500,10 @@ void CloudGateViewController::applyAndReboot() {
   const bool accepted =
       hub && hub->routerApplySettingsAndReboot(number_, kRebootSeconds, nullptr,
                                                std::dynamic_pointer_cast<CountdownProgressDelegate>(shared_from_this()));
-  if (accepted) return;
+  if (accepted) {
+    applying_ = true;  // until the router's answer: the count-down, or 0x104 with the changes kept
+    return;
+  }
   // Nothing went out: the entries stay for another try, and the user can leave.
   setBackEnabled(true);
   if (hasWaitingEntries()) {

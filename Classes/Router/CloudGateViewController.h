@@ -43,7 +43,9 @@ class CloudGateViewController : public platform::ui::ViewController,
   const platform::Value& pageArguments() const override { return arguments_; }
   const platform::Value& routerData() const { return router_; }
 
+  // 256 (a read); 260 while an apply waits for the router: it did not take the changes.
   void onRouterDidReceiveData(const RouterResponseData& data) override;
+  bool isApplying() const { return applying_; }
   void didCountdownProgressFinished() override;
   void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
 
@@ -111,6 +113,7 @@ class CloudGateViewController : public platform::ui::ViewController,
   platform::Value restoreNoti_, restoreNet_, restoreLan_, restoreLan5g_;
   unsigned wifiMask_ = 0;
   bool backPressed_ = false;
+  bool applying_ = false;
   uint64_t backTimer_ = 0;
   std::shared_ptr<platform::ui::Label> upload_, uploadUnit_, download_, downloadUnit_;
   std::shared_ptr<platform::ui::ImageView> wifiImage_;

@@ -35,8 +35,13 @@ void addEntry(Forms& forms, const platform::Value& client, bool untouched);
 bool togglePhoneClient(platform::Value& clients, const std::string& mac, bool wasBlocked);
 // Some client's "new_block" differs from its "ori_block".
 bool phoneChoicesPending(const platform::Value& clients);
-// Every client whose "new_block" is "1", in the array's order.
-Forms buildPhoneForms(const platform::Value& clients);
+// The router's lists as read ({"mode", "list"} of its MAC filter and of its access list; null when
+// not read) with the user's choices: every entry the router holds and its mode stay as they are,
+// an entry the user unblocked goes, a client the user blocked is added (active). Without a read
+// list the form holds every client whose "new_block" is "1", in the array's order, with the mode
+// that blocks ("2" for the filter, "1" for the access list).
+Forms buildPhoneForms(const platform::Value& clients, const platform::Value& filter = platform::Value(),
+                      const platform::Value& acl = platform::Value());
 
 // ---- tablet ----
 // The group a tap on Block/Unblock gives: 1 -> 2, 2 or 3 -> 1, 4 -> 2, anything else -> 1.
@@ -44,8 +49,11 @@ int64_t tabletToggledGroup(const platform::Value& newGroup);
 bool isTabletBlocked(const platform::Value& client);
 // "new_group" and "origin_group" both present and different as numbers.
 bool tabletChoicePending(const platform::Value& client);
-// Every client blocked by "new_group" in the lists' order (connected, suspect, blocked).
-Forms buildTabletForms(const std::vector<const platform::Value*>& lists);
+// Every client blocked by "new_group" in the lists' order (connected, suspect, blocked); with the
+// router's lists read, as buildPhoneForms: the router's entries and modes with only the choices.
+Forms buildTabletForms(const std::vector<const platform::Value*>& lists,
+                       const platform::Value& filter = platform::Value(),
+                       const platform::Value& acl = platform::Value());
 
 // One of the phone's own interfaces ("NetworkInterfaceInfo_Ip", "NetworkInterfaceInfo_Mac") has
 // this client's IP address and MAC address: the page must not let the phone block itself.

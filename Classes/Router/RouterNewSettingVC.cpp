@@ -230,7 +230,14 @@ void RouterNewSettingVC::onRouterDidReceiveData(const RouterResponseData& data) 
   if (!d || !d->is_object()) return;
   m_lastConnType = platform::intValue(d->value("TSI Connect Type", Value(0)));
   switch (data.event) {
+    case 0x109:
+      if (applying_) applyTaken();
+      break;
     case 0x104: {
+      if (applying_) {
+        applyRefused();  // the hub has said that the router did not take them
+        break;
+      }
       const int64_t event = platform::intValue(d->value("TSI Event", Value(0)));
       myUIString::sharedInstance()->tsiErrorAlert(event, d->value("TSI Error Code", Value("")), alertDelegate(), true,
                                                   kTagEventAlert);
@@ -503,12 +510,25 @@ void RouterNewSettingVC::applyApplyClick(Control*) {
   const bool accepted = hub->routerApplySettingsAndReboot(number_, static_cast<uint64_t>(m_rebootRemainTime),
                                                           nav ? nav->view() : view(), self());
   if (!accepted) {
-    // Nothing went out: the edits, their flags and the panel stay for another try.
-    setToolbar(false);
-    setApplyViewHidden(false);
+    applyRefused();
     myUIString::sharedInstance()->errorAlert("", L("ROUTER_APPLY_REFUSED"), {}, kTagNameNotice);
     return;
   }
+  // The edits stay until the router took them: the count-down and the wait for the router start
+  // with its answer (0x109); a refusal (0x104) leaves everything for another try.
+  applying_ = true;
+  setApplyViewHidden(true);
+}
+
+void RouterNewSettingVC::applyRefused() {
+  // Nothing went out or was taken: the edits, their flags and the panel stay for another try.
+  applying_ = false;
+  setToolbar(false);
+  setApplyViewHidden(false);
+}
+
+void RouterNewSettingVC::applyTaken() {
+  applying_ = false;
   m_isRebooting = true;
   std::weak_ptr<RouterNewSettingVC> weak = self();
   startRebootWithTarget(std::weak_ptr<const void>(weak), [weak] {

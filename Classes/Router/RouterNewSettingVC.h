@@ -106,6 +106,8 @@ class RouterNewSettingVC : public RebootFormVC,
   bool textFieldShouldReturn(platform::ui::TextField& field) override;
 
  private:
+  void applyRefused();
+  void applyTaken();
   void setToolbar(bool enable);
   void stopLoadTimer();
   // The page left the screen (not for one of its detail pages pushed over it): its read, its load timer
@@ -130,6 +132,7 @@ class RouterNewSettingVC : public RebootFormVC,
   std::array<RouterGroup, kGroupCount> edited_;
   std::array<bool, kGroupCount> flags_{};
   bool modified_ = false;
+  bool applying_ = false;  // an apply waits for the router's answer
   // A read or a reboot wait was cut off by leaving the screen: the page reads again when shown.
   bool readOnReturn_ = false;
   // The detail page this page pushed last: under it (and the pages it opens) the page stays at work.

@@ -325,6 +325,10 @@ void RouterStatusVC::onRouterDidReceiveData(const RouterResponseData& data) {
       break;
     }
     case 0x104:
+      if (applying_) {
+        applyRefused();  // the hub has said that the router did not take them
+        break;
+      }
       myUIString::sharedInstance()->tsiErrorAlert(event, d->value("TSI Error Code", Value("")), alertDelegate(), true,
                                                   kTagEventAlert);
       break;
@@ -336,6 +340,8 @@ void RouterStatusVC::onRouterDidReceiveData(const RouterResponseData& data) {
 void RouterStatusVC::onPool(const std::shared_ptr<routerDataPool>& pool) {
   stopLoadTimer();
   const routerDataPool& p = *pool;
+  filterRead_ = p.filterDictionary;
+  aclRead_ = p.aclDictionary;
   if (p.lanDictionary.is_object() && !p.lanDictionary.empty()) {
     wifi24_ = p.lanDictionary;
     wifi24Edit_ = p.lanDictionary;
@@ -420,11 +426,11 @@ bool RouterStatusVC::checkModifyAllSetting() const {
 }
 
 Value RouterStatusVC::findDeviceShouldBeMacFilter() const {
-  return RouterBlockRules::buildTabletForms({&lists_[0], &lists_[1], &lists_[2]}).macFilter;
+  return RouterBlockRules::buildTabletForms({&lists_[0], &lists_[1], &lists_[2]}, filterRead_, aclRead_).macFilter;
 }
 
 Value RouterStatusVC::findDeviceShouldBeWanACL() const {
-  return RouterBlockRules::buildTabletForms({&lists_[0], &lists_[1], &lists_[2]}).acl;
+  return RouterBlockRules::buildTabletForms({&lists_[0], &lists_[1], &lists_[2]}, filterRead_, aclRead_).acl;
 }
 
 std::string RouterStatusVC::iconName(const Value& client, int64_t section) {
@@ -552,7 +558,7 @@ void RouterStatusVC::applyOrReboot(bool fileChoices) {
   auto hub = TessaraGlobalHandler::sharedInstance();
   if (!hub) return;
   if (fileChoices) {
-    const auto forms = RouterBlockRules::buildTabletForms({&lists_[0], &lists_[1], &lists_[2]});
+    const auto forms = RouterBlockRules::buildTabletForms({&lists_[0], &lists_[1], &lists_[2]}, filterRead_, aclRead_);
     hub->routerAddModifiedSettings(forms.acl, "aclfilter");
     hub->routerAddModifiedSettings(forms.macFilter, "macfilter");
   } else {
@@ -568,19 +574,26 @@ void RouterStatusVC::applyOrReboot(bool fileChoices) {
                                                           nav ? nav->view() : view(), self());
   if (accepted) {
     setApplyViewHidden(true);
+    applying_ = true;  // until the router's answer: the count-down, or 0x104 with the choices kept
     return;
   }
-  // Nothing went out: the choices stay for another try, the panel with them.
+  applyRefused();
+  myUIString::sharedInstance()->errorAlert("", L("ROUTER_APPLY_REFUSED"), {}, kTagNotice);
+}
+
+void RouterStatusVC::applyRefused() {
+  // Nothing was applied: the choices stay for another try, the panel with them.
+  applying_ = false;
   reboot_->setEnabled(true);
   if (m_isModified) {
     // The panel may still be sliding out for the question: it ends now and comes back.
     if (controlPanel()) controlPanel()->fadeOutWithAnimated(false);
     setApplyViewHidden(false);
   }
-  myUIString::sharedInstance()->errorAlert("", L("ROUTER_APPLY_REFUSED"), {}, kTagNotice);
 }
 
 void RouterStatusVC::didCountdownProgressFinished() {
+  applying_ = false;
   m_isModified = false;
   downloadRouterInfo();
 }

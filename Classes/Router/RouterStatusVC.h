@@ -119,6 +119,7 @@ class RouterStatusVC : public RebootFormVC,
   void onPool(const std::shared_ptr<routerDataPool>& pool);
   void buildLists(const platform::Value& clients);
   void applyOrReboot(bool fileChoices);
+  void applyRefused();
   void showAlert(const std::string& message, int64_t tag);
   bool isOurs() const;
   std::shared_ptr<RouterStatusVC> self();
@@ -142,6 +143,9 @@ class RouterStatusVC : public RebootFormVC,
   platform::Value openedClient_;
   std::optional<platform::ui::IndexPath> selected_;
   bool m_isModified = false;
+  bool applying_ = false;  // an apply waits for the router's answer
+  // The router's MAC filter and access list as last read (mode and entries).
+  platform::Value filterRead_, aclRead_;
   bool internetRefreshing_ = false;
   bool showEmptyContent_ = true;
   std::shared_ptr<platform::Timer> loadTimer_;

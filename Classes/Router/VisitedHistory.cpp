@@ -123,7 +123,8 @@ void VisitedHistory::onClickBlockButton() {
       hub->routerRemoveModifiedSettingsForKey("aclfilter");
       hub->routerRemoveModifiedSettingsForKey("macfilter");
     } else {
-      const auto forms = RouterBlockRules::buildPhoneForms(pool_->connDictionary);
+      const auto forms =
+          RouterBlockRules::buildPhoneForms(pool_->connDictionary, pool_->filterDictionary, pool_->aclDictionary);
       configMacFilter_ = forms.macFilter;
       configAclFilter_ = forms.acl;
       hub->routerAddModifiedSettings(configAclFilter_, "aclfilter");

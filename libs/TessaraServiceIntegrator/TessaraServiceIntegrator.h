@@ -333,6 +333,8 @@ class TessaraServiceIntegrator : public TSITunnelWorkerDelegate,
   // The router's tunnel came up: its controller is made when it has none, then gets the queued
   // reads, head first. Called by the tunnel-ready handling.
   void routerTunnelReady(const std::shared_ptr<tessaraDevice>& device);
+  // Hands the record's queued reads, changes and apply to its router controller, in order.
+  void replayRouterQueue(tessaraDevice& device, TSIRouterController& controller);
   // The close that follows a restart answer belongs to the tunnel it was meant for: teardown,
   // refresh and sign-out cancel it.
   void cancelRouterClose(std::string_view tessaraNo);

@@ -18,6 +18,8 @@ namespace {
 const std::string kCloseSelectorPrefix = "routerCloseTunnel:";
 constexpr int64_t kTunnelEventRegistrationFailed = 0x202;
 constexpr uint64_t kTraceRefused = 0x1;
+// The controller's group of the kept forms and the restart (the apply).
+constexpr int64_t kRouterConfigureFunc = 15;
 
 // Request type of the hub -> function id of the controller, and back for the answers.
 constexpr std::array<std::pair<int64_t, int64_t>, 12> kRequestTable = {{
@@ -58,7 +60,7 @@ int64_t routerCode(int64_t event) {
       return TessaraServiceIntegrator::kRouterEvent4;
     case 5:
       return TessaraServiceIntegrator::kRouterEventTimeout;
-    default:  // 2 (the restart answer) and anything else
+    default:  // 2 (the restart was taken) and anything else
       return TessaraServiceIntegrator::kRouterEventOther;
   }
 }
@@ -156,10 +158,18 @@ std::shared_ptr<TSIRouterController> TessaraServiceIntegrator::routerControllerO
   return device ? device->deviceObject.router() : nullptr;
 }
 
+// A change or an apply for a router whose controller is gone (its tunnel closed, or its record made
+// anew by a later sign-in while the page stayed open) waits in the record's queue like a read, and
+// the path to the router is built again: the page's changes reach the router all the same.
 bool TessaraServiceIntegrator::routerSetConfig(std::string_view tessaraNo, int64_t configType, const Value& config) {
-  const auto controller = routerControllerOf(tessaraNo);
-  if (!controller) return false;
-  controller->setConfig(routerFuncIDOfConfigType(configType), config);
+  const auto device = findDevice(tessaraNo);
+  if (!device) return false;
+  const int64_t funcID = routerFuncIDOfConfigType(configType);
+  if (const auto controller = device->deviceObject.router()) {
+    controller->setConfig(funcID, config);
+    return true;
+  }
+  device->cmdQueue.push_back(Value{{"set", funcID}, {"config", config}});
   return true;
 }
 
@@ -171,17 +181,56 @@ bool TessaraServiceIntegrator::routerTestEmail(std::string_view tessaraNo, const
 }
 
 bool TessaraServiceIntegrator::routerApplySettingAndReboot(std::string_view tessaraNo) {
-  const auto controller = routerControllerOf(tessaraNo);
-  if (!controller) return false;
-  controller->applySettingAndReboot();
+  const auto device = findDevice(tessaraNo);
+  if (!device) return false;
+  if (const auto controller = device->deviceObject.router()) {
+    controller->applySettingAndReboot();
+    return true;
+  }
+  device->cmdQueue.push_back(Value{{"apply", true}});
+  if (device->enable_Tunnel && !device->tunnel_info.empty()) {
+    if (const auto controller = routerControllerFor(device, kRouterConfigureFunc))
+      replayRouterQueue(*device, *controller);
+    return true;
+  }
+  if (!_theworker) {
+    // No way to the router can be asked for: the apply is refused now, and its changes with it.
+    routerCleanSetting(tessaraNo);
+    return false;
+  }
+  // As for a read: the tunnel asked for now (or by the capability report still to come) takes it.
+  device->initObject = true;
+  if (!device->enable_Tunnel && device->device_cap >= 0) buildTunnel(device->tessara_no);
   return true;
 }
 
 bool TessaraServiceIntegrator::routerCleanSetting(std::string_view tessaraNo) {
-  const auto controller = routerControllerOf(tessaraNo);
-  if (!controller) return false;
-  controller->cleanSetting();
+  const auto device = findDevice(tessaraNo);
+  if (!device) return false;
+  if (const auto controller = device->deviceObject.router()) {
+    controller->cleanSetting();
+    return true;
+  }
+  // Changes waiting for a controller go with the rest of it; the reads stay.
+  Value kept = Value::array();
+  for (const auto& entry : device->cmdQueue)
+    if (!entry.is_object()) kept.push_back(entry);
+  device->cmdQueue = std::move(kept);
   return true;
+}
+
+void TessaraServiceIntegrator::replayRouterQueue(tessaraDevice& device, TSIRouterController& controller) {
+  // Taken off the record first: a read the controller answers may queue or tear down anew.
+  const Value queue = std::exchange(device.cmdQueue, Value::array());
+  for (const auto& entry : queue) {
+    if (!entry.is_object()) {
+      controller.getConfig(platform::intValue(entry));
+    } else if (entry.contains("set")) {
+      controller.setConfig(platform::intValue(entry.at("set")), entry.value("config", Value::object()));
+    } else if (entry.contains("apply")) {
+      controller.applySettingAndReboot();
+    }
+  }
 }
 
 // ---- controller ----
@@ -213,13 +262,13 @@ std::shared_ptr<TSIRouterController> TessaraServiceIntegrator::routerControllerF
 
 void TessaraServiceIntegrator::routerTunnelReady(const std::shared_ptr<tessaraDevice>& device) {
   if (!device) return;
-  const int64_t head =
-      device->cmdQueue.empty() ? TSIRouterController::kSignIn : platform::intValue(device->cmdQueue.front());
+  const Value& front = device->cmdQueue.empty() ? Value() : device->cmdQueue.front();
+  const int64_t head = front.is_null()     ? TSIRouterController::kSignIn
+                       : front.is_object() ? kRouterConfigureFunc
+                                           : platform::intValue(front);
   const auto controller = routerControllerFor(device, head);
   if (!controller) return;  // the queue stays for the next tunnel
-  // Taken off the record first: a read the controller answers may queue or tear down anew.
-  const Value queue = std::exchange(device->cmdQueue, Value::array());
-  for (const auto& entry : queue) controller->getConfig(platform::intValue(entry));
+  replayRouterQueue(*device, *controller);
 }
 
 std::shared_ptr<tessaraDevice> TessaraServiceIntegrator::routerRecordOf(const TSIRouterController& controller) const {
@@ -265,7 +314,9 @@ void TessaraServiceIntegrator::routerEvent(const std::shared_ptr<tessaraDevice>&
   if (log)
     sendLogWithKorvoId(device->tessara_no, platform::stringValue(device->device_info, "auk_key"), event == 0,
                        device->connectionType, text.full);
-  if (event == 0 || event == 2) return;
+  if (event == 0) return;
+  // The restart answer tells the router page that every changed group and the restart were taken:
+  // only then are the page's changes done with.
   if (auto d = routerDelegateOf(*device))
     d->onTSIRouter(device->tessara_no, code, text.forDelegate, device->connectionType,
                    std::any(Value{{"query_type", getRouterQueryType(configType != 0, funcID)}}));

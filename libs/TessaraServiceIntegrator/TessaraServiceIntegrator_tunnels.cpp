@@ -272,10 +272,7 @@ void TessaraServiceIntegrator::tunnelReady(const std::shared_ptr<tessaraDevice>&
         auto delegate = std::dynamic_pointer_cast<TSIRouterControllerDelegate>(self);
         if (auto router = factories_.routerController(delegate, d->tunnel_info, d->tmp_Dic)) d->deviceObject = router;
       }
-      if (auto router = d->deviceObject.router()) {
-        const Value queue = std::exchange(d->cmdQueue, Value::array());
-        for (const auto& entry : queue) router->getConfig(platform::intValue(entry));
-      }
+      if (auto router = d->deviceObject.router()) replayRouterQueue(*d, *router);
       break;
     }
     case tessaraDevice::kTypeCamera: {

@@ -72,11 +72,33 @@ constexpr std::array<Tag, 12> kPageTags{{
 
 using KeyTable = std::vector<std::pair<const char*, const char*>>;  // XPath (or element) -> key
 
-void readTable(const RouterXMLDocument* doc, const KeyTable& table, const std::string& prefix, Value& into) {
-  for (const auto& [path, key] : table) into[key] = RouterPageParser::nodesForXPath(prefix + path, doc);
+// The root element's name in small letters; "" without a document.
+std::string rootName(const RouterXMLDocument* doc) {
+  xmlNodePtr root = doc ? doc->root() : nullptr;
+  return root && root->name ? lowered(reinterpret_cast<const char*>(root->name)) : std::string();
 }
 
-void parseNetwork(const RouterXMLDocument* doc, cgiDataPool& pool) {
+// A document whose root is the page's own element.
+bool isPage(const RouterXMLDocument* doc, const char* root) {
+  return rootName(doc) == root;
+}
+
+// The table's values into `into`, only when the page holds at least one of them: a page without
+// any of its values is not the page, and must not overwrite what was read before with empty texts.
+bool readTable(const RouterXMLDocument* doc, const KeyTable& table, const std::string& prefix, Value& into) {
+  Value read = Value::object();
+  size_t found = 0;
+  for (const auto& [path, key] : table) {
+    std::string value;
+    if (doc && doc->firstString(prefix + path, value)) ++found;
+    read[key] = std::move(value);
+  }
+  if (found == 0) return false;
+  for (auto it = read.begin(); it != read.end(); ++it) into[it.key()] = std::move(it.value());
+  return true;
+}
+
+bool parseNetwork(const RouterXMLDocument* doc, cgiDataPool& pool) {
   static const KeyTable table{
       {"//network//Router_name", "router_name"},
       {"//network//Router_model", "router_model"},
@@ -88,10 +110,11 @@ void parseNetwork(const RouterXMLDocument* doc, cgiDataPool& pool) {
       {"//network//Router_lan", "router_lan"},
       {"//network//Router_wireless", "router_wireless"},
   };
-  readTable(doc, table, "", pool.routerDictionary);
+  return isPage(doc, "network") && readTable(doc, table, "", pool.routerDictionary);
 }
 
-void parseWireless(const RouterXMLDocument* doc, Value& into, const std::string& prefix, const std::string& lanip) {
+bool parseWireless(const RouterXMLDocument* doc, Value& into, const std::string& prefix, const char* root,
+                   const std::string& lanip) {
   static const KeyTable table{
       {"Wireless_sta", "f_enable"},
       {"channel", "f_channel"},
@@ -110,20 +133,25 @@ void parseWireless(const RouterXMLDocument* doc, Value& into, const std::string&
       {"f_radius_port1", "f_radius_port1"},
       {"f_radius_secret1", "f_radius_secret1"},
   };
-  readTable(doc, table, prefix, into);
+  if (!isPage(doc, root) || !readTable(doc, table, prefix, into)) return false;
   into["lanip"] = lanip;
+  return true;
 }
 
-void parseAdmin(const std::string& text, cgiDataPool& pool) {
+bool parseAdmin(const std::string& text, cgiDataPool& pool) {
   std::string s = text;
   eraseAll(s, "<option>");
   eraseAll(s, "<divide");
   const auto parts = split(s, '>');
-  pool.adminDictionary["server_allow_wan_http"] = parts.size() > 1 ? parts[1] : std::string();
-  pool.adminDictionary["server_wan_port_http"] = parts.size() > 2 ? parts[2] : std::string();
+  // Both markers or nothing: half of this page would read as remote access off on no port. (A
+  // router with no port set writes the second marker with nothing after it.)
+  if (parts.size() < 3) return false;
+  pool.adminDictionary["server_allow_wan_http"] = parts[1];
+  pool.adminDictionary["server_wan_port_http"] = parts[2];
+  return true;
 }
 
-void parseInternet(const RouterXMLDocument* doc, cgiDataPool& pool) {
+bool parseInternet(const RouterXMLDocument* doc, cgiDataPool& pool) {
   static const KeyTable table{
       {"//Internet//Ip_address", "wan_ip"},
       {"//Internet//dns", "dns"},
@@ -132,10 +160,10 @@ void parseInternet(const RouterXMLDocument* doc, cgiDataPool& pool) {
       {"//Internet//down_value", "down_value"},
       {"//Internet//up_value", "up_value"},
   };
-  readTable(doc, table, "", pool.netDictionary);
+  return isPage(doc, "internet") && readTable(doc, table, "", pool.netDictionary);
 }
 
-void parseEmail(const RouterXMLDocument* doc, cgiDataPool& pool) {
+bool parseEmail(const RouterXMLDocument* doc, cgiDataPool& pool) {
   static const KeyTable table{
       {"//emailsetting//config.smtp_email_addr", "email_to_addr"},
       {"//emailsetting//config.smtp_email_subject", "email_subject"},
@@ -147,17 +175,17 @@ void parseEmail(const RouterXMLDocument* doc, cgiDataPool& pool) {
       {"//emailsetting//config.smtp_email_secret", "email_secret"},
       {"//emailsetting//config.smtp_email_enable_smtp_auth", "email_smtp_auth"},
   };
-  readTable(doc, table, "", pool.mailDictionary);
+  return isPage(doc, "emailsetting") && readTable(doc, table, "", pool.mailDictionary);
 }
 
-void parseLogopt(const RouterXMLDocument* doc, cgiDataPool& pool) {
+bool parseLogopt(const RouterXMLDocument* doc, cgiDataPool& pool) {
   static const KeyTable table{
       {"//tessara_logopt//config.log_enable", "log_enable"},
       {"//tessara_logopt//config.log_userloginfo", "log_userloginfo"},
       {"//tessara_logopt//config.log_fwupgrade", "log_fwupgrade"},
       {"//tessara_logopt//config.wirelesswarn", "log_wirelesswarn"},
   };
-  readTable(doc, table, "", pool.notiDictionary);
+  return isPage(doc, "tessara_logopt") && readTable(doc, table, "", pool.notiDictionary);
 }
 
 std::string childText(xmlNodePtr parent, std::string_view name) {
@@ -168,61 +196,65 @@ xmlNodePtr rootOf(const RouterXMLDocument* doc) {
   return doc ? doc->root() : nullptr;
 }
 
-void parseClients(const RouterXMLDocument* doc, cgiDataPool& pool) {
+bool parseClients(const RouterXMLDocument* doc, cgiDataPool& pool) {
+  if (!isPage(doc, "dhcp_clients")) return false;
   Value list = Value::array();
-  if (doc && doc->count("//dhcp_clients//client") > 0) {
-    for (xmlNodePtr client : RouterXMLDocument::childElements(rootOf(doc), "client")) {
-      const std::string mac = uppered(childText(client, "mac"));
-      if (charCount(mac) < 12) continue;
-      list.push_back(Value{{"ip_address", childText(client, "ip_address")},
-                           {"mac", mac},
-                           {"host_name", childText(client, "host_name")},
-                           {"group", 1}});
-    }
+  for (xmlNodePtr client : RouterXMLDocument::childElements(rootOf(doc), "client")) {
+    const std::string mac = uppered(childText(client, "mac"));
+    if (!RouterPageParser::isMacAddress(mac)) continue;
+    list.push_back(Value{{"ip_address", childText(client, "ip_address")},
+                         {"mac", mac},
+                         {"host_name", childText(client, "host_name")},
+                         {"group", 1}});
   }
   pool.connDictionary["list"] = std::move(list);
+  return true;
 }
 
-void parseMacFilter(const RouterXMLDocument* doc, cgiDataPool& pool) {
+// The filter's mode is its own element, a child of the page's root: each entry has an "enable" of
+// its own, which must not be taken for it, wherever the router lists the mode. The entries are
+// read whatever the mode is: a change written back must carry every one of them.
+bool parseMacFilter(const RouterXMLDocument* doc, cgiDataPool& pool) {
+  if (!isPage(doc, "macfilter")) return false;
+  xmlNodePtr mode = RouterXMLDocument::firstChild(rootOf(doc), "enable");
+  if (!mode) return false;  // a filter page without its mode is not whole
+  const std::string modeText = RouterXMLDocument::stringValue(mode);
+  if (platform::intValueOf(modeText) != 2)
+    myDebugPrint(4, "NOTICE! >> MAC fileter disable.(<enable>%s</enable>)\n", modeText.c_str());
   Value list = Value::array();
-  const int64_t enable = platform::intValueOf(RouterPageParser::nodesForXPath("//macfilter//enable", doc));
-  if (enable != 2) {
-    myDebugPrint(4, "NOTICE! >> MAC fileter disable.(<enable>%d</enable>)\n", static_cast<int>(enable));
-  } else if (!doc || doc->count("//macfilter//mac") == 0) {
-    myDebugPrint(4, "NOTICE! >> enable but empty MAC filter list\n");
-  } else {
-    for (xmlNodePtr entry : RouterXMLDocument::childElements(rootOf(doc), "mac")) {
-      const std::string mac = uppered(childText(entry, "addr"));
-      if (charCount(mac) < 12) continue;
-      list.push_back(Value{{"mac", mac},
-                           {"host_name", childText(entry, "hostname")},
-                           {"enable", childText(entry, "enable")},
-                           {"group", 2}});
-    }
+  for (xmlNodePtr entry : RouterXMLDocument::childElements(rootOf(doc), "mac")) {
+    const std::string mac = uppered(childText(entry, "addr"));
+    if (!RouterPageParser::isMacAddress(mac)) continue;
+    list.push_back(Value{{"mac", mac},
+                         {"host_name", childText(entry, "hostname")},
+                         {"enable", childText(entry, "enable")},
+                         {"group", 2}});
   }
+  pool.filterDictionary["mode"] = modeText;
   pool.filterDictionary["list"] = std::move(list);
+  return true;
 }
 
-void parseAcl(const RouterXMLDocument* doc, cgiDataPool& pool) {
+bool parseAcl(const RouterXMLDocument* doc, cgiDataPool& pool) {
+  if (!isPage(doc, "tessara_wlan_acl")) return false;
+  xmlNodePtr mode = RouterXMLDocument::firstChild(rootOf(doc), "mode");
+  if (!mode) return false;
+  const std::string modeText = RouterXMLDocument::stringValue(mode);
+  if (platform::intValueOf(modeText) == 0) myDebugPrint(4, "NOTICE! >> wireless acl not enable\n");
   Value list = Value::array();
-  if (platform::intValueOf(RouterPageParser::nodesForXPath("//tessara_wlan_acl//mode", doc)) == 0) {
-    myDebugPrint(4, "NOTICE! >> wireless acl not enable\n");
-  } else if (!doc || doc->count("//tessara_wlan_acl//mac//addr") == 0) {
-    myDebugPrint(4, "NOTICE! >> wireless acl empty list\n");
-  } else {
-    for (xmlNodePtr entry : RouterXMLDocument::childElements(rootOf(doc), "mac")) {
-      const std::string mac = uppered(childText(entry, "addr"));
-      if (charCount(mac) < 12) continue;
-      list.push_back(Value{{"enable", uppered(childText(entry, "enable"))},
-                           {"mac", mac},
-                           {"host_name", "wireless device"},
-                           {"group", 3}});
-    }
+  for (xmlNodePtr entry : RouterXMLDocument::childElements(rootOf(doc), "mac")) {
+    const std::string mac = uppered(childText(entry, "addr"));
+    if (!RouterPageParser::isMacAddress(mac)) continue;
+    list.push_back(Value{
+        {"enable", uppered(childText(entry, "enable"))}, {"mac", mac}, {"host_name", "wireless device"}, {"group", 3}});
   }
+  pool.aclDictionary["mode"] = modeText;
   pool.aclDictionary["list"] = std::move(list);
+  return true;
 }
 
-void parseSuspect(const RouterXMLDocument* doc, cgiDataPool& pool) {
+bool parseSuspect(const RouterXMLDocument* doc, cgiDataPool& pool) {
+  if (!isPage(doc, "tessara_triggedevent_history")) return false;
   Value list = Value::array();
   for (xmlNodePtr record : RouterXMLDocument::childElements(rootOf(doc), "record")) {
     const std::string text = RouterXMLDocument::stringValue(record);
@@ -232,13 +264,15 @@ void parseSuspect(const RouterXMLDocument* doc, cgiDataPool& pool) {
     myDebugPrint(kTrace, "[rawarray objectAtIndex:3]:%s\n", fields[3].c_str());
     if (lowered(fields[3]).find("unwelcome") == std::string::npos) continue;
     const std::string mac = uppered(fields[2]);
-    if (charCount(mac) < 12) continue;
+    if (!RouterPageParser::isMacAddress(mac)) continue;
     list.push_back(Value{{"mac", mac}, {"host_name", "Unknown device"}, {"group", 4}});
   }
   pool.suspectDictionary["list"] = std::move(list);
+  return true;
 }
 
-void parseDnsLog(const RouterXMLDocument* doc, cgiDataPool& pool) {
+bool parseDnsLog(const RouterXMLDocument* doc, cgiDataPool& pool) {
+  if (!isPage(doc, "tessara_logdnsquery")) return false;
   Value table = Value::object();
   const auto records = RouterXMLDocument::childElements(rootOf(doc), "record");
   if (!records.empty() && !RouterXMLDocument::stringValue(records.front()).empty()) {
@@ -251,6 +285,7 @@ void parseDnsLog(const RouterXMLDocument* doc, cgiDataPool& pool) {
     }
   }
   pool.dnsRecordDictionary = std::move(table);
+  return true;
 }
 
 }  // namespace
@@ -282,54 +317,97 @@ std::string RouterPageParser::nodesForXPath(std::string_view xpath, const Router
   return {};
 }
 
-int64_t RouterPageParser::parse(Bytes answer, cgiDataPool& pool, const std::string& lanip) {
+bool RouterPageParser::isLoginPage(Bytes answer) {
+  const std::string text = lowered(withoutLineBreaks(answer));
+  return text.find("form_login") != std::string::npos || text.find("login_pass") != std::string::npos;
+}
+
+bool RouterPageParser::isReadableText(Bytes answer) {
+  for (uint8_t b : answer)
+    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F) return false;
+  // Every character must be whole UTF-8 (validXMLData drops what is not).
+  return validXMLData(answer).size() == answer.size();
+}
+
+RouterPageParser::FormAnswer RouterPageParser::formAnswer(Bytes answer) {
+  if (!isReadableText(answer)) return FormAnswer::Unreadable;
+  const std::string text = lowered(withoutLineBreaks(answer));
+  if (text.find_first_not_of(" \t") == std::string::npos) return FormAnswer::Unreadable;
+  if (isLoginPage(answer)) return FormAnswer::LoginPage;
+  for (const char* word : {"error", "fail", "invalid", "denied", "refused", "forbidden", "not allowed"})
+    if (text.find(word) != std::string::npos) return FormAnswer::Refused;
+  return FormAnswer::Accepted;
+}
+
+bool RouterPageParser::isMacAddress(std::string_view text) {
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (text.size() == 12) return std::all_of(text.begin(), text.end(), hex);
+  if (text.size() != 17) return false;
+  const char sep = text[2];
+  if (sep != ':' && sep != '-') return false;
+  for (size_t i = 0; i < 17; ++i) {
+    if (i % 3 == 2 ? text[i] != sep : !hex(text[i])) return false;
+  }
+  return true;
+}
+
+int64_t RouterPageParser::parse(Bytes answer, cgiDataPool& pool, const std::string& lanip, int64_t expected) {
   const int64_t page = pageOf(answer);
-  if (page == 0) return 0;
+  if (page == 0 || (expected != 0 && page != expected)) return 0;
+  // The DNS log is cleaned of what XML refuses below; every other page must be text as it came.
+  if (page != FUNC_ID_LOGDNSQUERY && !isReadableText(answer)) return 0;
   myDebugPrint(kTrace, "dataType is %s\n", routerFuncIDName(page));
   const std::string text = withoutLineBreaks(answer);
+  bool whole = false;
   switch (page) {
     case FUNC_ID_NETWORK:
-      parseNetwork(RouterXMLDocument::parse(answer).get(), pool);
+      whole = parseNetwork(RouterXMLDocument::parse(answer).get(), pool);
       break;
     case FUNC_ID_WIRELESS:
-      parseWireless(RouterXMLDocument::parse(text).get(), pool.lanDictionary, "//Wireless//", lanip);
+      whole =
+          parseWireless(RouterXMLDocument::parse(text).get(), pool.lanDictionary, "//Wireless//", "wireless", lanip);
       myDebugPrint(kTrace, "\nssid_2.4g_Str:%s\n", platform::stringValue(pool.lanDictionary, "f_ssid").c_str());
       break;
     case FUNC_ID_WIRELESS_5G:
-      parseWireless(RouterXMLDocument::parse(text).get(), pool.lan5gDictionary, "//Wireless5G//", lanip);
+      whole = parseWireless(RouterXMLDocument::parse(text).get(), pool.lan5gDictionary, "//Wireless5G//", "wireless5g",
+                            lanip);
       myDebugPrint(kTrace, "\nssid_5g_Str:%s\n", platform::stringValue(pool.lan5gDictionary, "f_ssid").c_str());
       break;
     case FUNC_ID_ADMIN:
-      parseAdmin(text, pool);
+      whole = parseAdmin(text, pool);
       break;
     case FUNC_ID_INTERNET:
-      parseInternet(RouterXMLDocument::parse(answer).get(), pool);
+      whole = parseInternet(RouterXMLDocument::parse(answer).get(), pool);
       break;
     case FUNC_ID_EMAIL:
-      parseEmail(RouterXMLDocument::parse(answer).get(), pool);
+      whole = parseEmail(RouterXMLDocument::parse(answer).get(), pool);
       break;
     case FUNC_ID_LOGOPT:
-      parseLogopt(RouterXMLDocument::parse(answer).get(), pool);
+      whole = parseLogopt(RouterXMLDocument::parse(answer).get(), pool);
       break;
     case FUNC_ID_DHCPCLIENT:
-      parseClients(RouterXMLDocument::parse(answer).get(), pool);
+      whole = parseClients(RouterXMLDocument::parse(answer).get(), pool);
       break;
     case FUNC_ID_MACFILTER:
-      parseMacFilter(RouterXMLDocument::parse(answer).get(), pool);
+      whole = parseMacFilter(RouterXMLDocument::parse(answer).get(), pool);
       break;
     case FUNC_ID_WLANACL:
-      parseAcl(RouterXMLDocument::parse(answer).get(), pool);
+      whole = parseAcl(RouterXMLDocument::parse(answer).get(), pool);
       break;
     case FUNC_ID_SUSPECT:
-      parseSuspect(RouterXMLDocument::parse(answer).get(), pool);
+      whole = parseSuspect(RouterXMLDocument::parse(answer).get(), pool);
       break;
     case FUNC_ID_LOGDNSQUERY: {
       const std::vector<uint8_t> clean = validXMLData(answer);
-      parseDnsLog(RouterXMLDocument::parse(Bytes(clean)).get(), pool);
+      whole = parseDnsLog(RouterXMLDocument::parse(Bytes(clean)).get(), pool);
       break;
     }
     default:
-      return 0;
+      break;
+  }
+  if (!whole) {
+    myDebugPrint(4, "NOTICE! >> %s answered with an incomplete or unreadable page\n", routerFuncIDName(page));
+    return 0;
   }
   return page;
 }

@@ -135,11 +135,12 @@ void tessaraRouterController::getConfig(int64_t funcID) {
 
 void tessaraRouterController::onRouterAPI(routerAPI&, std::span<const uint8_t> data) {
   auto keep = shared_from_this();
-  if (RouterPageParser::isLoginAnswer(data)) {
-    onLoginAnswer();
-    return;
-  }
-  onPage(data);
+  if (RouterPageParser::isLoginAnswer(data)) onLoginAnswer();
+}
+
+void tessaraRouterController::onRouterAPIPage(routerAPI&, int64_t funcID, std::span<const uint8_t> data) {
+  auto keep = shared_from_this();
+  onPage(funcID, data);
 }
 
 void tessaraRouterController::onLoginAnswer() {
@@ -170,18 +171,13 @@ void tessaraRouterController::onLoginAnswer() {
   }
 }
 
-void tessaraRouterController::onPage(std::span<const uint8_t> data) {
-  const int64_t funcID = RouterPageParser::parse(data, routerdata_, deviceIP_);
+void tessaraRouterController::onPage(int64_t asked, std::span<const uint8_t> data) {
+  const int64_t funcID = RouterPageParser::parse(data, routerdata_, deviceIP_, asked);
   if (funcID == 0) {
-    // While our login is outstanding, an answer that is neither "ok" nor a page is the router
-    // refusing it (wrong password). Dropping it would leave the controller waiting for a login
-    // answer for ever, with every later read queued behind it.
-    if (controllerState_ == kStateLoginPosted) {
-      controllerState_ = kStateFailed;
-      errInfo_ = kEventFailed;
-      myDebugPrint(4, "Notice! >> Login fail\n");
-      reportEvent(1, FUNC_ID_LOGIN, kEventFailed, errInfo_);
-    }
+    // Not the page asked for, or not all of it (binary, empty, cut short, an error page): the read
+    // failed. Nothing was stored from it, and the asker hears of it instead of waiting in vain.
+    errInfo_ = kEventFailed;
+    reportEvent(0, asked, kEventFailed, kErrorUnreadablePage);
     return;
   }
   if (funcID == FUNC_ID_DHCPCLIENT)
@@ -354,7 +350,11 @@ std::string tessaraRouterController::aclBody(const Value& config) const {
 }
 
 namespace {
-RouterFormBody emailBody(const Value& config, bool test) {
+// hiddenPassword: the page was read with its password hidden (a relay path), so an empty password
+// is not what the router holds but what it would not show. Sending it back would erase the
+// router's mail password: the field is left out, and the router keeps its own. A password the user
+// typed is sent.
+RouterFormBody emailBody(const Value& config, bool test, bool hiddenPassword) {
   RouterFormBody body;
   body.add("settingsChanged", "1")
       .add("log_opt_system", "true")
@@ -363,9 +363,10 @@ RouterFormBody emailBody(const Value& config, bool test) {
       .add("config.smtp_email_addr", text(config, "email_to_addr"))
       .add("config.smtp_email_from_email_addr", text(config, "email_from_email_addr"))
       .add("config.smtp_email_server_addr", text(config, "email_server_addr"))
-      .add("config.smtp_email_acc_name", text(config, "email_acc_name"))
-      .add("config.smtp_email_pass", text(config, "email_pass"))
-      .add("config.smtp_email_action", test ? "true" : "false")
+      .add("config.smtp_email_acc_name", text(config, "email_acc_name"));
+  const std::string password = text(config, "email_pass");
+  if (!(hiddenPassword && password.empty())) body.add("config.smtp_email_pass", password);
+  body.add("config.smtp_email_action", test ? "true" : "false")
       .add("config.smtp_email_port", text(config, "email_port"))
       .add("config.smtp_email_enable_smtp_auth", text(config, "email_smtp_auth"))
       .add("config.smtp_email_secret", text(config, "email_secret"))
@@ -427,10 +428,10 @@ void tessaraRouterController::setConfig(int64_t funcID, const Value& config) {
                         .text();
       return;
     case FUNC_ID_EMAIL:
-      kept["email"] = emailBody(config, false).text();
+      kept["email"] = emailBody(config, false, isRelay()).text();
       return;
     case FUNC_ID_TEST_EMAIL:
-      routerApi_->testEmail(emailBody(config, true).text());
+      routerApi_->testEmail(emailBody(config, true, isRelay()).text());
       return;
     case FUNC_ID_LOGOPT:
       kept["logopt"] = logoptBody(config).text();

@@ -52,6 +52,8 @@ class tessaraRouterController : public routerAPIDelegate, public std::enable_sha
   // Error code of event 3 for a wireless form that a relay path cannot carry: over a relay only
   // "f_enable" and "f_auto_channel" can be written, and the form asked for more. Nothing is kept.
   static constexpr int64_t kErrorWirelessOverRelay = 16;
+  // Error code of event 3 for a page read answered with something that is not that whole page.
+  static constexpr int64_t kErrorUnreadablePage = 17;
 
   enum State : int64_t {
     kStateCreated = 0,
@@ -93,6 +95,7 @@ class tessaraRouterController : public routerAPIDelegate, public std::enable_sha
 
   // routerAPIDelegate
   void onRouterAPI(routerAPI& api, std::span<const uint8_t> data) override;
+  void onRouterAPIPage(routerAPI& api, int64_t funcID, std::span<const uint8_t> data) override;
   void onRouterAPIDidTestResult(routerAPI& api, std::span<const uint8_t> result) override;
   void onRouterAPI(routerAPI& api, const std::string& url, int64_t event, int64_t responseCode) override;
 
@@ -101,7 +104,7 @@ class tessaraRouterController : public routerAPIDelegate, public std::enable_sha
 
  private:
   void onLoginAnswer();
-  void onPage(std::span<const uint8_t> data);
+  void onPage(int64_t asked, std::span<const uint8_t> data);
   void reportData(int64_t funcID, const platform::Value& data);
   void reportEvent(int64_t configType, int64_t funcID, int64_t event, int64_t errorCode);
   bool isRelay() const { return deviceIP_ == kRelayAddress; }

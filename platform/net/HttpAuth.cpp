@@ -142,16 +142,40 @@ std::string HttpAuth::authorization(const Challenge& c, const Credentials& accou
   return out;
 }
 
-bool HttpAuth::basicAllowed(std::string_view url) {
-  const std::string u = lowerAscii(url.substr(0, std::min<size_t>(url.size(), 8)));
-  if (u.starts_with("https://")) return true;
-  if (!u.starts_with("http://")) return false;
-  std::string_view rest = url.substr(7);
-  const size_t at = rest.find('@');
-  const size_t slash = rest.find_first_of("/?#");
-  if (at != std::string_view::npos && (slash == std::string_view::npos || at < slash)) rest.remove_prefix(at + 1);
-  const size_t end = rest.find_first_of(":/?#");
-  return rest.substr(0, end) == "127.0.0.1";
+namespace {
+
+// "scheme://host:port" of an absolute http or https URL, the port written out; "" for anything
+// else. User information before the host is no part of it.
+std::string originOf(std::string_view url) {
+  const size_t sep = url.find("://");
+  if (sep == std::string_view::npos) return {};
+  const std::string scheme = lowerAscii(url.substr(0, sep));
+  if (scheme != "http" && scheme != "https") return {};
+  std::string_view rest = url.substr(sep + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  std::string host, port;
+  if (!rest.empty() && rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string_view::npos) return {};
+    host = lowerAscii(rest.substr(0, close + 1));
+    rest.remove_prefix(close + 1);
+    if (!rest.empty() && rest.front() == ':') port = std::string(rest.substr(1));
+  } else {
+    const size_t colon = rest.find(':');
+    host = lowerAscii(rest.substr(0, colon));
+    if (colon != std::string_view::npos) port = std::string(rest.substr(colon + 1));
+  }
+  if (host.empty()) return {};
+  if (port.empty()) port = scheme == "https" ? "443" : "80";
+  return scheme + "://" + host + ":" + port;
+}
+
+}  // namespace
+
+bool HttpAuth::basicAllowed(std::string_view requestUrl, std::string_view challengeUrl) {
+  const std::string origin = originOf(requestUrl);
+  return !origin.empty() && origin == originOf(challengeUrl);
 }
 
 }  // namespace platform::net

@@ -27,9 +27,10 @@ class HttpAuth {
   // cnonce is random unless given (tests).
   static std::string authorization(const Challenge& challenge, const Credentials& account, std::string_view method,
                                    std::string_view uri, std::string_view cnonce = {});
-  // Whether Basic credentials may go to this URL: over TLS, or in the clear only to 127.0.0.1 (a
-  // relay tunnel's local end).
-  static bool basicAllowed(std::string_view url);
+  // Whether Basic credentials may answer a challenge from challengeUrl for a request made to
+  // requestUrl: only to the host the account was given for (same scheme, host and port), wherever
+  // that host is. A redirect elsewhere, or from https down to http, never gets them.
+  static bool basicAllowed(std::string_view requestUrl, std::string_view challengeUrl);
 };
 
 }  // namespace platform::net

@@ -180,9 +180,9 @@ bool UrlConnection::headersDone() {
       authFailure_ = UrlError{UrlErrorCode::UserCancelledAuthentication, "bad user name or password", request_.url};
       return false;
     }
-    if (c.scheme == HttpAuth::Scheme::Basic && !HttpAuth::basicAllowed(easy_->effectiveUrl())) {
+    if (c.scheme == HttpAuth::Scheme::Basic && !HttpAuth::basicAllowed(request_.url, easy_->effectiveUrl())) {
       authFailure_ = UrlError{UrlErrorCode::UserCancelledAuthentication,
-                              "Basic credentials are not sent in the clear to this host", request_.url};
+                              "Basic credentials are not sent to another host than the request's", request_.url};
       return false;
     }
     if (c.scheme != HttpAuth::Scheme::None) {

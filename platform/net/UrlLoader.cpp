@@ -127,7 +127,7 @@ UrlLoader::Result UrlLoader::sendSynchronousRequest(const UrlRequest& request, u
         ++redirectChallenges;
         attempt = 1;
       }
-      if (attempt == 2 || (c.scheme == HttpAuth::Scheme::Basic && !HttpAuth::basicAllowed(result.response.url))) {
+      if (attempt == 2 || (c.scheme == HttpAuth::Scheme::Basic && !HttpAuth::basicAllowed(request.url, result.response.url))) {
         result.error = UrlError{UrlErrorCode::UserCancelledAuthentication, "bad user name or password", request.url};
         return result;
       }

@@ -207,9 +207,19 @@ TEST_P(RouterRoad, ApplySendsTheGroupsThenRebootsWithACountDown) {
   hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
   hub->routerAddModifiedSettings(Value{{"config.smtp_email_addr", "me@example.com"}}, "email");
   auto countdown = std::make_shared<CountdownScreen>();
-  hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, countdown);
+  ASSERT_TRUE(hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, countdown));
+  // The changes are the user's until the router answered: a progress, then the count-down.
+  EXPECT_EQ(handler->routerData()->postCGIDictionary.size(), 2u);
+  EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterApply);
+  EXPECT_TRUE(progress.empty());
+  // A tunnel coming up meanwhile is no outcome of the apply.
+  const size_t answered = screen->events.size();
+  handler->onTSIRouter(kRouterNo, 0x20A, "", 1, std::any(Value{{"query_type", 0}}));
+  EXPECT_EQ(hub->currExecuteCommand(), TessaraGlobalHandler::kCommandRouterApply);
+  EXPECT_EQ(screen->events.size(), answered);
+  ASSERT_TRUE(waitFor([&] { return hub->isCountDownProgressHUDShowing(); }));
   EXPECT_TRUE(handler->routerData()->postCGIDictionary.empty());
-  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_TRUE(progress[0].running);
   EXPECT_EQ(progress[0].device.value("korvono", ""), kRouterNo);
@@ -304,7 +314,7 @@ TEST_P(RouterRoad, ARepeatAfterAnApplyLeavesAScansSlot) {
   ASSERT_TRUE(waitFor([&] { return screen->events.size() == 1; }));
   hub->routerAddModifiedSettings(Value{{"wl_ssid", "new-2g"}}, "wireless");
   ASSERT_TRUE(hub->routerApplySettingsAndReboot(kRouterNo, 60, nullptr, std::make_shared<CountdownScreen>()));
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
   hub->forceCloseProgressHUD();
   constexpr uint64_t kScanSetupDevice = 0x10E;
   hub->setCurrExecuteCommand(kScanSetupDevice);
@@ -317,7 +327,8 @@ TEST_P(RouterRoad, ARepeatAfterAnApplyLeavesAScansSlot) {
   advance(10);
   EXPECT_EQ(handler->retriesOfRunningRead(), 1);
   tunnelUp();
-  ASSERT_TRUE(waitFor([&] { return screen->events.size() >= 2; }));
+  ASSERT_TRUE(waitFor([&] { return screen->events.size() >= 3; }));
+  EXPECT_EQ(screen->events[1], 0x109u);  // the router took the apply
   EXPECT_EQ(screen->events.back(), 0x100u);
   EXPECT_EQ(hub->currExecuteCommand(), kScanSetupDevice);
   EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
@@ -470,6 +481,50 @@ TEST_P(RouterRoad, TheEventMessageCarriesTheErrorText) {
   handler->onTSIRouter(kRouterNo, 0x202, "x", 2, std::any());
   EXPECT_EQ(seen->events[2].routerEventType(), 8u);
   EXPECT_TRUE(seen->events[2].strMessage().empty());
+}
+
+// A page of the read that the router answers with something that is not that page: after the
+// handler's repeats the user sees one alert and the page one failure (0x101); no pool is delivered.
+// A page never answered ends in the progress time-out's alert instead.
+TEST_P(RouterRoad, APageThatIsNotThePageEndsInOneAlert) {
+  using Fault = RouterPeer::Fault;
+  for (const Fault fault : {Fault::LoginPage, Fault::Binary, Fault::Empty, Fault::HalfPage, Fault::HttpError,
+                            Fault::ErrorPage, Fault::Silent}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    screen = std::make_shared<RouterScreen>();
+    peer = std::make_unique<RouterPeer>([] {
+      RouterPeer::Options o;
+      o.bindAddress = "127.0.0.2";
+      return o;
+    }());
+    integrator->loginResult().clear();
+    addRouter();
+    peer->answerWith("/tessara/get_Internet.asp", fault);
+    hub->routerGetConfiguration(kRouterNo, GetParam() ? Value::array({0x101}) : Value::array({"Internet"}), screen);
+    tunnelUp();
+    platform::ui::testing::Driver driver(window);
+    // Answers travel in real time; the repeats and time-outs wait on the clock, moved in small
+    // steps so that a late answer on a busy machine is still an answer.
+    for (int step = 0; step < 400 && !driver.hasAlert(); ++step) {
+      platform::RunLoop::main().runUntil([&] { return driver.hasAlert(); }, 30ms);
+      advance(0.25);
+    }
+    ASSERT_TRUE(driver.hasAlert());
+    ASSERT_FALSE(screen->events.empty());
+    if (fault == Fault::Silent) {
+      // Each request's time-out, or the progress's own 40 s, whichever ends the wait first.
+      EXPECT_TRUE(screen->events.front() == 0x107u || screen->events.front() == 0x101u);
+    } else {
+      // The router error's alert (its tag is the router event), not the progress time-out's.
+      EXPECT_NE(driver.alertTag(), TessaraGlobalHandler::kTagCommandTimeout);
+      EXPECT_EQ(screen->events.front(), 0x101u);
+    }
+    for (uint64_t e : screen->events) EXPECT_NE(e, 0x100u);  // no pool of empty values
+    EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+    driver.answerAlert("UI_BTN_OK");
+    hub->routerClose(kRouterNo);
+    platform::RunLoop::main().runUntilIdle();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, RouterRoad, ::testing::Bool(), idiomName);

@@ -76,6 +76,57 @@ TEST(RouterBlockRules, PhoneTogglesAndForms) {
   EXPECT_FALSE(R::phoneChoicesPending(none));
 }
 
+// With the router's lists read, each form is the router's list written back: its mode whatever it
+// is, every other entry with its state in its order, the client unblocked gone, the client blocked
+// added active; a client blocked in one list only is not added to the other.
+TEST(RouterBlockRules, FormsWriteBackTheRoutersListsWithOnlyTheChoice) {
+  const Value filter{{"mode", "0"},
+                     {"list",
+                      {Value{{"mac", "00:11:22:33:44:55"}, {"host_name", "printer"}, {"enable", "1"}},
+                       Value{{"mac", "66:77:88:99:AA:BB"}, {"host_name", "console"}, {"enable", "0"}}}}};
+  const Value acl{{"mode", "2"}, {"list", {Value{{"mac", "C0:FF:EE:00:00:01"}, {"enable", "1"}}}}};
+  struct Case {
+    const char* name;
+    Value clients;
+    std::string macFilter, acl;
+  } cases[] = {
+      {"nothing chosen", Value::array({phoneClient("00:11:22:33:44:55", 2, "printer", "1", "1")}),
+       "macFltMode=0&entry_enable_0=1&mac_0=00:11:22:33:44:55&mac_hostname_0=printer&entry_enable_1=0&"
+       "mac_1=66:77:88:99:AA:BB&mac_hostname_1=console",
+       "mode=2&enable_0=1&mac_0=C0:FF:EE:00:00:01"},
+      {"one blocked", Value::array({phoneClient("a4-5e-60-01-02-03", 1, "laptop", "0", "1")}),
+       "macFltMode=0&entry_enable_0=1&mac_0=00:11:22:33:44:55&mac_hostname_0=printer&entry_enable_1=0&"
+       "mac_1=66:77:88:99:AA:BB&mac_hostname_1=console&entry_enable_2=1&mac_2=a4-5e-60-01-02-03&"
+       "mac_hostname_2=laptop",
+       "mode=2&enable_0=1&mac_0=C0:FF:EE:00:00:01&enable_1=1&mac_1=a4-5e-60-01-02-03"},
+      {"one unblocked, written in another letter case",
+       Value::array({phoneClient("66:77:88:99:aa:bb", 2, "console", "1", "0")}),
+       "macFltMode=0&entry_enable_0=1&mac_0=00:11:22:33:44:55&mac_hostname_0=printer",
+       "mode=2&enable_0=1&mac_0=C0:FF:EE:00:00:01"},
+      {"the access list entry unblocked", Value::array({phoneClient("C0:FF:EE:00:00:01", 3, "x", "1", "0")}),
+       "macFltMode=0&entry_enable_0=1&mac_0=00:11:22:33:44:55&mac_hostname_0=printer&entry_enable_1=0&"
+       "mac_1=66:77:88:99:AA:BB&mac_hostname_1=console",
+       "mode=2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto phone = R::buildPhoneForms(c.clients, filter, acl);
+    EXPECT_EQ(text(phone.macFilter), c.macFilter);
+    EXPECT_EQ(text(phone.acl), c.acl);
+    // The tablet's choices as groups give the same forms.
+    Value tablet = Value::array();
+    for (const auto& p : c.clients) {
+      Value t = p;
+      t["origin_group"] = p.at("ori_block") == "1" ? "2" : "1";
+      t["new_group"] = p.at("new_block") == "1" ? "2" : "1";
+      tablet.push_back(t);
+    }
+    const auto tab = R::buildTabletForms({&tablet}, filter, acl);
+    EXPECT_EQ(text(tab.macFilter), c.macFilter);
+    EXPECT_EQ(text(tab.acl), c.acl);
+  }
+}
+
 TEST(RouterBlockRules, TabletGroupChanges) {
   const struct {
     Value from;

@@ -3,6 +3,8 @@
 // and read back from the router after its restart, the pull that keeps choices, and the own device.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "Classes/Router/ClientTableViewCell.h"
 #include "Classes/Router/ClientTableViewController.h"
 #include "Classes/Router/RouterPages.h"
@@ -174,26 +176,23 @@ TEST_F(RouterClientsTest, ABlockChoiceIsFiledKeptByAPullAndReadBackAfterTheResta
   platform::RunLoop::main().runUntilIdle();
   ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
   ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  // Each list keeps the router's entries, their states and its mode; only the laptop is added.
   const auto after = peer->state();
-  ASSERT_EQ(after.macFilter.size(), 4u);
   EXPECT_EQ(after.macFilterEnable, "2");
   EXPECT_EQ(after.aclMode, "1");
-  ASSERT_EQ(after.acl.size(), 4u);
-  std::map<std::string, std::string> enable;
-  for (const auto& e : after.macFilter) enable[e.mac] = e.enable;
-  EXPECT_EQ(enable[kLaptop], "1");
-  EXPECT_EQ(enable[kPrinter], "1");
-  EXPECT_EQ(enable["66:77:88:99:AA:BB"], "0");  // inactive stays inactive
-  EXPECT_EQ(enable["C0:FF:EE:00:00:01"], "1");
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(after.acl[i].mac, after.macFilter[i].mac);
-    EXPECT_EQ(after.acl[i].enable, after.macFilter[i].enable);
-  }
-  for (const auto& e : after.macFilter) {
-    if (e.mac == kLaptop) {
-      EXPECT_EQ(e.hostName, "x&macFltMode=0");
-    }
-  }
+  ASSERT_EQ(after.macFilter.size(), 3u);
+  EXPECT_EQ(after.macFilter[0].mac, kPrinter);
+  EXPECT_EQ(after.macFilter[0].enable, "1");
+  EXPECT_EQ(after.macFilter[1].mac, "66:77:88:99:AA:BB");
+  EXPECT_EQ(after.macFilter[1].enable, "0");  // inactive stays inactive
+  EXPECT_EQ(after.macFilter[2].mac, kLaptop);
+  EXPECT_EQ(after.macFilter[2].enable, "1");
+  EXPECT_EQ(after.macFilter[2].hostName, "x&macFltMode=0");
+  ASSERT_EQ(after.acl.size(), 2u);
+  EXPECT_EQ(after.acl[0].mac, "C0:FF:EE:00:00:01");
+  EXPECT_EQ(after.acl[0].enable, "1");
+  EXPECT_EQ(after.acl[1].mac, kLaptop);
+  EXPECT_EQ(after.acl[1].enable, "1");
 }
 
 TEST_F(RouterClientsTest, UndoRemovesBothListsAndUnblockingAllFilesModeOnlyForms) {
@@ -282,5 +281,112 @@ TEST_F(RouterClientsTest, ThePhoneNeverOffersToBlockItself) {
               !c.offered);
   }
 }
+
+// A refusal after the client pages read last still reaches the main page that applied: the
+// choice stays filed, its panel and Back come back, the router's lists are as they were.
+TEST_F(RouterClientsTest, ARefusedBlockKeepsTheChoiceOnTheMainPage) {
+  startRouter();
+  const auto before = peer->state();
+  openGate();
+  auto page = openClients();
+  ASSERT_TRUE(page);
+  auto client = openClient(*page, kLaptop);
+  ASSERT_TRUE(client);
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.tap(client->blockButton()));
+  settle();
+  answerNotice();
+  for (int i = 0; i < 3 && top() != gate; ++i) back();
+  answerNotice();
+  ASSERT_EQ(top(), gate);
+  peer->answerWith("/goform/form_macfilter", tessara::peers::RouterPeer::Fault::HttpError, 1);
+  ASSERT_TRUE(driver.tap(gate->panel()->buttons().at(1)));  // Apply
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return driver.hasAlert(); }));
+  settle();
+  EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_APPLY_REFUSED"));
+  EXPECT_FALSE(gate->isApplying());
+  EXPECT_TRUE(gate->backButton()->isEnabled());
+  EXPECT_TRUE(gate->panel()->isShow());
+  EXPECT_TRUE(gate->pool()->postCGIDictionary.contains("macfilter"));
+  EXPECT_EQ((*poolClient(kLaptop))["new_block"], "1");
+  EXPECT_EQ(peer->reboots(), 0u);
+  EXPECT_EQ(peer->state().macFilter.size(), before.macFilter.size());
+}
+
+// Blocking or unblocking one client on the phone writes back each of the router's lists as it
+// holds them (every other entry, its state and its mode) with only that client changed: with the
+// list switched off, in each mode, and with the mode listed after the entries.
+struct BlockCase {
+  const char* filterMode;
+  const char* aclMode;
+  bool modesAfterEntries;
+  bool block;  // block the laptop, or unblock the printer (a filter entry held active)
+};
+
+class RouterBlockModesTest : public RouterClientsTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(RouterBlockModesTest, OnlyTheChosenClientChangesInEitherList) {
+  const BlockCase& k = GetParam();
+  startRouter();
+  auto state = peer->state();
+  state.macFilterEnable = k.filterMode;
+  state.aclMode = k.aclMode;
+  state.modesAfterEntries = k.modesAfterEntries;
+  peer->setState(state);
+  const auto before = peer->state();
+  openGate();
+  const char* mac = k.block ? kLaptop : kPrinter;
+  // A filter that is off blocks nobody: its entries do not show as blocked (and a client shown
+  // unblocked can only be blocked).
+  const bool filterOn = std::string(k.filterMode) == "2";
+  EXPECT_EQ(platform::stringValue(*poolClient(kPrinter), "new_block"), filterOn ? "1" : "0");
+  if (!k.block && !filterOn) return;
+  auto page = openClients();
+  ASSERT_TRUE(page);
+  auto client = openClient(*page, mac);
+  ASSERT_TRUE(client);
+  platform::ui::testing::Driver driver(window);
+  EXPECT_EQ(client->blockButton()->currentTitle(),
+            localizedString(k.block ? "ROUTERDEVICEVC_CELL_BLOCK" : "ROUTERDEVICEVC_CELL_UNBLOCK"));
+  ASSERT_TRUE(driver.tap(client->blockButton()));
+  settle();
+  answerNotice();
+  for (int i = 0; i < 3 && top() != gate; ++i) back();
+  answerNotice();
+  ASSERT_EQ(top(), gate);
+  ASSERT_TRUE(gate->panel()->isShow());
+  ASSERT_TRUE(driver.tap(gate->panel()->buttons().at(1)));  // Apply
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  const auto after = peer->state();
+  EXPECT_EQ(after.macFilterEnable, k.filterMode);
+  EXPECT_EQ(after.aclMode, k.aclMode);
+  // The router's own letter case of an address it gets back may change; the address may not.
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  Entries expectFilter, gotFilter, expectAcl, gotAcl;
+  auto upper = [](std::string t) {
+    for (auto& ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  for (const auto& e : before.macFilter)
+    if (k.block || e.mac != kPrinter) expectFilter.emplace_back(upper(e.mac), e.enable);
+  if (k.block) expectFilter.emplace_back(kLaptop, "1");
+  for (const auto& e : after.macFilter) gotFilter.emplace_back(upper(e.mac), e.enable);
+  EXPECT_EQ(gotFilter, expectFilter);
+  for (const auto& e : before.acl) expectAcl.emplace_back(upper(e.mac), e.enable);
+  if (k.block) expectAcl.emplace_back(kLaptop, "1");
+  for (const auto& e : after.acl) gotAcl.emplace_back(upper(e.mac), e.enable);
+  EXPECT_EQ(gotAcl, expectAcl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RouterBlockModesTest,
+                         ::testing::Values(BlockCase{"0", "0", false, true}, BlockCase{"1", "1", false, true},
+                                           BlockCase{"2", "2", false, true}, BlockCase{"2", "1", true, true},
+                                           BlockCase{"0", "2", true, true}, BlockCase{"2", "0", false, false},
+                                           BlockCase{"2", "1", false, false}, BlockCase{"2", "2", true, false},
+                                           BlockCase{"0", "1", false, false}));
 
 }  // namespace

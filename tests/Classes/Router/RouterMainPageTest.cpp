@@ -190,10 +190,13 @@ TEST_F(RouterPhoneTest, ApplySendsEachGroupAndRestartsUnderACountDown) {
   EXPECT_EQ(driver.alertTitle(), L("ROUTER_REBOOT"));
   const size_t pagesBefore = peer->pagesServed();
   ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
-  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
-  EXPECT_TRUE(pool->postCGIDictionary.empty());
+  // Until the router answered, the changes are the user's and a progress shows.
+  EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 1);
+  EXPECT_EQ(pool->postCGIDictionary.size(), 2u);
   EXPECT_FALSE(gate->backButton()->isEnabled());
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
+  EXPECT_TRUE(pool->postCGIDictionary.empty());
   EXPECT_EQ(peer->formsTo("/goform/form_wireless_5g").size(), 1u);
   EXPECT_EQ(peer->formsTo("/goform/form_wireless").size(), 0u);
   EXPECT_EQ(peer->state().wireless5g.value("Wireless_sta", ""), "0");
@@ -219,8 +222,7 @@ TEST_F(RouterPhoneTest, RebootAloneRestartsWithNothingToApply) {
   ASSERT_TRUE(driver.hasAlert());
   EXPECT_EQ(driver.alertTitle(), L("ROUTER_APPLY_AND_REBOOT"));
   ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
-  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
   for (const auto& f : peer->forms())  // the login and the restart only
     EXPECT_TRUE(f.path == "/goform/form_login" || f.path == "/goform/form_apply") << f.path;
 }
@@ -254,8 +256,7 @@ class RouterSuspectRebootTest : public RouterPhoneTest {
     EXPECT_EQ(driver.alertTag(), tag);
     EXPECT_EQ(driver.alertMessage(), L(message));
     ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
-    EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
-    ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
     EXPECT_TRUE(peer->formsTo("/goform/form_wireless").empty());
     EXPECT_TRUE(gate->pool()->postCGIDictionary.empty());
   }
@@ -334,7 +335,9 @@ TEST_F(RouterPhoneTest, BackWithWaitingEntriesAsksAndFilesNothing) {
 TEST_F(RouterPhoneTest, ARefusedApplyAlertsKeepsTheEntriesAndEnablesBack) {
   startRouter();
   openGate();
-  integrator->closeTunnel(kNo);  // the controller is gone: the set is refused
+  // The controller is gone and no tunnel can be asked for it (this integrator has no tunnel
+  // worker): the apply is refused at once.
+  integrator->closeTunnel(kNo);
   gate->pool()->postCGIDictionary["wireless"] = Value{{"settingsChanged", "1"}, {"f_enable", "0"}};
   gate->viewWillAppear(false);
   settle();
@@ -390,6 +393,96 @@ TEST_F(RouterPhoneTest, ATunnelTimeOutOffersReconnectAndTooManyConnectionsLeaves
   driver.answerAlert("UI_BTN_LIST");
   settle();
   EXPECT_EQ(top(), list);
+}
+
+// The router refuses the change (its form answered with an error page): one alert, the change is
+// still waiting on the page with its panel, the router holds what it held and did not restart.
+// Once the router takes forms again, a second Apply goes through.
+TEST_F(RouterPhoneTest, ARouterRefusalKeepsTheChangesAndASecondTryApplies) {
+  startRouter();
+  openGate();
+  const auto before = peer->state();
+  auto pool = gate->pool();
+  pool->postCGIDictionary["logopt"] =
+      Value{{"log_userloginfo", "0"}, {"log_wirelesswarn", "0"}, {"log_fwupgrade", "1"}};
+  peer->answerWith("/goform/form_tessara_log_opt", tessara::peers::RouterPeer::Fault::ErrorPage, 1);
+  gate->viewWillAppear(false);
+  settle();
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.tap(gate->panel()->buttons().at(1)));  // Apply
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return driver.hasAlert(); }));
+  settle();
+  EXPECT_EQ(driver.alertMessage(), L("ROUTER_APPLY_REFUSED"));
+  EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_FALSE(gate->isApplying());
+  EXPECT_TRUE(gate->backButton()->isEnabled());
+  EXPECT_EQ(top(), gate);
+  ASSERT_EQ(pool->postCGIDictionary.size(), 1u);
+  EXPECT_TRUE(gate->panel()->isShow());
+  EXPECT_EQ(peer->reboots(), 0u);
+  EXPECT_EQ(peer->state().logopt, before.logopt);
+  driver.answerAlert("UI_BTN_OK");
+  settle();
+  // The router takes it now.
+  ASSERT_TRUE(driver.tap(gate->panel()->buttons().at(1)));
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return hub->isCountDownProgressHUDShowing(); }));
+  EXPECT_EQ(peer->reboots(), 1u);
+  EXPECT_EQ(peer->state().logopt.value("config.log_fwupgrade", ""), "1");
+  EXPECT_TRUE(pool->postCGIDictionary.empty());
+}
+
+// A router that never answers the apply: the request's time-out ends it as a refusal.
+TEST_F(RouterPhoneTest, AnApplyNeverAnsweredEndsInTheRefusalAlert) {
+  startRouter();
+  openGate();
+  gate->pool()->postCGIDictionary["net"] = Value{{"server_allow_wan_http", "true"}, {"server_wan_port_http", "8081"}};
+  peer->answerWith("/goform/form_admin", tessara::peers::RouterPeer::Fault::Silent);
+  gate->viewWillAppear(false);
+  settle();
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.tap(gate->panel()->buttons().at(1)));
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return peer->http().requestCount("/goform/form_admin") == 1; }));
+  advance(9.5);
+  EXPECT_FALSE(driver.hasAlert());
+  ASSERT_TRUE(waitFor([&] { return driver.hasAlert(); }));
+  EXPECT_EQ(driver.alertMessage(), L("ROUTER_APPLY_REFUSED"));
+  EXPECT_EQ(gate->pool()->postCGIDictionary.size(), 1u);
+  EXPECT_EQ(peer->reboots(), 0u);
+  EXPECT_EQ(peer->state().adminWanPort, "8080");
+}
+
+// Opening and closing the router page many times leaves nothing behind that stops the next
+// visit's apply: every visit closes its way to the router, and the last one applies.
+TEST_F(RouterPhoneTest, ManyVisitsThenApplyTakesTheChanges) {
+  startRouter();
+  for (int visit = 0; visit < 13; ++visit) {
+    SCOPED_TRACE(visit);
+    openGate();
+    ASSERT_TRUE(gate->pool());
+    back();
+    ASSERT_EQ(top(), list);
+    EXPECT_FALSE(router->deviceObject);  // the page closed the router
+  }
+  openGate();
+  gate->pool()->postCGIDictionary["net"] = Value{{"server_allow_wan_http", "true"}, {"server_wan_port_http", "8081"}};
+  gate->viewWillAppear(false);
+  settle();
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.tap(gate->panel()->buttons().at(1)));
+  platform::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(driver.answerAlert("UI_BTN_YES"));
+  ASSERT_TRUE(waitFor([&] { return hub->isCountDownProgressHUDShowing(); }));
+  EXPECT_FALSE(driver.hasAlert());
+  EXPECT_EQ(peer->reboots(), 1u);
+  EXPECT_EQ(peer->state().adminWanPort, "8081");
+  EXPECT_EQ(peer->formsTo("/goform/form_admin").size(), 1u);
 }
 
 }  // namespace

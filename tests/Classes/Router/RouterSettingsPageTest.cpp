@@ -298,9 +298,9 @@ TEST_F(RouterSettingsTest, ApplyFilesTheChangedGroupsRestartsAndTheRouterReadsBa
   tapPanel(1);  // Apply
   EXPECT_EQ(driver.alertTag(), RouterNewSettingVC::kTagReboot);
   tapAlert(1);
-  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
+  // The edits are done with once the router took them; then the count-down runs.
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
   EXPECT_FALSE(page->isModified());
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
   EXPECT_TRUE(peer->formsTo("/goform/form_wireless_5g").empty());
   EXPECT_TRUE(peer->formsTo("/goform/form_emailsetting").empty());
   // The restart's wait ends in a new read, which shows what the router holds now.
@@ -441,7 +441,8 @@ TEST_F(RouterSettingsTest, CancelRestoresAndARefusedApplyKeepsEverything) {
 
   page->edited(G::kWifi24)["f_ssid"] = "renamed";
   page->checkModified();
-  integrator->closeTunnel(kNo);  // the controller is gone: the apply is refused
+  // The controller is gone and this integrator has no tunnel worker to ask for another: refused.
+  integrator->closeTunnel(kNo);
   tapPanel(1);
   tapAlert(1);
   settle();
@@ -458,6 +459,38 @@ TEST_F(RouterSettingsTest, CancelRestoresAndARefusedApplyKeepsEverything) {
   EXPECT_FALSE(page->isRebootTimerRunning());
   advance(70);
   EXPECT_EQ(peer->reboots(), 0u);
+}
+
+// The router refuses the change (its form answered with an error page): one alert, the edits, their
+// group and the panel stay, the router holds its name, no restart wait starts; the second Apply,
+// once the router takes forms again, goes through.
+TEST_F(RouterSettingsTest, ARouterRefusalKeepsTheEditsAndASecondTryApplies) {
+  startRouter();
+  open();
+  page->edited(G::kWifi24)["f_ssid"] = "renamed";
+  page->checkModified();
+  peer->answerWith("/goform/form_wireless", tessara::peers::RouterPeer::Fault::ErrorPage, 1);
+  tapPanel(1);
+  tapAlert(1);
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(waitFor([&] { return driver.hasAlert(); }));
+  settle();
+  EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_APPLY_REFUSED"));
+  EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
+  tapAlert(0);
+  settle();
+  EXPECT_TRUE(page->isGroupModified(G::kWifi24));
+  EXPECT_EQ(page->edited(G::kWifi24)["f_ssid"], "renamed");
+  EXPECT_TRUE(page->controlPanel()->isShow());
+  EXPECT_FALSE(page->isRebootTimerRunning());
+  EXPECT_EQ(peer->reboots(), 0u);
+  EXPECT_EQ(peer->state().wireless.value("ssid", ""), "home-2g");
+  tapPanel(1);
+  tapAlert(1);
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
+  EXPECT_EQ(peer->state().wireless.value("ssid", ""), "renamed");
+  EXPECT_FALSE(page->isModified());
+  EXPECT_TRUE(page->isRebootTimerRunning());
 }
 
 TEST_F(RouterSettingsTest, TryLaterWhenTheRouterDoesNotComeBack) {

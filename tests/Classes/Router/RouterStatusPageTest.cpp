@@ -138,17 +138,20 @@ TEST_F(RouterTabletTest, TheReadFillsRowsAndListsAndAChoiceReachesTheRouterAfter
   platform::RunLoop::main().runUntilIdle();
   EXPECT_EQ(driver.alertTag(), RebootFormVC::kTagConfirmApply);
   tapAlert(1);
-  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
+  // Each list keeps the router's entries, their states and its mode; only the laptop is added.
   const auto after = peer->state();
   std::map<std::string, std::string> enable;
   for (const auto& e : after.macFilter) enable[e.mac] = e.enable;
-  EXPECT_EQ(enable.size(), 4u);
+  EXPECT_EQ(enable.size(), 3u);
   EXPECT_EQ(enable["A4:5E:60:01:02:03"], "1");
   EXPECT_EQ(enable["66:77:88:99:AA:BB"], "0");
   EXPECT_EQ(enable["00:11:22:33:44:55"], "1");
-  EXPECT_EQ(enable["C0:FF:EE:00:00:01"], "1");
-  EXPECT_EQ(after.acl.size(), 4u);
+  EXPECT_EQ(after.macFilterEnable, "2");
+  ASSERT_EQ(after.acl.size(), 2u);
+  EXPECT_EQ(after.acl[0].mac, "C0:FF:EE:00:00:01");
+  EXPECT_EQ(after.acl[1].mac, "A4:5E:60:01:02:03");
+  EXPECT_EQ(after.aclMode, "1");
   // The count-down ends in a new load.
   const size_t pages = peer->pagesServed();
   advance(61);
@@ -222,7 +225,8 @@ TEST_F(RouterTabletTest, ARefusedApplyAlertsAndKeepsPanelChoicesAndReboot) {
   driver.selectRow(client->table(), {1, 0});  // Block
   settle();
   ASSERT_TRUE(status->isModified());
-  integrator->closeTunnel(kNo);  // the controller is gone: the set is refused
+  // The controller is gone and this integrator has no tunnel worker to ask for another: refused.
+  integrator->closeTunnel(kNo);
   ASSERT_TRUE(driver.tap(status->controlPanel()->buttons().at(1)));  // Apply
   platform::RunLoop::main().runUntilIdle();
   tapAlert(1);
@@ -239,6 +243,44 @@ TEST_F(RouterTabletTest, ARefusedApplyAlertsAndKeepsPanelChoicesAndReboot) {
   EXPECT_EQ(peer->reboots(), 0u);
 }
 
+// The router itself refuses the choice (its filter form answered with an error page): one alert,
+// the choice and its panel stay, the router holds its lists as before and did not restart; the
+// second Apply, once the router takes forms again, goes through.
+TEST_F(RouterTabletTest, ARouterRefusalKeepsTheChoiceAndASecondTryApplies) {
+  startRouter();
+  openStatus();
+  const auto before = peer->state();
+  auto client = openClient(1, "A4:5E:60:01:02:03");
+  ASSERT_TRUE(client);
+  platform::ui::testing::Driver driver(window);
+  driver.selectRow(client->table(), {1, 0});  // Block
+  settle();
+  ASSERT_TRUE(status->isModified());
+  peer->answerWith("/goform/form_wlan_acl", tessara::peers::RouterPeer::Fault::ErrorPage, 1);
+  ASSERT_TRUE(driver.tap(status->controlPanel()->buttons().at(1)));  // Apply
+  platform::RunLoop::main().runUntilIdle();
+  tapAlert(1);
+  ASSERT_TRUE(waitFor([&] { return driver.hasAlert(); }));
+  settle();
+  EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_APPLY_REFUSED"));
+  EXPECT_FALSE(hub->isCountDownProgressHUDShowing());
+  EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+  EXPECT_TRUE(status->isModified());
+  EXPECT_TRUE(status->rebootButton()->isEnabled());
+  advance(2);
+  EXPECT_TRUE(status->controlPanel()->isShow());
+  EXPECT_EQ(peer->reboots(), 0u);
+  EXPECT_EQ(peer->state().acl.size(), before.acl.size());
+  EXPECT_EQ(peer->state().aclMode, before.aclMode);
+  tapAlert(0);
+  settle();
+  ASSERT_TRUE(driver.tap(status->controlPanel()->buttons().at(1)));  // Apply again
+  platform::RunLoop::main().runUntilIdle();
+  tapAlert(1);
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
+  EXPECT_EQ(peer->state().acl.size(), before.acl.size() + 1);
+}
+
 TEST_F(RouterTabletTest, RebootWithoutChoicesRestartsTheRouterAlone) {
   startRouter();
   openStatus();
@@ -249,9 +291,8 @@ TEST_F(RouterTabletTest, RebootWithoutChoicesRestartsTheRouterAlone) {
   EXPECT_EQ(driver.alertTag(), RouterStatusVC::kTagReboot);
   EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_APPLY_AND_REBOOT"));
   tapAlert(1);
-  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
   EXPECT_FALSE(status->rebootButton()->isEnabled());
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
   EXPECT_TRUE(peer->formsTo("/goform/form_macfilter").empty());
 }
 
@@ -270,8 +311,7 @@ TEST_F(RouterTabletTest, RebootWithChoicesAsksAndRestartsWithoutFilingThem) {
   EXPECT_EQ(driver.alertTag(), RouterStatusVC::kTagReboot);
   EXPECT_EQ(driver.alertMessage(), localizedString("ROUTER_NO_APPLY_AND_REBOOT"));
   tapAlert(1);
-  EXPECT_TRUE(hub->isCountDownProgressHUDShowing());
-  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return peer->reboots() == 1 && hub->isCountDownProgressHUDShowing(); }));
   EXPECT_TRUE(peer->formsTo("/goform/form_macfilter").empty());
   EXPECT_TRUE(peer->formsTo("/goform/form_aclfilter").empty());
 }

@@ -203,7 +203,9 @@ TEST_F(RouterAgainstPeerTest, TheApplysRestartClosesTheTunnelTenSecondsLater) {
   ASSERT_TRUE(waitFor([&] { return integrator->pendingRouterCloses() == 1; }));
   EXPECT_EQ(peer.reboots(), 1u);
   EXPECT_EQ(peer.formsTo("/goform/form_admin").size(), 1u);
-  EXPECT_TRUE(rec->events.empty());  // the restart answer is not reported
+  // The restart taken is told to the router page (so its changes are done with), not logged.
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_EQ(rec->events[0].code, 0x400);
   mainLoop().advance(std::chrono::milliseconds(9900));
   EXPECT_TRUE(router->enable_Tunnel);
   mainLoop().advance(std::chrono::milliseconds(100));

@@ -186,11 +186,17 @@ TEST_F(RouterFacadeTest, AFailedRegistrationIsReportedAndTriedAgain) {
 
 TEST_F(RouterFacadeTest, UnknownOfflineOrDelegatelessRoutersAnswerNo) {
   EXPECT_FALSE(integrator->routerGetConfig("87654321", 0x100));
-  // Without a controller the writes, the test, the apply and the clean answer NO.
-  EXPECT_FALSE(integrator->routerSetConfig(kFacadeNo, 1, Value{{"f_ssid", "x"}}));
+  EXPECT_FALSE(integrator->routerSetConfig("87654321", 1, Value{{"f_ssid", "x"}}));
+  EXPECT_FALSE(integrator->routerApplySettingAndReboot("87654321"));
+  // Without a controller the test answers NO; a change and the apply wait for the tunnel asked for
+  // them (the controller the page read through is gone, the router is not), and a clean drops them.
   EXPECT_FALSE(integrator->routerTestEmail(kFacadeNo, Value::object()));
-  EXPECT_FALSE(integrator->routerApplySettingAndReboot(kFacadeNo));
-  EXPECT_FALSE(integrator->routerCleanSetting(kFacadeNo));
+  EXPECT_TRUE(integrator->routerSetConfig(kFacadeNo, 1, Value{{"f_ssid", "x"}}));
+  EXPECT_TRUE(integrator->routerApplySettingAndReboot(kFacadeNo));
+  EXPECT_EQ(router->cmdQueue.size(), 2u);
+  EXPECT_EQ(fakes.worker().count("getTunnel"), 1u);
+  EXPECT_TRUE(integrator->routerCleanSetting(kFacadeNo));
+  EXPECT_TRUE(router->cmdQueue.empty());
   router->device_info["online"] = "0";
   EXPECT_FALSE(integrator->routerGetConfig(kFacadeNo, 0x100));
   router->device_info["online"] = "1";
@@ -199,6 +205,20 @@ TEST_F(RouterFacadeTest, UnknownOfflineOrDelegatelessRoutersAnswerNo) {
   EXPECT_TRUE(router->cmdQueue.empty());
   integrator->setRouterDelegate(kFacadeNo, rec);
   EXPECT_TRUE(integrator->routerGetConfig(kFacadeNo, 0x100));
+}
+
+TEST_F(RouterFacadeTest, AChangeAndApplyWithoutAControllerGoToTheNextOne) {
+  // The page read through a tunnel since closed: its apply builds the way to the router again.
+  const Value wifi = {{"f_ssid", "home & garden"}, {"f_enable", "1"}};
+  integrator->routerGetConfig(kFacadeNo, 0x100);
+  EXPECT_TRUE(integrator->routerSetConfig(kFacadeNo, 1, wifi));
+  EXPECT_TRUE(integrator->routerApplySettingAndReboot(kFacadeNo));
+  tunnelUp(router);
+  ASSERT_EQ(fakes.routers.size(), 1u);
+  EXPECT_EQ(getConfigCalls(controller()), std::vector<int64_t>{2});
+  EXPECT_EQ(controller().callsOf("setConfig").at(0).args, (Value{3, wifi}));
+  EXPECT_EQ(controller().count("applySettingAndReboot"), 1u);
+  EXPECT_TRUE(router->cmdQueue.empty());
 }
 
 TEST_F(RouterFacadeTest, WritesTestAndApplyGoToTheController) {
@@ -286,7 +306,7 @@ TEST_F(RouterFacadeTest, ControllerEventsAsTheRouterHandlerGetsThem) {
   const Row rows[] = {
       {1, 1, 0, 0, 0, nullptr, "0.70_4_4_2_0_001A", 0},
       {0, 11, 1, 7, 0x405, "0.70_4_4_5_7", "0.70_4_4_5_7_001A", 0x106},
-      {1, 15, 2, 0, 0, nullptr, nullptr, 0},
+      {1, 15, 2, 0, 0x400, "0.70_4_4_0_0", nullptr, 0},  // the restart taken: told, not logged
       {1, 1, 3, 0x1FF, 0x404, "0.70_4_4_4_FF", "0.70_4_4_4_FF_001A", 0},
       {0, 3, 4, 2, 0x406, "0.70_4_4_6_2", "0.70_4_4_6_2_001A", 0x102},
       {0, 11, 5, 5, 0x403, "0.70_4_4_3_5", "0.70_4_4_3_5_001A", 0x106},
@@ -368,7 +388,8 @@ TEST_F(RouterFacadeTest, TheTunnelClosesTenSecondsAfterTheRestartAnswer) {
   ASSERT_TRUE(integrator->routerApplySettingAndReboot(kFacadeNo));
   controller().emitEvent(1, 15, 2, 0);
   settle();
-  EXPECT_TRUE(rec->events.empty());
+  ASSERT_EQ(rec->events.size(), 1u);  // the page hears that the router took everything
+  EXPECT_EQ(rec->events[0].code, 0x400);
   EXPECT_EQ(integrator->pendingRouterCloses(), 1u);
   platform::RunLoop::main().advanceSeconds(9.9);
   EXPECT_TRUE(router->enable_Tunnel);

@@ -467,7 +467,7 @@ TEST_F(LocalRecordingAPIsTest, ChallengesOnADirectlyReachedDevice) {
   LRDevicePeer::Options direct;
   direct.bindAddress = "127.0.0.2";
   {
-    // Basic over plain HTTP to another host than the tunnel's end: the password is not sent.
+    // Basic over plain HTTP on the home network: the device's own host is answered with its account.
     LRRouterPeer peer(kEscapedRouterPw, direct);
     peer.requireAuth(HttpPeer::Auth::Basic, "admin", kEscapedRouterPw);
     auto c = LocalRecordingAPIs::init();
@@ -475,10 +475,9 @@ TEST_F(LocalRecordingAPIsTest, ChallengesOnADirectlyReachedDevice) {
     c->loginWithIPAddress(peer.host(), peer.httpPort(), "admin", kEscapedRouterPw, false, false, "h", "1", o.complete(),
                           o.fail());
     ASSERT_TRUE(settle(o));
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.code, "-1012");
-    for (const auto& r : peer.requests()) EXPECT_FALSE(r.headers.has("Authorization"));
-    EXPECT_EQ(peer.requestCount("form_login"), 1u);
+    EXPECT_TRUE(o.ok) << o.code;
+    EXPECT_EQ(peer.requestCount("form_login"), 2u);
+    EXPECT_TRUE(peer.lastRequest("form_login")->header("Authorization").starts_with("Basic "));
   }
   {
     // Digest answers the request's own host.

@@ -100,19 +100,19 @@ std::vector<PageCase> pageCases() {
       {"logopt", page("/tessara/get_Logopt.asp"), FUNC_ID_LOGOPT,
        Value{{"log_enable", "1"}, {"log_userloginfo", "1"}, {"log_fwupgrade", "0"}, {"log_wirelesswarn", "1"}}},
       {"clients", page("/tessara/get_Dhcpclient.asp"), FUNC_ID_DHCPCLIENT,
-       Value{{"list",
-              {{{"ip_address", "192.168.0.23"}, {"mac", "A4:5E:60:01:02:03"}, {"host_name", "laptop"}, {"group", 1}},
-               {{"ip_address", "192.168.0.40"},
-                {"mac", "B8:27:EB:AA:BB:CC"},
-                {"host_name", "tv & media"},
-                {"group", 1}},
-               {{"ip_address", "192.168.0.51"}, {"mac", "00:11:22:33:44:55"}, {"host_name", "printer"}, {"group", 1}}}}}},
+       Value{
+           {"list",
+            {{{"ip_address", "192.168.0.23"}, {"mac", "A4:5E:60:01:02:03"}, {"host_name", "laptop"}, {"group", 1}},
+             {{"ip_address", "192.168.0.40"}, {"mac", "B8:27:EB:AA:BB:CC"}, {"host_name", "tv & media"}, {"group", 1}},
+             {{"ip_address", "192.168.0.51"}, {"mac", "00:11:22:33:44:55"}, {"host_name", "printer"}, {"group", 1}}}}}},
       {"mac filter", page("/tessara/get_Macfilter.asp"), FUNC_ID_MACFILTER,
-       Value{{"list",
+       Value{{"mode", "2"},
+             {"list",
               {{{"mac", "00:11:22:33:44:55"}, {"host_name", "printer"}, {"enable", "1"}, {"group", 2}},
                {{"mac", "66:77:88:99:AA:BB"}, {"host_name", "console"}, {"enable", "0"}, {"group", 2}}}}}},
       {"access list", page("/tessara/get_WlanAcl.asp"), FUNC_ID_WLANACL,
-       Value{{"list",
+       Value{{"mode", "1"},
+             {"list",
               {{{"enable", "1"}, {"mac", "C0:FF:EE:00:00:01"}, {"host_name", "wireless device"}, {"group", 3}}}}}},
       {"suspects", page("/tessara/get_TriggedEventHistory.asp"), FUNC_ID_SUSPECT,
        Value{{"list", {{{"mac", "DE:AD:BE:EF:00:01"}, {"host_name", "Unknown device"}, {"group", 4}}}}}},
@@ -174,16 +174,39 @@ TEST(RouterPageParser, EdgeCasesOfPages) {
        Value{{"server_allow_wan_http", "true"}, {"server_wan_port_http", "8080"}}},
       {"admin with options", "<option><divide>true<option><divide>80<option>", FUNC_ID_ADMIN,
        Value{{"server_allow_wan_http", "true"}, {"server_wan_port_http", "80"}}},
-      {"admin with one value", "<divide>true", FUNC_ID_ADMIN,
-       Value{{"server_allow_wan_http", "true"}, {"server_wan_port_http", ""}}},
+      {"admin with one value", "<divide>true", 0, Value()},
       {"clients with short MACs", "<dhcp_clients><client><mac>a4:5e</mac></client></dhcp_clients>", FUNC_ID_DHCPCLIENT,
        Value{{"list", Value::array()}}},
+      {"clients whose MAC is not a MAC",
+       "<dhcp_clients><client><mac>zz:5e:60:01:02:03</mac></client><client><mac>a4:5e:60:01:02:03:04</mac></client>"
+       "<client><mac>a4-5e-60-01-02-03</mac><host_name>ok</host_name></client></dhcp_clients>",
+       FUNC_ID_DHCPCLIENT,
+       Value{{"list", {{{"ip_address", ""}, {"mac", "A4-5E-60-01-02-03"}, {"host_name", "ok"}, {"group", 1}}}}}},
+      // The entries are read whatever the mode is, and the mode from the filter's own element.
       {"mac filter off", "<macfilter><enable>1</enable><mac><addr>00:11:22:33:44:55</addr></mac></macfilter>",
-       FUNC_ID_MACFILTER, Value{{"list", Value::array()}}},
+       FUNC_ID_MACFILTER,
+       Value{{"mode", "1"},
+             {"list", {{{"mac", "00:11:22:33:44:55"}, {"host_name", ""}, {"enable", ""}, {"group", 2}}}}}},
+      {"mac filter mode after its entries",
+       "<macfilter><mac><addr>00:11:22:33:44:55</addr><enable>0</enable></mac><enable>2</enable></macfilter>",
+       FUNC_ID_MACFILTER,
+       Value{{"mode", "2"},
+             {"list", {{{"mac", "00:11:22:33:44:55"}, {"host_name", ""}, {"enable", "0"}, {"group", 2}}}}}},
+      {"mac filter without its mode",
+       "<macfilter><mac><addr>00:11:22:33:44:55</addr><enable>1</enable></mac></macfilter>", 0, Value()},
       {"mac filter on but empty", "<macfilter><enable>2</enable></macfilter>", FUNC_ID_MACFILTER,
-       Value{{"list", Value::array()}}},
+       Value{{"mode", "2"}, {"list", Value::array()}}},
       {"access list off", "<tessara_wlan_acl><mode>0</mode><mac><addr>c0ffee000001</addr></mac></tessara_wlan_acl>",
-       FUNC_ID_WLANACL, Value{{"list", Value::array()}}},
+       FUNC_ID_WLANACL,
+       Value{{"mode", "0"},
+             {"list", {{{"enable", ""}, {"mac", "C0FFEE000001"}, {"host_name", "wireless device"}, {"group", 3}}}}}},
+      {"access list mode after its entries",
+       "<tessara_wlan_acl><mac><addr>c0ffee000001</addr><enable>1</enable></mac><mode>2</mode></tessara_wlan_acl>",
+       FUNC_ID_WLANACL,
+       Value{{"mode", "2"},
+             {"list", {{{"enable", "1"}, {"mac", "C0FFEE000001"}, {"host_name", "wireless device"}, {"group", 3}}}}}},
+      {"network page without any of its values", "<network><Other>x</Other></network>", 0, Value()},
+      {"a page inside another root", "<html><network><Router_name>x</Router_name></network></html>", 0, Value()},
       {"suspect record with three fields",
        "<tessara_triggedevent_history><record>a;b;unwelcome</record>"
        "</tessara_triggedevent_history>",
@@ -202,6 +225,12 @@ TEST(RouterPageParser, EdgeCasesOfPages) {
     SCOPED_TRACE(c.name);
     cgiDataPool pool;
     ASSERT_EQ(RouterPageParser::parse(bytes(c.answer), pool, "lan"), c.funcID);
+    if (c.funcID == 0) {
+      // Not a whole page: nothing is stored from it.
+      for (int64_t id = FUNC_ID_NETWORK; id <= FUNC_ID_LOGDNSQUERY; ++id)
+        if (const Value* d = pool.dictionaryFor(id)) EXPECT_TRUE(d->empty()) << id;
+      continue;
+    }
     const Value& got = *pool.dictionaryFor(c.funcID);
     if (c.expected.is_null()) {
       EXPECT_EQ(got.at("f_channel"), "");
@@ -225,7 +254,7 @@ TEST(RouterPageParser, ListPagesReplaceTheirListOnEveryRead) {
   EXPECT_TRUE(pool.filterDictionary["list"].empty());
 }
 
-TEST(RouterPageParser, HostileDocumentsGiveEmptyValues) {
+TEST(RouterPageParser, HostileOrBrokenDocumentsAreNoPage) {
   const std::string laughs =
       "<?xml version=\"1.0\"?><!DOCTYPE network [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
@@ -236,9 +265,64 @@ TEST(RouterPageParser, HostileDocumentsGiveEmptyValues) {
   const std::string broken = "<network><Router_name>open";
   for (const auto& text : {laughs, external, broken}) {
     cgiDataPool pool;
-    ASSERT_EQ(RouterPageParser::parse(bytes(text), pool, "lan"), FUNC_ID_NETWORK);
-    EXPECT_EQ(pool.routerDictionary["router_name"], "");
+    pool.routerDictionary["router_name"] = "as read before";
+    EXPECT_EQ(RouterPageParser::parse(bytes(text), pool, "lan"), 0);
+    EXPECT_EQ(pool.routerDictionary, (Value{{"router_name", "as read before"}}));
   }
+}
+
+// Every page of the router against what a router sends when it is not that page: its login page
+// after the session ran out, binary, nothing, half of it, an error page with status 200. None of
+// them is read, and nothing is stored from it.
+TEST(RouterPageParser, OnlyTheWholePageAskedForIsRead) {
+  const std::string login =
+      "<html><body><form action=\"/goform/form_login\"><input name=\"login_pass\"></form></body></html>";
+  const std::string binary("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR<network>\xff\xfe", 27);
+  const std::string errorPage = "<html><body><h1>500 Internal Server Error</h1></body></html>";
+  for (const auto& c : pageCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string half = c.answer.substr(0, c.answer.size() / 2);
+    for (const auto& [what, answer] : std::vector<std::pair<const char*, std::string>>{
+             {"login page", login}, {"binary", binary}, {"empty", ""}, {"half", half}, {"error page", errorPage}}) {
+      SCOPED_TRACE(what);
+      cgiDataPool pool;
+      EXPECT_EQ(RouterPageParser::parse(bytes(answer), pool, "lan", c.funcID), 0);
+      EXPECT_TRUE(pool.dictionaryFor(c.funcID)->empty());
+    }
+    // Another page than the one asked for is not read either.
+    cgiDataPool pool;
+    const int64_t other = c.funcID == FUNC_ID_NETWORK ? FUNC_ID_INTERNET : FUNC_ID_NETWORK;
+    EXPECT_EQ(RouterPageParser::parse(bytes(c.answer), pool, "lan", other), 0);
+    EXPECT_EQ(RouterPageParser::parse(bytes(c.answer), pool, "192.168.0.1", c.funcID), c.funcID);
+  }
+  EXPECT_TRUE(RouterPageParser::isLoginPage(bytes(login)));
+  EXPECT_FALSE(RouterPageParser::isLoginPage(bytes(errorPage)));
+}
+
+TEST(RouterPageParser, FormAnswersAreExamined) {
+  using A = RouterPageParser::FormAnswer;
+  const std::pair<std::string, A> cases[] = {
+      {"saved\r\n", A::Accepted},
+      {"ok", A::Accepted},
+      {"rebooting\r\n", A::Accepted},
+      {"", A::Unreadable},
+      {"\r\n \r\n", A::Unreadable},
+      {std::string("\x00\x01saved", 7), A::Unreadable},
+      {"sav\xC3", A::Unreadable},
+      {"<html><form action=\"/goform/form_login\"></form></html>", A::LoginPage},
+      {"<html><body>Error: the value is invalid</body></html>", A::Refused},
+      {"FAIL\r\n", A::Refused},
+      {"Access denied", A::Refused},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(RouterPageParser::formAnswer(bytes(text)), expected) << text;
+}
+
+TEST(RouterPageParser, MacAddresses) {
+  for (const char* mac : {"A4:5E:60:01:02:03", "a4-5e-60-01-02-03", "A45E60010203"})
+    EXPECT_TRUE(RouterPageParser::isMacAddress(mac)) << mac;
+  for (const char* mac : {"", "A4:5E:60:01:02", "A4:5E-60:01:02:03", "G4:5E:60:01:02:03", "A4:5E:60:01:02:03:04",
+                          "A45E6001020", "A4 5E 60 01 02 03", "<script>x</sc"})
+    EXPECT_FALSE(RouterPageParser::isMacAddress(mac)) << mac;
 }
 
 TEST(RouterPageParser, ValidXMLDataRemovesWhatXMLRefuses) {

@@ -226,16 +226,18 @@ std::optional<std::string> renderPage(const RouterState& s, std::string_view pat
     return document("dhcp_clients", body);
   }
   if (path == "/tessara/get_Macfilter.asp") {
-    std::string body = element("enable", s.macFilterEnable);
+    std::string body;
     for (const auto& e : s.macFilter)
       body += "<mac>" + element("addr", e.mac) + element("hostname", e.hostName) + element("enable", e.enable) +
               "</mac>\r\n";
-    return document("macfilter", body);
+    const std::string mode = element("enable", s.macFilterEnable);
+    return document("macfilter", s.modesAfterEntries ? body + mode : mode + body);
   }
   if (path == "/tessara/get_WlanAcl.asp") {
-    std::string body = element("mode", s.aclMode);
+    std::string body;
     for (const auto& e : s.acl) body += "<mac>" + element("addr", e.mac) + element("enable", e.enable) + "</mac>\r\n";
-    return document("tessara_wlan_acl", body);
+    const std::string mode = element("mode", s.aclMode);
+    return document("tessara_wlan_acl", s.modesAfterEntries ? body + mode : mode + body);
   }
   if (path == "/tessara/get_TriggedEventHistory.asp") {
     std::string body;

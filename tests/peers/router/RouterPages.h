@@ -47,6 +47,8 @@ struct RouterState {
   std::vector<FilterEntry> macFilter;
   std::string aclMode = "1";
   std::vector<AclEntry> acl;
+  // The filter pages list their mode after their entries (some firmware does).
+  bool modesAfterEntries = false;
   std::vector<std::string> suspectRecords;  // raw "record" texts
   std::vector<std::string> dnsRecords;      // raw "record" texts (may hold characters XML refuses)
 

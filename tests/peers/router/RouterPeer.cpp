@@ -33,14 +33,85 @@ void RouterPeer::install() {
   http_->handlePrefix("/tessara/", [this](HttpExchange& ex) { onPage(ex); });
 }
 
+namespace {
+constexpr const char* kLoginPage =
+    "<html><body><form action=\"/goform/form_login\"><input name=\"login_n\"><input type=\"password\" "
+    "name=\"login_pass\"></form></body></html>\r\n";
+constexpr const char* kErrorPage =
+    "<html><head><title>Error</title></head><body><h1>Error</h1><p>The request could not be completed.</p></body>"
+    "</html>\r\n";
+}  // namespace
+
+RouterPeer::Fault RouterPeer::takeFault(const std::string& path) {
+  std::lock_guard lk(mu_);
+  const auto it = faults_.find(path);
+  if (it == faults_.end() || it->second.times == 0) return Fault::None;
+  if (it->second.times > 0) --it->second.times;
+  return it->second.fault;
+}
+
+bool RouterPeer::answerFault(HttpExchange& ex, Fault fault, const std::string& whole, bool form) {
+  switch (fault) {
+    case Fault::None:
+      return false;
+    case Fault::LoginPage:
+      ex.respond(200, kLoginPage, "text/html");
+      break;
+    case Fault::Binary:
+      ex.respond(200, std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\xff\xfe\x00\x01", 20),
+                 "application/octet-stream");
+      break;
+    case Fault::Empty:
+      ex.respond(200, "", "text/html");
+      break;
+    case Fault::HalfPage:
+      if (form) {
+        // The answer is cut off by the connection closing: announced whole, sent in half.
+        HttpFields f;
+        f.add("Content-Type", "text/html");
+        f.add("Content-Length", std::to_string(whole.size() + 8));
+        ex.writeHead(200, f);
+        ex.write(whole.substr(0, whole.size() / 2));
+        ex.abort();
+      } else {
+        ex.respond(200, whole.substr(0, whole.size() / 2), "text/xml");
+      }
+      break;
+    case Fault::HttpError:
+      ex.respond(500, kErrorPage, "text/html");
+      break;
+    case Fault::ErrorPage:
+      ex.respond(200, kErrorPage, "text/html");
+      break;
+    case Fault::Silent:
+      ex.stall();
+      break;
+  }
+  return true;
+}
+
+void RouterPeer::answerWith(const std::string& path, Fault fault, int times) {
+  std::lock_guard lk(mu_);
+  faults_[path] = {fault, times};
+}
+
+void RouterPeer::expireSession() {
+  std::lock_guard lk(mu_);
+  sessionExpired_ = true;
+}
+
 void RouterPeer::onLogin(HttpExchange& ex) {
+  if (answerFault(ex, takeFault("/goform/form_login"), "ok\r\n", true)) return;
   const auto fields = router::decodeForm(ex.request().body);
   const bool ok = ex.request().method == "POST" && fields && router::fieldOf(*fields, "login_n") == "admin" &&
                   router::fieldOf(*fields, "login_pass") == options_.password;
   {
     std::lock_guard lk(mu_);
     forms_.push_back({"/goform/form_login", ex.request().body, fields});
-    if (ok) loggedIn_ = true;
+    if (ok) {
+      loggedIn_ = true;
+      sessionExpired_ = false;
+    }
   }
   ++(ok ? loginsAccepted_ : loginsRefused_);
   ex.respond(200, ok ? options_.loginAnswer : std::string("fail\r\n"), "text/html");
@@ -51,13 +122,14 @@ void RouterPeer::onPage(HttpExchange& ex) {
   bool allowed;
   {
     std::lock_guard lk(mu_);
-    allowed = loggedIn_ || !options_.requireLogin;
+    allowed = (loggedIn_ || !options_.requireLogin) && !sessionExpired_;
     if (allowed) page = router::renderPage(state_, ex.request().target);
   }
   if (!allowed) {
-    ex.respond(200, "<html><body><form action=\"/goform/form_login\"></form></body></html>\r\n", "text/html");
+    ex.respond(200, kLoginPage, "text/html");
     return;
   }
+  if (answerFault(ex, takeFault(ex.request().path), page.value_or(""), false)) return;
   if (!page) {
     ex.respond(404, "not found");
     return;
@@ -74,6 +146,28 @@ void RouterPeer::onForm(HttpExchange& ex) {
   std::string answer = "saved\r\n";
   bool silent = false;
   bool known = true;
+  bool expired;
+  {
+    std::lock_guard lk(mu_);
+    expired = sessionExpired_;
+  }
+  if (expired) {
+    std::lock_guard lk(mu_);
+    forms_.push_back({path, ex.request().body, fields});
+  }
+  if (expired) {
+    ex.respond(200, kLoginPage, "text/html");
+    return;
+  }
+  const Fault fault = takeFault(path);
+  if (fault != Fault::None) {
+    {
+      std::lock_guard lk(mu_);
+      forms_.push_back({path, ex.request().body, fields});
+    }
+    answerFault(ex, fault, path == "/goform/form_apply" ? "rebooting\r\n" : "saved\r\n", true);
+    return;
+  }
   {
     std::lock_guard lk(mu_);
     forms_.push_back({path, ex.request().body, fields});

@@ -4,10 +4,13 @@
 // settings form "/goform/form_*" (bodies captured raw and decoded, and applied to the state, so the
 // next page read returns what a form wrote), the e-mail test, and "/goform/form_apply", which
 // answers and then drops the connection as the router restarts.
-// Misbehaviour: a refused login, pages before any login, a silent e-mail test, and everything the
-// underlying HttpPeer can do per path (stall, wrong status, garbage, reset).
+// Misbehaviour: a refused login, pages before any login, a session that runs out (the next page or
+// form is answered with the login page), answers taught per path (see Fault), a silent e-mail
+// test, and everything the underlying HttpPeer can do per path (stall, wrong status, garbage,
+// reset). A form answered with a fault is not applied.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +38,18 @@ class RouterPeer {
     HttpPeer::Auth auth = HttpPeer::Auth::None;  // an HTTP challenge on top, with account "admin"
   };
 
+  // What a path answers instead of its page or its form's acceptance.
+  enum class Fault {
+    None,
+    LoginPage,  // 200 with the login page, as after the session ran out
+    Binary,     // 200 with bytes that are no text
+    Empty,      // 200 with no body
+    HalfPage,   // pages: 200 with the first half of the page; forms: half the answer, then the connection closes
+    HttpError,  // 500 with an error page
+    ErrorPage,  // 200 with an error page
+    Silent,     // never answered
+  };
+
   struct CapturedForm {
     std::string path;
     std::string rawBody;
@@ -59,6 +74,10 @@ class RouterPeer {
   // The e-mail test's answer ("test ok\r\n" by default); silent holds the request unanswered.
   void setEmailTestAnswer(std::string answer);
   void setEmailTestSilent(bool silent);
+  // Answers of this exact path (without query) with the fault, `times` requests long (-1 every one).
+  void answerWith(const std::string& path, Fault fault, int times = -1);
+  // The session runs out: the next page or form (not the login) gets the login page until a login.
+  void expireSession();
 
   std::vector<CapturedForm> forms() const;
   std::vector<CapturedForm> formsTo(const std::string& path) const;
@@ -74,6 +93,10 @@ class RouterPeer {
   void onLogin(HttpExchange& ex);
   void onPage(HttpExchange& ex);
   void onForm(HttpExchange& ex);
+  // The fault taught for this path, counted as used; None when there is none.
+  Fault takeFault(const std::string& path);
+  // Answers with the fault; false for None. `whole` is the answer the path would have given.
+  bool answerFault(HttpExchange& ex, Fault fault, const std::string& whole, bool form);
 
   Options options_;
   std::unique_ptr<HttpPeer> http_;
@@ -83,6 +106,12 @@ class RouterPeer {
   std::string emailAnswer_ = "test ok\r\n";
   bool emailSilent_ = false;
   bool loggedIn_ = false;
+  bool sessionExpired_ = false;
+  struct TaughtFault {
+    Fault fault;
+    int times;
+  };
+  std::map<std::string, TaughtFault> faults_;
   std::atomic<size_t> loginsAccepted_{0}, loginsRefused_{0}, reboots_{0}, emailTests_{0}, pagesServed_{0};
 };
 

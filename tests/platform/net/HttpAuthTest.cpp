@@ -92,3 +92,28 @@ TEST(HttpAuth, SessionVariantsHashTheNonceIntoTheAccountPart) {
   EXPECT_EQ(field(b, "response").size(), 64u);
   EXPECT_EQ(field(b, "algorithm"), "SHA-256-sess");
 }
+
+// Basic goes to the host the account was given for, wherever it is (a router on the home network
+// asks for it in the clear), and never to another host a redirect leads to.
+TEST(HttpAuth, BasicAnswersOnlyTheRequestsOwnHost) {
+  struct Case {
+    const char* request;
+    const char* challenge;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/a", true},
+      {"http://192.168.0.1/goform/form_login", "http://192.168.0.1:80/goform/form_login", true},
+      {"http://[::1]:81/x", "http://[::1]:81/y?z", true},
+      {"https://Router.Example:443/x", "https://router.example/y", true},
+      {"http://admin@10.0.0.2:81/x", "http://10.0.0.2:81/x", true},
+      {"http://192.168.0.1/x", "http://192.168.0.2/x", false},           // redirected to another host
+      {"http://192.168.0.1:80/x", "http://192.168.0.1:8080/x", false},   // another port
+      {"https://192.168.0.1/x", "http://192.168.0.1:443/x", false},      // down to plain http
+      {"http://192.168.0.1/x", "http://192.168.0.1.evil.test/x", false},
+      {"ftp://192.168.0.1/x", "ftp://192.168.0.1/x", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HttpAuth::basicAllowed(c.request, c.challenge), c.allowed) << c.request << " -> " << c.challenge;
+}

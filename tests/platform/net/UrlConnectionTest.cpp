@@ -210,8 +210,9 @@ INSTANTIATE_TEST_SUITE_P(Challenges, AuthTest,
                                                               AuthCase{HttpPeer::Auth::Digest, "secret", true, true}),
                                             ::testing::Bool()));
 
-TEST_P(UrlConnectionTest, BasicIsNotSentInTheClearExceptToLoopbackIPv4) {
-  // Over ::1 the same peer is "elsewhere": the Basic challenge is refused without sending.
+TEST_P(UrlConnectionTest, BasicAnswersTheRequestsOwnHostWhereverItIs) {
+  // Over ::1 the peer is another host than the relay end 127.0.0.1: a device there that asks for
+  // Basic is still answered with the account given for it.
   HttpPeer::Options o;
   o.bindAddress = "::1";
   HttpPeer peer(o);
@@ -222,9 +223,10 @@ TEST_P(UrlConnectionTest, BasicIsNotSentInTheClearExceptToLoopbackIPv4) {
   req.credentials = Credentials{"admin", "secret"};
   auto conn = UrlConnection::start(req, rec);
   ASSERT_TRUE(waitFor([&] { return rec->done(); }));
-  ASSERT_TRUE(rec->error);
-  EXPECT_EQ(rec->error->code, UrlErrorCode::UserCancelledAuthentication);
-  for (const auto& r : peer.requests()) EXPECT_FALSE(r.headers.has("Authorization"));
+  ASSERT_TRUE(rec->finished) << (rec->error ? rec->error->description : "");
+  EXPECT_EQ(rec->bodies.at(0), "private");
+  EXPECT_EQ(peer.requestCount("/p"), 2u);
+  EXPECT_TRUE(peer.lastRequest("/p")->header("Authorization").starts_with("Basic "));
 }
 
 TEST_P(UrlConnectionTest, IdleTimeoutOnVirtualClockIsItsOwnError) {
