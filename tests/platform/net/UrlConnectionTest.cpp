@@ -296,8 +296,8 @@ TEST_P(UrlConnectionTest, RedirectsFollowedOrReportedPerRequest) {
   }
 }
 
-// A redirect under an account: each address of the host answers its own challenge, whichever
-// scheme it uses; another host's challenge is not answered.
+// A redirect under an account: each address of the host answers its own challenge. Basic, sent in
+// the clear, only answers the origin the account was given for: another port of the host gets none.
 TEST_P(UrlConnectionTest, RedirectsUnderAnAccountAnswerTheNewAddresssChallenge) {
   struct Case {
     const char* name;
@@ -310,7 +310,7 @@ TEST_P(UrlConnectionTest, RedirectsUnderAnAccountAnswerTheNewAddresssChallenge) 
       {"Digest, same port", HttpPeer::Auth::Digest, true, "secret", true},
       {"Digest, another port", HttpPeer::Auth::Digest, false, "secret", true},
       {"Basic, same port", HttpPeer::Auth::Basic, true, "secret", true},
-      {"Basic, another port", HttpPeer::Auth::Basic, false, "secret", true},
+      {"Basic, another port", HttpPeer::Auth::Basic, false, "secret", false},
       {"Digest, wrong password", HttpPeer::Auth::Digest, true, "wrong", false},
   };
   for (const auto& c : cases) {
@@ -335,7 +335,8 @@ TEST_P(UrlConnectionTest, RedirectsUnderAnAccountAnswerTheNewAddresssChallenge) 
     if (!c.ok) {
       ASSERT_TRUE(rec->error);
       EXPECT_EQ(rec->error->code, UrlErrorCode::UserCancelledAuthentication);
-      EXPECT_EQ(peer.requestCount("/file/clip.mp4") + target.requestCount("/file/clip.mp4"), 0u);
+      EXPECT_EQ(peer.requestCount("/file/clip.mp4"), 0u);
+      for (const auto& r : target.requests()) EXPECT_EQ(r.header("Authorization"), "") << "no account sent to " << r.target;
       continue;
     }
     ASSERT_TRUE(rec->finished) << (rec->error ? rec->error->description : "");
