@@ -115,6 +115,9 @@ void TessaraPasswordViewController::setUpBarButtons() {
 
 void TessaraPasswordViewController::viewWillAppear(bool) {
   if (layoutType_ == kLayoutPromotion && tableView_) tableView_->setSeparatorStyle(TableViewSeparatorStyle::None);
+  // Its Join/Done is a bar button: the bar shows even when the page below had hidden it (a live page
+  // in landscape, the sign-in tab).
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
 }
 
 unsigned TessaraPasswordViewController::supportedInterfaceOrientations() const {
