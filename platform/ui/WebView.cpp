@@ -258,7 +258,7 @@ void WebView::layoutSubviews() {
   if (!content) return;
   const double w = bounds().width();
   content->setFrame({0, kBarHeight, w, std::max(0.0, bounds().height() - kBarHeight)});
-  double y = page_.title.empty() ? 8 : 40;
+  double y = page_.title.empty() || headingRepeatsTitle() ? 8 : 40;
   for (const auto& v : content->subviews()) {
     double h = 20;
     if (auto l = std::dynamic_pointer_cast<Label>(v)) {
@@ -342,12 +342,18 @@ void WebView::reload() {
   }
 }
 
+bool WebView::headingRepeatsTitle() const {
+  // A page that opens with its title as a heading shows it once, in its own heading.
+  return !page_.blocks.empty() && page_.blocks.front().kind == WebBlock::Kind::Heading &&
+         page_.blocks.front().text == page_.title;
+}
+
 void WebView::draw(Canvas& c) {
   double w = bounds().width();
   c.fillRect({0, 0, w, 24}, Color::rgba(0.94, 0.94, 0.95, 1));
   c.drawText(current_.empty() ? pending_ : current_, {6, 0, w - 12, 24}, Font::systemFont(11), Color::darkGray(),
              TextAlignment::Left, 1);
-  if (!title_.empty())
+  if (!title_.empty() && !headingRepeatsTitle())
     c.drawText(title_, {10, 40, w - 20, 24}, Font::boldSystemFont(17), Color::black(), TextAlignment::Left, 1);
 }
 
