@@ -331,8 +331,11 @@ TEST_F(RouterSettingsTest, AfterAnApplyALeftPageReadsTheRouterNoMore) {
   settle();
   ASSERT_NO_FATAL_FAILURE(applyRadioOff(G::kWifi5));
   EXPECT_TRUE(page->isRebootTimerRunning());
-  // Under its own detail page the wait goes on.
-  ASSERT_TRUE(openRow<RouterSettingRemoteVC>(3, 0));
+  // Under another page the wait goes on (the restart's count-down covers the rows: no person
+  // opens one of them meanwhile).
+  EXPECT_FALSE(platform::ui::testing::Driver(window).selectRow(page->table(), {3, 0}));
+  nav->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
+  settle();
   EXPECT_TRUE(page->isRebootTimerRunning());
   backToPage();
   EXPECT_TRUE(page->isRebootTimerRunning());
