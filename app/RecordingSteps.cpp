@@ -218,10 +218,14 @@ StepOutcome recordingClipStep(AppRun& run) {
   {
     // The preview answers a tap once it shows its picture.
     testing::Driver driver(run.window);
-    // The preview drawn in the window (the page's own when it is the one on screen).
-    std::shared_ptr<View> preview = timeline->timeline()->asyncImageView;
-    if (!preview || preview->window() != run.window.get()) preview = driver.findByTestId("timeline-preview");
-    runRecordingUntil([&] { return preview && preview->isUserInteractionEnabled(); });
+    // The preview drawn in the window, once it answers taps (the timeline may lay itself out anew
+    // meanwhile).
+    std::shared_ptr<View> preview;
+    runRecordingUntil([&] {
+      preview = driver.find([](const View& v) { return v.testId() == "timeline-preview" && !v.isHidden(); });
+      return preview && preview->isUserInteractionEnabled();
+    });
+    run.window->layoutIfNeeded();
     if (!driver.tap(preview))
       return {false, "recording-clip: the preview: " + (preview ? driver.lastError() : std::string("not drawn"))};
   }
