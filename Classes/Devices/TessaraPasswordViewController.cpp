@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
+#include "platform/ui/NavigationController.h"
 
 using namespace platform::ui;
 
