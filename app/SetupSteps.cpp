@@ -196,7 +196,10 @@ GuideReached walkFromCodeToGuide(AppRun& run) {
 
 StepOutcome tabletQrSetupStep(AppRun& run) {
   // A tablet as a new user has it: no account stored, the sign-in flow the launch presents closed.
+  // The launch signs in with the account an earlier step stored first; the sign-out follows its
+  // answer, as a person's would (cut short, its request ended in the hub's no-answer alert).
   run.startHub(true);
+  waitForNoProgressDisplay(run, std::chrono::seconds(30));
   run.hub->signOutWithClearAccount(true);
   auto root = run.hub->mainRootController();
   auto split = root ? root->splitViewController() : nullptr;
