@@ -256,11 +256,10 @@ StepOutcome whatsNewStep(AppRun& run) {
     if (next.empty()) return {false, "what is new: the page \"" + title + "\" links nowhere"};
     testing::Driver driver(run.window);
     auto link = driver.find(
-        [&](const View& v) { return v.testId() == "web-link" && testing::Driver::textOf(v) == next; },
-        page->webView());
+        [&](const View& v) { return v.testId() == "web-link" && testing::Driver::textOf(v) == next; }, page->webView());
     if (!link || !driver.tap(link))
-      return {false, "what is new: the link \"" + next + "\" of \"" + title + "\": " +
-                         (link ? driver.lastError() : std::string("not drawn"))};
+      return {false, "what is new: the link \"" + next + "\" of \"" + title +
+                         "\": " + (link ? driver.lastError() : std::string("not drawn"))};
     platform::RunLoop::main().runUntilIdle();
   }
   if (whatsNewPage(run) == page) return {false, "what is new: the pages did not end after 10 links"};
@@ -658,7 +657,8 @@ StepOutcome tabletFullScreenStep(AppRun& run) {
   auto page = tabletLivePage(run);
   if (!page) return {false, "fullscreen: the tablet live page is not on screen"};
   testing::Driver driver(run.window);
-  if (!driver.tap(page->_ptzButtonFullScreen)) return {false, "fullscreen: the full-screen button: " + driver.lastError()};
+  if (!driver.tap(page->_ptzButtonFullScreen))
+    return {false, "fullscreen: the full-screen button: " + driver.lastError()};
   std::shared_ptr<IPCamLiveVC> full;
   platform::RunLoop::main().runUntil(
       [&] {
@@ -885,7 +885,8 @@ std::string tapListRefresh(AppRun& run, DeviceListViewController& list) {
 std::string waitForNoProgressDisplay(AppRun& run, std::chrono::seconds deadline) {
   testing::Driver driver(run.window);
   auto shown = [&] {
-    return driver.find([](const View& v) { return dynamic_cast<const ProgressHUD*>(&v) && !v.isHidden() && v.alpha() > 0; });
+    return driver.find(
+        [](const View& v) { return dynamic_cast<const ProgressHUD*>(&v) && !v.isHidden() && v.alpha() > 0; });
   };
   platform::RunLoop::main().runUntil([&] { return !shown(); }, deadline);
   auto hud = std::dynamic_pointer_cast<ProgressHUD>(shown());
@@ -1019,7 +1020,8 @@ std::shared_ptr<Page> openFromMenu(AppRun& run, std::initializer_list<int64_t> t
   run.window->layoutIfNeeded();
   run.screen = run.window;
   auto page = std::dynamic_pointer_cast<Page>(nav->topViewController());
-  if (!page) error = "the button opened " + (nav->topViewController() ? nav->topViewController()->className() : "nothing");
+  if (!page)
+    error = "the button opened " + (nav->topViewController() ? nav->topViewController()->className() : "nothing");
   return page;
 }
 
@@ -1028,7 +1030,8 @@ std::function<void()> backToMenu(AppRun& run) {
   return [r = &run] {
     testing::Driver driver(r->window);
     auto nav = deviceNavigation(*r);
-    if (!tapPageBack(driver, nav)) std::fprintf(stderr, "tessara: back to the device menu: %s\n", driver.lastError().c_str());
+    if (!tapPageBack(driver, nav))
+      std::fprintf(stderr, "tessara: back to the device menu: %s\n", driver.lastError().c_str());
     waitForTransition(nav);
     r->window->layoutIfNeeded();
   };
@@ -1044,7 +1047,8 @@ StepOutcome menuFirmwareStep(AppRun& run) {
   run.afterScreen = backToMenu(run);
   const std::string version = platform::stringValue(camera, "fw_ver");
   return shows("firmware: the menu's firmware button: " + platform::stringValue(camera, "name") + ", version \"" +
-                   version + "\", " + (page->showUpgrade() ? "the upgrade offered (not started)" : "no upgrade offered"),
+                   version + "\", " +
+                   (page->showUpgrade() ? "the upgrade offered (not started)" : "no upgrade offered"),
                {"FirmwareInfoViewController"}, {version.empty() ? std::string() : "v" + version});
 }
 
@@ -1570,7 +1574,8 @@ StepOutcome clipFromListStep(AppRun& run, SDPlayback_ThirdLevelVC& clips) {
   if (const std::string shown = waitForNoProgressDisplay(run, kClipDeadline); !shown.empty())
     return {false, "clip: a progress display stays over the clip list (" + shown + ")"};
   if (!driver.selectRow(clips.m_table, platform::ui::IndexPath::forRow(0, clips.sectionList())))
-    return {false, "clip: " + driver.lastError() + (run.hub->isShowProgressHUD() ? " (the hub counts a progress display)" : "")};
+    return {false, "clip: " + driver.lastError() +
+                       (run.hub->isShowProgressHUD() ? " (the hub counts a progress display)" : "")};
   auto page = std::dynamic_pointer_cast<SDPlayback_PlaybackVC>(nav->topViewController());
   if (!page) return {false, "clip: the tap on " + names.front() + " opened no player"};
   if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))

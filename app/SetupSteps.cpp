@@ -219,8 +219,7 @@ StepOutcome tabletQrSetupStep(AppRun& run) {
   loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
                 std::chrono::seconds(20));
   loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-  if (const std::string error = tapListRefresh(run, *list); !error.empty())
-    return {false, "tablet qrsetup: " + error};
+  if (const std::string error = tapListRefresh(run, *list); !error.empty()) return {false, "tablet qrsetup: " + error};
   loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
   run.hub->forceCloseProgressHUD();
   settle(run);

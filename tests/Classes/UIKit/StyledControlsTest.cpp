@@ -47,8 +47,8 @@ TEST_F(StyledControlsTest, StyledButtonSizesItselfFromTitleAndBackground) {
 
 TEST_F(StyledControlsTest, SubmitItemWithoutBackgroundIsTouchedWhereItsTitleIsDrawn) {
   int taps = 0;
-  auto item = UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle("Save", nullptr,
-                                                                               [&](Control&) { ++taps; });
+  auto item =
+      UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle("Save", nullptr, [&](Control&) { ++taps; });
   auto b = std::dynamic_pointer_cast<Button>(item->customView());
   ASSERT_TRUE(b);
   EXPECT_EQ(b->frame().width(), Font::systemFont(15).widthOfText("Save") + 20);

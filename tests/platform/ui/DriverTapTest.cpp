@@ -40,7 +40,8 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
 std::shared_ptr<Button> button(Rect frame, int& taps) {
   auto b = std::make_shared<Button>(frame, ButtonType::System);
   b->setTitle("Go");
-  b->addTarget(nullptr, [&taps](Control&) { ++taps; }, TouchUpInside);
+  b->addTarget(
+      nullptr, [&taps](Control&) { ++taps; }, TouchUpInside);
   return b;
 }
 

@@ -93,7 +93,8 @@ TEST_F(ViewTest, SubviewsMadeInTheConstructorFindTheirWindow) {
   EXPECT_EQ(panel->button->window(), &d.window());
   EXPECT_EQ(panel->button->toWindow({0, 0}), (Point{120, 80}));
   int taps = 0;
-  panel->button->addTarget(nullptr, [&](Control&) { ++taps; }, TouchUpInside);
+  panel->button->addTarget(
+      nullptr, [&](Control&) { ++taps; }, TouchUpInside);
   ASSERT_TRUE(d.tap(panel->button)) << d.lastError();
   EXPECT_EQ(taps, 1);
 }
