@@ -227,16 +227,25 @@ void AppRun::startHub(bool pad) {
 std::string AppRun::answerLaunchAlert() {
   using platform::ui::AlertView;
   std::string answered;
+  launchAlertError.clear();
   // Becoming active asks about mobile data costs (or says the network is not ready): answered as a
   // user who wants no more reminders would.
-  for (const auto& shown : platform::ui::Application::shared().visibleAlerts()) {
+  platform::ui::testing::Driver driver(window);
+  const auto shownAlerts = platform::ui::Application::shared().visibleAlerts();
+  for (const auto& shown : shownAlerts) {
     auto alert = std::dynamic_pointer_cast<AlertView>(shown);
     if (!alert || !alert->isVisible()) continue;
     if (alert->tag() == tessaraLiteAppDelegate::kTagCostReminder) {
-      alert->tapButtonAtIndex(0);
+      if (!driver.tapAlertButton(alert, 0)) {
+        launchAlertError = "the cost reminder: " + driver.lastError();
+        return {};
+      }
       answered = "the cost reminder answered (" + alert->buttonTitleAtIndex(0) + ")";
     } else if (alert->tag() == tessaraLiteAppDelegate::kTagNoNetwork) {
-      alert->tapButtonAtIndex(0);
+      if (!driver.tapAlertButton(alert, 0)) {
+        launchAlertError = "the network-not-ready notice: " + driver.lastError();
+        return {};
+      }
       answered = "the network-not-ready notice closed";
     }
   }

@@ -3,6 +3,7 @@
 // table of steps it goes through. Each step leaves a screen to render and one line saying what it
 // shows; a step that cannot do its part ends the run with one line saying why.
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/ui/Window.h"
 
 class TessaraGlobalHandler;
+class DeviceListViewController;
 
 namespace platform::ui::testing {
 class Driver;
@@ -84,6 +86,8 @@ class AppRun {
   std::string answerLaunchAlert();
   // What the launch's alert was and how it was answered ("" when none showed).
   std::string launchAlert;
+  // Why the launch's alert could not be answered by a touch ("" when it was or none showed).
+  std::string launchAlertError;
 
   const std::filesystem::path folder;
   const platform::Value home;
@@ -126,6 +130,12 @@ void clearDrawnPages(AppRun& run);
 std::shared_ptr<platform::ui::NavigationController> deviceNavigation(AppRun& run);
 platform::Value cloudEntry(AppRun& run, const std::string& group);
 void popToList(AppRun& run);
+// The list's refresh button in the bar, touched where it is drawn: "" or why it could not be.
+std::string tapListRefresh(AppRun& run, DeviceListViewController& list);
+// Until no progress display lies over the screen (bounded): "" or what the one still shown says.
+std::string waitForNoProgressDisplay(AppRun& run, std::chrono::seconds deadline);
+// The phone's tab of the index, touched in the tab bar: "" or why it could not be.
+std::string tapTab(AppRun& run, size_t index);
 
 // Renders the view to the file and reads it back: false when it is not there or holds one colour.
 bool writeScreen(platform::ui::View& view, const std::filesystem::path& file, std::string& size);

@@ -114,6 +114,7 @@
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pictures.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/testing/Driver.h"
@@ -207,6 +208,7 @@ StepOutcome start(AppRun& run) {
   // The what-is-new pages of a first start come from the home network's content server.
   enableWebPages(run);
   run.startHub(run.tablet);
+  if (!run.launchAlertError.empty()) return {false, "start: " + run.launchAlertError};
   if (auto whatsNew = whatsNewPage(run)) {
     const std::string title = whatsNewPageShown(run, whatsNew);
     if (title.empty()) return {false, "start: the what-is-new page loaded no page from the content server"};
@@ -252,7 +254,12 @@ StepOutcome whatsNewStep(AppRun& run) {
     for (const auto& b : page->webView()->page().blocks)
       if (b.kind == WebBlock::Kind::Link) next = b.text;
     if (next.empty()) return {false, "what is new: the page \"" + title + "\" links nowhere"};
-    page->webView()->followLink(next);
+    testing::Driver driver(run.window);
+    auto link = driver.find(
+        [&](const View& v) { return v.testId() == "web-link" && testing::Driver::textOf(v) == next; }, page->webView());
+    if (!link || !driver.tap(link))
+      return {false, "what is new: the link \"" + next + "\" of \"" + title +
+                         "\": " + (link ? driver.lastError() : std::string("not drawn"))};
     platform::RunLoop::main().runUntilIdle();
   }
   if (whatsNewPage(run) == page) return {false, "what is new: the pages did not end after 10 links"};
@@ -329,7 +336,7 @@ StepOutcome signIn(AppRun& run) {
   platform::ui::testing::Driver driver(run.window);
   if (!run.tablet) {
     if (auto tabs = run.hub->mainTabBarController()) {
-      tabs->setSelectedIndex(1);
+      if (!driver.selectTab(tabs, 1)) return {false, "sign-in: the cloud tab: " + driver.lastError()};
       run.window->layoutIfNeeded();
     }
     auto page = tabSignInPage(run);
@@ -439,9 +446,6 @@ StepOutcome deviceList(AppRun& run) {
     auto master = std::dynamic_pointer_cast<ServiceControllerPage>(
         run.hub->mainRootController()->splitViewController()->serviceNavController());
     if (master) master->switchViewControllerWithServiceMode(2, true);
-  } else if (auto tabs = run.hub->mainTabBarController()) {
-    tabs->switchViewControllerWithNewData(true, true);
-    tabs->setSelectedIndex(1);
   }
   // The tablet's master slides the lists over each other: the cloud list is on top once it ends.
   platform::RunLoop::main().runUntil([&] { return cloudList(run) != nullptr; }, std::chrono::seconds(5));
@@ -568,9 +572,14 @@ std::string tabletToolbarFacts(AppRun& run) {
   std::string enabled;
   for (const auto& [label, b] : buttons)
     if (b && !b->isHidden() && b->isEnabled()) enabled += (enabled.empty() ? "" : ", ") + std::string(label);
-  // The info panel shows the stream, its audio line among them.
-  if (page->_infoView && page->_infoView->isHidden()) page->toggleInfoView();
+  // The info panel shows the stream, its audio line among them: its button opens it.
+  std::string infoError;
+  if (page->_infoView && page->_infoView->isHidden()) {
+    testing::Driver driver(run.window);
+    if (!driver.tap(page->_ptzButtonInfo)) infoError = " (the info button: " + driver.lastError() + ")";
+  }
   run.window->layoutIfNeeded();
+  if (!infoError.empty()) return infoError;
   return "; the camera's data enabled " + (enabled.empty() ? std::string("none of its feature buttons") : enabled) +
          "; " + std::to_string(page->audioPacketsPlayed()) + " audio packets played (info panel: \"" +
          page->infoLine(7) + "\")";
@@ -590,7 +599,7 @@ StepOutcome liveFrame(AppRun& run) {
   if (!list) return {false, "live: the cloud device list is not on screen"};
   platform::ui::testing::Driver driver(run.window);
   const auto row = platform::ui::IndexPath::forRow(platform::intValue(camera["row"]), 0);
-  driver.selectRow(list->listtableView(), row);
+  if (!driver.selectRow(list->listtableView(), row)) return {false, "live: the camera's row: " + driver.lastError()};
   std::optional<LiveFacts> page;
   platform::RunLoop::main().runUntil(
       [&] {
@@ -607,6 +616,8 @@ StepOutcome liveFrame(AppRun& run) {
   if (page->frames == 0) return {false, "live: " + page->className + " of " + name + " showed no frame within 40 s"};
   run.window->layoutIfNeeded();
   const std::string rates = run.tablet ? std::string() : panelRates(run, livePage(run));
+  const std::string toolbar = run.tablet ? tabletToolbarFacts(run) : std::string();
+  if (toolbar.rfind(" (the info button", 0) == 0) return {false, "live:" + toolbar};
   page = liveFacts(run);
   const std::string size = std::to_string(page->width) + "x" + std::to_string(page->height);
   const int64_t connType = page->connType;
@@ -619,7 +630,7 @@ StepOutcome liveFrame(AppRun& run) {
                                               : ", started by \"" + phone->startPath() + "\"";
   return shows("live: a tap on " + name + " opened " + page->className + started + ", a decoded " + size +
                    " frame through the " + path + " (" + std::to_string(page->frames) + " frames)" +
-                   (run.tablet ? " under its toolbar" + tabletToolbarFacts(run) : rates),
+                   (run.tablet ? " under its toolbar" + toolbar : rates),
                {page->className}, {name});
 }
 
@@ -645,8 +656,9 @@ void tapTutorialAway(AppRun& run, IPCamLiveVC& page) {
 StepOutcome tabletFullScreenStep(AppRun& run) {
   auto page = tabletLivePage(run);
   if (!page) return {false, "fullscreen: the tablet live page is not on screen"};
-  // The button's action, as its tap sends it (the info panel the live step opened lies over the bar).
-  page->ptzButtonFullScreenClick(page->_ptzButtonFullScreen.get());
+  testing::Driver driver(run.window);
+  if (!driver.tap(page->_ptzButtonFullScreen))
+    return {false, "fullscreen: the full-screen button: " + driver.lastError()};
   std::shared_ptr<IPCamLiveVC> full;
   platform::RunLoop::main().runUntil(
       [&] {
@@ -656,19 +668,28 @@ StepOutcome tabletFullScreenStep(AppRun& run) {
       kFrameDeadline);
   if (!full || full->framesShown() == 0) return {false, "fullscreen: the full-screen page showed no frame within 40 s"};
   tapTutorialAway(run, *full);
-  full->_ptzButtonSnapshot->setEnabled(true);
+  // The snapshot button answers once the page shows video; its bar comes back with a tap on the
+  // picture.
+  platform::RunLoop::main().runUntil([&] { return full->_ptzButtonSnapshot->isEnabled(); }, std::chrono::seconds(10));
+  if (full->_ptzScrollView && full->_ptzScrollView->isHidden()) {
+    if (!driver.tap(full->_liveScrollView)) return {false, "fullscreen: the picture: " + driver.lastError()};
+    // The tap waits out a possible second tap first.
+    platform::RunLoop::main().runUntil([&] { return !full->_ptzScrollView->isHidden(); }, std::chrono::seconds(2));
+    run.window->layoutIfNeeded();
+  }
   const bool showing = full->isShowingVideo();
   const size_t framesAtTap = full->framesShown();
-  full->ptzButtonSnapshotClick(full->_ptzButtonSnapshot.get());
+  if (!driver.tap(full->_ptzButtonSnapshot)) return {false, "fullscreen: the snapshot button: " + driver.lastError()};
   platform::RunLoop::main().runUntil([&] { return !full->savedSnapshots().empty(); }, std::chrono::seconds(10));
   if (full->savedSnapshots().empty())
     return {false, "fullscreen: the snapshot reached no album file (the page " +
                        std::string(showing ? "showed video" : "showed no video") + " at the tap, " +
                        std::to_string(framesAtTap) + " frames; " + std::to_string(full->framesShown()) + " now)"};
   // The bars show over the picture, as a tap on it shows them.
-  full->setLiveViewHudType(IPCamLiveVC::kHudInfo);
-  full->setLiveViewHudType(IPCamLiveVC::kHudNone);
-  full->_ptzScrollView->setHidden(false);
+  if (full->_ptzScrollView && full->_ptzScrollView->isHidden()) {
+    if (!driver.tap(full->_liveScrollView)) return {false, "fullscreen: the picture: " + driver.lastError()};
+    platform::RunLoop::main().runUntil([&] { return !full->_ptzScrollView->isHidden(); }, std::chrono::seconds(2));
+  }
   run.window->layoutIfNeeded();
   const std::string size = std::to_string(full->frameWidth()) + "x" + std::to_string(full->frameHeight());
   return shows("fullscreen: the live page's full-screen button opened " + full->className() +
@@ -683,7 +704,14 @@ StepOutcome tabletFullScreenBackStep(AppRun& run) {
   if (!page || !page->fullScreenPage()) return {false, "fullscreen back: no full-screen page is open"};
   auto full = page->fullScreenPage();
   const size_t before = page->framesShown();
-  full->fullScreenBackButtonClick(nullptr);
+  // In full screen the full-screen button leads back; a tap on the picture brings its bar back.
+  testing::Driver driver(run.window);
+  if (full->_ptzScrollView && full->_ptzScrollView->isHidden()) {
+    if (!driver.tap(full->_liveScrollView)) return {false, "fullscreen back: the picture: " + driver.lastError()};
+    platform::RunLoop::main().runUntil([&] { return !full->_ptzScrollView->isHidden(); }, std::chrono::seconds(2));
+  }
+  if (!driver.tap(full->_ptzButtonFullScreen))
+    return {false, "fullscreen back: the full-screen button: " + driver.lastError()};
   platform::RunLoop::main().runUntil(
       [&] { return !page->fullScreenPage() && page->framesShown() > before && !full->view()->window(); },
       kFrameDeadline);
@@ -840,6 +868,45 @@ void popToList(AppRun& run) {
   nav->popToRootViewControllerAnimated(false);
 }
 
+std::string tapListRefresh(AppRun& run, DeviceListViewController& list) {
+  auto owner = list.vcForNavBarSettings();
+  auto item = owner ? owner->navigationItem().rightBarButtonItem() : nullptr;
+  if (!item) return "the list shows no refresh button";
+  // It answers again once the list's last refresh has run its course (a scan keeps it off for
+  // LocalDeviceListViewController::kRefreshRestoreSeconds).
+  platform::RunLoop::main().runUntil([&] { return item->isEnabled(); }, std::chrono::seconds(65));
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return "a progress display stays over the list (" + shown + ")";
+  testing::Driver driver(run.window);
+  if (!driver.tapBarButton(item)) return "the refresh button: " + driver.lastError();
+  return {};
+}
+
+std::string waitForNoProgressDisplay(AppRun& run, std::chrono::seconds deadline) {
+  testing::Driver driver(run.window);
+  auto shown = [&] {
+    return driver.find(
+        [](const View& v) { return dynamic_cast<const ProgressHUD*>(&v) && !v.isHidden() && v.alpha() > 0; });
+  };
+  platform::RunLoop::main().runUntil([&] { return !shown(); }, deadline);
+  auto hud = std::dynamic_pointer_cast<ProgressHUD>(shown());
+  if (!hud) {
+    // Its fading out ends before a person's next touch (what it leaves over the page goes then).
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(600));
+    return {};
+  }
+  return "\"" + hud->labelText() + "\", the hub's count " + std::to_string(run.hub->isShowProgressHUD() ? 1 : 0);
+}
+
+std::string tapTab(AppRun& run, size_t index) {
+  auto tabs = run.hub->mainTabBarController();
+  if (!tabs) return "the phone's tabs are not on screen";
+  testing::Driver driver(run.window);
+  if (!driver.selectTab(tabs, index)) return "the tab " + std::to_string(index) + ": " + driver.lastError();
+  run.window->layoutIfNeeded();
+  return {};
+}
+
 namespace {
 
 // On a tablet the master column marks the device whose page the detail side shows.
@@ -910,6 +977,93 @@ StepOutcome menuStep(AppRun& run) {
   return shows(line, {"DeviceMenuViewController"}, texts);
 }
 
+// Back from a page the way its bar offers: the bar's back button, or the page's own back item.
+bool tapPageBack(testing::Driver& driver, const std::shared_ptr<NavigationController>& nav) {
+  if (!nav) return false;
+  if (nav->navigationBar()->backButton()) return driver.tapBack(nav);
+  auto top = nav->topViewController();
+  auto left = top ? top->navigationItem().leftBarButtonItem() : nullptr;
+  if (!left) return driver.tapBack(nav);
+  return driver.tapBarButton(left);
+}
+
+// Until the navigation's push or pop has ended.
+void waitForTransition(const std::shared_ptr<NavigationController>& nav) {
+  if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
+    platform::RunLoop::main().runUntil([&] { return !base->isTransitioning(); }, std::chrono::seconds(5));
+  platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(600));
+}
+
+// A feature button of the phone's device menu on screen, touched where it is drawn (the menu's
+// list scrolled to it): the page it opened, or the reason it did not.
+template <class Page>
+std::shared_ptr<Page> openFromMenu(AppRun& run, std::initializer_list<int64_t> tags, std::string& error) {
+  auto nav = deviceNavigation(run);
+  auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController());
+  if (!menu) {
+    error = "the device menu is not on screen";
+    return nullptr;
+  }
+  testing::Driver driver(run.window);
+  std::shared_ptr<Button> button;
+  for (auto& b : driver.findAllOf<Button>(menu->view()))
+    if (std::find(tags.begin(), tags.end(), b->tag()) != tags.end()) button = b;
+  if (!button) {
+    error = "the device menu shows no such button";
+    return nullptr;
+  }
+  if (!driver.tap(button)) {
+    error = driver.lastError();
+    return nullptr;
+  }
+  waitForTransition(nav);
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  auto page = std::dynamic_pointer_cast<Page>(nav->topViewController());
+  if (!page)
+    error = "the button opened " + (nav->topViewController() ? nav->topViewController()->className() : "nothing");
+  return page;
+}
+
+// After the page's screen: back to the menu by its back button.
+std::function<void()> backToMenu(AppRun& run) {
+  return [r = &run] {
+    testing::Driver driver(r->window);
+    auto nav = deviceNavigation(*r);
+    if (!tapPageBack(driver, nav))
+      std::fprintf(stderr, "tessara: back to the device menu: %s\n", driver.lastError().c_str());
+    waitForTransition(nav);
+    r->window->layoutIfNeeded();
+  };
+}
+
+// Phone: the device menu's firmware button (the camera's).
+StepOutcome menuFirmwareStep(AppRun& run) {
+  const Value camera = cloudEntry(run, "CAMERA");
+  std::string error;
+  auto page = openFromMenu<FirmwareInfoViewController>(
+      run, {DeviceListViewCell::kFeatureFirmwareUpgrade, DeviceListViewCell::kFeatureFirmwareVersion}, error);
+  if (!page) return {false, "firmware: the menu's firmware button: " + error};
+  run.afterScreen = backToMenu(run);
+  const std::string version = platform::stringValue(camera, "fw_ver");
+  return shows("firmware: the menu's firmware button: " + platform::stringValue(camera, "name") + ", version \"" +
+                   version + "\", " +
+                   (page->showUpgrade() ? "the upgrade offered (not started)" : "no upgrade offered"),
+               {"FirmwareInfoViewController"}, {version.empty() ? std::string() : "v" + version});
+}
+
+// Phone: the device menu's removal button (the camera's), the removal not confirmed.
+StepOutcome menuRemovalStep(AppRun& run) {
+  const Value camera = cloudEntry(run, "CAMERA");
+  std::string error;
+  auto page = openFromMenu<RemoveDeviceViewController>(run, {DeviceListViewCell::kFeatureRemove}, error);
+  if (!page) return {false, "removal: the menu's removal button: " + error};
+  run.afterScreen = backToMenu(run);
+  return shows("removal: the menu's removal button: " + platform::stringValue(camera, "name") + " (" +
+                   platform::stringValue(camera, "korvono") + "), the removal offered (not confirmed)",
+               {"RemoveDeviceViewController"}, {platform::stringValue(camera, "name")});
+}
+
 StepOutcome firmwareStep(AppRun& run) {
   const Value camera = cloudEntry(run, "CAMERA");
   auto page = openDevicePage<FirmwareInfoViewController>(run, "FirmwareInfoViewController",
@@ -957,7 +1111,9 @@ StepOutcome recorderChannelsStep(AppRun& run) {
   auto nav = deviceNavigation(run);
   testing::Driver driver(run.window);
   if (auto page = std::dynamic_pointer_cast<NVRRootVC>(nav->topViewController())) {
-    page->signIn();
+    // The tablet page's sign-in is the row under the fields.
+    if (!driver.selectRow(page->infoTable(), {1, 0}))
+      return {false, "recorder: the sign-in row: " + driver.lastError()};
   } else if (auto login = std::dynamic_pointer_cast<NVRLoginViewController>(nav->topViewController())) {
     if (!driver.tap(login->loginButton())) return {false, "recorder: the sign-in button: " + driver.lastError()};
   } else {
@@ -1007,7 +1163,7 @@ StepOutcome recorderLiveStep(AppRun& run) {
   auto first = table->cellForRowAtIndexPath({0, 0});
   const std::string channel = first ? first->textLabel()->text() : "";
   testing::Driver driver(run.window);
-  driver.selectRow(table, {0, 0});
+  if (!driver.selectRow(table, {0, 0})) return {false, "recorder live: the channel's row: " + driver.lastError()};
   std::shared_ptr<StandardLiveViewController> page;
   platform::RunLoop::main().runUntil(
       [&] {
@@ -1415,8 +1571,11 @@ StepOutcome clipFromListStep(AppRun& run, SDPlayback_ThirdLevelVC& clips) {
   if (names.empty() || !clips.m_table) return {false, "clip: the clip list shows no clip"};
   platform::ui::testing::Driver driver(run.window);
   auto nav = deviceNavigation(run);
+  if (const std::string shown = waitForNoProgressDisplay(run, kClipDeadline); !shown.empty())
+    return {false, "clip: a progress display stays over the clip list (" + shown + ")"};
   if (!driver.selectRow(clips.m_table, platform::ui::IndexPath::forRow(0, clips.sectionList())))
-    return {false, "clip: " + driver.lastError()};
+    return {false, "clip: " + driver.lastError() +
+                       (run.hub->isShowProgressHUD() ? " (the hub counts a progress display)" : "")};
   auto page = std::dynamic_pointer_cast<SDPlayback_PlaybackVC>(nav->topViewController());
   if (!page) return {false, "clip: the tap on " + names.front() + " opened no player"};
   if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
@@ -1596,19 +1755,23 @@ std::shared_ptr<LocalDeviceListViewController> localList(AppRun& run) {
 }
 
 StepOutcome localCameras(AppRun& run) {
-  // A phone as a new user has it: no account stored.
+  // A phone as a new user has it: no account stored. The launch signs in with the account an
+  // earlier step stored first; the sign-out follows its answer, as a person's would.
   run.startHub(false);
+  waitForNoProgressDisplay(run, kScanDeadline);
   run.hub->signOutWithClearAccount(true);
   auto list = localList(run);
   if (!list) return {false, "local: the local device list is not the first tab"};
-  run.hub->mainTabBarController()->setSelectedIndex(0);
-  run.window->layoutIfNeeded();
+  // A progress display of the start covers the screen until it ends: a person waits for it.
+  if (const std::string shown = waitForNoProgressDisplay(run, kScanDeadline); !shown.empty())
+    return {false, "local: a progress display stays over the screen (" + shown + ")"};
+  if (const std::string error = tapTab(run, 0); !error.empty()) return {false, "local: " + error};
   // The models shown come from the feature file the cloud serves: scan again once it is read.
   auto& tsi = run.hub->tsi();
   platform::RunLoop::main().runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
                                      kFeatureFileDeadline);
   platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
-  list->onClickedRefreshButton(nullptr);
+  if (const std::string error = tapListRefresh(run, *list); !error.empty()) return {false, "local: " + error};
   platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
   if (!list->acceptsTaps()) return {false, "local: the scan of the home network did not answer within 30 s"};
   run.window->layoutIfNeeded();
@@ -1921,8 +2084,8 @@ std::string uncoverAppMenu(AppRun& run) {
   auto tabs = run.hub->mainTabBarController();
   if (!tabs) return "the phone's tabs are not on screen";
   tabs->switchViewControllerWithNewData(true, true);
-  tabs->setSelectedIndex(1);
   platform::RunLoop::main().runUntilIdle();
+  if (const std::string error = tapTab(run, 1); !error.empty()) return error;
   auto list = cloudList(run);
   if (!list) return "the cloud list is not in the cloud tab";
   run.window->layoutIfNeeded();
@@ -2441,7 +2604,8 @@ StepOutcome cameraSettingsStep(AppRun& run) {
     // is left first (as a person would by going back to the logo page).
     run.hub->setCurrRemoteDeviceMac(std::nullopt);
     list->listtableView()->deselectRowAtIndexPath(IndexPath::forRow(row, 0), false);
-    driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0));
+    if (!driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0)))
+      return {false, "camera settings: the camera's row: " + driver.lastError()};
     std::optional<LiveFacts> live;
     loop.runUntil(
         [&] {
@@ -2618,8 +2782,11 @@ StepOutcome activeAreaStep(AppRun& run) {
     return {false, "active area: " + driver.lastError()};
   auto md = waitForTop<IPCamSetting_MDRootVC>(run, kSettingsDeadline);
   if (!md) return {false, "active area: the motion row opened no motion page, " + alertShown()};
-  run.hub->forceCloseProgressHUD();
-  if (!md->modifiedData().MD_status) md->EnableChange();
+  // The page reads the camera's motion settings under a progress display: a person waits for it.
+  if (const std::string shown = waitForNoProgressDisplay(run, kSettingsDeadline); !shown.empty())
+    return {false, "active area: a progress display stays over the motion page (" + shown + ")"};
+  if (!md->modifiedData().MD_status && !driver.toggleSwitch(md->enableSwitch()))
+    return {false, "active area: the motion switch: " + driver.lastError()};
   run.window->layoutIfNeeded();
   if (!driver.selectRow(md->table(), IndexPath::forRow(0, 1))) return {false, "active area: " + driver.lastError()};
   auto area = waitForTop<IPCamSetting_MDActiveArea>(run, std::chrono::seconds(5));
@@ -2629,8 +2796,9 @@ StepOutcome activeAreaStep(AppRun& run) {
   run.window->layoutIfNeeded();
   auto grid = area->mdView();
   for (size_t i : {7u, 12u, 17u})
-    if (i < grid->cells().size())
-      driver.tap(grid, Point{grid->cells()[i]->frame().midX(), grid->cells()[i]->frame().midY()});
+    if (i < grid->cells().size() &&
+        !driver.tap(grid, Point{grid->cells()[i]->frame().midX(), grid->cells()[i]->frame().midY()}))
+      return {false, "active area: the grid's cell " + std::to_string(i) + ": " + driver.lastError()};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
   run.screen = run.window;
@@ -2733,7 +2901,8 @@ StepOutcome routerNotifyStep(AppRun& run) {
   testing::Driver driver(run.window);
   auto nav = deviceNavigation(run);
   if (nav->topViewController() != gate) {
-    driver.tapBarButton(nav->topViewController()->navigationItem().leftBarButtonItem());
+    if (!driver.tapBarButton(nav->topViewController()->navigationItem().leftBarButtonItem()))
+      return {false, "router notify: Back: " + driver.lastError()};
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
   }
   if (nav->topViewController() != gate) return {false, "router notify: Back did not return to the router page"};
@@ -2786,7 +2955,7 @@ StepOutcome routerClientStep(AppRun& run) {
     if (platform::stringValue(*list->clientAt(0, r), "mac") == kRunClientMac) at = IndexPath::forRow(r, 0);
   if (!at) return {false, "router client: the laptop is not among the connected clients"};
   platform::ui::testing::Driver driver(run.window);
-  driver.selectRow(list->table(), *at);
+  if (!driver.selectRow(list->table(), *at)) return {false, "router client: the laptop's row: " + driver.lastError()};
   auto page = std::dynamic_pointer_cast<VisitedHistory>(deviceNavigation(run)->topViewController());
   if (!page) return {false, "router client: the row opened no client page"};
   if (!waitRouter([&] { return !page->records().empty() && !run.hub->isShowProgressHUD(); }))
@@ -2810,7 +2979,8 @@ StepOutcome routerDeviceStep(AppRun& run) {
     if (platform::stringValue(status->connectionList()[i], "mac") == kRunClientMac) row = static_cast<int64_t>(i);
   if (row < 0) return {false, "router device: the laptop is not among the connected clients"};
   platform::ui::testing::Driver driver(run.window);
-  driver.selectRow(status->table(), IndexPath::forRow(row, 1));
+  if (!driver.selectRow(status->table(), IndexPath::forRow(row, 1)))
+    return {false, "router device: the laptop's row: " + driver.lastError()};
   std::shared_ptr<RouterDeviceVC> page;
   if (!waitRouter([&] {
         page = std::dynamic_pointer_cast<RouterDeviceVC>(deviceNavigation(run)->topViewController());
@@ -2953,7 +3123,8 @@ StepOutcome setupGuideStep(AppRun& run) {
   if (!step) return {false, "setup guide: the install guide did not open" + alertText(driver)};
   size_t steps = 1;
   while (!step->isLastStep() && steps < 10) {
-    step->onClickNextButton();
+    if (!driver.tapBarButton(step->navigationItem().rightBarButtonItem()))
+      return {false, "setup guide: step " + std::to_string(steps) + "'s next: " + driver.lastError()};
     auto next = waitForPage<QIGViewController>(run, std::chrono::seconds(5));
     if (!next || next == step) return {false, "setup guide: step " + std::to_string(steps + 1) + " did not open"};
     step = next;
@@ -2977,7 +3148,8 @@ StepOutcome setupPasswordStep(AppRun& run) {
   auto step = topPage<QIGViewController>(run);
   if (!step) return {false, "setup password: no install guide step"};
   const BoxedCamera cam = boxedCamera(run);
-  step->onClickReadyButton();
+  if (!driver.tapBarButton(step->navigationItem().rightBarButtonItem()))
+    return {false, "setup password: the guide's ready: " + driver.lastError()};
   auto page = waitForPage<DevicePasswordSettingViewController>(run, kSetupDeadline);
   if (!page) return {false, "setup password: ready found no camera out of its box within 60 s" + alertText(driver)};
   driver.typeText(page->passwordField(), kSetupPassword);
@@ -3034,7 +3206,7 @@ StepOutcome setupDoneStep(AppRun& run) {
   if (!finish->isFinished()) return {false, "setup done: the finish page did not end within 60 s" + alertText(driver)};
   if (!listed()) return {false, "setup done: the cloud list does not name " + cam.number};
   popToList(run);
-  if (auto tabs = run.hub->mainTabBarController()) tabs->setSelectedIndex(1);
+  if (const std::string error = tapTab(run, 1); !error.empty()) return {false, "setup done: " + error};
   loop.runUntil([] { return false; }, std::chrono::seconds(1));
   run.hub->forceCloseProgressHUD();
   showInCloudList(run, cam.number);
@@ -3099,7 +3271,8 @@ StepOutcome setupAccessPointRejoinStep(AppRun& run) {
   for (size_t i = 0; i < survey->wirelessDataArray().size(); ++i)
     if (platform::stringValue(survey->wirelessDataArray()[i].ap, "ssid") == ssid) row = static_cast<int64_t>(i);
   if (row < 0) return {false, "setup rejoin: the survey does not list " + ssid};
-  survey->didSelectRowAtIndexPath(*survey->tableView(), IndexPath::forRow(row, 1));
+  if (!driver.selectRow(survey->tableView(), IndexPath::forRow(row, 1)))
+    return {false, "setup rejoin: the row of " + ssid + ": " + driver.lastError()};
   auto& loop = platform::RunLoop::main();
   loop.runUntilIdle();
   // The phone is on the camera's network, not the picked one: the page warns first.
@@ -3143,13 +3316,15 @@ const std::vector<Step>& steps() {
       {"multiview", tabletMultiViewStep, [](const AppRun& r) { return r.tablet; }},
       {"multiview-back", tabletMultiViewBackStep, [](const AppRun& r) { return r.tablet; }},
       {"menu", menuStep, [](const AppRun& r) { return !r.tablet; }},
+      {"firmware", menuFirmwareStep, [](const AppRun& r) { return !r.tablet; }},
+      {"removal", menuRemovalStep, [](const AppRun& r) { return !r.tablet; }},
       {"playback", playbackDaysStep, [](const AppRun& r) { return !r.tablet; }},
       {"playback-hours", playbackHoursStep, [](const AppRun& r) { return !r.tablet; }},
       {"playback-clips", playbackClipsStep, [](const AppRun& r) { return !r.tablet; }},
       {"playback-clip", playbackClipStep, [](const AppRun& r) { return !r.tablet; }},
       {"playback-settings", playbackSettingsStep, [](const AppRun& r) { return !r.tablet; }},
-      {"firmware", firmwareStep, {}},
-      {"removal", removalStep, {}},
+      {"firmware", firmwareStep, [](const AppRun& r) { return r.tablet; }},
+      {"removal", removalStep, [](const AppRun& r) { return r.tablet; }},
       {"recorder-signin", recorderSignInStep, {}},
       {"recorder-channels", recorderChannelsStep, {}},
       {"recorder-live", recorderLiveStep, [](const AppRun& r) { return !r.tablet; }},

@@ -162,7 +162,8 @@ StepOutcome bleSetupPasswordStep(AppRun& run) {
   for (size_t i = 0; i < survey->wirelessDataArray().size() && row < 0; ++i)
     if (platform::stringValue(survey->wirelessDataArray()[i].ap, "ssid") == ssid) row = static_cast<int64_t>(i);
   if (row < 0) return {false, "setup over Bluetooth LE: the survey does not list " + ssid};
-  survey->didSelectRowAtIndexPath(*survey->tableView(), platform::ui::IndexPath::forRow(row, 1));
+  if (!driver.selectRow(survey->tableView(), platform::ui::IndexPath::forRow(row, 1)))
+    return {false, "setup over Bluetooth LE: the row of " + ssid + ": " + driver.lastError()};
   auto& loop = platform::RunLoop::main();
   loop.runUntilIdle();
   // The phone is on the home Wi-Fi: its own network is the pick, no warning; the key is asked.

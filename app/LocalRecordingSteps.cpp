@@ -12,6 +12,7 @@
 // run's clock skips that wait instead of the run sitting it out. The menu offers no recording
 // entry, so the tab bar and the introduction are opened by their class names.
 #include "LocalRecordingSteps.h"
+#include "RecordingSteps.h"
 
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -239,7 +240,8 @@ StepOutcome localRecordingPolicyStep(AppRun& run) {
   auto tabs = localTabs();
   auto nav = openedLocal().lock();
   if (!tabs || !nav) return {false, "local-recording-policy: the local tab bar is not on screen"};
-  tabs->onTabBarItemClickTag(DuduvEDITabBarController::kSettings);
+  if (const std::string error = tapRecordingTab(run, *tabs, DuduvEDITabBarController::kSettings); !error.empty())
+    return {false, "local-recording-policy: " + error};
   settleLocalRecording(300);
   auto settings = tabs->settingListVC();
   testing::Driver driver(run.window);
@@ -332,7 +334,8 @@ StepOutcome localRecordingUnpairStep(AppRun& run) {
   if (!tabs || !nav) return {false, "local-recording-unpair: the local tab bar is not open"};
   nav->popToViewController(tabs, false);
   platform::RunLoop::main().runUntilIdle();
-  tabs->onTabBarItemClickTag(DuduvEDITabBarController::kSettings);
+  if (const std::string error = tapRecordingTab(run, *tabs, DuduvEDITabBarController::kSettings); !error.empty())
+    return {false, "local-recording-unpair: " + error};
   settleLocalRecording(300);
   auto settings = tabs->settingListVC();
   testing::Driver driver(run.window);

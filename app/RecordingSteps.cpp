@@ -194,12 +194,41 @@ StepOutcome recordingTimelineStep(AppRun& run) {
                                  {"TimeLineViewController"}, {at}));
 }
 
+std::string tapRecordingTab(AppRun& run, DuduvEDITabBarController& tabs, int64_t tag) {
+  testing::Driver driver(run.window);
+  std::shared_ptr<View> target;
+  if (auto bar = tabs.tabletToolbar(); bar && bar->window()) {
+    target = driver.find([tag](const View& v) { return v.tag() == tag && dynamic_cast<const Button*>(&v); }, bar);
+  } else {
+    target = tag == DuduvEDITabBarController::kEventLog   ? tabs.tabBarItemEventLog()
+             : tag == DuduvEDITabBarController::kSettings ? tabs.tabBarItemSetting()
+                                                          : tabs.tabBarItemTimeline();
+  }
+  if (!target) return "no tab " + std::to_string(tag) + " is drawn";
+  if (!driver.tap(target)) return "the tab " + std::to_string(tag) + ": " + driver.lastError();
+  platform::RunLoop::main().runUntilIdle();
+  return {};
+}
+
 StepOutcome recordingClipStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   auto timeline = tabs ? tabs->timelineVC() : nullptr;
   if (!timeline) return {false, "recording-clip: the timeline is not on screen"};
   const double moment = timeline->timeline()->getPointedTimeInterval();
-  timeline->timeline()->storyboardImgTapped();
+  {
+    // The preview answers a tap once it shows its picture.
+    testing::Driver driver(run.window);
+    // The preview drawn in the window, once it answers taps (the timeline may lay itself out anew
+    // meanwhile).
+    std::shared_ptr<View> preview;
+    runRecordingUntil([&] {
+      preview = driver.find([](const View& v) { return v.testId() == "timeline-preview" && !v.isHidden(); });
+      return preview && preview->isUserInteractionEnabled();
+    });
+    run.window->layoutIfNeeded();
+    if (!driver.tap(preview))
+      return {false, "recording-clip: the preview: " + (preview ? driver.lastError() : std::string("not drawn"))};
+  }
   std::shared_ptr<tessaraMPMoviePlayerViewController> player;
   runRecordingUntil([&] {
     player = timeline->clipPlayer();
@@ -230,7 +259,8 @@ StepOutcome recordingClipStep(AppRun& run) {
 StepOutcome recordingEventsStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   if (!tabs) return {false, "recording-events: the recording tab bar is not on screen"};
-  tabs->onTabBarItemClickTag(DuduvEDITabBarController::kEventLog);
+  if (const std::string error = tapRecordingTab(run, *tabs, DuduvEDITabBarController::kEventLog); !error.empty())
+    return {false, "recording-events: " + error};
   auto log = tabs->eventLogVC();
   auto table = log ? log->eventLogTableVC() : nullptr;
   if (!table || !runRecordingUntil([&] { return !table->arData.empty(); }))
@@ -279,7 +309,8 @@ StepOutcome recordingDeactivateStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   auto nav = recordingNavigation(run);
   if (!tabs || !nav) return {false, "recording-deactivate: the recording tab bar is not on screen"};
-  tabs->onTabBarItemClickTag(DuduvEDITabBarController::kSettings);
+  if (const std::string error = tapRecordingTab(run, *tabs, DuduvEDITabBarController::kSettings); !error.empty())
+    return {false, "recording-deactivate: " + error};
   settleRecording(300);
   auto settings = tabs->settingListVC();
   testing::Driver driver(run.window);

@@ -4,6 +4,8 @@
 // the timeline, a deactivation and a new subscription back to the tab bar.
 #include "AppRun.h"
 
+class DuduvEDITabBarController;
+
 namespace tessara::app {
 
 StepOutcome recordingTabsStep(AppRun& run);
@@ -17,5 +19,9 @@ StepOutcome recordingTermsStep(AppRun& run);
 StepOutcome recordingPlanStep(AppRun& run);
 StepOutcome recordingAvailableStep(AppRun& run);
 StepOutcome recordingBackStep(AppRun& run);
+
+// The recording tab bar's tab of a page (DuduvEDITabBarController::kEventLog, kSettings, ...),
+// touched where it is drawn: the phone's tab item, the tablet's toolbar button. "" or why not.
+std::string tapRecordingTab(AppRun& run, DuduvEDITabBarController& tabs, int64_t tag);
 
 }  // namespace tessara::app

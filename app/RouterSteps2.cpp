@@ -105,7 +105,8 @@ StepOutcome routerClientsByTapStep(AppRun& run) {
   settleRouterPage(run);
   platform::ui::testing::Driver driver(run.window);
   if (driver.hasAlert()) driver.answerAlert("UI_BTN_OK");
-  driver.selectRow(gate->table(), IndexPath::forRow(0, 0));
+  if (!driver.selectRow(gate->table(), IndexPath::forRow(0, 0)))
+    return {false, "router clients: the clients row: " + driver.lastError()};
   settleRouterPage(run);
   auto list = std::dynamic_pointer_cast<ClientTableViewController>(deviceNavigation(run)->topViewController());
   if (!list) return {false, "router clients: the clients row opened no client list"};
@@ -144,15 +145,16 @@ StepOutcome routerApplyAfterTapStep(AppRun& run) {
   for (int i = 0; i < 3 && nav->topViewController() != gate && !std::dynamic_pointer_cast<LANInfo>(nav->topViewController());
        ++i) {
     auto top = nav->topViewController();
-    if (auto email = std::dynamic_pointer_cast<EmailSettingView>(top))
-      driver.tapBarButton(email->cancelButton());
-    else
-      driver.tapBarButton(top->navigationItem().leftBarButtonItem());
+    const bool tapped = std::dynamic_pointer_cast<EmailSettingView>(top)
+                            ? driver.tapBarButton(std::dynamic_pointer_cast<EmailSettingView>(top)->cancelButton())
+                            : driver.tapBarButton(top->navigationItem().leftBarButtonItem());
+    if (!tapped) return {false, "router apply: back from " + top->className() + ": " + driver.lastError()};
     pause(800);
   }
   auto lan = std::dynamic_pointer_cast<LANInfo>(nav->topViewController());
   if (!lan && nav->topViewController() == gate) {
-    driver.selectRow(gate->table(), IndexPath::forRow(gate->rowCount() - 1, 0));
+    if (!driver.selectRow(gate->table(), IndexPath::forRow(gate->rowCount() - 1, 0)))
+      return {false, "router apply: the Wi-Fi row: " + driver.lastError()};
     pause(800);
     lan = std::dynamic_pointer_cast<LANInfo>(nav->topViewController());
   }
@@ -167,7 +169,8 @@ StepOutcome routerApplyAfterTapStep(AppRun& run) {
     driver.answerAlert("UI_BTN_OK");
     platform::RunLoop::main().runUntilIdle();
   }
-  driver.tapBarButton(lan->navigationItem().leftBarButtonItem());
+  if (!driver.tapBarButton(lan->navigationItem().leftBarButtonItem()))
+    return {false, "router apply: back from the Wi-Fi page: " + driver.lastError()};
   pause(800);
   if (nav->topViewController() != gate) return {false, "router apply: Back did not return to the router page"};
   if (!gate->panel() || !gate->panel()->isShow()) return {false, "router apply: no Apply panel with the change"};
@@ -258,7 +261,8 @@ StepOutcome routerStatusByTapStep(AppRun& run) {
   if (driver.hasAlert()) {
     const bool firmware = driver.alertTag() == RouterStatusVC::kTagFirmware;
     const std::string title = driver.alertTitle();
-    driver.topAlertView()->tapButtonAtIndex(0);
+    if (!driver.tapAlertButton(driver.topAlertView(), 0))
+      return {false, "router status: the alert \"" + title + "\": " + driver.lastError()};
     offer = firmware ? ", its firmware offer (\"" + title + "\") declined" : ", an alert (\"" + title + "\") closed";
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
     if (!waitRouter([&] { return !run.hub->isShowProgressHUD(); }))

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -128,8 +129,8 @@ std::optional<int64_t> cloudListRow(AppRun& run, const std::string& number) {
 void showInCloudList(AppRun& run, const std::string& number) {
   auto tabs = run.hub->mainTabBarController();
   if (!tabs) return;
-  tabs->setSelectedIndex(1);
-  run.window->layoutIfNeeded();
+  if (const std::string error = tapTab(run, 1); !error.empty())
+    std::fprintf(stderr, "tessara: the cloud list: %s\n", error.c_str());
   auto page = std::dynamic_pointer_cast<DeviceListViewController>(tabs->remoteDeviceListVC());
   const auto row = cloudListRow(run, number);
   if (!page || !page->listtableView() || !row) return;
@@ -175,11 +176,13 @@ GuideReached walkFromCodeToGuide(AppRun& run) {
     const auto& rows = methods->arQIGType();
     auto at = std::find(rows.begin(), rows.end(), QIGViewController::kEthernet);
     if (at == rows.end()) return r.error = "the method list offers no Ethernet", r;
-    driver.selectRow(methods->camTypetableview(), platform::ui::IndexPath::forRow(at - rows.begin(), 0));
+    if (!driver.selectRow(methods->camTypetableview(), platform::ui::IndexPath::forRow(at - rows.begin(), 0)))
+      return r.error = "the method list's Ethernet row: " + driver.lastError(), r;
     settle(run);
   }
   while ((r.guide = std::dynamic_pointer_cast<QIGViewController>(top())) && !r.guide->isLastStep() && r.steps < 10) {
-    driver.tapBarButton(r.guide->navigationItem().rightBarButtonItem());
+    if (!driver.tapBarButton(r.guide->navigationItem().rightBarButtonItem()))
+      return r.error = "the install guide's next: " + driver.lastError(), r;
     settle(run);
     ++r.steps;
   }
@@ -193,7 +196,10 @@ GuideReached walkFromCodeToGuide(AppRun& run) {
 
 StepOutcome tabletQrSetupStep(AppRun& run) {
   // A tablet as a new user has it: no account stored, the sign-in flow the launch presents closed.
+  // The launch signs in with the account an earlier step stored first; the sign-out follows its
+  // answer, as a person's would (cut short, its request ended in the hub's no-answer alert).
   run.startHub(true);
+  waitForNoProgressDisplay(run, std::chrono::seconds(30));
   run.hub->signOutWithClearAccount(true);
   auto root = run.hub->mainRootController();
   auto split = root ? root->splitViewController() : nullptr;
@@ -213,7 +219,7 @@ StepOutcome tabletQrSetupStep(AppRun& run) {
   loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
                 std::chrono::seconds(20));
   loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-  list->onClickedRefreshButton(nullptr);
+  if (const std::string error = tapListRefresh(run, *list); !error.empty()) return {false, "tablet qrsetup: " + error};
   loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
   run.hub->forceCloseProgressHUD();
   settle(run);
@@ -381,20 +387,22 @@ StepOutcome qrSetupDoneStep(AppRun& run) {
   AppRun* r = &run;
   run.afterScreen = [r] {
     r->startHub(false);
+    waitForNoProgressDisplay(*r, std::chrono::seconds(30));
     r->hub->signOutWithClearAccount(true);
     auto tabs = r->hub->mainTabBarController();
     auto list = tabs && !tabs->viewControllers().empty()
                     ? std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front())
                     : nullptr;
     if (!list) return;
-    tabs->setSelectedIndex(0);
-    r->window->layoutIfNeeded();
+    if (const std::string error = tapTab(*r, 0); !error.empty())
+      std::fprintf(stderr, "tessara: the local list: %s\n", error.c_str());
     auto& loop = platform::RunLoop::main();
     auto& tsi = r->hub->tsi();
     loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
                   std::chrono::seconds(20));
     loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-    list->onClickedRefreshButton(nullptr);
+    if (const std::string error = tapListRefresh(*r, *list); !error.empty())
+      std::fprintf(stderr, "tessara: the local list: %s\n", error.c_str());
     loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
     // The list's scan is answered; what its progress display still shows goes with it.
     r->hub->forceCloseProgressHUD();

@@ -25,7 +25,7 @@ StepOutcome tabletRecorderLiveStep(AppRun& run) {
   auto first = table->cellForRowAtIndexPath({0, 0});
   const std::string channel = first ? first->textLabel()->text() : "";
   platform::ui::testing::Driver driver(run.window);
-  driver.selectRow(table, {0, 0});
+  if (!driver.selectRow(table, {0, 0})) return {false, "recorder live: the channel's row: " + driver.lastError()};
   std::shared_ptr<IPCamLiveVC> page;
   platform::RunLoop::main().runUntil(
       [&] {

@@ -415,9 +415,12 @@ void tessaraSignInViewController::termsReConsent(const std::any& data) {
     if (!s || !h) return;
     auto presenter = s->navigationController() ? std::static_pointer_cast<ViewController>(s->navigationController())
                                                : std::static_pointer_cast<ViewController>(s);
+    // The list takes the cloud tab while the terms still cover it: uncovered, it comes on screen
+    // with its own bar (swapped during the uncovering, it never heard it appear and the bar kept
+    // the sign-in's title and back arrow).
+    if (agreed) s->refreshRoots();
     presenter->dismissViewControllerAnimated(true);
     if (agreed) {
-      s->refreshRoots();
       // Agreeing records both consents as given.
       profile->setPrivacyPolicyAgree(true);
       profile->setTosAgree(true);

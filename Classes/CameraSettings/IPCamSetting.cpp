@@ -419,8 +419,11 @@ void IPCamSetting::parseAllThings() {
     addSection(kSecSD, eventHeader(), Value{{"IPCAMSETVC_TITLE_ROW_SD", L(v)}}, "");
   }
   // 4: temperature detection.
+  // Its detail is its state, as the motion and sound rows show theirs (its own title there again
+  // told a person nothing).
   if (rx.thermal_isSetting)
-    addSection(kSecTD, eventHeader(), Value{{"IPCAMSETVC_TITLE_ROW_TD", L("IPCAMSETVC_TITLE_ROW_TD")}}, "");
+    addSection(kSecTD, eventHeader(),
+               Value{{"IPCAMSETVC_TITLE_ROW_TD", L(wk.thermal_enable ? "STATUS_ENABLE" : "STATUS_DISABLE")}}, "");
   // 5: the repeater.
   if (rx.repeater_isSetting && !wk.repeater_wirelessDisableStatus) {
     std::string v;

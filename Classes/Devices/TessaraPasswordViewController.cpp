@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
+#include "platform/ui/NavigationController.h"
 
 using namespace platform::ui;
 
@@ -115,6 +116,9 @@ void TessaraPasswordViewController::setUpBarButtons() {
 
 void TessaraPasswordViewController::viewWillAppear(bool) {
   if (layoutType_ == kLayoutPromotion && tableView_) tableView_->setSeparatorStyle(TableViewSeparatorStyle::None);
+  // Its Join/Done is a bar button: the bar shows even when the page below had hidden it (a live page
+  // in landscape, the sign-in tab).
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
 }
 
 unsigned TessaraPasswordViewController::supportedInterfaceOrientations() const {

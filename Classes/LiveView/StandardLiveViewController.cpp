@@ -178,6 +178,11 @@ void StandardLiveViewController::refreshName() {
 void StandardLiveViewController::viewWillAppear(bool animated) {
   addObservers();
   refreshName();
+  // Upright the page's Menu is in its bar: the bar shows even when the page below had hidden it
+  // (the sign-in tab hides it); turned sideways the picture takes the screen without it.
+  if (auto nav = navigationController();
+      nav && !isLandscape(platform::ui::Application::shared().statusBarOrientation()))
+    nav->setNavigationBarHidden(false, false);
   platform::ui::Application::shared().setIdleTimerDisabled(true);
   ViewController::viewWillAppear(animated);
 }

@@ -36,6 +36,20 @@ std::vector<std::string> stringsOf(const Value& v) {
   return out;
 }
 
+// The camera's resolutions: its profile list holds one {"RESOLUTION": name, ...} per stream (a
+// plain list of names is taken as well). Read as plain names only, the profiles gave none and the
+// resolution button opened an empty panel.
+std::vector<std::string> resolutionsOf(const Value& v) {
+  std::vector<std::string> out;
+  if (!v.is_array()) return out;
+  for (const auto& e : v) {
+    if (e.is_string()) out.push_back(e.get<std::string>());
+    if (e.is_object())
+      if (const std::string name = platform::stringValue(e, "RESOLUTION"); !name.empty()) out.push_back(name);
+  }
+  return out;
+}
+
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -259,7 +273,7 @@ void StdLiveView::configurationAnswer(const Value& others) {
       defaults.synchronize();
       bHDenable = true;
       resetPTZWait();
-      hdButtonArray = stringsOf(entry(group, "ALL_RESOLUTION"));
+      hdButtonArray = resolutionsOf(entry(group, "ALL_RESOLUTION"));
     }
     if (key == "DefaultSystemMusicList") {
       enableToolBarLullaby(true);

@@ -1,6 +1,7 @@
 #include "ControlPanel.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "Classes/UIKit/UIImage_Color.h"
 #include "platform/ui/Application.h"
@@ -75,6 +76,7 @@ void ControlPanel::fadeIn(const std::shared_ptr<View>& parent, bool animated) {
   // afterwards: the panel keeps to the bottom edge, or its buttons end up below the page's bounds
   // where no touch reaches them.
   setAutoresizingMask(FlexibleTopMargin);
+  makeRoomBelow(*parent, h - m.height);
   if (!animated) {
     setFrame({0, h - m.height, w, m.height});
     setAlpha(1);
@@ -90,7 +92,43 @@ void ControlPanel::fadeIn(const std::shared_ptr<View>& parent, bool animated) {
   });
 }
 
+void ControlPanel::makeRoomBelow(View& parent, double panelTop) {
+  giveBackRoom();
+  const Point parentOrigin = parent.toWindow({parent.bounds().x(), parent.bounds().y()});
+  std::function<void(View&, int)> walk = [&](View& v, int depth) {
+    for (const auto& sub : v.subviews()) {
+      if (sub.get() == this || sub->isHidden()) continue;
+      auto scroll = std::dynamic_pointer_cast<ScrollView>(sub);
+      if (!scroll) {
+        if (depth < 3) walk(*sub, depth + 1);
+        continue;
+      }
+      const Point top = scroll->toWindow({scroll->bounds().x(), scroll->bounds().y()});
+      const double bottom = top.y - parentOrigin.y + parent.bounds().y() + scroll->bounds().height();
+      const double covered = bottom - panelTop;
+      if (covered <= 0 || covered > scroll->bounds().height()) continue;
+      EdgeInsets inset = scroll->contentInset();
+      inset.bottom += covered;
+      scroll->setContentInset(inset);
+      roomGiven_.emplace_back(scroll, covered);
+    }
+  };
+  walk(parent, 0);
+}
+
+void ControlPanel::giveBackRoom() {
+  for (const auto& [weak, room] : roomGiven_)
+    if (auto scroll = weak.lock()) {
+      EdgeInsets inset = scroll->contentInset();
+      inset.bottom = std::max(0.0, inset.bottom - room);
+      scroll->setContentInset(inset);
+      scroll->setContentOffset(scroll->clampedOffset(scroll->contentOffset()));
+    }
+  roomGiven_.clear();
+}
+
 void ControlPanel::removeEverything() {
+  giveBackRoom();
   while (!subviews().empty()) subviews().back()->removeFromSuperview();
   removeFromSuperview();
   buttons_.clear();

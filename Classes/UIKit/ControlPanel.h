@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 class ControlPanel : public platform::ui::View {
@@ -33,6 +34,10 @@ class ControlPanel : public platform::ui::View {
  private:
   void buildButtons(double parentWidth);
   void removeEverything();
+  // The lists under the panel get room at their bottom as high as the part the panel covers, so
+  // their last rows can be scrolled above it; the room goes when the panel does.
+  void makeRoomBelow(platform::ui::View& parent, double panelTop);
+  void giveBackRoom();
 
   std::vector<std::string> buttonsTitle_;
   std::vector<std::shared_ptr<platform::ui::Button>> buttons_;
@@ -40,4 +45,5 @@ class ControlPanel : public platform::ui::View {
   bool isShow_ = false;
   // Bumped by every show and removal, so a late fade-out completion never removes a newer panel.
   uint64_t generation_ = 0;
+  std::vector<std::pair<std::weak_ptr<platform::ui::ScrollView>, double>> roomGiven_;
 };

@@ -63,6 +63,8 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
   bool perform();
   // The view shown in a bar for this item (the custom view, or a button made for it).
   std::shared_ptr<View> barView();
+  // The view a bar shows for this item now (none before a bar showed it), without remaking it.
+  std::shared_ptr<View> shownView() const { return custom_ ? custom_ : button_; }
 
  private:
   std::string title_;

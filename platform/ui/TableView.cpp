@@ -492,6 +492,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
 }
 
 std::optional<IndexPath> TableView::userSelectRow(const IndexPath& ip) {
+  lastUserSelection_.reset();
   if (!allowsSelection_ || (editing_ && !allowsDuringEditing_)) return std::nullopt;
   if (!cellForRowAtIndexPath(ip) && ip.row >= numberOfRowsInSection(ip.section)) return std::nullopt;
   auto keep = shared_from_this();
@@ -515,6 +516,7 @@ std::optional<IndexPath> TableView::userSelectRow(const IndexPath& ip) {
   }
   selected_.insert(*target);
   if (auto c = cellForRowAtIndexPath(*target)) c->setSelected(true, false);
+  lastUserSelection_ = target;
   if (d) d->didSelectRowAtIndexPath(*this, *target);
   return target;
 }

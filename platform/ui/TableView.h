@@ -217,6 +217,8 @@ class TableView : public ScrollView {
   // What a user's tap on a row does: will-select (which may refuse or redirect), the selection and
   // did-select. Returns the row selected, or none when refused.
   std::optional<IndexPath> userSelectRow(const IndexPath& ip);
+  // What the last user's tap on a row selected (none when refused or when no row was tapped yet).
+  const std::optional<IndexPath>& lastUserSelection() const { return lastUserSelection_; }
   // A user's move of a row while editing; asks can-move, then tells the data source.
   bool userMoveRow(const IndexPath& from, const IndexPath& to);
   // A user's delete (or insert) of a row while editing.
@@ -252,6 +254,7 @@ class TableView : public ScrollView {
   std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
   std::set<IndexPath> selected_;
   std::optional<IndexPath> touchRow_;  // the row a touch began on, while it stays there
+  std::optional<IndexPath> lastUserSelection_;
   bool allowsSelection_ = true, allowsMultiple_ = false, allowsDuringEditing_ = false, editing_ = false;
   bool loaded_ = false;
   int reloads_ = 0;

@@ -177,7 +177,13 @@ Window* View::window() const {
 
 void View::notifyMovedToWindow() {
   didMoveToWindow();
-  for (auto& v : subviews_) v->notifyMovedToWindow();
+  for (auto& v : subviews_) {
+    // A subview added while this view was still being made (in its constructor, before a shared
+    // pointer owned it) could not learn its superview then: it does now, or its window, its
+    // window position and the touch's way up from it would stop at it.
+    if (v->superview_.expired()) v->superview_ = weak_from_this();
+    v->notifyMovedToWindow();
+  }
 }
 
 std::shared_ptr<View> View::hitTest(Point p) {

@@ -259,7 +259,7 @@ void WebView::layoutSubviews() {
   if (!content) return;
   const double w = bounds().width();
   content->setFrame({0, kBarHeight, w, std::max(0.0, bounds().height() - kBarHeight)});
-  double y = page_.title.empty() ? 8 : 40;
+  double y = page_.title.empty() || headingRepeatsTitle() ? 8 : 40;
   for (const auto& v : content->subviews()) {
     double h = 20;
     if (auto l = std::dynamic_pointer_cast<Label>(v)) {
@@ -345,6 +345,12 @@ void WebView::reload() {
   }
 }
 
+bool WebView::headingRepeatsTitle() const {
+  // A page that opens with its title as a heading shows it once, in its own heading.
+  return !page_.blocks.empty() && page_.blocks.front().kind == WebBlock::Kind::Heading &&
+         page_.blocks.front().text == page_.title;
+}
+
 void WebView::draw(Canvas& c) {
   double w = bounds().width();
   c.fillRect({0, 0, w, 24}, Color::rgba(0.94, 0.94, 0.95, 1));
@@ -354,7 +360,7 @@ void WebView::draw(Canvas& c) {
     // Said where the page would be, so a reader is not left with an empty page or a spinner.
     c.drawText("This page could not be loaded.", {10, 40, w - 20, 24}, Font::boldSystemFont(15), Color::darkGray(),
                TextAlignment::Left, 1);
-  else if (!title_.empty())
+  else if (!title_.empty() && !headingRepeatsTitle())
     c.drawText(title_, {10, 40, w - 20, 24}, Font::boldSystemFont(17), Color::black(), TextAlignment::Left, 1);
 }
 

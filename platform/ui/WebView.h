@@ -100,6 +100,7 @@ class WebView : public View {
   std::weak_ptr<WebViewDelegate> delegate_;
   std::vector<std::string> history_;
   int64_t index_ = -1;
+  bool headingRepeatsTitle() const;
   std::string current_, pending_, html_, title_;
   bool loading_ = false;
   bool failed_ = false;

@@ -37,6 +37,14 @@ Driver::Driver() {
 
 Driver::Driver(std::shared_ptr<Window> window) : window_(std::move(window)) {}
 
+std::string Driver::named(const View& v) {
+  std::string name = v.className();
+  if (auto text = textOf(v); !text.empty()) name += " \"" + text + "\"";
+  if (!v.testId().empty()) name += " (" + v.testId() + ")";
+  const Rect f = v.frame();
+  return name + " " + num(f.width()) + "x" + num(f.height());
+}
+
 bool Driver::fail(std::string why) {
   error_ = std::move(why);
   return false;
@@ -48,29 +56,48 @@ bool Driver::tapAt(Point p, int tapCount) {
   return true;
 }
 
+void Driver::scrollIntoSight(const View& view, Point local) {
+  for (auto s = view.superview(); s; s = s->superview()) {
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(s);
+    if (!scroll || !scroll->isScrollEnabled()) continue;
+    const Point inContent = scroll->fromWindow(view.toWindow(local));
+    const Rect shown = scroll->bounds();
+    if (shown.contains(inContent)) continue;
+    Point offset = scroll->contentOffset();
+    if (inContent.y < shown.minY() || inContent.y >= shown.maxY()) offset.y = inContent.y - shown.height() / 2;
+    if (inContent.x < shown.minX() || inContent.x >= shown.maxX()) offset.x = inContent.x - shown.width() / 2;
+    scroll->setContentOffset(scroll->clampedOffset(offset));
+    window_->layoutIfNeeded();
+  }
+}
+
 bool Driver::tap(const std::shared_ptr<View>& view, std::optional<Point> at) {
   if (!view) return fail("no view to tap");
   window_->layoutIfNeeded();
-  if (view->window() != window_.get()) return fail(view->className() + " is not in the window");
+  if (view->window() != window_.get()) return fail(named(*view) + " is not in the window");
   Point local = at.value_or(Point{view->bounds().midX(), view->bounds().midY()});
-  Point p = view->toWindow({local.x - view->bounds().x(), local.y - view->bounds().y()});
+  // A person scrolls a control in a list or scroll view into sight before touching it.
+  scrollIntoSight(*view, local);
+  // The view's own coordinates (a scrolled view's include its offset) to the window's.
+  Point p = view->toWindow(local);
   auto hit = window_->hitTest(p);
   if (!hit || !hit->isDescendantOfView(view.get()))
-    return fail(view->className() + " cannot be touched there (hidden, transparent, disabled or covered by " +
-                (hit ? hit->className() : std::string("nothing")) + ")");
+    return fail(named(*view) + " cannot be touched at (" + num(p.x) + "," + num(p.y) +
+                ") where it is drawn (hidden, transparent, disabled, zero-sized or covered by " +
+                (hit ? named(*hit) : std::string("nothing")) + ")");
   return tapAt(p);
 }
 
 bool Driver::doubleTap(const std::shared_ptr<View>& view, std::optional<Point> at) {
   if (!tap(view, at)) return false;
   Point local = at.value_or(Point{view->bounds().midX(), view->bounds().midY()});
-  return tapAt(view->toWindow({local.x - view->bounds().x(), local.y - view->bounds().y()}), 2);
+  return tapAt(view->toWindow(local), 2);
 }
 
 bool Driver::longPress(const std::shared_ptr<View>& view, double seconds, std::optional<Point> at) {
   if (!view || view->window() != window_.get()) return fail("view not in the window");
   Point local = at.value_or(Point{view->bounds().midX(), view->bounds().midY()});
-  Point p = view->toWindow({local.x - view->bounds().x(), local.y - view->bounds().y()});
+  Point p = view->toWindow(local);
   auto hit = window_->hitTest(p);
   if (!hit || !hit->isDescendantOfView(view.get())) return fail("view cannot be touched");
   window_->touchBegan(p);
@@ -175,12 +202,23 @@ bool Driver::slide(const std::shared_ptr<Slider>& slider, double value) {
   return true;
 }
 
+std::string Driver::rowName(const TableView& table, const IndexPath& ip) {
+  std::string name = "row " + std::to_string(ip.section) + "." + std::to_string(ip.row);
+  if (auto cell = table.cellForRowAtIndexPath(ip))
+    if (auto text = cell->textLabel()->text(); !text.empty()) name += " \"" + text + "\"";
+  return name;
+}
+
 std::optional<IndexPath> Driver::selectRow(const std::shared_ptr<TableView>& table, const IndexPath& ip) {
   if (!table) {
     fail("no table");
     return std::nullopt;
   }
-  table->layoutIfNeeded();
+  if (table->window() != window_.get()) {
+    fail("the table is not on screen");
+    return std::nullopt;
+  }
+  window_->layoutIfNeeded();
   if (ip.section >= table->numberOfSections() || ip.row >= table->numberOfRowsInSection(ip.section)) {
     fail("no such row");
     return std::nullopt;
@@ -189,19 +227,67 @@ std::optional<IndexPath> Driver::selectRow(const std::shared_ptr<TableView>& tab
     fail("table cannot be touched");
     return std::nullopt;
   }
-  auto r = table->userSelectRow(ip);
-  if (!r) fail("row selection refused");
-  return r;
+  // A person scrolls the row into sight first, and further when something lies over it there (a
+  // bar of buttons at the bottom of the page).
+  std::shared_ptr<View> blocker;
+  for (auto position : {TableViewScrollPosition::None, TableViewScrollPosition::Middle, TableViewScrollPosition::Top}) {
+    const Rect visible = table->bounds();
+    const Rect row = table->rectForRowAtIndexPath(ip);
+    const bool outOfSight = row.minY() < visible.minY() || row.maxY() > visible.maxY();
+    if (table->isScrollEnabled() && (position != TableViewScrollPosition::None || outOfSight)) {
+      table->scrollToRowAtIndexPath(ip, position, false);
+      window_->layoutIfNeeded();
+    }
+    if (auto p = rowTouchPoint(*table, ip, blocker)) {
+      if (!tapAt(*p)) return std::nullopt;
+      if (!table->lastUserSelection()) {
+        fail(rowName(*table, ip) + ": row selection refused");
+        return std::nullopt;
+      }
+      return table->lastUserSelection();
+    }
+  }
+  fail(rowName(*table, ip) + " cannot be touched (covered by " + (blocker ? named(*blocker) : "nothing") + ")");
+  return std::nullopt;
+}
+
+std::optional<Point> Driver::rowTouchPoint(const TableView& table, const IndexPath& ip,
+                                           std::shared_ptr<View>& blocker) const {
+  const Rect row = table.rectForRowAtIndexPath(ip);
+  const Rect shown = table.bounds();
+  const double top = std::max(row.minY(), shown.minY()), bottom = std::min(row.maxY(), shown.maxY());
+  if (bottom - top < 1) return std::nullopt;
+  // The row is touched where it shows no control of its own (a switch or a button in a cell
+  // answers the touch itself): its middle, else towards its title's side.
+  const double y = (top + bottom) / 2;
+  for (double fraction : {0.5, 0.25, 0.1, 0.75}) {
+    const Point local{shown.minX() + shown.width() * fraction, y};
+    const Point p = table.toWindow(local);
+    auto hit = window_->hitTest(p);
+    const bool onTable = hit && (hit.get() == &table || hit->isDescendantOfView(&table));
+    const bool onControl = hit && hit.get() != &table && dynamic_cast<Control*>(hit.get()) != nullptr;
+    if (onTable && !onControl && table.indexPathForRowAtPoint(local) == ip) return p;
+    if (!blocker && hit) blocker = hit;
+  }
+  return std::nullopt;
 }
 
 bool Driver::tapBarButton(const BarButtonItemPtr& item) {
   if (!item) return fail("no bar button item");
-  if (!item->perform()) return fail("bar button item disabled");
+  if (!item->isEnabled()) return fail("bar button item disabled");
+  auto view = item->shownView();
+  std::string name = "the bar button";
+  if (auto b = std::dynamic_pointer_cast<Button>(view); b && !b->currentTitle().empty())
+    name += " \"" + b->currentTitle() + "\"";
+  if (!view || view->window() != window_.get()) return fail(name + " is not on screen");
+  if (auto c = std::dynamic_pointer_cast<Control>(view); c && !c->isEnabled()) return fail(name + " is disabled");
+  if (!tap(view)) return fail(name + ": " + error_);
   return true;
 }
 
 bool Driver::tapBack(const std::shared_ptr<NavigationController>& nav) {
   if (!nav) return fail("no navigation controller");
+  window_->layoutIfNeeded();
   auto back = nav->navigationBar()->backButton();
   if (!back) return fail("no back button shown");
   return tap(back);
@@ -209,7 +295,33 @@ bool Driver::tapBack(const std::shared_ptr<NavigationController>& nav) {
 
 bool Driver::selectTab(const std::shared_ptr<TabBarController>& tabs, size_t index) {
   if (!tabs) return fail("no tab bar controller");
-  if (!tabs->userSelectTab(index)) return fail("tab selection refused");
+  window_->layoutIfNeeded();
+  auto bar = tabs->tabBar();
+  if (!bar || tabs->isTabBarHidden()) return fail("the tab bar is not shown");
+  if (index >= bar->buttons().size()) return fail("no tab " + std::to_string(index));
+  auto button = bar->buttons()[index];
+  if (button->window() != window_.get()) return fail("the tab bar is not on screen");
+  // The touch goes to whatever is drawn over the tab (an application may draw its own tab items
+  // there); the tab must be the one selected afterwards.
+  const Point p = button->toWindow({button->bounds().midX(), button->bounds().midY()});
+  auto hit = window_->hitTest(p);
+  if (!hit || !(hit->isDescendantOfView(bar.get()) || hit->isDescendantOfView(tabs->view().get())))
+    return fail("tab " + std::to_string(index) + " cannot be touched at (" + num(p.x) + "," + num(p.y) +
+                ") (covered by " + (hit ? named(*hit) : std::string("nothing")) + ")");
+  if (!tapAt(p)) return false;
+  if (tabs->selectedIndex() != static_cast<int64_t>(index))
+    return fail("tab " + std::to_string(index) + ": the touch on " + named(*hit) + " did not select it");
+  return true;
+}
+
+bool Driver::tapSegment(const std::shared_ptr<SegmentedControl>& control, size_t index) {
+  if (!control) return fail("no segmented control");
+  if (index >= control->numberOfSegments()) return fail("no segment " + std::to_string(index));
+  window_->layoutIfNeeded();
+  const double w = control->bounds().width() / static_cast<double>(control->numberOfSegments());
+  const std::string name = "the segment \"" + control->titleForSegment(index) + "\"";
+  if (!tap(control, Point{control->bounds().x() + w * (static_cast<double>(index) + 0.5), control->bounds().midY()}))
+    return fail(name + ": " + error_);
   return true;
 }
 
@@ -280,20 +392,39 @@ int64_t Driver::alertTag() const {
   return 0;
 }
 
+bool Driver::tapAlertButton(const std::shared_ptr<AlertView>& alert, int64_t index) {
+  if (!alert || !alert->isVisible()) return fail("no alert on screen");
+  if (index < 0 || index >= alert->numberOfButtons()) return fail("the alert has no button " + std::to_string(index));
+  const std::string name = "alert button \"" + alert->buttonTitleAtIndex(index) + "\"";
+  if (!alert->isButtonEnabled(index)) return fail(name + " is disabled");
+  // A drawn alert is answered by a touch on its button where it shows.
+  const auto& views = alert->buttonViews();
+  if (alert->window() == window_.get() && static_cast<size_t>(index) < views.size() && views[index]) {
+    if (!tap(views[index])) return fail(name + ": " + error_);
+    return true;
+  }
+  if (!alert->tapButtonAtIndex(index)) return fail(name + " is disabled");
+  return true;
+}
+
 bool Driver::answerAlert(const std::string& key) {
   std::string shown = platform::localizedString(key);
   auto matches = [&](const std::string& t) { return t == key || t == shown; };
   if (auto a = topAlertView()) {
     for (int64_t i = 0; i < a->numberOfButtons(); ++i)
       if (matches(a->buttonTitleAtIndex(i))) {
-        if (!a->tapButtonAtIndex(i)) return fail("alert button \"" + key + "\" is disabled");
-        return true;
+        return tapAlertButton(a, i);
       }
     return fail("the alert has no button \"" + key + "\"");
   }
   if (auto c = topAlertController()) {
     for (size_t i = 0; i < c->actions().size(); ++i)
       if (matches(c->actions()[i]->title())) {
+        if (!c->actions()[i]->isEnabled()) return fail("alert action \"" + key + "\" is disabled");
+        if (auto button = c->actions()[i]->button.lock(); button && button->window() == window_.get()) {
+          if (!tap(button)) return fail("alert action \"" + key + "\": " + error_);
+          return true;
+        }
         if (!c->tapAction(i)) return fail("alert action \"" + key + "\" is disabled");
         return true;
       }

@@ -55,10 +55,18 @@ class Driver {
   // Controls and bars.
   bool toggleSwitch(const std::shared_ptr<Switch>& sw) { return tap(sw); }
   bool slide(const std::shared_ptr<Slider>& slider, double value);
+  // Each of these touches the control where it is drawn, through hit testing, as tap() does: a
+  // control a person cannot touch (off screen, zero-sized, covered) fails with a line naming it.
+  // A row is scrolled into sight first and touched off any control of its cell; answers the row
+  // the table selected (none when will-select refused).
   std::optional<IndexPath> selectRow(const std::shared_ptr<TableView>& table, const IndexPath& ip);
+  // The item's view in the bar it shows in.
   bool tapBarButton(const BarButtonItemPtr& item);
+  // The bar's back button, or the page's own left item standing for it.
   bool tapBack(const std::shared_ptr<NavigationController>& nav);
+  // The tab's button in the tab bar; fails when should-select refused.
   bool selectTab(const std::shared_ptr<TabBarController>& tabs, size_t index);
+  bool tapSegment(const std::shared_ptr<SegmentedControl>& control, size_t index);
   // Pulls a scroll view down past its refresh control's threshold.
   bool pullToRefresh(const std::shared_ptr<ScrollView>& scroll);
   bool pick(const std::shared_ptr<PickerView>& picker, int64_t row, int64_t component = 0);
@@ -70,8 +78,10 @@ class Driver {
   std::string alertMessage() const;
   std::vector<std::string> alertButtons() const;
   int64_t alertTag() const;
-  // Taps the button whose text is the key or the key's translation.
+  // Taps the button whose text is the key or the key's translation: where it is drawn when the
+  // alert is in the window.
   bool answerAlert(const std::string& buttonKey);
+  bool tapAlertButton(const std::shared_ptr<AlertView>& alert, int64_t index);
   std::shared_ptr<AlertView> topAlertView() const;
   std::shared_ptr<AlertController> topAlertController() const;
 
@@ -108,6 +118,14 @@ class Driver {
 
  private:
   bool fail(std::string why);
+  // Scrolls the scroll views around the view so that the point (as tap() takes it) is in sight.
+  void scrollIntoSight(const View& view, Point local);
+  static std::string rowName(const TableView& table, const IndexPath& ip);
+  // A window point where a touch reaches the row and no control in it (none: the row is out of
+  // sight or covered there; blocker then names what lies over it).
+  std::optional<Point> rowTouchPoint(const TableView& table, const IndexPath& ip, std::shared_ptr<View>& blocker) const;
+  // A view as a failure line names it: class, text, test id and size.
+  static std::string named(const View& v);
   std::string error_;
   std::shared_ptr<Window> window_;
 };

@@ -236,6 +236,31 @@ TEST_F(ReConsent, AgreeingSendsBothConsentsAndTheCloudStopsAsking) {
   EXPECT_FALSE(alertShown());
 }
 
+// After Agree the cloud tab is the device list under the list's own bar: the menu and refresh
+// buttons, and no back arrow (which would open the application menu beneath the tabs).
+TEST_F(ReConsent, AgreeingLeavesTheListUnderItsOwnBar) {
+  ASSERT_NO_FATAL_FAILURE(start(false, true));
+  auto consents = signInAndWaitForTerms();
+  ASSERT_TRUE(consents);
+  ASSERT_TRUE(tapPanelButton(consents->controlPanel(), "UI_BTN_AGREE"));
+  ASSERT_TRUE(waitFor([&] { return !platform::UserDefaults::standard().hasKey("tos"); }));
+  auto tabs = hub->mainTabBarController();
+  auto nav = hub->mainNavigationController();
+  ASSERT_TRUE(waitFor([&] { return !nav->presentedViewController(); }));
+  advance(1);
+  window->layoutIfNeeded();
+  EXPECT_EQ(tabs->selectedIndex(), 1);
+  auto list = std::dynamic_pointer_cast<DeviceListViewController>(tabs->selectedViewController());
+  ASSERT_TRUE(list);
+  EXPECT_FALSE(list->isLocalList());
+  auto bar = nav->navigationBar();
+  EXPECT_FALSE(nav->isNavigationBarHidden());
+  EXPECT_FALSE(bar->backButton()) << driver->dump(bar);
+  auto refresh = tabs->navigationItem().rightBarButtonItem();
+  ASSERT_TRUE(refresh);
+  EXPECT_TRUE(refresh->shownView() && refresh->shownView()->isDescendantOfView(bar.get())) << driver->dump(bar);
+}
+
 TEST_F(ReConsent, DecliningSignsOutAndForgetsTheAccount) {
   ASSERT_NO_FATAL_FAILURE(start(false, true));
   auto consents = signInAndWaitForTerms();

@@ -145,7 +145,12 @@ TEST_P(CameraTemperatureHome, FromTheRootRowAppliedAndReadBack) {
   root->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, root->sectionOf(section)),
                                         platform::ui::TableViewScrollPosition::Top, false);
   settle();
-  driver->selectRow(root->table(), IndexPath::forRow(0, root->sectionOf(section)));
+  // The row's detail is the detection's state (its own title there again said nothing).
+  auto row = root->table()->cellForRowAtIndexPath(IndexPath::forRow(0, root->sectionOf(section)));
+  ASSERT_TRUE(row && row->detailTextLabel());
+  EXPECT_EQ(row->textLabel()->text(), platform::localizedString("IPCAMSETVC_TITLE_ROW_TD"));
+  EXPECT_EQ(row->detailTextLabel()->text(), platform::localizedString("STATUS_DISABLE"));
+  ASSERT_TRUE(driver->selectRow(root->table(), IndexPath::forRow(0, root->sectionOf(section)))) << driver->lastError();
   settle();
   auto page = std::dynamic_pointer_cast<IPCamSetting_TDRootVC>(nav()->topViewController());
   ASSERT_NE(page, nullptr);

@@ -108,6 +108,9 @@ TEST_P(DeviceListBaseTest, SwitchBarAndMenuButtonPostTheirMode) {
   EXPECT_DOUBLE_EQ(cloud->listtableView()->contentInset().bottom, 50);
   ASSERT_TRUE(driver->tap(driver->findByText(platform::localizedString("LOCAL_CAMERAS_LIST_TITLE_ROW"), bar)))
       << driver->lastError() << driver->dump(bar);
+  // The switch took the cloud list off the column: back on it, its bar holds the menu button.
+  cloud = showCloudList();
+  ASSERT_TRUE(cloud);
   ASSERT_TRUE(driver->tapBarButton(cloud->navigationItem().leftBarButtonItem())) << driver->lastError();
   auto local = showLocalList();
   ASSERT_TRUE(local);

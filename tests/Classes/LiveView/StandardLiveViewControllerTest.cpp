@@ -96,7 +96,7 @@ TEST_F(StandardLiveViewControllerTest, LocalCameraStreamsThroughTheMenuAndCloses
 
   // The menu covers the page: the panel stops, nothing closes, the camera stays registered.
   auto first = page->liveView();
-  ASSERT_TRUE(driver().tapBarButton(page->menuButton()));
+  ASSERT_TRUE(driver().tapBarButton(page->menuButton())) << driver().lastError();
   platform::RunLoop::main().advanceSeconds(1);
   auto nav = hub->mainNavigationController();
   ASSERT_NE(nav->topViewController(), page);

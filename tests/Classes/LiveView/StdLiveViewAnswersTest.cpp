@@ -197,6 +197,13 @@ TEST_F(StdLiveViewAnswersTest, ConfigurationWalkSetsAndMarksTheButtons) {
   EXPECT_EQ(p->hdButtonArray, (std::vector<std::string>{"240P", "480P"}));
   EXPECT_EQ(p->stdscrollView->hdButton->backgroundImageForState(StateNormal),
             Image::named("liveview_control_480p_normal"));
+  // The camera road hands the camera's stream profiles, one dictionary each: their names count.
+  event(0x511,
+        config("PROFILE", Value{{"PROFILE",
+                                 {{"CURR_RESOLUTION", "240P"},
+                                  {"ALL_RESOLUTION", Value::array({Value{{"RESOLUTION", "240P"}, {"format", 1}},
+                                                                   Value{{"RESOLUTION", "720P"}, {"format", 2}}})}}}}));
+  EXPECT_EQ(p->hdButtonArray, (std::vector<std::string>{"240P", "720P"}));
 }
 
 TEST_F(StdLiveViewAnswersTest, SpeakerOffRemovesTheTalkButtonLocallyAndWarnsOnACloudCamera) {

@@ -323,6 +323,19 @@ TEST_F(TabletLiveActionsTest, OverlayLayoutsAndAutoHideDelays) {
   EXPECT_FALSE(full->ptMini->isHidden());
 }
 
+// In full screen the picture fills the screen: a tap on it brings the hidden bars back (their
+// snapshot and back buttons are reachable no other way).
+TEST_F(TabletLiveActionsTest, FullScreenTapOnThePictureBringsTheBarsBack) {
+  auto full = make(2, camera(Value::array({"PTZ"}), Value::array({"PTZ"})));
+  window->setRootViewController(full);
+  window->layoutIfNeeded();
+  full->setLiveViewHudType(IPCamLiveVC::kHudNone);
+  full->_ptzScrollView->setHidden(true);
+  ASSERT_EQ(full->featureLevels().ptz, 2) << "a pan/tilt camera: its picture toggles the pan/tilt miniature";
+  full->singleTapGestureCaptured({10, 10}, full->_liveImage.get());
+  EXPECT_FALSE(full->_ptzScrollView->isHidden());
+}
+
 TEST_F(TabletLiveActionsTest, TheOpenerTakesTheFullScreensStateBack) {
   struct Case {
     int64_t ir, kept;

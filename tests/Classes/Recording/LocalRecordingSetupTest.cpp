@@ -1034,7 +1034,12 @@ TEST_P(StorageSettings, AFailedReadCoversThePageUntilARefreshAnswers) {
   auto sheet = page->failedViews()[0];
   EXPECT_EQ(page->view()->subviews().back(), sheet);
   const size_t before = asked(lrtest::kCam1);
-  ASSERT_TRUE(drive().tapBarButton(page->navigationItem().rightBarButtonItem())) << drive().lastError();
+  // The failure comes from the test, not through the hub: the hub's own answer would close its
+  // progress display, which covers the bar until then.
+  hub->forceCloseProgressHUD();
+  settle(1);
+  auto d = drive();
+  ASSERT_TRUE(d.tapBarButton(page->navigationItem().rightBarButtonItem())) << d.lastError();
   ASSERT_TRUE(waitFor([&] { return asked(lrtest::kCam1) > before; }));
   page->onRecordingDidReceiveData({262, std::any(std::vector<std::shared_ptr<Recorder>>{}), "", 1});
   settle();

@@ -331,8 +331,12 @@ TEST_F(RouterSettingsTest, AfterAnApplyALeftPageReadsTheRouterNoMore) {
   settle();
   ASSERT_NO_FATAL_FAILURE(applyRadioOff(G::kWifi5));
   EXPECT_TRUE(page->isRebootTimerRunning());
-  // Under its own detail page the wait goes on.
-  ASSERT_TRUE(openRow<RouterSettingRemoteVC>(3, 0));
+  // Under its own detail page the wait goes on. The restart's count-down covers the rows, so no
+  // touch opens one meanwhile: the row's action is run as code would.
+  EXPECT_FALSE(platform::ui::testing::Driver(window).selectRow(page->table(), {3, 0}));
+  page->didSelectRowAtIndexPath(*page->table(), {3, 0});
+  settle();
+  ASSERT_TRUE(std::dynamic_pointer_cast<RouterSettingRemoteVC>(top()));
   EXPECT_TRUE(page->isRebootTimerRunning());
   backToPage();
   EXPECT_TRUE(page->isRebootTimerRunning());

@@ -914,7 +914,9 @@ TEST_F(PlayBackSettings, WhenFullRefusedKeepsTheOldValueAndStays) {
   ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem()));
   platform::RunLoop::main().advanceSeconds(1);
   EXPECT_EQ(nav->topViewController(), page);
-  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1}));
+  // Back on the page it reads the card again under its progress display: a person waits for it.
+  ASSERT_TRUE(waitFor([&] { return !hub->isShowProgressHUD(); }));
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 1})) << driver->lastError();
   platform::RunLoop::main().advanceSeconds(1);
   full = std::dynamic_pointer_cast<SDFormatSettingViewController>(nav->topViewController());
   ASSERT_TRUE(full);

@@ -260,6 +260,8 @@ TEST_F(SDPlaybackChain, WhenFullStopIsWrittenToTheCameraAndTheRowFollows) {
             L("PLAYBACK_SETTING_CELL2_SUB_CONTINUE"));
 
   auto open = [&] {
+    // The card's read ends with the progress display fading out over the page: a touch comes after.
+    platform::RunLoop::main().advanceSeconds(1);
     EXPECT_TRUE(driver->selectRow(days->m_table, {0, 0})) << driver->lastError();
     platform::RunLoop::main().advanceSeconds(1);
     auto sheet = std::dynamic_pointer_cast<NavigationController>(days->presentedViewController());

@@ -157,7 +157,10 @@ TEST_P(FinishPolling, BackStopsThePollingAndNoRequestFollows) {
   ASSERT_TRUE(pump([&] { return infoRequests() == 1 && !finish->hasPendingCheck() ? false : infoRequests() >= 1; }, 10));
   ASSERT_TRUE(pump([&] { return finish->hasPendingCheck(); }, 10));
   const size_t asked = infoRequests();
-  ASSERT_TRUE(driver().tapBarButton(finish->navigationItem().leftBarButtonItem()));
+  // The polling's progress display covers the bar, so no touch reaches Back meanwhile: the item's
+  // action is what a back of the page's own (the platform's back gesture) would run.
+  EXPECT_FALSE(driver().tapBarButton(finish->navigationItem().leftBarButtonItem()));
+  ASSERT_TRUE(finish->navigationItem().leftBarButtonItem()->perform());
   pump([] { return false; }, 10);
   EXPECT_EQ(infoRequests(), asked);
   EXPECT_TRUE(completions.empty());

@@ -110,6 +110,10 @@ class SetupHub : public devicetest::LocalNetworkHub {
     for (const auto& f : o.features) encoded["feature"].push_back(f);
     encoded["ip"] = "127.0.0.1";
     record.decode(encoded);
+    // The phone's wizard starts from the local list's add-camera, where the bar with the pages'
+    // Next and Back shows (the sign-in tab a hub without an account opens on hides it).
+    if (!o.tablet)
+      if (auto nav = hub->mainNavigationController()) nav->setNavigationBarHidden(false, false);
     hub->setIsInSetupFlow(true);
     hub->setSetupDeviceInfo(record);
     hub->setCurrLocalDeviceMac(std::string(kMac));

@@ -670,6 +670,8 @@ TEST_P(SiteSurvey, ATypedNetworkReachesTheBluetoothDeviceWithItsCodes) {
                         {3, std::nullopt, "wpa2-key-12", "4", "2", "Café;&,=%20 家"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.security);
+    // The case before is still joining under its progress display: each case starts without it.
+    hub->forceCloseProgressHUD();
     setPhoneSSID(kHome);
     auto c = homeNetworkDevice();
     c.joinReads = 1000;

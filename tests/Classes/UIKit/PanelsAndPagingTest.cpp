@@ -8,6 +8,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -90,6 +91,42 @@ TEST_F(PanelsAndPagingTest, ControlPanelSlidesInAndOutOnTheClock) {
   panel->fadeIn(parent, false);
   EXPECT_TRUE(panel->isShow());
   EXPECT_EQ(panel->buttons().size(), 1u);
+}
+
+// A list under the panel: its last row can be scrolled above the panel and touched there; the
+// room goes with the panel.
+TEST_F(PanelsAndPagingTest, ControlPanelLeavesTheLastRowOfTheListBelowItReachable) {
+  struct Rows : TableViewDataSource, TableViewDelegate {
+    int64_t numberOfRowsInSection(TableView&, int64_t) override { return 20; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+      auto c = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+      c->textLabel()->setText("row " + std::to_string(ip.row));
+      return c;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { selected.push_back(ip.row); }
+    std::vector<int64_t> selected;
+  };
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  auto page = std::make_shared<View>(Rect{0, 0, 320, 480});
+  window->addSubview(page);
+  auto table = std::make_shared<TableView>(Rect{0, 0, 320, 480});
+  page->addSubview(table);
+  auto rows = std::make_shared<Rows>();
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  table->reloadData();
+  window->layoutIfNeeded();
+  auto panel = ControlPanel::initWithButtonTitle({"Apply", "Reset"}, {});
+  panel->fadeIn(page, false);
+  EXPECT_EQ(table->contentInset().bottom, 60);
+  platform::ui::testing::Driver driver(window);
+  ASSERT_TRUE(driver.selectRow(table, IndexPath::forRow(19, 0))) << driver.lastError();
+  EXPECT_EQ(rows->selected, (std::vector<int64_t>{19}));
+  const Rect last = table->rectForRowAtIndexPath(IndexPath::forRow(19, 0));
+  EXPECT_LE(last.maxY() - table->contentOffset().y, panel->frame().minY()) << "the last row shows above the panel";
+  panel->fadeOutWithAnimated(false);
+  EXPECT_EQ(table->contentInset().bottom, 0);
+  EXPECT_EQ(table->contentOffset(), table->clampedOffset(table->contentOffset()));
 }
 
 TEST_F(PanelsAndPagingTest, LateFadeOutCompletionDoesNotRemoveANewerPanel) {

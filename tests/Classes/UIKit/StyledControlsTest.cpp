@@ -45,17 +45,41 @@ TEST_F(StyledControlsTest, StyledButtonSizesItselfFromTitleAndBackground) {
   EXPECT_EQ(taps, 1);
 }
 
-TEST_F(StyledControlsTest, SubmitItemHasNoBackgroundSoNoHeight) {
-  auto item = UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle("Save", nullptr, {});
+TEST_F(StyledControlsTest, SubmitItemWithoutBackgroundIsTouchedWhereItsTitleIsDrawn) {
+  int taps = 0;
+  auto item =
+      UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle("Save", nullptr, [&](Control&) { ++taps; });
   auto b = std::dynamic_pointer_cast<Button>(item->customView());
   ASSERT_TRUE(b);
   EXPECT_EQ(b->frame().width(), Font::systemFont(15).widthOfText("Save") + 20);
-  EXPECT_EQ(b->frame().height(), 0);
+  EXPECT_GE(b->frame().height(), Font::systemFont(15).lineHeight());
   EXPECT_EQ(b->titleColorForState(StateNormal), Color::white());
   EXPECT_EQ(b->titleColorForState(StateDisabled), Color::gray());
+  // In a navigation bar the title is drawn inside the button, and a touch there reaches it.
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  auto bar = std::make_shared<NavigationBar>(Rect{0, 20, 320, NavigationBar::kHeight});
+  window->addSubview(bar);
+  NavigationItem navItem;
+  navItem.setTitle("Page");
+  navItem.setRightBarButtonItem(item);
+  bar->show(&navItem, std::nullopt, {});
+  window->layoutIfNeeded();
+  const Rect title = b->titleLabel()->frame();
+  EXPECT_GT(title.height(), 0);
+  EXPECT_LE(title.maxY(), b->bounds().height());
+  for (const Point at : {Point{title.midX(), title.midY()}, Point{title.minX() + 1, title.minY() + 1},
+                         Point{title.maxX() - 1, title.maxY() - 1}}) {
+    const Point inWindow = b->toWindow(at);
+    EXPECT_EQ(window->hitTest(inWindow), b) << at.x << "," << at.y;
+    ASSERT_TRUE(window->touchBegan(inWindow));
+    window->touchEnded(inWindow);
+  }
+  EXPECT_EQ(taps, 3);
   Application::shared().setIdiom(UserInterfaceIdiom::Pad);
   auto padItem = UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle("Save", nullptr, {});
-  EXPECT_EQ(std::dynamic_pointer_cast<Button>(padItem->customView())->titleLabel()->font().pointSize(), 20);
+  auto padButton = std::dynamic_pointer_cast<Button>(padItem->customView());
+  EXPECT_EQ(padButton->titleLabel()->font().pointSize(), 20);
+  EXPECT_GE(padButton->frame().height(), Font::systemFont(20).lineHeight());
 }
 
 TEST_F(StyledControlsTest, BarItemsUseTheirPicturesAndRunTheirActions) {

@@ -74,6 +74,31 @@ TEST_F(ViewTest, PointsConvertThroughFramesAndScrolledBounds) {
   EXPECT_EQ(root->hitTest({16, 26}), a);  // b has scrolled out of reach
 }
 
+// A view that builds its subviews in its constructor (before a shared pointer owns it): once it is
+// in a window its subviews know their way up, so their window position and a tap there are right.
+TEST_F(ViewTest, SubviewsMadeInTheConstructorFindTheirWindow) {
+  struct Panel : View {
+    Panel() : View(Rect{0, 0, 200, 100}) {
+      button = std::make_shared<Button>(Rect{100, 50, 60, 44});
+      addSubview(button);
+    }
+    std::shared_ptr<Button> button;
+  };
+  Driver d;
+  auto holder = std::make_shared<View>(Rect{20, 30, 300, 300});
+  auto panel = std::make_shared<Panel>();
+  holder->addSubview(panel);
+  d.window().addSubview(holder);
+  EXPECT_EQ(panel->button->superview(), panel);
+  EXPECT_EQ(panel->button->window(), &d.window());
+  EXPECT_EQ(panel->button->toWindow({0, 0}), (Point{120, 80}));
+  int taps = 0;
+  panel->button->addTarget(
+      nullptr, [&](Control&) { ++taps; }, TouchUpInside);
+  ASSERT_TRUE(d.tap(panel->button)) << d.lastError();
+  EXPECT_EQ(taps, 1);
+}
+
 TEST_F(ViewTest, SubviewOrderAndTags) {
   auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
   auto a = std::make_shared<View>(), b = std::make_shared<View>(), c = std::make_shared<View>();

@@ -41,6 +41,9 @@ class WebViewLoader : public UiTest {
                  "<p>See <a href=\"other\">the other page</a> now.</p></body></html>",
                  "text/html");
     });
+    peer.handle("/terms", [](tessara::peers::HttpExchange& ex) {
+      ex.respond(200, "<title>Terms of Use</title><h1>Terms of Use</h1><p>The terms.</p>", "text/html");
+    });
     peer.handle("/other", [](tessara::peers::HttpExchange& ex) {
       ex.respond(200, "<title>Other</title><p>Other text</p>", "text/html");
     });
@@ -109,6 +112,30 @@ TEST_F(WebViewLoader, APageShowsItsTextAndLinks) {
   ASSERT_TRUE(loadEnds());
   EXPECT_EQ(view->pageTitle(), "Other");
   EXPECT_TRUE(view->canGoBack());
+}
+
+// The title is drawn above the text unless the page opens with it as its heading: then it shows
+// once, in the heading.
+TEST_F(WebViewLoader, APageOpeningWithItsTitleShowsItOnce) {
+  auto firstTextY = [&] {
+    view->layoutIfNeeded();
+    std::function<double(const View&)> find = [&](const View& v) -> double {
+      if (v.testId() == "web-text") return v.frame().y();
+      for (auto& s : v.subviews())
+        if (double y = find(*s); y >= 0) return y;
+      return -1;
+    };
+    return find(*view);
+  };
+  ASSERT_TRUE(view->loadRequest(url("/page")));
+  ASSERT_TRUE(loadEnds());
+  const double underTitle = firstTextY();
+  ASSERT_TRUE(view->loadRequest(url("/terms")));
+  ASSERT_TRUE(loadEnds());
+  EXPECT_EQ(view->pageTitle(), "Terms of Use");
+  const double headingFirst = firstTextY();
+  EXPECT_GE(underTitle, 24) << "\"Hello\" is drawn above the heading \"Heading\"";
+  EXPECT_LT(headingFirst, underTitle) << "no title band over a heading repeating it";
 }
 
 TEST_F(WebViewLoader, ARedirectAsksTheDelegateFirst) {
