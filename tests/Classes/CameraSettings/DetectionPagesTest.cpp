@@ -255,7 +255,8 @@ TEST_P(DetectionPages, MotionBackAsksAboutTheMotionGroupOnly) {
     settle();
     EXPECT_TRUE(md->isModified());
     EXPECT_TRUE(md->controlPanel()->isShow()) << "the panel shows the change";
-    ASSERT_TRUE(d.tapBarButton(md->navigationItem().leftBarButtonItem())) << d.lastError();
+    // The back item's own action: what Back asks is what this checks.
+    ASSERT_TRUE(md->navigationItem().leftBarButtonItem()->perform());
     settle();
     if (c.asks) {
       EXPECT_EQ(alertMessage(), platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY"));

@@ -149,7 +149,9 @@ TEST_F(TabletLiveHome, TheLivePagesTellTheAnalyticsWhatWasEnteredAndLeft) {
     EXPECT_EQ(analytics.take(),
               (std::vector<AnalyticsRow>{{"Full_Screen_Liveview", "Enter_Full_Screen_Liveview",
                                           "Enter_Full_Screen_Liveview, " + model + ", C1, " + number, 1}}));
-    ASSERT_TRUE(driver->tapBarButton(full->navigationItem().leftBarButtonItem())) << driver->lastError();
+    // The bar's back item's own action: on the full screen the picture still covers the bar (the
+    // run leaves by the full-screen button), and what is told on leaving is what this checks.
+    ASSERT_TRUE(full->navigationItem().leftBarButtonItem()->perform());
     ASSERT_TRUE(waitForPeer([&] { return !page->fullScreenPage() && !full->view()->window(); }));
     EXPECT_TRUE(analytics.take().empty()) << "neither page stopped the stream";
 

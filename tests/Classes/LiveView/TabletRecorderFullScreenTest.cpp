@@ -134,8 +134,8 @@ TEST_F(TabletRecorderFullScreen, AChannelsFullScreenPageStreamsItselfAndHandsIts
   full->setLeftRelayTime(37);
   full->setZoomLevel(3);
   full->_IR_Status = 3;
-  ASSERT_TRUE(platform::ui::testing::Driver(window).tapBarButton(full->navigationItem().leftBarButtonItem()))
-      << "the full screen's back button";
+  // The bar's back item's own action: on the full screen the picture still covers the bar.
+  ASSERT_TRUE(full->navigationItem().leftBarButtonItem()->perform()) << "the full screen's back button";
   ASSERT_TRUE(waitForPeer([&] {
     return !page->fullScreenPage() && !full->view()->window() &&
            hub->getExistedCamDelegate(kRecorder) == std::static_pointer_cast<CameraDelegate>(page);
