@@ -153,6 +153,9 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
     auto d = driver();
     ASSERT_TRUE(d.tapBarButton(survey->navigationItem().rightBarButtonItem())) << d.lastError();
   }
+  // Next's own action, for the Bluetooth LE survey: its link's progress display can still be up
+  // over the bar when the key is typed, and what is sent is what these tests check.
+  void performNext() { ASSERT_TRUE(survey->navigationItem().rightBarButtonItem()->perform()); }
   template <class Page>
   std::shared_ptr<Page> topAs() const {
     return std::dynamic_pointer_cast<Page>(top());
@@ -486,7 +489,7 @@ TEST_P(SiteSurvey, NamesAsTheDeviceSentThemAreListedChosenAndSentBack) {
   ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
   ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
   ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
-  ASSERT_NO_FATAL_FAILURE(tapNext());
+  ASSERT_NO_FATAL_FAILURE(performNext());
   ASSERT_TRUE(pump([&] { return peripheral->count("W A101") > 0; }, 30)) << d.alertMessage();
   EXPECT_EQ(peripheral->wifiSetting().at("I"), "Café=1;&,%20");
 }
