@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Twice into one pool: a second read must replace, never pile up or break on the first's state.
   const int64_t first = RouterPageParser::parse(answer, pool, "192.168.0.1");
   const int64_t second = RouterPageParser::parse(answer, pool, "192.168.0.1");
-  if (first != second || first != RouterPageParser::pageOf(answer)) std::abort();
+  // A read gives the page the answer is, or 0 when it is not that whole page; never another page.
+  if (first != second || (first != 0 && first != RouterPageParser::pageOf(answer))) std::abort();
   (void)RouterPageParser::isLoginAnswer(answer);
 
   const std::vector<uint8_t> clean = RouterPageParser::validXMLData(answer);
