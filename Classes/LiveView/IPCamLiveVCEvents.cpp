@@ -174,6 +174,8 @@ void IPCamLiveVC::applyStatusUpdate(const Value& status) {
   applyCamStatus(status);
 }
 
+// The first picture and sound offer the record button; while a recording runs the button follows
+// the writer's events instead, so media arriving late cannot offer it while the writer stops.
 void IPCamLiveVC::didIPCamVideoImg(const std::string& key, const TSIImage& image, int64_t format,
                                    uint64_t originByte, const Value&) {
   if (!image) return;
@@ -186,7 +188,7 @@ void IPCamLiveVC::didIPCamVideoImg(const std::string& key, const TSIImage& image
   }
   if (!_hasVideoStreaming) {
     _hasVideoStreaming = true;
-    if (_hasAudioStreaming && _ptzButtonMRecording && !_ptzButtonMRecording->isEnabled())
+    if (_hasAudioStreaming && !_liveRecording && _ptzButtonMRecording && !_ptzButtonMRecording->isEnabled())
       _ptzButtonMRecording->setEnabled(true);
   }
 }
@@ -195,7 +197,7 @@ void IPCamLiveVC::didIPCamAudioData(const std::string& key, std::span<const uint
                                     platform::media::AudioStreamBasicDescription format, const Value&) {
   if (!_hasAudioStreaming) {
     _hasAudioStreaming = true;
-    if (_hasVideoStreaming && _ptzButtonMRecording && !_ptzButtonMRecording->isEnabled())
+    if (_hasVideoStreaming && !_liveRecording && _ptzButtonMRecording && !_ptzButtonMRecording->isEnabled())
       _ptzButtonMRecording->setEnabled(true);
   }
   setInfoText(std::string("YES"), 7);

@@ -251,6 +251,10 @@ TEST_F(TabletLiveActionsTest, UsedUpRelayTimeOrLeavingEndsTheRecording) {
       page->triggerCamTimer();
       EXPECT_EQ(page->getLeftRelayTime(), 0);
     }
+    // The camera's first sound arrives only now: it doesn't offer the button while the writer stops.
+    page->_hasAudioStreaming = false;
+    page->didIPCamAudioData(page->deviceKey(), std::vector<uint8_t>(160, 0xFF),
+                            platform::media::AudioStreamBasicDescription{}, Value());
     EXPECT_FALSE(page->_ptzButtonMRecording->isEnabled()) << "the writer was asked to stop";
     EXPECT_FALSE(page->recordingTimerRunning());
     page->applyRecordingEvent(257);
