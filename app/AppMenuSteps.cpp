@@ -228,10 +228,15 @@ std::shared_ptr<MyProfileViewController> shownProfile(AppRun& run) {
 
 }  // namespace
 
+// The profile page on screen, or opened from the menu when a step before left another.
+std::shared_ptr<MyProfileViewController> profileShownOrOpened(AppRun& run) {
+  auto profile = shownProfile(run);
+  return profile ? profile : openProfile(run);
+}
+
 // The profile page's settings row: the settings page, its first name retyped, Apply offered.
 StepOutcome profileSettingsStep(AppRun& run) {
-  auto profile = shownProfile(run);
-  if (!profile) profile = openProfile(run);
+  auto profile = profileShownOrOpened(run);
   if (!profile) return {false, "profile settings: no profile page to start from"};
   platform::ui::testing::Driver driver(run.window);
   if (!driver.selectRow(profile->tableView(), IndexPath::forRow(0, 1)))
@@ -292,8 +297,7 @@ StepOutcome profileSavedStep(AppRun& run) {
 
 // The profile page's password row: the change page, shown and left unapplied.
 StepOutcome profilePasswordStep(AppRun& run) {
-  auto profile = shownProfile(run);
-  if (!profile) profile = openProfile(run);
+  auto profile = profileShownOrOpened(run);
   if (!profile) return {false, "profile password: no profile page to start from"};
   platform::ui::testing::Driver driver(run.window);
   if (!driver.selectRow(profile->tableView(), IndexPath::forRow(2, 0)))

@@ -58,11 +58,16 @@ std::string sectionTitles(IPCamSetting& page, std::vector<std::string>& texts) {
   return out;
 }
 
-// The settings page's row of the section, scrolled to the top and touched where it is drawn.
-bool tapSettingsRow(AppRun& run, testing::Driver& driver, IPCamSetting& page, int64_t section) {
+// The settings page's row of the section with the header key, scrolled to the top and touched
+// where it is drawn: "" or why it could not be (the row named as the line names it).
+std::string tapSettingsSection(AppRun& run, testing::Driver& driver, IPCamSetting& page, const char* key,
+                               const std::string& row) {
+  const int64_t section = page.sectionOf(key);
+  if (section < 0) return "the settings page has no " + row + " row";
   page.table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), TableViewScrollPosition::Top, false);
   run.window->layoutIfNeeded();
-  return driver.selectRow(page.table(), IndexPath::forRow(0, section)).has_value();
+  if (!driver.selectRow(page.table(), IndexPath::forRow(0, section))) return driver.lastError();
+  return {};
 }
 
 bool settingsRead(IPCamSetting& page) {
@@ -160,10 +165,11 @@ StepOutcome cameraSettingsStep(AppRun& run) {
 StepOutcome timeZoneStep(AppRun& run) {
   auto page = settingsPage(run);
   if (!page) return {false, "time zone: the camera settings page is not on screen"};
-  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_TIMEZONE");
-  if (section < 0) return {false, "time zone: the settings page has no time zone row"};
   testing::Driver driver(run.window);
-  if (!tapSettingsRow(run, driver, *page, section)) return {false, "time zone: " + driver.lastError()};
+  if (const std::string error =
+          tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_TIMEZONE", "time zone");
+      !error.empty())
+    return {false, "time zone: " + error};
   runFor(std::chrono::milliseconds(800));
   drawWindow(run);
   auto zones = std::dynamic_pointer_cast<TimeZoneViewController>(deviceNavigation(run)->topViewController());
@@ -193,10 +199,11 @@ StepOutcome temperatureStep(AppRun& run) {
   auto page = settingsPageBelow(run);
   if (!page) return {false, "temperature: the camera settings page is not open"};
   deviceNavigation(run)->popToViewController(page, false);
-  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_TEMPERATURE");
-  if (section < 0) return {false, "temperature: the settings page has no temperature row"};
   testing::Driver driver(run.window);
-  if (!tapSettingsRow(run, driver, *page, section)) return {false, "temperature: " + driver.lastError()};
+  if (const std::string error =
+          tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_TEMPERATURE", "temperature");
+      !error.empty())
+    return {false, "temperature: " + error};
   runFor(std::chrono::milliseconds(800));
   auto td = std::dynamic_pointer_cast<IPCamSetting_TDRootVC>(deviceNavigation(run)->topViewController());
   if (!td) return {false, "temperature: the row opened no temperature page, " + alertShown()};
@@ -260,11 +267,12 @@ std::shared_ptr<Page> waitForTop(AppRun& run, std::chrono::milliseconds deadline
 StepOutcome activeAreaStep(AppRun& run) {
   auto page = backToSettings(run);
   if (!page) return {false, "active area: the camera settings page is not on screen"};
-  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_MD");
-  if (section < 0) return {false, "active area: the settings page has no motion row"};
   testing::Driver driver(run.window);
   // The row asks the camera for a snapshot first; the motion page opens over it when it came.
-  if (!tapSettingsRow(run, driver, *page, section)) return {false, "active area: " + driver.lastError()};
+  if (const std::string error =
+          tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_MD", "motion");
+      !error.empty())
+    return {false, "active area: " + error};
   auto md = waitForTop<IPCamSetting_MDRootVC>(run, kSettingsDeadline);
   if (!md) return {false, "active area: the motion row opened no motion page, " + alertShown()};
   // The page reads the camera's motion settings under a progress display: a person waits for it.
@@ -300,10 +308,11 @@ StepOutcome activeAreaStep(AppRun& run) {
 StepOutcome soundLevelStep(AppRun& run) {
   auto page = backToSettings(run);
   if (!page) return {false, "sound level: the camera settings page is not on screen"};
-  const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD");
-  if (section < 0) return {false, "sound level: the settings page has no sound row"};
   testing::Driver driver(run.window);
-  if (!tapSettingsRow(run, driver, *page, section)) return {false, "sound level: " + driver.lastError()};
+  if (const std::string error =
+          tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD", "sound");
+      !error.empty())
+    return {false, "sound level: " + error};
   auto sd = waitForTop<IPCamSetting_SDRootVC>(run, std::chrono::seconds(5));
   if (!sd) return {false, "sound level: the sound row opened no sound page, " + alertShown()};
   if (!sd->modifiedData().SD_status) sd->EnableChange();

@@ -81,6 +81,16 @@ std::shared_ptr<Page> waitForPage(AppRun& run, std::chrono::seconds deadline) {
   return topPage<Page>(run);
 }
 
+// The wizard's page pushed where the set-up opens it, once its slide ended: false when another
+// page is on top.
+template <class Page>
+bool pushSetupPage(AppRun& run, const std::shared_ptr<Page>& page) {
+  run.hub->mainNavigationController()->pushViewController(page, false);
+  runFor(std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+  return topPage<Page>(run) == page;
+}
+
 // The phone signed in with its cloud list on screen, the wizard started for the camera as its QR
 // code starts it (model and MAC address). An error text, or "" when it stands.
 std::string beginSetup(AppRun& run, const BoxedCamera& cam) {
@@ -116,10 +126,7 @@ StepOutcome setupPowerOnStep(AppRun& run) {
           QIGViewController::initWithFinishHandler(nullptr, cam.model, cam.hwVer, 0, QIGViewController::kEthernet),
           false);
   });
-  hub->mainNavigationController()->pushViewController(power, false);
-  runFor(std::chrono::milliseconds(500));
-  run.window->layoutIfNeeded();
-  if (topPage<DevicePowerOnViewController>(run) != power) return {false, "setup: the power-on page did not open"};
+  if (!pushSetupPage(run, power)) return {false, "setup: the power-on page did not open"};
   return shows("setup: the power-on page of a " + cam.model + " out of its box (" + cam.mac +
                    "), as its QR code opens the wizard: power the camera on",
                {"DevicePowerOnViewController"}, {platform::localizedString("power_cube")});
@@ -242,10 +249,7 @@ StepOutcome setupAccessPointStep(AppRun& run) {
     return {false, "setup over its network: " + error};
   run.joinWifi(cam.accessPoint);
   auto page = ConnecttoCamAPViewCtrler::initWithModel(cam.model, cam.hwVer, std::nullopt);
-  run.hub->mainNavigationController()->pushViewController(page, false);
-  runFor(std::chrono::milliseconds(500));
-  run.window->layoutIfNeeded();
-  if (topPage<ConnecttoCamAPViewCtrler>(run) != page) return {false, "setup over its network: the page did not open"};
+  if (!pushSetupPage(run, page)) return {false, "setup over its network: the page did not open"};
   return shows("setup over its network: the camera reset by its button; the phone joined the camera's own Wi-Fi \"" +
                    cam.accessPoint + "\"; the access-point page of the " + cam.model,
                {"ConnecttoCamAPViewCtrler"});
