@@ -1,0 +1,340 @@
+// A camera's settings page and the pages it opens: time zone, temperature detection and its range,
+// the motion area and the sound level.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppRun.h"
+#include "AppSteps.h"
+#include "StepKit.h"
+
+#include "Classes/CameraSettings/IPCamSetting.h"
+#include "Classes/CameraSettings/IPCamSetting_MDActiveArea.h"
+#include "Classes/CameraSettings/IPCamSetting_SDThredsholdVC.h"
+#include "Classes/CameraSettings/IPCamSetting_TDRootVC.h"
+#include "Classes/CameraSettings/TimeZoneViewController.h"
+#include "Classes/Core/CameraHandler.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Devices/DeviceMenuViewController.h"
+#include "Classes/Devices/RemoteDeviceListViewController.h"
+#include "libs/TessaraServiceIntegrator/tessaraDevice.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/testing/Driver.h"
+
+namespace tessara::app {
+
+using platform::Value;
+using namespace platform::ui;
+
+namespace {
+
+constexpr auto kSettingsDeadline = std::chrono::seconds(40);
+
+std::shared_ptr<IPCamSetting> settingsPage(AppRun& run) {
+  return std::dynamic_pointer_cast<IPCamSetting>(deviceNavigation(run)->topViewController());
+}
+
+// The sections the settings page shows, by their header titles (untitled ones left out).
+std::string sectionTitles(IPCamSetting& page, std::vector<std::string>& texts) {
+  std::string out;
+  const int64_t n = page.table()->numberOfSections();
+  for (int64_t i = 0; i < n; ++i) {
+    std::string t = page.titleForHeaderInSection(*page.table(), i).value_or("");
+    // Tablet headers are views of their own: their label holds the title.
+    if (auto header = t.empty() ? page.viewForHeaderInSection(*page.table(), i) : nullptr)
+      for (const auto& v : header->subviews())
+        if (auto l = std::dynamic_pointer_cast<Label>(v); l && t.empty()) t = l->text();
+    if (t.empty()) continue;
+    out += (out.empty() ? "" : ", ") + t;
+    if (texts.size() < 2) texts.push_back(t);
+  }
+  return out;
+}
+
+// The settings page's row of the section with the header key, scrolled to the top and touched
+// where it is drawn: "" or why it could not be (the row named as the line names it).
+std::string tapSettingsSection(AppRun& run, testing::Driver& driver, IPCamSetting& page, const char* key,
+                               const std::string& row) {
+  const int64_t section = page.sectionOf(key);
+  if (section < 0) return "the settings page has no " + row + " row";
+  page.table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), TableViewScrollPosition::Top, false);
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(page.table(), IndexPath::forRow(0, section))) return driver.lastError();
+  return {};
+}
+
+bool settingsRead(IPCamSetting& page) {
+  return page.sectionOf("IPCAMSETVC_TITLE_SECTION_TIMEZONE") >= 0;
+}
+
+}  // namespace
+
+StepOutcome cameraSettingsStep(AppRun& run) {
+  const Value camera = cloudEntry(run, "CAMERA");
+  const std::string key = platform::stringValue(camera, "korvono");
+  if (key.empty()) return {false, "camera settings: no camera in the hub's cloud list"};
+  const std::string name = platform::stringValue(camera, "name");
+  testing::Driver driver(run.window);
+  auto& loop = platform::RunLoop::main();
+  if (run.tablet) {
+    // The camera's row opens its live page, whose page bar (the cloud list's) leads to the settings.
+    auto list = cloudList(run);
+    if (!list) return {false, "camera settings: the cloud device list is not on screen"};
+    clearDrawnPages(run);
+    const auto container = list->devicesArray();
+    int64_t row = -1;
+    for (size_t i = 0; container && i < container->count(); ++i)
+      if (const Value* d = container->dictionaryAt(static_cast<int64_t>(i));
+          d && platform::stringValue(*d, "korvono") == key)
+        row = static_cast<int64_t>(i);
+    if (row < 0) return {false, "camera settings: " + name + " is not in the cloud list"};
+    // The live step chose this camera already: a tap on the chosen row is ignored, so the choice
+    // is left first (as a person would by going back to the logo page).
+    run.hub->setCurrRemoteDeviceMac(std::nullopt);
+    list->listtableView()->deselectRowAtIndexPath(IndexPath::forRow(row, 0), false);
+    if (!driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0)))
+      return {false, "camera settings: the camera's row: " + driver.lastError()};
+    std::optional<LiveFacts> live;
+    loop.runUntil(
+        [&] {
+          live = liveFacts(run);
+          return live && live->frames > 0;
+        },
+        kFrameDeadline);
+    if (!live) return {false, "camera settings: the tap on " + name + " opened no live page"};
+    run.window->layoutIfNeeded();
+    std::shared_ptr<View> button;
+    loop.runUntil(
+        [&] {
+          run.window->layoutIfNeeded();
+          button = driver.findByTestId("page-bar-" + std::to_string(IPCamSetting::kPage));
+          return button && button->isUserInteractionEnabled() &&
+                 (!std::dynamic_pointer_cast<Control>(button) ||
+                  std::dynamic_pointer_cast<Control>(button)->isEnabled());
+        },
+        kSettingsDeadline);
+    if (!button) return {false, "camera settings: the live page shows no page bar"};
+    if (!driver.tap(button)) return {false, "camera settings: the page bar's settings button: " + driver.lastError()};
+    runFor(std::chrono::milliseconds(500));
+  } else {
+    // The camera's connection as its live page leaves it, then the menu's settings button.
+    auto viewer = std::make_shared<CameraKeeper>();
+    run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, viewer);
+    run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
+    loop.runUntil(
+        [&] {
+          const Value c = run.hub->camGetConfigureInfo(key);
+          return c.is_object() && c.contains("DATETIME");
+        },
+        kSettingsDeadline);
+    run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
+    auto menu = openDevicePage<DeviceMenuViewController>(
+        run, "DeviceMenuViewController",
+        Value{{"tessaraDevice", camera}, {"connectType", 0}, {"isLocalDevice", false}});
+    if (!menu) return {false, "camera settings: the device menu is not registered"};
+    std::shared_ptr<Button> settings;
+    for (auto& b : driver.findAllOf<Button>(menu->view()))
+      if (b->tag() == 2) settings = b;
+    if (!settings || !driver.tap(settings))
+      return {false, "camera settings: the menu's settings button: " + driver.lastError()};
+    runFor(std::chrono::milliseconds(500));
+    run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, viewer.get());
+  }
+  auto page = settingsPage(run);
+  if (!page) return {false, "camera settings: " + alertShown() + ", no settings page"};
+  loop.runUntil([&] { return settingsRead(*page); }, kSettingsDeadline);
+  run.hub->forceCloseProgressHUD();
+  runFor(std::chrono::milliseconds(500));
+  drawWindow(run);
+  if (!settingsRead(*page))
+    return {false, "camera settings: " + name + "'s settings were not read within 40 s, " + alertShown()};
+  std::vector<std::string> texts;
+  const std::string sections = sectionTitles(*page, texts);
+  return shows("camera settings: " + name + "'s settings page" +
+                   (run.tablet ? " from the live page's page bar" : " from its device menu") + ", sections " + sections,
+               {"IPCamSetting"}, texts);
+}
+
+StepOutcome timeZoneStep(AppRun& run) {
+  auto page = settingsPage(run);
+  if (!page) return {false, "time zone: the camera settings page is not on screen"};
+  testing::Driver driver(run.window);
+  if (const std::string error =
+          tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_TIMEZONE", "time zone");
+      !error.empty())
+    return {false, "time zone: " + error};
+  runFor(std::chrono::milliseconds(800));
+  drawWindow(run);
+  auto zones = std::dynamic_pointer_cast<TimeZoneViewController>(deviceNavigation(run)->topViewController());
+  if (!zones) return {false, "time zone: the time zone row opened no time zone page, " + alertShown()};
+  const Value current = zones->findTimeZoneDictionarywithIndex(page->camSettingData().timeZone_index, true);
+  run.window->layoutIfNeeded();
+  const std::string where = platform::stringValue(current, "Country");
+  const std::string label = platform::stringValue(current, "TimeZone");
+  return shows("time zone: the camera's time zone page, " + std::to_string(zones->zones().size()) +
+                   " zone groups, the camera on " + (where.empty() ? "?" : where) + " (" + label + ") checked",
+               {"TimeZoneViewController"},
+               where.empty() ? std::vector<std::string>{} : std::vector<std::string>{where});
+}
+
+namespace {
+
+// The settings page under whatever the settings steps pushed over it.
+std::shared_ptr<IPCamSetting> settingsPageBelow(AppRun& run) {
+  for (const auto& vc : deviceNavigation(run)->viewControllers())
+    if (auto page = std::dynamic_pointer_cast<IPCamSetting>(vc)) return page;
+  return nullptr;
+}
+
+}  // namespace
+
+StepOutcome temperatureStep(AppRun& run) {
+  auto page = settingsPageBelow(run);
+  if (!page) return {false, "temperature: the camera settings page is not open"};
+  deviceNavigation(run)->popToViewController(page, false);
+  testing::Driver driver(run.window);
+  if (const std::string error =
+          tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_TEMPERATURE", "temperature");
+      !error.empty())
+    return {false, "temperature: " + error};
+  runFor(std::chrono::milliseconds(800));
+  auto td = std::dynamic_pointer_cast<IPCamSetting_TDRootVC>(deviceNavigation(run)->topViewController());
+  if (!td) return {false, "temperature: the row opened no temperature page, " + alertShown()};
+  // Detection switched on (not applied): the range row and its note appear with the Apply panel.
+  if (!td->enableSwitch()->isOn() && !driver.toggleSwitch(td->enableSwitch()))
+    return {false, "temperature: the switch: " + driver.lastError()};
+  runFor(std::chrono::milliseconds(800));
+  drawWindow(run);
+  return shows(
+      "temperature: the camera's temperature detection page, switched on: the range row and its note, "
+      "Apply and Cancel offered",
+      {"IPCamSetting_TDRootVC"}, {platform::localizedString("temperature_range_title")});
+}
+
+StepOutcome temperatureRangeStep(AppRun& run) {
+  auto td = std::dynamic_pointer_cast<IPCamSetting_TDRootVC>(deviceNavigation(run)->topViewController());
+  if (!td || td->sectionTDSetting() < 0) return {false, "temperature range: the temperature page shows no range row"};
+  testing::Driver driver(run.window);
+  if (!driver.selectRow(td->table(), IndexPath::forRow(0, td->sectionTDSetting())))
+    return {false, "temperature range: " + driver.lastError()};
+  runFor(std::chrono::milliseconds(800));
+  auto range = std::dynamic_pointer_cast<IPCamSetting_TDSetRange>(deviceNavigation(run)->topViewController());
+  if (!range) return {false, "temperature range: the range row opened no range page, " + alertShown()};
+  const std::string before = range->btLower()->currentTitle() + "-" + range->btUpper()->currentTitle();
+  if (!driver.tap(range->btFahrenheit())) return {false, "temperature range: the unit: " + driver.lastError()};
+  runFor(std::chrono::milliseconds(300));
+  drawWindow(run);
+  const std::string after = range->btLower()->currentTitle() + "-" + range->btUpper()->currentTitle();
+  return shows("temperature range: the limits " + before + " shown in Fahrenheit as " + after,
+               {"IPCamSetting_TDSetRange"}, {range->btLower()->currentTitle()});
+}
+
+namespace {
+
+// ---- the camera's motion area and sound level, from its settings page ----
+
+// Back on the settings page (a page above it left without applying), or none.
+std::shared_ptr<IPCamSetting> backToSettings(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  for (const auto& vc : nav->viewControllers())
+    if (auto page = std::dynamic_pointer_cast<IPCamSetting>(vc)) {
+      nav->popToViewController(page, false);
+      runFor(std::chrono::milliseconds(500));
+      run.window->layoutIfNeeded();
+      return page;
+    }
+  return nullptr;
+}
+
+template <class Page>
+std::shared_ptr<Page> waitForTop(AppRun& run, std::chrono::milliseconds deadline) {
+  std::shared_ptr<Page> page;
+  platform::RunLoop::main().runUntil(
+      [&] { return (page = std::dynamic_pointer_cast<Page>(deviceNavigation(run)->topViewController())) != nullptr; },
+      deadline);
+  return page;
+}
+
+}  // namespace
+
+StepOutcome activeAreaStep(AppRun& run) {
+  auto page = backToSettings(run);
+  if (!page) return {false, "active area: the camera settings page is not on screen"};
+  testing::Driver driver(run.window);
+  // The row asks the camera for a snapshot first; the motion page opens over it when it came.
+  if (const std::string error =
+          tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_MD", "motion");
+      !error.empty())
+    return {false, "active area: " + error};
+  auto md = waitForTop<IPCamSetting_MDRootVC>(run, kSettingsDeadline);
+  if (!md) return {false, "active area: the motion row opened no motion page, " + alertShown()};
+  // The page reads the camera's motion settings under a progress display: a person waits for it.
+  if (const std::string shown = waitForNoProgressDisplay(run, kSettingsDeadline); !shown.empty())
+    return {false, "active area: a progress display stays over the motion page (" + shown + ")"};
+  if (!md->modifiedData().MD_status && !driver.toggleSwitch(md->enableSwitch()))
+    return {false, "active area: the motion switch: " + driver.lastError()};
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(md->table(), IndexPath::forRow(0, 1))) return {false, "active area: " + driver.lastError()};
+  auto area = waitForTop<IPCamSetting_MDActiveArea>(run, std::chrono::seconds(5));
+  if (!area) return {false, "active area: the area row opened no area page, " + alertShown()};
+  // Once the page has slid in, a person marks the middle column: three cells.
+  runFor(std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  auto grid = area->mdView();
+  for (size_t i : {7u, 12u, 17u})
+    if (i < grid->cells().size() &&
+        !driver.tap(grid, Point{grid->cells()[i]->frame().midX(), grid->cells()[i]->frame().midY()}))
+      return {false, "active area: the grid's cell " + std::to_string(i) + ": " + driver.lastError()};
+  runFor(std::chrono::milliseconds(500));
+  drawWindow(run);
+  const auto image = area->imageView()->image();
+  if (!image) return {false, "active area: no snapshot under the grid"};
+  size_t on = 0;
+  for (const auto& v : grid->getMDAllValues()) on += v == "1";
+  return shows("active area: the demo camera's motion area over its live snapshot (" +
+                   std::to_string(static_cast<int>(image->size().width)) + "x" +
+                   std::to_string(static_cast<int>(image->size().height)) + "), a 5x5 grid with " + std::to_string(on) +
+                   " cells on, sensitivity " + area->percentageLabel()->text(),
+               {"IPCamSetting_MDActiveArea"}, {area->percentageLabel()->text()});
+}
+
+StepOutcome soundLevelStep(AppRun& run) {
+  auto page = backToSettings(run);
+  if (!page) return {false, "sound level: the camera settings page is not on screen"};
+  testing::Driver driver(run.window);
+  if (const std::string error =
+          tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD", "sound");
+      !error.empty())
+    return {false, "sound level: " + error};
+  auto sd = waitForTop<IPCamSetting_SDRootVC>(run, std::chrono::seconds(5));
+  if (!sd) return {false, "sound level: the sound row opened no sound page, " + alertShown()};
+  if (!sd->modifiedData().SD_status) sd->EnableChange();
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(sd->table(), IndexPath::forRow(0, 1))) return {false, "sound level: " + driver.lastError()};
+  auto level = waitForTop<IPCamSetting_SDThredsholdVC>(run, std::chrono::seconds(5));
+  if (!level) return {false, "sound level: the level row opened no level page, " + alertShown()};
+  // The camera's level stream fills the chart.
+  auto count = [&] {
+    size_t n = 0;
+    for (int64_t v : level->chart()->samples()) n += v > 0;
+    return n;
+  };
+  platform::RunLoop::main().runUntil([&] { return count() >= 20; }, kSettingsDeadline);
+  drawWindow(run);
+  size_t above = 0;
+  for (int64_t v : level->chart()->samples()) above += v > level->currentLevel();
+  if (count() == 0) return {false, "sound level: no level came from the camera's stream"};
+  return shows("sound level: the chart of the demo camera's live sound level, " + std::to_string(count()) +
+                   " reports, " + std::to_string(above) + " above the level " + std::to_string(level->currentLevel()) +
+                   " (red), the others green",
+               {"IPCamSetting_SDThredsholdVC"}, {platform::localizedString("detection_level_title")});
+}
+
+}  // namespace tessara::app

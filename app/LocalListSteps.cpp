@@ -1,0 +1,255 @@
+// The local device list of a new user without an account: the cameras on this network, one's live
+// picture, the set-up from the add-camera row, the join of a camera, and the tablet's split view.
+#include <string>
+#include <vector>
+
+#include "AppRun.h"
+#include "AppSteps.h"
+#include "SetupSteps.h"
+#include "StepKit.h"
+
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Core/tessaraPadRootViewController.h"
+#include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/Core/tessaraliteMainTabBarController.h"
+#include "Classes/Devices/LocalDeviceListViewController.h"
+#include "Classes/Devices/TessaraPasswordViewController.h"
+#include "Classes/LiveView/LiveStreamPage.h"
+#include "Classes/Setup/QIGViewController.h"
+#include "libs/TessaraServiceIntegrator/FeatureManager.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "libs/TessaraServiceIntegrator/tessaraDevice.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/Driver.h"
+
+namespace tessara::app {
+
+using platform::Value;
+using namespace platform::ui;
+
+namespace {
+
+constexpr auto kScanDeadline = std::chrono::seconds(30);
+constexpr auto kJoinDeadline = std::chrono::seconds(30);
+
+std::string demoCameraPassword() {
+  const Value& peers = platform::settings("peers");
+  if (!peers.is_object() || !peers.contains("demo") || !peers.at("demo").contains("camera")) return {};
+  return platform::stringValue(peers.at("demo").at("camera"), "password");
+}
+
+std::shared_ptr<LocalDeviceListViewController> localList(AppRun& run) {
+  auto tabs = run.hub->mainTabBarController();
+  if (!tabs || tabs->viewControllers().empty()) return nullptr;
+  return std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front());
+}
+
+}  // namespace
+
+StepOutcome localListStep(AppRun& run) {
+  // A phone as a new user has it: no account stored. The launch signs in with the account an
+  // earlier step stored first; the sign-out follows its answer, as a person's would.
+  run.startHub(false);
+  waitForNoProgressDisplay(run, kScanDeadline);
+  run.hub->signOutWithClearAccount(true);
+  auto list = localList(run);
+  if (!list) return {false, "local: the local device list is not the first tab"};
+  // A progress display of the start covers the screen until it ends: a person waits for it.
+  if (const std::string shown = waitForNoProgressDisplay(run, kScanDeadline); !shown.empty())
+    return {false, "local: a progress display stays over the screen (" + shown + ")"};
+  if (const std::string error = tapTab(run, 0); !error.empty()) return {false, "local: " + error};
+  // The models shown come from the feature file the cloud serves: scan again once it is read.
+  auto& tsi = run.hub->tsi();
+  platform::RunLoop::main().runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
+                                     kFeatureFileDeadline);
+  platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
+  if (const std::string error = tapListRefresh(run, *list); !error.empty()) return {false, "local: " + error};
+  platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
+  if (!list->acceptsTaps()) return {false, "local: the scan of the home network did not answer within 30 s"};
+  run.window->layoutIfNeeded();
+  auto devices = run.hub->localDevice();
+  if (!devices || devices->count() == 0) return {false, "local: no camera found on the home network"};
+  std::string names;
+  for (int64_t i = 0; i < static_cast<int64_t>(devices->count()); ++i) {
+    const auto* r = devices->recordAt(i);
+    if (!names.empty()) names += ", ";
+    names += r->name().value_or("?") + (r->reg() ? " (registered)" : " (can be joined)");
+  }
+  std::vector<std::string> texts;
+  for (int64_t i = 0; i < static_cast<int64_t>(devices->count()); ++i)
+    texts.push_back(devices->recordAt(i)->name().value_or("?"));
+  return shows("local: " + std::to_string(devices->count()) + " cameras on this network without an account: " + names,
+               {"LocalDeviceListViewController"}, texts);
+}
+
+// A tap on the registered camera of the local list: its password in the list's alert, checked by
+// the camera over the discovery protocol, then its live page streaming straight from the camera's
+// address on this network. The list is on top again afterwards.
+StepOutcome localLiveStep(AppRun& run) {
+  auto list = localList(run);
+  if (!list) return {false, "local live: no local device list"};
+  auto devices = run.hub->localDevice();
+  int64_t row = -1;
+  for (int64_t i = 0; devices && i < static_cast<int64_t>(devices->count()); ++i)
+    if (devices->recordAt(i)->reg()) row = i;
+  if (row < 0) return {false, "local live: no registered camera in the local list"};
+  const std::string name = devices->recordAt(row)->name().value_or("?");
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(list->listtableView(), platform::ui::IndexPath::forRow(row, 0)))
+    return {false, "local live: the row of " + name + " took no tap (" + driver.lastError() + ")"};
+  std::shared_ptr<LiveStreamPage> page;
+  bool prompted = false;
+  std::string failed;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        if (driver.hasAlert()) {
+          std::shared_ptr<platform::ui::TextField> field;
+          if (auto c = driver.topAlertController(); c && !c->textFields().empty()) field = c->textFields()[0];
+          if (auto a = driver.topAlertView(); a && !field) field = a->textFieldAtIndex(0);
+          if (field && !prompted) {
+            // Its password is not kept on this phone: the list asks for it.
+            prompted = true;
+            driver.typeText(field, demoCameraPassword());
+            if (!driver.answerAlert("UI_BTN_DONE")) failed = driver.lastError();
+          } else if (driver.alertTag() == LocalDeviceListViewController::kTagRememberPassword) {
+            // Keeping the password is asked once it was right; the run keeps nothing.
+            driver.answerAlert("UI_BTN_NO");
+          } else {
+            failed = "\"" + driver.alertTitle() + ": " + driver.alertMessage() + "\"";
+          }
+        }
+        page = livePage(run);
+        return (page && page->framesShown() > 0) || !failed.empty();
+      },
+      kFrameDeadline);
+  if (!failed.empty()) return {false, "local live: " + name + " answered " + failed};
+  if (!page || page->framesShown() == 0) return {false, "local live: no frame of " + name + " within 40 s"};
+  run.window->layoutIfNeeded();
+  const std::string rates = panelRates(run, page);
+  const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
+  const int64_t connType = page->lastConnType();
+  return shows("local live: the password of " + name + (prompted ? " typed and" : " kept on the phone,") +
+                   " checked by the camera, " + page->className() + " with a decoded " + size + " frame " +
+                   (connType == 1 ? "straight from the camera on this network" : "through a tunnel") + " (" +
+                   std::to_string(page->framesShown()) + " frames)" + rates,
+               {page->className()});
+}
+
+namespace {
+
+// The local list again, its live page closed as the back button would.
+void backToLocalList(AppRun& run) {
+  auto nav = run.hub->mainNavigationController();
+  if (!nav || !std::dynamic_pointer_cast<LiveStreamPage>(nav->topViewController())) return;
+  const size_t depth = nav->viewControllers().size();
+  nav->popViewControllerAnimated(false);
+  platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; }, std::chrono::seconds(5));
+  // The page's own transition steps end.
+  runFor(std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+}
+
+}  // namespace
+
+// ---- the setup wizard from the local list's add-camera ----
+// The phone's camera looks at the out-of-box camera's sticker (home.json "camera_frames"): the code
+// is read, the power-on page, the WPS question (no), the method list (Ethernet) and the guide's
+// steps follow up to its last step.
+StepOutcome qrSetupStep(AppRun& run) {
+  backToLocalList(run);
+  auto list = localList(run);
+  if (!list) return {false, "qrsetup: no local device list"};
+  auto devices = run.hub->localDevice();
+  const int64_t addRow = devices ? static_cast<int64_t>(devices->count()) : 0;
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(list->listtableView(), platform::ui::IndexPath::forRow(addRow, 0)))
+    return {false, "qrsetup: the add-camera row took no tap (" + driver.lastError() + ")"};
+  const GuideReached r = walkFromCodeToGuide(run);
+  if (!r.error.empty()) return {false, "qrsetup: " + r.error};
+  // "ready" on this page scans for the camera the code names (its MAC): the steps after this one.
+  return shows("qrsetup: the sticker's code read by the phone's camera (model " + r.code.modelName + ", MAC " +
+                   r.code.macAddr +
+                   "), after the power-on page, the WPS question and the method list: the Ethernet "
+                   "guide's last step, " +
+                   std::to_string(r.steps + 1) + " of " + std::to_string(r.guide->dataArray().size()) + ", with ready",
+               {"QIGViewController"});
+}
+
+namespace {
+
+// Leaves the setup wizard when a step before left it open.
+void leaveWizard(AppRun& run) {
+  if (!run.hub->isInSetupFlow()) return;
+  auto nav = run.hub->mainNavigationController();
+  auto tabs = run.hub->mainTabBarController();
+  run.hub->setIsInSetupFlow(false);
+  run.hub->clearCurrentSetupDev();
+  if (nav && tabs) nav->popToViewController(tabs, false);
+  runFor(std::chrono::milliseconds(500));
+  run.window->layoutIfNeeded();
+}
+
+}  // namespace
+
+StepOutcome joinStep(AppRun& run) {
+  leaveWizard(run);
+  backToLocalList(run);
+  auto list = localList(run);
+  if (!list) return {false, "join: no local device list"};
+  platform::ui::testing::Driver driver(run.window);
+  auto join = driver.findByTestId("join-button", list->listtableView());
+  if (!join || !driver.tap(join)) return {false, "join: no join button in the list (" + driver.lastError() + ")"};
+  auto nav = run.hub->mainNavigationController();
+  std::shared_ptr<TessaraPasswordViewController> page;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        return (page = std::dynamic_pointer_cast<TessaraPasswordViewController>(nav->topViewController())) != nullptr;
+      },
+      std::chrono::seconds(5));
+  if (!page) return {false, "join: the password page did not open"};
+  run.window->layoutIfNeeded();
+  driver.typeText(page->passwordField(), demoCameraPassword());
+  if (!driver.tapBarButton(page->navigationItem().rightBarButtonItem()))
+    return {false, "join: the join button stayed off (" + driver.lastError() + ")"};
+  platform::RunLoop::main().runUntil([&] { return nav->presentedViewController() != nullptr || driver.hasAlert(); },
+                                     kJoinDeadline);
+  run.window->layoutIfNeeded();
+  if (driver.hasAlert()) return {false, "join: " + driver.alertTitle() + " (" + driver.alertMessage() + ")"};
+  auto flow = nav->presentedViewController();
+  if (!flow) return {false, "join: the camera did not answer the password check within 30 s"};
+  const std::string name = flow->className();
+  // The page transitions end (their pending steps hold the pages); the flow stays on screen.
+  runFor(std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  auto flowNav = std::dynamic_pointer_cast<NavigationController>(flow);
+  auto first = flowNav && !flowNav->viewControllers().empty() ? flowNav->viewControllers().front() : nullptr;
+  if (first && first->className() == "newEnableTessaraViewController")
+    return shows("join: the camera took its password, the sign-in flow opened on its sign-up page",
+                 {"newEnableTessaraViewController"});
+  return shows("join: the camera took its password, the sign-in flow (" + name + ") opened", {name});
+}
+
+StepOutcome tabletSplitStep(AppRun& run) {
+  run.startHub(true);
+  // The launch presents the sign-in flow; a user who only wants this network's cameras closes it.
+  std::string closed;
+  if (auto root = run.hub->mainRootController()) {
+    auto split = root->splitViewController();
+    auto presented = split ? split->presentedViewController() : nullptr;
+    if (std::dynamic_pointer_cast<AccountFlowPage>(presented)) {
+      split->dismissViewControllerAnimated(false);
+      platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
+      closed = ", its sign-in flow closed";
+    }
+  }
+  drawWindow(run);
+  return shows("tablet: the split view, the local device list column beside the logo page" + presentedOver(run) + " (" +
+                   launched(run) + closed + ")",
+               {"LocalDeviceListViewController"});
+}
+
+}  // namespace tessara::app

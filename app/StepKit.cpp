@@ -1,0 +1,253 @@
+// What the steps of every flow share: where the hub keeps the lists and pages a step looks for, the
+// live page's facts, and the way device pages are opened and left.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "AppRun.h"
+#include "StepKit.h"
+
+#include "Classes/Account/AccountStyle.h"
+#include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Core/tessaraPadRootViewController.h"
+#include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/Core/tessaraliteMainTabBarController.h"
+#include "Classes/Devices/DeviceListViewController.h"
+#include "Classes/Devices/LocalDeviceListViewController.h"
+#include "Classes/Devices/RemoteDeviceListViewController.h"
+#include "Classes/LiveView/IPCamLiveVC.h"
+#include "Classes/LiveView/LiveStreamPage.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
+#include "libs/TessaraServiceIntegrator/FeatureManager.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/testing/Driver.h"
+
+namespace tessara::app {
+
+using platform::Value;
+using namespace platform::ui;
+
+std::string demoSetting(const std::string& key) {
+  const Value& peers = platform::settings("peers");
+  return peers.is_object() && peers.contains("demo") ? platform::stringValue(peers.at("demo"), key) : std::string();
+}
+
+std::string launched(const AppRun& run) {
+  return "launched through the application delegate" + (run.launchAlert.empty() ? "" : ", " + run.launchAlert);
+}
+
+std::shared_ptr<platform::ui::ViewController> presentedPage(const std::shared_ptr<platform::ui::ViewController>& vc) {
+  if (!vc) return nullptr;
+  if (auto shown = vc->presentedViewController()) return shown;
+  for (const auto& child : vc->childViewControllers())
+    if (auto shown = presentedPage(child)) return shown;
+  return nullptr;
+}
+
+std::string presentedOver(const AppRun& run) {
+  auto shown = presentedPage(run.window->rootViewController());
+  return shown ? ", under the presented " + shown->className() : "";
+}
+
+bool waitForFeatureFile(AppRun& run) {
+  auto& tsi = run.hub->tsi();
+  // The device models come from the feature file the cloud serves: the list is read with it.
+  return platform::RunLoop::main().runUntil(
+      [&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); }, kFeatureFileDeadline);
+}
+
+void enableWebPages(AppRun& run) {
+  const Value& home = run.home;
+  const std::string domain = platform::stringValue(home, "domain"), address = platform::stringValue(home, "address");
+  const std::string cloudPort = std::to_string(platform::intValue(home.value("cloud_port", Value(0))));
+  const std::string contentPort = std::to_string(platform::intValue(home.value("content_port", Value(0))));
+  WebLoadOptions o = WebLoadOptions::fromSettings();
+  o.caFile = platform::stringValue(home, "ca_file");
+  o.resolve = {"api." + domain + ":" + cloudPort + ":" + address,
+               "content." + domain + ":" + contentPort + ":" + address,
+               // The user's site, where the news items are.
+               "us." + domain + ":" + cloudPort + ":" + address};
+  WebView::setLoadOptions(o);
+  account::setTermsHost("https://content." + domain + ":" + contentPort);
+}
+
+std::shared_ptr<RemoteDeviceListViewController> cloudList(AppRun& run) {
+  if (run.tablet) {
+    auto root = run.hub->mainRootController();
+    auto master = root ? root->splitViewController()->serviceNavController() : nullptr;
+    return std::dynamic_pointer_cast<RemoteDeviceListViewController>(master ? master->topViewController() : nullptr);
+  }
+  auto tabs = run.hub->mainTabBarController();
+  return std::dynamic_pointer_cast<RemoteDeviceListViewController>(tabs ? tabs->remoteDeviceListVC() : nullptr);
+}
+
+std::shared_ptr<LiveStreamPage> livePage(AppRun& run) {
+  std::shared_ptr<platform::ui::ViewController> top;
+  if (run.tablet) {
+    top = run.hub->mainRootController()->splitViewController()->contentNavController()->topViewController();
+  } else if (auto nav = run.hub->mainNavigationController()) {
+    top = nav->topViewController();
+  }
+  return std::dynamic_pointer_cast<LiveStreamPage>(top);
+}
+
+std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page) {
+  auto phone = std::dynamic_pointer_cast<StandardLiveViewController>(page);
+  auto panel = phone ? phone->liveView() : nullptr;
+  if (!panel) return "";
+  panel->setLiveViewHudType(StdLiveView::kHudInfo);
+  const int64_t from = panel->sec;
+  // The pan/tilt tutorial closes by itself after its few seconds.
+  // The camera's sound comes with its video: the first packets are played by then.
+  platform::RunLoop::main().runUntil(
+      [&] { return panel->sec >= from + 2 && !panel->_ptTutorialView && panel->audioPacketsPlayed() > 0; },
+      std::chrono::seconds(10));
+  if (panel->sec < from + 2) return "";
+  // The controls hide by themselves after a few seconds: the overlay is shown again for the picture,
+  // and its rate lines fill at the next tick.
+  panel->setLiveViewHudType(StdLiveView::kHudInfo);
+  const int64_t shown = panel->sec;
+  platform::RunLoop::main().runUntil([&] { return panel->sec > shown; }, std::chrono::seconds(3));
+  run.window->layoutIfNeeded();
+  size_t enabled = 0, buttons = 0;
+  for (const auto& b : panel->stdscrollView->arBtnFeature()) {
+    ++buttons;
+    if (b->isEnabled()) ++enabled;
+  }
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "; its information overlay shows %.1f fps and %.1f kbps; %zu audio packets played; %zu of %zu "
+                "toolbar buttons enabled from the camera's answers",
+                panel->avgFrameCount, panel->avgBitRate, panel->audioPacketsPlayed(), enabled, buttons);
+  return text;
+}
+
+std::optional<LiveFacts> liveFacts(AppRun& run) {
+  if (run.tablet) {
+    auto top = run.hub->mainRootController()->splitViewController()->contentNavController()->topViewController();
+    auto page = std::dynamic_pointer_cast<IPCamLiveVC>(top);
+    if (!page) return std::nullopt;
+    return LiveFacts{page->className(), page->framesShown(), page->frameWidth(), page->frameHeight(),
+                     page->lastConnType()};
+  }
+  auto page = livePage(run);
+  if (!page) return std::nullopt;
+  return LiveFacts{page->className(), page->framesShown(), page->frameWidth(), page->frameHeight(),
+                   page->lastConnType()};
+}
+
+// The drawn stand-ins of the earlier steps go: the hub's own pages are on screen again.
+void clearDrawnPages(AppRun& run) {
+  auto root = run.window->rootViewController();
+  const auto views = run.window->subviews();
+  for (const auto& v : views)
+    if (!root || v != root->view()) v->removeFromSuperview();
+}
+
+// The navigation the device pages open on: the phone's main one, the tablet's content side.
+std::shared_ptr<NavigationController> deviceNavigation(AppRun& run) {
+  if (auto root = run.hub->mainRootController()) return root->splitViewController()->contentNavController();
+  return run.hub->mainNavigationController();
+}
+
+// The hub's cloud list entry of the group ("CAMERA", "ROUTER", "NVR").
+Value cloudEntry(AppRun& run, const std::string& group) {
+  const auto& list = run.hub->remoteDevice();
+  for (size_t i = 0; list && i < list->count(); ++i)
+    if (const Value* d = list->dictionaryAt(static_cast<int64_t>(i)); d && platform::stringValue(*d, "group") == group)
+      return *d;
+  return Value();
+}
+
+// Back to where the device pages open from: the phone's tabs (the list), the tablet's logo page.
+void popToList(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  if (!run.tablet)
+    if (auto tabs = run.hub->mainTabBarController()) {
+      const auto stack = nav->viewControllers();
+      if (std::find(stack.begin(), stack.end(), tabs) != stack.end()) {
+        nav->popToViewController(tabs, false);
+        return;
+      }
+      // The application menu was uncovered beneath the tabs: its Back puts them on again.
+      nav->popToRootViewControllerAnimated(false);
+      nav->pushViewController(tabs, false);
+      platform::RunLoop::main().runUntilIdle();
+      return;
+    }
+  nav->popToRootViewControllerAnimated(false);
+}
+
+std::string tapListRefresh(AppRun& run, DeviceListViewController& list) {
+  auto owner = list.vcForNavBarSettings();
+  auto item = owner ? owner->navigationItem().rightBarButtonItem() : nullptr;
+  if (!item) return "the list shows no refresh button";
+  // It answers again once the list's last refresh has run its course (a scan keeps it off for
+  // LocalDeviceListViewController::kRefreshRestoreSeconds).
+  platform::RunLoop::main().runUntil([&] { return item->isEnabled(); }, std::chrono::seconds(65));
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return "a progress display stays over the list (" + shown + ")";
+  testing::Driver driver(run.window);
+  if (!driver.tapBarButton(item)) return "the refresh button: " + driver.lastError();
+  return {};
+}
+
+std::string waitForNoProgressDisplay(AppRun& run, std::chrono::seconds deadline) {
+  testing::Driver driver(run.window);
+  auto shown = [&] {
+    return driver.find(
+        [](const View& v) { return dynamic_cast<const ProgressHUD*>(&v) && !v.isHidden() && v.alpha() > 0; });
+  };
+  platform::RunLoop::main().runUntil([&] { return !shown(); }, deadline);
+  auto hud = std::dynamic_pointer_cast<ProgressHUD>(shown());
+  if (!hud) {
+    // Its fading out ends before a person's next touch (what it leaves over the page goes then).
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(600));
+    return {};
+  }
+  return "\"" + hud->labelText() + "\", the hub's count " + std::to_string(run.hub->isShowProgressHUD() ? 1 : 0);
+}
+
+std::string tapTab(AppRun& run, size_t index) {
+  auto tabs = run.hub->mainTabBarController();
+  if (!tabs) return "the phone's tabs are not on screen";
+  testing::Driver driver(run.window);
+  if (!driver.selectTab(tabs, index)) return "the tab " + std::to_string(index) + ": " + driver.lastError();
+  run.window->layoutIfNeeded();
+  return {};
+}
+
+void markInMaster(AppRun& run, const Value& device) {
+  if (!run.tablet) return;
+  auto list = cloudList(run);
+  const auto container = list ? list->devicesArray() : nullptr;
+  if (!container) return;
+  for (size_t i = 0; i < container->count(); ++i)
+    if (const Value* d = container->dictionaryAt(static_cast<int64_t>(i));
+        d && platform::stringValue(*d, "korvono") == platform::stringValue(device, "korvono"))
+      list->listtableView()->selectRowAtIndexPath(IndexPath::forRow(static_cast<int64_t>(i), 0), false,
+                                                  TableViewScrollPosition::None);
+}
+
+void runFor(std::chrono::milliseconds time) {
+  platform::RunLoop::main().runUntil([] { return false; }, time);
+}
+
+void drawWindow(AppRun& run) {
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+}
+
+void endTransition(const std::shared_ptr<NavigationController>& nav) {
+  if (auto base = std::dynamic_pointer_cast<tessaraBaseNavigationController>(nav))
+    platform::RunLoop::main().runUntil([&] { return !base->isTransitioning(); }, std::chrono::seconds(5));
+}
+
+}  // namespace tessara::app

@@ -1,0 +1,94 @@
+#pragma once
+// What the steps of every flow share: where the hub keeps the lists and pages a step looks for, the
+// live page's facts, the way device pages are opened, and the small waits every step is made of.
+// (The helpers AppRun.h declares for the older step files are defined with these.)
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AppRun.h"
+#include "Classes/Core/HubPages.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+
+class LiveStreamPage;
+class RemoteDeviceListViewController;
+
+namespace tessara::app {
+
+inline constexpr auto kSignInDeadline = std::chrono::seconds(30);
+inline constexpr auto kFeatureFileDeadline = std::chrono::seconds(20);
+inline constexpr auto kFrameDeadline = std::chrono::seconds(40);
+
+// The demo account's entries of the peers settings ("" when absent).
+std::string demoSetting(const std::string& key);
+
+// How the run started the application, for a line: "launched through the application delegate"
+// and the launch's alert when one was answered.
+std::string launched(const AppRun& run);
+// A page presented over the screen (a tablet presents the sign-in flow at launch) hides what lies
+// under it: the presented page below the controller, or none; as a line's ", under the presented X".
+std::shared_ptr<platform::ui::ViewController> presentedPage(const std::shared_ptr<platform::ui::ViewController>& vc);
+std::string presentedOver(const AppRun& run);
+
+// Until the feature file the cloud serves is read (bounded): false when it was not in time.
+bool waitForFeatureFile(AppRun& run);
+// The web pages of the account pages, the news and the other applications come from the home
+// network's cloud and content server, their certificates checked against its CA.
+void enableWebPages(AppRun& run);
+
+// The cloud device list on screen: the phone's cloud tab, the tablet's master column.
+std::shared_ptr<RemoteDeviceListViewController> cloudList(AppRun& run);
+// The live page on top of the navigation device pages open on (phone or tablet), or none.
+std::shared_ptr<LiveStreamPage> livePage(AppRun& run);
+// The phone live panel's information overlay, opened, after two ticks of its rate figures: what
+// it shows ("" for a page without the panel or without ticks in time).
+std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page);
+
+// What the run reads of the live page on screen: the phone's or the tablet's.
+struct LiveFacts {
+  std::string className;
+  size_t frames = 0;
+  int width = 0, height = 0;
+  int64_t connType = 0;
+};
+std::optional<LiveFacts> liveFacts(AppRun& run);
+
+// Keeps a camera's registration at the hub, and so its connection, while a step reads the camera
+// as a live page would (the answers go to the hub's record of the camera).
+struct CameraKeeper : CameraDelegate {
+  void onCameraDidReceiveData(const CameraResponseData&) override {}
+};
+
+// On a tablet the master column marks the device whose page the detail side shows.
+void markInMaster(AppRun& run, const platform::Value& device);
+
+// The hub's page of the name opened with its arguments where device pages open (the list under
+// it), drawn as the step's screen; none when no page of that class is registered under the name.
+template <class Page>
+std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const platform::Value& arguments) {
+  auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
+  if (!page) return nullptr;
+  if (arguments.is_object() && arguments.contains("tessaraDevice")) markInMaster(run, arguments.at("tessaraDevice"));
+  page->setPageArguments(arguments);
+  clearDrawnPages(run);
+  auto nav = deviceNavigation(run);
+  popToList(run);
+  nav->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  run.window->layoutIfNeeded();
+  run.screen = run.window;
+  return page;
+}
+
+// The step shapes. The loop runs for the time: slides and fades end on the loop's clock, and an
+// answer that may come is given its time.
+void runFor(std::chrono::milliseconds time);
+// The window, laid out, is the step's screen.
+void drawWindow(AppRun& run);
+// Until the navigation's push or pop has ended (bounded; a navigation without its own slide at once).
+void endTransition(const std::shared_ptr<platform::ui::NavigationController>& nav);
+
+}  // namespace tessara::app
