@@ -55,47 +55,34 @@ SignInVC::~SignInVC() {
 }
 
 void SignInVC::registerLayouts() {
-  if (!Layouts::has(kLayoutName))
-    Layouts::registerLayout(kLayoutName, [](ViewController*) { return tabletSignInLayout(); });
+  account::SignInForm::registerLayout(kLayoutName, tabletSignInLayout);
 }
 
 std::shared_ptr<SignInVC> SignInVC::self() {
   return std::static_pointer_cast<SignInVC>(shared_from_this());
 }
 
+account::SignInForm SignInVC::form() {
+  return {imgLogo, usernameTextField, passwordTextField, loginButton, btForgetPW, lbAlreadySignInPrompt};
+}
+
 void SignInVC::loadView() {
-  auto v = Layouts::load(nibName(), this);
-  if (!v) v = tabletSignInLayout();
-  setView(v);
-  imgLogo = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "signin-logo"));
-  usernameTextField = std::dynamic_pointer_cast<TextField>(Layouts::byId(v, "signin-email"));
-  passwordTextField = std::dynamic_pointer_cast<TextField>(Layouts::byId(v, "signin-password"));
-  loginButton = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-button"));
-  lbOr = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "signin-or"));
-  cancelButton = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-local"));
-  btForgetPW = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-forgot"));
-  lbAlreadySignInPrompt = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "signin-add-camera"));
-  helpButton = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-help"));
+  const auto v = form().load(*this, tabletSignInLayout);
+  lbOr = account::SignInForm::control<Label>(v, "signin-or");
+  cancelButton = account::SignInForm::control<Button>(v, "signin-local");
+  helpButton = account::SignInForm::control<Button>(v, "signin-help");
 }
 
 void SignInVC::viewDidLoad() {
   auto me = self();
   std::weak_ptr<SignInVC> weak = me;
   setTitle(platform::localizedString("SIGN_IN_TO_TESSARA_TITLE_ROW"));
+  form().setUpActions<SignInVC>(me, [](SignInVC& page) { page.signInButtonClick(); });
   if (loginButton) {
-    for (unsigned state : {StateNormal, StateHighlighted}) {
-      loginButton->setTitle(platform::localizedString("SIGNIN"), state);
+    for (unsigned state : {StateNormal, StateHighlighted})
       loginButton->setBackgroundImage(Image::withColor(account::accent()), state);
-    }
-    loginButton->setTitleColor(Color::white());
     loginButton->setCornerRadius(5);
     loginButton->setClipsToBounds(true);
-    loginButton->addTarget(
-        this,
-        [weak](Control&) {
-          if (auto s = weak.lock()) s->signInButtonClick();
-        },
-        TouchUpInside);
   }
   if (cancelButton) {
     for (unsigned state : {StateNormal, StateHighlighted})
@@ -113,38 +100,10 @@ void SignInVC::viewDidLoad() {
         },
         TouchUpInside);
   }
-  for (const auto& f : {usernameTextField, passwordTextField}) {
-    if (!f) continue;
-    account::styleField(*f, 5);
-    f->setDelegate(std::weak_ptr<TextFieldDelegate>(me));
-  }
-  if (usernameTextField) {
-    usernameTextField->setPlaceholder(platform::localizedString("SIGNIN_EMAIL"));
-    usernameTextField->setKeyboardType(KeyboardType::EmailAddress);
-  }
-  if (passwordTextField) {
-    passwordTextField->setPlaceholder(platform::localizedString("SIGNIN_PASSWORD"));
-    passwordTextField->setSecureTextEntry(true);
-    btEye = account::addEyeButton(*passwordTextField, this);
-  }
+  btEye = form().setUpFields(5, std::weak_ptr<TextFieldDelegate>(me), this);
   if (lbOr) {
     lbOr->setText(platform::localizedString("LABEL_OR"));
     lbOr->setTextColor(account::accent());
-  }
-  if (btForgetPW) {
-    btForgetPW->setTitle(platform::localizedString("forgot_password"));
-    btForgetPW->setTitleColor(account::accent());
-    btForgetPW->addTarget(
-        this,
-        [weak](Control&) {
-          if (auto s = weak.lock()) s->clickForgetPW();
-        },
-        TouchUpInside);
-  }
-  if (lbAlreadySignInPrompt) {
-    account::onTap(*lbAlreadySignInPrompt, this, [weak] {
-      if (auto s = weak.lock()) s->onAddCameraClick();
-    });
   }
 }
 
@@ -235,8 +194,7 @@ void SignInVC::showPassword() {
 }
 
 void SignInVC::onAddCameraClick() {
-  if (!account::wifiForSetupOrAlert()) return;
-  if (auto d = std::dynamic_pointer_cast<tessaraAddCameraDelegate>(delegate_.lock())) d->onAddCameraClick(0);
+  if (auto d = account::addCameraDelegateWithWifi(delegate_)) d->onAddCameraClick(0);
 }
 
 void SignInVC::onClickLeftBarButtonItem() {
@@ -245,13 +203,9 @@ void SignInVC::onClickLeftBarButtonItem() {
 
 void SignInVC::onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) {
   auto keep = self();
-  auto hub = TessaraGlobalHandler::sharedInstance();
   switch (data.event) {
     case 0x100:
-      if (auto d = std::dynamic_pointer_cast<tessaraSignInFinishedDelegate>(delegate_.lock())) {
-        if (hub) hub->releaseAccountDelegate(this);
-        d->didTessaraSignInFinished(hub && hub->isAccountVerified());
-      }
+      account::tellSignInFinished(delegate_, this);
       break;
     case 0x101:
     case 0x10E:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Classes/Account/SignInForm.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/ResponseRecords.h"
 #include "platform/ui/AlertView.h"
@@ -67,6 +68,8 @@ class SignInVC : public platform::ui::ViewController,
 
  private:
   std::shared_ptr<SignInVC> self();
+  // The form's controls are this page's own members.
+  account::SignInForm form();
 
   bool isLoginToAnotherAccount_ = false;
   std::weak_ptr<tessaraSignInDelegate> delegate_;

@@ -81,8 +81,7 @@ tessaraSignInViewController::~tessaraSignInViewController() {
 }
 
 void tessaraSignInViewController::registerLayouts() {
-  if (!Layouts::has(kLayoutName))
-    Layouts::registerLayout(kLayoutName, [](ViewController*) { return phoneSignInLayout(); });
+  account::SignInForm::registerLayout(kLayoutName, phoneSignInLayout);
 }
 
 void tessaraSignInViewController::drainConnectionChecks() {
@@ -97,68 +96,30 @@ std::shared_ptr<tessaraSignInViewController> tessaraSignInViewController::self()
   return std::static_pointer_cast<tessaraSignInViewController>(shared_from_this());
 }
 
+account::SignInForm tessaraSignInViewController::form() {
+  return {ivLogo, tfUsername, tfPassword, btLogin, btForgetPW, lbAddCamera};
+}
+
 void tessaraSignInViewController::loadView() {
-  auto v = Layouts::load(nibName(), this);
-  if (!v) v = phoneSignInLayout();
-  setView(v);
-  ivBg = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "signin-bg"));
-  ivLogo = std::dynamic_pointer_cast<ImageView>(Layouts::byId(v, "signin-logo"));
-  lbAlreadySignInPrompt = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "signin-prompt"));
-  tfUsername = std::dynamic_pointer_cast<TextField>(Layouts::byId(v, "signin-email"));
-  tfPassword = std::dynamic_pointer_cast<TextField>(Layouts::byId(v, "signin-password"));
-  btLogin = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-button"));
-  btForgetPW = std::dynamic_pointer_cast<Button>(Layouts::byId(v, "signin-forgot"));
-  lbAddCamera = std::dynamic_pointer_cast<Label>(Layouts::byId(v, "signin-add-camera"));
+  const auto v = form().load(*this, phoneSignInLayout);
+  ivBg = account::SignInForm::control<ImageView>(v, "signin-bg");
+  lbAlreadySignInPrompt = account::SignInForm::control<Label>(v, "signin-prompt");
 }
 
 void tessaraSignInViewController::viewDidLoad() {
   auto me = self();
   std::weak_ptr<tessaraSignInViewController> weak = me;
+  btEye = form().setUpFields(3, std::weak_ptr<TextFieldDelegate>(me), this);
   for (const auto& f : {tfUsername, tfPassword}) {
     if (!f) continue;
-    account::styleField(*f, 3);
     f->setClearButtonMode(TextFieldViewMode::WhileEditing);
     f->setTag(1);
-    f->setDelegate(std::weak_ptr<TextFieldDelegate>(me));
   }
-  if (tfUsername) {
-    tfUsername->setPlaceholder(platform::localizedString("SIGNIN_EMAIL"));
-    tfUsername->setKeyboardType(KeyboardType::EmailAddress);
-    tfUsername->setReturnKeyType(ReturnKeyType::Next);
-  }
-  if (tfPassword) {
-    tfPassword->setPlaceholder(platform::localizedString("SIGNIN_PASSWORD"));
-    tfPassword->setSecureTextEntry(true);
-    tfPassword->setReturnKeyType(ReturnKeyType::Done);
-    btEye = account::addEyeButton(*tfPassword, this);
-  }
-  if (btLogin) {
-    btLogin->setTitle(platform::localizedString("SIGNIN"), StateNormal);
-    btLogin->setTitle(platform::localizedString("SIGNIN"), StateHighlighted);
-    btLogin->setTitleColor(Color::white());
-    btLogin->setBackgroundColor(account::accent());
-    btLogin->addTarget(
-        this,
-        [weak](Control&) {
-          if (auto s = weak.lock()) s->willLoginWithClick(true);
-        },
-        TouchUpInside);
-  }
-  if (btForgetPW) {
-    btForgetPW->setTitle(platform::localizedString("forgot_password"));
-    btForgetPW->setTitleColor(account::accent());
-    btForgetPW->addTarget(
-        this,
-        [weak](Control&) {
-          if (auto s = weak.lock()) s->clickForgetPW();
-        },
-        TouchUpInside);
-  }
-  if (lbAddCamera) {
-    account::onTap(*lbAddCamera, this, [weak] {
-      if (auto s = weak.lock()) s->onAddCameraClick();
-    });
-  }
+  if (tfUsername) tfUsername->setReturnKeyType(ReturnKeyType::Next);
+  if (tfPassword) tfPassword->setReturnKeyType(ReturnKeyType::Done);
+  form().setUpActions<tessaraSignInViewController>(
+      me, [](tessaraSignInViewController& page) { page.willLoginWithClick(true); });
+  if (btLogin) btLogin->setBackgroundColor(account::accent());
   if (isShowInNavigationController_) {
     setTitle(platform::localizedString("SIGNIN"));
     const bool first = account::isFirstInStack(*this);
@@ -379,10 +340,7 @@ void tessaraSignInViewController::signedIn() {
     hub->getUserAccountInfo(std::weak_ptr<TessaraAccountDelegate>(self()));
     return;
   }
-  if (auto d = std::dynamic_pointer_cast<tessaraSignInFinishedDelegate>(delegate_.lock())) {
-    hub->releaseAccountDelegate(this);
-    d->didTessaraSignInFinished(hub->isAccountVerified());
-  }
+  account::tellSignInFinished(delegate_, this);
   if (auto nav = navigationController()) {
     if (nav->presentingViewController()) nav->dismissViewControllerAnimated(true);
   }
@@ -461,8 +419,7 @@ void tessaraSignInViewController::clickForgetPW() {
 }
 
 void tessaraSignInViewController::onAddCameraClick() {
-  if (!account::wifiForSetupOrAlert()) return;
-  auto d = std::dynamic_pointer_cast<tessaraAddCameraDelegate>(delegate_.lock());
+  auto d = account::addCameraDelegateWithWifi(delegate_);
   if (!d) return;
   myGoogleAnalyticsWrapper::sendEvent("Launch", "Enter_New_User_Link", "Enter_New_User_Link", 1);
   d->onAddCameraClick(0);

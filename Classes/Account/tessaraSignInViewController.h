@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Classes/Account/SignInForm.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/ResponseRecords.h"
 #include "platform/foundation/Value.h"
@@ -96,6 +97,8 @@ class tessaraSignInViewController : public platform::ui::ViewController,
 
  private:
   std::shared_ptr<tessaraSignInViewController> self();
+  // The form's controls are this page's own members.
+  account::SignInForm form();
   void showControls(bool shown);
   void startConnectionCheck();
   void connectionCheckEnded(uint64_t generation, bool reachable);

@@ -13,6 +13,7 @@
 
 #include "Classes/Core/DeviceWCPInfo.h"
 #include "Classes/Core/ResponseRecords.h"
+#include "Classes/Setup/DeviceJoinFollowing.h"
 #include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "libs/ble/DeviceBLEManager.h"
 #include "platform/foundation/Timer.h"
@@ -26,24 +27,24 @@ class CustomWiFiSettingSetupRoad : public CustomWiFiSettingDeviceRoad,
                                    public platform::ui::AlertViewDelegate,
                                    public std::enable_shared_from_this<CustomWiFiSettingSetupRoad> {
  public:
-  static constexpr int64_t kTagError = 2305;
-  static constexpr int64_t kTagSettingFailed = 2371;
-  static constexpr int64_t kTagSettingTimeout = 2372;
-  static constexpr int64_t kTagAlreadyRegistered = 2379;
+  static constexpr int64_t kTagError = setupwizard::DeviceJoinFollowing::kTagError;
+  static constexpr int64_t kTagSettingFailed = setupwizard::DeviceJoinFollowing::kTagSettingFailed;
+  static constexpr int64_t kTagSettingTimeout = setupwizard::DeviceJoinFollowing::kTagSettingTimeout;
+  static constexpr int64_t kTagAlreadyRegistered = setupwizard::DeviceJoinFollowing::kTagAlreadyRegistered;
   // Verify scans that may miss after the first before the rejoin guide.
-  static constexpr uint64_t kMaxVerifyRepeats = 8;
+  static constexpr uint64_t kMaxVerifyRepeats = setupwizard::DeviceJoinFollowing::kMaxVerifyRepeats;
   // Wi-Fi state polls after the first "not yet" before the time-out alert.
-  static constexpr int32_t kMaxStatePolls = 12;
-  static constexpr double kPollSeconds = 10;
-  static constexpr double kJoinedPauseSeconds = 3;
+  static constexpr int32_t kMaxStatePolls = setupwizard::DeviceJoinFollowing::kMaxStatePolls;
+  static constexpr double kPollSeconds = setupwizard::DeviceJoinFollowing::kPollSeconds;
+  static constexpr double kJoinedPauseSeconds = setupwizard::DeviceJoinFollowing::kJoinedPauseSeconds;
 
   explicit CustomWiFiSettingSetupRoad(std::optional<DeviceWCPInfo> wcp, std::shared_ptr<TessaraBLEDevice> ble);
 
   const std::optional<DeviceWCPInfo>& currentDeviceWCPInfo() const { return currentDeviceWCPInfo_; }
   const std::shared_ptr<TessaraBLEDevice>& currentDeviceBLEInfo() const { return currentDeviceBLEInfo_; }
-  uint64_t checkSSIDCount() const { return checkSSIDCount_; }
-  int32_t checkCount() const { return checkCount_; }
-  bool hasPendingPoll() const { return checkConnectingTimer_ && checkConnectingTimer_->isValid(); }
+  uint64_t checkSSIDCount() const { return joinFollowing_.verifyRepeats(); }
+  int32_t checkCount() const { return joinFollowing_.pollCount(); }
+  bool hasPendingPoll() const { return joinFollowing_.hasPendingPoll(); }
 
   void attach(CustomWiFiSettingTableViewCtrler& page) override;
   void send(CustomWiFiSettingTableViewCtrler& page, const platform::Value& apInfo,
@@ -63,14 +64,10 @@ class CustomWiFiSettingSetupRoad : public CustomWiFiSettingDeviceRoad,
  private:
   std::shared_ptr<CustomWiFiSettingTableViewCtrler> page() const { return page_.lock(); }
   void verifyScan();
-  void stopPolling();
   void alert(const std::string& titleKey, const std::string& message, int64_t tag, bool withDelegate);
 
   std::weak_ptr<CustomWiFiSettingTableViewCtrler> page_;
   std::optional<DeviceWCPInfo> currentDeviceWCPInfo_;
   std::shared_ptr<TessaraBLEDevice> currentDeviceBLEInfo_;
-  uint64_t checkSSIDCount_ = 0;
-  int32_t checkCount_ = 0;
-  std::shared_ptr<platform::Timer> checkConnectingTimer_;
-  std::shared_ptr<platform::Timer> ipTimer_;
+  setupwizard::DeviceJoinFollowing joinFollowing_;
 };

@@ -32,10 +32,6 @@ constexpr uint64_t kEventDateTime = 0x511;
 constexpr uint64_t kEventTimeout = 0x50E;
 constexpr uint64_t kEventError = 0x50F;
 
-Color fieldBlue() {
-  return Color::rgba(56 / 255.0, 84 / 255.0, 135 / 255.0);
-}
-
 bool isPrintableNonSpace(const std::string& s) {
   return s.size() == 1 && s[0] >= '!' && s[0] <= '~';
 }
@@ -46,18 +42,7 @@ bool isValidPassword(const std::string& s) {
          std::all_of(s.begin(), s.end(), [](char c) { return c >= '!' && c <= '~'; });
 }
 
-std::shared_ptr<View> passwordPageView() {
-  const Rect b = Application::shared().screenBounds();
-  auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
-  v->setBackgroundColor(Color::rgba(0.94, 0.95, 0.96));
-  v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  auto table = std::make_shared<TableView>(Rect{0, 0, b.width(), b.height()}, TableViewStyle::Grouped);
-  table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table->setBackgroundColor(Color::clear());
-  table->setTestId("device-password-table");
-  v->addSubview(table);
-  return v;
-}
+constexpr const char* kTableTestId = "device-password-table";
 
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -66,9 +51,9 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-DevicePasswordSettingViewController::DevicePasswordSettingViewController(std::string nibName,
-                                                                         const DeviceWCPInfo& info)
-    : WCPDeviceBaseViewController(nibName.empty() ? Layouts::nameForIdiom(kLayoutName) : std::move(nibName), info) {
+DevicePasswordSettingViewController::DevicePasswordSettingViewController(std::string nibName, const DeviceWCPInfo& info)
+    : DeviceSettingTablePage(nibName.empty() ? Layouts::nameForIdiom(kLayoutName) : std::move(nibName), info,
+                             kTableTestId) {
   registerLayouts();
 }
 
@@ -78,8 +63,7 @@ std::shared_ptr<DevicePasswordSettingViewController> DevicePasswordSettingViewCo
 }
 
 void DevicePasswordSettingViewController::registerLayouts() {
-  for (std::string name : {std::string(kLayoutName), std::string(kLayoutName) + "_iPad"})
-    if (!Layouts::has(name)) Layouts::registerLayout(name, [](ViewController*) { return passwordPageView(); });
+  registerTableLayout({kLayoutName, std::string(kLayoutName) + "_iPad"}, kTableTestId);
 }
 
 std::shared_ptr<DevicePasswordSettingViewController> DevicePasswordSettingViewController::self() {
@@ -95,54 +79,32 @@ int64_t DevicePasswordSettingViewController::passwordRow() const {
   return isPad() ? 2 : 1;
 }
 
-void DevicePasswordSettingViewController::loadView() {
-  auto v = Layouts::load(nibName(), this);
-  if (!v) v = passwordPageView();
-  setView(v);
-  for (const auto& sub : v->subviews())
-    if (auto t = std::dynamic_pointer_cast<TableView>(sub)) tableView_ = t;
-}
-
 void DevicePasswordSettingViewController::viewDidLoad() {
   std::weak_ptr<DevicePasswordSettingViewController> weak = self();
-  auto& item = navigationItem();
-  item.setLeftBarButtonItem(UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
+  setUpNavigationBar(localizedString("camera_setup"), 200, 16.5, [weak] {
     if (auto s = weak.lock()) s->onClickBackButton();
-  }));
+  });
   auto next = UIBarButtonItem_StyledButton::styledSubmitBarButtonItemWithTitle(localizedString("next"), this,
                                                                                [weak](Control&) {
                                                                                  if (auto s = weak.lock())
                                                                                    s->onClickNextButton();
                                                                                });
   next->setEnabled(false);
-  item.setRightBarButtonItem(next);
-  auto title = std::make_shared<Label>(Rect{0, 0, 200, 44});
-  title->setText(localizedString("camera_setup"));
-  title->setTextColor(Color::white());
-  title->setFont(Font::boldSystemFont(16.5));
-  title->setBackgroundColor(Color::clear());
-  title->setTextAlignment(TextAlignment::Center);
-  item.setTitleView(title);
-  setTitle(localizedString("camera_setup"));
+  navigationItem().setRightBarButtonItem(next);
 
   auto hub = TessaraGlobalHandler::sharedInstance();
   // The camera joins the integrator's local cameras, so requests by MAC address reach it.
   hub->camAddLiveViewInfo(deviceWCPInfo());
   hub->camSetDelegate(1, hub->getCurrLocalDeviceMac().value_or(deviceWCPInfo().mac().value_or("")),
                       std::weak_ptr<CameraDelegate>(self()));
+  showTable();
   if (!tableView_) return;
-  tableView_->setDataSource(std::weak_ptr<TableViewDataSource>(self()));
-  tableView_->setDelegate(std::weak_ptr<TableViewDelegate>(self()));
   tableView_->setRowHeight(isPad() ? 66 : 44);
   tableView_->reloadData();
 }
 
 void DevicePasswordSettingViewController::viewWillAppear(bool) {
   if (TessaraGlobalHandler::sharedInstance()->isInSetupFlow()) myDebug::logMessage("16", myDebug::kLogTypePage);
-}
-
-unsigned DevicePasswordSettingViewController::supportedInterfaceOrientations() const {
-  return isPad() ? MaskLandscape : MaskPortrait;
 }
 
 bool DevicePasswordSettingViewController::shouldAutorotate() const {
@@ -165,9 +127,7 @@ std::shared_ptr<TableViewCell> DevicePasswordSettingViewController::cellForRowAt
   auto hub = TessaraGlobalHandler::sharedInstance();
   const std::string number = hub->getCurrLocalDeviceTessaraNo().value_or("");
   const std::string name = deviceWCPInfo().name().value_or("");
-  auto cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Value1, "Cell");
-  cell->setPadding(isPad() ? 192 : 0);
-  cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+  auto cell = rowCell();
   const Font bold = Font::boldSystemFont(15);
   const double rowHeight = heightForRowAtIndexPath(tv, ip);
   const double labelWidth = TessaraGlobalHandler::getMaxWidthOfString(
@@ -209,27 +169,11 @@ std::shared_ptr<TableViewCell> DevicePasswordSettingViewController::cellForRowAt
   }
   cell->textLabel()->setText(localizedString("password"));
   if (field_) field_->removeFromSuperview();
-  auto field = std::make_shared<TextField>(Rect{fieldX, 0, fieldWidth, rowHeight});
-  field->setTag(ip.row);
-  field->setSecureTextEntry(false);
+  auto field = addRowField(*cell, Rect{fieldX, 0, fieldWidth, rowHeight}, ip.row, strPassword_, false);
   field->setFont(Font::systemFont(isPad() ? 20 : 15));
-  field->setReturnKeyType(ReturnKeyType::Done);
-  field->setTextColor(fieldBlue());
   field->setBackgroundColor(Color::clear());
-  field->setAutocorrection(false);
-  field->setBorderStyle(BorderStyle::None);
   field->setPlaceholder(localizedString("ERR_MSG_DEVICE_NAME_REQUIRED"));
-  field->setText(strPassword_);
   field->setTestId("setup-device-password");
-  std::weak_ptr<DevicePasswordSettingViewController> weak = self();
-  field->setDelegate(std::weak_ptr<TextFieldDelegate>(self()));
-  field->addTarget(
-      this,
-      [weak](Control& c) {
-        if (auto s = weak.lock()) s->textFieldDidChange(static_cast<TextField&>(c));
-      },
-      EditingChanged);
-  cell->contentView()->addSubview(field);
   field_ = field;
   return cell;
 }
@@ -296,11 +240,6 @@ void DevicePasswordSettingViewController::textFieldDidChange(TextField& field) {
   if (auto next = navigationItem().rightBarButtonItem()) next->setEnabled(!strPassword_.empty());
 }
 
-bool DevicePasswordSettingViewController::textFieldShouldReturn(TextField& field) {
-  field.resignFirstResponder();
-  return true;
-}
-
 // ---- steps ----
 
 void DevicePasswordSettingViewController::onClickNextButton() {
@@ -361,13 +300,6 @@ void DevicePasswordSettingViewController::setPassword() {
                                                     std::weak_ptr<WCPDelegate>(self()));
 }
 
-void DevicePasswordSettingViewController::alert(const std::string& title, const std::string& message, int64_t tag,
-                                                bool withDelegate) {
-  myUIString::sharedInstance()->errorAlert(
-      title, message, withDelegate ? std::weak_ptr<AlertViewDelegate>(self()) : std::weak_ptr<AlertViewDelegate>(),
-      tag);
-}
-
 void DevicePasswordSettingViewController::bindStep() {
   if (TessaraGlobalHandler::sharedInstance()->isSignIn())
     showBindingAlertMsg();
@@ -383,27 +315,19 @@ void DevicePasswordSettingViewController::showBindingAlertMsg() {
 }
 
 void DevicePasswordSettingViewController::showEnableTessara() {
-  auto nav = navigationController();
-  if (!nav) return;
-  std::weak_ptr<DevicePasswordSettingViewController> weak = self();
-  auto flow = HubPages::makeAccountFlow(false, true, [weak](uint64_t result) {
-    auto s = weak.lock();
-    if (!s) return;
-    if (auto n = s->navigationController())
-      if (std::dynamic_pointer_cast<AccountFlowPage>(n->presentedViewController())) n->dismissViewControllerAnimated(true);
-    // Going on without an account (4) binds nothing either: the stored account may not be the
-    // user's choice.
-    if (result == 3 || result == 4 || result == 5) {
-      s->alert(localizedString("account_binding_title"), localizedString("SKIP_REGISTRATION"), kTagSkip, true);
-      return;
-    }
-    s->bindDevice();
-  });
-  if (flow) nav->presentViewController(flow, true);
+  presentAccountFlow();
 }
 
-void DevicePasswordSettingViewController::bindDevice() {
-  TessaraGlobalHandler::sharedInstance()->bindDevice(deviceWCPInfo(), std::weak_ptr<TessaraAccountDelegate>(self()));
+void DevicePasswordSettingViewController::accountFlowEnded(bool withoutAccount) {
+  if (auto n = navigationController())
+    if (std::dynamic_pointer_cast<AccountFlowPage>(n->presentedViewController()))
+      n->dismissViewControllerAnimated(true);
+  // Going on without an account (4) binds nothing either: the stored account may not be the
+  // user's choice.
+  if (withoutAccount)
+    alert(localizedString("account_binding_title"), localizedString("SKIP_REGISTRATION"), kTagSkip, true);
+  else
+    bindToAccount();
 }
 
 void DevicePasswordSettingViewController::goBackToDeviceList() {
@@ -431,25 +355,13 @@ void DevicePasswordSettingViewController::openInternetType(const std::shared_ptr
 
 // ---- answers ----
 
-void DevicePasswordSettingViewController::alertViewClickedButtonAtIndex(AlertView& alertView, int64_t index) {
-  myUIString::sharedInstance()->reSetAlert();
+void DevicePasswordSettingViewController::bindingDeclined() {
+  alert(localizedString("account_binding_title"), localizedString("SKIP_REGISTRATION"), kTagSkip, true);
+}
+
+void DevicePasswordSettingViewController::pageAlertAnswered(int64_t tag, int64_t index) {
   auto hub = TessaraGlobalHandler::sharedInstance();
-  auto keep = self();
-  switch (alertView.tag()) {
-    case kTagBinding:
-      if (index == 0) {
-        alert(localizedString("account_binding_title"), localizedString("SKIP_REGISTRATION"), kTagSkip, true);
-      } else if (hub->isAccountVerified()) {
-        bindDevice();
-      } else {
-        alert(localizedString("ALERT_TITLE_ACCOUNT_NOT_VERIFIED"), localizedString("ALERT_MSG_ACCOUNT_NOT_VERIFIED"),
-              kTagNotVerified, true);
-      }
-      return;
-    case kTagNotVerified:
-      if (index == 1) hub->resendVerificationEmailWithDelegate(std::weak_ptr<TessaraAccountDelegate>(self()));
-      bindDevice();
-      return;
+  switch (tag) {
     case kTagSetupDone:
       bindStep();
       return;
@@ -457,11 +369,7 @@ void DevicePasswordSettingViewController::alertViewClickedButtonAtIndex(AlertVie
       if (index == 0) {
         setupwizard::leaveSetup(*this);
       } else if (hub->isSignIn()) {
-        if (hub->isAccountVerified())
-          bindDevice();
-        else
-          alert(localizedString("ALERT_TITLE_ACCOUNT_NOT_VERIFIED"), localizedString("ALERT_MSG_ACCOUNT_NOT_VERIFIED"),
-                kTagNotVerified, true);
+        bindWhenVerified();
       }
       return;
     case kTagInternetFailed:

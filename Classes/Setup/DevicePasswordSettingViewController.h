@@ -11,22 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "Classes/Core/ResponseRecords.h"
-#include "Classes/Setup/WCPDeviceBaseViewController.h"
+#include "Classes/Setup/DeviceSettingTablePage.h"
 #include "libs/TessaraServiceIntegrator/tsiWCPRecords.h"
 #include "platform/foundation/Timer.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
 
-class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
-                                            public platform::ui::TableViewDataSource,
-                                            public platform::ui::TableViewDelegate,
-                                            public platform::ui::TextFieldDelegate,
-                                            public platform::ui::AlertViewDelegate,
-                                            public WCPDelegate,
-                                            public TessaraAccountDelegate,
-                                            public CameraDelegate {
+class DevicePasswordSettingViewController : public DeviceSettingTablePage {
  public:
   static constexpr const char* kLayoutName = "DevicePasswordSettingViewController";
   static constexpr size_t kMaxPasswordLength = 30;
@@ -34,9 +23,6 @@ class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
   static constexpr double kPasswordDelaySeconds = 4;
   // The ring stays at 90 % this long after the password answer before the set-up alert.
   static constexpr double kTimezoneOKDelaySeconds = 1;
-  static constexpr int64_t kTagError = 2305;
-  static constexpr int64_t kTagBinding = 2315;
-  static constexpr int64_t kTagNotVerified = 2319;
   static constexpr int64_t kTagInternetFailed = 2329;
   static constexpr int64_t kTagSetupDone = 2374;
   static constexpr int64_t kTagSkip = 2380;
@@ -52,14 +38,11 @@ class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
   int64_t retryCount() const { return retryCount_; }
   bool isRetry() const { return isRetry_; }
   bool timeZoneConfirmed() const { return timeZoneConfirmed_; }
-  const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
   std::shared_ptr<platform::ui::TextField> passwordField() const { return field_; }
   bool isZ17() const;
 
-  void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  unsigned supportedInterfaceOrientations() const override;
   bool shouldAutorotate() const override;
 
   // Table.
@@ -76,8 +59,7 @@ class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
   void textFieldDidBeginEditing(platform::ui::TextField& field) override;
   bool textFieldShouldChangeCharacters(platform::ui::TextField& field, platform::ui::TextRange range,
                                        const std::string& replacement) override;
-  bool textFieldShouldReturn(platform::ui::TextField& field) override;
-  void textFieldDidChange(platform::ui::TextField& field);
+  void textFieldDidChange(platform::ui::TextField& field) override;
 
   // Steps.
   void onClickNextButton();
@@ -93,7 +75,6 @@ class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
   // With the account signed in the binding question, otherwise the sign-in flow.
   void bindStep();
 
-  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
   void onWCPDidReceiveData(const WCPResponseData& data) override;
   void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) override;
   void onCameraDidReceiveData(const CameraResponseData& data) override;
@@ -101,14 +82,13 @@ class DevicePasswordSettingViewController : public WCPDeviceBaseViewController,
  private:
   std::shared_ptr<DevicePasswordSettingViewController> self();
   void sendPasswordOnce();
-  void bindDevice();
-  void alert(const std::string& title, const std::string& message, int64_t tag, bool withDelegate);
+  void bindingDeclined() override;
+  void pageAlertAnswered(int64_t tag, int64_t index) override;
+  void accountFlowEnded(bool withoutAccount) override;
   void openInternetType(const std::shared_ptr<const tsiDeviceNetInfo>& info);
   int64_t passwordRow() const;
 
-  std::shared_ptr<platform::ui::TableView> tableView_;
   std::shared_ptr<platform::ui::TextField> field_;
-  std::weak_ptr<platform::ui::TextField> tfCurrEditing_;
   std::string strPassword_;
   bool isRetry_ = false;
   bool alreadySendSetPassword_ = true;

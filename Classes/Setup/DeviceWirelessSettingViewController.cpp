@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Setup/SetupWizard.h"
 #include "Classes/UIKit/PaddingTableViewCell.h"
@@ -30,18 +29,7 @@ bool allIn(const std::string& s, char lo, char hi) {
   return std::all_of(s.begin(), s.end(), [lo, hi](char c) { return c >= lo && c <= hi; });
 }
 
-std::shared_ptr<View> wirelessPageView() {
-  const Rect b = Application::shared().screenBounds();
-  auto v = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
-  v->setBackgroundColor(Color::rgba(0.94, 0.95, 0.96));
-  v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  auto table = std::make_shared<TableView>(Rect{0, 0, b.width(), b.height()}, TableViewStyle::Grouped);
-  table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table->setBackgroundColor(Color::clear());
-  table->setTestId("wireless-table");
-  v->addSubview(table);
-  return v;
-}
+constexpr const char* kTableTestId = "wireless-table";
 
 const char* securityName(int32_t type) {
   return type == 1 ? "WEP" : type == 5 ? "WPA" : nullptr;
@@ -49,9 +37,8 @@ const char* securityName(int32_t type) {
 
 }  // namespace
 
-DeviceWirelessSettingViewController::DeviceWirelessSettingViewController(std::string nibName,
-                                                                         const DeviceWCPInfo& info)
-    : WCPDeviceBaseViewController(nibName.empty() ? std::string(kLayoutName) : std::move(nibName), info) {
+DeviceWirelessSettingViewController::DeviceWirelessSettingViewController(std::string nibName, const DeviceWCPInfo& info)
+    : DeviceSettingTablePage(nibName.empty() ? std::string(kLayoutName) : std::move(nibName), info, kTableTestId) {
   registerLayouts();
 }
 
@@ -61,8 +48,7 @@ std::shared_ptr<DeviceWirelessSettingViewController> DeviceWirelessSettingViewCo
 }
 
 void DeviceWirelessSettingViewController::registerLayouts() {
-  if (!Layouts::has(kLayoutName))
-    Layouts::registerLayout(kLayoutName, [](ViewController*) { return wirelessPageView(); });
+  registerTableLayout({kLayoutName}, kTableTestId);
 }
 
 std::shared_ptr<DeviceWirelessSettingViewController> DeviceWirelessSettingViewController::self() {
@@ -80,38 +66,15 @@ bool DeviceWirelessSettingViewController::isPasswordValid() const {
   return true;
 }
 
-void DeviceWirelessSettingViewController::loadView() {
-  auto v = Layouts::load(nibName(), this);
-  if (!v) v = wirelessPageView();
-  setView(v);
-  for (const auto& sub : v->subviews())
-    if (auto t = std::dynamic_pointer_cast<TableView>(sub)) tableView_ = t;
-}
-
 void DeviceWirelessSettingViewController::viewDidLoad() {
   strSSID_ = NetworkUtility::getConnectedSSID().value_or("");
   std::weak_ptr<DeviceWirelessSettingViewController> weak = self();
-  navigationItem().setLeftBarButtonItem(
-      UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
-        if (auto s = weak.lock()) s->onClickBackButton();
-      }));
-  auto title = std::make_shared<Label>(Rect{0, 0, 220, 44});
-  title->setText(localizedString("SET_DEVICE_WIRELESSLY_TITLE_ROW"));
-  title->setTextColor(Color::white());
-  title->setFont(Font::boldSystemFont(15.5));
-  title->setBackgroundColor(Color::clear());
-  title->setTextAlignment(TextAlignment::Center);
-  navigationItem().setTitleView(title);
-  setTitle(localizedString("SET_DEVICE_WIRELESSLY_TITLE_ROW"));
+  setUpNavigationBar(localizedString("SET_DEVICE_WIRELESSLY_TITLE_ROW"), 220, 15.5, [weak] {
+    if (auto s = weak.lock()) s->onClickBackButton();
+  });
   setRightButton();
-  if (!tableView_) return;
-  tableView_->setDataSource(std::weak_ptr<TableViewDataSource>(self()));
-  tableView_->setDelegate(std::weak_ptr<TableViewDelegate>(self()));
-  tableView_->reloadData();
-}
-
-unsigned DeviceWirelessSettingViewController::supportedInterfaceOrientations() const {
-  return isPad() ? MaskLandscape : MaskPortrait;
+  showTable();
+  if (tableView_) tableView_->reloadData();
 }
 
 void DeviceWirelessSettingViewController::setRightButton() {
@@ -151,31 +114,14 @@ std::optional<std::string> DeviceWirelessSettingViewController::titleForFooterIn
 
 std::shared_ptr<TableViewCell> DeviceWirelessSettingViewController::cellForRowAtIndexPath(TableView& tv,
                                                                                          const IndexPath& ip) {
-  auto cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Value1, "Cell");
-  cell->setPadding(isPad() ? 192 : 0);
-  cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+  auto cell = rowCell();
   cell->textLabel()->setTextColor(labelBlue());
   const double width = tv.bounds().width() - (isPad() ? 384 : 0);
   const double height = heightForRowAtIndexPath(tv, ip);
   std::weak_ptr<DeviceWirelessSettingViewController> weak = self();
   auto makeField = [&](int64_t tag, const std::string& text, bool secure) {
-    auto field = std::make_shared<TextField>(Rect{width / 2, 0, width / 2 - 15, height});
-    field->setTag(tag);
+    auto field = addRowField(*cell, Rect{width / 2, 0, width / 2 - 15, height}, tag, text, secure);
     field->setTextAlignment(TextAlignment::Right);
-    field->setText(text);
-    field->setSecureTextEntry(secure);
-    field->setAutocorrection(false);
-    field->setBorderStyle(BorderStyle::None);
-    field->setReturnKeyType(ReturnKeyType::Done);
-    field->setTextColor(labelBlue());
-    field->setDelegate(std::weak_ptr<TextFieldDelegate>(self()));
-    field->addTarget(
-        this,
-        [weak](Control& c) {
-          if (auto s = weak.lock()) s->textFieldDidChange(static_cast<TextField&>(c));
-        },
-        EditingChanged);
-    cell->contentView()->addSubview(field);
     return field;
   };
   if (ip.section == 0) {
@@ -284,11 +230,6 @@ bool DeviceWirelessSettingViewController::textFieldShouldChangeCharacters(TextFi
   return field.text().size() - range.length + 1 <= limit;
 }
 
-bool DeviceWirelessSettingViewController::textFieldShouldReturn(TextField& field) {
-  field.resignFirstResponder();
-  return true;
-}
-
 void DeviceWirelessSettingViewController::textFieldDidChange(TextField& field) {
   if (fieldKind(field) == kSSIDFieldTag)
     strSSID_ = field.text();
@@ -327,13 +268,6 @@ void DeviceWirelessSettingViewController::setDeviceInternetInfo(const std::share
   settings->setWirelessEncKey(strWirelessPassword_);
   TessaraGlobalHandler::sharedInstance()->setDevice(deviceWCPInfo(), std::shared_ptr<const tsiDeviceNetInfo>(settings),
                                                     std::weak_ptr<WCPDelegate>(self()));
-}
-
-void DeviceWirelessSettingViewController::alert(const std::string& title, const std::string& message, int64_t tag,
-                                                bool withDelegate) {
-  myUIString::sharedInstance()->errorAlert(
-      title, message, withDelegate ? std::weak_ptr<AlertViewDelegate>(self()) : std::weak_ptr<AlertViewDelegate>(),
-      tag);
 }
 
 void DeviceWirelessSettingViewController::leave() {
@@ -409,40 +343,34 @@ void DeviceWirelessSettingViewController::bindDevice() {
         kTagBinding, true);
 }
 
-void DeviceWirelessSettingViewController::askBind() {
-  TessaraGlobalHandler::sharedInstance()->bindDevice(deviceWCPInfo(), std::weak_ptr<TessaraAccountDelegate>(self()));
-}
-
 void DeviceWirelessSettingViewController::showEnableTessara() {
-  auto nav = navigationController();
-  if (!nav) return;
-  std::weak_ptr<DeviceWirelessSettingViewController> weak = self();
-  auto flow = HubPages::makeAccountFlow(false, true, [weak](uint64_t result) {
-    auto s = weak.lock();
-    if (!s) return;
-    auto n = s->navigationController();
-    if (n && n->presentedViewController()) n->dismissViewControllerAnimated(true);
-    // Going on without an account (4) leaves like a skip: the stored account is not the user's
-    // choice to bind with.
-    if (result == 3 || result == 4 || result == 5) {
-      if (isPad() && s->isFromIPCamSetting_) {
-        if (n) n->popViewControllerAnimated(true);
-        TessaraGlobalHandler::sharedInstance()->setIsInSetupFlow(false);
-        return;
-      }
-      s->leave();
-      return;
-    }
-    s->askBind();
-  });
-  if (flow) nav->presentViewController(flow, true);
+  presentAccountFlow();
 }
 
-void DeviceWirelessSettingViewController::alertViewClickedButtonAtIndex(AlertView& alertView, int64_t index) {
-  myUIString::sharedInstance()->reSetAlert();
+void DeviceWirelessSettingViewController::accountFlowEnded(bool withoutAccount) {
+  auto n = navigationController();
+  if (n && n->presentedViewController()) n->dismissViewControllerAnimated(true);
+  if (!withoutAccount) {
+    bindToAccount();
+    return;
+  }
+  // Going on without an account (4) leaves like a skip: the stored account is not the user's
+  // choice to bind with.
+  if (isPad() && isFromIPCamSetting_) {
+    if (n) n->popViewControllerAnimated(true);
+    TessaraGlobalHandler::sharedInstance()->setIsInSetupFlow(false);
+    return;
+  }
+  leave();
+}
+
+void DeviceWirelessSettingViewController::bindingDeclined() {
+  showEnableTessara();
+}
+
+void DeviceWirelessSettingViewController::pageAlertAnswered(int64_t tag, int64_t) {
   auto hub = TessaraGlobalHandler::sharedInstance();
-  auto keep = self();
-  switch (alertView.tag()) {
+  switch (tag) {
     case kTagUnplug:
       isWirelessSettingDone_ = true;
       hub->showProgressHUD(true, 1, kRestartSeconds, kRestartSeconds, localizedString("LABEL_NETWORK_RESTART"), nullptr,
@@ -450,20 +378,6 @@ void DeviceWirelessSettingViewController::alertViewClickedButtonAtIndex(AlertVie
       return;
     case kTagNoCloudInfo:
       leave();
-      return;
-    case kTagBinding:
-      if (index == 0) {
-        showEnableTessara();
-      } else if (hub->isAccountVerified()) {
-        askBind();
-      } else {
-        alert(localizedString("ALERT_TITLE_ACCOUNT_NOT_VERIFIED"), localizedString("ALERT_MSG_ACCOUNT_NOT_VERIFIED"),
-              kTagNotVerified, true);
-      }
-      return;
-    case kTagNotVerified:
-      if (index == 1) hub->resendVerificationEmailWithDelegate(std::weak_ptr<TessaraAccountDelegate>(self()));
-      askBind();
       return;
     default:
       return;

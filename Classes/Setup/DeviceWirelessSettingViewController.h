@@ -8,29 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "Classes/Core/ResponseRecords.h"
-#include "Classes/Setup/WCPDeviceBaseViewController.h"
+#include "Classes/Setup/DeviceSettingTablePage.h"
 #include "libs/TessaraServiceIntegrator/tsiWCPRecords.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
 
-class DeviceWirelessSettingViewController : public WCPDeviceBaseViewController,
-                                            public platform::ui::TableViewDataSource,
-                                            public platform::ui::TableViewDelegate,
-                                            public platform::ui::TextFieldDelegate,
-                                            public platform::ui::AlertViewDelegate,
-                                            public WCPDelegate,
-                                            public TessaraAccountDelegate,
-                                            public CameraDelegate,
-                                            public CountdownProgressDelegate {
+class DeviceWirelessSettingViewController : public DeviceSettingTablePage, public CountdownProgressDelegate {
  public:
   static constexpr const char* kLayoutName = "DeviceWirelessSettingViewController";
-  static constexpr int64_t kTagError = 2305;
-  static constexpr int64_t kTagBinding = 2315;
   static constexpr int64_t kTagUnplug = 2317;
   static constexpr int64_t kTagNoCloudInfo = 2318;
-  static constexpr int64_t kTagNotVerified = 2319;
   static constexpr double kRestartSeconds = 60;
   // Field tags of the cell content views holding the two fields.
   static constexpr int64_t kSSIDFieldTag = 0;
@@ -50,7 +35,6 @@ class DeviceWirelessSettingViewController : public WCPDeviceBaseViewController,
   const std::string& strWirelessPassword() const { return strWirelessPassword_; }
   bool isFromIPCamSetting() const { return isFromIPCamSetting_; }
   void setIsFromIPCamSetting(bool on) { isFromIPCamSetting_ = on; }
-  const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
   std::shared_ptr<platform::ui::TextField> ssidField() const { return ssidField_; }
   std::shared_ptr<platform::ui::TextField> keyField() const { return keyField_; }
   // Test and render seams: set the values as the fields would.
@@ -62,9 +46,7 @@ class DeviceWirelessSettingViewController : public WCPDeviceBaseViewController,
   bool isPasswordValid() const;
   bool isDataValid() const { return isSSIDValid() && isPasswordValid(); }
 
-  void loadView() override;
   void viewDidLoad() override;
-  unsigned supportedInterfaceOrientations() const override;
 
   int64_t numberOfSectionsInTableView(platform::ui::TableView&) override { return isConnectWirelessly_ ? 2 : 1; }
   int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
@@ -78,8 +60,7 @@ class DeviceWirelessSettingViewController : public WCPDeviceBaseViewController,
   void textFieldDidBeginEditing(platform::ui::TextField& field) override;
   bool textFieldShouldChangeCharacters(platform::ui::TextField& field, platform::ui::TextRange range,
                                        const std::string& replacement) override;
-  bool textFieldShouldReturn(platform::ui::TextField& field) override;
-  void textFieldDidChange(platform::ui::TextField& field);
+  void textFieldDidChange(platform::ui::TextField& field) override;
 
   void onSwitchToggled(bool on);
   void onClickNextButton();
@@ -88,7 +69,6 @@ class DeviceWirelessSettingViewController : public WCPDeviceBaseViewController,
   void bindDevice();
   void showEnableTessara();
 
-  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
   void onWCPDidReceiveData(const WCPResponseData& data) override;
   void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& data) override;
   void onCameraDidReceiveData(const CameraResponseData& data) override;
@@ -98,14 +78,13 @@ class DeviceWirelessSettingViewController : public WCPDeviceBaseViewController,
   std::shared_ptr<DeviceWirelessSettingViewController> self();
   void setRightButton();
   void updateNextEnabled();
-  void alert(const std::string& title, const std::string& message, int64_t tag, bool withDelegate);
-  void askBind();
   void leave();
+  void bindingDeclined() override;
+  void pageAlertAnswered(int64_t tag, int64_t index) override;
+  void accountFlowEnded(bool withoutAccount) override;
   int64_t fieldKind(const platform::ui::TextField& field) const;
 
-  std::shared_ptr<platform::ui::TableView> tableView_;
   std::shared_ptr<platform::ui::TextField> ssidField_, keyField_;
-  std::weak_ptr<platform::ui::TextField> tfCurrEditing_;
   bool isConnectWirelessly_ = false;
   bool isWirelessSettingDone_ = false;
   bool isWirelessSecurityExpanded_ = false;

@@ -4,8 +4,6 @@
 #include <cctype>
 
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/Setup/GuideConnectWifiViewCtrler.h"
-#include "Classes/Setup/OnlineSetupCloseApModeViewController.h"
 #include "Classes/Setup/SetupWizard.h"
 #include "Classes/UIKit/CustomWiFiSettingTableViewCtrler.h"
 #include "Classes/UIKit/PaddingTableViewCell.h"
@@ -31,11 +29,7 @@ using platform::Value;
 
 namespace {
 
-constexpr uint64_t kEvConnected = 1293;
-constexpr uint64_t kEvTimeout = 1294;
 constexpr uint64_t kEvSurvey = 1310;
-constexpr uint64_t kEvSettingTaken = 1311;
-constexpr uint64_t kEvSettingFailed = 1312;
 using setupwizard::kBLEErrorAuthentication;
 using setupwizard::kBLEErrorDisconnected;
 
@@ -60,6 +54,18 @@ std::shared_ptr<View> siteSurveyPageView() {
   table->setTestId("site-survey-table");
   v->addSubview(table);
   return v;
+}
+
+// The list's refresh button (in the phone's header, in the tablet's first row) scans again.
+void wireRefresh(Button& refresh, const std::shared_ptr<SiteSurveyTableViewController>& page) {
+  refresh.setTestId("site-survey-refresh");
+  std::weak_ptr<SiteSurveyTableViewController> weak = page;
+  refresh.addTarget(
+      page.get(),
+      [weak](Control&) {
+        if (auto s = weak.lock()) s->reScanBarbuttonClick();
+      },
+      TouchUpInside);
 }
 
 }  // namespace
@@ -98,13 +104,7 @@ std::shared_ptr<SiteSurveyTableViewController> SiteSurveyTableViewController::in
     page->isSetOPMode_ = true;
   } else {
     manager->scanUnregisteredDevices();
-    std::weak_ptr<SiteSurveyTableViewController> weak = page;
-    page->searchTimer_ = platform::Timer::scheduled(
-        kSearchSeconds, false,
-        [weak](platform::Timer&) {
-          if (auto s = weak.lock()) s->scanTimeout();
-        },
-        page);
+    page->searchTimer_ = setupwizard::afterDelay(kSearchSeconds, page, &SiteSurveyTableViewController::scanTimeout);
     if (auto h = TessaraGlobalHandler::sharedInstance()) h->showProgressHUD(true, 1, std::nullopt, nullptr);
     page->isSetOPMode_ = false;
   }
@@ -298,14 +298,7 @@ std::shared_ptr<View> SiteSurveyTableViewController::phoneHeader() {
   refresh->setFrame({10 + labelWidth + 3, (phoneHeaderHeight() - 44) / 2, 44, 44});
   refresh->setImage(Image::named("devicelist_refresh_button_normal"));
   refresh->setImage(Image::named("devicelist_refresh_button_focus"), StateHighlighted);
-  refresh->setTestId("site-survey-refresh");
-  std::weak_ptr<SiteSurveyTableViewController> weak = self();
-  refresh->addTarget(
-      this,
-      [weak](Control&) {
-        if (auto s = weak.lock()) s->reScanBarbuttonClick();
-      },
-      TouchUpInside);
+  wireRefresh(*refresh, self());
   v->addSubview(refresh);
   header_ = v;
   return v;
@@ -372,14 +365,7 @@ std::shared_ptr<TableViewCell> SiteSurveyTableViewController::cellForRowAtIndexP
       refresh->setImage(Image::named("camera_playback_refresh_button_normal"));
       refresh->setImage(Image::named("camera_playback_refresh_button_focus"), StateHighlighted);
       refresh->setAutoresizingMask(FlexibleLeftMargin);
-      refresh->setTestId("site-survey-refresh");
-      std::weak_ptr<SiteSurveyTableViewController> weak = self();
-      refresh->addTarget(
-          this,
-          [weak](Control&) {
-            if (auto s = weak.lock()) s->reScanBarbuttonClick();
-          },
-          TouchUpInside);
+      wireRefresh(*refresh, self());
       cell->contentView()->addSubview(refresh);
       cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
@@ -543,7 +529,7 @@ void SiteSurveyTableViewController::onClickNextButton() {
 void SiteSurveyTableViewController::setWifitoDev() {
   if (!currenttsiAPInfo_ || !currentAPPassword_) return;
   auto h = TessaraGlobalHandler::sharedInstance();
-  checkSSIDCount_ = 0;
+  joinFollowing_.restartVerifying();
   h->setCurrentCameraSSID(NetworkUtility::getConnectedSSID());
   if (currentDeviceBLEInfo_) {
     currentDeviceBLEInfo_->setDelegate(std::weak_ptr<TessaraBLEDeviceDelegate>(self()));
@@ -556,8 +542,7 @@ void SiteSurveyTableViewController::setWifitoDev() {
 }
 
 void SiteSurveyTableViewController::verifyScan() {
-  TessaraGlobalHandler::sharedInstance()->scanWCPDeviceByTimeInterval(20.0, true, 3,
-                                                                      std::weak_ptr<WCPDelegate>(self()));
+  setupwizard::DeviceJoinFollowing::scan(std::weak_ptr<WCPDelegate>(self()));
 }
 
 // ---- answers ----
@@ -584,31 +569,10 @@ void SiteSurveyTableViewController::onCameraDidReceiveData(const CameraResponseD
       reload();
       return;
     }
-    case kEvSettingTaken: {
-      const bool closesApItself =
-          !(currentDeviceWCPInfo_ && currentDeviceWCPInfo_->agentVer() == std::optional<std::string>("2.0.17-b82") &&
-            (currentDeviceWCPInfo_->name() == std::optional<std::string>("BC-100") ||
-             currentDeviceWCPInfo_->name() == std::optional<std::string>("BC-200")));
-      if (closesApItself) {
-        verifyScan();
-      } else if (auto nav = navigationController()) {
-        TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
-        nav->pushViewController(std::make_shared<OnlineSetupCloseApModeViewController>(), true);
-      }
-      return;
-    }
-    case kEvTimeout:
-      alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_TIMEOUT"), kTagSettingTimeout, true);
-      return;
-    case kEvSettingFailed:
-      alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_FAIL"), kTagSettingFailed, true);
-      return;
-    case kEvConnected:
-      return;
     default:
-      myUIString::sharedInstance()->tsiErrorAlert(static_cast<int64_t>(event),
-                                                  d ? d->value("TSI Error Code", Value()) : Value(),
-                                                  std::weak_ptr<AlertViewDelegate>(self()), true, kTagError);
+      setupwizard::DeviceJoinFollowing::cameraAnswered(event, d, currentDeviceWCPInfo_,
+                                                       std::weak_ptr<WCPDelegate>(keep),
+                                                       std::weak_ptr<AlertViewDelegate>(keep), navigationController());
   }
 }
 
@@ -616,44 +580,11 @@ void SiteSurveyTableViewController::onWCPDidReceiveData(const WCPResponseData& d
   auto keep = self();
   auto h = TessaraGlobalHandler::sharedInstance();
   switch (data.event) {
-    case 256: {
-      const DeviceWCPInfo* found = std::any_cast<DeviceWCPInfo>(&data.data);
-      if (found && currentDeviceBLEInfo_ && found->model() &&
-          currentDeviceBLEInfo_->name().find(*found->model()) != std::string::npos) {
-        currentDeviceWCPInfo_ = *found;
-        checkSSIDCount_ = 0;
-        if (found->reg()) {
-          // Already bound to an account: nothing here can bind it again.
-          h->forceCloseProgressHUD();
-          alert("", localizedString("ALERT_DEVICE_ALREADY_REGISTERED"), kTagAlreadyRegistered, true);
-          return;
-        }
-        if (found->mac()) {
-          h->removePasswordInLocation(0, *found->mac());
-          h->removePasswordInLocation(1, *found->mac());
-        }
-        h->setSetupDeviceInfo(*currentDeviceWCPInfo_);
-        h->getDeviceTessaraInfo(*currentDeviceWCPInfo_, std::weak_ptr<WCPDelegate>(self()));
-        return;
-      }
-      if (found && found->mac() && !found->mac()->empty() && setupwizard::phoneLeftCameraNetwork()) {
-        currentDeviceWCPInfo_ = *found;
-        h->getDeviceTessaraInfo(*currentDeviceWCPInfo_, std::weak_ptr<WCPDelegate>(self()));
-        return;
-      }
-      if (checkSSIDCount_ < kMaxVerifyRepeats) {
-        ++checkSSIDCount_;
-        verifyScan();
-        return;
-      }
-      h->forceCloseProgressHUD();
-      if (auto nav = navigationController()) {
-        const std::string model = currentDeviceWCPInfo_ ? currentDeviceWCPInfo_->model().value_or("") : "";
-        const std::string hw = currentDeviceWCPInfo_ ? currentDeviceWCPInfo_->hwVer().value_or("") : "";
-        nav->pushViewController(GuideConnectWifiViewCtrler::initWithModel(model, hw, std::nullopt), true);
-      }
+    case 256:
+      joinFollowing_.scanAnswered(data.data, currentDeviceWCPInfo_, currentDeviceBLEInfo_,
+                                  std::weak_ptr<WCPDelegate>(keep), std::weak_ptr<AlertViewDelegate>(keep),
+                                  navigationController());
       return;
-    }
     case 264:
     case 266:
     case 268:
@@ -711,24 +642,24 @@ void SiteSurveyTableViewController::buildBLEList(const Value& list) {
   reload();
 }
 
-void SiteSurveyTableViewController::stopPolling() {
-  if (checkConnectingTimer_) checkConnectingTimer_->invalidate();
-  checkConnectingTimer_.reset();
-  if (ipTimer_) ipTimer_->invalidate();
-  ipTimer_.reset();
-}
-
 void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& device, int64_t action,
                                                            const Value& resultData) {
   auto keep = self();
   auto h = TessaraGlobalHandler::sharedInstance();
   auto dev = currentDeviceBLEInfo_;
   if (!dev || dev.get() != &device) return;
+  const auto step = joinFollowing_.bleActionSucceeded(action, resultData, *dev, keep);
+  if (step == setupwizard::BLEJoinStep::NoAddress) {
+    h->forceCloseProgressHUD();
+    alert("ROUTERSETTINGEVENTVC_CELL_FAILED_CONNECT", localizedString("ROUTERSTATUSVC_MSG_HINT_UNKNOWN_IP"), kTagError,
+          false);
+  }
+  if (step != setupwizard::BLEJoinStep::NotAStep) return;
   switch (action) {
     case BLE_ACTION_SET_OPERATION_MODE:
       if (isSetOPMode_) {
         DeviceBLEManager::sharedManager()->disconnectDevice(dev);
-        stopPolling();
+        joinFollowing_.stopPolling();
         if (currentDeviceWCPInfo_) setupwizard::pushPasswordPage(*this, *currentDeviceWCPInfo_);
       } else {
         isSetOPMode_ = true;
@@ -752,12 +683,6 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
       h->showProgressHUD(false, 1, std::nullopt, nullptr);
       buildBLEList(resultData.value("Ap List", Value::array()));
       return;
-    case BLE_ACTION_WIFI_SETTING:
-      dev->connectWiFi();
-      return;
-    case BLE_ACTION_CONNECT_WIFI:
-      dev->getWiFiState();
-      return;
     case BLE_ACTION_GET_DEVICE_INFO: {
       const std::string f = platform::stringValue(resultData, "F");
       const int generation = !f.empty() && std::isdigit(static_cast<unsigned char>(f[0])) ? f[0] - '0' : 0;
@@ -769,41 +694,6 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
       }
       return;
     }
-    case BLE_ACTION_GET_WIFI_STATE: {
-      if (checkConnectingTimer_) checkConnectingTimer_->invalidate();
-      checkConnectingTimer_.reset();
-      const std::string s = platform::stringValue(resultData, "S");
-      std::weak_ptr<SiteSurveyTableViewController> weak = keep;
-      if (s == "1") {
-        checkCount_ = 0;
-        ipTimer_ = platform::Timer::scheduled(
-            3, false,
-            [weak](platform::Timer&) {
-              auto s = weak.lock();
-              if (s && s->currentDeviceBLEInfo_) s->currentDeviceBLEInfo_->getIpInformation();
-            },
-            keep);
-      } else if (s == "0" || s == "2") {
-        checkConnectingTimer_ = platform::Timer::scheduled(
-            kPollSeconds, false,
-            [weak](platform::Timer&) {
-              if (auto s = weak.lock()) s->checkWifiConnection();
-            },
-            keep);
-      }
-      return;
-    }
-    case BLE_ACTION_GET_IP_INFORMATION: {
-      const std::string ip = platform::stringValue(resultData, "I");
-      if (ip.size() > 7) {
-        verifyScan();
-      } else {
-        h->forceCloseProgressHUD();
-        alert("ROUTERSETTINGEVENTVC_CELL_FAILED_CONNECT", localizedString("ROUTERSTATUSVC_MSG_HINT_UNKNOWN_IP"),
-              kTagError, false);
-      }
-      return;
-    }
     default:
       return;
   }
@@ -811,32 +701,20 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
 
 void SiteSurveyTableViewController::checkWifiConnection() {
   auto h = TessaraGlobalHandler::sharedInstance();
-  if (checkCount_ > kMaxStatePolls - 1) {
-    checkCount_ = 0;
-    checkConnectingTimer_.reset();
+  if (!joinFollowing_.mayAskAgain()) {
     h->forceCloseProgressHUD();
     alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_TIMEOUT"), kTagError, false);
     return;
   }
   if (!currentDeviceBLEInfo_ || !currentDeviceBLEInfo_->isConnected()) {
     // The link is gone: asking again would only wait on a device that cannot answer.
-    stopPolling();
-    checkCount_ = 0;
+    joinFollowing_.stopPolling();
+    joinFollowing_.restartPollCount();
     h->forceCloseProgressHUD();
     alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
     return;
   }
-  ++checkCount_;
-  if (checkConnectingTimer_) checkConnectingTimer_->invalidate();
-  std::weak_ptr<SiteSurveyTableViewController> weak = self();
-  checkConnectingTimer_ = platform::Timer::scheduled(
-      kPollSeconds, false,
-      [weak](platform::Timer&) {
-        if (auto s = weak.lock()) s->checkWifiConnection();
-      },
-      self());
-  currentDeviceBLEInfo_->getWiFiState();
-  h->showProgressHUD(true, 1, localizedString("wifi_setting"), view());
+  joinFollowing_.ask(self(), *currentDeviceBLEInfo_, view());
 }
 
 void SiteSurveyTableViewController::bleDeviceActionFailed(TessaraBLEDevice& device, int64_t, int64_t errorCode,
@@ -844,7 +722,7 @@ void SiteSurveyTableViewController::bleDeviceActionFailed(TessaraBLEDevice& devi
   if (!currentDeviceBLEInfo_ || currentDeviceBLEInfo_.get() != &device) return;
   if (errorCode != kBLEErrorDisconnected) return;
   auto keep = self();
-  stopPolling();
+  joinFollowing_.stopPolling();
   DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
   TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
   alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
@@ -865,25 +743,24 @@ void SiteSurveyTableViewController::bleDeviceDidFailWithError(TessaraBLEDevice& 
 void SiteSurveyTableViewController::bleManagerStateDidChange(DeviceBLEManager&, int64_t state) {
   if (state == 5) return;
   auto keep = self();
-  stopPolling();
+  joinFollowing_.stopPolling();
   alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
 }
 
 void SiteSurveyTableViewController::bleManagerDeviceDidConnect(DeviceBLEManager&,
                                                                const std::shared_ptr<TessaraBLEDevice>& device) {
   if (!device || device != currentDeviceBLEInfo_) return;
-  device->setDelegate(std::weak_ptr<TessaraBLEDeviceDelegate>(self()));
-  device->prepareService(DeviceBLEManager::kSetupServiceUUID, std::nullopt);
+  setupwizard::DeviceJoinFollowing::linkUp(*device, std::weak_ptr<TessaraBLEDeviceDelegate>(self()));
 }
 
 void SiteSurveyTableViewController::bleManagerDeviceDidDisconnect(DeviceBLEManager&,
                                                                   const std::shared_ptr<TessaraBLEDevice>& device) {
   if (!device || device != currentDeviceBLEInfo_) return;
   // A dropped link while the device joins the network: its state can no longer be asked.
-  if (hasPendingPoll() || (ipTimer_ && ipTimer_->isValid())) {
+  if (joinFollowing_.isPolling()) {
     auto keep = self();
-    stopPolling();
-    checkCount_ = 0;
+    joinFollowing_.stopPolling();
+    joinFollowing_.restartPollCount();
     TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
     alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
   }
@@ -905,10 +782,8 @@ void SiteSurveyTableViewController::bleDisconnectHandle() {
 
 void SiteSurveyTableViewController::alert(const std::string& titleKey, const std::string& message, int64_t tag,
                                           bool withDelegate) {
-  myUIString::sharedInstance()->errorAlert(titleKey.empty() ? std::string() : localizedString(titleKey), message,
-                                           withDelegate ? std::weak_ptr<AlertViewDelegate>(self())
-                                                        : std::weak_ptr<AlertViewDelegate>(),
-                                           tag);
+  using Answer = std::weak_ptr<AlertViewDelegate>;
+  setupwizard::DeviceJoinFollowing::alert(titleKey, message, tag, withDelegate ? Answer(self()) : Answer());
 }
 
 void SiteSurveyTableViewController::alertViewClickedButtonAtIndex(AlertView& a, int64_t index) {
@@ -928,19 +803,13 @@ void SiteSurveyTableViewController::alertViewClickedButtonAtIndex(AlertView& a, 
       } else {
         DeviceBLEManager::sharedManager()->scanUnregisteredDevices();
         TessaraGlobalHandler::sharedInstance()->showProgressHUD(true, 1, std::nullopt, nullptr);
-        std::weak_ptr<SiteSurveyTableViewController> weak = keep;
-        searchTimer_ = platform::Timer::scheduled(
-            kSearchSeconds, false,
-            [weak](platform::Timer&) {
-              if (auto s = weak.lock()) s->scanTimeout();
-            },
-            keep);
+        searchTimer_ = setupwizard::afterDelay(kSearchSeconds, keep, &SiteSurveyTableViewController::scanTimeout);
       }
       return;
     case kTagUnsupported: {
       DeviceBLEManager::sharedManager()->setDelegate({});
       if (currentDeviceBLEInfo_) DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
-      stopPolling();
+      joinFollowing_.stopPolling();
       if (index == 1) {
         const std::string url =
             platform::stringValue(TessaraGlobalHandler::sharedInstance()->getTessaraConfig(), "ios");
@@ -961,7 +830,7 @@ void SiteSurveyTableViewController::leave() {
 
 void SiteSurveyTableViewController::backbarbuttonClick() {
   auto keep = self();
-  stopPolling();
+  joinFollowing_.stopPolling();
   if (searchTimer_) searchTimer_->invalidate();
   if (currentDeviceBLEInfo_)
     DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);

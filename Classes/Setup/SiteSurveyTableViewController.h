@@ -13,6 +13,7 @@
 
 #include "Classes/Core/DeviceWCPInfo.h"
 #include "Classes/Core/ResponseRecords.h"
+#include "Classes/Setup/DeviceJoinFollowing.h"
 #include "Classes/Setup/WifiKeyRule.h"
 #include "libs/ble/DeviceBLEManager.h"
 #include "platform/foundation/Timer.h"
@@ -34,18 +35,18 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
                                       public DeviceBLEManagerDelegate {
  public:
   static constexpr const char* kLayoutName = "SiteSurveyTableViewController";
-  static constexpr int64_t kTagError = 2305;
+  static constexpr int64_t kTagError = setupwizard::DeviceJoinFollowing::kTagError;
   static constexpr int64_t kTagNotFound = 2306;
-  static constexpr int64_t kTagSettingFailed = 2371;
-  static constexpr int64_t kTagSettingTimeout = 2372;
+  static constexpr int64_t kTagSettingFailed = setupwizard::DeviceJoinFollowing::kTagSettingFailed;
+  static constexpr int64_t kTagSettingTimeout = setupwizard::DeviceJoinFollowing::kTagSettingTimeout;
   static constexpr int64_t kTagDifferentNetwork = 2381;
   static constexpr int64_t kTagUnsupported = 2383;
-  static constexpr int64_t kTagAlreadyRegistered = 2379;
+  static constexpr int64_t kTagAlreadyRegistered = setupwizard::DeviceJoinFollowing::kTagAlreadyRegistered;
   // Verification results that may fail before the rejoin guide (the first scan and 8 repeats).
-  static constexpr uint64_t kMaxVerifyRepeats = 8;
+  static constexpr uint64_t kMaxVerifyRepeats = setupwizard::DeviceJoinFollowing::kMaxVerifyRepeats;
   // Wi-Fi state polls after the first "not yet" before the time-out alert.
-  static constexpr int32_t kMaxStatePolls = 12;
-  static constexpr double kPollSeconds = 10;
+  static constexpr int32_t kMaxStatePolls = setupwizard::DeviceJoinFollowing::kMaxStatePolls;
+  static constexpr double kPollSeconds = setupwizard::DeviceJoinFollowing::kPollSeconds;
   static constexpr double kSearchSeconds = 5;
 
   // One shown network: the record the row shows and, on the Bluetooth LE road, the device's own
@@ -68,9 +69,9 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   const std::optional<std::string>& connectedMobileSSID() const { return connectedMobileSSID_; }
   const std::optional<DeviceWCPInfo>& currentDeviceWCPInfo() const { return currentDeviceWCPInfo_; }
   const std::shared_ptr<TessaraBLEDevice>& currentDeviceBLEInfo() const { return currentDeviceBLEInfo_; }
-  uint64_t checkSSIDCount() const { return checkSSIDCount_; }
-  int32_t checkCount() const { return checkCount_; }
-  bool hasPendingPoll() const { return checkConnectingTimer_ && checkConnectingTimer_->isValid(); }
+  uint64_t checkSSIDCount() const { return joinFollowing_.verifyRepeats(); }
+  int32_t checkCount() const { return joinFollowing_.pollCount(); }
+  bool hasPendingPoll() const { return joinFollowing_.hasPendingPoll(); }
   bool isSetOPMode() const { return isSetOPMode_; }
   const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
   const std::shared_ptr<platform::ui::View>& noWifiView() const { return noWifiView_; }
@@ -134,7 +135,6 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   void reload();
   void verifyScan();
   void buildBLEList(const platform::Value& list);
-  void stopPolling();
   void leave();
   void alert(const std::string& titleKey, const std::string& message, int64_t tag, bool withDelegate);
   std::shared_ptr<platform::ui::View> phoneHeader();
@@ -148,11 +148,8 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   int64_t currentChoseAPindex_ = -1;
   std::optional<std::string> connectedMobileSSID_;
   bool isSetOPMode_ = false;
-  uint64_t checkSSIDCount_ = 0;
-  int32_t checkCount_ = 0;
-  std::shared_ptr<platform::Timer> checkConnectingTimer_;
+  setupwizard::DeviceJoinFollowing joinFollowing_;
   std::shared_ptr<platform::Timer> searchTimer_;
-  std::shared_ptr<platform::Timer> ipTimer_;
   bool appeared_ = false;
   double labelDecHeight_ = 0;
   double fPadding_ = 13;
