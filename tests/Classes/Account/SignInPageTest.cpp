@@ -148,7 +148,9 @@ TEST_F(SignInPageTest, SilenceAndAnExpiredAccountBringTheControlsBack) {
     isFirstLaunch = true;
     auto page = tabSignInPage();
     ASSERT_TRUE(page);
-    EXPECT_TRUE(page->btLogin->isHidden());  // signing in by itself
+    // Signing in by itself hides the controls. Only the stalled sign-in is sure to be still going
+    // here: the expired account's answer may already have come while the page was being found.
+    if (std::string(ending) == "silence") EXPECT_TRUE(page->btLogin->isHidden());
     ASSERT_TRUE(waitFor([&] { return !page->btLogin->isHidden(); }));
     EXPECT_FALSE(page->tfUsername->isHidden());
     EXPECT_FALSE(page->tfPassword->isHidden());
