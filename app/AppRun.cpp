@@ -14,6 +14,7 @@
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Devices/DevicePages.h"
 #include "Classes/Devices/DeviceListViewCell.h"
+#include "Classes/EveryFolderPages.h"
 #include "Classes/LiveView/LiveViewPages.h"
 #include "Classes/Router/RouterPages.h"
 #include "Classes/SDPlayback/SDPlaybackPages.h"
@@ -190,18 +191,8 @@ void AppRun::startHub(bool pad) {
   myUIString::sharedInstance()->reSetAlert();
   app.setIdiom(pad ? platform::ui::UserInterfaceIdiom::Pad : platform::ui::UserInterfaceIdiom::Phone);
   if (pad) app.setScreenSize({768, 1024});
-  // Every folder's pages, before the hub makes any: the device lists' first.
-  registerDevicePages();
-  // The pages a device opens into (live view, router, playback, other applications).
-  registerLiveViewPages();
-  registerRouterPages();
-  registerSDPlaybackPages();
-  registerAccountPages();
-  registerNVRPages();
-  registerCameraSettingsPages();
-  registerLocalDevicePages();
-  registerSetupPages();
-  registerRecordingPages();
+  // Every folder's pages, before the hub makes any.
+  registerEveryFolderPages();
   // The other applications' icons come from the home network's content server.
   const std::string content = "content." + text(home, "domain");
   DeviceListViewCell::setIconNetworkOptions(

@@ -5,11 +5,8 @@
 #include <strings.h>
 
 #include "Classes/Core/AppGlobals.h"
-#include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/UIKit/AsyncImageSupport.h"
 #include "Classes/UIKit/AsyncImageView_iPad.h"
-#include "Classes/UIKit/UINavigationController_Extend.h"
-#include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/myGoogleAnalyticsWrapper.h"
 #include "SDCard.h"
 #include "SDPlaybackLayouts.h"
@@ -68,11 +65,18 @@ std::shared_ptr<View> thumbnailView(const std::optional<std::string>& url, const
 
 }  // namespace sdplayback
 
-SDPlayback_ThirdLevelVC::SDPlayback_ThirdLevelVC() : SDPlayback_RootFormVC("SDPlayback_ThirdLevelVC_iPad") {}
+namespace {
+SDPlayback_CardFolderVC::Level clipsLevel() {
+  return {"SDPlayback_ThirdLevelVC_iPad", "sdplayback-clips-title", 3};
+}
+}  // namespace
+
+SDPlayback_ThirdLevelVC::SDPlayback_ThirdLevelVC()
+    : SDPlayback_CardFolderVC("SDPlayback_ThirdLevelVC_iPad", clipsLevel()) {}
 
 SDPlayback_ThirdLevelVC::SDPlayback_ThirdLevelVC(const std::string& nibName, const Value& infoDict,
                                                  const std::string& pathYMD, const std::string& pathHour)
-    : SDPlayback_RootFormVC(nibName) {
+    : SDPlayback_CardFolderVC(nibName, clipsLevel()) {
   setUp(infoDict, pathYMD, pathHour);
 }
 
@@ -106,92 +110,34 @@ std::optional<std::filesystem::path> SDPlayback_ThirdLevelVC::getFilePathByURL(c
 
 // ---- life cycle ----
 
-void SDPlayback_ThirdLevelVC::viewDidLoad() {
-  SDPlayback_RootFormVC::viewDidLoad();
-  UILayout_Normal();
-}
-
 void SDPlayback_ThirdLevelVC::viewWillAppear(bool animated) {
-  SDPlayback_RootFormVC::viewWillAppear(animated);
-  initWithTitle();
-  loadSDCardInfo();
+  SDPlayback_CardFolderVC::viewWillAppear(animated);
   m_shouldRemoveCache = true;
 }
 
 void SDPlayback_ThirdLevelVC::viewWillDisappear(bool animated) {
-  SDPlayback_RootFormVC::viewWillDisappear(animated);
+  SDPlayback_CardFolderVC::viewWillDisappear(animated);
   if (m_shouldRemoveCache) clean_Cache();
 }
 
-void SDPlayback_ThirdLevelVC::initWithTitle() {
-  navigationItem().setHidesBackButton(false);
-  m_title = addDeviceTitle(TextAlignment::Center, "sdplayback-clips-title");
-}
-
-void SDPlayback_ThirdLevelVC::loadSDCardInfo() {
-  TSI_getSDCardStatus();
-  TSI_getSDCardListWithPath(m_bigPath);
-}
-
-void SDPlayback_ThirdLevelVC::onCofigDone() {
-  SDPlayback_RootFormVC::onCofigDone();
+void SDPlayback_ThirdLevelVC::folderAnswered() {
   parse_Files();
   sortMP4FileName();
-  if (m_needReloadTable) {
-    resetUILayout();
-    m_needReloadTable = false;
-  }
-  if (m_isFormatting) {
-    // The days page follows the format to its end and shows the card afterwards.
-    handFormatToFirstPage();
-    if (!isTransitioning())
-      if (auto nav = navigationController())
-        UINavigationController_Extend::popToViewControllerCountDownAtIndex(*nav, 3, true);
-  }
-}
-
-void SDPlayback_ThirdLevelVC::resetUILayout() {
-  if (auto hub = TessaraGlobalHandler::sharedInstance(); hub && hub->isShowProgressHUD()) hub->forceCloseProgressHUD();
-  if (m_dataKeeper->getFoldersByPath(m_bigPath)) {
-    applyLayout(kLayoutNormal, "SDPlayback_ThirdLevelVC_iPad");
-  } else {
-    applyLayout(kLayoutEmpty, "SDPlayback_AnyLevelVC_Empty_iPad");
-  }
-}
-
-void SDPlayback_ThirdLevelVC::UILayout_Normal() {
-  setArrowImage();
-}
-
-void SDPlayback_ThirdLevelVC::goBack() {
-  if (isTransitioning()) return;
-  if (auto nav = navigationController(); nav && nav->topViewController().get() == this)
-    nav->popViewControllerAnimated(true);
-}
-
-void SDPlayback_ThirdLevelVC::onTimesUp() {
-  SDPlayback_RootFormVC::onTimesUp();
-  goBack();
 }
 
 void SDPlayback_ThirdLevelVC::onRefresh() {
-  SDPlayback_RootFormVC::onRefresh();
+  // The thumbnails' copies go before the hour is listed anew.
   clean_Cache();
-  loadSDCardInfo();
-}
-
-void SDPlayback_ThirdLevelVC::onSetting() {
-  SDPlayback_RootFormVC::onSetting();
-  changeEmptyViewPosition();
+  SDPlayback_CardFolderVC::onRefresh();
 }
 
 void SDPlayback_ThirdLevelVC::onFormat() {
-  SDPlayback_RootFormVC::onFormat();
+  SDPlayback_CardFolderVC::onFormat();
   m_shouldRemoveCache = true;
 }
 
 void SDPlayback_ThirdLevelVC::onRemove() {
-  SDPlayback_RootFormVC::onRemove();
+  SDPlayback_CardFolderVC::onRemove();
   m_shouldRemoveCache = false;
   auto page = std::make_shared<SDPlayback_RemoveFilesVC>(
       "SDPlayback_RemoveFilesVC_iPad", m_infoDict, m_YMDPath, m_HHPath,
@@ -252,17 +198,8 @@ void SDPlayback_ThirdLevelVC::sortMP4FileName() {
 
 // ---- table ----
 
-int64_t SDPlayback_ThirdLevelVC::numberOfSectionsInTableView(TableView& tv) {
-  // As on the hours page: the toolkit's headers scroll with their rows, no invisible header needed.
-  tv.setTableHeaderView(nullptr);
-  tv.setContentInset({});
-  return m_isSettingMode ? 2 : 1;
-}
-
-int64_t SDPlayback_ThirdLevelVC::numberOfRowsInSection(TableView&, int64_t section) {
-  if (m_isSettingMode && section == 0) return 2;
-  if (section == SECTION_LIST) return m_allMP4FileNameArray ? static_cast<int64_t>(m_allMP4FileNameArray->size()) : 0;
-  return 0;
+int64_t SDPlayback_ThirdLevelVC::folderRowCount() const {
+  return m_allMP4FileNameArray ? static_cast<int64_t>(m_allMP4FileNameArray->size()) : 0;
 }
 
 double SDPlayback_ThirdLevelVC::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
@@ -270,23 +207,13 @@ double SDPlayback_ThirdLevelVC::heightForRowAtIndexPath(TableView&, const IndexP
   return ip.section == SECTION_LIST ? kClipRowHeight : kSettingRowHeight;
 }
 
-double SDPlayback_ThirdLevelVC::heightForHeaderInSection(TableView&, int64_t section) {
-  if (section == SECTION_LIST && m_allMP4FileNameArray && !m_allMP4FileNameArray->empty())
-    return UnderlinedTableViewHeader::getHeightWithSpacing(5);
-  return heightForHeaderInSectionBase(section);
-}
-
-std::shared_ptr<View> SDPlayback_ThirdLevelVC::viewForHeaderInSection(TableView& tv, int64_t section) {
-  if (section == SECTION_LIST && m_allMP4FileNameArray && !m_allMP4FileNameArray->empty()) {
-    auto h = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
-    h->setText(hourHeaderText(m_YMDPath, m_HHPath));
-    return h;
-  }
-  return viewForHeaderInSectionBase(section);
+std::optional<std::string> SDPlayback_ThirdLevelVC::folderHeaderText() const {
+  if (!m_allMP4FileNameArray || m_allMP4FileNameArray->empty()) return std::nullopt;
+  return hourHeaderText(m_YMDPath, m_HHPath);
 }
 
 std::shared_ptr<TableViewCell> SDPlayback_ThirdLevelVC::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  if (m_isSettingMode && ip.section == 0) return SDPlayback_RootFormVC::cellForRowAtIndexPath(tv, ip);
+  if (m_isSettingMode && ip.section == 0) return SDPlayback_CardFolderVC::cellForRowAtIndexPath(tv, ip);
   auto cell = std::dynamic_pointer_cast<SDPlayback_FileListCell>(tv.dequeueReusableCellWithIdentifier("Cell_List"));
   if (!cell) cell = SDPlayback_FileListCell::load("Cell_List");
   if (!cell) return nullptr;
@@ -338,21 +265,17 @@ void SDPlayback_ThirdLevelVC::configureClipCell(SDPlayback_FileListCell& cell, c
   }
 }
 
-void SDPlayback_ThirdLevelVC::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  auto keep = shared_from_this();
-  if (m_isSettingMode && ip.section == 0) {
-    didSelectRowForSetting(tv, ip);
-  } else if (ip.section == SECTION_LIST && m_allMP4FileNameArray &&
-             ip.row < static_cast<int64_t>(m_allMP4FileNameArray->size())) {
-    const std::string name = (*m_allMP4FileNameArray)[static_cast<size_t>(ip.row)];
-    const std::string label = "Playback_SD_Clips, " + platform::stringValue(m_infoDict, "model") + ", " +
-                              platform::stringValue(m_infoDict, "hw_ver");
-    myGoogleAnalyticsWrapper::sendEvent("SD_Playback", "Playback_SD_Clips", label, 1);
-    m_shouldRemoveCache = false;
-    const auto mp4 = m_dict_MP4.find(name);
-    auto player = std::make_shared<SDPlayback_PlaybackVC>(m_infoDict, name,
-                                                          mp4 == m_dict_MP4.end() ? std::string() : mp4->second);
-    if (auto nav = navigationController()) nav->pushViewController(player, true);
-  }
-  tv.deselectRowAtIndexPath(ip, true);
+void SDPlayback_ThirdLevelVC::openFolderRow(const IndexPath& ip) {
+  if (ip.section != SECTION_LIST || !m_allMP4FileNameArray ||
+      ip.row >= static_cast<int64_t>(m_allMP4FileNameArray->size()))
+    return;
+  const std::string name = (*m_allMP4FileNameArray)[static_cast<size_t>(ip.row)];
+  const std::string label = "Playback_SD_Clips, " + platform::stringValue(m_infoDict, "model") + ", " +
+                            platform::stringValue(m_infoDict, "hw_ver");
+  myGoogleAnalyticsWrapper::sendEvent("SD_Playback", "Playback_SD_Clips", label, 1);
+  m_shouldRemoveCache = false;
+  const auto mp4 = m_dict_MP4.find(name);
+  auto player =
+      std::make_shared<SDPlayback_PlaybackVC>(m_infoDict, name, mp4 == m_dict_MP4.end() ? std::string() : mp4->second);
+  if (auto nav = navigationController()) nav->pushViewController(player, true);
 }

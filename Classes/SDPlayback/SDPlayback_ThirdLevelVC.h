@@ -14,11 +14,11 @@
 
 #include "Classes/Core/HubPages.h"
 #include "Classes/UIKit/AsyncImageFetch.h"
-#include "SDPlayback_RootFormVC.h"
+#include "SDPlayback_CardFolderVC.h"
 
 class SDPlayback_FileListCell;
 
-class SDPlayback_ThirdLevelVC : public SDPlayback_RootFormVC, public ArgumentsPage {
+class SDPlayback_ThirdLevelVC : public SDPlayback_CardFolderVC, public ArgumentsPage {
  public:
   static constexpr int64_t kThumbnailTag = 999, kPlaceholderTag = 998;
   static constexpr double kClipRowHeight = 87, kSettingRowHeight = 66;
@@ -38,39 +38,20 @@ class SDPlayback_ThirdLevelVC : public SDPlayback_RootFormVC, public ArgumentsPa
   // The copy the thumbnail loader writes for an address (none for none).
   static std::optional<std::filesystem::path> getFilePathByURL(const std::optional<std::string>& url);
 
-  void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
-  void initWithTitle();
-  void loadSDCardInfo() override;
-  void resetUILayout();
-  void UILayout_Normal() override;
   void onRemove() override;
   void onRefresh() override;
-  void onSetting() override;
   void onFormat() override;
-  void onTimesUp() override;
-  void onCofigDone() override;
 
   void clean_MP4ParsedData();
   void clean_Cache();
   void parse_Files();
   void sortMP4FileName();
 
-  int64_t numberOfSectionsInTableView(platform::ui::TableView& tv) override;
-  int64_t numberOfRowsInSection(platform::ui::TableView& tv, int64_t section) override;
   double heightForRowAtIndexPath(platform::ui::TableView& tv, const platform::ui::IndexPath& ip) override;
-  double heightForHeaderInSection(platform::ui::TableView& tv, int64_t section) override;
-  std::shared_ptr<platform::ui::View> viewForHeaderInSection(platform::ui::TableView& tv, int64_t section) override;
-  double heightForFooterInSection(platform::ui::TableView&, int64_t section) override {
-    return heightForFooterInSectionBase(section);
-  }
-  std::shared_ptr<platform::ui::View> viewForFooterInSection(platform::ui::TableView&, int64_t section) override {
-    return viewForFooterInSectionBase(section);
-  }
   std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView& tv,
                                                                      const platform::ui::IndexPath& ip) override;
-  void didSelectRowAtIndexPath(platform::ui::TableView& tv, const platform::ui::IndexPath& ip) override;
 
   // ---- state for tests and the gallery ----
   const std::optional<std::vector<std::string>>& clipNames() const { return m_allMP4FileNameArray; }
@@ -81,20 +62,24 @@ class SDPlayback_ThirdLevelVC : public SDPlayback_RootFormVC, public ArgumentsPa
   bool shouldRemoveCache() const { return m_shouldRemoveCache; }
   bool isBabyCamera() const { return m_IsDuveRur; }
   const std::string& bigPath() const { return m_bigPath; }
-  std::shared_ptr<platform::ui::Label> titleLabel() const { return m_title; }
   // Where thumbnails load from (tests point host names elsewhere).
   void setThumbnailNetwork(AsyncImageFetch::NetworkOptions o) { m_network = std::move(o); }
+
+ protected:
+  int64_t folderRowCount() const override;
+  std::optional<std::string> folderHeaderText() const override;
+  void openFolderRow(const platform::ui::IndexPath& ip) override;
+  // The hour's files are read and sorted as soon as every answer is in.
+  void folderAnswered() override;
 
  private:
   void setUp(const platform::Value& infoDict, const std::string& pathYMD, const std::string& pathHour);
   void configureClipCell(SDPlayback_FileListCell& cell, const std::string& name) const;
-  void goBack();
 
   platform::Value m_arguments = platform::Value::object();
-  std::shared_ptr<platform::ui::Label> m_title;
   std::string m_password;
   std::string m_account = "admin";
-  std::string m_bigPath, m_YMDPath, m_HHPath;
+  std::string m_YMDPath, m_HHPath;
   std::optional<std::vector<std::string>> m_allMP4FileNameArray;
   std::map<std::string, std::string> m_dict_Snapshot, m_dict_MP4;
   // The names the card listed, by base: a delete names exactly these.

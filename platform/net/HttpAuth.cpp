@@ -1,5 +1,6 @@
 #include "platform/net/HttpAuth.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -7,6 +8,7 @@
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Digest.h"
 #include "platform/crypto/Random.h"
+#include "platform/net/CurlEasy.h"
 
 namespace platform::net {
 
@@ -176,6 +178,14 @@ std::string originOf(std::string_view url) {
 bool HttpAuth::basicAllowed(std::string_view requestUrl, std::string_view challengeUrl) {
   const std::string origin = originOf(requestUrl);
   return !origin.empty() && origin == originOf(challengeUrl);
+}
+
+bool HttpAuth::movedOnWithinHost(const UrlRequest& request, const std::string& authorizedUrl,
+                                 const std::string& challengeUrl, long redirectChallenges) {
+  const bool plainGet = request.method.empty() || strcasecmp(request.method.c_str(), "GET") == 0;
+  return plainGet && !authorizedUrl.empty() && challengeUrl != authorizedUrl &&
+         CurlEasy::parse(challengeUrl).host == CurlEasy::parse(request.url).host &&
+         redirectChallenges < std::max(1L, request.maxRedirects);
 }
 
 }  // namespace platform::net

@@ -31,6 +31,12 @@ class HttpAuth {
   // requestUrl: only to the host the account was given for (same scheme, host and port), wherever
   // that host is. A redirect elsewhere, or from https down to http, never gets them.
   static bool basicAllowed(std::string_view requestUrl, std::string_view challengeUrl);
+  // Whether a new challenge met at challengeUrl, after our answer was made for authorizedUrl, is
+  // one a redirect moved on to: another address of the request's own host, which challenges for
+  // that address and is answered anew there. Only a plain GET moves on, never to another host,
+  // and at most max(1, maxRedirects) times (redirectChallenges is how many it has so far).
+  static bool movedOnWithinHost(const UrlRequest& request, const std::string& authorizedUrl,
+                                const std::string& challengeUrl, long redirectChallenges);
 };
 
 }  // namespace platform::net

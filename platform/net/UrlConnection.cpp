@@ -168,12 +168,8 @@ bool UrlConnection::headersDone() {
     // at the new address. Another host gets no answer; a bounded number of hops.
     bool movedOn = false;
     if (attempts_ > 1 && !staleAgain) {
-      const std::string here = easy_->effectiveUrl();
-      const std::string method = request_.method;
-      const bool plainGet = method.empty() || strcasecmp(method.c_str(), "GET") == 0;
-      movedOn = plainGet && c.scheme != HttpAuth::Scheme::None && !authorizedUrl_.empty() && here != authorizedUrl_ &&
-                CurlEasy::parse(here).host == CurlEasy::parse(request_.url).host &&
-                redirectChallenges_ < std::max(1L, static_cast<long>(request_.maxRedirects));
+      movedOn = c.scheme != HttpAuth::Scheme::None &&
+                HttpAuth::movedOnWithinHost(request_, authorizedUrl_, easy_->effectiveUrl(), redirectChallenges_);
       if (movedOn) ++redirectChallenges_;
     }
     if (attempts_ > 1 && !staleAgain && !movedOn) {

@@ -119,10 +119,8 @@ UrlLoader::Result UrlLoader::sendSynchronousRequest(const UrlRequest& request, u
     if (a.status == 401 && request.credentials) {
       const HttpAuth::Challenge c = HttpAuth::pick(a.challenges);
       if (c.scheme == HttpAuth::Scheme::None) return result;
-      const bool plainGet = request.method.empty() || strcasecmp(request.method.c_str(), "GET") == 0;
-      const bool movedOn = attempt == 2 && plainGet && !authorizedUrl.empty() && result.response.url != authorizedUrl &&
-                           CurlEasy::parse(result.response.url).host == CurlEasy::parse(request.url).host &&
-                           redirectChallenges < std::max(1L, static_cast<long>(request.maxRedirects));
+      const bool movedOn =
+          attempt == 2 && HttpAuth::movedOnWithinHost(request, authorizedUrl, result.response.url, redirectChallenges);
       if (movedOn) {
         ++redirectChallenges;
         attempt = 1;

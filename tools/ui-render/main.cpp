@@ -29,27 +29,18 @@
 #include <vector>
 
 #include "Classes/Account/AccountGallery.h"
-#include "Classes/Account/AccountPages.h"
 #include "Classes/Account/InfoPagesGallery.h"
 #include "Classes/Account/ProfileGallery.h"
 #include "Classes/CameraSettings/CameraSettingsGallery.h"
-#include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Core/CoreGallery.h"
-#include "Classes/Devices/DevicePages.h"
 #include "Classes/Devices/DevicesGallery.h"
-#include "Classes/Devices/LocalDevicePages.h"
+#include "Classes/EveryFolderPages.h"
 #include "Classes/LiveView/LiveViewGallery.h"
-#include "Classes/LiveView/LiveViewPages.h"
 #include "Classes/LiveView/StdLiveViewGallery.h"
 #include "Classes/LiveView/TabletLiveGallery.h"
-#include "Classes/NVR/NVRPages.h"
 #include "Classes/Recording/RecordingGallery.h"
-#include "Classes/Recording/RecordingPages.h"
 #include "Classes/Router/RouterGallery.h"
-#include "Classes/Router/RouterPages.h"
 #include "Classes/SDPlayback/SDPlaybackGallery.h"
-#include "Classes/SDPlayback/SDPlaybackPages.h"
-#include "Classes/Setup/QRCodeViewController.h"
 #include "Classes/Setup/SetupGallery.h"
 #include "Classes/UIKit/UIKitGallery.h"
 #include "platform/foundation/RunLoop.h"
@@ -98,21 +89,6 @@ constexpr GalleryOf kGalleries[] = {
     &ProfileGallery::gallery,        &InfoPagesGallery::gallery,
 };
 
-// The hub makes the pages of every folder by name, as in the application: each folder registers its
-// own before a screen is drawn.
-void registerEveryFolder() {
-  registerDevicePages();
-  registerLiveViewPages();
-  registerRouterPages();
-  registerSDPlaybackPages();
-  registerAccountPages();
-  registerNVRPages();
-  registerCameraSettingsPages();
-  registerLocalDevicePages();
-  registerSetupPages();
-  registerRecordingPages();
-}
-
 int listScreens() {
   for (const auto g : kGalleries)
     for (const auto& s : g().screens()) std::printf("%s\n", s.c_str());
@@ -122,7 +98,8 @@ int listScreens() {
 // Draws one screen into `out`, checking its layout when asked: 0 when drawn (and clean), 1 otherwise.
 int renderOne(const std::string& screen, bool tablet, bool checkLayout, const std::string& out) {
   ScratchHome scratch;
-  registerEveryFolder();
+  // The hub makes the pages of every folder by name, as in the application.
+  registerEveryFolderPages();
   auto& loop = platform::RunLoop::main();
   loop.bindToCurrentThread();
   loop.useVirtualClock(true);

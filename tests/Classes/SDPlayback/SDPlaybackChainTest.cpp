@@ -476,6 +476,47 @@ TEST_F(SDPlaybackChain, SilenceEndsInNoAccessOnTheDaysPageAndBackOnTheHoursPage)
       << asked("/config/sdcard.cgi") << "/" << asked("/config/sdcard_list.cgi");
 }
 
+// A folder page whose wait runs out while another page is on top of it goes back only when it is
+// the top page itself: the page above stays, and the folder page with it.
+TEST_F(SDPlaybackChain, AWaitRunningOutUnderAnotherPageLeavesThatPageOnTop) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<SDPlayback_RootFormVC>()> make;
+  };
+  const Case cases[] = {
+      {"hours",
+       [&] {
+         return std::make_shared<SDPlayback_SecondLevelVC>("SDPlayback_SecondLevelVC_iPad", localDevice(), "20261213");
+       }},
+      {"clips",
+       [&] {
+         return std::make_shared<SDPlayback_ThirdLevelVC>("SDPlayback_ThirdLevelVC_iPad", localDevice(), "20261213",
+                                                          "09");
+       }},
+  };
+  auto days = openDays();
+  ASSERT_TRUE(waitFor([&] { return settled(*days, "SDPlayback_FirstLevelVC_Normal_iPad"); }));
+  camera->http().misbehave("/config/sdcard", {.kind = HttpPeer::Misbehaviour::Stall});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto folder = c.make();
+    nav->pushViewController(folder, false);
+    platform::RunLoop::main().advanceSeconds(1);
+    ASSERT_TRUE(folder->isWaiting());
+    auto above = std::make_shared<ViewController>();
+    nav->pushViewController(above, false);
+    platform::RunLoop::main().advanceSeconds(1);
+    ASSERT_EQ(nav->topViewController(), above);
+    platform::RunLoop::main().advanceSeconds(SDPlayback_RootFormVC::kWaitSeconds);
+    EXPECT_FALSE(folder->isWaiting()) << "its wait ended";
+    EXPECT_EQ(nav->topViewController(), above);
+    ASSERT_EQ(nav->viewControllers().size(), 4u);
+    EXPECT_EQ(nav->viewControllers()[2], folder);
+    nav->popToViewController(days, false);
+    platform::RunLoop::main().advanceSeconds(1);
+  }
+}
+
 TEST_F(SDPlaybackChain, ARefusedRequestEndsTheWaitAtOnce) {
   // A device the hub does not know: each request is refused.
   auto page = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(HubPages::make("SDPlayback_FirstLevelVC"));

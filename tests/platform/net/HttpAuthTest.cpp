@@ -117,3 +117,37 @@ TEST(HttpAuth, BasicAnswersOnlyTheRequestsOwnHost) {
   for (const auto& c : cases)
     EXPECT_EQ(HttpAuth::basicAllowed(c.request, c.challenge), c.allowed) << c.request << " -> " << c.challenge;
 }
+
+// A challenge after our answer is answered anew only where a plain GET's redirect moved on within
+// the request's own host, and only for as many hops as the request follows.
+TEST(HttpAuth, MovedOnWithinHostOnlyForAPlainGetOnTheSameHost) {
+  struct Case {
+    const char* method;
+    const char* authorized;
+    const char* challenge;
+    long maxRedirects;
+    long hopsSoFar;
+    bool movedOn;
+  };
+  const char* kRequest = "http://127.0.0.1:8080/a";
+  const Case cases[] = {
+      {"GET", "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", 10, 0, true},
+      {"", "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", 10, 0, true},
+      {"get", "http://127.0.0.1:8080/a", "http://127.0.0.1:9090/b", 10, 9, true},  // another port, same host
+      {"POST", "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", 10, 0, false},
+      {"GET", "", "http://127.0.0.1:8080/b", 10, 0, false},                         // nothing answered yet
+      {"GET", "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/a", 10, 0, false},  // the same address again
+      {"GET", "http://127.0.0.1:8080/a", "http://127.0.0.2:8080/b", 10, 0, false},  // another host
+      {"GET", "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", 10, 10, false},
+      {"GET", "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", 0, 0, true},  // one hop even so
+      {"GET", "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    platform::net::UrlRequest request;
+    request.url = kRequest;
+    request.method = c.method;
+    request.maxRedirects = c.maxRedirects;
+    EXPECT_EQ(HttpAuth::movedOnWithinHost(request, c.authorized, c.challenge, c.hopsSoFar), c.movedOn)
+        << c.method << " " << c.authorized << " -> " << c.challenge << " after " << c.hopsSoFar;
+  }
+}
