@@ -1,6 +1,5 @@
 #include "LANInfo.h"
 
-#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "LAN_SecurityMode.h"
 #include "RouterBand.h"
 #include "platform/foundation/Localization.h"
@@ -20,33 +19,23 @@ std::string bandHeader(bool fiveGHz) {
   return std::string(fiveGHz ? "5GHz " : "2.4GHz ") + platform::localizedString("ROUTERNEWSETTINGVC_CELL_WIFI_SETTING");
 }
 
+// A mode the pages do not know shows no text.
 std::string securityText(int64_t type) {
-  if (type == 0) return platform::localizedString("STATUS_DISABLE");
-  if (type == 1) return platform::localizedString("ROUTERNEWSETTINGVC_SECURITY_MODE_WEP");
-  if (routerband::isWPAType(type)) return platform::localizedString("ROUTERNEWSETTINGVC_SECURITY_MODE_WPA");
-  return {};
+  if (!routerband::isKnownSecurityType(type)) return {};
+  return RouterWifiPage::securityModeLabel(RouterWifiPage::securityModeRow(static_cast<uint64_t>(type)));
 }
 
 }  // namespace
 
-void LANInfo::setRouterPool(std::shared_ptr<routerDataPool> pool, const std::string&) {
-  pool_ = std::move(pool);
-}
-
-Value& LANInfo::bandOf(bool fiveGHz) const {
-  static Value none;
-  if (!pool_) return none = Value::object();
-  return routerband::band(*pool_, fiveGHz);
-}
-
 bool LANInfo::canEditBand(bool fiveGHz) const {
   // A mode the pages cannot write back would drop every edit of the band when it is filed, so
   // such a band is shown as it is and left alone.
-  return hasBand(fiveGHz) && editable_[fiveGHz] && routerband::isKnownSecurityType(routerband::securityType(bandOf(fiveGHz)));
+  return hasBand(fiveGHz) && editable_[fiveGHz] &&
+         routerband::isKnownSecurityType(routerband::securityType(band(fiveGHz)));
 }
 
 void LANInfo::capture(bool fiveGHz) {
-  Value& b = bandOf(fiveGHz);
+  Value& b = band(fiveGHz);
   Captured& c = captured_[fiveGHz];
   c.enable = routerband::text(b, "f_enable");
   c.ssid = routerband::text(b, "f_ssid");
@@ -78,33 +67,13 @@ void LANInfo::makeControls(bool fiveGHz) {
   fields_[fiveGHz] = field;
 }
 
-void LANInfo::loadView() {
-  const Rect b = Application::shared().screenBounds();
-  auto root = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
-  root->setBackgroundColor(Color::rgba(0.94, 0.94, 0.96, 1));
-  root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table_ = std::make_shared<TableView>(Rect{0, 0, b.width(), b.height()}, TableViewStyle::Grouped);
-  table_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table_->setTestId("lan-table");
-  root->addSubview(table_);
-  setView(root);
-}
-
 void LANInfo::viewDidLoad() {
-  auto self = std::static_pointer_cast<LANInfo>(shared_from_this());
-  std::weak_ptr<LANInfo> weak = self;
-  navigationItem().setHidesBackButton(true);
-  navigationItem().setLeftBarButtonItem(
-      UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
-        auto s = weak.lock();
-        if (auto nav = s ? s->navigationController() : nullptr) nav->popViewControllerAnimated(true);
-      }));
+  showBackButton();
   if (hasBand(true)) makeControls(true);
   if (hasBand(false)) makeControls(false);
   for (bool five : {false, true})
     if (hasBand(five)) capture(five);
-  table_->setDataSource(self);
-  table_->setDelegate(self);
+  serveTable();
 }
 
 void LANInfo::viewWillAppear(bool) {
@@ -132,7 +101,7 @@ void LANInfo::viewWillDisappear(bool) {
 }
 
 Value LANInfo::postEntry(bool fiveGHz) const {
-  const Value& b = bandOf(fiveGHz);
+  const Value& b = band(fiveGHz);
   const int64_t type = routerband::securityType(b);
   if (!routerband::isKnownSecurityType(type)) return Value::object();
   auto get = [&](const char* key) { return routerband::text(b, key); };
@@ -162,7 +131,7 @@ Value LANInfo::postEntry(bool fiveGHz) const {
 
 void LANInfo::fileChangedBand(bool fiveGHz) {
   if (!pool_) return;
-  Value& b = bandOf(fiveGHz);
+  Value& b = band(fiveGHz);
   if (routerband::text(b, "changeflag") != "YES") return;
   const Captured& c = captured_[fiveGHz];
   const bool changed = routerband::text(b, "f_enable") != c.enable || routerband::text(b, "f_ssid") != c.ssid ||
@@ -182,7 +151,7 @@ int64_t LANInfo::numberOfSectionsInTableView(TableView&) {
 
 int64_t LANInfo::numberOfRowsInSection(TableView&, int64_t section) {
   if (section == 0) return 1;
-  return routerband::text(bandOf(section == 2), "f_enable") == "0" ? 1 : 3;
+  return routerband::text(band(section == 2), "f_enable") == "0" ? 1 : 3;
 }
 
 std::optional<std::string> LANInfo::titleForHeaderInSection(TableView&, int64_t section) {
@@ -207,11 +176,11 @@ std::shared_ptr<TableViewCell> LANInfo::cellForRowAtIndexPath(TableView&, const 
   cell->detailTextLabel()->setTextColor(Color::darkGray());
   if (ip.section == 0) {
     cell->textLabel()->setText(platform::localizedString("ROUTERSTATUSVC_CELL_LAN_IP"));
-    cell->detailTextLabel()->setText(routerband::text(bandOf(false), "router_ip"));
+    cell->detailTextLabel()->setText(routerband::text(band(false), "router_ip"));
     return cell;
   }
   const bool five = ip.section == 2;
-  const Value& b = bandOf(five);
+  const Value& b = band(five);
   const bool editable = canEditBand(five);
   const bool known = routerband::isKnownSecurityType(routerband::securityType(b));
   switch (ip.row) {
@@ -255,17 +224,12 @@ void LANInfo::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   if (ip.section == 0 || ip.row != 2) return;
   const bool five = ip.section == 2;
   if (!canEditBand(five)) return;
-  auto nav = navigationController();
-  if (!nav) return;
-  auto mode = std::make_shared<LAN_SecurityMode>();
-  mode->setRouterPool(pool_, "");
-  mode->setB5gmode(five);
-  nav->pushViewController(mode, true);
+  pushBandPage<LAN_SecurityMode>(five);
 }
 
 void LANInfo::onSwitch(bool fiveGHz) {
   routerband::showModifyPromptOnce();
-  Value& b = bandOf(fiveGHz);
+  Value& b = band(fiveGHz);
   b["f_enable"] = switches_[fiveGHz]->isOn() ? "1" : "0";
   b["changeflag"] = "YES";
   table_->reloadData();
@@ -338,7 +302,7 @@ void LANInfo::keyboardWillHide() {
 void LANInfo::storeName(bool fiveGHz) {
   auto& field = fields_[fiveGHz];
   if (!field || !pool_) return;
-  Value& b = bandOf(fiveGHz);
+  Value& b = band(fiveGHz);
   if (field->text().empty()) {
     // A network needs a name: the one it had comes back.
     field->setText(routerband::text(b, "f_ssid"));

@@ -7,23 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "Classes/Core/HubPages.h"
-#include "Classes/Core/routerDataPool.h"
+#include "RouterWifiPage.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
 
-class LANInfo : public platform::ui::ViewController,
-                public RouterPoolPage,
-                public platform::ui::TableViewDataSource,
-                public platform::ui::TableViewDelegate,
-                public platform::ui::TextFieldDelegate {
+class LANInfo : public RouterWifiPage, public platform::ui::TextFieldDelegate {
  public:
-  LANInfo() : ViewController("LANInfo") {}
+  LANInfo() : RouterWifiPage("LANInfo", "lan-table") {}
   std::string className() const override { return "LANInfo"; }
 
-  void setRouterPool(std::shared_ptr<routerDataPool> pool, const std::string& tessaraNo) override;
   // Sections: 1 the LAN address only, 2 with the 2.4 GHz band, 3 with the 5 GHz band as well.
   void setLanConnectType(uint64_t type) { lanConnectType_ = std::min<uint64_t>(std::max<uint64_t>(type, 1), 3); }
   // Whether the bands' names and security may change (not over a relay).
@@ -34,13 +26,11 @@ class LANInfo : public platform::ui::ViewController,
   // The band's controls (none before the page loaded, or for a band it does not show).
   std::shared_ptr<platform::ui::Switch> bandSwitch(bool fiveGHz) const { return switches_[fiveGHz]; }
   std::shared_ptr<platform::ui::TextField> ssidField(bool fiveGHz) const { return fields_[fiveGHz]; }
-  const std::shared_ptr<platform::ui::TableView>& table() const { return table_; }
   // Whether the band's name and security can be edited here.
   bool canEditBand(bool fiveGHz) const;
   // The settings form of a band as it would be filed now (empty for a mode the pages do not know).
   platform::Value postEntry(bool fiveGHz) const;
 
-  void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -78,7 +68,6 @@ class LANInfo : public platform::ui::ViewController,
   };
   bool hasBand(bool fiveGHz) const { return lanConnectType_ >= (fiveGHz ? 3u : 2u); }
   bool isFiveField(const platform::ui::TextField& field) const { return fields_[1].get() == &field; }
-  platform::Value& bandOf(bool fiveGHz) const;
   void capture(bool fiveGHz);
   void makeControls(bool fiveGHz);
   void onSwitch(bool fiveGHz);
@@ -86,13 +75,11 @@ class LANInfo : public platform::ui::ViewController,
   void storeName(bool fiveGHz);
   void fileChangedBand(bool fiveGHz);
 
-  std::shared_ptr<routerDataPool> pool_;
   uint64_t lanConnectType_ = 1;
   std::array<bool, 2> editable_{false, false};
   std::array<Captured, 2> captured_;
   std::array<std::shared_ptr<platform::ui::Switch>, 2> switches_;
   std::array<std::shared_ptr<platform::ui::TextField>, 2> fields_;
-  std::shared_ptr<platform::ui::TableView> table_;
   bool keyboardShown_ = false;
   int liftCount_ = 0;
   double lifted_ = 0;

@@ -3,28 +3,14 @@
 #include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "RouterBand.h"
 #include "platform/foundation/Localization.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
 using platform::Value;
 using namespace platform::ui;
 
-Value& LAN_NetworkKey::band() const {
-  static Value none;
-  if (!pool_) return none = Value::object();
-  return routerband::band(*pool_, b5gmode_);
-}
-
 void LAN_NetworkKey::loadView() {
-  const Rect b = Application::shared().screenBounds();
-  auto root = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
-  root->setBackgroundColor(Color::rgba(0.94, 0.94, 0.96, 1));
-  root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table_ = std::make_shared<TableView>(Rect{0, 0, b.width(), b.height()}, TableViewStyle::Grouped);
-  table_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table_->setTestId("key-table");
-  root->addSubview(table_);
+  RouterWifiPage::loadView();
   keyField_ = std::make_shared<TextField>(Rect{140, 0, 155, 44});
   keyField_->setTextAlignment(TextAlignment::Right);
   keyField_->setBorderStyle(BorderStyle::None);
@@ -37,7 +23,6 @@ void LAN_NetworkKey::loadView() {
   keyField_->setFont(Font::systemFont(15));
   keyField_->setPlaceholder(platform::localizedString("ROUTERNEWSETTINGVC_CELL_PLACEHOLDER_WIFI_KEY"));
   keyField_->setTestId("wifi-key");
-  setView(root);
 }
 
 void LAN_NetworkKey::viewDidLoad() {
@@ -76,8 +61,7 @@ void LAN_NetworkKey::viewDidLoad() {
     if (auto s = weak.lock()) s->textFieldDidChange();
   }, EditingChanged, "textFieldDidChange:");
   textFieldDidChange();
-  table_->setDataSource(self);
-  table_->setDelegate(self);
+  serveTable();
   table_->reloadData();
 }
 

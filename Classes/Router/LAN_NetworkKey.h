@@ -5,24 +5,16 @@
 #include <memory>
 #include <string>
 
-#include "Classes/Core/HubPages.h"
-#include "Classes/Core/routerDataPool.h"
+#include "RouterWifiPage.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
 
-class LAN_NetworkKey : public platform::ui::ViewController,
-                       public RouterPoolPage,
-                       public platform::ui::TableViewDataSource,
-                       public platform::ui::TableViewDelegate,
-                       public platform::ui::TextFieldDelegate {
+class LAN_NetworkKey : public RouterWifiPage, public platform::ui::TextFieldDelegate {
  public:
-  LAN_NetworkKey() : ViewController("LAN_NetworkKey") {}
+  LAN_NetworkKey() : RouterWifiPage("LAN_NetworkKey", "key-table") {}
   std::string className() const override { return "LAN_NetworkKey"; }
 
-  void setRouterPool(std::shared_ptr<routerDataPool> pool, const std::string&) override { pool_ = std::move(pool); }
   void setB5gmode(bool on) { b5gmode_ = on; }
   // The band's previous-type key: "old_auth_type" (2.4 GHz) or "old_5gauth_type" (5 GHz).
   static const char* oldTypeKey(bool fiveGHz) { return fiveGHz ? "old_5gauth_type" : "old_auth_type"; }
@@ -50,14 +42,12 @@ class LAN_NetworkKey : public platform::ui::ViewController,
   bool textFieldShouldReturn(platform::ui::TextField& field) override;
 
  private:
-  platform::Value& band() const;
+  platform::Value& band() const { return RouterWifiPage::band(b5gmode_); }
   void textFieldDidChange();
 
-  std::shared_ptr<routerDataPool> pool_;
   bool b5gmode_ = false;
   uint64_t type_ = 0;
   size_t maxLength_ = 63;
   std::shared_ptr<platform::ui::TextField> keyField_;
-  std::shared_ptr<platform::ui::TableView> table_;
   platform::ui::BarButtonItemPtr done_, cancel_;
 };

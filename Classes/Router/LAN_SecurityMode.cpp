@@ -1,20 +1,12 @@
 #include "LAN_SecurityMode.h"
 
-#include "Classes/UIKit/UIBarButtonItem_StyledButton.h"
 #include "LAN_NetworkKey.h"
 #include "RouterBand.h"
 #include "platform/foundation/Localization.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
 using platform::Value;
 using namespace platform::ui;
-
-Value& LAN_SecurityMode::band() const {
-  static Value none;
-  if (!pool_) return none = Value::object();
-  return routerband::band(*pool_, b5gmode_);
-}
 
 std::string LAN_SecurityMode::getValidAuthKey() const {
   const std::string key = routerband::storedKey(band(), static_cast<int64_t>(type_));
@@ -22,30 +14,10 @@ std::string LAN_SecurityMode::getValidAuthKey() const {
   return key.size() >= 8 && key.size() <= 63 ? key : std::string();
 }
 
-void LAN_SecurityMode::loadView() {
-  const Rect b = Application::shared().screenBounds();
-  auto root = std::make_shared<View>(Rect{0, 0, b.width(), b.height()});
-  root->setBackgroundColor(Color::rgba(0.94, 0.94, 0.96, 1));
-  root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table_ = std::make_shared<TableView>(Rect{0, 0, b.width(), b.height()}, TableViewStyle::Grouped);
-  table_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  table_->setTestId("security-table");
-  root->addSubview(table_);
-  setView(root);
-}
-
 void LAN_SecurityMode::viewDidLoad() {
-  auto self = std::static_pointer_cast<LAN_SecurityMode>(shared_from_this());
-  std::weak_ptr<LAN_SecurityMode> weak = self;
   setTitle(platform::localizedString("ROUTERNEWSETTINGVC_TITLE_WIFI_SECURITY"));
-  navigationItem().setHidesBackButton(true);
-  navigationItem().setLeftBarButtonItem(
-      UIBarButtonItem_StyledButton::styledBackBarButtonItemWithTarget(this, [weak](Control&) {
-        auto s = weak.lock();
-        if (auto nav = s ? s->navigationController() : nullptr) nav->popViewControllerAnimated(true);
-      }));
-  table_->setDataSource(self);
-  table_->setDelegate(self);
+  showBackButton();
+  serveTable();
 }
 
 void LAN_SecurityMode::viewWillAppear(bool) {
@@ -61,11 +33,9 @@ std::shared_ptr<TableViewCell> LAN_SecurityMode::cellForRowAtIndexPath(TableView
   auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Value1, "Cell");
   cell->detailTextLabel()->setTextColor(Color::darkGray());
   if (ip.section == 0) {
-    static const char* const labels[] = {"STATUS_DISABLE", "ROUTERNEWSETTINGVC_SECURITY_MODE_WEP",
-                                         "ROUTERNEWSETTINGVC_SECURITY_MODE_WPA"};
-    cell->textLabel()->setText(platform::localizedString(labels[ip.row]));
-    const int64_t checked = type_ == 0 ? 0 : type_ == 1 ? 1 : 2;
-    cell->setAccessoryType(ip.row == checked ? TableViewCellAccessory::Checkmark : TableViewCellAccessory::None);
+    cell->textLabel()->setText(securityModeLabel(ip.row));
+    cell->setAccessoryType(ip.row == securityModeRow(type_) ? TableViewCellAccessory::Checkmark
+                                                            : TableViewCellAccessory::None);
     return cell;
   }
   cell->textLabel()->setText(platform::localizedString("ROUTERNEWSETTINGVC_TITLE_WIFI_KEY"));
@@ -83,8 +53,7 @@ void LAN_SecurityMode::didSelectRowAtIndexPath(TableView& tv, const IndexPath& i
     return;
   }
   routerband::showModifyPromptOnce();
-  static const uint64_t types[] = {0, 1, 6};
-  type_ = types[ip.row];
+  type_ = securityModeType(ip.row);
   sections_ = type_ == 0 ? 1 : 2;
   table_->reloadData();
   Value& b = band();
@@ -98,10 +67,5 @@ void LAN_SecurityMode::didSelectRowAtIndexPath(TableView& tv, const IndexPath& i
 }
 
 void LAN_SecurityMode::pushToDetailView() {
-  auto nav = navigationController();
-  if (!nav) return;
-  auto key = std::make_shared<LAN_NetworkKey>();
-  key->setRouterPool(pool_, "");
-  key->setB5gmode(b5gmode_);
-  nav->pushViewController(key, true);
+  pushBandPage<LAN_NetworkKey>(b5gmode_);
 }

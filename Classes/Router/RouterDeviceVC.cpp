@@ -1,9 +1,8 @@
 #include "RouterDeviceVC.h"
 
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/UIKit/PaddingTableViewCell.h"
-#include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "RouterBlockRules.h"
+#include "RouterTabletPages.h"
 #include "VisitedHistory.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
@@ -131,25 +130,23 @@ int64_t RouterDeviceVC::numberOfRowsInSection(TableView&, int64_t section) {
 }
 
 double RouterDeviceVC::heightForHeaderInSection(TableView&, int64_t section) {
-  return section == 2 ? UnderlinedTableViewHeader::getHeightWithSpacing(5) : 0.01;
+  return section == 2 ? routertablet::underlinedHeaderHeight() : 0.01;
 }
 
 std::shared_ptr<View> RouterDeviceVC::viewForHeaderInSection(TableView& tv, int64_t section) {
   if (section != 2) return std::make_shared<View>();
-  auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
-  header->setText(L("ROUTERDEVICEVC_BUTTON_HISTORY"));
-  return header;
+  return routertablet::underlinedHeader(tv, L("ROUTERDEVICEVC_BUTTON_HISTORY"));
 }
 
 std::shared_ptr<TableViewCell> RouterDeviceVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
-  std::shared_ptr<PaddingTableViewCell> cell;
+  std::shared_ptr<TableViewCell> cell;
   if (ip.section == 1) {
-    cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Default, "Cell_CUSTOM");
+    cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_CUSTOM");
     cell->textLabel()->setText(L(RouterBlockRules::isTabletBlocked(client_) ? "ROUTERDEVICEVC_CELL_UNBLOCK"
                                                                              : "ROUTERDEVICEVC_CELL_BLOCK"));
     cell->textLabel()->setTextAlignment(TextAlignment::Center);
   } else {
-    cell = std::make_shared<PaddingTableViewCell>(TableViewCellStyle::Value1, "Cell");
+    cell = routertablet::paddedCell(TableViewCellStyle::Value1, "Cell");
     if (ip.section == 0) {
       static const char* titles[] = {"ROUTERDEVICEVC_DEVICE_NAME", "ROUTERDEVICEVC_DEVICE_IP",
                                      "ROUTERDEVICEVC_DEVICE_MAC_ADDRESS"};
@@ -157,17 +154,13 @@ std::shared_ptr<TableViewCell> RouterDeviceVC::cellForRowAtIndexPath(TableView&,
       const size_t r = static_cast<size_t>(std::clamp<int64_t>(ip.row, 0, 2));
       cell->textLabel()->setText(L(titles[r]));
       cell->detailTextLabel()->setText(platform::stringValue(client_, keys[r]));
-      cell->detailTextLabel()->setTextColor(Color::darkGray());
     } else {
       const Value rec = records();
       const Value& r = rec.at(static_cast<size_t>(ip.row));
       cell->textLabel()->setText(platform::stringValue(r, "dns"));
       cell->detailTextLabel()->setText(platform::stringValue(r, "time"));
-      cell->detailTextLabel()->setTextColor(Color::darkGray());
     }
   }
-  cell->setPadding(50);
-  cell->setBackgroundColor(Color::white());
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   return cell;
 }

@@ -4,8 +4,6 @@
 #include <iterator>
 
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/UIKit/PaddingTableViewCell.h"
-#include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myUIString.h"
 #include "RouterSettingMailPages.h"
@@ -13,8 +11,8 @@
 #include "RouterStatusVC.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/NavigationController.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -45,40 +43,19 @@ const std::vector<const char*>& keysOf(int group) {
 
 constexpr const char* kPostKeys[] = {"wireless", "wireless_5g", "net", "logopt", "email"};
 
-const Color kSettingSwitchTint = Color::rgba(0, 0.69, 0.816, 1);
-
 }  // namespace
-
-RouterNewSettingVC::~RouterNewSettingVC() {
-  if (loadTimer_) loadTimer_->invalidate();
-}
 
 std::shared_ptr<RouterNewSettingVC> RouterNewSettingVC::self() {
   return std::static_pointer_cast<RouterNewSettingVC>(shared_from_this());
 }
 
 void RouterNewSettingVC::setPageArguments(const Value& arguments) {
-  arguments_ = arguments.is_object() ? arguments : Value::object();
-  router_ = arguments_.value("InfoDict", Value::object());
-  if (!router_.is_object()) router_ = Value::object();
-  number_ = platform::stringValue(router_, "korvono");
-  std::string title = platform::stringValue(router_, "name");
-  if (title.empty()) title = platform::stringValue(router_, "model");
-  if (title.empty()) title = number_;
-  setTitle(title);
-  has24_ = RouterStatusVC::deviceHasFeature(router_, "2.4G");
-  has5_ = RouterStatusVC::deviceHasFeature(router_, "5G");
-  requests_ = {260, 266, 265, 257};
-  if (has24_) requests_.push_back(258);
-  if (has5_) requests_.push_back(259);
+  takeArguments(arguments, {260, 266, 265, 257});
+  setTitle(routerTitle());
   for (size_t g = 0; g < kGroupCount; ++g) {
     original_[g] = Value::object();
     edited_[g] = std::make_shared<Value>(Value::object());
   }
-}
-
-bool RouterNewSettingVC::isOurs() const {
-  return RouterStatusVC::isOurDevice(router_);
 }
 
 void RouterNewSettingVC::loadView() {
@@ -103,8 +80,7 @@ void RouterNewSettingVC::viewDidLoad() {
   if (m_applyCancelButton) m_applyCancelButton->setTitle(L("UI_BTN_CANCEL"), StateNormal);
   std::weak_ptr<RouterNewSettingVC> weak = me;
   for (bool five : {false, true}) {
-    auto sw = std::make_shared<Switch>();
-    sw->setOnTintColor(kSettingSwitchTint);
+    auto sw = routertablet::tintedSwitch(false);
     sw->setTestId(five ? "settings-5g-switch" : "settings-2g-switch");
     sw->addTarget(this, [weak, five](Control&) {
       if (auto s = weak.lock()) s->onSwitch(five);
@@ -124,10 +100,6 @@ void RouterNewSettingVC::viewDidLoad() {
     fields_[five] = field;
   }
   fetch();
-}
-
-void RouterNewSettingVC::setToolbar(bool enable) {
-  if (auto list = pageCTL_.lock()) list->setSegmentEnable(enable, kPageCode, *this);
 }
 
 void RouterNewSettingVC::viewWillAppear(bool) {
@@ -176,46 +148,22 @@ void RouterNewSettingVC::suspendRouterRoad() {
   if (hub && hub->routerDelegate().get() == static_cast<RouterDelegate*>(this)) hub->routerClose(number_);
 }
 
-void RouterNewSettingVC::stopLoadTimer() {
-  if (loadTimer_) loadTimer_->invalidate();
-  loadTimer_.reset();
-}
-
 void RouterNewSettingVC::fetch() {
   if (!isOurs()) {
     table_->setHidden(true);
-    if (!hint_) {
-      hint_ = std::make_shared<Label>(Rect{218, 308, 395, 50});
-      hint_->setText(L("LBSTR_PLEASE_CHOSE_MYAPP_TAB"));
-      hint_->setNumberOfLines(0);
-      hint_->setTestId("settings-not-ours");
-      view()->addSubview(hint_);
-    }
+    showNotOursHint("settings-not-ours");
     return;
   }
-  setToolbar(false);
-  auto hub = TessaraGlobalHandler::sharedInstance();
-  if (!hub) return;
-  hub->routerClose(number_);
-  Value list = Value::array();
-  for (int64_t r : requests_) list.push_back(r);
-  hub->routerGetConfiguration(number_, list, self());
-  stopLoadTimer();
-  std::weak_ptr<RouterNewSettingVC> weak = self();
-  loadTimer_ = platform::Timer::scheduled(
-      kLoadTimeoutSeconds, false,
-      [weak](platform::Timer&) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->loadTimer_.reset();
-        if (s->m_isRebooting) {
-          // The router is not back yet: the reboot wait retries until its budget is spent.
-          s->rebootErrorAnswered();
-          return;
-        }
-        myUIString::sharedInstance()->tsiErrorAlert(1027, Value(""), s->alertDelegate(), true, kTagNotice);
-      },
-      weak);
+  readRouter();
+}
+
+void RouterNewSettingVC::onLoadTimeout() {
+  if (m_isRebooting) {
+    // The router is not back yet: the reboot wait retries until its budget is spent.
+    rebootErrorAnswered();
+    return;
+  }
+  myUIString::sharedInstance()->tsiErrorAlert(1027, Value(""), alertDelegate(), true, kTagNotice);
 }
 
 void RouterNewSettingVC::onRouterDidReceiveData(const RouterResponseData& data) {
@@ -333,16 +281,14 @@ int64_t RouterNewSettingVC::numberOfRowsInSection(TableView&, int64_t section) {
 }
 
 double RouterNewSettingVC::heightForHeaderInSection(TableView&, int64_t section) {
-  return section == 1 ? 0.01 : UnderlinedTableViewHeader::getHeightWithSpacing(5);
+  return section == 1 ? 0.01 : routertablet::underlinedHeaderHeight();
 }
 
 std::shared_ptr<View> RouterNewSettingVC::viewForHeaderInSection(TableView& tv, int64_t section) {
   if (section == 1) return nullptr;
   static const char* const kTitles[] = {"ROUTERNEWSETTINGVC_SECTION_BASIC_SETTING", "",
                                         "ROUTERNEWSETTINGVC_SECTION_EVENT_SETTING", "ROUTERNEWSETTINGVC_SECTION_OTHER"};
-  auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
-  header->setText(L(kTitles[std::clamp<int64_t>(section, 0, 3)]));
-  return header;
+  return routertablet::underlinedHeader(tv, L(kTitles[std::clamp<int64_t>(section, 0, 3)]));
 }
 
 double RouterNewSettingVC::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
@@ -382,15 +328,9 @@ std::string RouterNewSettingVC::remoteText() const {
 }
 
 std::shared_ptr<TableViewCell> RouterNewSettingVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
-  auto make = [](TableViewCellStyle style, const std::string& reuse) {
-    auto cell = std::make_shared<PaddingTableViewCell>(style, reuse);
-    cell->setPadding(50);
-    cell->setBackgroundColor(Color::white());
-    if (cell->detailTextLabel()) cell->detailTextLabel()->setTextColor(Color::darkGray());
-    return cell;
-  };
+  using routertablet::paddedCell;
   if (ip.section >= 2) {
-    auto cell = make(TableViewCellStyle::Value1, "Cell_VALUE1");
+    auto cell = paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
     const bool event = ip.section == 2;
     cell->textLabel()->setText(
         L(event ? "ROUTERNEWSETTINGVC_CELL_EVENT_NOTIFICATION" : "ROUTERNEWSETTINGVC_CELL_REMOTE_WEB_ACCESS"));
@@ -401,9 +341,9 @@ std::shared_ptr<TableViewCell> RouterNewSettingVC::cellForRowAtIndexPath(TableVi
   const bool five = ip.section == 1;
   const std::string suffix = five ? "_5G" : "";
   const Value& b = *edited_[five ? kWifi5 : kWifi24];
-  std::shared_ptr<PaddingTableViewCell> cell;
+  std::shared_ptr<TableViewCell> cell;
   if (ip.row <= 1) {
-    cell = make(TableViewCellStyle::Default, (ip.row == 0 ? "Cell_SWITCH" : "Cell_TEXTFIELD") + suffix);
+    cell = paddedCell(TableViewCellStyle::Default, (ip.row == 0 ? "Cell_SWITCH" : "Cell_TEXTFIELD") + suffix);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     if (ip.row == 0) {
       cell->textLabel()->setText(L(five ? "ROUTERNEWSETTINGVC_CELL_ENABLE_5G" : "ROUTERNEWSETTINGVC_CELL_ENABLE_24G"));
@@ -418,7 +358,7 @@ std::shared_ptr<TableViewCell> RouterNewSettingVC::cellForRowAtIndexPath(TableVi
       cell->setAccessoryView(field);
     }
   } else {
-    cell = make(TableViewCellStyle::Value1, "Cell_VALUE1" + suffix);
+    cell = paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1" + suffix);
     const bool security = ip.row == 2;
     cell->textLabel()->setText(L(security ? "ROUTERNEWSETTINGVC_CELL_SECURITY_MODE" : "ROUTERNEWSETTINGVC_CELL_WIRELESS_CHANNEL"));
     cell->detailTextLabel()->setText(security ? securityText(five) : channelText(five));

@@ -9,44 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Core/DevicePageInterfaces.h"
-#include "Classes/Core/HubPages.h"
-#include "Classes/Core/ResponseRecords.h"
-#include "Classes/Core/routerDataPool.h"
-#include "Classes/UIKit/RebootFormVC.h"
 #include "RouterSettingDetailPages.h"
-#include "platform/foundation/Timer.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "RouterTabletPages.h"
 #include "platform/ui/TextField.h"
 
-class RouterNewSettingVC : public RebootFormVC,
-                           public ArgumentsPage,
-                           public PageBarClient,
-                           public RouterDelegate,
-                           public CountdownProgressDelegate,
-                           public platform::ui::TableViewDataSource,
-                           public platform::ui::TableViewDelegate,
-                           public platform::ui::TextFieldDelegate {
+class RouterNewSettingVC : public RouterBarPage, public platform::ui::TextFieldDelegate {
  public:
   static constexpr int64_t kPageCode = 12;
-  static constexpr int64_t kTagEventAlert = 2306;
-  static constexpr int64_t kTagReboot = 2310;
   // The empty-name notice: a tag this page does not answer (its 2305 answer leaves the page).
   static constexpr int64_t kTagNameNotice = 2304;
-  static constexpr double kLoadTimeoutSeconds = 100;
-  static constexpr double kRetryDelaySeconds = 2;
   // The groups, in the order they are compared and filed.
   enum Group { kWifi24 = 0, kWifi5, kRemote, kNotification, kEmail, kGroupCount };
 
-  RouterNewSettingVC() : RebootFormVC("RouterNewSettingVC_iPad") {}
-  ~RouterNewSettingVC() override;
+  RouterNewSettingVC() : RouterBarPage("RouterNewSettingVC_iPad", kPageCode) {}
   std::string className() const override { return "RouterNewSettingVC"; }
 
   // "InfoDict": the router's dictionary.
   void setPageArguments(const platform::Value& arguments) override;
-  const platform::Value& pageArguments() const override { return arguments_; }
-  void setPageCTLDelegate(std::weak_ptr<PageCTLDelegate> delegate) override { pageCTL_ = std::move(delegate); }
   void onRouterDidReceiveData(const RouterResponseData& data) override;
   void didCountdownProgressFinished() override {}
   void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int64_t index) override;
@@ -63,8 +42,6 @@ class RouterNewSettingVC : public RebootFormVC,
   void checkModified();
 
   // ---- what the page shows (tests, the run's lines) ----
-  const std::string& tessaraNo() const { return number_; }
-  const std::vector<int64_t>& requestList() const { return requests_; }
   bool has24() const { return has24_; }
   bool has5() const { return has5_; }
   bool isModified() const { return modified_; }
@@ -74,8 +51,6 @@ class RouterNewSettingVC : public RebootFormVC,
   const platform::Value& original(Group g) const { return original_[g]; }
   platform::Value& edited(Group g) { return *edited_[g]; }
   const RouterGroup& editedGroup(Group g) const { return edited_[g]; }
-  bool isLoadTimerRunning() const { return loadTimer_ != nullptr; }
-  const std::shared_ptr<platform::ui::TableView>& table() const { return table_; }
   const std::shared_ptr<platform::ui::Label>& hintLabel() const { return hint_; }
   // Section 0 (2.4 GHz) or 1 (5 GHz): the band's switch and name field.
   const std::shared_ptr<platform::ui::Switch>& bandSwitch(bool fiveGHz) const { return switches_[fiveGHz]; }
@@ -85,7 +60,6 @@ class RouterNewSettingVC : public RebootFormVC,
   std::string channelText(bool fiveGHz) const;
   std::string eventText() const;
   std::string remoteText() const;
-  unsigned supportedInterfaceOrientations() const override { return platform::ui::MaskLandscape; }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -108,8 +82,7 @@ class RouterNewSettingVC : public RebootFormVC,
  private:
   void applyRefused();
   void applyTaken();
-  void setToolbar(bool enable);
-  void stopLoadTimer();
+  void onLoadTimeout() override;
   // The page left the screen (not for one of its detail pages pushed over it): its read, its load timer
   // and its reboot wait stop, and the hub's router road is closed when it still answers this page.
   void suspendRouterRoad();
@@ -118,16 +91,10 @@ class RouterNewSettingVC : public RebootFormVC,
   void onPool(const routerDataPool& pool);
   void onSwitch(bool fiveGHz);
   void restoreEdited();
-  bool isOurs() const;
   bool hasBand(bool fiveGHz) const { return fiveGHz ? has5_ : has24_; }
   std::shared_ptr<RouterNewSettingVC> self();
 
-  platform::Value arguments_ = platform::Value::object();
-  platform::Value router_ = platform::Value::object();
-  std::string number_;
-  bool has24_ = false, has5_ = false;
   bool loaded_ = false;
-  std::vector<int64_t> requests_;
   std::array<platform::Value, kGroupCount> original_;
   std::array<RouterGroup, kGroupCount> edited_;
   std::array<bool, kGroupCount> flags_{};
@@ -137,10 +104,6 @@ class RouterNewSettingVC : public RebootFormVC,
   bool readOnReturn_ = false;
   // The detail page this page pushed last: under it (and the pages it opens) the page stays at work.
   std::weak_ptr<platform::ui::ViewController> detail_;
-  std::shared_ptr<platform::Timer> loadTimer_;
-  std::weak_ptr<PageCTLDelegate> pageCTL_;
-  std::shared_ptr<platform::ui::TableView> table_;
-  std::shared_ptr<platform::ui::Label> hint_;
   std::array<std::shared_ptr<platform::ui::Switch>, 2> switches_;
   std::array<std::shared_ptr<platform::ui::TextField>, 2> fields_;
 };

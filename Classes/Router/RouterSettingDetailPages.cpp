@@ -1,13 +1,11 @@
 #include "RouterSettingDetailPages.h"
 
-#include "Classes/UIKit/PaddingTableViewCell.h"
 #include "Classes/UIKit/UITableView_Extend.h"
-#include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/myUIString.h"
 #include "RouterSettingRules.h"
 #include "platform/foundation/Localization.h"
-#include "platform/ui/Application.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
 using platform::Value;
@@ -49,27 +47,6 @@ void RouterTablePage::viewWillAppear(bool) {
   table_->reloadData();
 }
 
-std::shared_ptr<TableViewCell> RouterTablePage::paddedCell(TableViewCellStyle style, const std::string& reuse) {
-  auto cell = std::make_shared<PaddingTableViewCell>(style, reuse);
-  cell->setPadding(50);
-  cell->setBackgroundColor(Color::white());
-  if (cell->detailTextLabel()) cell->detailTextLabel()->setTextColor(Color::darkGray());
-  return cell;
-}
-
-std::shared_ptr<View> RouterTablePage::underlinedHeader(TableView& tv, const std::string& title) {
-  auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
-  header->setText(title);
-  return header;
-}
-
-std::shared_ptr<Switch> RouterTablePage::tintedSwitch(bool on) {
-  auto sw = std::make_shared<Switch>();
-  sw->setOnTintColor(Color::rgba(0, 0.69, 0.816, 1));
-  sw->setOn(on);
-  return sw;
-}
-
 // ---- security ----
 
 RouterSettingSecurityVC::RouterSettingSecurityVC(RouterGroup band)
@@ -96,12 +73,12 @@ std::shared_ptr<TableViewCell> RouterSettingSecurityVC::cellForRowAtIndexPath(Ta
   if (ip.section == 0) {
     static const char* const kRows[] = {"ROUTERSETTINGSECURITYVC_CELL_DISABLE", "ROUTERSETTINGSECURITYVC_CELL_WEP",
                                         "ROUTERSETTINGSECURITYVC_CELL_WPA"};
-    auto cell = paddedCell(TableViewCellStyle::Default, "Cell_DEFAULT");
+    auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_DEFAULT");
     cell->textLabel()->setText(L(kRows[std::clamp<int64_t>(ip.row, 0, 2)]));
     if (ip.row == last_) cell->setAccessoryType(TableViewCellAccessory::Checkmark);
     return cell;
   }
-  auto cell = paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
+  auto cell = routertablet::paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
   cell->textLabel()->setText("Network Key");
   cell->detailTextLabel()->setText(groupText(band_, type() == 1 ? "f_wep" : "f_wpa_psk"));
   cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
@@ -207,7 +184,7 @@ void RouterMustFieldVC::viewDidLoad() {
 }
 
 std::shared_ptr<TableViewCell> RouterMustFieldVC::cellForRowAtIndexPath(TableView&, const IndexPath&) {
-  auto cell = paddedCell(TableViewCellStyle::Default, "Cell");
+  auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell");
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   cell->textLabel()->setText(fieldName_);
   cell->setAccessoryView(field_);
@@ -266,15 +243,15 @@ std::optional<int64_t> RouterSettingWirelessVC::markedRow() const {
 }
 
 double RouterSettingWirelessVC::heightForHeaderInSection(TableView&, int64_t) {
-  return UnderlinedTableViewHeader::getHeightWithSpacing(5);
+  return routertablet::underlinedHeaderHeight();
 }
 
 std::shared_ptr<View> RouterSettingWirelessVC::viewForHeaderInSection(TableView& tv, int64_t) {
-  return underlinedHeader(tv, "Wireless Channel");
+  return routertablet::underlinedHeader(tv, "Wireless Channel");
 }
 
 std::shared_ptr<TableViewCell> RouterSettingWirelessVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
-  auto cell = paddedCell(TableViewCellStyle::Default, "Cell_PORT");
+  auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_PORT");
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   const auto& entry = rows_.at(static_cast<size_t>(ip.row));
   cell->textLabel()->setText(entry == "Auto" ? L("ROUTERNEWSETTINGVC_CELL_WIRELESS_CHANNEL_AUTO") : entry);
@@ -324,10 +301,10 @@ int64_t RouterSettingRemoteVC::numberOfSectionsInTableView(TableView&) {
 
 std::shared_ptr<TableViewCell> RouterSettingRemoteVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
   if (ip.section == 0) {
-    auto cell = paddedCell(TableViewCellStyle::Default, "Cell_SWITCH");
+    auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_SWITCH");
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     cell->textLabel()->setText(L("ROUTERSETTINGREMOTEVC_CELL_ENABLE"));
-    auto sw = tintedSwitch(isOn());
+    auto sw = routertablet::tintedSwitch(isOn());
     sw->setTestId("remote-switch");
     std::weak_ptr<RouterSettingRemoteVC> weak = std::static_pointer_cast<RouterSettingRemoteVC>(shared_from_this());
     sw->addTarget(this, [weak](Control&) {
@@ -342,13 +319,13 @@ std::shared_ptr<TableViewCell> RouterSettingRemoteVC::cellForRowAtIndexPath(Tabl
       (*remote_)["server_allow_wan_http"] = "false";
       rwaSwitchClick();
     }
-    auto cell = paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
+    auto cell = routertablet::paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
     cell->textLabel()->setText(L("ROUTERSETTINGREMOTEVC_CELL_PORT"));
     cell->detailTextLabel()->setText(groupText(remote_, "server_wan_port_http"));
     cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
     return cell;
   }
-  auto cell = paddedCell(TableViewCellStyle::Default, "Cell_ADDRESS");
+  auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_ADDRESS");
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   cell->textLabel()->setText(addressText());
   cell->textLabel()->setTextColor(Color::darkGray());
@@ -399,15 +376,15 @@ RouterSettingRemotePortVC::RouterSettingRemotePortVC(RouterGroup remote)
 }
 
 double RouterSettingRemotePortVC::heightForHeaderInSection(TableView&, int64_t) {
-  return UnderlinedTableViewHeader::getHeightWithSpacing(5);
+  return routertablet::underlinedHeaderHeight();
 }
 
 std::shared_ptr<View> RouterSettingRemotePortVC::viewForHeaderInSection(TableView& tv, int64_t) {
-  return underlinedHeader(tv, L("ROUTERSETTINGREMOTEVC_CELL_PORT"));
+  return routertablet::underlinedHeader(tv, L("ROUTERSETTINGREMOTEVC_CELL_PORT"));
 }
 
 std::shared_ptr<TableViewCell> RouterSettingRemotePortVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
-  auto cell = paddedCell(TableViewCellStyle::Default, "Cell_PORT");
+  auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_PORT");
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   cell->textLabel()->setText(ports().at(static_cast<size_t>(ip.row)));
   if (ip.row == marked_) cell->setAccessoryType(TableViewCellAccessory::Checkmark);

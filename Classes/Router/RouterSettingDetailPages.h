@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RouterTabletPages.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/TableView.h"
@@ -33,10 +34,6 @@ class RouterTablePage : public platform::ui::ViewController,
   double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override { return 56; }
 
  protected:
-  static std::shared_ptr<platform::ui::TableViewCell> paddedCell(platform::ui::TableViewCellStyle style,
-                                                                 const std::string& reuse);
-  static std::shared_ptr<platform::ui::View> underlinedHeader(platform::ui::TableView& tv, const std::string& text);
-  static std::shared_ptr<platform::ui::Switch> tintedSwitch(bool on);
   std::shared_ptr<platform::ui::TableView> table_;
 };
 

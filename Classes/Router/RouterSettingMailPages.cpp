@@ -1,7 +1,6 @@
 #include "RouterSettingMailPages.h"
 
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/myUIString.h"
 #include "RouterSettingRules.h"
 #include "platform/foundation/Localization.h"
@@ -81,12 +80,12 @@ void RouterSettingEventVC::viewWillAppear(bool animated) {
 }
 
 double RouterSettingEventVC::heightForHeaderInSection(TableView&, int64_t) {
-  return UnderlinedTableViewHeader::getHeightWithSpacing(5);
+  return routertablet::underlinedHeaderHeight();
 }
 
 std::shared_ptr<View> RouterSettingEventVC::viewForHeaderInSection(TableView& tv, int64_t section) {
-  return underlinedHeader(tv, L(section == 0 ? "ROUTERSETTINGEVENTVC_SECTION_SENDCONDITION"
-                                             : "ROUTERSETTINGEVENTVC_SECTION_NOTIFICATION_TYPE"));
+  return routertablet::underlinedHeader(tv, L(section == 0 ? "ROUTERSETTINGEVENTVC_SECTION_SENDCONDITION"
+                                                           : "ROUTERSETTINGEVENTVC_SECTION_NOTIFICATION_TYPE"));
 }
 
 std::shared_ptr<TableViewCell> RouterSettingEventVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
@@ -94,10 +93,10 @@ std::shared_ptr<TableViewCell> RouterSettingEventVC::cellForRowAtIndexPath(Table
     static const char* const kLabels[] = {"ROUTERSETTINGEVENTVC_CELL_USER_LOGIN", "ROUTERSETTINGEVENTVC_CELL_FAILED_CONNECT",
                                           "ROUTERSETTINGEVENTVC_CELL_NEW_FW_AVAILABLE"};
     const size_t row = static_cast<size_t>(std::clamp<int64_t>(ip.row, 0, 2));
-    auto cell = paddedCell(TableViewCellStyle::Default, "Cell_SWITCH");
+    auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_SWITCH");
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     cell->textLabel()->setText(L(kLabels[row]));
-    auto sw = tintedSwitch(platform::intValueOf(platform::stringValue(*logOpt_, kLogKeys[row])) == 1);
+    auto sw = routertablet::tintedSwitch(platform::intValueOf(platform::stringValue(*logOpt_, kLogKeys[row])) == 1);
     sw->setTestId(std::string("event-") + kLogKeys[row]);
     std::weak_ptr<RouterSettingEventVC> weak = std::static_pointer_cast<RouterSettingEventVC>(shared_from_this());
     sw->addTarget(this, [weak, row](Control&) {
@@ -106,7 +105,7 @@ std::shared_ptr<TableViewCell> RouterSettingEventVC::cellForRowAtIndexPath(Table
     cell->setAccessoryView(sw);
     return cell;
   }
-  auto cell = paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
+  auto cell = routertablet::paddedCell(TableViewCellStyle::Value1, "Cell_VALUE1");
   cell->textLabel()->setText(L("ROUTERSETTINGEVENTVC_CELL_NOTIFICATION_TYPE"));
   cell->detailTextLabel()->setText(mailRowText());
   cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
@@ -208,19 +207,19 @@ std::shared_ptr<TextField> RouterSettingMailVC::fieldAt(int64_t row) {
 
 std::shared_ptr<TableViewCell> RouterSettingMailVC::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   if (ip.section == 0) {
-    auto cell = paddedCell(TableViewCellStyle::Value1, "Cell_SERVICE");
+    auto cell = routertablet::paddedCell(TableViewCellStyle::Value1, "Cell_SERVICE");
     cell->textLabel()->setText(L("ROUTERSETTINGMAILVC_CELL_EMAIL_SERVICE"));
     cell->detailTextLabel()->setText(vendorName(*serviceType_));
     cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
     return cell;
   }
   if (ip.section == 1) {
-    auto cell = paddedCell(TableViewCellStyle::Default, "Cell_FIELD");
+    auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_FIELD");
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     if (!isPreset() && ip.row == 5) {
       cell->textLabel()->setText(L("ROUTERSETTINGMAILVC_CELL_SSLTLS"));
       if (!secure_) {
-        secure_ = tintedSwitch(false);
+        secure_ = routertablet::tintedSwitch(false);
         secure_->setTag(2);
         secure_->setTestId("mail-secret");
         std::weak_ptr<RouterSettingMailVC> weak = std::static_pointer_cast<RouterSettingMailVC>(shared_from_this());
@@ -240,7 +239,7 @@ std::shared_ptr<TableViewCell> RouterSettingMailVC::cellForRowAtIndexPath(TableV
     cell->contentView()->addSubview(f);
     return cell;
   }
-  auto cell = paddedCell(TableViewCellStyle::Default, "Cell_NOTE");
+  auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_NOTE");
   cell->setBackgroundColor(Color::clear());
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   if (ip.row == 0) {
@@ -402,7 +401,7 @@ RouterSettingMailListVC::RouterSettingMailListVC(Value vendors, std::shared_ptr<
 
 std::shared_ptr<TableViewCell> RouterSettingMailListVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
   const Value& v = vendors_.at(static_cast<size_t>(ip.row));
-  auto cell = paddedCell(TableViewCellStyle::Default, "Cell_VENDOR");
+  auto cell = routertablet::paddedCell(TableViewCellStyle::Default, "Cell_VENDOR");
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   cell->textLabel()->setText(platform::stringValue(v, "vname"));
   if (platform::intValueOf(platform::stringValue(v, "vid")) == *type_)

@@ -5,13 +5,11 @@
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/UIKit/PaddingTableViewCell.h"
-#include "Classes/UIKit/UnderlinedTableViewHeader.h"
 #include "Classes/Utility/NotificationCenterHandler.h"
 #include "Classes/Utility/myGoogleAnalyticsWrapper.h"
 #include "Classes/Utility/myUIString.h"
 #include "RouterBlockRules.h"
 #include "RouterDeviceVC.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -55,30 +53,7 @@ void RouterStatusVC::setLastInternetAddress(const std::string& address) {
   internetSlot() = address;
 }
 
-bool RouterStatusVC::deviceHasFeature(const Value& device, const char* name) {
-  const Value features = device.value("device_feature", Value::array());
-  if (!features.is_array()) return false;
-  for (const auto& f : features) {
-    if (!f.is_string()) continue;
-    std::string up = f.get<std::string>();
-    std::transform(up.begin(), up.end(), up.begin(), [](unsigned char ch) { return std::toupper(ch); });
-    if (up == name) return true;
-  }
-  return false;
-}
-
-bool RouterStatusVC::isOurDevice(const Value& device) {
-  const Value apps = device.value("app", Value::array());
-  if (!apps.is_array()) return false;
-  const std::string name = platform::app::infoString("CFBundleName");
-  const std::string display = platform::app::infoString("CFBundleDisplayName");
-  for (const auto& a : apps)
-    if (a.is_string() && (a.get<std::string>() == name || a.get<std::string>() == display)) return true;
-  return false;
-}
-
 RouterStatusVC::~RouterStatusVC() {
-  if (loadTimer_) loadTimer_->invalidate();
   NotificationCenterHandler::sharedInstance().removeObserver(this, "jumpToList");
   NotificationCenterHandler::sharedInstance().removeObserver(this, "reconnect");
 }
@@ -88,23 +63,15 @@ std::shared_ptr<RouterStatusVC> RouterStatusVC::self() {
 }
 
 void RouterStatusVC::setPageArguments(const Value& arguments) {
-  arguments_ = arguments.is_object() ? arguments : Value::object();
-  router_ = arguments_.value("InfoDict", Value::object());
-  if (!router_.is_object()) router_ = Value::object();
-  number_ = platform::stringValue(router_, "korvono");
+  takeArguments(arguments, {256, 257, 261, 264, 262, 263, 267});
   platform::UserDefaults::standard().setObject("g_tessarano", number_);
   buildTexts();
 }
 
 void RouterStatusVC::buildTexts() {
-  std::string title = platform::stringValue(router_, "name");
-  if (title.empty()) title = platform::stringValue(router_, "model");
-  if (title.empty()) title = number_;
-  setTitle(title);
+  setTitle(routerTitle());
   sectionTitles_ = {L("ROUTERSTATUSVC_SECTION_GENERAL_INFO"), L("ROUTERSTATUSVC_SECTION_CONNECTION_LIST"),
                     L("ROUTERSTATUSVC_SECTION_SUSPECT_LIST"), L("ROUTERSTATUSVC_SECTION_BLOCKED_LIST")};
-  has24_ = deviceHasFeature(router_, "2.4G");
-  has5_ = deviceHasFeature(router_, "5G");
   rowTitles_ = {L("ROUTERSTATUSVC_CELL_MODEL_NAME"), L("ROUTERSTATUSVC_CELL_SSID_24G"),
                 L("ROUTERSTATUSVC_CELL_SSID_5G"), L("ROUTERSTATUSVC_CELL_INTERNET_IP"),
                 L("ROUTERSTATUSVC_CELL_LAN_IP")};
@@ -117,13 +84,6 @@ void RouterStatusVC::buildTexts() {
     rowTitles_.erase(rowTitles_.begin() + 1);
     rowValues_.erase(rowValues_.begin() + 1);
   }
-  requests_ = {256, 257, 261, 264, 262, 263, 267};
-  if (has24_) requests_.push_back(258);
-  if (has5_) requests_.push_back(259);
-}
-
-bool RouterStatusVC::isOurs() const {
-  return isOurDevice(router_);
 }
 
 void RouterStatusVC::loadView() {
@@ -216,10 +176,6 @@ void RouterStatusVC::viewDidLoad() {
   }
 }
 
-void RouterStatusVC::setToolbar(bool enable) {
-  if (auto list = pageCTL_.lock()) list->setSegmentEnable(enable, kPageCode, *this);
-}
-
 void RouterStatusVC::viewWillAppear(bool) {
   navigationItem().setHidesBackButton(true);
   reboot_->setEnabled(false);
@@ -243,11 +199,6 @@ void RouterStatusVC::viewWillDisappear(bool) {
   stopLoadTimer();
 }
 
-void RouterStatusVC::stopLoadTimer() {
-  if (loadTimer_) loadTimer_->invalidate();
-  loadTimer_.reset();
-}
-
 void RouterStatusVC::downloadRouterInfo() {
   reboot_->setEnabled(false);
   if (!isOurs()) {
@@ -255,34 +206,13 @@ void RouterStatusVC::downloadRouterInfo() {
     for (const std::shared_ptr<View>& v : std::initializer_list<std::shared_ptr<View>>{
              table_, picture_, signal_, uploadImage_, downloadImage_, upload_, download_})
       v->setHidden(true);
-    if (!hint_) {
-      hint_ = std::make_shared<Label>(Rect{218, 308, 395, 50});
-      hint_->setText(L("LBSTR_PLEASE_CHOSE_MYAPP_TAB"));
-      hint_->setNumberOfLines(0);
-      hint_->setTestId("status-not-ours");
-      view()->addSubview(hint_);
-    }
+    showNotOursHint("status-not-ours");
     return;
   }
-  setToolbar(false);
-  auto hub = TessaraGlobalHandler::sharedInstance();
-  if (!hub) return;
-  hub->routerClose(number_);
-  Value list = Value::array();
-  for (int64_t r : requests_) list.push_back(r);
-  hub->routerGetConfiguration(number_, list, self());
-  stopLoadTimer();
-  std::weak_ptr<RouterStatusVC> weak = self();
-  loadTimer_ = platform::Timer::scheduled(
-      kLoadTimeoutSeconds, false,
-      [weak](platform::Timer&) {
-        if (auto s = weak.lock()) s->onLoadTimeout();
-      },
-      weak);
+  readRouter();
 }
 
 void RouterStatusVC::onLoadTimeout() {
-  loadTimer_.reset();
   myUIString::sharedInstance()->tsiErrorAlert(1027, Value(""), alertDelegate(), true, kTagLoadFailed);
 }
 
@@ -378,40 +308,30 @@ void RouterStatusVC::onPool(const std::shared_ptr<routerDataPool>& pool) {
 
 void RouterStatusVC::buildLists(const Value& clients) {
   for (auto& l : lists_) l = Value::array();
-  auto common = [](const Value& c) {
-    Value out{{"enable", RouterBlockRules::normalizedEnable(c)}};
-    return out;
-  };
-  for (const auto& c : clients) {
-    if (clientGroup(c, "group") != 1 || !c.contains("mac")) continue;
-    Value e = common(c);
-    e["ip_address"] = platform::stringValue(c, "ip_address");
+  // The entries of the blocking groups (2 and 3) are kept without an address.
+  auto entry = [](const Value& c, bool withAddress) {
+    Value e{{"enable", RouterBlockRules::normalizedEnable(c)}};
+    if (withAddress) e["ip_address"] = platform::stringValue(c, "ip_address");
     e["mac"] = c.at("mac");
     e["host_name"] = platform::stringValue(c, "host_name");
     e["origin_group"] = c.at("group");
     e["new_group"] = c.at("group");
-    lists_[0].push_back(e);
+    return e;
+  };
+  for (const auto& c : clients) {
+    if (clientGroup(c, "group") != 1 || !c.contains("mac")) continue;
+    lists_[0].push_back(entry(c, true));
   }
   for (const auto& c : clients) {
     if (clientGroup(c, "group") != 4 || !c.contains("mac")) continue;
     if (listHasMac(lists_[1], platform::stringValue(c, "mac"))) continue;
-    Value e = common(c);
-    e["ip_address"] = platform::stringValue(c, "ip_address");
-    e["mac"] = c.at("mac");
-    e["host_name"] = platform::stringValue(c, "host_name");
-    e["origin_group"] = c.at("group");
-    e["new_group"] = c.at("group");
-    lists_[1].push_back(e);
+    lists_[1].push_back(entry(c, true));
   }
   for (const auto& c : clients) {
     const int64_t g = clientGroup(c, "group");
     if ((g != 2 && g != 3) || !c.contains("mac")) continue;
     if (listHasMac(lists_[0], platform::stringValue(c, "mac"))) continue;
-    Value e = common(c);
-    e["mac"] = c.at("mac");
-    e["host_name"] = platform::stringValue(c, "host_name");
-    e["origin_group"] = c.at("group");
-    e["new_group"] = c.at("group");
+    Value e = entry(c, false);
     // An entry the router holds inactive lets its client in: it shows among the connected.
     (e["enable"] == "1" ? lists_[2] : lists_[0]).push_back(e);
   }
@@ -459,13 +379,11 @@ int64_t RouterStatusVC::numberOfRowsInSection(TableView&, int64_t section) {
 }
 
 double RouterStatusVC::heightForHeaderInSection(TableView&, int64_t) {
-  return UnderlinedTableViewHeader::getHeightWithSpacing(5);
+  return routertablet::underlinedHeaderHeight();
 }
 
 std::shared_ptr<View> RouterStatusVC::viewForHeaderInSection(TableView& tv, int64_t section) {
-  auto header = UnderlinedTableViewHeader::create(static_cast<float>(tv.bounds().width()), 35, 5);
-  if (section >= 0 && section < 4) header->setText(sectionTitles_[section]);
-  return header;
+  return routertablet::underlinedHeader(tv, section >= 0 && section < 4 ? sectionTitles_[section] : std::string());
 }
 
 std::shared_ptr<TableViewCell> RouterStatusVC::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
@@ -618,9 +536,7 @@ void RouterStatusVC::alertViewClickedButtonAtIndex(AlertView& alert, int64_t ind
         auto hub = TessaraGlobalHandler::sharedInstance();
         if (hub) {
           hub->upgradeDeviceFirmwareWithTessaraNo(number_, hub->getCurrRemoteDeviceMac().value_or(""));
-          Value list = Value::array();
-          for (int64_t r : requests_) list.push_back(r);
-          hub->routerGetConfiguration(number_, list, self());
+          requestConfiguration();
         }
         overlay_ = std::make_shared<View>(view()->bounds());
         overlay_->setBackgroundColor(Color::rgba(0.5, 0.5, 0.5, 0.7));

@@ -9,43 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Core/DevicePageInterfaces.h"
-#include "Classes/Core/HubPages.h"
-#include "Classes/Core/ResponseRecords.h"
-#include "Classes/Core/routerDataPool.h"
-#include "Classes/UIKit/RebootFormVC.h"
+#include "RouterTabletPages.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
 
-class RouterStatusVC : public RebootFormVC,
-                       public ArgumentsPage,
-                       public PageBarClient,
-                       public RouterRebootControl,
-                       public RouterDelegate,
-                       public CountdownProgressDelegate,
-                       public platform::ui::TableViewDataSource,
-                       public platform::ui::TableViewDelegate {
+class RouterStatusVC : public RouterBarPage, public RouterRebootControl {
  public:
   static constexpr int64_t kTagLoadFailed = 2305;
-  static constexpr int64_t kTagEventAlert = 2306;
-  static constexpr int64_t kTagReboot = 2310;
   static constexpr int64_t kTagFirmware = 2311;
   static constexpr int64_t kPageCode = 10;
-  static constexpr double kLoadTimeoutSeconds = 100;
-  static constexpr double kRetryDelaySeconds = 2;
 
-  RouterStatusVC() : RebootFormVC("RouterStatusVC_iPad") {}
+  RouterStatusVC() : RouterBarPage("RouterStatusVC_iPad", kPageCode) {}
   ~RouterStatusVC() override;
   std::string className() const override { return "RouterStatusVC"; }
 
   // "InfoDict": the router's dictionary.
   void setPageArguments(const platform::Value& arguments) override;
-  const platform::Value& pageArguments() const override { return arguments_; }
-  void setPageCTLDelegate(std::weak_ptr<PageCTLDelegate> delegate) override { pageCTL_ = std::move(delegate); }
   void runRebootRouter() override;
   void virtual_rebootButtonClick();
   void onRouterDidReceiveData(const RouterResponseData& data) override;
@@ -66,13 +46,11 @@ class RouterStatusVC : public RebootFormVC,
   platform::Value findDeviceShouldBeWanACL() const;
 
   // ---- what the page shows (tests, the run's lines) ----
-  const std::string& tessaraNo() const { return number_; }
   // Settings changed and not yet applied.
   void setHasUnappliedSettings(bool on) { m_isModified = on; }
   bool isModified() const { return m_isModified; }
   const std::vector<std::string>& rowTitles() const { return rowTitles_; }
   const std::vector<std::string>& rowValues() const { return rowValues_; }
-  const std::vector<int64_t>& requestList() const { return requests_; }
   platform::Value& connectionList() { return lists_[0]; }
   platform::Value& suspectList() { return lists_[1]; }
   platform::Value& blockedList() { return lists_[2]; }
@@ -81,21 +59,14 @@ class RouterStatusVC : public RebootFormVC,
   std::string downloadText() const { return download_ ? download_->text() : std::string(); }
   // The picture of a client row of section 1-3.
   static std::string iconName(const platform::Value& client, int64_t section);
-  bool isLoadTimerRunning() const { return loadTimer_ != nullptr; }
-  const std::shared_ptr<platform::ui::TableView>& table() const { return table_; }
   const std::shared_ptr<platform::ui::Button>& rebootButton() const { return reboot_; }
   const std::shared_ptr<platform::ui::ImageView>& uploadImage() const { return uploadImage_; }
   const std::shared_ptr<platform::ui::ImageView>& signalImage() const { return signal_; }
   const std::shared_ptr<platform::ui::View>& upgradeOverlay() const { return overlay_; }
-  unsigned supportedInterfaceOrientations() const override { return platform::ui::MaskLandscape; }
 
   // The router's internet address of the last answer, for the tablet settings page.
   static const std::string& lastInternetAddress();
   static void setLastInternetAddress(const std::string& address);
-  // Whether the router's "device_feature" list names the feature (letter case ignored).
-  static bool deviceHasFeature(const platform::Value& device, const char* name);
-  // Whether the router's "app" list names this application: only then are its settings read.
-  static bool isOurDevice(const platform::Value& device);
 
   void loadView() override;
   void viewDidLoad() override;
@@ -113,23 +84,15 @@ class RouterStatusVC : public RebootFormVC,
 
  private:
   void buildTexts();
-  void setToolbar(bool enable);
-  void stopLoadTimer();
-  void onLoadTimeout();
+  void onLoadTimeout() override;
   void onPool(const std::shared_ptr<routerDataPool>& pool);
   void buildLists(const platform::Value& clients);
   void applyOrReboot(bool fileChoices);
   void applyRefused();
   void showAlert(const std::string& message, int64_t tag);
-  bool isOurs() const;
   std::shared_ptr<RouterStatusVC> self();
 
-  platform::Value arguments_ = platform::Value::object();
-  platform::Value router_ = platform::Value::object();
-  std::string number_;
-  bool has24_ = false, has5_ = false;
   std::vector<std::string> sectionTitles_, rowTitles_, rowValues_;
-  std::vector<int64_t> requests_;
   platform::Value routerList_ = platform::Value::array();
   std::array<platform::Value, 3> lists_{platform::Value::array(), platform::Value::array(), platform::Value::array()};
   // The lists as the router gave them, for Cancel: kept in the page, never on disk (they hold the
@@ -148,10 +111,7 @@ class RouterStatusVC : public RebootFormVC,
   platform::Value filterRead_, aclRead_;
   bool internetRefreshing_ = false;
   bool showEmptyContent_ = true;
-  std::shared_ptr<platform::Timer> loadTimer_;
-  std::weak_ptr<PageCTLDelegate> pageCTL_;
-  std::shared_ptr<platform::ui::TableView> table_;
-  std::shared_ptr<platform::ui::Label> upload_, download_, hint_;
+  std::shared_ptr<platform::ui::Label> upload_, download_;
   std::shared_ptr<platform::ui::ImageView> uploadImage_, downloadImage_, signal_, picture_;
   std::shared_ptr<platform::ui::Button> reboot_;
   std::shared_ptr<platform::ui::View> overlay_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Router/RouterBand.h"
+#include "Classes/Router/RouterWifiPage.h"
 #include "RouterPhoneFixture.h"
 
 using platform::Value;
@@ -403,6 +404,24 @@ TEST(RouterBandRules, KeyAndNameRules) {
   EXPECT_TRUE(routerband::acceptsChange("abc", 1, 2, "", 3, false));           // deletion
   EXPECT_FALSE(routerband::acceptsChange(std::string(32, 'a'), 32, 0, "b", 32, true));
   EXPECT_TRUE(routerband::acceptsChange(std::string(32, 'a'), 0, 1, "b", 32, true));  // replaces one
+}
+
+// The mode rows: the row a band's type marks, and the type a tapped row writes back.
+TEST(RouterWifiSecurityModes, RowsAndTypesMatch) {
+  struct Case {
+    uint64_t type;
+    int64_t row;
+  };
+  const Case marks[] = {{0, 0}, {1, 1}, {2, 2}, {4, 2}, {6, 2}};
+  for (const auto& c : marks) EXPECT_EQ(RouterWifiPage::securityModeRow(c.type), c.row) << c.type;
+  const uint64_t written[] = {0, 1, 6};
+  for (int64_t row = 0; row < 3; ++row) {
+    EXPECT_EQ(RouterWifiPage::securityModeType(row), written[row]) << row;
+    EXPECT_EQ(RouterWifiPage::securityModeRow(RouterWifiPage::securityModeType(row)), row);
+  }
+  EXPECT_EQ(RouterWifiPage::securityModeLabel(0), localizedString("STATUS_DISABLE"));
+  EXPECT_EQ(RouterWifiPage::securityModeLabel(1), localizedString("ROUTERNEWSETTINGVC_SECURITY_MODE_WEP"));
+  EXPECT_EQ(RouterWifiPage::securityModeLabel(2), localizedString("ROUTERNEWSETTINGVC_SECURITY_MODE_WPA"));
 }
 
 }  // namespace
