@@ -7,6 +7,7 @@
 
 #include "AppRun.h"
 
+class LiveStreamPage;
 class NewFeatureVC;
 
 namespace tessara::app {
@@ -34,6 +35,10 @@ StepOutcome tabletFullScreenStep(AppRun& run);
 StepOutcome tabletFullScreenBackStep(AppRun& run);
 StepOutcome tabletMultiViewStep(AppRun& run);
 StepOutcome tabletMultiViewBackStep(AppRun& run);
+// The phone live panel's information overlay opened by a touch on its info button, after two ticks
+// of its rate figures: what it shows ("" without the panel or ticks); `error` names a control a
+// person could not touch.
+std::string touchedPanelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page, std::string& error);
 
 // DevicePageSteps.cpp: the phone's device menu, firmware and removal pages.
 StepOutcome menuStep(AppRun& run);
@@ -65,6 +70,9 @@ StepOutcome localLiveStep(AppRun& run);
 StepOutcome qrSetupStep(AppRun& run);
 StepOutcome joinStep(AppRun& run);
 StepOutcome tabletSplitStep(AppRun& run);
+// The tablet's sign-in flow, when it is presented, left as a person leaves it: it signs a stored
+// account in and goes by itself (`byItself`), else its local-cameras button. "" or why it could not be.
+std::string leaveTabletSignInFlow(AppRun& run, bool& byItself);
 
 // AppMenuSteps.cpp: the application menu and its pages, the sign-out.
 StepOutcome appMenuStep(AppRun& run);

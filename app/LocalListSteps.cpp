@@ -8,6 +8,7 @@
 #include "SetupSteps.h"
 #include "StepKit.h"
 
+#include "Classes/Account/SignInVC.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
@@ -129,7 +130,9 @@ StepOutcome localLiveStep(AppRun& run) {
   if (!failed.empty()) return {false, "local live: " + name + " answered " + failed};
   if (!page || page->framesShown() == 0) return {false, "local live: no frame of " + name + " within 40 s"};
   run.window->layoutIfNeeded();
-  const std::string rates = panelRates(run, page);
+  std::string infoError;
+  const std::string rates = touchedPanelRates(run, page, infoError);
+  if (!infoError.empty()) return {false, "local live: " + infoError};
   const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
   const int64_t connType = page->lastConnType();
   return shows("local live: the password of " + name + (prompted ? " typed and" : " kept on the phone,") +
@@ -233,19 +236,45 @@ StepOutcome joinStep(AppRun& run) {
   return shows("join: the camera took its password, the sign-in flow (" + name + ") opened", {name});
 }
 
+std::string leaveTabletSignInFlow(AppRun& run, bool& byItself) {
+  auto root = run.hub->mainRootController();
+  auto split = root ? root->splitViewController() : nullptr;
+  auto flow = std::dynamic_pointer_cast<NavigationController>(split ? split->presentedViewController() : nullptr);
+  byItself = false;
+  if (!std::dynamic_pointer_cast<AccountFlowPage>(flow)) return {};
+  // The flow slides in over the split view; a stored account is signed in by the flow itself,
+  // which then goes: a person waits for that before touching it.
+  auto& loop = platform::RunLoop::main();
+  runFor(std::chrono::milliseconds(800));
+  loop.runUntil([&] { return !split->presentedViewController() || !run.hub->isShowProgressHUD(); }, kSignInDeadline);
+  runFor(std::chrono::milliseconds(800));
+  if (!split->presentedViewController()) {
+    byItself = true;
+    return {};
+  }
+  auto page = std::dynamic_pointer_cast<SignInVC>(flow->topViewController());
+  if (!page) {
+    auto top = flow->topViewController();
+    return "the sign-in flow shows " + (top ? top->className() : std::string("no page")) + ", not its sign-in page";
+  }
+  testing::Driver driver(run.window);
+  if (!driver.tap(page->cancelButton)) return "the sign-in flow's local-cameras button: " + driver.lastError();
+  loop.runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
+  if (split->presentedViewController()) return "the sign-in flow stayed after its local-cameras button";
+  return {};
+}
+
 StepOutcome tabletSplitStep(AppRun& run) {
   run.startHub(true);
-  // The launch presents the sign-in flow; a user who only wants this network's cameras closes it.
-  std::string closed;
-  if (auto root = run.hub->mainRootController()) {
-    auto split = root->splitViewController();
-    auto presented = split ? split->presentedViewController() : nullptr;
-    if (std::dynamic_pointer_cast<AccountFlowPage>(presented)) {
-      split->dismissViewControllerAnimated(false);
-      platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
-      closed = ", its sign-in flow closed";
-    }
-  }
+  // The launch presents the sign-in flow; a user who only wants this network's cameras leaves it.
+  auto split = run.hub->mainRootController() ? run.hub->mainRootController()->splitViewController() : nullptr;
+  const bool presented = split && split->presentedViewController();
+  bool byItself = false;
+  if (const std::string error = leaveTabletSignInFlow(run, byItself); !error.empty())
+    return {false, "tablet: " + error};
+  const std::string closed = !presented ? ""
+                             : byItself ? ", its sign-in flow signed the stored account in and closed by itself"
+                                        : ", its sign-in flow left by its local-cameras button";
   drawWindow(run);
   return shows("tablet: the split view, the local device list column beside the logo page" + presentedOver(run) + " (" +
                    launched(run) + closed + ")",
