@@ -70,9 +70,6 @@ StepOutcome localLiveStep(AppRun& run);
 StepOutcome qrSetupStep(AppRun& run);
 StepOutcome joinStep(AppRun& run);
 StepOutcome tabletSplitStep(AppRun& run);
-// The tablet's sign-in flow, when it is presented, left as a person leaves it: it signs a stored
-// account in and goes by itself (`byItself`), else its local-cameras button. "" or why it could not be.
-std::string leaveTabletSignInFlow(AppRun& run, bool& byItself);
 
 // AppMenuSteps.cpp: the application menu and its pages, the sign-out.
 StepOutcome appMenuStep(AppRun& run);

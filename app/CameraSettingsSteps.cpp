@@ -214,9 +214,20 @@ std::shared_ptr<IPCamSetting> backToSettings(AppRun& run, std::string& error) {
   // The steps push at most a few pages over it.
   for (int i = 0; i < 5 && nav->topViewController() != page; ++i) {
     const auto top = nav->topViewController();
-    if (!driver.tapBack(nav))
-      return error = "the back button of " + (top ? top->className() : std::string("?")) + ": " + driver.lastError(),
-             nullptr;
+    const std::string name = top ? top->className() : std::string("?");
+    // A page may read the camera again as it shows: a person waits for its progress display.
+    if (const std::string shown = waitForNoProgressDisplay(run, kSettingsDeadline); !shown.empty())
+      return error = "a progress display stays over " + name + " (" + shown + ")", nullptr;
+    if (!driver.tapBack(nav)) return error = "the back button of " + name + ": " + driver.lastError(), nullptr;
+    runFor(std::chrono::milliseconds(300));
+    // A page left with changes not applied asks first: the run discards them.
+    if (driver.hasAlert()) {
+      const auto buttons = driver.alertButtons();
+      if (buttons.size() < 2 || !driver.answerAlert(buttons[1]))
+        return error =
+                   "the question of " + name + " on leaving (\"" + driver.alertMessage() + "\"): " + driver.lastError(),
+               nullptr;
+    }
     endTransition(nav);
     runFor(std::chrono::milliseconds(500));
   }

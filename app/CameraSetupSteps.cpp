@@ -280,7 +280,11 @@ StepOutcome setupDoneStep(AppRun& run) {
                 kSetupDeadline);
   if (!finish->isFinished()) return {false, "setup done: the finish page did not end within 60 s" + alertText(driver)};
   if (!listed()) return {false, "setup done: the cloud list does not name " + cam.number};
+  // The wizard's last slide ends before a person touches the tabs.
+  endTransition(run.hub->mainNavigationController());
+  runFor(std::chrono::milliseconds(600));
   popToList(run);
+  runFor(std::chrono::milliseconds(600));
   if (const std::string error = tapTab(run, 1); !error.empty()) return {false, "setup done: " + error};
   if (const std::string shown = waitForNoProgressDisplay(run, kSetupDeadline); !shown.empty())
     return {false, "setup done: a progress display stays over the cloud list (" + shown + ")"};

@@ -281,9 +281,10 @@ StepOutcome tabletMultiViewStep(AppRun& run) {
   auto page = tabletLivePage(run);
   auto list = cloudList(run);
   if (!page || !list) return {false, "multiview: the live page is not beside the cloud list"};
+  // The edition is the installed application's, which no touch changes: the run sets it, and the
+  // page asks the list for its bar again, as it does when it comes on screen.
   editionBeforeMultiView() = platform::app::infoString("RunExe");
   platform::app::setInfo("RunExe", "plus");
-  // The page asks the list for its bar again, as it does when it comes on screen.
   list->setSegmentEnable(true, 0, *page);
   run.window->layoutIfNeeded();
   testing::Driver driver(run.window);
