@@ -13,7 +13,6 @@
 #include "Classes/CameraSettings/IPCamSetting_SDThredsholdVC.h"
 #include "Classes/CameraSettings/IPCamSetting_TDRootVC.h"
 #include "Classes/CameraSettings/TimeZoneViewController.h"
-#include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
@@ -26,7 +25,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {

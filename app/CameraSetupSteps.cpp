@@ -29,7 +29,6 @@
 #include "platform/foundation/Settings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
