@@ -1,6 +1,7 @@
 // The application menu and its pages: settings, profile (and its settings and password pages), push
 // switches, about, news, the maker's other applications, and the sign-out.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "StepKit.h"
 
 #include "Classes/Account/ChangeEmailAndPWViewController.h"
+#include "Classes/Account/ConsentsViewController.h"
 #include "Classes/Account/MyAppsVC.h"
 #include "Classes/Account/MyAppsWebVC.h"
 #include "Classes/Account/MyProfileNameCell.h"
@@ -19,6 +21,7 @@
 #include "Classes/Account/SettingPushNotificationViewController.h"
 #include "Classes/Account/SettingRootController.h"
 #include "Classes/Account/SettingTableViewController.h"
+#include "Classes/Account/SignInVC.h"
 #include "Classes/Account/myProfileSettingViewController.h"
 #include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -50,13 +53,59 @@ using namespace platform::ui;
 
 namespace {
 
-struct MenuSignIn : TessaraAccountDelegate {
-  std::vector<uint64_t> events;
-  void onTessaraAccountDidReceiveData(const TessaraAccountResponseData& d) override { events.push_back(d.event); }
-};
-
 std::shared_ptr<SettingTableViewController> appMenu(AppRun& run) {
   return std::dynamic_pointer_cast<SettingTableViewController>(run.hub->settingTableViewController());
+}
+
+// The tablet's master column switched to the cloud list as a person switches it: the local list's
+// bottom bar ("Cloud devices"). The list, or none with `error` saying why.
+std::shared_ptr<DeviceListViewController> cloudListInMaster(AppRun& run,
+                                                            const std::shared_ptr<ServiceController>& master,
+                                                            std::string& error) {
+  auto list = std::dynamic_pointer_cast<DeviceListViewController>(master->remoteDeviceListVC());
+  testing::Driver driver(run.window);
+  auto& loop = platform::RunLoop::main();
+  // The sign-in's answers may still switch the column: a person looks once it stands.
+  runFor(std::chrono::milliseconds(800));
+  run.window->layoutIfNeeded();
+  if (auto shown = std::dynamic_pointer_cast<DeviceListViewController>(master->topViewController());
+      shown && shown != list) {
+    auto toCloud = driver.findByTestId("switchLabel", shown->view());
+    if (!toCloud || !driver.tap(toCloud)) {
+      error = "the local list's switch to the cloud list: " + (toCloud ? driver.lastError() : std::string("not drawn"));
+      return nullptr;
+    }
+  }
+  // The lists slide past each other first.
+  loop.runUntil([&] { return list && master->topViewController() == list; }, std::chrono::seconds(10));
+  run.window->layoutIfNeeded();
+  if (!list || master->topViewController() != list) {
+    auto top = master->topViewController();
+    error = "the master column shows " + (top ? top->className() : std::string("nothing")) + ", not the cloud list";
+    return nullptr;
+  }
+  return list;
+}
+
+// Back to the page by the bar's back button, page by page, as a person goes back: false when a
+// back could not be touched or did not lead there.
+bool backTo(AppRun& run, const std::shared_ptr<NavigationController>& nav,
+            const std::shared_ptr<ViewController>& page) {
+  const auto stack = nav->viewControllers();
+  if (std::find(stack.begin(), stack.end(), page) == stack.end()) return false;
+  testing::Driver driver(run.window);
+  for (size_t i = 0; i < stack.size() && nav->topViewController() != page; ++i) {
+    if (!driver.tapBack(nav)) {
+      auto top = nav->topViewController();
+      std::fprintf(stderr, "tessara: the back button of %s: %s\n", top ? top->className().c_str() : "?",
+                   driver.lastError().c_str());
+      return false;
+    }
+    endTransition(nav);
+    runFor(std::chrono::milliseconds(500));
+  }
+  run.window->layoutIfNeeded();
+  return nav->topViewController() == page;
 }
 
 // The page a menu row put above the menu (its transition ended).
@@ -64,8 +113,7 @@ std::shared_ptr<ViewController> openMenuRow(AppRun& run, const std::string& key)
   auto menu = appMenu(run);
   auto nav = run.hub->mainNavigationController();
   if (!menu || !nav) return nullptr;
-  nav->popToViewController(menu, false);
-  platform::RunLoop::main().runUntilIdle();
+  if (!backTo(run, nav, menu)) return nullptr;
   const auto& keys = menu->rowKeys();
   auto it = std::find(keys.begin(), keys.end(), key);
   if (it == keys.end()) return nullptr;
@@ -75,6 +123,46 @@ std::shared_ptr<ViewController> openMenuRow(AppRun& run, const std::string& key)
   run.window->layoutIfNeeded();
   auto top = nav->topViewController();
   return top == menu ? nullptr : top;
+}
+
+}  // namespace
+
+namespace {
+
+// The phone's cloud tab signed in as a person signs in: the sign-in page signs a stored account in
+// by itself as it appears, else takes the demo account typed and its sign-in button; changed terms
+// are agreed. An error text, or "" once the cloud list is in the tab.
+std::string signInAtCloudTab(AppRun& run) {
+  if (const std::string shown = waitForNoProgressDisplay(run, kSignInDeadline); !shown.empty())
+    return "a progress display stays over the screen (" + shown + ")";
+  if (const std::string error = tapTab(run, 1); !error.empty()) return error;
+  auto tabs = run.hub->mainTabBarController();
+  testing::Driver driver(run.window);
+  auto page = std::dynamic_pointer_cast<tessaraSignInViewController>(tabs->selectedViewController());
+  if (page && !run.hub->isSignIn() && !run.hub->isShowProgressHUD() && page->btLogin && !page->btLogin->isHidden()) {
+    auto typeInto = [&](const std::shared_ptr<TextField>& field, const std::string& text) {
+      if (!field || field->text() == text) return;
+      if (!field->text().empty()) driver.deleteBackward(field, static_cast<int>(field->text().size()));
+      driver.typeText(field, text);
+    };
+    typeInto(page->tfUsername, demoSetting("account"));
+    typeInto(page->tfPassword, demoSetting("password"));
+    if (!driver.tap(page->btLogin)) return "the sign-in button: " + driver.lastError();
+  }
+  platform::RunLoop::main().runUntil(
+      [&] {
+        auto consents = page ? page->consentsPage() : nullptr;
+        return cloudList(run) == tabs->selectedViewController() || driver.hasAlert() ||
+               (consents && consents->controlPanel() && consents->controlPanel()->isShow());
+      },
+      kSignInDeadline);
+  if (driver.hasAlert()) return "the sign-in ended in \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\"";
+  agreeToTerms(run);
+  if (const std::string shown = waitForNoProgressDisplay(run, kSignInDeadline); !shown.empty())
+    return "a progress display stays over the screen after the sign-in (" + shown + ")";
+  if (!run.hub->isSignIn()) return "the demo account did not sign in within 30 s";
+  if (cloudList(run) != tabs->selectedViewController()) return "the cloud tab shows no cloud list after the sign-in";
+  return {};
 }
 
 }  // namespace
@@ -90,16 +178,7 @@ std::string uncoverAppMenu(AppRun& run) {
   platform::ui::lifecycle::deliverDeviceToken({0x5e, 0x1d, 0x0c, 0x9a, 0x7b, 0x3f, 0x24, 0xe6});
   enableWebPages(run);
   waitForFeatureFile(run);
-  auto answers = std::make_shared<MenuSignIn>();
-  run.hub->signInToTessaraByAccount(demoSetting("account"), demoSetting("password"), answers);
-  platform::RunLoop::main().runUntil([&] { return !answers->events.empty(); }, kSignInDeadline);
-  run.hub->forceCloseProgressHUD();
-  if (!run.hub->isSignIn()) return "the demo account did not sign in within 30 s";
-  auto tabs = run.hub->mainTabBarController();
-  if (!tabs) return "the phone's tabs are not on screen";
-  tabs->switchViewControllerWithNewData(true, true);
-  platform::RunLoop::main().runUntilIdle();
-  if (const std::string error = tapTab(run, 1); !error.empty()) return error;
+  if (const std::string error = signInAtCloudTab(run); !error.empty()) return error;
   auto list = cloudList(run);
   if (!list) return "the cloud list is not in the cloud tab";
   run.window->layoutIfNeeded();
@@ -168,7 +247,10 @@ bool tabletMenuSettled(AppRun& run) {
     settle();
     auto menu = appMenu(run);
     if (menu && master->topViewController() == menu) return true;
-    modes->switchViewControllerWithServiceMode(3, false);
+    // An answer put the cloud list back: its settings button brings the menu again.
+    auto list = std::dynamic_pointer_cast<DeviceListViewController>(master->topViewController());
+    testing::Driver driver(run.window);
+    if (!list || !driver.tap(list->settingButton())) modes->switchViewControllerWithServiceMode(3, false);
   }
   return false;
 }
@@ -179,8 +261,7 @@ std::shared_ptr<MyProfileViewController> openProfile(AppRun& run) {
   auto menu = appMenu(run);
   auto nav = deviceNavigation(run);
   if (!menu || !nav) return nullptr;
-  if (!run.tablet) nav->popToViewController(menu, false);
-  platform::RunLoop::main().runUntilIdle();
+  if (!run.tablet && !backTo(run, nav, menu)) return nullptr;
   const auto& keys = menu->rowKeys();
   auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kProfile);
   if (it == keys.end()) return nullptr;
@@ -316,7 +397,9 @@ StepOutcome profilePasswordStep(AppRun& run) {
 
 namespace {
 
-// The tablet signed in with the demo account, the master column switched to the application menu.
+// The tablet signed in with the demo account in the sign-in flow its launch presents (a stored
+// account is signed in by the flow itself), the cloud list's settings button tapped: the application
+// menu in the master column.
 std::string uncoverTabletMenu(AppRun& run) {
   run.startHub(true);
   enableWebPages(run);
@@ -324,21 +407,31 @@ std::string uncoverTabletMenu(AppRun& run) {
   auto root = run.hub->mainRootController();
   auto split = root ? root->splitViewController() : nullptr;
   if (!split) return "the tablet's split view is not on screen";
-  auto closeFlow = [&] {
-    if (!std::dynamic_pointer_cast<AccountFlowPage>(split->presentedViewController())) return;
-    split->dismissViewControllerAnimated(false);
-    platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
-  };
-  closeFlow();
-  auto answers = std::make_shared<MenuSignIn>();
-  run.hub->signInToTessaraByAccount(demoSetting("account"), demoSetting("password"), answers);
-  platform::RunLoop::main().runUntil([&] { return !answers->events.empty(); }, kSignInDeadline);
-  run.hub->forceCloseProgressHUD();
+  testing::Driver driver(run.window);
+  auto flow = std::dynamic_pointer_cast<NavigationController>(split->presentedViewController());
+  if (std::dynamic_pointer_cast<AccountFlowPage>(flow)) {
+    // The flow slides in before its fields answer.
+    runFor(std::chrono::milliseconds(800));
+    auto page = std::dynamic_pointer_cast<SignInVC>(flow->topViewController());
+    if (page && !run.hub->isSignIn() && !run.hub->isShowProgressHUD()) {
+      driver.typeText(page->usernameTextField, demoSetting("account"));
+      driver.typeText(page->passwordTextField, demoSetting("password"));
+      if (!driver.tap(page->loginButton)) return "the sign-in flow's sign-in button: " + driver.lastError();
+    }
+    platform::RunLoop::main().runUntil([&] { return !split->presentedViewController() || driver.hasAlert(); },
+                                       kSignInDeadline);
+    if (driver.hasAlert()) return "the sign-in ended in \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\"";
+  }
+  if (const std::string shown = waitForNoProgressDisplay(run, kSignInDeadline); !shown.empty())
+    return "a progress display stays over the screen after the sign-in (" + shown + ")";
   if (!run.hub->isSignIn()) return "the demo account did not sign in within 30 s";
-  closeFlow();
-  auto master = std::dynamic_pointer_cast<ServiceControllerPage>(split->serviceNavController());
+  if (split->presentedViewController()) return "the sign-in flow stayed over the split view after the sign-in";
+  auto master = std::dynamic_pointer_cast<ServiceController>(split->serviceNavController());
   if (!master) return "the master column is not on screen";
-  master->switchViewControllerWithServiceMode(3, false);
+  std::string error;
+  auto list = cloudListInMaster(run, master, error);
+  if (!list) return error;
+  if (!driver.tap(list->settingButton())) return "the cloud list's settings button: " + driver.lastError();
   runFor(std::chrono::seconds(1));
   run.window->layoutIfNeeded();
   auto menu = appMenu(run);
@@ -475,12 +568,9 @@ StepOutcome tabletOtherAppsStep(AppRun& run) {
     return {false, "other apps: the sign-in flow did not sign in with the stored account within 30 s"};
   auto master = std::dynamic_pointer_cast<ServiceController>(split->serviceNavController());
   if (!master) return {false, "other apps: no device list column"};
-  master->switchViewControllerWithServiceMode(2, false);
-  auto list = std::dynamic_pointer_cast<DeviceListViewController>(master->remoteDeviceListVC());
-  // The lists slide past each other first.
-  platform::RunLoop::main().runUntil([&] { return list && master->topViewController() == list; },
-                                     std::chrono::seconds(10));
-  run.window->layoutIfNeeded();
+  std::string error;
+  auto list = cloudListInMaster(run, master, error);
+  if (!list) return {false, "other apps: " + error};
   platform::ui::testing::Driver driver(run.window);
   if (!list || !driver.tap(list->settingButton()))
     return {false, "other apps: the cloud list's settings button: " + driver.lastError()};

@@ -7,6 +7,7 @@
 
 #include "AppRun.h"
 
+class LiveStreamPage;
 class NewFeatureVC;
 
 namespace tessara::app {
@@ -34,6 +35,10 @@ StepOutcome tabletFullScreenStep(AppRun& run);
 StepOutcome tabletFullScreenBackStep(AppRun& run);
 StepOutcome tabletMultiViewStep(AppRun& run);
 StepOutcome tabletMultiViewBackStep(AppRun& run);
+// The phone live panel's information overlay opened by a touch on its info button, after two ticks
+// of its rate figures: what it shows ("" without the panel or ticks); `error` names a control a
+// person could not touch.
+std::string touchedPanelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page, std::string& error);
 
 // DevicePageSteps.cpp: the phone's device menu, firmware and removal pages.
 StepOutcome menuStep(AppRun& run);

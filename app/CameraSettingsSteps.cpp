@@ -13,10 +13,10 @@
 #include "Classes/CameraSettings/IPCamSetting_SDThredsholdVC.h"
 #include "Classes/CameraSettings/IPCamSetting_TDRootVC.h"
 #include "Classes/CameraSettings/TimeZoneViewController.h"
-#include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
 #include "libs/TessaraServiceIntegrator/tessaraDevice.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -25,7 +25,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
@@ -83,33 +82,41 @@ StepOutcome cameraSettingsStep(AppRun& run) {
   const std::string name = platform::stringValue(camera, "name");
   testing::Driver driver(run.window);
   auto& loop = platform::RunLoop::main();
+  // The camera's row in the cloud list opens its live page: the phone's menu button leads to the
+  // device menu and its settings button, the tablet's page bar (the cloud list's) to the settings.
+  if (!run.tablet) {
+    // The list's tabs back over the application menu the steps before left.
+    popToList(run);
+    if (const std::string error = tapTab(run, 1); !error.empty()) return {false, "camera settings: " + error};
+  }
+  auto list = cloudList(run);
+  if (!list) return {false, "camera settings: the cloud device list is not on screen"};
+  clearDrawnPages(run);
+  const auto container = list->devicesArray();
+  int64_t row = -1;
+  for (size_t i = 0; container && i < container->count(); ++i)
+    if (const Value* d = container->dictionaryAt(static_cast<int64_t>(i));
+        d && platform::stringValue(*d, "korvono") == key)
+      row = static_cast<int64_t>(i);
+  if (row < 0) return {false, "camera settings: " + name + " is not in the cloud list"};
   if (run.tablet) {
-    // The camera's row opens its live page, whose page bar (the cloud list's) leads to the settings.
-    auto list = cloudList(run);
-    if (!list) return {false, "camera settings: the cloud device list is not on screen"};
-    clearDrawnPages(run);
-    const auto container = list->devicesArray();
-    int64_t row = -1;
-    for (size_t i = 0; container && i < container->count(); ++i)
-      if (const Value* d = container->dictionaryAt(static_cast<int64_t>(i));
-          d && platform::stringValue(*d, "korvono") == key)
-        row = static_cast<int64_t>(i);
-    if (row < 0) return {false, "camera settings: " + name + " is not in the cloud list"};
     // The live step chose this camera already: a tap on the chosen row is ignored, so the choice
     // is left first (as a person would by going back to the logo page).
     run.hub->setCurrRemoteDeviceMac(std::nullopt);
     list->listtableView()->deselectRowAtIndexPath(IndexPath::forRow(row, 0), false);
-    if (!driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0)))
-      return {false, "camera settings: the camera's row: " + driver.lastError()};
-    std::optional<LiveFacts> live;
-    loop.runUntil(
-        [&] {
-          live = liveFacts(run);
-          return live && live->frames > 0;
-        },
-        kFrameDeadline);
-    if (!live) return {false, "camera settings: the tap on " + name + " opened no live page"};
-    run.window->layoutIfNeeded();
+  }
+  if (!driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0)))
+    return {false, "camera settings: the camera's row: " + driver.lastError()};
+  std::optional<LiveFacts> live;
+  loop.runUntil(
+      [&] {
+        live = liveFacts(run);
+        return live && live->frames > 0;
+      },
+      kFrameDeadline);
+  if (!live) return {false, "camera settings: the tap on " + name + " opened no live page, " + alertShown()};
+  run.window->layoutIfNeeded();
+  if (run.tablet) {
     std::shared_ptr<View> button;
     loop.runUntil(
         [&] {
@@ -124,37 +131,39 @@ StepOutcome cameraSettingsStep(AppRun& run) {
     if (!driver.tap(button)) return {false, "camera settings: the page bar's settings button: " + driver.lastError()};
     runFor(std::chrono::milliseconds(500));
   } else {
-    // The camera's connection as its live page leaves it, then the menu's settings button.
-    auto viewer = std::make_shared<CameraKeeper>();
-    run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, viewer);
-    run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
+    // The menu button answers once the camera's answers enabled it.
+    auto page = std::dynamic_pointer_cast<StandardLiveViewController>(livePage(run));
+    if (!page) return {false, "camera settings: the phone live page is not on screen"};
+    loop.runUntil([&] { return page->menuButton() && page->menuButton()->isEnabled(); }, kSettingsDeadline);
+    if (!page->menuButton() || !page->menuButton()->isEnabled())
+      return {false, "camera settings: the live page's menu button stayed disabled"};
+    if (!driver.tapBarButton(page->menuButton()))
+      return {false, "camera settings: the live page's menu button: " + driver.lastError()};
+    std::shared_ptr<DeviceMenuViewController> menu;
     loop.runUntil(
         [&] {
-          const Value c = run.hub->camGetConfigureInfo(key);
-          return c.is_object() && c.contains("DATETIME");
+          menu = std::dynamic_pointer_cast<DeviceMenuViewController>(deviceNavigation(run)->topViewController());
+          return menu != nullptr;
         },
-        kSettingsDeadline);
-    run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
-    auto menu = openDevicePage<DeviceMenuViewController>(
-        run, "DeviceMenuViewController",
-        Value{{"tessaraDevice", camera}, {"connectType", 0}, {"isLocalDevice", false}});
-    if (!menu) return {false, "camera settings: the device menu is not registered"};
+        std::chrono::seconds(5));
+    if (!menu) return {false, "camera settings: the menu button opened no device menu, " + alertShown()};
+    runFor(std::chrono::milliseconds(500));
     std::shared_ptr<Button> settings;
     for (auto& b : driver.findAllOf<Button>(menu->view()))
       if (b->tag() == 2) settings = b;
     if (!settings || !driver.tap(settings))
       return {false, "camera settings: the menu's settings button: " + driver.lastError()};
     runFor(std::chrono::milliseconds(500));
-    run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, viewer.get());
   }
   auto page = settingsPage(run);
   if (!page) return {false, "camera settings: " + alertShown() + ", no settings page"};
   loop.runUntil([&] { return settingsRead(*page); }, kSettingsDeadline);
-  run.hub->forceCloseProgressHUD();
-  runFor(std::chrono::milliseconds(500));
-  drawWindow(run);
   if (!settingsRead(*page))
     return {false, "camera settings: " + name + "'s settings were not read within 40 s, " + alertShown()};
+  // The page reads the camera under a progress display: a person waits for it to go.
+  if (const std::string shown = waitForNoProgressDisplay(run, kSettingsDeadline); !shown.empty())
+    return {false, "camera settings: a progress display stays over the settings page (" + shown + ")"};
+  drawWindow(run);
   std::vector<std::string> texts;
   const std::string sections = sectionTitles(*page, texts);
   return shows("camera settings: " + name + "'s settings page" +
@@ -193,12 +202,44 @@ std::shared_ptr<IPCamSetting> settingsPageBelow(AppRun& run) {
   return nullptr;
 }
 
+// Back on the settings page by the bar's back button, page by page (those above it left without
+// applying): the page, or none with `error` saying which back a person could not touch.
+std::shared_ptr<IPCamSetting> backToSettings(AppRun& run, std::string& error) {
+  auto page = settingsPageBelow(run);
+  if (!page) return error = "the camera settings page is not open", nullptr;
+  auto nav = deviceNavigation(run);
+  testing::Driver driver(run.window);
+  // The steps push at most a few pages over it.
+  for (int i = 0; i < 5 && nav->topViewController() != page; ++i) {
+    const auto top = nav->topViewController();
+    const std::string name = top ? top->className() : std::string("?");
+    // A page may read the camera again as it shows: a person waits for its progress display.
+    if (const std::string shown = waitForNoProgressDisplay(run, kSettingsDeadline); !shown.empty())
+      return error = "a progress display stays over " + name + " (" + shown + ")", nullptr;
+    if (!driver.tapBack(nav)) return error = "the back button of " + name + ": " + driver.lastError(), nullptr;
+    runFor(std::chrono::milliseconds(300));
+    // A page left with changes not applied asks first: the run discards them.
+    if (driver.hasAlert()) {
+      const auto buttons = driver.alertButtons();
+      if (buttons.size() < 2 || !driver.answerAlert(buttons[1]))
+        return error =
+                   "the question of " + name + " on leaving (\"" + driver.alertMessage() + "\"): " + driver.lastError(),
+               nullptr;
+    }
+    endTransition(nav);
+    runFor(std::chrono::milliseconds(500));
+  }
+  run.window->layoutIfNeeded();
+  if (nav->topViewController() != page) return error = "the back buttons did not lead to the settings page", nullptr;
+  return page;
+}
+
 }  // namespace
 
 StepOutcome temperatureStep(AppRun& run) {
-  auto page = settingsPageBelow(run);
-  if (!page) return {false, "temperature: the camera settings page is not open"};
-  deviceNavigation(run)->popToViewController(page, false);
+  std::string back;
+  auto page = backToSettings(run, back);
+  if (!page) return {false, "temperature: " + back};
   testing::Driver driver(run.window);
   if (const std::string error =
           tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_TEMPERATURE", "temperature");
@@ -240,19 +281,6 @@ namespace {
 
 // ---- the camera's motion area and sound level, from its settings page ----
 
-// Back on the settings page (a page above it left without applying), or none.
-std::shared_ptr<IPCamSetting> backToSettings(AppRun& run) {
-  auto nav = deviceNavigation(run);
-  for (const auto& vc : nav->viewControllers())
-    if (auto page = std::dynamic_pointer_cast<IPCamSetting>(vc)) {
-      nav->popToViewController(page, false);
-      runFor(std::chrono::milliseconds(500));
-      run.window->layoutIfNeeded();
-      return page;
-    }
-  return nullptr;
-}
-
 template <class Page>
 std::shared_ptr<Page> waitForTop(AppRun& run, std::chrono::milliseconds deadline) {
   std::shared_ptr<Page> page;
@@ -265,8 +293,9 @@ std::shared_ptr<Page> waitForTop(AppRun& run, std::chrono::milliseconds deadline
 }  // namespace
 
 StepOutcome activeAreaStep(AppRun& run) {
-  auto page = backToSettings(run);
-  if (!page) return {false, "active area: the camera settings page is not on screen"};
+  std::string back;
+  auto page = backToSettings(run, back);
+  if (!page) return {false, "active area: " + back};
   testing::Driver driver(run.window);
   // The row asks the camera for a snapshot first; the motion page opens over it when it came.
   if (const std::string error =
@@ -306,8 +335,9 @@ StepOutcome activeAreaStep(AppRun& run) {
 }
 
 StepOutcome soundLevelStep(AppRun& run) {
-  auto page = backToSettings(run);
-  if (!page) return {false, "sound level: the camera settings page is not on screen"};
+  std::string back;
+  auto page = backToSettings(run, back);
+  if (!page) return {false, "sound level: " + back};
   testing::Driver driver(run.window);
   if (const std::string error =
           tapSettingsSection(run, driver, *page, "IPCAMSETVC_TITLE_SECTION_EVENT_TRIGGER_SD", "sound");
@@ -315,7 +345,8 @@ StepOutcome soundLevelStep(AppRun& run) {
     return {false, "sound level: " + error};
   auto sd = waitForTop<IPCamSetting_SDRootVC>(run, std::chrono::seconds(5));
   if (!sd) return {false, "sound level: the sound row opened no sound page, " + alertShown()};
-  if (!sd->modifiedData().SD_status) sd->EnableChange();
+  if (!sd->modifiedData().SD_status && !driver.toggleSwitch(sd->enableSwitch()))
+    return {false, "sound level: the sound switch: " + driver.lastError()};
   run.window->layoutIfNeeded();
   if (!driver.selectRow(sd->table(), IndexPath::forRow(0, 1))) return {false, "sound level: " + driver.lastError()};
   auto level = waitForTop<IPCamSetting_SDThredsholdVC>(run, std::chrono::seconds(5));

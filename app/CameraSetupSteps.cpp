@@ -11,20 +11,24 @@
 
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Core/tessaraliteMainTabBarController.h"
+#include "Classes/Devices/LocalDeviceListViewController.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/Setup/ConnecttoCamAPViewCtrler.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/DevicePowerOnViewController.h"
 #include "Classes/Setup/GuideConnectWifiViewCtrler.h"
+#include "Classes/Setup/OnlineSetupListViewController.h"
 #include "Classes/Setup/QIGViewController.h"
+#include "Classes/Setup/QRCodeViewController.h"
 #include "Classes/Setup/SetupFinishViewController.h"
 #include "Classes/Setup/SiteSurveyTableViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
@@ -81,28 +85,101 @@ std::shared_ptr<Page> waitForPage(AppRun& run, std::chrono::seconds deadline) {
   return topPage<Page>(run);
 }
 
-// The wizard's page pushed where the set-up opens it, once its slide ended: false when another
-// page is on top.
-template <class Page>
-bool pushSetupPage(AppRun& run, const std::shared_ptr<Page>& page) {
-  run.hub->mainNavigationController()->pushViewController(page, false);
-  runFor(std::chrono::milliseconds(500));
+// A person's wait for a page's slide before the next touch.
+void settleSetup(AppRun& run) {
+  runFor(std::chrono::milliseconds(700));
   run.window->layoutIfNeeded();
-  return topPage<Page>(run) == page;
 }
 
-// The phone signed in with its cloud list on screen, the wizard started for the camera as its QR
-// code starts it (model and MAC address). An error text, or "" when it stands.
+std::string alertOfSetup(platform::ui::testing::Driver& driver) {
+  return driver.hasAlert() ? " (alert \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\")" : "";
+}
+
+// The phone started and signed in (its cloud tab), then the wizard as a person opens it for the
+// camera out of its box: the local list's add-camera row, the QR code page's yes, the sticker read
+// by the phone's camera, up to the power-on page. An error text, or "" when that page shows.
 std::string beginSetup(AppRun& run, const BoxedCamera& cam) {
   if (cam.mac.empty() || cam.model.empty()) return "the home network names no camera out of its box";
   if (const std::string error = uncoverAppMenu(run); !error.empty()) return error;
   popToList(run);
-  run.hub->setIsInSetupFlow(true);
-  run.hub->setCurrentSetupDevModel(cam.model);
-  std::string bare = cam.mac;
+  if (const std::string error = tapTab(run, 0); !error.empty()) return error;
+  auto tabs = run.hub->mainTabBarController();
+  auto list = std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->selectedViewController());
+  if (!list) return "the local tab shows no local list";
+  auto& loop = platform::RunLoop::main();
+  // The list's scan of the home network ends before its rows answer.
+  loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
+  if (!list->acceptsTaps()) return "the local list's scan did not end within 30 s";
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return "a progress display stays over the local list (" + shown + ")";
+  run.window->layoutIfNeeded();
+  auto devices = run.hub->localDevice();
+  const int64_t addRow = devices ? static_cast<int64_t>(devices->count()) : 0;
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(list->listtableView(), IndexPath::forRow(addRow, 0)))
+    return "the local list's add-camera row: " + driver.lastError();
+  std::shared_ptr<QRCodeViewController> qr;
+  loop.runUntil([&] { return (qr = topPage<QRCodeViewController>(run)) != nullptr || driver.hasAlert(); },
+                std::chrono::seconds(5));
+  if (!qr) return "the add-camera row opened no QR code page" + alertOfSetup(driver);
+  settleSetup(run);
+  // The phone's camera looks at the sticker the home network drew (home.json "camera_frames").
+  if (!driver.tap(qr->buttonNext())) return "the QR code page's yes: " + driver.lastError();
+  auto power = waitForPage<DevicePowerOnViewController>(run, std::chrono::seconds(10));
+  if (!power) return "the phone's camera read no setup code from the sticker within 10 s" + alertOfSetup(driver);
+  std::string read = qr->scanResult().macAddr, bare = cam.mac;
   std::erase(bare, ':');
-  run.hub->setCurrentSetupDevMac(bare);
+  if (read != bare) return "the sticker named " + read + ", not the camera out of its box (" + bare + ")";
   return {};
+}
+
+// From the power-on page's next to the first step of the method's install guide: the WPS question
+// answered "no", the method's card in the list. The guide's first step, or none (`error` says why).
+std::shared_ptr<QIGViewController> openGuide(AppRun& run, uint64_t method, std::string& error) {
+  platform::ui::testing::Driver driver(run.window);
+  auto power = topPage<DevicePowerOnViewController>(run);
+  if (!power) return error = "no power-on page", nullptr;
+  if (!driver.tapBarButton(power->navigationItem().rightBarButtonItem()))
+    return error = "the power-on page's next took no tap (" + driver.lastError() + ")", nullptr;
+  settleSetup(run);
+  if (auto wps = topPage<WPSPromotionViewController>(run)) {
+    if (!driver.tap(wps->backButton())) return error = "the WPS question's no: " + driver.lastError(), nullptr;
+    settleSetup(run);
+  }
+  if (auto methods = topPage<OnlineSetupListViewController>(run)) {
+    const auto& rows = methods->arQIGType();
+    auto at = std::find(rows.begin(), rows.end(), method);
+    if (at == rows.end()) return error = "the method list does not offer the method", nullptr;
+    if (!driver.selectRow(methods->camTypetableview(), IndexPath::forRow(at - rows.begin(), 0)))
+      return error = "the method list's row: " + driver.lastError(), nullptr;
+    settleSetup(run);
+  }
+  auto guide = waitForPage<QIGViewController>(run, std::chrono::seconds(5));
+  if (!guide) {
+    auto nav = run.hub->mainNavigationController();
+    auto top = nav ? nav->topViewController() : nullptr;
+    error =
+        "no install guide opened (" + (top ? top->className() : std::string("nothing")) + ")" + alertOfSetup(driver);
+    return nullptr;
+  }
+  return guide;
+}
+
+// Next on each step of the guide up to its last: the steps walked (the first counts), 0 when a
+// step's next failed (`error` says why).
+size_t walkGuide(AppRun& run, std::shared_ptr<QIGViewController>& step, std::string& error) {
+  platform::ui::testing::Driver driver(run.window);
+  size_t steps = 1;
+  while (!step->isLastStep() && steps < 10) {
+    if (!driver.tapBarButton(step->navigationItem().rightBarButtonItem()))
+      return error = "step " + std::to_string(steps) + "'s next: " + driver.lastError(), 0;
+    auto next = waitForPage<QIGViewController>(run, std::chrono::seconds(5));
+    if (!next || next == step) return error = "step " + std::to_string(steps + 1) + " did not open", 0;
+    step = next;
+    ++steps;
+  }
+  if (!step->isLastStep()) return error = "the guide has no last step", 0;
+  return steps;
 }
 
 std::string homeWifi(const std::string& key) {
@@ -116,40 +193,17 @@ std::string homeWifi(const std::string& key) {
 StepOutcome setupPowerOnStep(AppRun& run) {
   const BoxedCamera cam = boxedCamera(run);
   if (const std::string error = beginSetup(run, cam); !error.empty()) return {false, "setup: " + error};
-  auto hub = run.hub;
-  auto power = DevicePowerOnViewController::initWithModel(cam.model, cam.hwVer, std::nullopt);
-  std::weak_ptr<NavigationController> nav = hub->mainNavigationController();
-  // Next on the power-on page opens the first step of the code's wired install guide.
-  power->setCompletionBlock([nav, cam](bool ok) {
-    if (auto n = nav.lock(); n && ok)
-      n->pushViewController(
-          QIGViewController::initWithFinishHandler(nullptr, cam.model, cam.hwVer, 0, QIGViewController::kEthernet),
-          false);
-  });
-  if (!pushSetupPage(run, power)) return {false, "setup: the power-on page did not open"};
   return shows("setup: the power-on page of a " + cam.model + " out of its box (" + cam.mac +
                    "), as its QR code opens the wizard: power the camera on",
                {"DevicePowerOnViewController"}, {platform::localizedString("power_cube")});
 }
 
 StepOutcome setupGuideStep(AppRun& run) {
-  platform::ui::testing::Driver driver(run.window);
-  auto power = topPage<DevicePowerOnViewController>(run);
-  if (!power) return {false, "setup guide: no power-on page"};
-  if (!driver.tapBarButton(power->navigationItem().rightBarButtonItem()))
-    return {false, "setup guide: the power-on page's next took no tap (" + driver.lastError() + ")"};
-  auto step = waitForPage<QIGViewController>(run, std::chrono::seconds(5));
-  if (!step) return {false, "setup guide: the install guide did not open" + alertText(driver)};
-  size_t steps = 1;
-  while (!step->isLastStep() && steps < 10) {
-    if (!driver.tapBarButton(step->navigationItem().rightBarButtonItem()))
-      return {false, "setup guide: step " + std::to_string(steps) + "'s next: " + driver.lastError()};
-    auto next = waitForPage<QIGViewController>(run, std::chrono::seconds(5));
-    if (!next || next == step) return {false, "setup guide: step " + std::to_string(steps + 1) + " did not open"};
-    step = next;
-    ++steps;
-  }
-  if (!step->isLastStep()) return {false, "setup guide: the guide has no last step"};
+  std::string error;
+  auto step = openGuide(run, QIGViewController::kEthernet, error);
+  if (!step) return {false, "setup guide: " + error};
+  const size_t steps = walkGuide(run, step, error);
+  if (steps == 0) return {false, "setup guide: " + error};
   const std::string key = step->dataArray().empty() ? std::string() : step->dataArray().back();
   // The step's picture shows; its text too, save for the unplug step, which a wired guide shows
   // without text.
@@ -203,7 +257,8 @@ StepOutcome setupFinishStep(AppRun& run) {
   if (!driver.answerAlert("UI_BTN_YES")) return {false, "setup finish: " + driver.lastError()};
   auto finish = waitForPage<SetupFinishViewController>(run, kSetupDeadline);
   if (!finish) return {false, "setup finish: the account did not bind the camera within 60 s" + alertText(driver)};
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, kSetupDeadline); !shown.empty())
+    return {false, "setup finish: a progress display stays over the finish page (" + shown + ")"};
   run.window->layoutIfNeeded();
   return shows("setup finish: the account bound the camera, the finish page (the wizard left, its flag off: " +
                    std::string(run.hub->isInSetupFlow() ? "still on" : "off") + ")",
@@ -224,10 +279,14 @@ StepOutcome setupDoneStep(AppRun& run) {
                 kSetupDeadline);
   if (!finish->isFinished()) return {false, "setup done: the finish page did not end within 60 s" + alertText(driver)};
   if (!listed()) return {false, "setup done: the cloud list does not name " + cam.number};
+  // The wizard's last slide ends before a person touches the tabs.
+  endTransition(run.hub->mainNavigationController());
+  runFor(std::chrono::milliseconds(600));
   popToList(run);
+  runFor(std::chrono::milliseconds(600));
   if (const std::string error = tapTab(run, 1); !error.empty()) return {false, "setup done: " + error};
-  runFor(std::chrono::seconds(1));
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, kSetupDeadline); !shown.empty())
+    return {false, "setup done: a progress display stays over the cloud list (" + shown + ")"};
   showInCloudList(run, cam.number);
   run.screen = run.window;
   return shows("setup done: the camera answered online" + std::string(finish->endedReady() ? "" : " (not yet)") +
@@ -241,15 +300,24 @@ StepOutcome setupDoneStep(AppRun& run) {
 
 StepOutcome setupAccessPointStep(AppRun& run) {
   const BoxedCamera cam = boxedCamera(run);
+  if (cam.accessPoint.empty()) return {false, "setup over its network: the camera has no access point"};
   if (const std::string error = beginSetup(run, cam); !error.empty())
     return {false, "setup over its network: " + error};
-  if (cam.accessPoint.empty()) return {false, "setup over its network: the camera has no access point"};
   // The camera was set up from its sticker before: its reset button takes it back out of its box.
   if (const std::string error = pressSetupCameraReset(run); !error.empty())
     return {false, "setup over its network: " + error};
+  std::string error;
+  auto step = openGuide(run, QIGViewController::kDirect, error);
+  if (!step) return {false, "setup over its network: " + error};
+  if (walkGuide(run, step, error) == 0) return {false, "setup over its network: " + error};
+  // As the guide asks, the phone joins the camera's own Wi-Fi (the simulated network's state: a
+  // person does that in the phone's settings, outside this application); then its ready.
   run.joinWifi(cam.accessPoint);
-  auto page = ConnecttoCamAPViewCtrler::initWithModel(cam.model, cam.hwVer, std::nullopt);
-  if (!pushSetupPage(run, page)) return {false, "setup over its network: the page did not open"};
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tapBarButton(step->navigationItem().rightBarButtonItem()))
+    return {false, "setup over its network: the guide's ready: " + driver.lastError()};
+  if (!waitForPage<ConnecttoCamAPViewCtrler>(run, std::chrono::seconds(5)))
+    return {false, "setup over its network: the guide's ready opened no access-point page" + alertOfSetup(driver)};
   return shows("setup over its network: the camera reset by its button; the phone joined the camera's own Wi-Fi \"" +
                    cam.accessPoint + "\"; the access-point page of the " + cam.model,
                {"ConnecttoCamAPViewCtrler"});
@@ -267,7 +335,8 @@ StepOutcome setupAccessPointSurveyStep(AppRun& run) {
                                      std::chrono::seconds(30));
   if (survey->wirelessDataArray().empty())
     return {false, "setup survey: the camera listed no network within 30 s" + alertText(driver)};
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, kSetupDeadline); !shown.empty())
+    return {false, "setup survey: a progress display stays over the survey (" + shown + ")"};
   run.window->layoutIfNeeded();
   std::string names;
   for (const auto& n : survey->wirelessDataArray())
@@ -308,7 +377,8 @@ StepOutcome setupAccessPointRejoinStep(AppRun& run) {
   // is not found there, and the page asks the user to go home.
   auto guide = waitForPage<GuideConnectWifiViewCtrler>(run, std::chrono::seconds(240));
   if (!guide) return {false, "setup rejoin: no page asking to rejoin the home Wi-Fi" + alertText(driver)};
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, kSetupDeadline); !shown.empty())
+    return {false, "setup rejoin: a progress display stays over the rejoin page (" + shown + ")"};
   run.window->layoutIfNeeded();
   return shows("setup rejoin: the camera took the home's Wi-Fi \"" + ssid +
                    "\" and left its own; the phone, still on \"" + run.joinedWifi().value_or("") +

@@ -1,5 +1,6 @@
 // A camera's live page from the cloud list, and the tablet live page's full screen and multi view.
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/IPCamMultiViewVC.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
+#include "Classes/LiveView/StdLiveView.h"
 #include "Classes/UIKit/UIScrollPagingView.h"
 #include "Classes/Utility/myUIString.h"
 #include "platform/foundation/AppInfo.h"
@@ -61,6 +63,55 @@ std::string tabletToolbarFacts(AppRun& run) {
 
 }  // namespace
 
+// The phone live panel's information overlay opened by a touch on its info button, after two ticks
+// of its rate figures: what it shows ("" for a page without the panel or without ticks in time);
+// `error` names the button a person could not touch.
+std::string touchedPanelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page, std::string& error) {
+  auto phone = std::dynamic_pointer_cast<StandardLiveViewController>(page);
+  auto panel = phone ? phone->liveView() : nullptr;
+  if (!panel) return "";
+  auto& loop = platform::RunLoop::main();
+  // The pan/tilt tutorial lies over the page for its few seconds and closes by itself; the camera's
+  // sound comes with its video: the first packets are played by then.
+  loop.runUntil([&] { return !panel->_ptTutorialView && panel->audioPacketsPlayed() > 0; }, std::chrono::seconds(10));
+  testing::Driver driver(run.window);
+  auto openInfo = [&] {
+    if (panel->infoview && !panel->infoview->isHidden()) return true;
+    auto info = panel->stdscrollView ? panel->stdscrollView->infoButton : nullptr;
+    if (!info) {
+      error = "the live panel shows no info button";
+      return false;
+    }
+    if (!driver.tap(info)) {
+      error = "the info button: " + driver.lastError();
+      return false;
+    }
+    run.window->layoutIfNeeded();
+    return true;
+  };
+  if (!openInfo()) return "";
+  const int64_t from = panel->sec;
+  loop.runUntil([&] { return panel->sec >= from + 2; }, std::chrono::seconds(10));
+  if (panel->sec < from + 2) return "";
+  // What the page did meanwhile (a sub menu, a recording) may have closed the overlay: a person
+  // touches the button again, and its rate lines fill at the next tick.
+  if (!openInfo()) return "";
+  const int64_t shown = panel->sec;
+  loop.runUntil([&] { return panel->sec > shown; }, std::chrono::seconds(3));
+  run.window->layoutIfNeeded();
+  size_t enabled = 0, buttons = 0;
+  for (const auto& b : panel->stdscrollView->arBtnFeature()) {
+    ++buttons;
+    if (b->isEnabled()) ++enabled;
+  }
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "; its information overlay (its info button touched) shows %.1f fps and %.1f kbps; %zu audio "
+                "packets played; %zu of %zu toolbar buttons enabled from the camera's answers",
+                panel->avgFrameCount, panel->avgBitRate, panel->audioPacketsPlayed(), enabled, buttons);
+  return text;
+}
+
 // A tap on the online camera's row: the account check at the cloud, then its live page, which
 // streams through the hub's camera road.
 StepOutcome liveStep(AppRun& run) {
@@ -91,7 +142,9 @@ StepOutcome liveStep(AppRun& run) {
   }
   if (page->frames == 0) return {false, "live: " + page->className + " of " + name + " showed no frame within 40 s"};
   run.window->layoutIfNeeded();
-  const std::string rates = run.tablet ? std::string() : panelRates(run, livePage(run));
+  std::string infoError;
+  const std::string rates = run.tablet ? std::string() : touchedPanelRates(run, livePage(run), infoError);
+  if (!infoError.empty()) return {false, "live: " + infoError};
   const std::string toolbar = run.tablet ? tabletToolbarFacts(run) : std::string();
   if (toolbar.rfind(" (the info button", 0) == 0) return {false, "live:" + toolbar};
   page = liveFacts(run);
@@ -228,9 +281,10 @@ StepOutcome tabletMultiViewStep(AppRun& run) {
   auto page = tabletLivePage(run);
   auto list = cloudList(run);
   if (!page || !list) return {false, "multiview: the live page is not beside the cloud list"};
+  // The edition is the installed application's, which no touch changes: the run sets it, and the
+  // page asks the list for its bar again, as it does when it comes on screen.
   editionBeforeMultiView() = platform::app::infoString("RunExe");
   platform::app::setInfo("RunExe", "plus");
-  // The page asks the list for its bar again, as it does when it comes on screen.
   list->setSegmentEnable(true, 0, *page);
   run.window->layoutIfNeeded();
   testing::Driver driver(run.window);
@@ -282,7 +336,10 @@ StepOutcome tabletMultiViewBackStep(AppRun& run) {
   auto multi = shownMultiView(run);
   if (!multi) return {false, "multiview back: the multi view is not on screen"};
   const std::string number = multi->focusedID().empty() ? multi->startID() : multi->focusedID();
-  multi->backButtonClick();
+  testing::Driver driver(run.window);
+  auto back = driver.findByTestId("multi-back", multi->view());
+  if (!back) return {false, "multiview back: the multi view's bar shows no back button"};
+  if (!driver.tap(back)) return {false, "multiview back: the back button: " + driver.lastError()};
   platform::app::setInfo("RunExe", editionBeforeMultiView().empty() ? "lite" : editionBeforeMultiView());
   std::shared_ptr<IPCamLiveVC> page;
   platform::RunLoop::main().runUntil(

@@ -8,6 +8,7 @@
 #include "SetupSteps.h"
 #include "StepKit.h"
 
+#include "Classes/Account/SignInVC.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
@@ -129,7 +130,9 @@ StepOutcome localLiveStep(AppRun& run) {
   if (!failed.empty()) return {false, "local live: " + name + " answered " + failed};
   if (!page || page->framesShown() == 0) return {false, "local live: no frame of " + name + " within 40 s"};
   run.window->layoutIfNeeded();
-  const std::string rates = panelRates(run, page);
+  std::string infoError;
+  const std::string rates = touchedPanelRates(run, page, infoError);
+  if (!infoError.empty()) return {false, "local live: " + infoError};
   const std::string size = std::to_string(page->frameWidth()) + "x" + std::to_string(page->frameHeight());
   const int64_t connType = page->lastConnType();
   return shows("local live: the password of " + name + (prompted ? " typed and" : " kept on the phone,") +
@@ -141,16 +144,19 @@ StepOutcome localLiveStep(AppRun& run) {
 
 namespace {
 
-// The local list again, its live page closed as the back button would.
-void backToLocalList(AppRun& run) {
+// The local list again, its live page left by its back button: "" or why it could not be.
+std::string backToLocalList(AppRun& run) {
   auto nav = run.hub->mainNavigationController();
-  if (!nav || !std::dynamic_pointer_cast<LiveStreamPage>(nav->topViewController())) return;
+  if (!nav || !std::dynamic_pointer_cast<LiveStreamPage>(nav->topViewController())) return {};
   const size_t depth = nav->viewControllers().size();
-  nav->popViewControllerAnimated(false);
+  testing::Driver driver(run.window);
+  if (!driver.tapBack(nav)) return "the live page's back: " + driver.lastError();
   platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; }, std::chrono::seconds(5));
+  if (nav->viewControllers().size() >= depth) return "the live page's back did not leave it";
   // The page's own transition steps end.
   runFor(std::chrono::seconds(1));
   run.window->layoutIfNeeded();
+  return {};
 }
 
 }  // namespace
@@ -160,7 +166,7 @@ void backToLocalList(AppRun& run) {
 // is read, the power-on page, the WPS question (no), the method list (Ethernet) and the guide's
 // steps follow up to its last step.
 StepOutcome qrSetupStep(AppRun& run) {
-  backToLocalList(run);
+  if (const std::string error = backToLocalList(run); !error.empty()) return {false, "qrsetup: " + error};
   auto list = localList(run);
   if (!list) return {false, "qrsetup: no local device list"};
   auto devices = run.hub->localDevice();
@@ -197,7 +203,7 @@ void leaveWizard(AppRun& run) {
 
 StepOutcome joinStep(AppRun& run) {
   leaveWizard(run);
-  backToLocalList(run);
+  if (const std::string error = backToLocalList(run); !error.empty()) return {false, "join: " + error};
   auto list = localList(run);
   if (!list) return {false, "join: no local device list"};
   platform::ui::testing::Driver driver(run.window);
@@ -233,19 +239,49 @@ StepOutcome joinStep(AppRun& run) {
   return shows("join: the camera took its password, the sign-in flow (" + name + ") opened", {name});
 }
 
+namespace {
+
+// The tablet's sign-in flow, when the launch presents it, left as a person leaves it: it signs a
+// stored account in and goes by itself, else its local-cameras button (`how` says which, "" when
+// none was presented). "" or why it could not be.
+std::string leaveTabletSignInFlow(AppRun& run, std::string& how) {
+  auto root = run.hub->mainRootController();
+  auto split = root ? root->splitViewController() : nullptr;
+  how.clear();
+  if (!split) return {};
+  // The launch presents the flow, which slides in over the split view; a stored account is signed
+  // in by the flow itself, which then goes: a person waits for that before touching it.
+  auto& loop = platform::RunLoop::main();
+  runFor(std::chrono::milliseconds(800));
+  auto flow = std::dynamic_pointer_cast<NavigationController>(split->presentedViewController());
+  if (!std::dynamic_pointer_cast<AccountFlowPage>(flow)) return {};
+  loop.runUntil([&] { return !split->presentedViewController() || !run.hub->isShowProgressHUD(); }, kSignInDeadline);
+  runFor(std::chrono::milliseconds(800));
+  if (!split->presentedViewController()) {
+    how = "its sign-in flow signed the stored account in and closed by itself";
+    return {};
+  }
+  auto page = std::dynamic_pointer_cast<SignInVC>(flow->topViewController());
+  if (!page) {
+    auto top = flow->topViewController();
+    return "the sign-in flow shows " + (top ? top->className() : std::string("no page")) + ", not its sign-in page";
+  }
+  testing::Driver driver(run.window);
+  if (!driver.tap(page->cancelButton)) return "the sign-in flow's local-cameras button: " + driver.lastError();
+  loop.runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
+  if (split->presentedViewController()) return "the sign-in flow stayed after its local-cameras button";
+  how = "its sign-in flow left by its local-cameras button";
+  return {};
+}
+
+}  // namespace
+
 StepOutcome tabletSplitStep(AppRun& run) {
   run.startHub(true);
-  // The launch presents the sign-in flow; a user who only wants this network's cameras closes it.
-  std::string closed;
-  if (auto root = run.hub->mainRootController()) {
-    auto split = root->splitViewController();
-    auto presented = split ? split->presentedViewController() : nullptr;
-    if (std::dynamic_pointer_cast<AccountFlowPage>(presented)) {
-      split->dismissViewControllerAnimated(false);
-      platform::RunLoop::main().runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
-      closed = ", its sign-in flow closed";
-    }
-  }
+  // The launch presents the sign-in flow; a user who only wants this network's cameras leaves it.
+  std::string how;
+  if (const std::string error = leaveTabletSignInFlow(run, how); !error.empty()) return {false, "tablet: " + error};
+  const std::string closed = how.empty() ? "" : ", " + how;
   drawWindow(run);
   return shows("tablet: the split view, the local device list column beside the logo page" + presentedOver(run) + " (" +
                    launched(run) + closed + ")",

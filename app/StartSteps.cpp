@@ -237,8 +237,13 @@ std::string agreeToTerms(AppRun& run) {
   auto consents = page ? page->consentsPage() : nullptr;
   if (!consents || !consents->controlPanel() || !consents->controlPanel()->isShow()) return {};
   platform::ui::testing::Driver driver(run.window);
+  bool agreed = false;
   for (const auto& b : consents->controlPanel()->buttons())
-    if (b->currentTitle() == platform::localizedString("UI_BTN_AGREE")) driver.tap(b);
+    if (b->currentTitle() == platform::localizedString("UI_BTN_AGREE")) {
+      if (!driver.tap(b)) return ", the terms' Agree could not be touched: " + driver.lastError();
+      agreed = true;
+    }
+  if (!agreed) return ", the terms page shows no Agree";
   platform::RunLoop::main().runUntil([&] { return !platform::UserDefaults::standard().hasKey("tos"); },
                                      kSignInDeadline);
   return platform::UserDefaults::standard().hasKey("tos") ? ", the terms agreed (the cloud did not confirm)"

@@ -289,8 +289,12 @@ bool Driver::tapBack(const std::shared_ptr<NavigationController>& nav) {
   if (!nav) return fail("no navigation controller");
   window_->layoutIfNeeded();
   auto back = nav->navigationBar()->backButton();
-  if (!back) return fail("no back button shown");
-  return tap(back);
+  if (back) return tap(back);
+  // A page that draws its own back puts it as its left item, where the bar's back would be.
+  auto top = nav->topViewController();
+  auto left = top ? top->navigationItem().leftBarButtonItem() : nullptr;
+  if (!left) return fail("no back button shown");
+  return tapBarButton(left);
 }
 
 bool Driver::selectTab(const std::shared_ptr<TabBarController>& tabs, size_t index) {

@@ -94,6 +94,41 @@ TEST_F(DriverTapTest, BarButtonsAreTouchedWhereTheBarDrawsThem) {
   EXPECT_EQ(taps, 1);
 }
 
+// Back is the bar's own back button, or the page's left item drawn where it would be; a page with
+// neither has no back a person could touch, and a zero-high left item cannot be touched.
+TEST_F(DriverTapTest, BackIsTheBarsBackOrThePagesOwnLeftItem) {
+  auto root = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(root);
+  window->setRootViewController(nav);
+  window->layoutIfNeeded();
+  auto plain = std::make_shared<ViewController>();
+  nav->pushViewController(plain, false);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(driver->tapBack(nav)) << driver->lastError();
+  driver->runUntilIdle();
+  EXPECT_EQ(nav->topViewController(), root);
+
+  auto own = std::make_shared<ViewController>();
+  int backs = 0;
+  own->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(button({0, 0, 60, 44}, backs)));
+  nav->pushViewController(own, false);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(driver->tapBack(nav)) << driver->lastError();
+  EXPECT_EQ(backs, 1) << "the page's own back item took the touch";
+
+  int flatBacks = 0;
+  own->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(button({0, 0, 60, 0}, flatBacks)));
+  window->layoutIfNeeded();
+  EXPECT_FALSE(driver->tapBack(nav));
+  EXPECT_NE(driver->lastError().find("60x0"), std::string::npos) << driver->lastError();
+  EXPECT_EQ(flatBacks, 0);
+
+  nav->popToRootViewControllerAnimated(false);
+  window->layoutIfNeeded();
+  EXPECT_FALSE(driver->tapBack(nav)) << "the first page has no back";
+  EXPECT_NE(driver->lastError().find("no back button"), std::string::npos) << driver->lastError();
+}
+
 // A row is scrolled into sight and touched off its cell's own control; a row refused by
 // will-select, and a row under a view lying over the list, are not selected.
 TEST_F(DriverTapTest, RowsAreScrolledIntoSightAndTouchedOffTheirControls) {
