@@ -31,6 +31,11 @@ inline void tapFullScreenBack(platform::ui::testing::Driver& driver, const std::
   if (!full->_ptzScrollView->isHidden())
     EXPECT_LE(full->_ptzScrollView->toWindow({0, full->_ptzScrollView->bounds().height()}).y, screenHeight)
         << "the toolbar ends on the screen";
+  // The pan/tilt miniature and pad that come with the bar show below it.
+  for (const auto& overlay : {std::static_pointer_cast<platform::ui::View>(full->ptMini),
+                              full->ptBtnView ? full->ptBtnView->view() : nullptr})
+    if (overlay && overlay->window() && !overlay->isHidden())
+      EXPECT_GE(overlay->toWindow({0, 0}).y, platform::ui::NavigationBar::kHeight) << overlay->testId();
   ASSERT_TRUE(driver.tapBarButton(full->navigationItem().leftBarButtonItem()))
       << "the full screen's back button: " << driver.lastError();
 }
