@@ -1000,6 +1000,8 @@ void RemoteDeviceListViewController::setSegmentEnable(bool enable, int64_t code,
     auto segments = std::make_shared<SegmentedControl>(
         std::vector<std::string>{""}, Rect{5, 5, 70.0 * static_cast<double>(nvrTabs_.size()) + 10, 30});
     for (size_t i = 0; i < nvrTabs_.size(); ++i) {
+      // The segment is its picture; without it the selected segment was an empty blue button.
+      segments->setImage(Image::named(barImageStem(nvrTabs_[i]) + "_normal"), i);
       segments->setEnabledForSegment(enable, i);
       if (nvrTabs_[i] == page) segments->setSelectedSegmentIndex(static_cast<int64_t>(i));
     }

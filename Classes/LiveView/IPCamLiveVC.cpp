@@ -1201,6 +1201,10 @@ void IPCamLiveVC::adjustStatusIndicator() {
   }
 }
 
+double IPCamLiveVC::overlayTop() const {
+  return isFullScreenMode() ? NavigationBar::kHeight + 10 : 10;
+}
+
 void IPCamLiveVC::setTopBarHidden(bool hidden) {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(hidden, false);
   Application::shared().setStatusBarHidden(hidden);

@@ -505,6 +505,9 @@ class IPCamLiveVC : public platform::ui::ViewController,
   void makeSubMenus();
   bool fullScreenRule() const { return mode_ != kModePage && mode_ != kModeRecorderChannel; }
   bool isFullScreenMode() const { return mode_ == kModeFullScreen || mode_ == kModeRecorderFullScreen; }
+  // Where the pan/tilt miniature and pad start: in full screen below the bar, which comes and goes
+  // over the picture with them.
+  double overlayTop() const;
   // The common start of a feature button: false when it must do nothing more (sliding, level 1
   // offer, warning mark).
   bool featureButtonPrelude(platform::ui::Button* sender, int64_t level, int64_t tag);

@@ -642,7 +642,11 @@ void IPCamLiveVC::ptzButtonFullScreenClick(Button*) {
   }
   full->_camSDcardStatus = _camSDcardStatus;
   fullScreenPage_ = full;
-  hub->pushViewController(tessaraBaseNavigationController::create(full));
+  // The bar comes and goes over the picture with a tap: translucent, so the picture and its
+  // toolbar keep the whole screen instead of moving down (and off the bottom) while it shows.
+  auto nav = tessaraBaseNavigationController::create(full);
+  nav->setNavigationBarTranslucent(true);
+  hub->pushViewController(nav);
 }
 
 void IPCamLiveVC::fullScreenBackButtonClick(const void*) {

@@ -577,7 +577,8 @@ void IPCamLiveVC::setLiveViewHudType(int64_t type) {
         }
         const Rect pic = _liveScrollView ? _liveScrollView->frame() : Rect{0, 0, 703, 527};
         auto pad = ptBtnView->view();
-        pad->setFrame({pic.width() - pad->frame().width() - 10, 10, pad->frame().width(), pad->frame().height()});
+        pad->setFrame(
+            {pic.width() - pad->frame().width() - 10, overlayTop(), pad->frame().width(), pad->frame().height()});
         view()->addSubview(pad);
       } else {
         if (ptMini) ptMini->setHidden(false);

@@ -93,8 +93,8 @@ void IPCamLiveVC::makeSubMenus() {
         PresetListView::initWithFrame({0, pic.height() - 200, pic.width(), 200}, Value::object(), !full, {});
     if (mode_ != kModeTile) {
       ptMini = PTMiniature::initWithiPad();
-      ptMini->setFrame(
-          {pic.width() - ptMini->frame().width() - 10, 10, ptMini->frame().width(), ptMini->frame().height()});
+      ptMini->setFrame({pic.width() - ptMini->frame().width() - 10, overlayTop(), ptMini->frame().width(),
+                        ptMini->frame().height()});
       ptMini->setTestId("live-pt-miniature");
       ptMini->setHidden(true);
       view()->addSubview(ptMini);

@@ -152,4 +152,24 @@ void Canvas::drawImage(const Image& img, const Rect& r, ContentMode mode) {
   cairo_surface_destroy(s);
 }
 
+void Canvas::drawImageTinted(const Image& img, const Rect& r, Color c) {
+  if (r.isEmpty() || img.pixels().empty()) return;
+  const int w = img.pixelWidth(), h = img.pixelHeight();
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img.pixels().data())), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+  const double scale = std::min(r.width() / w, r.height() / h);
+  cairo_save(cr_);
+  cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
+  cairo_clip(cr_);
+  cairo_translate(cr_, r.midX() - w * scale / 2, r.midY() - h * scale / 2);
+  cairo_scale(cr_, scale, scale);
+  cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+  cairo_pattern_t* mask = cairo_pattern_create_for_surface(s);
+  cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
+  cairo_mask(cr_, mask);
+  cairo_pattern_destroy(mask);
+  cairo_restore(cr_);
+  cairo_surface_destroy(s);
+}
+
 }  // namespace platform::ui

@@ -31,6 +31,9 @@ class Canvas {
   void drawText(const std::string& text, const Rect& r, const Font& font, Color c,
                 TextAlignment align = TextAlignment::Left, int maxLines = 0, bool centreVertically = true);
   void drawImage(const Image& img, const Rect& r, ContentMode mode = ContentMode::ScaleToFill);
+  // The picture's shape in one colour (its alpha as a mask), fitted into the rectangle: how a
+  // control draws a picture as a template in its own tint.
+  void drawImageTinted(const Image& img, const Rect& r, Color c);
   void drawPlaceholder(const std::string& caption, const Rect& r);
 
  private:

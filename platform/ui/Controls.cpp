@@ -86,15 +86,23 @@ void SegmentedControl::setTitle(const std::string& t, size_t i) {
   if (i < items_.size()) items_[i] = t;
 }
 
+void SegmentedControl::setImage(ImagePtr image, size_t i) {
+  if (i >= items_.size()) return;
+  if (images_.size() < items_.size()) images_.resize(items_.size());
+  images_[i] = std::move(image);
+}
+
 void SegmentedControl::insertSegment(const std::string& title, size_t at) {
   at = std::min(at, items_.size());
   items_.insert(items_.begin() + static_cast<long>(at), title);
   enabled_.insert(enabled_.begin() + static_cast<long>(at), true);
+  if (at < images_.size()) images_.insert(images_.begin() + static_cast<long>(at), nullptr);
 }
 
 void SegmentedControl::removeAllSegments() {
   items_.clear();
   enabled_.clear();
+  images_.clear();
   selected_ = -1;
 }
 
@@ -117,8 +125,11 @@ void SegmentedControl::draw(Canvas& c) {
     bool sel = static_cast<int64_t>(i) == selected_;
     if (sel) c.fillRect(s.insetBy(1, 1), tint_);
     if (i > 0) c.line({s.x(), 0}, {s.x(), r.height()}, tint_, 1);
-    c.drawText(items_[i], s.insetBy(2, 0), Font::systemFont(13),
-               sel ? Color::white() : tint_.withAlpha(enabled_[i] ? 1 : 0.4), TextAlignment::Center, 1);
+    const Color ink = sel ? Color::white() : tint_.withAlpha(enabled_[i] ? 1 : 0.4);
+    if (auto image = imageForSegment(i))
+      c.drawImageTinted(*image, s.insetBy(4, 3), ink);
+    else
+      c.drawText(items_[i], s.insetBy(2, 0), Font::systemFont(13), ink, TextAlignment::Center, 1);
   }
 }
 

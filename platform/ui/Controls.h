@@ -91,6 +91,10 @@ class SegmentedControl : public Control {
   size_t numberOfSegments() const { return items_.size(); }
   const std::string& titleForSegment(size_t i) const { return items_.at(i); }
   void setTitle(const std::string& t, size_t i);
+  // A segment's picture, drawn in the control's tint (white on the selected segment) in place of
+  // its title.
+  void setImage(ImagePtr image, size_t i);
+  ImagePtr imageForSegment(size_t i) const { return i < images_.size() ? images_[i] : nullptr; }
   void insertSegment(const std::string& title, size_t at);
   void removeAllSegments();
   // -1 when none is selected.
@@ -113,6 +117,7 @@ class SegmentedControl : public Control {
  private:
   std::vector<std::string> items_;
   std::vector<bool> enabled_;
+  std::vector<ImagePtr> images_;
   int64_t selected_ = -1;
   bool momentary_ = false;
   Color tint_ = Color::systemBlue();

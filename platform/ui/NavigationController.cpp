@@ -76,6 +76,11 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
   if (isViewLoaded()) layoutContent();
 }
 
+void NavigationController::setNavigationBarTranslucent(bool translucent) {
+  barTranslucent_ = translucent;
+  if (isViewLoaded()) layoutContent();
+}
+
 void NavigationController::setToolbarHidden(bool hidden, bool) {
   toolbarHidden_ = hidden;
   if (isViewLoaded()) layoutContent();
@@ -86,7 +91,7 @@ void NavigationController::layoutContent() {
   Rect b = view()->bounds();
   bar_->setHidden(barHidden_);
   toolbar_->setHidden(toolbarHidden_);
-  double top = barHidden_ ? 0 : NavigationBar::kHeight;
+  double top = barHidden_ || barTranslucent_ ? 0 : NavigationBar::kHeight;
   double bottom = toolbarHidden_ ? 0 : 44;
   bar_->setFrame({0, 0, b.width(), NavigationBar::kHeight});
   toolbar_->setFrame({0, b.height() - 44, b.width(), 44});

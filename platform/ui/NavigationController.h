@@ -37,6 +37,11 @@ class NavigationController : public ViewController {
 
   bool isNavigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated = false);
+  // A translucent bar lies over the page, which keeps the whole height whether the bar shows or
+  // not (a page that shows and hides its bar over a picture does not move); an opaque bar (the
+  // default) puts the page below it.
+  bool isNavigationBarTranslucent() const { return barTranslucent_; }
+  void setNavigationBarTranslucent(bool translucent);
   std::shared_ptr<NavigationBar> navigationBar();
   bool isToolbarHidden() const { return toolbarHidden_; }
   void setToolbarHidden(bool hidden, bool animated = false);
@@ -65,7 +70,7 @@ class NavigationController : public ViewController {
   std::shared_ptr<NavigationBar> bar_;
   std::shared_ptr<Toolbar> toolbar_;
   std::shared_ptr<View> content_;
-  bool barHidden_ = false, toolbarHidden_ = true;
+  bool barHidden_ = false, toolbarHidden_ = true, barTranslucent_ = false;
   std::weak_ptr<NavigationControllerDelegate> delegate_;
   std::function<void()> pending_;
   uint64_t pendingId_ = 0;

@@ -4,6 +4,23 @@
 
 namespace platform::ui {
 
+namespace {
+// The area above the tab bar. The shown page fills it whatever size it takes later (a navigation
+// bar above shown or hidden resizes the tab bar controller's view), as the platform lays out its
+// pages: a page whose view does not stretch by itself would otherwise leave a band of nothing
+// between itself and the tab bar.
+class TabContentView : public View {
+ public:
+  using View::View;
+  std::weak_ptr<View> page;
+  void layoutSubviews() override {
+    auto p = page.lock();
+    const Rect area{0, 0, bounds().width(), bounds().height()};
+    if (p && p->superview().get() == this && p->frame() != area) p->setFrame(area);
+  }
+};
+}  // namespace
+
 std::vector<std::shared_ptr<ViewController>> TabBarController::childrenForAppearance() const {
   auto s = selectedViewController();
   if (s) return {s};
@@ -86,7 +103,7 @@ void TabBarController::loadView() {
   Rect b = Application::shared().screenBounds();
   auto v = std::make_shared<View>(b);
   v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  content_ = std::make_shared<View>(b);
+  content_ = std::make_shared<TabContentView>(b);
   content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   bar_ = std::make_shared<TabBar>(Rect{0, b.height() - TabBar::kHeight, b.width(), TabBar::kHeight});
   bar_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
@@ -111,9 +128,12 @@ void TabBarController::show(int64_t index) {
   double barH = tabBarHidden_ ? 0 : TabBar::kHeight;
   bar_->setFrame({0, b.height() - TabBar::kHeight, b.width(), TabBar::kHeight});
   content_->setFrame({0, 0, b.width(), b.height() - barH});
+  auto content = std::static_pointer_cast<TabContentView>(content_);
+  content->page.reset();
   if (auto s = selectedViewController()) {
     s->view()->setFrame({0, 0, b.width(), b.height() - barH});
     if (s->view()->superview() != content_) content_->addSubview(s->view());
+    content->page = s->view();
   }
   refreshBar();
 }

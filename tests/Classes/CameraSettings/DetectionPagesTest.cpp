@@ -68,6 +68,9 @@ class DetectionPages : public HubOnIdiom {
     if (!page) return nullptr;
     page->setPageArguments(Value{{"infoDict", dict}});
     page->setSettingData(std::make_shared<const IPCamSettingData>(r));
+    // A person comes here from the live page's Menu in its bar, so the bar shows (this hub's phone
+    // root, the sign-in tab, hid it).
+    nav()->setNavigationBarHidden(false);
     nav()->pushViewController(page, false);
     settle();
     return page;
@@ -255,8 +258,7 @@ TEST_P(DetectionPages, MotionBackAsksAboutTheMotionGroupOnly) {
     settle();
     EXPECT_TRUE(md->isModified());
     EXPECT_TRUE(md->controlPanel()->isShow()) << "the panel shows the change";
-    // The back item's own action: what Back asks is what this checks.
-    ASSERT_TRUE(md->navigationItem().leftBarButtonItem()->perform());
+    ASSERT_TRUE(d.tapBarButton(md->navigationItem().leftBarButtonItem())) << d.lastError();
     settle();
     if (c.asks) {
       EXPECT_EQ(alertMessage(), platform::localizedString("IPCAMSETTING_MSG_CANCEL_APPLY"));

@@ -5,6 +5,7 @@
 #include "ContentController.h"
 #include "HubFixture.h"
 #include "TessaraLauncher.h"
+#include "platform/ui/Render.h"
 #include "support/StandInPages.h"
 #include "tessaraBaseNavigationController.h"
 #include "tessaraTabBarItem.h"
@@ -82,6 +83,46 @@ TEST_F(PhoneRoots, SignInSwapsTheCloudListInAndSignOutSwapsItBack) {
   EXPECT_FALSE(remote->devices());
   EXPECT_EQ(remote->calls().back(), "clearDeviceArray");
   EXPECT_TRUE(hub->mainNavigationController()->isNavigationBarHidden());
+}
+
+// Signed out from the menu (the profile page's sign-out): the tabs come back with the sign-in page,
+// which hides the bar above as it appears. The page then takes the taller room, drawn down to the
+// tab bar with no white band between them, though its own layout does not stretch by itself.
+TEST_F(PhoneRoots, AfterSignOutFromTheMenuTheSignInPageReachesDownToTheTabBar) {
+  auto nav = hub->mainNavigationController();
+  auto tabs = hub->mainTabBarController();
+  auto signInPage = tabs->signInVC();
+  // The sign-in page's layout keeps its size; its colour tells it from the white beneath.
+  const Color pageColour = Color::rgba(0.2, 0.6, 0.3);
+  signInPage->view()->setAutoresizingMask(AutoresizingNone);
+  signInPage->view()->setBackgroundColor(pageColour);
+  signIn();
+  hub->setRemoteDevice(std::make_shared<tessaraDevices>());
+  tabs->switchViewControllerWithNewData(true, true);
+  ASSERT_FALSE(nav->isNavigationBarHidden());
+  window->layoutIfNeeded();
+
+  // In the menu, under the tabs: the account goes, then the tabs come back on the cloud tab.
+  nav->popToRootViewControllerAnimated(false);
+  hub->signOutWithClearAccount(true);
+  nav->pushViewController(tabs, true);
+  nav->setNavigationBarHidden(true);  // what the sign-in page does as it appears in the tabs
+  tabs->setSelectedIndex(1);
+  advance(1);
+  ASSERT_EQ(tabs->selectedViewController(), signInPage);
+  window->layoutIfNeeded();
+  auto img = render::renderView(*window);
+  ASSERT_TRUE(img);
+  const int barTop = static_cast<int>(tabs->tabBar()->toWindow({0, 0}).y);
+  ASSERT_GT(barTop, 60);
+  // Every row from the top of the screen down to the tab bar is the page's, at both edges and in
+  // the middle.
+  for (int y : {1, barTop / 2, barTop - 50, barTop - 2})
+    for (int x : {2, img->pixelWidth() / 2, img->pixelWidth() - 3}) {
+      const Color c = img->pixelAt(x, y);
+      EXPECT_NEAR(c.r, pageColour.r, 0.02) << "(" << x << "," << y << ") is not the sign-in page's";
+      EXPECT_NEAR(c.g, pageColour.g, 0.02) << "(" << x << "," << y << ")";
+    }
 }
 
 TEST_F(PhoneRoots, WhatIsNewComesOverTheTabsOnANewVersion) {

@@ -129,6 +129,26 @@ TEST_P(CloudListRender, DevicePagesAndTheirBars) {
     if (tablet()) list->setSegmentEnable(true, c.page, *page);
     advance(1);
     check(std::string("page-") + c.state);
+    if (tablet() && c.page == RemoteDeviceListViewController::kPageRecorderChannels) {
+      // The recorder's bar is one segment showing its picture, white on the selected blue: not an
+      // empty blue button.
+      auto left = page->navigationItem().leftBarButtonItem();
+      auto segments = left ? std::dynamic_pointer_cast<SegmentedControl>(left->customView()) : nullptr;
+      ASSERT_TRUE(segments);
+      ASSERT_TRUE(segments->imageForSegment(0));
+      EXPECT_FALSE(segments->imageForSegment(0)->isPlaceholder()) << segments->imageForSegment(0)->name();
+      // Drawn by itself (the page's connecting display dims the window meanwhile).
+      const auto drawn = render::renderView(*segments);
+      ASSERT_TRUE(drawn);
+      int white = 0, all = 0;
+      for (int y = 3; y < drawn->pixelHeight() - 3; ++y)
+        for (int x = 3; x < drawn->pixelWidth() - 3; ++x, ++all) {
+          const Color px = drawn->pixelAt(x, y);
+          if (px.r > 0.9 && px.g > 0.9 && px.b > 0.9) ++white;
+        }
+      ASSERT_GT(all, 100);
+      EXPECT_GT(white, all / 20) << "the recorder's segment shows no picture";
+    }
   }
 }
 

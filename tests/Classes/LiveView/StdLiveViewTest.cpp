@@ -616,6 +616,46 @@ TEST_F(StdLiveViewTest, FullStopForACameraAndARecorderChannel) {
   EXPECT_EQ(p->tunnelConnType, 0);
 }
 
+// The sound button of the local live page, muted by a touch and unmuted again: each time it shows
+// its loudspeaker picture, drawn from the picture table, never the neutral square of a name the
+// table lacks (a muted button once showed a blank square).
+TEST_F(StdLiveViewTest, TheSoundButtonShowsItsPictureMutedAndUnmuted) {
+  auto peer = startCamera();
+  auto page = std::make_shared<StandardLiveViewController>();
+  page->setPageArguments(Value{{"tessaraDevice", {{"mac", kMac}, {"name", "Desk"}, {"group", "CAMERA"}}}});
+  hub->mainNavigationController()->pushViewController(page, false);
+  platform::RunLoop::main().runUntilIdle();
+  auto p = page->liveView();
+  ASSERT_TRUE(p);
+  const auto button = p->stdscrollView->muteButton;
+  ASSERT_TRUE(waitFor([&] { return p->framesShown() > 0 && button->isEnabled(); }));
+  platform::ui::testing::Driver d(window);
+  for (const bool muted : {true, false}) {
+    SCOPED_TRACE(muted ? "muted" : "unmuted");
+    p->setLiveViewHudType(StdLiveView::kHudPicture);
+    ASSERT_TRUE(d.tap(button)) << d.lastError();
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(p->bMute, muted);
+    const auto picture = button->backgroundImageForState(StateNormal);
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->isPlaceholder()) << picture->name() << " is not in the picture table";
+    // Drawn: the toolbar button's dark square with a white glyph, not the pale neutral box.
+    const auto img = render::renderView(*button, 1);
+    int pale = 0, white = 0;
+    for (int y = 0; y < img->pixelHeight(); ++y)
+      for (int x = 0; x < img->pixelWidth(); ++x) {
+        const Color c = img->pixelAt(x, y);
+        if (std::abs(c.r - 0.9) < 0.03 && std::abs(c.g - 0.91) < 0.03 && std::abs(c.b - 0.93) < 0.03) ++pale;
+        if (c.r > 0.95 && c.g > 0.95 && c.b > 0.95) ++white;
+      }
+    const int all = img->pixelWidth() * img->pixelHeight();
+    EXPECT_LT(pale, all / 10) << picture->name() << ": the neutral square";
+    EXPECT_GT(white, all / 50) << picture->name() << ": no glyph";
+  }
+  p->disconnAllFired();
+  EXPECT_TRUE(waitFor([&] { return peer->openStreams() == 0; }));
+}
+
 // ---- renders from the camera's stream ----
 
 TEST_F(StdLiveViewTest, RendersFromTheCamerasStream) {

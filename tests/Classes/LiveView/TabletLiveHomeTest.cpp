@@ -5,6 +5,7 @@
 #include "Classes/Core/tessaraLiteAppDelegate.h"
 #include "Classes/Devices/DeviceListHome.h"
 #include "Classes/LiveView/AnalyticsCapture.h"
+#include "Classes/LiveView/FullScreenBack.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/IPCamMultiViewVC.h"
 #include "Classes/LiveView/LiveViewPages.h"
@@ -149,9 +150,7 @@ TEST_F(TabletLiveHome, TheLivePagesTellTheAnalyticsWhatWasEnteredAndLeft) {
     EXPECT_EQ(analytics.take(),
               (std::vector<AnalyticsRow>{{"Full_Screen_Liveview", "Enter_Full_Screen_Liveview",
                                           "Enter_Full_Screen_Liveview, " + model + ", C1, " + number, 1}}));
-    // The bar's back item's own action: on the full screen the picture still covers the bar (the
-    // run leaves by the full-screen button), and what is told on leaving is what this checks.
-    ASSERT_TRUE(full->navigationItem().leftBarButtonItem()->perform());
+    ASSERT_NO_FATAL_FAILURE(livetests::tapFullScreenBack(*driver, full));
     ASSERT_TRUE(waitForPeer([&] { return !page->fullScreenPage() && !full->view()->window(); }));
     EXPECT_TRUE(analytics.take().empty()) << "neither page stopped the stream";
 

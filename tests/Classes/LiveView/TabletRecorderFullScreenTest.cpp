@@ -4,6 +4,7 @@
 // full-screen page (mode 5) asks for the channel's video itself, the channel page's own stream is
 // never torn down, and the channel page takes the device's answers and the full screen's state back.
 #include "Classes/Core/HubFixture.h"
+#include "Classes/LiveView/FullScreenBack.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_nvr.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
@@ -134,8 +135,8 @@ TEST_F(TabletRecorderFullScreen, AChannelsFullScreenPageStreamsItselfAndHandsIts
   full->setLeftRelayTime(37);
   full->setZoomLevel(3);
   full->_IR_Status = 3;
-  // The bar's back item's own action: on the full screen the picture still covers the bar.
-  ASSERT_TRUE(full->navigationItem().leftBarButtonItem()->perform()) << "the full screen's back button";
+  platform::ui::testing::Driver d(window);
+  ASSERT_NO_FATAL_FAILURE(livetests::tapFullScreenBack(d, full));
   ASSERT_TRUE(waitForPeer([&] {
     return !page->fullScreenPage() && !full->view()->window() &&
            hub->getExistedCamDelegate(kRecorder) == std::static_pointer_cast<CameraDelegate>(page);

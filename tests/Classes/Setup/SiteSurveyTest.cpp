@@ -153,9 +153,6 @@ class SiteSurvey : public SetupHub, public ::testing::WithParamInterface<bool> {
     auto d = driver();
     ASSERT_TRUE(d.tapBarButton(survey->navigationItem().rightBarButtonItem())) << d.lastError();
   }
-  // Next's own action, for the Bluetooth LE survey: its link's progress display can still be up
-  // over the bar when the key is typed, and what is sent is what these tests check.
-  void performNext() { ASSERT_TRUE(survey->navigationItem().rightBarButtonItem()->perform()); }
   template <class Page>
   std::shared_ptr<Page> topAs() const {
     return std::dynamic_pointer_cast<Page>(top());
@@ -449,9 +446,8 @@ TEST_P(SiteSurvey, RefusedSettingsShowTheFailureAlert) {
   EXPECT_EQ(cameraSettings->value("/config/wireless.cgi", "passphrase"), kHomeKey);
 }
 
-// Names in other scripts and names holding the list's own separators (the camera's "=" and line
-// form, the Bluetooth LE list's "&", ",", ";" and "%"): each is listed, shown on its row, chosen
-// and sent back to the device exactly as the device gave it.
+// Names in other scripts and names holding the camera list's own separators ("=" and its line
+// form): each is listed, shown on its row, chosen and sent back to the camera exactly as it gave it.
 TEST_P(SiteSurvey, NamesAsTheDeviceSentThemAreListedChosenAndSentBack) {
   const std::vector<std::string> names = {"Café au lait", "家のWi-Fi", "Дом=1;&,%20"};
   auto d = driver();
@@ -475,8 +471,14 @@ TEST_P(SiteSurvey, NamesAsTheDeviceSentThemAreListedChosenAndSentBack) {
     survey->backbarbuttonClick();
     advance(1);
   }
+}
 
-  // Over Bluetooth LE the list's separators travel percent-encoded.
+// Over Bluetooth LE the list's own separators ("&", ",", ";" and "%") travel percent-encoded: a name holding them
+// is listed, shown, chosen and sent back as the device gave it. (On a hub of its own: the camera road above leaves
+// its pages through their back action while their progress display still waits for the camera on the home
+// network, which no person can do, and that display would still be counted here.)
+TEST_P(SiteSurvey, NamesOverBluetoothLEAreListedChosenAndSentBackAsTheDeviceSentThem) {
+  auto d = driver();
   setPhoneSSID(kHome);
   auto c = homeNetworkDevice();
   c.apList = "0=I=Caf%C3%A9%3D1%3B%26%2C%2520,M=9,S=4,E=3,p=80&1=I=%E5%AE%B6,M=9,S=4,E=3,p=70";
@@ -489,7 +491,7 @@ TEST_P(SiteSurvey, NamesAsTheDeviceSentThemAreListedChosenAndSentBack) {
   ASSERT_TRUE(waitAlert(SiteSurveyTableViewController::kTagDifferentNetwork));
   ASSERT_TRUE(d.answerAlert("UI_BTN_OK"));
   ASSERT_NO_FATAL_FAILURE(enterKey(kHomeKey));
-  ASSERT_NO_FATAL_FAILURE(performNext());
+  ASSERT_NO_FATAL_FAILURE(tapNext());
   ASSERT_TRUE(pump([&] { return peripheral->count("W A101") > 0; }, 30)) << d.alertMessage();
   EXPECT_EQ(peripheral->wifiSetting().at("I"), "Café=1;&,%20");
 }

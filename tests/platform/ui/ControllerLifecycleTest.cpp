@@ -285,6 +285,30 @@ TEST_F(LifecycleTest, ReplacingTheShownTabTakesItsViewOffTheScreen) {
   EXPECT_TRUE(c->view()->superview());
 }
 
+// Tabs under a navigation whose bar goes (the signed-out cloud tab hides it): the shown page fills
+// the taller area down to the tab bar even when its view does not stretch by itself, and the
+// smaller one again when the bar comes back.
+TEST_F(LifecycleTest, TheShownTabFillsTheAreaAboveTheTabBarWhenTheNavigationBarGoes) {
+  auto a = page("A"), b = page("B");
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({a, b});
+  auto nav = std::make_shared<NavigationController>(tabs);
+  start(nav);
+  b->view()->setAutoresizingMask(AutoresizingNone);  // a layout's view, as a sign-in page's
+  tabs->setSelectedIndex(1);
+  window->layoutIfNeeded();
+  const double screen = window->bounds().height();
+  EXPECT_EQ(b->view()->frame().height(), screen - NavigationBar::kHeight - TabBar::kHeight);
+  nav->setNavigationBarHidden(true);
+  window->layoutIfNeeded();
+  EXPECT_EQ(b->view()->toWindow({0, 0}).y, 0);
+  EXPECT_EQ(b->view()->frame().height(), screen - TabBar::kHeight) << "a band is left above the tab bar";
+  EXPECT_EQ(b->view()->toWindow({0, b->view()->bounds().height()}).y, tabs->tabBar()->toWindow({0, 0}).y);
+  nav->setNavigationBarHidden(false);
+  window->layoutIfNeeded();
+  EXPECT_EQ(b->view()->frame().height(), screen - NavigationBar::kHeight - TabBar::kHeight);
+}
+
 TEST_F(LifecycleTest, SplitViewShowsBothColumns) {
   Application::shared().setIdiom(UserInterfaceIdiom::Pad);
   auto m = page("M"), d = page("D");

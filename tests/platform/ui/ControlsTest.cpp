@@ -85,6 +85,36 @@ TEST_F(ControlsTest, SwitchSliderAndSegmentsReportValueChanges) {
   EXPECT_EQ(changed, 1);
 }
 
+// A segment with a picture shows the picture's shape in the control's ink, white on the selected
+// segment and the tint on the others, where its title would be.
+TEST_F(ControlsTest, SegmentPicturesAreDrawnInTheSegmentsInk) {
+  auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"", ""}, Rect{0, 0, 160, 30});
+  seg->setBackgroundColor(Color::black());
+  seg->setTintColor(Color::rgba(0, 0, 1));
+  seg->setImage(Image::withColor(Color::rgba(1, 0, 0), {16, 16}), 0);  // only its shape counts
+  seg->setImage(Image::withColor(Color::rgba(1, 0, 0), {16, 16}), 1);
+  seg->setSelectedSegmentIndex(0);
+  auto img = render::renderView(*seg);
+  ASSERT_TRUE(img);
+  auto at = [&](int x, int y) { return img->pixelAt(x, y); };
+  // The middle of each segment is the picture's square, in that segment's ink.
+  const Color selected = at(40, 15), other = at(120, 15);
+  EXPECT_GT(selected.r, 0.95);
+  EXPECT_GT(selected.g, 0.95);
+  EXPECT_GT(selected.b, 0.95);
+  EXPECT_LT(other.r, 0.05);
+  EXPECT_LT(other.g, 0.05);
+  EXPECT_GT(other.b, 0.95);
+  // Beside the picture, inside the segment: the selected fill, and the black beneath the other.
+  EXPECT_GT(at(10, 15).b, 0.95);
+  EXPECT_LT(at(10, 15).r, 0.05);
+  EXPECT_LT(at(90, 15).b, 0.05);
+  EXPECT_EQ(seg->imageForSegment(2), nullptr);
+  seg->insertSegment("C", 0);
+  EXPECT_EQ(seg->imageForSegment(0), nullptr);
+  EXPECT_TRUE(seg->imageForSegment(1));
+}
+
 // A slider reports its value while the finger moves and once more as it lifts; only the last
 // report carries the ended phase, so a control that acts on the final value waits for it.
 TEST_F(ControlsTest, SliderValueChangesCarryTheTouchPhase) {

@@ -129,6 +129,44 @@ TEST_F(DriverTapTest, BackIsTheBarsBackOrThePagesOwnLeftItem) {
   EXPECT_NE(driver->lastError().find("no back button"), std::string::npos) << driver->lastError();
 }
 
+// A page that shows and hides its bar over a full-size picture: with the bar translucent the page
+// keeps the whole screen while the bar comes and goes, the bar lies over it and its item is
+// touched there; while the bar is hidden the picture lies where its item was. An opaque bar puts
+// the page below itself.
+TEST_F(DriverTapTest, ATranslucentBarLiesOverItsPageAndItsItemsAreTouchedThere) {
+  auto page = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(page);
+  nav->setNavigationBarTranslucent(true);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  int backTaps = 0, pictureTaps = 0;
+  auto picture = button({0, 0, 320, 480}, pictureTaps);
+  page->view()->addSubview(picture);
+  auto back = std::make_shared<BarButtonItem>(button({0, 0, 50, 30}, backTaps));
+  page->navigationItem().setLeftBarButtonItem(back);
+  window->layoutIfNeeded();
+
+  EXPECT_FALSE(driver->tapBarButton(back)) << "a hidden bar has nothing to touch";
+  EXPECT_NE(driver->lastError().find("covered by Button \"Go\" 320x480"), std::string::npos) << driver->lastError();
+  EXPECT_EQ(backTaps, 0);
+  nav->setNavigationBarHidden(false);
+  window->layoutIfNeeded();
+  EXPECT_EQ(page->view()->toWindow({0, 0}).y, 0) << "the page stays under the bar";
+  EXPECT_EQ(page->view()->bounds().height(), 480);
+  ASSERT_TRUE(driver->tapBarButton(back)) << driver->lastError();
+  EXPECT_EQ(backTaps, 1);
+  EXPECT_EQ(pictureTaps, 0) << "the touch on the bar was not the picture's";
+  nav->setNavigationBarHidden(true);
+  nav->setNavigationBarHidden(false);
+  ASSERT_TRUE(driver->tapBarButton(back)) << "shown again: " << driver->lastError();
+  EXPECT_EQ(backTaps, 2);
+
+  nav->setNavigationBarTranslucent(false);
+  window->layoutIfNeeded();
+  EXPECT_EQ(page->view()->toWindow({0, 0}).y, NavigationBar::kHeight) << "an opaque bar puts the page below it";
+  EXPECT_EQ(page->view()->bounds().height(), 480 - NavigationBar::kHeight);
+}
+
 // A row is scrolled into sight and touched off its cell's own control; a row refused by
 // will-select, and a row under a view lying over the list, are not selected.
 TEST_F(DriverTapTest, RowsAreScrolledIntoSightAndTouchedOffTheirControls) {
