@@ -237,14 +237,18 @@ StepOutcome tabletFullScreenBackStep(AppRun& run) {
   if (!page || !page->fullScreenPage()) return {false, "fullscreen back: no full-screen page is open"};
   auto full = page->fullScreenPage();
   const size_t before = page->framesShown();
-  // In full screen the full-screen button leads back; a tap on the picture brings its bar back.
+  // The full screen's bars are hidden over the picture: a tap on the picture brings them back (once
+  // the double tap's wait is over), and Back is touched in the bar where it is drawn.
   testing::Driver driver(run.window);
-  if (full->_ptzScrollView && full->_ptzScrollView->isHidden()) {
-    if (!driver.tap(full->_liveScrollView)) return {false, "fullscreen back: the picture: " + driver.lastError()};
-    platform::RunLoop::main().runUntil([&] { return !full->_ptzScrollView->isHidden(); }, std::chrono::seconds(2));
+  auto nav = full->navigationController();
+  if (!nav) return {false, "fullscreen back: the full-screen page has no navigation bar"};
+  if (nav->isNavigationBarHidden()) {
+    if (!driver.tap(full->_liveImage)) return {false, "fullscreen back: the picture: " + driver.lastError()};
+    platform::RunLoop::main().runUntil([&] { return !nav->isNavigationBarHidden(); }, std::chrono::seconds(2));
+    if (nav->isNavigationBarHidden()) return {false, "fullscreen back: a tap on the picture did not show the bar"};
   }
-  if (!driver.tap(full->_ptzButtonFullScreen))
-    return {false, "fullscreen back: the full-screen button: " + driver.lastError()};
+  if (!driver.tapBarButton(full->navigationItem().leftBarButtonItem()))
+    return {false, "fullscreen back: the back button: " + driver.lastError()};
   platform::RunLoop::main().runUntil(
       [&] { return !page->fullScreenPage() && page->framesShown() > before && !full->view()->window(); },
       kFrameDeadline);
