@@ -124,6 +124,20 @@ bool timelineReady(TimeLineViewController& page) {
          !view->asyncImageView->isLoading() && !view->asyncImageView->urlStr().empty();
 }
 
+// What a person sees pointed at: the one-second row under the timeline's pointer line holds the
+// moment. The pointed time alone also holds the moment asked for before its rows came and the
+// strip scrolled onto them.
+bool pointerOnSecond(TimeLineViewController& page, double at) {
+  const auto& table = page.timeline()->_timeline;
+  const Value& rows = table->timelineDataSource();
+  const auto row = table->indexPathForRowAtPoint({0, table->contentOffset().y + table->snappingPointOffset()});
+  if (!row || !rows.is_array() || row->row < 0 || static_cast<size_t>(row->row) >= rows.size()) return false;
+  const Value& r = rows[static_cast<size_t>(row->row)];
+  const double start = platform::doubleValue(r.value("TimeLineStartTime", Value()));
+  const double end = platform::doubleValue(r.value("TimeLineEndTime", Value()));
+  return end - start == 1 && start <= at && at < end;
+}
+
 // Recorded stretches and marks the timeline's rows show.
 std::string rowsShown(TimeLineViewController& page) {
   const Value& rows = page.timeline()->_timeline->timelineDataSource();
@@ -290,14 +304,15 @@ StepOutcome recordingEventStep(AppRun& run) {
   if (!timeline) return {false, "recording-event: the recording tab bar has no timeline page"};
   if (!runRecordingUntil([&] {
         return tabs->selectedViewController() == timeline && timelineReady(*timeline) &&
-               std::fabs(timeline->timeline()->getPointedTimeInterval() - at) < 1;
+               std::fabs(timeline->timeline()->getPointedTimeInterval() - at) < 1 && pointerOnSecond(*timeline, at);
       })) {
     // Which of the three did not come says whose answer was missing or overrode the event's time.
     const bool shown = tabs->selectedViewController() == timeline;
     return {false, "recording-event: the event of " + clock(at, true) + " did not open on the timeline within 40 s (" +
                        (shown ? "the timeline shown" : "the timeline not shown") + ", its rows " +
                        (timelineReady(*timeline) ? "loaded" : "not loaded") + ", pointing at " +
-                       clock(timeline->timeline()->getPointedTimeInterval(), true) + ")"};
+                       clock(timeline->timeline()->getPointedTimeInterval(), true) +
+                       (pointerOnSecond(*timeline, at) ? "" : ", the pointer line off its second's row") + ")"};
   }
   settleRecording(400);
   return finishedWith(run, shows("recording-event: the latest event (" + clock(at, true) +

@@ -230,8 +230,14 @@ void TimelineTableView::scrollToDate(std::optional<double> date, bool animated) 
       date ? *date : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const double H = cellHeight_, S = snappingPointOffset_;
   const double delta = std::fabs(timelineNumber(rows_[0], "TimeLineEndTime") - t);
-  const double w = intervalType_ == 3 && animated ? 0.75 * H : H * std::fmod(delta, D) / D;
-  const double y = w + std::floor(delta / D) * H - (S - headerHeight());
+  double y = H * std::fmod(delta, D) / D + std::floor(delta / D) * H - (S - headerHeight());
+  if (intervalType_ == 3 && animated) {
+    // Onto the second's own row, three quarters down where its mark sits. Rows are half-open,
+    // [start, end): a moment on a whole second (as every cloud event is) starts its row and only
+    // ends the older row below, so the pointer belongs in the former.
+    const double row = std::max(0.0, std::ceil(delta / D) - 1);
+    y = row * H + 0.75 * H - (S - headerHeight());
+  }
   if (animated) {
     setContentOffset({0, y}, true);
     return;

@@ -529,19 +529,42 @@ TEST_F(TabBarTest, RetrieveOnAPhoneHidesTheBarPopsOnBackAndAnEmptyListSaysSo) {
 
 TEST_F(TabBarTest, AnEventChosenInTheLogOpensTheTimelineAtItsSecond) {
   recordDays();
+  // The tab bar's camera records too, its newest event on a whole second as the cloud writes them.
+  cloud.addSegment(lrtest::kCam1, {ms(localTime(2024, 6, 12, 10, 0, 0)), ms(localTime(2024, 6, 12, 11, 30, 0))});
+  cloud.addEvent(lrtest::kCam1, {256, ms(localTime(2024, 6, 12, 10, 5, 0))});
+  cloud.addEvent(lrtest::kCam1, {512, ms(localTime(2024, 6, 12, 10, 36, 0)), "sound", "Sound"});
   auto tabs = showTabs();
+  ASSERT_EQ(tabs->picker()->getSelectedDeviceNo(), lrtest::kCam1);
   ASSERT_TRUE(drive().tap(tabs->tabBarItemEventLog()));
   settle(1);
-  auto table = tabs->eventLogVC()->eventLogTableVC();
-  ASSERT_TRUE(waitFor([&] { return !table->arData.empty(); }));
+  auto log = tabs->eventLogVC()->eventLogTableVC();
+  ASSERT_TRUE(waitFor([&] { return !log->arData.empty() && !log->arData[0].events.empty(); }));
   EXPECT_EQ(tabs->eventLogVC()->getDelegate(), std::dynamic_pointer_cast<EventLogViewDelegate>(tabs));
-  tsiEventInfo e;
-  e.uid = "256";
-  e.timestamp = std::to_string(ms(localTime(2024, 6, 12, 10, 5, 0)));
-  tabs->didSelectEvent(e);
-  settle(1);
+  const double at = localTime(2024, 6, 12, 10, 36, 0);
+  ASSERT_EQ(TessaraGlobalHandler::recordingMoment(log->arData[0].events.front(), 0), at);
+  ASSERT_TRUE(drive().selectRow(log->tableView(), IndexPath::forRow(0, 0)));
   EXPECT_EQ(tabs->selectedIndex(), 0);
-  EXPECT_EQ(tabs->timelineVC()->timeline()->getIntervalType(), 3u);
+  auto page = tabs->timelineVC();
+  auto strip = page->timeline()->_timeline;
+  EXPECT_EQ(strip->getIntervalType(), 3u);
+  // Once the second rows around it came and the scroll onto them ended, the pointer rests on the
+  // event's own row and mark: the event's second, not the one before it.
+  auto rowsHold = [&](double moment) {
+    for (const auto& r : strip->timelineDataSource())
+      if (platform::doubleValue(r["TimeLineStartTime"]) <= moment &&
+          moment < platform::doubleValue(r["TimeLineEndTime"]))
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(waitFor([&] { return page->hasTimelineData() && rowsHold(at); }));
+  settle(1);
+  EXPECT_EQ(strip->getPointedTimeInterval(), at);
+  EXPECT_EQ(strip->timeLineEventTime(), at);
+  auto under = strip->indexPathForRowAtPoint({0, strip->contentOffset().y + strip->snappingPointOffset()});
+  ASSERT_TRUE(under);
+  EXPECT_EQ(platform::doubleValue(strip->timelineDataSource()[size_t(under->row)]["TimeLineStartTime"]), at);
+  // The preview asked is the event's, and stays so.
+  EXPECT_EQ(page->timeline()->eventTimestamp(), at);
 }
 
 TEST_F(TabBarTest, TabletShowsTheToolbarInsteadOfTheBar) {

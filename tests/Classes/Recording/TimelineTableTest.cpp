@@ -255,12 +255,45 @@ TEST_F(TimelineTableTest, ScrollToADate) {
                             {"TimeLineEvent", Value::array()},
                             {"TimeLineRecording", Value::array()}});
   load(seconds);
-  table->scrollToDate(kT0 - 3, true);
-  EXPECT_DOUBLE_EQ(table->contentOffset().y + kS - table->headerHeight(), 3 * kH + 0.75 * kH);
-  loop().runUntilIdle();
+  // Rows are [start, end): a whole second starts its row (row 2 holds kT0 - 3) and a moment inside
+  // a second lies in that second's row.
+  struct Case {
+    double moment;
+    int row;
+  };
+  for (const Case& c : {Case{kT0 - 3, 2}, Case{kT0 - 3.4, 3}, Case{kT0 - 2.6, 2}, Case{kT0 - 1, 0}, Case{kT0, 0}}) {
+    table->scrollToDate(c.moment, true);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y + kS - table->headerHeight(), c.row * kH + 0.75 * kH) << c.moment - kT0;
+    settle();
+  }
   table->scrollToDate(kT0 - 3, false);
   loop().runUntilIdle();
   EXPECT_DOUBLE_EQ(table->contentOffset().y + kS - table->headerHeight(), 3 * kH);
+  EXPECT_EQ(pointed(), kT0 - 3);
+}
+
+// An event on a whole second, as the cloud writes them, opened in second rows: once the animated
+// scroll ends the pointer rests on the event's mark and the table points at the event itself, not
+// at the second before it.
+TEST_F(TimelineTableTest, AnAnimatedScrollToAnEventsSecondEndsOnItsMark) {
+  table->setIntervalType(3);
+  const double at = kT0 - 9;
+  std::vector<Value> seconds;
+  for (int k = 0; k < 16; ++k) {
+    const double end = kT0 - k;
+    seconds.push_back(Value{{"TimeLineStartTime", std::to_string(static_cast<int64_t>(end - 1))},
+                            {"TimeLineEndTime", std::to_string(static_cast<int64_t>(end))},
+                            {"TimeLineEvent", end - 1 == at ? Value::array({event(1, at)}) : Value::array()},
+                            {"TimeLineRecording", Value::array()}});
+  }
+  table->set_pointedTimeInterval(at);
+  load(seconds, true);
+  settle();
+  EXPECT_EQ(table->getPointedTimeInterval(), at);
+  EXPECT_EQ(table->timeLineEventTime(), at);
+  auto under = table->indexPathForRowAtPoint({0, table->contentOffset().y + kS});
+  ASSERT_TRUE(under);
+  EXPECT_EQ(under->row, 8);
 }
 
 TEST_F(TimelineTableTest, HeaderLinesTheInitialTimeUpWithThePointer) {
