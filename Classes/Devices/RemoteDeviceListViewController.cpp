@@ -997,8 +997,12 @@ void RemoteDeviceListViewController::setSegmentEnable(bool enable, int64_t code,
   }
   if (isRecorderCode(page)) {
     nvrTabs_ = {kPageRecorderChannels};
-    auto segments = std::make_shared<SegmentedControl>(
-        std::vector<std::string>{""}, Rect{5, 5, 70.0 * static_cast<double>(nvrTabs_.size()) + 10, 30});
+    // Each segment names its page as the camera bar's buttons do (the toolkit's segments draw text,
+    // not the pictures the bar's buttons have): a blank segment tells a person nothing.
+    std::vector<std::string> titles;
+    for (const auto code : nvrTabs_) titles.push_back(loc(barTitleKey(code)));
+    auto segments =
+        std::make_shared<SegmentedControl>(titles, Rect{5, 5, 70.0 * static_cast<double>(nvrTabs_.size()) + 10, 30});
     for (size_t i = 0; i < nvrTabs_.size(); ++i) {
       segments->setEnabledForSegment(enable, i);
       if (nvrTabs_[i] == page) segments->setSelectedSegmentIndex(static_cast<int64_t>(i));
