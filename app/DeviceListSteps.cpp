@@ -15,7 +15,6 @@
 #include "Classes/Devices/AddLocalCameraView.h"
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
-#include "Classes/Devices/ServiceController.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"

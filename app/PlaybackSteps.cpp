@@ -9,7 +9,6 @@
 #include "StepKit.h"
 
 #include "Classes/Core/AppGlobals.h"
-#include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Devices/DeviceListViewCell.h"
@@ -27,7 +26,6 @@
 #include "Classes/UIKit/AsyncImageView_iPad.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -45,36 +43,6 @@ namespace {
 // ---- an SD-card clip ----
 
 constexpr auto kClipDeadline = std::chrono::seconds(40);
-
-// The card's folder listing of a path, as the camera's record holds it once the answer came.
-bool listCard(AppRun& run, const std::string& key, const std::string& path) {
-  auto& loop = platform::RunLoop::main();
-  const auto end = std::chrono::steady_clock::now() + kClipDeadline;
-  // The camera's connection comes up through the tunnel first; until then the list cannot be asked.
-  while (!run.hub->camGetSDCardList(key, path)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    runFor(std::chrono::milliseconds(200));
-  }
-  return loop.runUntil(
-      [&] {
-        const Value info = run.hub->camGetConfigureInfo(key);
-        return info.is_object() && info.contains("SDCARD_LIST") &&
-               platform::stringValue(info.at("SDCARD_LIST"), "requestpath") == path;
-      },
-      kClipDeadline);
-}
-
-// The card's top folder read once, the camera's connection brought up through the relay tunnel
-// as a live page starts it and closed again: false when the card did not list in time.
-bool cardListedOnce(AppRun& run, const std::string& key) {
-  auto watcher = std::make_shared<CameraKeeper>();
-  run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, watcher);
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
-  const bool listed = listCard(run, key, "/");
-  run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
-  run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, watcher.get());
-  return listed;
-}
 
 std::string tenths(double seconds) {
   char b[32];
@@ -152,10 +120,6 @@ std::shared_ptr<PlayBackTableViewController> openPlaybackList(AppRun& run, std::
   const Value camera = cloudEntry(run, "CAMERA");
   const std::string key = platform::stringValue(camera, "korvono");
   const std::string name = platform::stringValue(camera, "name");
-  if (!cardListedOnce(run, key)) {
-    error = name + "'s SD card did not list within 40 s";
-    return nullptr;
-  }
   std::shared_ptr<Button> button;
   platform::ui::testing::Driver driver(run.window);
   for (auto& b : driver.findAllOf<Button>(menu->view()))
@@ -220,9 +184,6 @@ StepOutcome playbackClipsStep(AppRun& run) {
   if (!page) return {false, "playback-clips: the recording list is not on screen"};
   const auto hours = playbackRows(*page);
   if (hours.empty()) return {false, "playback-clips: the list shows no hour"};
-  // The clips' addresses go through the relay tunnel, which the camera's stream keeps up.
-  const std::string key = platform::stringValue(cloudEntry(run, "CAMERA"), "korvono");
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
   std::string error;
   if (!playbackTap(run, *page, static_cast<int64_t>(hours.size()) - 1, error))
     return {false, "playback-clips: " + hours.back() + ": " + error};
@@ -281,12 +242,7 @@ StepOutcome playbackClipStep(AppRun& run) {
                   std::to_string(f.height()) + " picture " + tenths(player->currentFrameTime()) + " s into it",
               {player->className()});
   }
-  run.afterScreen = [r = &run, player]() {
-    closePlayer(*r, player);
-    r->hub->camStopVideo(CameraHandler::kTypeCloud, platform::stringValue(cloudEntry(*r, "CAMERA"), "korvono"),
-                         Value());
-    platform::RunLoop::main().runUntilIdle();
-  };
+  run.afterScreen = [r = &run, player]() { closePlayer(*r, player); };
   return o;
 }
 
@@ -412,10 +368,6 @@ StepOutcome sdClipsStep(AppRun& run) {
   if (!hours || !hours->m_table) return {false, "sd-clips: the hours page is not on screen"};
   const auto spans = listRows(*hours);
   if (spans.empty()) return {false, "sd-clips: the hours page lists no hour"};
-  // The clip list shows beside the camera's live page: its stream keeps the relay tunnel up, which
-  // the listing's addresses (and so the thumbnails) go through. It stops after the clip step.
-  const std::string key = platform::stringValue(cloudEntry(run, "CAMERA"), "korvono");
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
   platform::ui::testing::Driver driver(run.window);
   const auto row = platform::ui::IndexPath::forRow(static_cast<int64_t>(spans.size()) - 1, hours->sectionList());
   if (!driver.selectRow(hours->m_table, row)) return {false, "sd-clips: " + driver.lastError()};
@@ -439,6 +391,29 @@ StepOutcome sdClipsStep(AppRun& run) {
 }
 
 namespace {
+
+// Tablet: from the clip back to the days page as a person goes, by the pages' back buttons (the days
+// page has none: it opened from the page bar, whose buttons lead on): "" or why it could not be.
+std::string backToTabletDaysPage(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  platform::ui::testing::Driver driver(run.window);
+  for (int i = 0; i < 6 && !std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController()); ++i) {
+    auto top = nav->topViewController();
+    const std::string name = top ? top->className() : std::string("the page");
+    const size_t depth = nav->viewControllers().size();
+    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+      return "a progress display stays over " + name + " (" + shown + ")";
+    if (!tapPageBack(driver, nav)) return "the back of " + name + ": " + driver.lastError();
+    endTransition(nav);
+    if (!platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; },
+                                            std::chrono::seconds(5)))
+      return "the back of " + name + " left no page";
+  }
+  if (!std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController()))
+    return "the backs did not lead to the days page";
+  runFor(std::chrono::milliseconds(300));
+  return {};
+}
 
 // The tablet's newest clip of the clip list on screen, opened by a tap on its row.
 StepOutcome clipFromListStep(AppRun& run, SDPlayback_ThirdLevelVC& clips) {
@@ -467,12 +442,11 @@ StepOutcome clipFromListStep(AppRun& run, SDPlayback_ThirdLevelVC& clips) {
                   tenths(page->currentFrameTime()) + " s into it",
               {page->className()});
   }
-  // The player goes after its PNG; the chain goes with it (the next steps start from the list).
+  // The player goes after its PNG, and the clips and hours pages with it: the next steps start from
+  // the days page beside the list.
   run.afterScreen = [r = &run]() {
-    popToList(*r);
-    r->hub->camStopVideo(CameraHandler::kTypeCloud, platform::stringValue(cloudEntry(*r, "CAMERA"), "korvono"),
-                         Value());
-    platform::RunLoop::main().runUntilIdle();
+    if (const std::string error = backToTabletDaysPage(*r); !error.empty())
+      std::fprintf(stderr, "tessara: back to the days page: %s\n", error.c_str());
   };
   return o;
 }
@@ -511,9 +485,6 @@ std::shared_ptr<PlayBackTableViewController> walkToNewestClips(AppRun& run, cons
   runFor(std::chrono::milliseconds(300));
   auto page = openPlaybackList(run, error);
   if (!page) return nullptr;
-  // The clips' addresses and thumbnails go through the relay tunnel, which the camera's stream
-  // keeps up (it stops once the player closed).
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, platform::stringValue(camera, "korvono"), std::nullopt);
   for (const char* level : {"day", "hour"}) {
     const auto rows = playbackRows(*page);
     if (rows.empty()) {
@@ -574,7 +545,6 @@ StepOutcome clipStep(AppRun& run) {
   // Done and back buttons.
   run.afterScreen = [r = &run, page, key]() {
     closePlayer(*r, page);
-    r->hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
     if (const std::string error = backToListByTouch(*r); !error.empty())
       std::fprintf(stderr, "tessara: back to the list: %s\n", error.c_str());
   };

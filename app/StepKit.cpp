@@ -103,17 +103,29 @@ std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page)
   auto phone = std::dynamic_pointer_cast<StandardLiveViewController>(page);
   auto panel = phone ? phone->liveView() : nullptr;
   if (!panel) return "";
-  panel->setLiveViewHudType(StdLiveView::kHudInfo);
+  // The toolbar's info button opens the overlay, touched where it is drawn (the toolbar scrolled to
+  // it); touched again it would close it, so only while the overlay is not shown.
+  testing::Driver driver(run.window);
+  std::string infoError;
+  auto openInfo = [&] {
+    run.window->layoutIfNeeded();
+    if (panel->infoview && !panel->infoview->isHidden()) return true;
+    auto info = panel->stdscrollView ? panel->stdscrollView->infoButton : nullptr;
+    if (!info) infoError = "the toolbar shows no info button";
+    if (info && !driver.tap(info)) infoError = "the info button: " + driver.lastError();
+    return infoError.empty();
+  };
+  // The pan/tilt tutorial lies over the page at first and closes by itself after its few seconds.
+  platform::RunLoop::main().runUntil([&] { return !panel->_ptTutorialView; }, std::chrono::seconds(10));
+  if (!openInfo()) return "; its information overlay not opened (" + infoError + ")";
   const int64_t from = panel->sec;
-  // The pan/tilt tutorial closes by itself after its few seconds.
   // The camera's sound comes with its video: the first packets are played by then.
-  platform::RunLoop::main().runUntil(
-      [&] { return panel->sec >= from + 2 && !panel->_ptTutorialView && panel->audioPacketsPlayed() > 0; },
-      std::chrono::seconds(10));
+  platform::RunLoop::main().runUntil([&] { return panel->sec >= from + 2 && panel->audioPacketsPlayed() > 0; },
+                                     std::chrono::seconds(10));
   if (panel->sec < from + 2) return "";
-  // The controls hide by themselves after a few seconds: the overlay is shown again for the picture,
+  // What the page did meanwhile may have put the overlay away: it is opened again for the picture,
   // and its rate lines fill at the next tick.
-  panel->setLiveViewHudType(StdLiveView::kHudInfo);
+  if (!openInfo()) return "; its information overlay not opened again (" + infoError + ")";
   const int64_t shown = panel->sec;
   platform::RunLoop::main().runUntil([&] { return panel->sec > shown; }, std::chrono::seconds(3));
   run.window->layoutIfNeeded();
@@ -254,9 +266,12 @@ std::string tapPageBarButton(AppRun& run, int64_t code) {
     auto control = std::dynamic_pointer_cast<Control>(button);
     return button && button->isUserInteractionEnabled() && (!control || control->isEnabled());
   };
-  // The page enables its bar once the camera answered.
+  // The page enables its bar once the camera answered; a page asking the camera again covers it with
+  // its progress display meanwhile.
   platform::RunLoop::main().runUntil(enabled, std::chrono::seconds(20));
   if (!button) return "the page shows no page bar button " + std::to_string(code);
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return "a progress display stays over the page bar (" + shown + ")";
   if (!driver.tap(button)) return driver.lastError();
   return {};
 }
