@@ -14,6 +14,7 @@
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/SDPlayback/PlayBackSettingViewController.h"
 #include "Classes/SDPlayback/PlayBackTableViewController.h"
 #include "Classes/SDPlayback/SDPlayback_FileListCell.h"
