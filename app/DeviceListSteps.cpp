@@ -15,7 +15,6 @@
 #include "Classes/Devices/AddLocalCameraView.h"
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
-#include "Classes/Devices/ServiceController.h"
 #include "Classes/UIKit/AsyncImageView.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/Pictures.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
 
@@ -86,19 +86,28 @@ std::vector<uint32_t> drawnNow(AppRun& run) {
 StepOutcome deviceListStep(AppRun& run) {
   const std::string agreed = agreeToTerms(run);
   const auto before = drawnNow(run);
-  run.hub->forceCloseProgressHUD();
-  if (run.tablet) {
-    auto master = std::dynamic_pointer_cast<ServiceControllerPage>(
-        run.hub->mainRootController()->splitViewController()->serviceNavController());
-    if (master) master->switchViewControllerWithServiceMode(2, true);
+  // The sign-in's progress display goes by itself once the list came.
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "list: a progress display stays over the list (" + shown + ")"};
+  if (run.tablet && !cloudList(run)) {
+    // The tablet's master column opens on the local list: its bottom bar switches to the cloud's.
+    auto master = run.hub->mainRootController()->splitViewController()->serviceNavController();
+    auto shown = master ? master->topViewController() : nullptr;
+    testing::Driver driver(run.window);
+    auto toCloud = shown ? driver.findByTestId("switchLabel", shown->view()) : nullptr;
+    if (!toCloud) return {false, "list: the master column shows no switch to the cloud list"};
+    if (!driver.tap(toCloud)) return {false, "list: the switch to the cloud list: " + driver.lastError()};
   }
   // The tablet's master slides the lists over each other: the cloud list is on top once it ends.
-  platform::RunLoop::main().runUntil([&] { return cloudList(run) != nullptr; }, std::chrono::seconds(5));
+  platform::RunLoop::main().runUntil(
+      [&] {
+        auto l = cloudList(run);
+        return l && l->devicesArray() && l->devicesArray()->count() > 0;
+      },
+      std::chrono::seconds(5));
+  runFor(std::chrono::milliseconds(300));
   auto list = cloudList(run);
   if (!list) return {false, "list: the cloud device list is not on screen"};
-  list->view();
-  list->reloadData(run.hub->remoteDevice());
-  platform::RunLoop::main().runUntilIdle();
   run.window->layoutIfNeeded();
   const auto container = list->devicesArray();
   if (!container || container->count() == 0) return {false, "list: the account's device list is empty"};

@@ -13,6 +13,7 @@
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/FirmwareInfoViewController.h"
+#include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/Devices/RemoveDeviceViewController.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/UIKit/AsyncImageView.h"
@@ -69,16 +70,6 @@ StepOutcome menuStep(AppRun& run) {
 }
 
 namespace {
-
-// Back from a page the way its bar offers: the bar's back button, or the page's own back item.
-bool tapPageBack(testing::Driver& driver, const std::shared_ptr<NavigationController>& nav) {
-  if (!nav) return false;
-  if (nav->navigationBar()->backButton()) return driver.tapBack(nav);
-  auto top = nav->topViewController();
-  auto left = top ? top->navigationItem().leftBarButtonItem() : nullptr;
-  if (!left) return driver.tapBack(nav);
-  return driver.tapBarButton(left);
-}
 
 // Until the navigation's push or pop has ended.
 void waitForTransition(const std::shared_ptr<NavigationController>& nav) {
@@ -157,25 +148,55 @@ StepOutcome menuRemovalStep(AppRun& run) {
                {"RemoveDeviceViewController"}, {platform::stringValue(camera, "name")});
 }
 
+namespace {
+
+// Tablet: the page bar's button of the code over the camera's page beside the list, and the page of
+// the class it opened on the detail side, once its push ended (none: error says why).
+template <class Page>
+std::shared_ptr<Page> openFromPageBar(AppRun& run, int64_t code, std::string& error) {
+  auto nav = deviceNavigation(run);
+  if (error = tapPageBarButton(run, code); !error.empty()) return nullptr;
+  std::shared_ptr<Page> page;
+  platform::RunLoop::main().runUntil(
+      [&] { return (page = std::dynamic_pointer_cast<Page>(nav->topViewController())) != nullptr; },
+      std::chrono::seconds(5));
+  waitForTransition(nav);
+  drawWindow(run);
+  if (!page)
+    error = "the button opened " + (nav->topViewController() ? nav->topViewController()->className() : "nothing");
+  return page;
+}
+
+}  // namespace
+
+// Tablet: the firmware button of the page bar over the camera's live page.
 StepOutcome firmwareStep(AppRun& run) {
   const Value camera = cloudEntry(run, "CAMERA");
-  auto page = openDevicePage<FirmwareInfoViewController>(run, "FirmwareInfoViewController",
-                                                         Value{{"tessaraDevice", camera}, {"isLocalDevice", false}});
-  if (!page) return {false, "firmware: the firmware page is not registered"};
+  testing::Driver driver(run.window);
+  // The bar offers the upgrade's button when the cloud knows a newer firmware, else the version's.
+  const int64_t code =
+      driver.findByTestId("page-bar-" + std::to_string(RemoteDeviceListViewController::kPageFirmwareUpgrade))
+          ? RemoteDeviceListViewController::kPageFirmwareUpgrade
+          : RemoteDeviceListViewController::kPageFirmware;
+  std::string error;
+  auto page = openFromPageBar<FirmwareInfoViewController>(run, code, error);
+  if (!page) return {false, "firmware: the page bar's firmware button: " + error};
   const std::string version = platform::stringValue(camera, "fw_ver");
-  return shows("firmware: " + platform::stringValue(camera, "name") + ", version \"" + version + "\", " +
+  return shows("firmware: the page bar's firmware button: " + platform::stringValue(camera, "name") + ", version \"" +
+                   version + "\", " +
                    (page->showUpgrade() ? "the upgrade offered (not started)" : "no upgrade offered"),
                {"FirmwareInfoViewController"}, {version.empty() ? std::string() : "v" + version});
 }
 
+// Tablet: the removal button of the same page bar (the camera's), the removal not confirmed.
 StepOutcome removalStep(AppRun& run) {
-  const Value router = cloudEntry(run, "ROUTER");
-  auto page =
-      openDevicePage<RemoveDeviceViewController>(run, "RemoveDeviceViewController", Value{{"tessaraDevice", router}});
-  if (!page) return {false, "removal: the removal page is not registered"};
-  return shows("removal: " + platform::stringValue(router, "name") + " (" + platform::stringValue(router, "korvono") +
-                   "), the removal offered (not confirmed)",
-               {"RemoveDeviceViewController"}, {platform::stringValue(router, "name")});
+  const Value camera = cloudEntry(run, "CAMERA");
+  std::string error;
+  auto page = openFromPageBar<RemoveDeviceViewController>(run, RemoteDeviceListViewController::kPageRemove, error);
+  if (!page) return {false, "removal: the page bar's removal button: " + error};
+  return shows("removal: the page bar's removal button: " + platform::stringValue(camera, "name") + " (" +
+                   platform::stringValue(camera, "korvono") + "), the removal offered (not confirmed)",
+               {"RemoveDeviceViewController"}, {platform::stringValue(camera, "name")});
 }
 
 }  // namespace tessara::app

@@ -9,12 +9,12 @@
 #include "StepKit.h"
 
 #include "Classes/Core/AppGlobals.h"
-#include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Devices/DeviceListViewCell.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/SDPlayback/PlayBackSettingViewController.h"
 #include "Classes/SDPlayback/PlayBackTableViewController.h"
 #include "Classes/SDPlayback/SDPlayback_FileListCell.h"
@@ -27,7 +27,6 @@
 #include "Classes/UIKit/AsyncImageView_iPad.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -46,49 +45,10 @@ namespace {
 
 constexpr auto kClipDeadline = std::chrono::seconds(40);
 
-// The card's folder listing of a path, as the camera's record holds it once the answer came.
-bool listCard(AppRun& run, const std::string& key, const std::string& path) {
-  auto& loop = platform::RunLoop::main();
-  const auto end = std::chrono::steady_clock::now() + kClipDeadline;
-  // The camera's connection comes up through the tunnel first; until then the list cannot be asked.
-  while (!run.hub->camGetSDCardList(key, path)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    runFor(std::chrono::milliseconds(200));
-  }
-  return loop.runUntil(
-      [&] {
-        const Value info = run.hub->camGetConfigureInfo(key);
-        return info.is_object() && info.contains("SDCARD_LIST") &&
-               platform::stringValue(info.at("SDCARD_LIST"), "requestpath") == path;
-      },
-      kClipDeadline);
-}
-
-// The card's top folder read once, the camera's connection brought up through the relay tunnel
-// as a live page starts it and closed again: false when the card did not list in time.
-bool cardListedOnce(AppRun& run, const std::string& key) {
-  auto watcher = std::make_shared<CameraKeeper>();
-  run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, watcher);
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
-  const bool listed = listCard(run, key, "/");
-  run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
-  run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, watcher.get());
-  return listed;
-}
-
 std::string tenths(double seconds) {
   char b[32];
   std::snprintf(b, sizeof b, "%.1f", seconds);
   return b;
-}
-
-// The last entry of a folder list by name ("path" of folders, "Name" of files).
-const Value* newest(const Value& list, const char* nameKey) {
-  const Value* best = nullptr;
-  if (!list.is_array()) return nullptr;
-  for (const auto& e : list)
-    if (!best || platform::stringValue(e, nameKey) > platform::stringValue(*best, nameKey)) best = &e;
-  return best;
 }
 
 // ---- the tablet's SD-card pages: the demo camera's days, then one day's hours ----
@@ -147,27 +107,55 @@ bool playbackTap(AppRun& run, PlayBackTableViewController& page, int64_t row, st
 
 }  // namespace
 
-// The device menu's SD-card button: the recording list with the days on the demo camera's card.
-StepOutcome playbackDaysStep(AppRun& run) {
+namespace {
+
+// The device menu's SD-card button, touched where it is drawn, and the recording list it opened once
+// the camera answered its days (none: error says why).
+std::shared_ptr<PlayBackTableViewController> openPlaybackList(AppRun& run, std::string& error) {
   auto nav = deviceNavigation(run);
   auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController());
-  if (!menu) return {false, "playback: the device menu is not on screen"};
+  if (!menu) {
+    error = "the device menu is not on screen";
+    return nullptr;
+  }
   const Value camera = cloudEntry(run, "CAMERA");
   const std::string key = platform::stringValue(camera, "korvono");
   const std::string name = platform::stringValue(camera, "name");
-  if (!cardListedOnce(run, key)) return {false, "playback: " + name + "'s SD card did not list within 40 s"};
   std::shared_ptr<Button> button;
   platform::ui::testing::Driver driver(run.window);
   for (auto& b : driver.findAllOf<Button>(menu->view()))
     if (b->tag() == DeviceListViewCell::kFeaturePlayback) button = b;
-  if (!button) return {false, "playback: the device menu of " + name + " offers no SD-card button"};
-  if (!driver.tap(button)) return {false, "playback: " + driver.lastError()};
+  if (!button) {
+    error = "the device menu of " + name + " offers no SD-card button";
+    return nullptr;
+  }
+  if (!driver.tap(button)) {
+    error = driver.lastError();
+    return nullptr;
+  }
   auto page = playbackList(run);
-  if (!page) return {false, "playback: the SD-card button opened no recording list"};
+  if (!page) {
+    error = "the SD-card button opened no recording list";
+    return nullptr;
+  }
   endTransition(nav);
   const bool listed = platform::RunLoop::main().runUntil([&] { return page->hasListing(); }, kClipDeadline);
   drawWindow(run);
-  if (!listed) return {false, "playback: " + name + "'s card did not answer the recording list within 40 s"};
+  if (!listed) {
+    error = name + "'s card did not answer the recording list within 40 s";
+    return nullptr;
+  }
+  return page;
+}
+
+}  // namespace
+
+// The device menu's SD-card button: the recording list with the days on the demo camera's card.
+StepOutcome playbackDaysStep(AppRun& run) {
+  const std::string name = platform::stringValue(cloudEntry(run, "CAMERA"), "name");
+  std::string error;
+  auto page = openPlaybackList(run, error);
+  if (!page) return {false, "playback: " + error};
   const auto rows = playbackRows(*page);
   if (rows.empty()) return {false, "playback: the recording list of " + name + " shows no day"};
   return shows("playback: the device menu's SD-card button opened PlayBackTableViewController with the " +
@@ -197,9 +185,6 @@ StepOutcome playbackClipsStep(AppRun& run) {
   if (!page) return {false, "playback-clips: the recording list is not on screen"};
   const auto hours = playbackRows(*page);
   if (hours.empty()) return {false, "playback-clips: the list shows no hour"};
-  // The clips' addresses go through the relay tunnel, which the camera's stream keeps up.
-  const std::string key = platform::stringValue(cloudEntry(run, "CAMERA"), "korvono");
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
   std::string error;
   if (!playbackTap(run, *page, static_cast<int64_t>(hours.size()) - 1, error))
     return {false, "playback-clips: " + hours.back() + ": " + error};
@@ -221,6 +206,19 @@ StepOutcome playbackClipsStep(AppRun& run) {
           " clips, newest first, each row asking the camera for its snapshot with the account: " + joined(clips),
       {"PlayBackTableViewController"}, clips);
 }
+
+namespace {
+
+// The phone player's Done, touched where it is drawn: the page closes and the list shows again.
+void closePlayer(AppRun& run, const std::shared_ptr<tessaraAVPlayerViewController>& player) {
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tap(player->doneButton()))
+    std::fprintf(stderr, "tessara: the player's Done: %s\n", driver.lastError().c_str());
+  platform::RunLoop::main().runUntil([&] { return !player->presentingViewController(); }, std::chrono::seconds(5));
+  runFor(std::chrono::milliseconds(500));
+}
+
+}  // namespace
 
 // A tap on the newest clip presents the player, which plays it through the relay tunnel.
 StepOutcome playbackClipStep(AppRun& run) {
@@ -245,12 +243,7 @@ StepOutcome playbackClipStep(AppRun& run) {
                   std::to_string(f.height()) + " picture " + tenths(player->currentFrameTime()) + " s into it",
               {player->className()});
   }
-  run.afterScreen = [r = &run, page]() {
-    page->dismissViewControllerAnimated(false);
-    r->hub->camStopVideo(CameraHandler::kTypeCloud, platform::stringValue(cloudEntry(*r, "CAMERA"), "korvono"),
-                         Value());
-    platform::RunLoop::main().runUntilIdle();
-  };
+  run.afterScreen = [r = &run, player]() { closePlayer(*r, player); };
   return o;
 }
 
@@ -274,8 +267,8 @@ StepOutcome playbackSettingsStep(AppRun& run) {
   const bool recycle = card.recorder().is_object() && platform::boolValue(card.recorder().value("recycle", Value("0")));
   const std::string space = card.getFreeSpace() + " free of " + card.getTotalSpace();
   run.afterScreen = [r = &run]() {
-    popToList(*r);
-    platform::RunLoop::main().runUntilIdle();
+    if (const std::string error = backToListByTouch(*r); !error.empty())
+      std::fprintf(stderr, "tessara: back to the list: %s\n", error.c_str());
   };
   return shows("playback-settings: PlayBackSettingViewController shows the card's space (" + space + "), when full: " +
                    platform::localizedString(recycle ? "PLAYBACK_SETTING_CELL2_SUB_CONTINUE"
@@ -284,33 +277,39 @@ StepOutcome playbackSettingsStep(AppRun& run) {
                {"PlayBackSettingViewController"});
 }
 
-// The days page as the camera's page bar opens it (page 1), once the camera's connection is up.
+// A tap on the camera's row opens its live page beside the list; the page bar's SD-card button
+// then opens the days page.
 StepOutcome sdDaysStep(AppRun& run) {
   const Value camera = cloudEntry(run, "CAMERA");
-  const std::string key = platform::stringValue(camera, "korvono");
   const std::string name = platform::stringValue(camera, "name");
-  if (key.empty()) return {false, "sd-days: no cloud camera"};
-  if (!cardListedOnce(run, key)) return {false, "sd-days: " + name + "'s SD card did not list within 40 s"};
-  currentDeviceTitle = name;
-  auto page = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(HubPages::make("SDPlayback_FirstLevelVC"));
-  if (!page) return {false, "sd-days: no days page"};
-  // The camera's account, as the list's entry carries it: the clip list fetches thumbnails with it.
-  Value info = camera;
-  info["password"] = platform::stringValue(platform::settings("peers")["demo"]["camera"], "password");
-  page->setPageArguments(Value{{"nibName", "SDPlayback_FirstLevelVC_Normal_iPad"}, {"infoDict", info}});
-  page->setPageCTLDelegate(std::dynamic_pointer_cast<PageCTLDelegate>(cloudList(run)));
-  markInMaster(run, camera);
-  clearDrawnPages(run);
-  popToList(run);
-  deviceNavigation(run)->pushViewController(page, false);
+  if (camera.is_null()) return {false, "sd-days: no cloud camera"};
+  if (const std::string error = tapDeviceRow(run, camera); !error.empty()) return {false, "sd-days: " + error};
+  std::optional<LiveFacts> live;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        live = liveFacts(run);
+        return live && live->frames > 0;
+      },
+      kFrameDeadline);
+  if (!live) return {false, "sd-days: the tap on " + name + "'s row opened no live page, " + alertShown()};
+  if (const std::string error = tapPageBarButton(run, RemoteDeviceListViewController::kPagePlayback); !error.empty())
+    return {false, "sd-days: the page bar's SD-card button: " + error};
+  auto nav = deviceNavigation(run);
+  std::shared_ptr<SDPlayback_FirstLevelVC> page;
+  platform::RunLoop::main().runUntil(
+      [&] { return (page = std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController())) != nullptr; },
+      std::chrono::seconds(5));
+  if (!page) return {false, "sd-days: the page bar's SD-card button opened no days page"};
   const bool settled = pageSettles(*page);
+  endTransition(nav);
   drawWindow(run);
   if (!settled) return {false, "sd-days: " + name + "'s card did not answer the days page within 40 s"};
   if (page->nowXIBName() != "SDPlayback_FirstLevelVC_Normal_iPad")
     return {false, "sd-days: the days page of " + name + " shows " + page->nowXIBName() + ", not its days"};
   const auto rows = listRows(*page);
-  return shows("sd-days: SDPlayback_FirstLevelVC lists the " + std::to_string(rows.size()) + " days recorded on " +
-                   name + "'s SD card, read through the relay tunnel: " + joined(rows),
+  return shows("sd-days: the page bar's SD-card button over " + name +
+                   "'s live page: SDPlayback_FirstLevelVC lists the " + std::to_string(rows.size()) +
+                   " days recorded on " + name + "'s SD card, read through the relay tunnel: " + joined(rows),
                {"SDPlayback_FirstLevelVC"}, rows);
 }
 
@@ -370,10 +369,6 @@ StepOutcome sdClipsStep(AppRun& run) {
   if (!hours || !hours->m_table) return {false, "sd-clips: the hours page is not on screen"};
   const auto spans = listRows(*hours);
   if (spans.empty()) return {false, "sd-clips: the hours page lists no hour"};
-  // The clip list shows beside the camera's live page: its stream keeps the relay tunnel up, which
-  // the listing's addresses (and so the thumbnails) go through. It stops after the clip step.
-  const std::string key = platform::stringValue(cloudEntry(run, "CAMERA"), "korvono");
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
   platform::ui::testing::Driver driver(run.window);
   const auto row = platform::ui::IndexPath::forRow(static_cast<int64_t>(spans.size()) - 1, hours->sectionList());
   if (!driver.selectRow(hours->m_table, row)) return {false, "sd-clips: " + driver.lastError()};
@@ -397,6 +392,29 @@ StepOutcome sdClipsStep(AppRun& run) {
 }
 
 namespace {
+
+// Tablet: from the clip back to the days page as a person goes, by the pages' back buttons (the days
+// page has none: it opened from the page bar, whose buttons lead on): "" or why it could not be.
+std::string backToTabletDaysPage(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  platform::ui::testing::Driver driver(run.window);
+  for (int i = 0; i < 6 && !std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController()); ++i) {
+    auto top = nav->topViewController();
+    const std::string name = top ? top->className() : std::string("the page");
+    const size_t depth = nav->viewControllers().size();
+    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+      return "a progress display stays over " + name + " (" + shown + ")";
+    if (!tapPageBack(driver, nav)) return "the back of " + name + ": " + driver.lastError();
+    endTransition(nav);
+    if (!platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; },
+                                            std::chrono::seconds(5)))
+      return "the back of " + name + " left no page";
+  }
+  if (!std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController()))
+    return "the backs did not lead to the days page";
+  runFor(std::chrono::milliseconds(300));
+  return {};
+}
 
 // The tablet's newest clip of the clip list on screen, opened by a tap on its row.
 StepOutcome clipFromListStep(AppRun& run, SDPlayback_ThirdLevelVC& clips) {
@@ -425,98 +443,111 @@ StepOutcome clipFromListStep(AppRun& run, SDPlayback_ThirdLevelVC& clips) {
                   tenths(page->currentFrameTime()) + " s into it",
               {page->className()});
   }
-  // The player goes after its PNG; the chain goes with it (the next steps start from the list).
+  // The player goes after its PNG, and the clips and hours pages with it: the next steps start from
+  // the days page beside the list.
   run.afterScreen = [r = &run]() {
-    popToList(*r);
-    r->hub->camStopVideo(CameraHandler::kTypeCloud, platform::stringValue(cloudEntry(*r, "CAMERA"), "korvono"),
-                         Value());
-    platform::RunLoop::main().runUntilIdle();
+    if (const std::string error = backToTabletDaysPage(*r); !error.empty())
+      std::fprintf(stderr, "tessara: back to the days page: %s\n", error.c_str());
   };
   return o;
 }
 
 }  // namespace
 
+namespace {
+
+// Phone: the camera's row, its live page's Menu, the menu's SD-card button, the newest day and hour
+// of its recording list, each touched where it is drawn: the list of that hour's clips (none: error
+// says why).
+std::shared_ptr<PlayBackTableViewController> walkToNewestClips(AppRun& run, const Value& camera, std::string& error) {
+  auto nav = deviceNavigation(run);
+  if (error = tapDeviceRow(run, camera); !error.empty()) return nullptr;
+  std::shared_ptr<StandardLiveViewController> live;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        live = std::dynamic_pointer_cast<StandardLiveViewController>(livePage(run));
+        return live && live->menuButton() && live->menuButton()->isEnabled();
+      },
+      kFrameDeadline);
+  if (!live) {
+    error = "the camera's row opened no live page, " + alertShown();
+    return nullptr;
+  }
+  endTransition(nav);
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tapBarButton(live->menuButton())) {
+    error = "the live page's menu button: " + driver.lastError();
+    return nullptr;
+  }
+  platform::RunLoop::main().runUntil(
+      [&] { return std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController()) != nullptr; },
+      std::chrono::seconds(5));
+  endTransition(nav);
+  runFor(std::chrono::milliseconds(300));
+  auto page = openPlaybackList(run, error);
+  if (!page) return nullptr;
+  for (const char* level : {"day", "hour"}) {
+    const auto rows = playbackRows(*page);
+    if (rows.empty()) {
+      error = std::string("the recording list shows no ") + level;
+      return nullptr;
+    }
+    // The rows run oldest first: the newest is the last.
+    if (!playbackTap(run, *page, static_cast<int64_t>(rows.size()) - 1, error)) {
+      error = rows.back() + ": " + error;
+      return nullptr;
+    }
+  }
+  return page;
+}
+
+}  // namespace
+
 // The demo camera's newest clip on its SD card, listed through the relay tunnel, in the player page
-// of the idiom: the tablet's pushed on its chain, the phone's presented.
+// of the idiom: the tablet's pushed from its clip list, the phone's presented from its recording
+// list, each reached by touches from the cloud list.
 StepOutcome clipStep(AppRun& run) {
-  if (run.tablet)
-    if (auto clips = std::dynamic_pointer_cast<SDPlayback_ThirdLevelVC>(deviceNavigation(run)->topViewController()))
-      return clipFromListStep(run, *clips);
+  if (run.tablet) {
+    auto clips = std::dynamic_pointer_cast<SDPlayback_ThirdLevelVC>(deviceNavigation(run)->topViewController());
+    if (!clips) return {false, "clip: the clip list is not on screen"};
+    return clipFromListStep(run, *clips);
+  }
   const Value camera = cloudEntry(run, "CAMERA");
   const std::string key = platform::stringValue(camera, "korvono");
   const std::string name = platform::stringValue(camera, "name");
   if (key.empty()) return {false, "clip: no cloud camera"};
-  auto watcher = std::make_shared<CameraKeeper>();
-  run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, watcher);
-  // The camera's connection comes up through the tunnel as a live page starts it.
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
-  std::string clipURL, clipName, path = "/";
-  for (int level = 0; level < 3; ++level) {
-    if (!listCard(run, key, path)) return {false, "clip: " + name + "'s SD card did not list " + path + " within 40 s"};
-    // Down the tree to the folder just listed.
-    Value node = run.hub->camGetConfigureInfo(key)["SDCARD_LIST"];
-    std::string walked;
-    for (int l = 0; l < level; ++l) {
-      const Value* next = newest(node["folders"], "path");
-      if (!next) return {false, "clip: " + name + "'s SD card has no recordings"};
-      node = *next;
-    }
-    if (level < 2) {
-      const Value* next = newest(node["folders"], "path");
-      if (!next) return {false, "clip: " + name + "'s SD card has no recordings"};
-      path += (path == "/" ? "" : "/") + platform::stringValue(*next, "path");
-    } else {
-      const Value* file = newest(node["files"], "Name");
-      if (!file) return {false, "clip: " + name + "'s SD card has no clip in " + path};
-      clipURL = platform::stringValue(*file, "URL");
-      clipName = platform::stringValue(*file, "Name");
-    }
-  }
-  run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
-  Value device = camera;
-  {
-    const Value& peers = platform::settings("peers");
-    device["password"] = platform::stringValue(peers["demo"]["camera"], "password");
-  }
-  currentDeviceTitle = name;
-  clearDrawnPages(run);
-  popToList(run);
-  auto nav = deviceNavigation(run);
-  std::shared_ptr<SDClipPlayerPage> page;
-  if (run.tablet) {
-    auto p = std::make_shared<SDPlayback_PlaybackVC>(device, clipName, clipURL);
-    nav->pushViewController(p, false);
-    page = p;
-  } else {
-    auto p = std::make_shared<tessaraAVPlayerViewController>(clipURL, device);
-    nav->topViewController()->presentViewController(p, false);
-    page = p;
-  }
+  std::string error;
+  auto list = walkToNewestClips(run, camera, error);
+  if (!list) return {false, "clip: " + error};
+  const auto clips = playbackRows(*list);
+  if (clips.empty() || list->pathlv() != 2) return {false, "clip: the newest hour shows no clip"};
+  // Newest first: the first row.
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.selectRow(list->mainTable, {0, 0})) return {false, "clip: " + clips.front() + ": " + driver.lastError()};
+  auto page = std::dynamic_pointer_cast<tessaraAVPlayerViewController>(list->presentedViewController());
+  if (!page) return {false, "clip: the tap on " + clips.front() + " presented no player"};
   // A few pictures in: the clip plays at its own pace.
   platform::RunLoop::main().runUntil([&] { return page->framesShown() >= 6 || page->failureShown(); }, kClipDeadline);
   drawWindow(run);
-  const std::string via = SDClipRequest::split(clipURL).host == "127.0.0.1" ? "the relay tunnel" : "the network";
+  const std::string via =
+      SDClipRequest::split(page->clipURL()).host == "127.0.0.1" ? "the relay tunnel" : "the network";
   StepOutcome o;
   if (page->failureShown() || !page->currentFrame()) {
-    o = {false, "clip: " + name + "'s clip " + clipName + " did not play (" + page->errorDescription() + ")"};
+    o = {false, "clip: " + name + "'s clip " + clips.front() + " did not play (" + page->errorDescription() + ")"};
   } else {
     const auto& f = *page->currentFrame();
-    o = shows("clip: " + page->className() + " plays " + name + "'s newest SD-card clip " + clipName +
+    o = shows("clip: " + page->className() + " plays " + name + "'s newest SD-card clip " + clips.front() +
                   ", fetched through " + via + ": a decoded " + std::to_string(f.width()) + "x" +
-                  std::to_string(f.height()) + " picture " + tenths(page->currentFrameTime()) + " s into it",
+                  std::to_string(f.height()) + " picture " + tenths(page->currentFrameTime()) +
+                  " s into it (the camera's row, Menu, SD card, newest day and hour, newest clip touched)",
               {page->className()});
   }
-  // The page's draw for the PNG comes first; the page and the camera registration go afterwards,
-  // in the next step (the tree keeps them until then).
-  run.afterScreen = [r = &run, page, watcher, key]() {
-    if (r->tablet) {
-      deviceNavigation(*r)->popViewControllerAnimated(false);
-    } else {
-      page->dismissViewControllerAnimated(false);
-    }
-    r->hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, watcher.get());
-    platform::RunLoop::main().runUntilIdle();
+  // The page's draw for the PNG comes first; the player and the list's pages go afterwards by their
+  // Done and back buttons.
+  run.afterScreen = [r = &run, page, key]() {
+    closePlayer(*r, page);
+    if (const std::string error = backToListByTouch(*r); !error.empty())
+      std::fprintf(stderr, "tessara: back to the list: %s\n", error.c_str());
   };
   return o;
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
@@ -32,24 +33,36 @@ constexpr auto kRecorderDeadline = std::chrono::seconds(40);
 
 }  // namespace
 
-// The recorder's sign-in page, the password typed as a user would.
+// A tap on the recorder's row opens its sign-in page (after the list's account check), where the
+// password is typed as a user would: the field touched, then key by key.
 StepOutcome recorderSignInStep(AppRun& run) {
   const Value recorder = cloudEntry(run, "NVR");
   if (recorder.is_null()) return {false, "recorder: no recorder in the hub's cloud list"};
-  const Value args = Value{{"tessaraDevice", recorder}, {"InfoDict", recorder}};
   const std::string password = platform::stringValue(platform::settings("peers")["demo"]["recorder"], "password");
-  testing::Driver driver(run.window);
-  if (run.tablet) {
-    auto page = openDevicePage<NVRRootVC>(run, "NVRRootVC", args);
-    if (!page) return {false, "recorder: the sign-in page is not registered"};
-    driver.typeText(page->passwordField(), password);
-  } else {
-    auto page = openDevicePage<NVRLoginViewController>(run, "NVRLoginViewController", args);
-    if (!page) return {false, "recorder: the sign-in page is not registered"};
-    driver.typeText(page->passField(), password);
+  if (const std::string error = tapDeviceRow(run, recorder); !error.empty()) return {false, "recorder: " + error};
+  auto nav = deviceNavigation(run);
+  std::shared_ptr<TextField> field;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        if (auto page = std::dynamic_pointer_cast<NVRRootVC>(nav->topViewController()))
+          field = page->passwordField();
+        else if (auto login = std::dynamic_pointer_cast<NVRLoginViewController>(nav->topViewController()))
+          field = login->passField();
+        return field != nullptr || Application::shared().visibleAlerts().size() > 0;
+      },
+      kRecorderDeadline);
+  if (!field) {
+    auto top = nav->topViewController();
+    return {false, "recorder: the tap on the recorder's row opened " + (top ? top->className() : "nothing") + ", " +
+                       alertShown()};
   }
-  run.window->layoutIfNeeded();
-  return shows("recorder: the sign-in page of " + platform::stringValue(recorder, "name") +
+  // The push slides in on the loop's clock before a person touches the page.
+  endTransition(nav);
+  runFor(std::chrono::milliseconds(500));
+  if (const std::string error = typeByTouch(run, field, password); !error.empty())
+    return {false, "recorder: the password field: " + error};
+  drawWindow(run);
+  return shows("recorder: a tap on its row opened the sign-in page of " + platform::stringValue(recorder, "name") +
                    ", the password typed (shown as dots)",
                {run.tablet ? "NVRRootVC" : "NVRLoginViewController"});
 }
@@ -129,13 +142,22 @@ StepOutcome recorderLiveStep(AppRun& run) {
                {page->className()}, {channel});
 }
 
-// Leaving the recorder's pages signs out and closes its tunnel; the run goes on from the list.
+// Leaving the recorder's pages by their back buttons signs out: the phone's sign-in page goes too and
+// closes its tunnel, the run going on from the list; the tablet's sign-in page stays beside the list
+// until another row is touched.
 StepOutcome recorderBackStep(AppRun& run) {
-  popToList(run);
+  if (const std::string error = backToListByTouch(run); !error.empty()) return {false, "back: " + error};
   runFor(std::chrono::milliseconds(300));
   drawWindow(run);
-  return shows("back: the recorder signed out and its tunnel closed, the cloud device list again",
-               {"RemoteDeviceListViewController"});
+  if (run.tablet)
+    return shows(
+        "back: by the pages' back buttons, signed out of the recorder, its sign-in page beside the cloud "
+        "device list again",
+        {"RemoteDeviceListViewController", "NVRRootVC"});
+  return shows(
+      "back: by the pages' back buttons, the recorder signed out and its tunnel closed, the cloud device "
+      "list again",
+      {"RemoteDeviceListViewController"});
 }
 
 }  // namespace tessara::app

@@ -26,6 +26,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/testing/Driver.h"
 
@@ -102,17 +103,29 @@ std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page)
   auto phone = std::dynamic_pointer_cast<StandardLiveViewController>(page);
   auto panel = phone ? phone->liveView() : nullptr;
   if (!panel) return "";
-  panel->setLiveViewHudType(StdLiveView::kHudInfo);
+  // The toolbar's info button opens the overlay, touched where it is drawn (the toolbar scrolled to
+  // it); touched again it would close it, so only while the overlay is not shown.
+  testing::Driver driver(run.window);
+  std::string infoError;
+  auto openInfo = [&] {
+    run.window->layoutIfNeeded();
+    if (panel->infoview && !panel->infoview->isHidden()) return true;
+    auto info = panel->stdscrollView ? panel->stdscrollView->infoButton : nullptr;
+    if (!info) infoError = "the toolbar shows no info button";
+    if (info && !driver.tap(info)) infoError = "the info button: " + driver.lastError();
+    return infoError.empty();
+  };
+  // The pan/tilt tutorial lies over the page at first and closes by itself after its few seconds.
+  platform::RunLoop::main().runUntil([&] { return !panel->_ptTutorialView; }, std::chrono::seconds(10));
+  if (!openInfo()) return "; its information overlay not opened (" + infoError + ")";
   const int64_t from = panel->sec;
-  // The pan/tilt tutorial closes by itself after its few seconds.
   // The camera's sound comes with its video: the first packets are played by then.
-  platform::RunLoop::main().runUntil(
-      [&] { return panel->sec >= from + 2 && !panel->_ptTutorialView && panel->audioPacketsPlayed() > 0; },
-      std::chrono::seconds(10));
+  platform::RunLoop::main().runUntil([&] { return panel->sec >= from + 2 && panel->audioPacketsPlayed() > 0; },
+                                     std::chrono::seconds(10));
   if (panel->sec < from + 2) return "";
-  // The controls hide by themselves after a few seconds: the overlay is shown again for the picture,
+  // What the page did meanwhile may have put the overlay away: it is opened again for the picture,
   // and its rate lines fill at the next tick.
-  panel->setLiveViewHudType(StdLiveView::kHudInfo);
+  if (!openInfo()) return "; its information overlay not opened again (" + infoError + ")";
   const int64_t shown = panel->sec;
   platform::RunLoop::main().runUntil([&] { return panel->sec > shown; }, std::chrono::seconds(3));
   run.window->layoutIfNeeded();
@@ -224,16 +237,98 @@ std::string tapTab(AppRun& run, size_t index) {
   return {};
 }
 
-void markInMaster(AppRun& run, const Value& device) {
-  if (!run.tablet) return;
+std::string tapDeviceRow(AppRun& run, const Value& device) {
+  const std::string number = platform::stringValue(device, "korvono");
+  const std::string name = platform::stringValue(device, "name");
   auto list = cloudList(run);
-  const auto container = list ? list->devicesArray() : nullptr;
-  if (!container) return;
-  for (size_t i = 0; i < container->count(); ++i)
+  if (!list || !list->listtableView()) return "the cloud device list is not on screen";
+  const auto container = list->devicesArray();
+  std::optional<int64_t> row;
+  for (size_t i = 0; container && i < container->count(); ++i)
     if (const Value* d = container->dictionaryAt(static_cast<int64_t>(i));
-        d && platform::stringValue(*d, "korvono") == platform::stringValue(device, "korvono"))
-      list->listtableView()->selectRowAtIndexPath(IndexPath::forRow(static_cast<int64_t>(i), 0), false,
-                                                  TableViewScrollPosition::None);
+        d && platform::stringValue(*d, "korvono") == number)
+      row = static_cast<int64_t>(i);
+  if (!row) return "the cloud list shows no row of " + name;
+  testing::Driver driver(run.window);
+  if (!driver.selectRow(list->listtableView(), IndexPath::forRow(*row, 0)))
+    return "the row of " + name + ": " + driver.lastError();
+  return {};
+}
+
+std::string tapPageBarButton(AppRun& run, int64_t code) {
+  testing::Driver driver(run.window);
+  std::shared_ptr<View> button;
+  auto enabled = [&] {
+    run.window->layoutIfNeeded();
+    button = driver.find([&](const View& v) {
+      return v.testId() == "page-bar-" + std::to_string(code) && v.window() == run.window.get();
+    });
+    auto control = std::dynamic_pointer_cast<Control>(button);
+    return button && button->isUserInteractionEnabled() && (!control || control->isEnabled());
+  };
+  // The page enables its bar once the camera answered; a page asking the camera again covers it with
+  // its progress display meanwhile.
+  platform::RunLoop::main().runUntil(enabled, std::chrono::seconds(20));
+  if (!button) return "the page shows no page bar button " + std::to_string(code);
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return "a progress display stays over the page bar (" + shown + ")";
+  if (!driver.tap(button)) return driver.lastError();
+  return {};
+}
+
+bool tapPageBack(testing::Driver& driver, const std::shared_ptr<NavigationController>& nav) {
+  if (!nav) return false;
+  if (nav->navigationBar()->backButton()) return driver.tapBack(nav);
+  auto top = nav->topViewController();
+  auto left = top ? top->navigationItem().leftBarButtonItem() : nullptr;
+  if (!left) return driver.tapBack(nav);
+  return driver.tapBarButton(left);
+}
+
+std::string backToListByTouch(AppRun& run) {
+  auto nav = deviceNavigation(run);
+  auto atList = [&] {
+    // The tablet's first page of a device beside the list has no back: a person leaves it by
+    // touching another row.
+    if (run.tablet) return nav->viewControllers().size() <= 2;
+    auto tabs = run.hub->mainTabBarController();
+    return tabs && nav->topViewController() == tabs;
+  };
+  testing::Driver driver(run.window);
+  // A back may go up a level inside its page first (the recording list's days, hours and clips):
+  // a page whose back leaves it no sooner than after three touches is a page a person is stuck on.
+  int inPlace = 0;
+  for (int i = 0; i < 12 && !atList(); ++i) {
+    auto top = nav->topViewController();
+    const std::string name = top ? top->className() : std::string("the page");
+    const size_t depth = nav->viewControllers().size();
+    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+      return "a progress display stays over " + name + " (" + shown + ")";
+    if (!tapPageBack(driver, nav)) return "the back of " + name + ": " + driver.lastError();
+    endTransition(nav);
+    platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; }, std::chrono::seconds(2));
+    runFor(std::chrono::milliseconds(300));
+    if (nav->viewControllers().size() < depth)
+      inPlace = 0;
+    else if (++inPlace >= 3)
+      return "the back of " + name + " left no page after three touches";
+  }
+  run.window->layoutIfNeeded();
+  if (!atList()) return "the pages' backs did not lead to the list";
+  return {};
+}
+
+std::string typeByTouch(AppRun& run, const std::shared_ptr<TextField>& field, const std::string& text) {
+  testing::Driver driver(run.window);
+  if (!field) return "no text field";
+  if (!driver.tap(field)) return driver.lastError();
+  if (!field->isFirstResponder()) return "the touched field did not take the keyboard";
+  const size_t taken = driver.typeText(field, text);
+  // One key a character: the bytes that start one.
+  const auto keys = static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (taken != keys) return "the field took " + std::to_string(taken) + " of the keys";
+  return {};
 }
 
 void runFor(std::chrono::milliseconds time) {

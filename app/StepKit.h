@@ -16,6 +16,13 @@
 class LiveStreamPage;
 class RemoteDeviceListViewController;
 
+namespace platform::ui {
+class TextField;
+namespace testing {
+class Driver;
+}
+}  // namespace platform::ui
+
 namespace tessara::app {
 
 inline constexpr auto kSignInDeadline = std::chrono::seconds(30);
@@ -62,8 +69,22 @@ struct CameraKeeper : CameraDelegate {
   void onCameraDidReceiveData(const CameraResponseData&) override {}
 };
 
-// On a tablet the master column marks the device whose page the detail side shows.
-void markInMaster(AppRun& run, const platform::Value& device);
+// The device's row in the cloud list on screen (the phone's cloud tab, the tablet's master column),
+// touched where it is drawn: "" or why it could not be. The list then asks the cloud about the
+// account and opens the device's page of the idiom.
+std::string tapDeviceRow(AppRun& run, const platform::Value& device);
+// The tablet page bar's button of the code (the cloud list's bar over the device's page beside it),
+// touched where it is drawn once the page enabled it: "" or why it could not be.
+std::string tapPageBarButton(AppRun& run, int64_t code);
+// The page's way back as its bar shows it (the bar's back button, or the page's own left item).
+bool tapPageBack(platform::ui::testing::Driver& driver, const std::shared_ptr<platform::ui::NavigationController>& nav);
+// Back page by page with the pages' back buttons to the list (the phone's list; on the tablet the
+// device's first page beside the list, which a person leaves by touching another row): "" or the
+// page whose back could not be touched.
+std::string backToListByTouch(AppRun& run);
+// The text field touched where it is drawn (it takes the keyboard), then the text typed into it key
+// by key: "" or why it could not be.
+std::string typeByTouch(AppRun& run, const std::shared_ptr<platform::ui::TextField>& field, const std::string& text);
 
 // The hub's page of the name opened with its arguments where device pages open (the list under
 // it), drawn as the step's screen; none when no page of that class is registered under the name.
@@ -71,7 +92,6 @@ template <class Page>
 std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const platform::Value& arguments) {
   auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
   if (!page) return nullptr;
-  if (arguments.is_object() && arguments.contains("tessaraDevice")) markInMaster(run, arguments.at("tessaraDevice"));
   page->setPageArguments(arguments);
   clearDrawnPages(run);
   auto nav = deviceNavigation(run);

@@ -250,6 +250,39 @@ TEST_P(ClipPlayerPagesTest, RefusalsShowTheFailureAlertAndNoPlayer) {
   for (const auto& r : other.requests()) EXPECT_FALSE(r.headers.has("Authorization")) << "the other port got the account";
 }
 
+// The phone's page is presented over the whole screen without a bar: its Done is touched where it
+// is drawn and closes it, while the clip plays and after a failure (the tablet's page is left by
+// its navigation's back).
+TEST_P(ClipPlayerPagesTest, ThePhonePagesDoneIsTouchedAndClosesIt) {
+  if (GetParam()) GTEST_SKIP() << "the tablet's player is pushed on its chain";
+  start(HttpPeer::Auth::Digest);
+  const std::string url = listedClipURL();
+  ASSERT_FALSE(url.empty());
+  platform::ui::testing::Driver driver(window);
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "after a failure" : "while playing");
+    if (failing) camera->http().behave("/config/sdcard_download.cgi");
+    auto p = std::dynamic_pointer_cast<tessaraAVPlayerViewController>(
+        open(failing ? "http://127.0.0.1:1/config/sdcard_download.cgi?x=1" : url));
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(waitFor([&] { return p->playbackState() == PlaybackState::Playing || p->failureShown(); }));
+    EXPECT_EQ(p->failureShown(), failing);
+    if (failing) {
+      platform::RunLoop::main().advanceSeconds(0.5);
+      ASSERT_TRUE(driver.hasAlert());
+      ASSERT_TRUE(driver.answerAlert(driver.alertButtons().front())) << driver.lastError();
+      platform::RunLoop::main().advanceSeconds(0.5);
+    }
+    const fs::path file = p->downloadPath();
+    ASSERT_TRUE(driver.tap(p->doneButton())) << driver.lastError();
+    platform::RunLoop::main().advanceSeconds(0.5);
+    EXPECT_FALSE(p->presentingViewController());
+    EXPECT_EQ(nav->topViewController()->presentedViewController(), nullptr);
+    EXPECT_NE(p->playbackState(), PlaybackState::Playing);
+    if (!file.empty()) EXPECT_FALSE(fs::exists(file));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Idiom, ClipPlayerPagesTest, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "Tablet" : "Phone"; });
 
