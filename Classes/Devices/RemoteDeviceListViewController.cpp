@@ -997,12 +997,8 @@ void RemoteDeviceListViewController::setSegmentEnable(bool enable, int64_t code,
   }
   if (isRecorderCode(page)) {
     nvrTabs_ = {kPageRecorderChannels};
-    // Each segment names its page as the camera bar's buttons do (the toolkit's segments draw text,
-    // not the pictures the bar's buttons have): a blank segment tells a person nothing.
-    std::vector<std::string> titles;
-    for (const auto code : nvrTabs_) titles.push_back(loc(barTitleKey(code)));
-    auto segments =
-        std::make_shared<SegmentedControl>(titles, Rect{5, 5, 70.0 * static_cast<double>(nvrTabs_.size()) + 10, 30});
+    auto segments = std::make_shared<SegmentedControl>(
+        std::vector<std::string>(nvrTabs_.size()), Rect{5, 5, 70.0 * static_cast<double>(nvrTabs_.size()) + 10, 30});
     for (size_t i = 0; i < nvrTabs_.size(); ++i) {
       // The segment is its picture; without it the selected segment was an empty blue button.
       segments->setImage(Image::named(barImageStem(nvrTabs_[i]) + "_normal"), i);
