@@ -382,12 +382,20 @@ StepOutcome recordingIntroductionStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   auto nav = recordingNavigation(run);
   if (!tabs || !nav) return {false, "recording-introduction: the recording tab bar is not on screen"};
-  myUIString::sharedInstance()->reSetAlert();
-  Application::shared().dismissAllAlerts();
-  nav->popToViewController(tabs, false);
-  platform::RunLoop::main().runUntilIdle();
-  auto settings = tabs->settingListVC();
   testing::Driver driver(run.window);
+  // Back from the deactivation list to the tab bar by the list's back item.
+  for (int i = 0; i < 4 && nav->topViewController() != tabs; ++i) {
+    if (driver.hasAlert()) return {false, "recording-introduction: an alert stays: " + alertShown()};
+    auto top = nav->topViewController();
+    const auto item = top->navigationItem().leftBarButtonItem();
+    if (item ? !driver.tapBarButton(item) : !driver.tapBack(nav))
+      return {false, "recording-introduction: " + top->className() + "'s back: " + driver.lastError()};
+    runRecordingUntil([&] { return nav->topViewController() != top; }, std::chrono::seconds(5));
+    settleRecording(300);
+  }
+  if (nav->topViewController() != tabs)
+    return {false, "recording-introduction: the back items did not lead to the tab bar"};
+  auto settings = tabs->settingListVC();
   if (!settings || !driver.selectRow(settings->tableView(), IndexPath::forRow(0, 0)))
     return {false, "recording-introduction: the settings tab has no subscription row"};
   std::shared_ptr<RecordingIntroductionViewer> intro;
