@@ -200,10 +200,11 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   const bool unlocked = survey->currentDeviceBLEInfo() != nullptr;
   return shows("setup over Bluetooth LE: " + std::string(run.tablet ? "in the wizard over the split view, " : "") +
                    "the " + machine(run) + " on \"" + run.joinedWifi().value_or("") +
-                   "\", the wizard from the local list's add-camera without the QR code, the camera's model, "
-                   "the Bluetooth LE guide; the PIN page found the camera by its setup name " +
-                   cam.setupName + (unlocked ? " and unlocked it by its sticker's PIN;" : ";") + " it lists " +
-                   std::to_string(survey->wirelessDataArray().size()) + " Wi-Fi networks it sees: " + names,
+                   "\"; the camera found by its setup name " + cam.setupName +
+                   (unlocked ? ", unlocked by its PIN," : "") + " lists " +
+                   std::to_string(survey->wirelessDataArray().size()) + " Wi-Fi networks it sees: " + names +
+                   " (the wizard from the local list's add-camera without the QR code: the camera's model, the "
+                   "Bluetooth LE guide, the PIN page with the PIN of the camera's sticker)",
                {"SiteSurveyTableViewController"}, {bleHomeWifi("ssid")});
 }
 
