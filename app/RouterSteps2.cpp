@@ -73,7 +73,6 @@ std::shared_ptr<CloudGateViewController> openRouterByTap(AppRun& run, std::strin
   }
   platform::ui::testing::Driver driver(run.window);
   const IndexPath at = IndexPath::forRow(*row, 0);
-  list->listtableView()->deselectRowAtIndexPath(at, false);
   if (!driver.selectRow(list->listtableView(), at)) {
     why = "the row of " + name + " took no tap (" + driver.lastError() + ")";
     return nullptr;
