@@ -216,9 +216,21 @@ StepOutcome tabletQrSetupStep(AppRun& run) {
   auto split = root ? root->splitViewController() : nullptr;
   if (!split) return {false, "tablet qrsetup: no split view"};
   auto& loop = platform::RunLoop::main();
-  if (split->presentedViewController()) {
-    split->dismissViewControllerAnimated(false);
+  // The sign-in flow over the split view is closed by its cancel button.
+  if (auto flow = std::dynamic_pointer_cast<platform::ui::NavigationController>(split->presentedViewController())) {
+    auto signIn = std::dynamic_pointer_cast<SignInVC>(flow->topViewController());
+    if (!signIn || !signIn->cancelButton)
+      return {false, "tablet qrsetup: the flow over the split view shows " +
+                         (flow->topViewController() ? flow->topViewController()->className() : std::string("nothing")) +
+                         ", not the sign-in page with its cancel button"};
+    settle(run);
+    platform::ui::testing::Driver driver(run.window);
+    if (!driver.tap(signIn->cancelButton))
+      return {false, "tablet qrsetup: the sign-in's cancel: " + driver.lastError()};
     loop.runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
+    if (split->presentedViewController())
+      return {false, "tablet qrsetup: the sign-in's cancel left the flow on screen"};
+    settle(run);
   }
   auto master = std::dynamic_pointer_cast<ServiceController>(split->serviceNavController());
   auto list = master ? std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC()) : nullptr;
