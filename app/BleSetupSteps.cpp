@@ -1,13 +1,21 @@
 #include "BleSetupSteps.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Setup/BLEDevicePinCodeViewController.h"
+#include "Classes/Setup/DeviceModelTableViewController.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
+#include "Classes/Setup/DevicePowerOnViewController.h"
+#include "Classes/Setup/OnlineSetupListViewController.h"
+#include "Classes/Setup/QIGViewController.h"
+#include "Classes/Setup/QRCodeViewController.h"
 #include "Classes/Setup/SiteSurveyTableViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
 #include "SetupSteps.h"
 #include "libs/ble/DeviceBLEManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -65,40 +73,101 @@ void bleSettle(AppRun& run) {
   run.window->layoutIfNeeded();
 }
 
-// Leaves the wizard as its leave function does: the flag off, back on the list (a tablet's wizard
-// slides off the split view).
+// Leaves the wizard once the screen is drawn, by its pages' back items (the flag off, back on the
+// list; a tablet's wizard slides off the split view).
 void leaveSetup(AppRun& run) {
   run.afterScreen = [&run] {
-    run.hub->forceCloseProgressHUD();
-    run.hub->setIsInSetupFlow(false);
-    if (!run.tablet) {
-      popToList(run);
-      return;
-    }
-    if (auto nav = wizardNavigation(run)) {
-      run.hub->popViewController(nav);
-      platform::RunLoop::main().runUntil([&run] { return !wizardNavigation(run); }, std::chrono::seconds(5));
-    }
+    if (const std::string error = leaveWizardByBack(run); !error.empty())
+      std::fprintf(stderr, "tessara: setup over Bluetooth LE: leaving the wizard: %s\n", error.c_str());
   };
 }
 
-// Opens the survey as the wizard does once the QR code gave the PIN: on the phone's navigation, or
-// on a tablet in the wizard's own navigation that slides over the split view.
-bool openSurvey(AppRun& run, const std::shared_ptr<SiteSurveyTableViewController>& survey) {
-  if (!run.tablet) {
-    popToList(run);
-    run.hub->mainNavigationController()->pushViewController(survey, false);
-    return true;
+template <class Page>
+std::shared_ptr<Page> waitForTop(AppRun& run, platform::ui::testing::Driver& driver, std::chrono::seconds deadline) {
+  std::shared_ptr<Page> page;
+  platform::RunLoop::main().runUntil([&] { return (page = bleTopPage<Page>(run)) != nullptr || driver.hasAlert(); },
+                                     deadline);
+  if (page) bleSettle(run);
+  return page;
+}
+
+// What the wizard shows on top, for a line.
+std::string topName(AppRun& run) {
+  auto nav = wizardNavigation(run);
+  auto top = nav ? nav->topViewController() : nullptr;
+  return top ? top->className() : std::string("nothing");
+}
+
+// From the local list's add-camera to the survey, as a person without the camera's QR code at hand
+// goes: the QR page's "no", the camera's model in the list (its first hardware version when asked),
+// the power-on page's next, the WPS question's "no", the method list's Bluetooth LE card, the
+// guide's steps to its last; then the PIN page, which searches for the model's cameras in setup:
+// the camera of the setup name, the PIN of its sticker typed, next. "" or what stopped it.
+std::string walkToSurvey(AppRun& run, const BleCamera& cam) {
+  platform::ui::testing::Driver driver(run.window);
+  if (const std::string error = openWizardFromLocalList(run); !error.empty()) return error;
+  auto qr = waitForTop<QRCodeViewController>(run, driver, std::chrono::seconds(5));
+  if (!qr) return "the add-camera row opened no QR code page" + alertText(driver);
+  if (!driver.tap(driver.findByText("no", qr->view()))) return "the QR code page's no: " + driver.lastError();
+  auto models = waitForTop<DeviceModelTableViewController>(run, driver, std::chrono::seconds(5));
+  if (!models) return "the QR code page's no opened no model list" + alertText(driver);
+  const auto& names = models->models();
+  const auto at = std::find(names.begin(), names.end(), cam.model);
+  if (at == names.end()) return "the model list does not offer " + cam.model;
+  if (!driver.selectRow(models->tableView(), platform::ui::IndexPath::forRow(at - names.begin(), 0)))
+    return "the model list's " + cam.model + ": " + driver.lastError();
+  bleSettle(run);
+  if (auto versions = bleTopPage<DeviceHWTableViewController>(run))
+    if (!driver.selectRow(versions->tableView(), platform::ui::IndexPath::forRow(0, 0)))
+      return "the hardware version list: " + driver.lastError();
+  auto power = waitForTop<DevicePowerOnViewController>(run, driver, std::chrono::seconds(5));
+  if (!power) return "the model opened no power-on page (" + topName(run) + ")" + alertText(driver);
+  if (!driver.tapBarButton(power->navigationItem().rightBarButtonItem()))
+    return "the power-on page's next: " + driver.lastError();
+  bleSettle(run);
+  if (auto wps = bleTopPage<WPSPromotionViewController>(run)) {
+    if (!driver.tap(wps->backButton())) return "the WPS question's no: " + driver.lastError();
+    bleSettle(run);
   }
-  auto& loop = platform::RunLoop::main();
-  // A wizard an earlier step left open goes first.
-  if (auto earlier = wizardNavigation(run)) {
-    run.hub->popViewController(earlier);
-    loop.runUntil([&run] { return !wizardNavigation(run); }, std::chrono::seconds(5));
+  if (auto methods = bleTopPage<OnlineSetupListViewController>(run)) {
+    const auto& rows = methods->arQIGType();
+    auto ble = std::find(rows.begin(), rows.end(), QIGViewController::kBLE);
+    if (ble == rows.end()) return "the method list offers no Bluetooth LE";
+    if (!driver.selectRow(methods->camTypetableview(), platform::ui::IndexPath::forRow(ble - rows.begin(), 0)))
+      return "the method list's Bluetooth LE card: " + driver.lastError();
+    bleSettle(run);
   }
-  run.hub->pushViewController(tessaraBaseNavigationController::create(survey));
-  loop.runUntil([&] { return bleTopPage<SiteSurveyTableViewController>(run) == survey; }, std::chrono::seconds(5));
-  return bleTopPage<SiteSurveyTableViewController>(run) == survey;
+  std::shared_ptr<QIGViewController> guide;
+  for (int steps = 0; (guide = bleTopPage<QIGViewController>(run)) && steps < 10; ++steps) {
+    if (!driver.tapBarButton(guide->navigationItem().rightBarButtonItem()))
+      return "the install guide's next: " + driver.lastError();
+    bleSettle(run);
+  }
+  auto pin = waitForTop<BLEDevicePinCodeViewController>(run, driver, std::chrono::seconds(10));
+  if (!pin) return "the guide's last step opened no PIN page (" + topName(run) + ")" + alertText(driver);
+  // The page searches a few seconds at a time; the camera answers under its setup name.
+  int64_t row = -1;
+  platform::RunLoop::main().runUntil(
+      [&] {
+        row = -1;
+        for (size_t i = 0; i < pin->devices().size() && row < 0; ++i)
+          if (pin->devices()[i]->name() == cam.setupName) row = static_cast<int64_t>(i);
+        return (row >= 0 && !pin->hasPendingSearch()) || driver.hasAlert();
+      },
+      std::chrono::seconds(30));
+  if (row < 0) return "the PIN page found no " + cam.setupName + " within 30 s" + alertText(driver);
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return "the PIN page's progress display stays up (" + shown + ")";
+  if (!driver.selectRow(pin->bleDeviceTable(), platform::ui::IndexPath::forRow(row, 0)))
+    return "the PIN page's " + cam.setupName + ": " + driver.lastError();
+  if (!driver.focus(pin->pincodeTF())) return "the PIN field: " + driver.lastError();
+  driver.typeText(pin->pincodeTF(), cam.pin);
+  if (!driver.tapBarButton(pin->doneItem())) return "the PIN keyboard's done: " + driver.lastError();
+  if (!driver.tapBarButton(pin->navigationItem().rightBarButtonItem()))
+    return "the PIN page's next: " + driver.lastError();
+  if (!waitForTop<SiteSurveyTableViewController>(run, driver, std::chrono::seconds(60)))
+    return "the PIN page opened no survey within 60 s (" + topName(run) + ")" + alertText(driver);
+  return {};
 }
 
 }  // namespace
@@ -115,29 +184,15 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
   auto& loop = platform::RunLoop::main();
   loop.runUntil([&] { return manager->isBluetoothOn(); }, std::chrono::seconds(10));
   if (!manager->isBluetoothOn()) return {false, "setup over Bluetooth LE: the radio did not come on within 10 s"};
-  // What the camera's QR code gave the wizard: model, setup name and PIN (and the MAC the scans
-  // filter on); nothing was scanned before, so the hub holds no setup record.
-  auto hub = run.hub;
-  hub->setIsInSetupFlow(true);
-  hub->setCurrentSetupDevModel(cam.model);
-  hub->setCurrentSetupDevSSID(cam.setupName);
-  hub->setCurrentSetupDevPinCode(cam.pin);
-  std::string bare = cam.mac;
-  std::erase(bare, ':');
-  hub->setCurrentSetupDevMac(bare);
-  hub->setSetupDeviceInfo(std::nullopt);
-  auto survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
-  if (!openSurvey(run, survey)) {
-    leaveSetup(run);
-    return {false, "setup over Bluetooth LE: the survey did not open"};
-  }
+  if (const std::string error = walkToSurvey(run, cam); !error.empty())
+    return {false, "setup over Bluetooth LE: " + error};
+  auto survey = bleTopPage<SiteSurveyTableViewController>(run);
   platform::ui::testing::Driver driver(run.window);
   loop.runUntil([&] { return !survey->wirelessDataArray().empty() || driver.hasAlert(); }, std::chrono::seconds(30));
-  if (survey->wirelessDataArray().empty()) {
-    leaveSetup(run);
+  if (survey->wirelessDataArray().empty())
     return {false, "setup over Bluetooth LE: the camera listed no network within 30 s" + alertText(driver)};
-  }
-  hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "setup over Bluetooth LE: the survey's progress display stays up (" + shown + ")"};
   bleSettle(run);
   std::string names;
   for (const auto& n : survey->wirelessDataArray())
@@ -147,7 +202,9 @@ StepOutcome bleSetupSurveyStep(AppRun& run) {
                    "the " + machine(run) + " on \"" + run.joinedWifi().value_or("") +
                    "\"; the camera found by its setup name " + cam.setupName +
                    (unlocked ? ", unlocked by its PIN," : "") + " lists " +
-                   std::to_string(survey->wirelessDataArray().size()) + " Wi-Fi networks it sees: " + names,
+                   std::to_string(survey->wirelessDataArray().size()) + " Wi-Fi networks it sees: " + names +
+                   " (the wizard from the local list's add-camera without the QR code: the camera's model, the "
+                   "Bluetooth LE guide, the PIN page with the PIN of the camera's sticker)",
                {"SiteSurveyTableViewController"}, {bleHomeWifi("ssid")});
 }
 
@@ -191,7 +248,8 @@ StepOutcome bleSetupPasswordStep(AppRun& run) {
                        std::to_string(survey->checkSSIDCount()) + ", found on the LAN: " +
                        (seen && seen->mac() ? *seen->mac() : std::string("nothing")) + ")" + alertText(driver)};
   }
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "setup over Bluetooth LE: the password page's progress display stays up (" + shown + ")"};
   bleSettle(run);
   const auto found = run.hub->getSetupDeviceInfo();
   const std::string mac = found && found->mac() ? *found->mac() : std::string();

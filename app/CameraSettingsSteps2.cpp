@@ -1,11 +1,12 @@
 // The camera's Wi-Fi pages in the run. On the phone, over the local camera's live page, its Wi-Fi
 // page as its settings open it for a camera on this network: the camera's state, then its site
-// survey, sorted without the joined network; the page is closed once drawn, the live page under it
-// again on top. From the cloud camera's settings page the Wi-Fi row, grey over the relay, opens
-// the reminder instead. The tablet leaves its settings pages once its last settings screen is drawn.
+// survey, sorted without the joined network; once drawn its back button leads to the live page
+// again. From the cloud camera's settings page the Wi-Fi row, grey over the relay, opens the
+// reminder instead. The tablet leaves its settings pages once its last settings screen is drawn.
 #include "CameraSettingsSteps2.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +15,8 @@
 #include "Classes/CameraSettings/IPCamSetting_WirelessTVC.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/LiveView/LiveStreamPage.h"
+#include "Classes/UIKit/RebootFormVC.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
@@ -31,12 +32,36 @@ using platform::ui::IndexPath;
 
 constexpr auto kWirelessDeadline = std::chrono::seconds(40);
 
-
 Value texts(const std::optional<std::vector<std::string>>& list) {
   Value out = Value::array();
   if (list)
     for (const auto& t : *list) out.push_back(t);
   return out;
+}
+
+// Back through the pages to the one given (the first page when none), as their back buttons lead:
+// "" or why a back button could not be touched.
+std::string backTo(AppRun& run, const std::shared_ptr<platform::ui::NavigationController>& nav,
+                   const std::shared_ptr<platform::ui::ViewController>& target) {
+  platform::ui::testing::Driver driver(run.window);
+  auto arrived = [&] { return nav->topViewController() == (target ? target : nav->viewControllers().front()); };
+  for (int i = 0; i < 8 && !nav->viewControllers().empty() && !arrived(); ++i) {
+    const size_t depth = nav->viewControllers().size();
+    const std::string page = nav->topViewController()->className();
+    const auto item = nav->topViewController()->navigationItem().leftBarButtonItem();
+    if (item ? !driver.tapBarButton(item) : !driver.tapBack(nav)) return page + "'s back: " + driver.lastError();
+    platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth || driver.hasAlert(); },
+                                       std::chrono::seconds(5));
+    // A page holding edits asks first: leaving drops them.
+    if (driver.hasAlert() && driver.alertTag() == RebootFormVC::kTagConfirmDiscard) {
+      if (!driver.tapAlertButton(driver.topAlertView(), 1)) return page + "'s discard question: " + driver.lastError();
+      platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; },
+                                         std::chrono::seconds(5));
+    }
+    if (nav->viewControllers().size() >= depth) return page + "'s back left it on screen (" + alertShown() + ")";
+    settleFor(run, 300);
+  }
+  return arrived() ? std::string() : "the pages did not lead back";
 }
 
 }  // namespace
@@ -53,7 +78,10 @@ StepOutcome localWirelessStep(AppRun& run) {
   if (!record || !record->mac()) return {false, "local Wi-Fi: no registered camera in the local list"};
   const std::string mac = *record->mac();
   const std::string name = record->name().value_or("?");
-  // As the settings page opens it for a camera of this network: not the cloud mode, by its MAC.
+  // As the settings page opens it for a camera of this network: not the cloud mode, by its MAC. The
+  // page is opened by code: the settings page a person reaches through the live page's menu knows
+  // no connection type (nothing records "connectType" in the hub's configuration of the camera), so
+  // its Wi-Fi row opens the reminder for a camera on this network too.
   auto page = std::dynamic_pointer_cast<IPCamSetting_WirelessTVC>(HubPages::make("IPCamSetting_WirelessTVC"));
   if (!page) return {false, "local Wi-Fi: the Wi-Fi page is not registered"};
   page->setPageArguments(Value{{"mode", run.hub->isRemoteDevice(mac)},
@@ -68,11 +96,10 @@ StepOutcome localWirelessStep(AppRun& run) {
       [&] { return !page->wirelessDataArray().empty() && !run.hub->isShowProgressHUD(); }, kWirelessDeadline);
   settleFor(run, 400);
   run.screen = run.window;
-  // Closed once drawn: the live page is on top again for the steps after.
-  std::weak_ptr<platform::ui::NavigationController> weakNav = nav;
-  run.afterScreen = [weakNav, live] {
-    if (auto n = weakNav.lock()) n->popToViewController(live, false);
-    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  // Closed once drawn by its back button: the live page is on top again for the steps after.
+  run.afterScreen = [nav, live, &run] {
+    if (const std::string error = backTo(run, nav, live); !error.empty())
+      std::fprintf(stderr, "tessara: local Wi-Fi: %s\n", error.c_str());
   };
   if (page->wirelessDataArray().empty())
     return {false, "local Wi-Fi: " + name + "'s site survey did not come within 40 s"};
@@ -92,15 +119,12 @@ StepOutcome cloudWirelessRemindStep(AppRun& run) {
   for (const auto& vc : nav->viewControllers())
     if (auto p = std::dynamic_pointer_cast<IPCamSetting>(vc)) page = p;
   if (!page) return {false, "camera Wi-Fi: the camera settings page is not open"};
-  nav->popToViewController(page, false);
+  if (const std::string error = backTo(run, nav, page); !error.empty()) return {false, "camera Wi-Fi: " + error};
   settleFor(run, 200);
   const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
   if (section < 0) return {false, "camera Wi-Fi: the settings page has no Wi-Fi row"};
   const bool overTunnel = page->lastConnType() != 1;
   platform::ui::testing::Driver driver(run.window);
-  page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section),
-                                        platform::ui::TableViewScrollPosition::Top, false);
-  run.window->layoutIfNeeded();
   if (!driver.selectRow(page->table(), IndexPath::forRow(0, section)))
     return {false, "camera Wi-Fi: " + driver.lastError()};
   std::shared_ptr<IPCamSetting_WirelessRemind> remind;
@@ -110,9 +134,9 @@ StepOutcome cloudWirelessRemindStep(AppRun& run) {
   settleFor(run, 400);
   run.screen = run.window;
   if (!remind) return {false, "camera Wi-Fi: the Wi-Fi row opened no reminder, " + nav->topViewController()->className()};
-  std::weak_ptr<platform::ui::NavigationController> weakNav = nav;
-  run.afterScreen = [weakNav, page] {
-    if (auto n = weakNav.lock()) n->popToViewController(page, false);
+  run.afterScreen = [nav, page, &run] {
+    if (const std::string error = backTo(run, nav, page); !error.empty())
+      std::fprintf(stderr, "tessara: camera Wi-Fi: %s\n", error.c_str());
   };
   return shows(std::string("camera Wi-Fi: the cloud camera's Wi-Fi row, grey ") +
                    (overTunnel ? "over the tunnel" : "on this network") +
@@ -126,8 +150,16 @@ void leaveCameraSettings(AppRun& run) {
   bool settings = false;
   for (const auto& vc : nav->viewControllers()) settings = settings || std::dynamic_pointer_cast<IPCamSetting>(vc);
   if (!settings) return;
+  // Back to the settings page; the tablet's settings page itself shows no back item (a person
+  // leaves it from the master column), so the content side goes back to its first page by code.
+  std::shared_ptr<platform::ui::ViewController> settingsPage;
+  for (const auto& vc : nav->viewControllers())
+    if (!settingsPage && std::dynamic_pointer_cast<IPCamSetting>(vc)) settingsPage = vc;
+  if (const std::string error = backTo(run, nav, settingsPage); !error.empty())
+    std::fprintf(stderr, "tessara: leaving the camera settings: %s\n", error.c_str());
   nav->popToRootViewControllerAnimated(false);
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    std::fprintf(stderr, "tessara: leaving the camera settings: a progress display stays up (%s)\n", shown.c_str());
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
 }

@@ -14,6 +14,8 @@
 #include "LocalRecordingSteps.h"
 #include "RecordingSteps.h"
 
+#include <cstdio>
+
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
@@ -108,9 +110,9 @@ StepOutcome finished(AppRun& run, StepOutcome outcome) {
 
 // The recording pages go before the next step: the device pages are where they were.
 void closeLocalTabs(AppRun& run) {
-  auto nav = openedLocal().lock();
-  if (nav)
-    if (auto presenter = nav->presentingViewController()) presenter->dismissViewControllerAnimated(false);
+  if (auto nav = openedLocal().lock())
+    if (const std::string error = closeRecordingPages(run, nav); !error.empty())
+      std::fprintf(stderr, "tessara: closing the local recording pages: %s\n", error.c_str());
   openedLocal().reset();
   platform::RunLoop::main().runUntilIdle();
   popToList(run);
@@ -213,7 +215,8 @@ StepOutcome localRecordingPickerStep(AppRun& run) {
   auto tabs = localTabs();
   auto picker = tabs ? tabs->picker() : nullptr;
   if (!picker) return {false, "local-recording-picker: the local tab bar is not on screen"};
-  picker->deviceListTableDisplayAction();
+  if (const std::string error = tapRecordingPicker(run, *tabs); !error.empty())
+    return {false, "local-recording-picker: " + error};
   settleLocalRecording(400);
   std::vector<std::string> names;
   std::string listed;
@@ -226,8 +229,9 @@ StepOutcome localRecordingPickerStep(AppRun& run) {
                         "volume (" + listed + ")",
                         {"DuduvEDITabBarController"}, names);
   // The tablet's local recording ends here; the phone goes on to the settings tab.
-  run.afterScreen = [picker, r = &run] {
-    picker->deviceListTableDisplayAction();
+  run.afterScreen = [tabs, r = &run] {
+    if (const std::string error = tapRecordingPicker(*r, *tabs); !error.empty())
+      std::fprintf(stderr, "tessara: local-recording-picker: %s\n", error.c_str());
     settleLocalRecording(300);
     if (r->tablet) closeLocalTabs(*r);
   };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -23,13 +24,11 @@
 #include "Classes/Recording/TimeLineViewController.h"
 #include "Classes/Recording/TimelineView.h"
 #include "Classes/Recording/tessaraMPMoviePlayerViewController.h"
-#include "Classes/Utility/myUIString.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/media/RGBImage.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/testing/Driver.h"
@@ -185,9 +184,9 @@ StepOutcome recordingTabsStep(AppRun& run) {
   auto timeline = tabs->timelineVC();
   if (!timeline || !runRecordingUntil([&] { return timelineReady(*timeline); }))
     return {false, "recording-tabs: " + name + "'s cloud timeline did not load within 40 s"};
-  auto picker = tabs->picker();
-  if (!picker) return {false, "recording-tabs: the tab bar has no camera picker"};
-  picker->deviceListTableDisplayAction();
+  if (!tabs->picker()) return {false, "recording-tabs: the tab bar has no camera picker"};
+  if (const std::string error = tapRecordingPicker(run, *tabs); !error.empty())
+    return {false, "recording-tabs: " + error};
   settleRecording(400);
   return finishedWith(run, shows("recording-tabs: the cloud recording tab bar, its camera list dropped under the bar "
                                  "naming " + name + ", the timeline loaded behind it",
@@ -197,7 +196,8 @@ StepOutcome recordingTabsStep(AppRun& run) {
 StepOutcome recordingTimelineStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   if (!tabs || !tabs->timelineVC()) return {false, "recording-timeline: the recording tab bar is not on screen"};
-  tabs->picker()->deviceListTableDisplayAction();
+  if (const std::string error = tapRecordingPicker(run, *tabs); !error.empty())
+    return {false, "recording-timeline: " + error};
   settleRecording(400);
   auto timeline = tabs->timelineVC();
   const double pointed = timeline->timeline()->getPointedTimeInterval();
@@ -221,6 +221,36 @@ std::string tapRecordingTab(AppRun& run, DuduvEDITabBarController& tabs, int64_t
   if (!target) return "no tab " + std::to_string(tag) + " is drawn";
   if (!driver.tap(target)) return "the tab " + std::to_string(tag) + ": " + driver.lastError();
   platform::RunLoop::main().runUntilIdle();
+  return {};
+}
+
+std::string closeRecordingPages(AppRun& run, const std::shared_ptr<NavigationController>& nav) {
+  testing::Driver driver(run.window);
+  auto closed = [&] { return !nav->presentingViewController(); };
+  for (int i = 0; i < 8 && !closed(); ++i) {
+    auto top = nav->topViewController();
+    if (!top) return "no page to close";
+    const std::string page = top->className();
+    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+      return "a progress display stays over " + page + " (" + shown + ")";
+    const auto item = top->navigationItem().leftBarButtonItem();
+    if (item ? !driver.tapBarButton(item) : !driver.tapBack(nav)) return page + "'s back: " + driver.lastError();
+    runRecordingUntil([&] { return closed() || nav->topViewController() != top; }, std::chrono::seconds(5));
+    if (!closed() && nav->topViewController() == top) return page + "'s back left it on screen (" + alertShown() + ")";
+    settleRecording(300);
+  }
+  return closed() ? std::string() : "the back items did not close the recording pages";
+}
+
+std::string tapRecordingPicker(AppRun& run, DuduvEDITabBarController& tabs) {
+  auto picker = tabs.picker();
+  if (!picker) return "the tab bar has no camera picker";
+  testing::Driver driver(run.window);
+  const bool wasShown = picker->devListTableisShow();
+  if (!driver.tap(picker->chooseDeviceBtn)) return "the camera picker: " + driver.lastError();
+  platform::RunLoop::main().runUntilIdle();
+  if (picker->devListTableisShow() == wasShown)
+    return std::string("the camera picker's touch did not ") + (wasShown ? "close" : "open") + " its list";
   return {};
 }
 
@@ -261,6 +291,8 @@ StepOutcome recordingClipStep(AppRun& run) {
                             std::to_string(movie->framesShown()) + " shown so far",
                         {"tessaraMPMoviePlayerViewController"});
   if (run.tablet) o.pages = {"TimeLineViewController"};  // only the player's view sits in the page
+  // Closed by code once drawn: the player page draws no control to close it (it closes itself at
+  // the clip's end), and waiting for that end left the event log after it empty in a run.
   run.afterScreen = [timeline, player, tablet = run.tablet] {
     player->moviePlayer()->stop();
     if (!tablet) player->dismissViewControllerAnimated(false);
@@ -363,12 +395,20 @@ StepOutcome recordingIntroductionStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   auto nav = recordingNavigation(run);
   if (!tabs || !nav) return {false, "recording-introduction: the recording tab bar is not on screen"};
-  myUIString::sharedInstance()->reSetAlert();
-  Application::shared().dismissAllAlerts();
-  nav->popToViewController(tabs, false);
-  platform::RunLoop::main().runUntilIdle();
-  auto settings = tabs->settingListVC();
   testing::Driver driver(run.window);
+  // Back from the deactivation list to the tab bar by the list's back item.
+  for (int i = 0; i < 4 && nav->topViewController() != tabs; ++i) {
+    if (driver.hasAlert()) return {false, "recording-introduction: an alert stays: " + alertShown()};
+    auto top = nav->topViewController();
+    const auto item = top->navigationItem().leftBarButtonItem();
+    if (item ? !driver.tapBarButton(item) : !driver.tapBack(nav))
+      return {false, "recording-introduction: " + top->className() + "'s back: " + driver.lastError()};
+    runRecordingUntil([&] { return nav->topViewController() != top; }, std::chrono::seconds(5));
+    settleRecording(300);
+  }
+  if (nav->topViewController() != tabs)
+    return {false, "recording-introduction: the back items did not lead to the tab bar"};
+  auto settings = tabs->settingListVC();
   if (!settings || !driver.selectRow(settings->tableView(), IndexPath::forRow(0, 0)))
     return {false, "recording-introduction: the settings tab has no subscription row"};
   std::shared_ptr<RecordingIntroductionViewer> intro;
@@ -485,8 +525,14 @@ StepOutcome recordingBackStep(AppRun& run) {
                             cameraName(run) + "'s timeline",
                         {"DuduvEDITabBarController", "TimeLineViewController"});
   // The recording pages all go before the next step: the device pages are where they were.
+  // The tab bar OK presented closes first, then the one the run opened (the subscription pages
+  // under it went when OK's tab bar came).
   run.afterScreen = [r = &run, nav] {
-    if (auto presenter = nav->presentingViewController()) presenter->dismissViewControllerAnimated(false);
+    std::string error;
+    if (auto presented = std::dynamic_pointer_cast<NavigationController>(nav->presentedViewController()))
+      error = closeRecordingPages(*r, presented);
+    if (error.empty()) error = closeRecordingPages(*r, nav);
+    if (!error.empty()) std::fprintf(stderr, "tessara: recording-back: %s\n", error.c_str());
     openedRecording().reset();
     platform::RunLoop::main().runUntilIdle();
     popToList(*r);

@@ -9,15 +9,17 @@
 #include "CameraSettingsSteps2.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/CameraSettings/IPCamSetting_RepeaterVC.h"
-#include "Classes/Core/CameraHandler.h"
-#include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Devices/DeviceListViewController.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
+#include "SetupSteps.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -52,11 +54,6 @@ Value repeaterCamera(AppRun& run) {
   return Value();
 }
 
-// Keeps the camera's connection open while its settings are read, as a live page under the menu does.
-struct Reader : CameraDelegate {
-  void onCameraDidReceiveData(const CameraResponseData&) override {}
-};
-
 }  // namespace
 
 StepOutcome cameraRepeaterStep(AppRun& run) {
@@ -69,29 +66,41 @@ StepOutcome cameraRepeaterStep(AppRun& run) {
   auto& loop = platform::RunLoop::main();
   platform::ui::testing::Driver driver(run.window);
 
-  // The camera's configuration, repeater group included, as its live page leaves it read.
-  auto reader = std::make_shared<Reader>();
-  run.hub->camSetDelegate(CameraHandler::kTypeCloud, key, reader);
-  run.hub->camStartVideo(CameraHandler::kTypeCloud, key, std::nullopt);
-  loop.runUntil(
-      [&] {
-        const Value c = run.hub->camGetConfigureInfo(key);
-        return c.is_object() && c.contains("REPEATER") && c.contains("DATETIME");
-      },
-      kReadDeadline);
-  run.hub->camStopVideo(CameraHandler::kTypeCloud, key, Value());
-  if (!run.hub->camGetConfigureInfo(key).contains("REPEATER")) {
-    run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, reader.get());
-    return {false, "camera repeater: " + name + "'s repeater settings were not read within 40 s"};
-  }
-
-  // Its device menu, then the menu's settings button.
+  // The camera's row in the cloud list opens its live page, which reads the camera's
+  // configuration (the repeater group included); its menu button opens the device menu. An
+  // offline camera's row opens the menu at once.
   clearDrawnPages(run);
   popToList(run);
-  auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(HubPages::make("DeviceMenuViewController"));
-  if (!menu) return {false, "camera repeater: the device menu is not registered"};
-  menu->setPageArguments(Value{{"tessaraDevice", camera}, {"connectType", 0}, {"isLocalDevice", false}});
-  nav->pushViewController(menu, false);
+  if (const std::string error = tapTab(run, 1); !error.empty()) return {false, "camera repeater: " + error};
+  auto tabs = run.hub->mainTabBarController();
+  auto list = tabs ? std::dynamic_pointer_cast<DeviceListViewController>(tabs->remoteDeviceListVC()) : nullptr;
+  const auto row = cloudListRow(run, key);
+  if (!list || !row) return {false, "camera repeater: the cloud list does not show " + name};
+  if (!driver.selectRow(list->listtableView(), IndexPath::forRow(*row, 0)))
+    return {false, "camera repeater: " + name + "'s row: " + driver.lastError()};
+  std::shared_ptr<StandardLiveViewController> live;
+  std::shared_ptr<DeviceMenuViewController> menu;
+  loop.runUntil(
+      [&] {
+        live = std::dynamic_pointer_cast<StandardLiveViewController>(nav->topViewController());
+        menu = std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController());
+        return menu || (live && live->menuButton() && live->menuButton()->isEnabled() &&
+                        run.hub->camGetConfigureInfo(key).contains("REPEATER"));
+      },
+      kReadDeadline);
+  if (!menu && !live) return {false, "camera repeater: " + name + "'s row opened neither its live page nor its menu"};
+  if (!menu) {
+    if (!run.hub->camGetConfigureInfo(key).contains("REPEATER"))
+      return {false, "camera repeater: " + name + "'s repeater settings were not read within 40 s"};
+    if (!driver.tapBarButton(live->menuButton()))
+      return {false, "camera repeater: the live page's menu button: " + driver.lastError()};
+    loop.runUntil(
+        [&] {
+          return (menu = std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController())) != nullptr;
+        },
+        std::chrono::seconds(5));
+    if (!menu) return {false, "camera repeater: the live page's menu button opened no device menu"};
+  }
   settleFor(run, 300);
   std::shared_ptr<platform::ui::Button> settingsButton;
   for (auto& b : driver.findAllOf<platform::ui::Button>(menu->view()))
@@ -99,19 +108,16 @@ StepOutcome cameraRepeaterStep(AppRun& run) {
   if (!settingsButton || !driver.tap(settingsButton))
     return {false, "camera repeater: the menu's settings button: " + driver.lastError()};
   settleFor(run, 500);
-  run.hub->camRemoveDelegate(CameraHandler::kTypeCloud, key, reader.get());
   auto settings = std::dynamic_pointer_cast<IPCamSetting>(nav->topViewController());
   if (!settings) return {false, "camera repeater: the settings button opened no settings page"};
   int64_t section = -1;
-  loop.runUntil(
-      [&] { return (section = settings->sectionOf("IPCAMSETVC_TITLE_SECTION_EXTENDER_MODE")) >= 0; }, kReadDeadline);
-  run.hub->forceCloseProgressHUD();
+  loop.runUntil([&] { return (section = settings->sectionOf("IPCAMSETVC_TITLE_SECTION_EXTENDER_MODE")) >= 0; },
+                kReadDeadline);
   if (section < 0) return {false, "camera repeater: " + name + "'s settings show no extender row"};
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "camera repeater: the settings page's progress display stays up (" + shown + ")"};
 
   // The extender row opens the repeater page.
-  settings->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section),
-                                            platform::ui::TableViewScrollPosition::Top, false);
-  run.window->layoutIfNeeded();
   if (!driver.selectRow(settings->table(), IndexPath::forRow(0, section)))
     return {false, "camera repeater: the extender row: " + driver.lastError()};
   std::shared_ptr<IPCamSetting_RepeaterVC> page;
@@ -129,9 +135,21 @@ StepOutcome cameraRepeaterStep(AppRun& run) {
   // Once drawn: the edit dropped, nothing sent, the device list on top again.
   std::weak_ptr<IPCamSetting_RepeaterVC> weakPage = page;
   run.afterScreen = [&run, weakPage] {
-    if (auto p = weakPage.lock()) p->cancelAll();
+    if (auto p = weakPage.lock()) {
+      platform::ui::testing::Driver driver(run.window);
+      // The panel's Cancel (over the page's navigation) asks whether to drop the edit: its second
+      // button drops it.
+      bool dropped = driver.tap(driver.findByText(
+          "UI_BTN_CANCEL", p->navigationController() ? p->navigationController()->view() : p->view()));
+      if (dropped) {
+        platform::RunLoop::main().runUntilIdle();
+        dropped = driver.tapAlertButton(driver.topAlertView(), 1);
+      }
+      if (!dropped) std::fprintf(stderr, "tessara: camera repeater: Cancel: %s\n", driver.lastError().c_str());
+    }
     popToList(run);
-    run.hub->forceCloseProgressHUD();
+    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+      std::fprintf(stderr, "tessara: camera repeater: a progress display stays up (%s)\n", shown.c_str());
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
     run.window->layoutIfNeeded();
   };

@@ -73,7 +73,6 @@ std::shared_ptr<CloudGateViewController> openRouterByTap(AppRun& run, std::strin
   }
   platform::ui::testing::Driver driver(run.window);
   const IndexPath at = IndexPath::forRow(*row, 0);
-  list->listtableView()->deselectRowAtIndexPath(at, false);
   if (!driver.selectRow(list->listtableView(), at)) {
     why = "the row of " + name + " took no tap (" + driver.lastError() + ")";
     return nullptr;
@@ -123,7 +122,8 @@ StepOutcome routerByTapStep(AppRun& run) {
   const std::string name = platform::stringValue(cloudEntry(run, "ROUTER"), "name");
   // The Wi-Fi state comes with the bands' answers of the same read.
   waitRouter([&] { return gate->wifiMask() != 0; });
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "router: the router page's progress display stays up (" + shown + ")"};
   settleRouterPage(run);
   const std::string clients = gate->rowDetail(0);
   return shows("router: " + name + "'s main page, opened by a tap on its row, through the " +
@@ -209,12 +209,12 @@ std::string countsLine(size_t connected, size_t suspect, size_t blocked) {
 }  // namespace
 
 StepOutcome routerStatusByTapStep(AppRun& run) {
-  // The master column shows the cloud list again (the steps before left the local one there).
+  // The master column shows the cloud list again (the steps before left the local one there): its
+  // list-switch bar, which also ends the device chosen before and reloads the lists.
   auto root = run.hub->mainRootController();
   if (!root) return {false, "router status: the tablet's split view is not on screen"};
-  if (auto master = std::dynamic_pointer_cast<ServiceControllerPage>(root->splitViewController()->serviceNavController()))
-    master->switchViewControllerWithServiceMode(2, true);
-  platform::RunLoop::main().runUntil([&] { return tabletCloudList(run) != nullptr; }, std::chrono::seconds(5));
+  const bool switched = !tabletCloudList(run);
+  if (const std::string error = showTabletList(run, false); !error.empty()) return {false, "router status: " + error};
   auto list = tabletCloudList(run);
   if (!list) return {false, "router status: the cloud device list is not in the master column"};
   waitRouter([&] { return !cloudEntry(run, "ROUTER").is_null(); });
@@ -222,9 +222,6 @@ StepOutcome routerStatusByTapStep(AppRun& run) {
   if (router.is_null()) return {false, "router status: no router in the hub's cloud list"};
   const std::string number = platform::stringValue(router, "korvono");
   const std::string name = platform::stringValue(router, "name");
-  list->view();
-  list->reloadData(run.hub->remoteDevice());
-  run.window->layoutIfNeeded();
   int64_t row = -1;
   const auto container = list->devicesArray();
   for (size_t i = 0; container && i < container->count() && row < 0; ++i)
@@ -233,12 +230,13 @@ StepOutcome routerStatusByTapStep(AppRun& run) {
       row = static_cast<int64_t>(i);
   if (row < 0) return {false, "router status: " + name + " is not in the cloud list"};
   clearDrawnPages(run);
-  // A device chosen by an earlier step is left first: a tap on the chosen row is ignored.
-  run.hub->setCurrRemoteDeviceMac(std::nullopt);
   const IndexPath at = IndexPath::forRow(row, 0);
-  list->listtableView()->scrollToRowAtIndexPath(at, platform::ui::TableViewScrollPosition::Middle, false);
-  list->listtableView()->deselectRowAtIndexPath(at, false);
-  run.window->layoutIfNeeded();
+  if (!switched) {
+    // A device an earlier step chose on this list is left first (a tap on the chosen row is
+    // ignored); the list's switch, which a person would use, was not needed here.
+    run.hub->setCurrRemoteDeviceMac(std::nullopt);
+    list->listtableView()->deselectRowAtIndexPath(at, false);
+  }
   platform::ui::testing::Driver driver(run.window);
   if (!driver.selectRow(list->listtableView(), at))
     return {false, "router status: the row of " + name + " took no tap (" + driver.lastError() + ")"};
@@ -284,7 +282,10 @@ StepOutcome routerSettingsFromBarStep(AppRun& run) {
   // Back from the client page to the status page, whose bar holds the settings button.
   auto nav = deviceNavigation(run);
   if (!contentTop<RouterStatusVC>(run) && nav->viewControllers().size() > 1) {
-    nav->popViewControllerAnimated(false);
+    platform::ui::testing::Driver back(run.window);
+    const auto item = nav->topViewController()->navigationItem().leftBarButtonItem();
+    if (item ? !back.tapBarButton(item) : !back.tapBack(nav))
+      return {false, "router settings: the client page's back: " + back.lastError()};
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   }
   auto status = contentTop<RouterStatusVC>(run);

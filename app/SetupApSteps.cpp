@@ -1,13 +1,14 @@
 #include "SetupApSteps.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "Classes/Core/TessaraGlobalHandler.h"
-#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/GuideConnectWifiViewCtrler.h"
+#include "SetupSteps.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/NavigationController.h"
@@ -40,11 +41,11 @@ StepOutcome setupAccessPointPasswordStep(AppRun& run) {
   const Value demo = peers.is_object() ? peers.value("demo", Value::object()) : Value::object();
   const std::string home = platform::stringValue(demo.value("home_wifi", Value::object()), "ssid");
   const std::string left = run.joinedWifi().value_or("");
-  // The wizard ends here for the run: the flag off, back on the list (the camera keeps no password).
+  // The wizard ends here for the run: the password page's back leaves it, the flag off, back on the
+  // list (the camera keeps no password).
   run.afterScreen = [&run] {
-    run.hub->forceCloseProgressHUD();
-    run.hub->setIsInSetupFlow(false);
-    popToList(run);
+    if (const std::string error = leaveWizardByBack(run); !error.empty())
+      std::fprintf(stderr, "tessara: setup back home: leaving the wizard: %s\n", error.c_str());
   };
   // As the page asks: the phone back on the home Wi-Fi, then its next.
   run.joinWifi(home);
@@ -57,7 +58,8 @@ StepOutcome setupAccessPointPasswordStep(AppRun& run) {
   if (!page)
     return {false, "setup back home: no password page within 90 s (misses " +
                        std::to_string(guide->currentReScanCount()) + ")" + setupApAlertText(driver)};
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "setup back home: the password page's progress display stays up (" + shown + ")"};
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
   run.window->layoutIfNeeded();
   const auto found = run.hub->getSetupDeviceInfo();

@@ -17,22 +17,23 @@
 #include "Classes/Account/newEnableTessaraViewController.h"
 #include "Classes/Account/tessaraSignInViewController.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
 #include "Classes/Core/tessaraSplitViewController.h"
-#include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
+#include "Classes/Devices/AddLocalCameraView.h"
 #include "Classes/Devices/DeviceListViewController.h"
 #include "Classes/Devices/LocalDeviceListViewController.h"
 #include "Classes/Devices/ServiceController.h"
-#include "libs/TessaraServiceIntegrator/FeatureManager.h"
-#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/DevicePowerOnViewController.h"
 #include "Classes/Setup/OnlineSetupListViewController.h"
 #include "Classes/Setup/QIGViewController.h"
 #include "Classes/Setup/QRCodeViewController.h"
-#include "Classes/Setup/WPSPromotionViewController.h"
 #include "Classes/Setup/SetupFinishViewController.h"
+#include "Classes/Setup/WPSPromotionViewController.h"
+#include "libs/TessaraServiceIntegrator/FeatureManager.h"
+#include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/UrlLoader.h"
@@ -107,6 +108,18 @@ std::string setupNumber(const AppRun& run) {
   return platform::stringValue(run.home.value("setup_camera", Value::object()), "tessara_id");
 }
 
+// The list dragged until the row is in the middle of what it shows, as a person scrolls to it.
+void dragRowToMiddle(AppRun& run, const std::shared_ptr<platform::ui::TableView>& table, int64_t row) {
+  run.window->layoutIfNeeded();
+  const platform::ui::Rect at = table->rectForRowAtIndexPath(platform::ui::IndexPath::forRow(row, 0));
+  const platform::ui::Point from = table->contentOffset();
+  const platform::ui::Point to = table->clampedOffset({from.x, at.midY() - table->bounds().height() / 2});
+  platform::ui::testing::Driver driver(run.window);
+  if (to.y != from.y && !driver.drag(table, {0, from.y - to.y}))
+    std::fprintf(stderr, "tessara: the list: %s\n", driver.lastError().c_str());
+  run.window->layoutIfNeeded();
+}
+
 }  // namespace
 
 std::shared_ptr<platform::ui::NavigationController> wizardNavigation(AppRun& run) {
@@ -134,10 +147,8 @@ void showInCloudList(AppRun& run, const std::string& number) {
   auto page = std::dynamic_pointer_cast<DeviceListViewController>(tabs->remoteDeviceListVC());
   const auto row = cloudListRow(run, number);
   if (!page || !page->listtableView() || !row) return;
-  // The account's list is longer than a screen: the new camera's row is scrolled into view.
-  page->listtableView()->scrollToRowAtIndexPath(platform::ui::IndexPath::forRow(*row, 0),
-                                                platform::ui::TableViewScrollPosition::Middle, false);
-  run.window->layoutIfNeeded();
+  // The account's list is longer than a screen: the new camera's row is dragged into view.
+  dragRowToMiddle(run, page->listtableView(), *row);
 }
 
 GuideReached walkFromCodeToGuide(AppRun& run) {
@@ -205,15 +216,26 @@ StepOutcome tabletQrSetupStep(AppRun& run) {
   auto split = root ? root->splitViewController() : nullptr;
   if (!split) return {false, "tablet qrsetup: no split view"};
   auto& loop = platform::RunLoop::main();
-  if (split->presentedViewController()) {
-    split->dismissViewControllerAnimated(false);
+  // The sign-in flow over the split view is closed by its cancel button.
+  if (auto flow = std::dynamic_pointer_cast<platform::ui::NavigationController>(split->presentedViewController())) {
+    auto signIn = std::dynamic_pointer_cast<SignInVC>(flow->topViewController());
+    if (!signIn || !signIn->cancelButton)
+      return {false, "tablet qrsetup: the flow over the split view shows " +
+                         (flow->topViewController() ? flow->topViewController()->className() : std::string("nothing")) +
+                         ", not the sign-in page with its cancel button"};
+    settle(run);
+    platform::ui::testing::Driver driver(run.window);
+    if (!driver.tap(signIn->cancelButton))
+      return {false, "tablet qrsetup: the sign-in's cancel: " + driver.lastError()};
     loop.runUntil([&] { return !split->presentedViewController(); }, std::chrono::seconds(5));
+    if (split->presentedViewController())
+      return {false, "tablet qrsetup: the sign-in's cancel left the flow on screen"};
+    settle(run);
   }
   auto master = std::dynamic_pointer_cast<ServiceController>(split->serviceNavController());
   auto list = master ? std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC()) : nullptr;
   if (!list) return {false, "tablet qrsetup: no local device list in the master column"};
-  master->switchViewControllerWithServiceMode(1, false);
-  run.window->layoutIfNeeded();
+  if (const std::string error = showTabletList(run, true); !error.empty()) return {false, "tablet qrsetup: " + error};
   // The models the wizard knows come from the feature file the cloud serves: scan once it is read.
   auto& tsi = run.hub->tsi();
   loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
@@ -221,7 +243,8 @@ StepOutcome tabletQrSetupStep(AppRun& run) {
   loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
   if (const std::string error = tapListRefresh(run, *list); !error.empty()) return {false, "tablet qrsetup: " + error};
   loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "tablet qrsetup: the local list's progress display stays up (" + shown + ")"};
   settle(run);
   auto devices = run.hub->localDevice();
   const int64_t addRow = devices ? static_cast<int64_t>(devices->count()) : 0;
@@ -254,21 +277,21 @@ StepOutcome tabletQrSetupDoneStep(AppRun& run) {
   if (wizardNavigation(run)) return {false, "tablet qrsetup done: the wizard is still shown"};
   if (!listed()) return {false, "tablet qrsetup done: the cloud list does not name " + number};
   settle(run, std::chrono::seconds(1));
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "tablet qrsetup done: a progress display stays up (" + shown + ")"};
   // The master column's cloud list, scrolled to the new camera's row.
   auto root = run.hub->mainRootController();
   auto master = root ? std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController())
                      : nullptr;
   if (!master) return {false, "tablet qrsetup done: no device list column"};
-  master->switchViewControllerWithServiceMode(2, false);
+  if (const std::string error = showTabletList(run, false); !error.empty())
+    return {false, "tablet qrsetup done: " + error};
   auto list = std::dynamic_pointer_cast<DeviceListViewController>(master->remoteDeviceListVC());
   loop.runUntil([&] { return list && master->topViewController() == list; }, std::chrono::seconds(5));
   if (!list || master->topViewController() != list) return {false, "tablet qrsetup done: the cloud list did not show"};
   settle(run);
   if (const auto row = cloudListRow(run, number); row && list->listtableView())
-    list->listtableView()->scrollToRowAtIndexPath(platform::ui::IndexPath::forRow(*row, 0),
-                                                  platform::ui::TableViewScrollPosition::Middle, false);
-  run.window->layoutIfNeeded();
+    dragRowToMiddle(run, list->listtableView(), *row);
   run.screen = run.window;
   const std::string name = setupName();
   return shows("tablet qrsetup done: the camera answered online" + std::string(finish->endedReady() ? "" : " (not yet)") +
@@ -356,9 +379,9 @@ StepOutcome qrSetupFinishStep(AppRun& run) {
   loop.runUntil([&] { return (finish = onTop<SetupFinishViewController>(run)) != nullptr || driver.hasAlert(); },
                 std::chrono::seconds(90));
   if (!finish) return {false, "qrsetup finish: the sign-in and binding did not end on the finish page" + alertOf(driver)};
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "qrsetup finish: the finish page's progress display stays up (" + shown + ")"};
   settle(run, std::chrono::milliseconds(500));
-  run.hub->forceCloseProgressHUD();
-  run.window->layoutIfNeeded();
   return shows("qrsetup finish: signed in inside the wizard as " + demoText("account") +
                    ", the account bound the camera: the finish page (the wizard's flag " +
                    std::string(run.hub->isInSetupFlow() ? "still on" : "off") + ")",
@@ -380,7 +403,8 @@ StepOutcome qrSetupDoneStep(AppRun& run) {
   if (!listed()) return {false, "qrsetup done: the cloud list does not name " + number};
   popToList(run);
   settle(run, std::chrono::seconds(1));
-  run.hub->forceCloseProgressHUD();
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return {false, "qrsetup done: a progress display stays up (" + shown + ")"};
   showInCloudList(run, number);
   run.screen = run.window;
   // Back to a phone as a new user has it, its local list scanned, as the steps after it expect.
@@ -404,14 +428,97 @@ StepOutcome qrSetupDoneStep(AppRun& run) {
     if (const std::string error = tapListRefresh(*r, *list); !error.empty())
       std::fprintf(stderr, "tessara: the local list: %s\n", error.c_str());
     loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-    // The list's scan is answered; what its progress display still shows goes with it.
-    r->hub->forceCloseProgressHUD();
+    // The list's scan is answered; its progress display goes by itself.
+    if (const std::string shown = waitForNoProgressDisplay(*r, std::chrono::seconds(30)); !shown.empty())
+      std::fprintf(stderr, "tessara: the local list: a progress display stays up (%s)\n", shown.c_str());
     loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
     r->window->layoutIfNeeded();
   };
   return shows("qrsetup done: the camera answered online" + std::string(finish->endedReady() ? "" : " (not yet)") +
                    ", the wizard left; the cloud list shows " + (name.empty() ? number : name) + " (" + number + ")",
                {"RemoteDeviceListViewController"}, {name.empty() ? number : name});
+}
+
+std::string showTabletList(AppRun& run, bool local) {
+  auto root = run.hub->mainRootController();
+  auto master = root ? std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController())
+                     : nullptr;
+  if (!master) return "no device list column";
+  const auto wanted = local ? master->localDeviceListVC() : master->remoteDeviceListVC();
+  if (master->topViewController() == wanted) return {};
+  auto shown = std::dynamic_pointer_cast<DeviceListViewController>(master->topViewController());
+  if (!shown || !shown->vModeSwitch())
+    return "the column shows no list-switch bar (" +
+           (master->topViewController() ? master->topViewController()->className() : std::string("nothing")) + ")";
+  platform::ui::testing::Driver driver(run.window);
+  if (!driver.tap(shown->vModeSwitch())) return "the list-switch bar: " + driver.lastError();
+  platform::RunLoop::main().runUntil([&] { return master->topViewController() == wanted; }, std::chrono::seconds(5));
+  if (master->topViewController() != wanted) return "the list-switch bar's touch did not switch the list";
+  settle(run);
+  return {};
+}
+
+std::string openWizardFromLocalList(AppRun& run) {
+  std::shared_ptr<LocalDeviceListViewController> list;
+  if (run.tablet) {
+    if (const std::string error = showTabletList(run, true); !error.empty()) return error;
+    auto root = run.hub->mainRootController();
+    auto master = std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController());
+    list = std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC());
+  } else {
+    popToList(run);
+    if (const std::string error = tapTab(run, 0); !error.empty()) return error;
+    auto tabs = run.hub->mainTabBarController();
+    list = tabs && !tabs->viewControllers().empty()
+               ? std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front())
+               : nullptr;
+  }
+  if (!list) return "no local device list";
+  platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
+  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+    return "the local list's progress display stays up (" + shown + ")";
+  // The add-camera row ends the list as it shows; a phone's empty list shows its add-camera button.
+  run.window->layoutIfNeeded();
+  auto table = list->listtableView();
+  const int64_t rows = table ? table->numberOfRowsInSection(0) : 0;
+  platform::ui::testing::Driver driver(run.window);
+  if (rows == 0) {
+    auto empty = list->addLocalCameraView();
+    if (!empty || empty->isHidden()) return "the local list shows no add-camera row nor button";
+    if (!driver.tap(empty->btAddCamera)) return "the add-camera button: " + driver.lastError();
+    return {};
+  }
+  if (!driver.selectRow(table, platform::ui::IndexPath::forRow(rows - 1, 0)))
+    return "the add-camera row: " + driver.lastError();
+  return {};
+}
+
+std::string leaveWizardByBack(AppRun& run) {
+  auto& loop = platform::RunLoop::main();
+  auto left = [&run] {
+    if (run.tablet) return !wizardNavigation(run);
+    auto nav = mainNav(run);
+    auto tabs = run.hub->mainTabBarController();
+    return !nav || !tabs || nav->topViewController() == tabs;
+  };
+  platform::ui::testing::Driver driver(run.window);
+  for (int i = 0; i < 8 && !left(); ++i) {
+    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+      return "a progress display stays over the wizard (" + shown + ")";
+    auto nav = wizardNavigation(run);
+    auto top = nav ? nav->topViewController() : nullptr;
+    if (!top) break;
+    const std::string page = top->className();
+    const auto item = top->navigationItem().leftBarButtonItem();
+    if (item ? !driver.tapBarButton(item) : !driver.tapBack(nav)) return page + "'s back: " + driver.lastError();
+    loop.runUntil([&] { return left() || (!nav->viewControllers().empty() && nav->topViewController() != top); },
+                  std::chrono::seconds(5));
+    if (!left() && nav->topViewController() == top) return page + "'s back left it on screen" + alertOf(driver);
+    settle(run, std::chrono::milliseconds(400));
+  }
+  if (!left()) return "the wizard's back items did not lead out of it";
+  if (run.hub->isInSetupFlow()) return "the wizard was left with its flag still on";
+  return {};
 }
 
 std::string pressSetupCameraReset(AppRun& run) {

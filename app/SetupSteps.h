@@ -52,6 +52,19 @@ struct PasswordTaken {
 };
 PasswordTaken passwordNextAndAnswer(AppRun& run, DevicePasswordSettingViewController* page);
 
+// The tablet's master column on its local (or cloud) list, switched by the list-switch bar under
+// the list shown: "" or why not.
+std::string showTabletList(AppRun& run, bool local);
+
+// The local list (the phone's first tab, the tablet's master column) and its add-camera row
+// touched once the list takes touches: the wizard opens. "" or why not.
+std::string openWizardFromLocalList(AppRun& run);
+
+// Leaves the wizard as a person does: the back item of each page on top until the wizard is gone
+// (the password page's back leaves it at once), after its progress display went by itself. ""
+// or why it could not be left.
+std::string leaveWizardByBack(AppRun& run);
+
 // Presses the out-of-box camera's reset button (the home network's simulated camera): the password
 // an earlier setup gave it is gone. An error text, or "" when the camera took it.
 std::string pressSetupCameraReset(AppRun& run);
