@@ -41,7 +41,7 @@ Value texts(const std::optional<std::vector<std::string>>& list) {
 
 // Back through the pages to the one given (the first page when none), as their back buttons lead:
 // "" or why a back button could not be touched.
-std::string backTo(AppRun& run, const std::shared_ptr<platform::ui::NavigationController>& nav,
+std::string backThroughPagesTo(AppRun& run, const std::shared_ptr<platform::ui::NavigationController>& nav,
                    const std::shared_ptr<platform::ui::ViewController>& target) {
   platform::ui::testing::Driver driver(run.window);
   auto arrived = [&] { return nav->topViewController() == (target ? target : nav->viewControllers().front()); };
@@ -98,7 +98,7 @@ StepOutcome localWirelessStep(AppRun& run) {
   run.screen = run.window;
   // Closed once drawn by its back button: the live page is on top again for the steps after.
   run.afterScreen = [nav, live, &run] {
-    if (const std::string error = backTo(run, nav, live); !error.empty())
+    if (const std::string error = backThroughPagesTo(run, nav, live); !error.empty())
       std::fprintf(stderr, "tessara: local Wi-Fi: %s\n", error.c_str());
   };
   if (page->wirelessDataArray().empty())
@@ -119,7 +119,7 @@ StepOutcome cloudWirelessRemindStep(AppRun& run) {
   for (const auto& vc : nav->viewControllers())
     if (auto p = std::dynamic_pointer_cast<IPCamSetting>(vc)) page = p;
   if (!page) return {false, "camera Wi-Fi: the camera settings page is not open"};
-  if (const std::string error = backTo(run, nav, page); !error.empty()) return {false, "camera Wi-Fi: " + error};
+  if (const std::string error = backThroughPagesTo(run, nav, page); !error.empty()) return {false, "camera Wi-Fi: " + error};
   settleFor(run, 200);
   const int64_t section = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
   if (section < 0) return {false, "camera Wi-Fi: the settings page has no Wi-Fi row"};
@@ -135,7 +135,7 @@ StepOutcome cloudWirelessRemindStep(AppRun& run) {
   run.screen = run.window;
   if (!remind) return {false, "camera Wi-Fi: the Wi-Fi row opened no reminder, " + nav->topViewController()->className()};
   run.afterScreen = [nav, page, &run] {
-    if (const std::string error = backTo(run, nav, page); !error.empty())
+    if (const std::string error = backThroughPagesTo(run, nav, page); !error.empty())
       std::fprintf(stderr, "tessara: camera Wi-Fi: %s\n", error.c_str());
   };
   return shows(std::string("camera Wi-Fi: the cloud camera's Wi-Fi row, grey ") +
@@ -155,7 +155,7 @@ void leaveCameraSettings(AppRun& run) {
   std::shared_ptr<platform::ui::ViewController> settingsPage;
   for (const auto& vc : nav->viewControllers())
     if (!settingsPage && std::dynamic_pointer_cast<IPCamSetting>(vc)) settingsPage = vc;
-  if (const std::string error = backTo(run, nav, settingsPage); !error.empty())
+  if (const std::string error = backThroughPagesTo(run, nav, settingsPage); !error.empty())
     std::fprintf(stderr, "tessara: leaving the camera settings: %s\n", error.c_str());
   nav->popToRootViewControllerAnimated(false);
   if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
