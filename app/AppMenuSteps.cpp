@@ -93,19 +93,10 @@ bool backTo(AppRun& run, const std::shared_ptr<NavigationController>& nav,
             const std::shared_ptr<ViewController>& page) {
   const auto stack = nav->viewControllers();
   if (std::find(stack.begin(), stack.end(), page) == stack.end()) return false;
-  testing::Driver driver(run.window);
-  for (size_t i = 0; i < stack.size() && nav->topViewController() != page; ++i) {
-    if (!driver.tapBack(nav)) {
-      auto top = nav->topViewController();
-      std::fprintf(stderr, "tessara: the back button of %s: %s\n", top ? top->className().c_str() : "?",
-                   driver.lastError().c_str());
-      return false;
-    }
-    endTransition(nav);
-    runFor(std::chrono::milliseconds(500));
-  }
-  run.window->layoutIfNeeded();
-  return nav->topViewController() == page;
+  const std::string error =
+      backByTouchUntil(run, nav, [&] { return nav->topViewController() == page; }, static_cast<int>(stack.size()));
+  if (!error.empty()) std::fprintf(stderr, "tessara: going back: %s\n", error.c_str());
+  return error.empty();
 }
 
 // The page a menu row put above the menu (its transition ended).

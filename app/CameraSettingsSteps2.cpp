@@ -42,26 +42,9 @@ Value texts(const std::optional<std::vector<std::string>>& list) {
 // Back through the pages to the one given (the first page when none), as their back buttons lead:
 // "" or why a back button could not be touched.
 std::string backThroughPagesTo(AppRun& run, const std::shared_ptr<platform::ui::NavigationController>& nav,
-                   const std::shared_ptr<platform::ui::ViewController>& target) {
-  platform::ui::testing::Driver driver(run.window);
+                               const std::shared_ptr<platform::ui::ViewController>& target) {
   auto arrived = [&] { return nav->topViewController() == (target ? target : nav->viewControllers().front()); };
-  for (int i = 0; i < 8 && !nav->viewControllers().empty() && !arrived(); ++i) {
-    const size_t depth = nav->viewControllers().size();
-    const std::string page = nav->topViewController()->className();
-    const auto item = nav->topViewController()->navigationItem().leftBarButtonItem();
-    if (item ? !driver.tapBarButton(item) : !driver.tapBack(nav)) return page + "'s back: " + driver.lastError();
-    platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth || driver.hasAlert(); },
-                                       std::chrono::seconds(5));
-    // A page holding edits asks first: leaving drops them.
-    if (driver.hasAlert() && driver.alertTag() == RebootFormVC::kTagConfirmDiscard) {
-      if (!driver.tapAlertButton(driver.topAlertView(), 1)) return page + "'s discard question: " + driver.lastError();
-      platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; },
-                                         std::chrono::seconds(5));
-    }
-    if (nav->viewControllers().size() >= depth) return page + "'s back left it on screen (" + alertShown() + ")";
-    settleFor(run, 300);
-  }
-  return arrived() ? std::string() : "the pages did not lead back";
+  return backByTouchUntil(run, nav, arrived, 8, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -397,22 +397,9 @@ namespace {
 // page has none: it opened from the page bar, whose buttons lead on): "" or why it could not be.
 std::string backToTabletDaysPage(AppRun& run) {
   auto nav = deviceNavigation(run);
-  platform::ui::testing::Driver driver(run.window);
-  for (int i = 0; i < 6 && !std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController()); ++i) {
-    auto top = nav->topViewController();
-    const std::string name = top ? top->className() : std::string("the page");
-    const size_t depth = nav->viewControllers().size();
-    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
-      return "a progress display stays over " + name + " (" + shown + ")";
-    if (!tapPageBack(driver, nav)) return "the back of " + name + ": " + driver.lastError();
-    endTransition(nav);
-    if (!platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; },
-                                            std::chrono::seconds(5)))
-      return "the back of " + name + " left no page";
-  }
-  if (!std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController()))
-    return "the backs did not lead to the days page";
-  runFor(std::chrono::milliseconds(300));
+  auto atDays = [&] { return std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController()) != nullptr; };
+  const std::string error = backByTouchUntil(run, nav, atDays, 6, std::chrono::seconds(5));
+  if (!error.empty()) return error == "the pages' backs did not lead back" ? "the backs did not lead to the days page" : error;
   return {};
 }
 

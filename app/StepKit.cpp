@@ -9,6 +9,7 @@
 #include "StepKit.h"
 
 #include "Classes/Account/AccountStyle.h"
+#include "Classes/UIKit/RebootFormVC.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
@@ -97,49 +98,6 @@ std::shared_ptr<LiveStreamPage> livePage(AppRun& run) {
     top = nav->topViewController();
   }
   return std::dynamic_pointer_cast<LiveStreamPage>(top);
-}
-
-std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page) {
-  auto phone = std::dynamic_pointer_cast<StandardLiveViewController>(page);
-  auto panel = phone ? phone->liveView() : nullptr;
-  if (!panel) return "";
-  // The toolbar's info button opens the overlay, touched where it is drawn (the toolbar scrolled to
-  // it); touched again it would close it, so only while the overlay is not shown.
-  testing::Driver driver(run.window);
-  std::string infoError;
-  auto openInfo = [&] {
-    run.window->layoutIfNeeded();
-    if (panel->infoview && !panel->infoview->isHidden()) return true;
-    auto info = panel->stdscrollView ? panel->stdscrollView->infoButton : nullptr;
-    if (!info) infoError = "the toolbar shows no info button";
-    if (info && !driver.tap(info)) infoError = "the info button: " + driver.lastError();
-    return infoError.empty();
-  };
-  // The pan/tilt tutorial lies over the page at first and closes by itself after its few seconds.
-  platform::RunLoop::main().runUntil([&] { return !panel->_ptTutorialView; }, std::chrono::seconds(10));
-  if (!openInfo()) return "; its information overlay not opened (" + infoError + ")";
-  const int64_t from = panel->sec;
-  // The camera's sound comes with its video: the first packets are played by then.
-  platform::RunLoop::main().runUntil([&] { return panel->sec >= from + 2 && panel->audioPacketsPlayed() > 0; },
-                                     std::chrono::seconds(10));
-  if (panel->sec < from + 2) return "";
-  // What the page did meanwhile may have put the overlay away: it is opened again for the picture,
-  // and its rate lines fill at the next tick.
-  if (!openInfo()) return "; its information overlay not opened again (" + infoError + ")";
-  const int64_t shown = panel->sec;
-  platform::RunLoop::main().runUntil([&] { return panel->sec > shown; }, std::chrono::seconds(3));
-  run.window->layoutIfNeeded();
-  size_t enabled = 0, buttons = 0;
-  for (const auto& b : panel->stdscrollView->arBtnFeature()) {
-    ++buttons;
-    if (b->isEnabled()) ++enabled;
-  }
-  char text[240];
-  std::snprintf(text, sizeof text,
-                "; its information overlay shows %.1f fps and %.1f kbps; %zu audio packets played; %zu of %zu "
-                "toolbar buttons enabled from the camera's answers",
-                panel->avgFrameCount, panel->avgBitRate, panel->audioPacketsPlayed(), enabled, buttons);
-  return text;
 }
 
 std::optional<LiveFacts> liveFacts(AppRun& run) {
@@ -285,6 +243,38 @@ bool tapPageBack(testing::Driver& driver, const std::shared_ptr<NavigationContro
   return driver.tapBarButton(left);
 }
 
+std::string backByTouchUntil(AppRun& run, const std::shared_ptr<NavigationController>& nav,
+                             const std::function<bool()>& arrived, int maxTouches, std::chrono::seconds patience) {
+  if (!nav) return "no navigation to go back in";
+  testing::Driver driver(run.window);
+  int inPlace = 0;
+  for (int i = 0; i < maxTouches && !nav->viewControllers().empty() && !arrived(); ++i) {
+    auto top = nav->topViewController();
+    const std::string name = top ? top->className() : std::string("the page");
+    const size_t depth = nav->viewControllers().size();
+    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
+      return "a progress display stays over " + name + " (" + shown + ")";
+    if (!tapPageBack(driver, nav)) return "the back of " + name + ": " + driver.lastError();
+    endTransition(nav);
+    platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth || driver.hasAlert(); },
+                                       patience);
+    // A page holding edits asks first: leaving drops them.
+    if (driver.hasAlert() && driver.alertTag() == RebootFormVC::kTagConfirmDiscard) {
+      if (!driver.tapAlertButton(driver.topAlertView(), 1))
+        return "the discard question of " + name + ": " + driver.lastError();
+      endTransition(nav);
+      platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; }, patience);
+    }
+    runFor(std::chrono::milliseconds(300));
+    if (nav->viewControllers().size() < depth)
+      inPlace = 0;
+    else if (++inPlace >= 3)
+      return "the back of " + name + " left no page after three touches";
+  }
+  run.window->layoutIfNeeded();
+  return arrived() ? std::string() : "the pages' backs did not lead back";
+}
+
 std::string backToListByTouch(AppRun& run) {
   auto nav = deviceNavigation(run);
   auto atList = [&] {
@@ -294,27 +284,9 @@ std::string backToListByTouch(AppRun& run) {
     auto tabs = run.hub->mainTabBarController();
     return tabs && nav->topViewController() == tabs;
   };
-  testing::Driver driver(run.window);
-  // A back may go up a level inside its page first (the recording list's days, hours and clips):
-  // a page whose back leaves it no sooner than after three touches is a page a person is stuck on.
-  int inPlace = 0;
-  for (int i = 0; i < 12 && !atList(); ++i) {
-    auto top = nav->topViewController();
-    const std::string name = top ? top->className() : std::string("the page");
-    const size_t depth = nav->viewControllers().size();
-    if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
-      return "a progress display stays over " + name + " (" + shown + ")";
-    if (!tapPageBack(driver, nav)) return "the back of " + name + ": " + driver.lastError();
-    endTransition(nav);
-    platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() < depth; }, std::chrono::seconds(2));
-    runFor(std::chrono::milliseconds(300));
-    if (nav->viewControllers().size() < depth)
-      inPlace = 0;
-    else if (++inPlace >= 3)
-      return "the back of " + name + " left no page after three touches";
-  }
-  run.window->layoutIfNeeded();
-  if (!atList()) return "the pages' backs did not lead to the list";
+  // A back may go up a level inside its page first (the recording list's days, hours and clips).
+  if (const std::string error = backByTouchUntil(run, nav, atList); !error.empty())
+    return error == "the pages' backs did not lead back" ? "the pages' backs did not lead to the list" : error;
   return {};
 }
 

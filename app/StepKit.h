@@ -3,6 +3,7 @@
 // live page's facts, the way device pages are opened, and the small waits every step is made of.
 // (The helpers AppRun.h declares for the older step files are defined with these.)
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,9 +51,6 @@ void enableWebPages(AppRun& run);
 std::shared_ptr<RemoteDeviceListViewController> cloudList(AppRun& run);
 // The live page on top of the navigation device pages open on (phone or tablet), or none.
 std::shared_ptr<LiveStreamPage> livePage(AppRun& run);
-// The phone live panel's information overlay, opened, after two ticks of its rate figures: what
-// it shows ("" for a page without the panel or without ticks in time).
-std::string panelRates(AppRun& run, const std::shared_ptr<LiveStreamPage>& page);
 
 // What the run reads of the live page on screen: the phone's or the tablet's.
 struct LiveFacts {
@@ -82,6 +80,14 @@ bool tapPageBack(platform::ui::testing::Driver& driver, const std::shared_ptr<pl
 // device's first page beside the list, which a person leaves by touching another row): "" or the
 // page whose back could not be touched.
 std::string backToListByTouch(AppRun& run);
+// Back by the pages' back buttons, page by page as a person goes back, until `arrived` holds: a
+// progress display is waited out first, a "discard changes?" question is answered with discard, and
+// a back that leaves no page after three touches (a page going up a level inside itself counts
+// while it does) is a page a person is stuck on. `patience` is how long a touched back may take.
+// "" or why the pages did not lead there.
+std::string backByTouchUntil(AppRun& run, const std::shared_ptr<platform::ui::NavigationController>& nav,
+                             const std::function<bool()>& arrived, int maxTouches = 12,
+                             std::chrono::seconds patience = std::chrono::seconds(2));
 // The text field touched where it is drawn (it takes the keyboard), then the text typed into it key
 // by key: "" or why it could not be.
 std::string typeByTouch(AppRun& run, const std::shared_ptr<platform::ui::TextField>& field, const std::string& text);
