@@ -802,6 +802,8 @@ class BrowserWalk : public BrowserWindow {
   }
   // The what-is-new pages of a first start, followed link by link.
   void leaveWhatIsNew() {
+    // Its page comes from the content server: a person waits for its link before reading on.
+    eventually([&] { return find(id("web-link")) || !find(id("newfeature-web")); }, std::chrono::seconds(30));
     for (int i = 0; i < 5; ++i) {
       auto link = find(id("web-link"));
       if (!link) return;
@@ -978,9 +980,6 @@ TEST_F(BrowserWalk, ThePhonePathAsAPersonWalksIt) {
 }
 
 TEST_F(BrowserWalk, TheTabletPathAsAPersonWalksIt) {
-  // On a busy machine the tablet's sign-in ends on the local list instead of the cloud list; it
-  // passes on an idle one. Kept out of the suite until that is found, so it cannot fail a run by load.
-  if (!std::getenv("TESSARA_BROWSER_TABLET_WALK")) GTEST_SKIP() << "set TESSARA_BROWSER_TABLET_WALK=1 to walk it";
   launch({"--describe-views", "--tablet"});
   startBrowser(1024, 768);
   ASSERT_NO_FATAL_FAILURE(expectFits("tablet 1024x768"));
