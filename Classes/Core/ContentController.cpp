@@ -32,10 +32,13 @@ bool ContentController::popAndHint(std::function<void()> blockForHint) {
   auto hint = HubPages::make("WithoutDeviceHintViewController");
   if (auto h = std::dynamic_pointer_cast<NoDeviceHintPage>(hint)) h->setIsLocal(local);
   hint->navigationItem().setHidesBackButton(true);
+  // A page presented over the split view (the sign-in flow) covers this column: the hint is pushed
+  // but not shown, and no did-show comes for it, so the block must not wait for one.
+  const bool shown = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
   // Kept before the push: a push without animation shows the hint within the call.
-  completionBlock_ = std::move(blockForHint);
+  if (shown) completionBlock_ = std::move(blockForHint);
   pushViewController(hint, false);
-  return true;
+  return shown;
 }
 
 void ContentController::popToRootVC() {

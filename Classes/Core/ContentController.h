@@ -16,7 +16,7 @@ class ContentController : public tessaraBaseNavigationController {
   // Back to the logo page, with the no-device hint above it when the visible list is empty.
   void popToRootVC();
   // The same; the block runs exactly once: when the hint page has been shown, or 0.3 s after the
-  // pop when no hint was needed.
+  // pop when no hint was needed or this column is covered (the hint is then not shown).
   void popToRootVCWithCompletionBlock(std::function<void()> block);
 
   bool isContentLoaded() const { return isContentLoaded_; }
@@ -31,7 +31,8 @@ class ContentController : public tessaraBaseNavigationController {
   static constexpr double kSettleDelay = 0.3;
 
  private:
-  // Pops to the root and pushes the hint when needed; true when the hint was pushed.
+  // Pops to the root and pushes the hint when needed; true when the hint was pushed and shown, its
+  // did-show then running the block.
   bool popAndHint(std::function<void()> blockForHint);
 
   std::function<void()> completionBlock_;

@@ -96,6 +96,7 @@ void ServiceController::switchViewControllerWithServiceMode(uint64_t mode, bool 
     return;
   }
   const bool animated = clearCurrentState();
+  if (mode <= 3) ++switches_;
   if (mode == 3) {
     auto menu = TessaraGlobalHandler::sharedInstance()->settingTableViewController();
     if (menu) setViewControllers({menu}, false);
@@ -125,7 +126,10 @@ void ServiceController::showList(uint64_t mode, bool animated, bool isNewData) {
   }
   // The block keeps this controller and the hub until it has run.
   auto self = std::static_pointer_cast<ServiceController>(shared_from_this());
-  slide(hidden, false, [self, hub, shown, isNewData](bool) {
+  slide(hidden, false, [self, hub, shown, isNewData, switchNumber = switches_](bool) {
+    // Another switch came while this list slid away (the menu, or the list again): what it showed
+    // or will show stays.
+    if (self->switches_ != switchNumber) return;
     self->setViewControllers({shown}, false);
     slide(shown, true, {});
     if (self->contentNaviController_) self->contentNaviController_->popToRootVC();

@@ -65,4 +65,6 @@ class ServiceController : public tessaraBaseNavigationController, public Service
   std::shared_ptr<ContentController> contentNaviController_;
   std::shared_ptr<platform::ui::ViewController> localDeviceListVC_;
   std::shared_ptr<platform::ui::ViewController> remoteDeviceListVC_;
+  // Counts the switches to a page: a slide that ends after a later switch leaves that one's page.
+  uint64_t switches_ = 0;
 };

@@ -111,7 +111,7 @@ check "the profile screen has real content" 'is_png "$(ls "$folder"/*-profile.pn
 for step in pushswitches about camsettings camsettings-timezone camsettings-activearea camsettings-soundlevel camsettings-temperature camsettings-temperaturerange router router-wifi router-notify router-email router-apply signout; do
   check "the $step screen has real content" 'is_png "$(ls "$folder"/*-$step.png 2>/dev/null | head -1)"'
 done
-check "the push page names the cloud camera" 'echo "$out" | grep -- "-pushswitches.png" | grep -q "one switch per cloud camera, [0-9]* in all; on screen: Front door"'
+check "the push page names the cloud camera" 'echo "$out" | grep -- "-pushswitches.png" | grep -q "one switch per cloud camera, [0-9]* in all; on screen: Front-door"'
 check "the about page names the version" 'echo "$out" | grep -- "-about.png" | grep -Eq "about: .* v[0-9]"'
 # The menu's news, one news item and the other applications (phone).
 for step in news newsitem otherapps; do
@@ -144,7 +144,7 @@ for step in recording-tabs recording-timeline recording-clip recording-events re
   check "$step.png has real content" 'is_png "$(png_of "$step")"'
   check "$step has its line" 'line_of "$step" | grep -q "^[0-9][0-9]-$step.png [0-9]*x[0-9]*: $step: "'
 done
-check "the recording tab bar names the demo camera" 'line_of recording-tabs | grep -q "camera list dropped under the bar naming Front door"'
+check "the recording tab bar names the demo camera" 'line_of recording-tabs | grep -q "camera list dropped under the bar naming Front-door"'
 check "the cloud timeline shows bars and marks" 'line_of recording-timeline | grep -Eq "cloud timeline \([0-9]+ rows, [1-9][0-9]* recording bars, [0-9]+ event marks\)"'
 check "a cloud clip plays full screen to a decoded picture" 'line_of recording-clip | grep -Eq "plays full screen: a decoded [0-9]+x[0-9]+ picture"'
 check "the event log lists the day's events newest first" 'line_of recording-events | grep -Eq "newest first with [1-9][0-9]* events"'
@@ -162,8 +162,8 @@ for step in local-recording local-recording-picker local-recording-policy; do
   check "$step has its line" 'line_of "$step" | grep -q "^[0-9][0-9]-$step.png [0-9]*x[0-9]*: $step: "'
 done
 check "the local timeline comes from the router" 'line_of local-recording | grep -Eq "timeline from Living room router \([0-9]+ rows, [1-9][0-9]* recording bars, [0-9]+ event marks\)"'
-check "the local tab bar lists the paired camera" 'line_of local-recording-picker | grep -q "volume (Front door)"'
-check "the camera's storage settings come from the camera" 'line_of local-recording-policy | grep -q "Front door.s storage settings read from the camera"'
+check "the local tab bar lists the paired camera" 'line_of local-recording-picker | grep -q "volume (Front-door)"'
+check "the camera's storage settings come from the camera" 'line_of local-recording-policy | grep -q "Front-door.s storage settings read from the camera"'
 check "the camera answered its pairing through its relay" 'grep -q "^camera: GET /localrecording/queryconf.cgi" "$folder/home.log"'
 check "the router answered the local recording road" 'grep -q "^router: POST /localrecording/form_login" "$folder/home.log" && grep -q "^router: [A-Z]* /localrecording/querytimerange" "$folder/home.log"'
 # Then the storage policy applied at the camera, the camera unpaired and the pairing road again (phone).
@@ -175,9 +175,9 @@ for step in local-recording-full local-recording-apply local-recording-unpair lo
 done
 check "the when-full page offers the other choice with the apply panel" 'line_of local-recording-full | grep -q "picked instead of .*, the Cancel and Apply panel"'
 check "the applied when-full policy reached the camera and is shown" 'line_of local-recording-apply | grep -q "as the camera confirmed it" && grep -q "^camera: POST /localrecording/setconf.cgi" "$folder/home.log"'
-check "the unpair list warns before unpairing the camera" 'line_of local-recording-unpair | grep -q "warning before Front door"'
+check "the unpair list warns before unpairing the camera" 'line_of local-recording-unpair | grep -q "warning before Front-door"'
 check "the camera was unbound and the list read again has no paired camera" 'line_of local-recording-unpaired | grep -q "the unpair list empty" && grep -q "^camera: POST /localrecording/unbindsetting.cgi" "$folder/home.log"'
-check "the introduction leads to the pairing list with the camera" 'line_of local-recording-intro | grep -q "introduction" && line_of local-recording-pair | grep -q "can be paired: Front door"'
+check "the introduction leads to the pairing list with the camera" 'line_of local-recording-intro | grep -q "introduction" && line_of local-recording-pair | grep -q "can be paired: Front-door"'
 check "the volume page lists the router's volume" 'line_of local-recording-volume | grep -q "(TSDEMO02) with vol-1 picked"'
 check "the trigger page lists the detections read from the camera" 'line_of local-recording-triggers | grep -q "read from the camera: [^,]"'
 check "done paired the camera again and showed the success page" 'line_of local-recording-done | grep -q "success page" && [ "$(grep -c "^camera: POST /localrecording/setconf.cgi" "$folder/home.log")" -ge 2 ]'
@@ -240,7 +240,7 @@ check "the tablet's router settings come from the page bar's settings button" 'e
 check "the tablet's apply restarts the router under a count-down" 'echo "$out" | grep -- "-router-apply.png" | grep -q "restarts under a count-down over the page"'
 check "the tablet's router got the 5 GHz form and the apply" 'grep -q "^router: /goform/form_wireless_5g " "$folder/home.log" && grep -q "^router: /goform/form_apply " "$folder/home.log"'
 check "the tablet's local tab bar shows the camera's timeline from the router" 'line_of local-recording | grep -Eq "timeline from Living room router \([0-9]+ rows, [1-9][0-9]* recording bars, [0-9]+ event marks\)"'
-check "the tablet's local tab bar lists the paired camera" 'line_of local-recording-picker | grep -q "volume (Front door)"'
+check "the tablet's local tab bar lists the paired camera" 'line_of local-recording-picker | grep -q "volume (Front-door)"'
 check "the tablet's what-is-new pages end on the sign-in flow" 'line_of whatsnew | grep -q "recorded as seen; the sign-in flow (TessaraAccountNavigationController) presented"'
 check "the tablet menu shows the other applications with their icons" 'line_of otherapps | grep -Eq "the tablet menu.s applications row: a grid of [1-9][0-9]* buttons .*, [1-9][0-9]* icons from the content server"'
 check "an uninstalled application opens its introduction page from the content server" 'line_of otherapps-intro | grep -q "not installed, opened its introduction page .* from the content server"'

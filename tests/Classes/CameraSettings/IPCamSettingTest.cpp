@@ -6,6 +6,7 @@
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/UIKit/UnderlinedTableViewHeader.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/testing/Driver.h"
@@ -287,6 +288,25 @@ TEST_F(HubTestBase, NameRulesShowTheirAlerts) {
     auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(alerts.front());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), platform::localizedString(c.message));
+  }
+}
+
+// The cameras of the shipped demo home keep their names through the name field: a person who opens
+// it and presses Return is not refused.
+TEST_F(HubTestBase, TheShippedCameraNamesPassTheNameRule) {
+  startHub(false);
+  auto page = std::make_shared<IPCamSetting>();
+  page->setPageArguments(Value{{"infoDict", {{"korvono", "T1"}, {"name", "Hall"}}}});
+  const Value& demo = platform::settings("peers")["demo"];
+  std::vector<std::string> names;
+  for (const char* camera : {"camera", "setup_camera", "ble_camera"})
+    names.push_back(platform::stringValue(demo[camera], "name"));
+  for (const auto& camera : demo["cloud_cameras"]["cameras"]) names.push_back(platform::stringValue(camera, "name"));
+  ASSERT_GE(names.size(), 10u);
+  for (const auto& name : names) {
+    resetPresenter();
+    EXPECT_TRUE(page->isValidName(name)) << "\"" << name << "\"";
+    EXPECT_TRUE(platform::ui::Application::shared().visibleAlerts().empty()) << name;
   }
 }
 

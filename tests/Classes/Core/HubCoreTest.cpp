@@ -253,6 +253,31 @@ TEST_F(TabletHub, FinishResultsOfTheSignInFlow) {
   EXPECT_FALSE(split->presentedViewController());
 }
 
+// The sign-in ends while the local list on the master is still empty (its scan has not answered)
+// and the no-device hint stands over the logo page: the hint comes again under the flow, which still
+// covers the split view, so it is not shown. The master still turns to the cloud list.
+TEST_F(TabletHub, SignInEndingBeforeTheLocalScanAnswersStillShowsTheCloudList) {
+  auto split = hub->mainRootController()->splitViewController();
+  master()->switchViewControllerWithServiceMode(1, false);
+  detail()->popToRootVC();
+  ASSERT_EQ(detail()->viewControllers().size(), 2u) << "the local list's hint";
+  setCloudList({"02AABBCCDDEE"});
+  for (uint64_t result : {1u, 2u}) {
+    SCOPED_TRACE(result);
+    master()->switchViewControllerWithServiceMode(1, false);
+    auto flow = presentSignIn(false);
+    ASSERT_TRUE(flow);
+    advance(1);
+    master()->clearCalls();
+    flow->finish(result);
+    advance(1);
+    EXPECT_EQ(master()->calls(), (std::vector<std::string>{"switchViewControllerWithServiceMode:2,1"}));
+    EXPECT_TRUE(master()->topViewController() == master()->remoteList()) << "the master still shows the local list";
+    EXPECT_FALSE(split->presentedViewController());
+    EXPECT_FALSE(detail()->hasCompletionBlock());
+  }
+}
+
 // ---- current device ----
 
 TEST_P(HubOnIdiom, SelectionByMacForms) {

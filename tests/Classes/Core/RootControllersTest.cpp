@@ -276,3 +276,22 @@ TEST_F(TabletRoots, PopToRootBlockRunsOnceAfterTheSettleDelayOrWhenTheHintIsShow
   advance(1);
   EXPECT_EQ(runs, 1);
 }
+
+// A page presented over the whole split view (the sign-in flow) covers the detail: a hint pushed
+// there is not shown, so the block cannot wait for that and runs after the settle delay, once.
+TEST_F(TabletRoots, PopToRootBlockRunsWhileAPageCoversTheSplitView) {
+  master()->switchViewControllerWithServiceMode(1, false);
+  detail()->pushViewController(standin_pages::page("Live"), false);
+  auto split = hub->mainRootController()->splitViewController();
+  split->presentViewController(standin_pages::page("Cover"), false);
+  int runs = 0;
+  detail()->popToRootVCWithCompletionBlock([&] { ++runs; });
+  ASSERT_EQ(detail()->viewControllers().size(), 2u) << "the local list's hint";
+  EXPECT_FALSE(detail()->hasCompletionBlock());
+  advance(ContentController::kSettleDelay + 0.01);
+  EXPECT_EQ(runs, 1);
+  split->dismissViewControllerAnimated(false);
+  detail()->pushViewController(standin_pages::page("Live"), false);
+  advance(5);
+  EXPECT_EQ(runs, 1);
+}

@@ -104,11 +104,15 @@ TEST_P(FirmwarePage, KeepsOnePanelAcrossLayoutPasses) {
 }
 
 TEST_P(FirmwarePage, CurrentFirmwareShowsTheVersionOnly) {
-  currentDeviceTitle = "Front door";
-  auto page = openFirmware(camera("1", "1"));
+  // The demo camera of the home network, by its name there.
+  const Value device = camera("1", "1");
+  const std::string name = platform::stringValue(device, "name");
+  ASSERT_FALSE(name.empty());
+  currentDeviceTitle = name;
+  auto page = openFirmware(device);
   EXPECT_EQ(page->panel(), nullptr);
   if (GetParam()) {
-    EXPECT_EQ(page->titleLabel()->text(), "Front door");
+    EXPECT_EQ(page->titleLabel()->text(), name);
   }
   render("firmware_current");
   currentDeviceTitle.clear();

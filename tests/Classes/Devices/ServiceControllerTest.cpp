@@ -3,6 +3,8 @@
 // content side back to its logo page, and a recorded setup device forgotten.
 #include "Classes/Devices/ServiceController.h"
 
+#include <algorithm>
+
 #include "Classes/Core/ContentController.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
@@ -183,6 +185,28 @@ TEST_F(ServiceControllerTest, TheSwitchWaitsForTheSlideBeforeShowingTheOtherList
   EXPECT_EQ(master->topViewController(), master->localDeviceListVC());
   advance(0.2);
   EXPECT_EQ(master->topViewController(), master->remoteDeviceListVC());
+}
+
+// A switch while a list slides away wins: the slide's end does not put its list over the menu, nor
+// over a list the later switch chose.
+TEST_F(ServiceControllerTest, ALaterSwitchDuringTheSlideKeepsItsPage) {
+  master->switchViewControllerWithServiceMode(2, false);
+  advance(0.5);
+  master->switchViewControllerWithServiceMode(3, false);
+  const auto menu = master->topViewController();
+  ASSERT_NE(menu, master->localDeviceListVC());
+  advance(2);
+  EXPECT_TRUE(master->topViewController() == menu) << "the menu is gone";
+
+  show(master->localDeviceListVC());
+  master->switchViewControllerWithServiceMode(2, false);
+  advance(0.5);
+  master->switchViewControllerWithServiceMode(2, false);
+  advance(0.6);
+  EXPECT_TRUE(master->topViewController() == master->localDeviceListVC()) << "the first slide's end is passed over";
+  advance(0.5);
+  EXPECT_TRUE(master->topViewController() == master->remoteDeviceListVC());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "remote:slideIn"), 1) << "the cloud list slides in once";
 }
 
 TEST_F(ServiceControllerTest, ASwitchToEitherListForgetsTheRecordedSetupDevice) {

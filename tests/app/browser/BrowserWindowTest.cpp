@@ -783,6 +783,12 @@ std::string demo(const std::string& key) {
   return platform::stringValue(platform::settings("peers").value("demo", Value::object()), key);
 }
 
+// The name of the account's online camera, as the home network serves it.
+std::string demoCamera() {
+  const Value demo = platform::settings("peers").value("demo", Value::object());
+  return platform::stringValue(demo.value("camera", Value::object()), "name");
+}
+
 // The documented serve path walked as a person walks it, on the page's picture only: every click is
 // at a page position where the control is drawn, every key is typed, lists are dragged. A control
 // that is drawn but cannot be pressed fails the walk with its name and what the touch reached.
@@ -796,6 +802,8 @@ class BrowserWalk : public BrowserWindow {
   }
   // The what-is-new pages of a first start, followed link by link.
   void leaveWhatIsNew() {
+    // Its page comes from the content server: a person waits for its link before reading on.
+    eventually([&] { return find(id("web-link")) || !find(id("newfeature-web")); }, std::chrono::seconds(30));
     for (int i = 0; i < 5; ++i) {
       auto link = find(id("web-link"));
       if (!link) return;
@@ -913,10 +921,10 @@ TEST_F(BrowserWalk, ThePhonePathAsAPersonWalksIt) {
                                 std::chrono::seconds(60)));
   keepScreenshot("phone-390x844-list.png");
 
-  ASSERT_NO_FATAL_FAILURE(dragTheList("Front door", "Hallway", 160, 460, 160));
+  ASSERT_NO_FATAL_FAILURE(dragTheList(demoCamera(), "Hallway", 160, 460, 160));
 
   // The camera's live page, its Menu, the camera settings: a setting changed and applied.
-  ASSERT_NO_FATAL_FAILURE(press(text("Front door"), "the camera's row", showing(id("live-picture")), "the live page",
+  ASSERT_NO_FATAL_FAILURE(press(text(demoCamera()), "the camera's row", showing(id("live-picture")), "the live page",
                                 std::chrono::seconds(30)));
   EXPECT_TRUE(pictureMoves(std::chrono::seconds(30))) << "the live picture does not move in the page";
   keepScreenshot("phone-390x844-live.png");
@@ -972,9 +980,6 @@ TEST_F(BrowserWalk, ThePhonePathAsAPersonWalksIt) {
 }
 
 TEST_F(BrowserWalk, TheTabletPathAsAPersonWalksIt) {
-  // On a busy machine the tablet's sign-in ends on the local list instead of the cloud list; it
-  // passes on an idle one. Kept out of the suite until that is found, so it cannot fail a run by load.
-  if (!std::getenv("TESSARA_BROWSER_TABLET_WALK")) GTEST_SKIP() << "set TESSARA_BROWSER_TABLET_WALK=1 to walk it";
   launch({"--describe-views", "--tablet"});
   startBrowser(1024, 768);
   ASSERT_NO_FATAL_FAILURE(expectFits("tablet 1024x768"));
@@ -988,9 +993,9 @@ TEST_F(BrowserWalk, TheTabletPathAsAPersonWalksIt) {
     ASSERT_NO_FATAL_FAILURE(press(text("Agree"), "Agree", showing(text("Living room router")), "the cloud device list",
                                   std::chrono::seconds(60)));
   keepScreenshot("tablet-1024x768-list.png");
-  ASSERT_NO_FATAL_FAILURE(dragTheList("Front door", "Hallway", 160, 600, 250));
+  ASSERT_NO_FATAL_FAILURE(dragTheList(demoCamera(), "Hallway", 160, 600, 250));
 
-  ASSERT_NO_FATAL_FAILURE(press(text("Front door"), "the camera's row", showing(id("live-picture")), "the live page",
+  ASSERT_NO_FATAL_FAILURE(press(text(demoCamera()), "the camera's row", showing(id("live-picture")), "the live page",
                                 std::chrono::seconds(30)));
   EXPECT_TRUE(pictureMoves(std::chrono::seconds(30))) << "the live picture does not move in the page";
   keepScreenshot("tablet-1024x768-live.png");
@@ -1005,7 +1010,7 @@ TEST_F(BrowserWalk, TheTabletPathAsAPersonWalksIt) {
     SCOPED_TRACE("router visit " + std::to_string(visit));
     ASSERT_NO_FATAL_FAILURE(press(text("Living room router"), "the router's row", showing(id("status-table")),
                                   "the router's status page", std::chrono::seconds(40)));
-    ASSERT_NO_FATAL_FAILURE(press(text("Front door"), "the camera's row", showing(id("live-picture")),
+    ASSERT_NO_FATAL_FAILURE(press(text(demoCamera()), "the camera's row", showing(id("live-picture")),
                                   "the camera's live page", std::chrono::seconds(30)));
   }
   ASSERT_NO_FATAL_FAILURE(press(text("Living room router"), "the router's row", showing(id("status-table")),
