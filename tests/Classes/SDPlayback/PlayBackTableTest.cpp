@@ -819,6 +819,12 @@ TEST_F(PlayBackSettings, AFormatIsDoneWhenTheCardSaysSo) {
         EXPECT_LE(reads - readsBefore, static_cast<int>(PlayBackTableViewController::kFormatTimeoutSeconds /
                                                         PlayBackTableViewController::kFormatPollSeconds) +
                                            2);
+        if (!fromList) {
+          // The list shows again after the settings and reads the card once: still formatting, which
+          // it cannot read. Its answer is awaited here, or it would reach the next round's list.
+          ASSERT_TRUE(waitFor([&] { return nav->topViewController() == list && driver->hasAlert(); }));
+          EXPECT_EQ(driver->alertMessage(), L("SD_ACCESS_ALERT"));
+        }
         platform::RunLoop::main().advanceSeconds(10);
         platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
         // No more reads for the format; the list asks once as it shows again after the settings.
