@@ -1062,6 +1062,33 @@ TEST_F(PlayBackSettingsByHand, AStatusReadsAnswerIsNoFormatsAnswer) {
   EXPECT_EQ(page->finishMark(), "success");
 }
 
+// A status read made before the format whose answer comes after the format's own: the card as it
+// was then, which neither ends the format nor starts a second round of reads. Only the answer to
+// the page's own read moves the format on.
+TEST_F(PlayBackSettingsByHand, PastTheFormatsAnswerOnlyThePagesOwnReadMovesOn) {
+  const Value busy{{"SDCARD_Status", "6"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  const Value ready{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  auto page = openByHand();
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  feed(*page, "SDCARD", Value{{"SDCARD", busy}, {"SDCARD_FORMAT", "1"}});
+  ASSERT_TRUE(page->isFormatting());
+  feed(*page, "SDCARD", Value{{"SDCARD", kCard}});
+  EXPECT_FALSE(page->finishMark());
+  EXPECT_TRUE(page->isFormatting());
+  auto& loop = platform::RunLoop::main();
+  loop.advanceSeconds(PlayBackSettingViewController::kFormatPollSeconds);
+  EXPECT_TRUE(page->guardRunning());  // the page's own read is out
+  feed(*page, "SDCARD", Value{{"SDCARD", busy}});
+  EXPECT_FALSE(page->guardRunning());
+  feed(*page, "SDCARD", Value{{"SDCARD", ready}});
+  EXPECT_FALSE(page->finishMark()) << "an answer to no read of the page's";
+  loop.advanceSeconds(PlayBackSettingViewController::kFormatPollSeconds);
+  feed(*page, "SDCARD", Value{{"SDCARD", ready}});
+  EXPECT_EQ(page->finishMark(), "success");
+}
+
 // A format the card reports as running: the page reads the status again until it is over, and a
 // format that never ends is told as such once the format's time-out has passed.
 TEST_F(PlayBackSettingsByHand, AFormatIsDoneWhenTheCardSaysSo) {
