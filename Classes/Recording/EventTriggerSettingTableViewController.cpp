@@ -145,6 +145,9 @@ void EventTriggerSettingTableViewController::onCameraDidReceiveData(const Camera
         hub->showProgressHUD(false, 1, std::nullopt, hudHost());
         noticeShown_ = false;
       }
+      // The temperature read is not one the camera counts towards "done": its answer may come
+      // after it, and the row it adds would be missing until the page is opened again.
+      if (isConfigDone_) parse(hub->camGetConfigureInfo(number()));
       break;
     case kEvConfigDone:
       isConfigDone_ = true;

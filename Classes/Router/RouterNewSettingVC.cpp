@@ -140,7 +140,10 @@ void RouterNewSettingVC::stopRebootWait() {
 void RouterNewSettingVC::suspendRouterRoad() {
   // A page nobody sees must not keep reading the router: every read takes the hub's one command
   // slot, and a scan or binding started meanwhile would lose its answer.
-  const bool busy = loadTimer_ != nullptr || isRebootTimerRunning() || m_isRebooting;
+  // An apply still waiting for the router's answer counts as well: that answer goes with the road
+  // closed here, so the page would come back showing the settings from before the apply.
+  const bool busy = loadTimer_ != nullptr || isRebootTimerRunning() || m_isRebooting || applying_;
+  applying_ = false;
   stopLoadTimer();
   stopRebootWait();
   if (busy) readOnReturn_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "Classes/Core/CameraHandler.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
@@ -314,7 +315,7 @@ void PlayBackSettingViewController::alertViewClickedButtonAtIndex(AlertView& ale
         kTagFormatSecond);
   } else if (alert.tag() == kTagFormatSecond) {
     bFormatting_ = true;
-    formatAnswered_ = false;
+    formatAnswered_ = pollOut_ = false;
     formatStarted_ = platform::RunLoop::main().now();
     auto hub = TessaraGlobalHandler::sharedInstance();
     if (hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value()))
@@ -364,6 +365,7 @@ void PlayBackSettingViewController::followFormat(const Value& card) {
       [weak] {
         auto self = std::dynamic_pointer_cast<PlayBackSettingViewController>(weak.lock());
         if (!self || !self->bFormatting_) return;
+        self->pollOut_ = true;
         auto hub = TessaraGlobalHandler::sharedInstance();
         if (hub && !self->answersByHand_) hub->camGetSDCardStatus(self->key_);
         self->armGuard();
@@ -393,6 +395,10 @@ void PlayBackSettingViewController::onCameraDidReceiveData(const CameraResponseD
       if (hasCard && type == "SDCARD" && sdObj_) sdObj_->setBasicInfo(others.at("SDCARD"));
       if (formatAnswer) formatAnswered_ = true;
       if (!formatAnswered_ || !hasCard || type != "SDCARD") return;
+      // Past the format's answer only the answer to the page's own read moves on: a read made
+      // before it (or by another page) answering late would start a second round of reads, or
+      // end the format on the card's state from before it.
+      if (!formatAnswer && !std::exchange(pollOut_, false)) return;
       followFormat(others.at("SDCARD"));
       return;
     }

@@ -120,6 +120,7 @@ class PlayBackSettingViewController : public PlayBackSettingBasePage, public pla
   void followFormat(const platform::Value& card);
   bool bFormatting_ = false;
   bool formatAnswered_ = false;  // the format's own answer came: status answers now tell its progress
+  bool pollOut_ = false;         // the follow-up's own status read is out: only its answer moves it on
   platform::RunLoop::TimePoint formatStarted_{};
   platform::Value dicCurrentDeviceInfo_ = platform::Value::object();
   uint64_t guard_ = 0;

@@ -447,6 +447,10 @@ void PlayBackTableViewController::handleStatus(const Value& status, bool formatA
   // the format and raises no alert of the card's passing state.
   if (formatAnswer) formatAnswered_ = true;
   if (isFormatting_ && !formatAnswered_) return;
+  // Past the format's answer only the answer to the page's own read moves on: a read made before
+  // it answering late would start a second round of reads, or end the format on the card's state
+  // from before it.
+  if (isFormatting_ && !formatAnswer && !std::exchange(pollOut_, false)) return;
   if (isFormatting_ && platform::intValue(status.value("SDCARD_Status", Value(0))) == 6) {
     // The card is still formatting: its status is read again until it is over, for at most the
     // format's own time-out.
@@ -464,7 +468,10 @@ void PlayBackTableViewController::handleStatus(const Value& status, bool formatA
     platform::performAfter(
         this, kFormatPollSeconds,
         [weak] {
-          if (auto s = weak.lock(); s && s->isFormatting_) s->askForStatus();
+          if (auto s = weak.lock(); s && s->isFormatting_) {
+            s->pollOut_ = true;
+            s->askForStatus();
+          }
         },
         "followFormat");
     return;
@@ -813,7 +820,7 @@ void PlayBackTableViewController::alertViewClickedButtonAtIndex(AlertView& alert
         registerDelegate();
         auto hub = TessaraGlobalHandler::sharedInstance();
         // Formatting only once the hub took the request: no answer comes to a refused one.
-        formatAnswered_ = false;
+        formatAnswered_ = pollOut_ = false;
         formatStarted_ = platform::RunLoop::main().now();
         isFormatting_ = hub && !answersByHand_ && hub->camDelSDCardContent(key_, 0, "", Value());
         if (isFormatting_) {

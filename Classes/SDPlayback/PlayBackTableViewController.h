@@ -161,6 +161,7 @@ class PlayBackTableViewController : public tessaraDeviceBaseViewController,
   bool bIsDelete_ = false, bSelectAll_ = false, isFormatting_ = false, bIsDuveRur_ = false;
   // The format's own answer came: the card's status answers now tell whether it still formats.
   bool formatAnswered_ = false;
+  bool pollOut_ = false;  // the format's follow-up read is out: only its answer moves the follow-up on
   platform::RunLoop::TimePoint formatStarted_{};
   bool listed_ = false, answersByHand_ = false;
   // A select-all delete was sent: its hour left empty, the page goes back to the hours.

@@ -702,6 +702,25 @@ TEST_P(TriggerPage, WithoutAConfigurationItAsksTheCameraAndShowsFailuresUntilARe
   EXPECT_EQ(hub->iProgressHUDStackCount(), huds);
 }
 
+// The camera's "done" does not wait for its temperature read: that group's answer may come after
+// it, and its row with it.
+TEST_P(TriggerPage, AGroupAnsweredAfterTheDoneAddsItsRow) {
+  known = Value::object();
+  auto page = showTriggers(pairing());
+  ASSERT_TRUE(serveCamera([&] { return std::count(ops.begin(), ops.end(), "camGetFeatureConfigure:") == 1; }));
+  known = Value{{"MD", {{"MotionDetection_Status", "1"}}}, {"SD", {{"SoundDetection_Status", "0"}}}};
+  event(1297);
+  event(1298);
+  EXPECT_EQ(rows(*page), (std::vector<std::string>{L("motion_detection_title"), L("sound_detection_title")}));
+  const int32_t huds = hub->iProgressHUDStackCount();
+  known["Thermal_Detect_Config"] = Value{{"enable", "no"}};
+  event(1297);
+  EXPECT_EQ(rows(*page), (std::vector<std::string>{L("motion_detection_title"), L("sound_detection_title"),
+                                                   L("temperature_detection_title")}));
+  EXPECT_EQ(hub->iProgressHUDStackCount(), huds);
+  EXPECT_TRUE(page->isConfigDone());
+}
+
 TEST_P(TriggerPage, DetectionPagesGetTheFeaturesOfTheCamerasModelAndARefusedSnapshotOpensNothing) {
   known = Value{{"MD", {{"MotionDetection_Status", "1"}}}, {"SD", {{"SoundDetection_Status", "0"}}}};
   auto page = showTriggers(nullptr);

@@ -362,13 +362,25 @@ TEST_F(RouterSettingsTest, AfterAnApplyALeftPageReadsTheRouterNoMore) {
 }
 
 // Another page pushed over it (a setup wizard, say) stops the wait as leaving does; the page reads
-// again when it is back on top, and that answer ends the wait.
-TEST_F(RouterSettingsTest, AnotherPageOverItHoldsTheReadsUntilItIsBack) {
+// again when it is back on top, and that answer ends the wait. The same when the page is covered
+// while the router, which has taken the apply, has not answered it yet: that answer goes with the
+// road, and the page must not come back showing the settings from before the apply.
+class RouterSettingsCovered : public RouterSettingsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RouterSettingsCovered, AnotherPageOverItHoldsTheReadsUntilItIsBack) {
+  const bool answeredLate = GetParam();
   startRouter();
   open();
+  if (answeredLate) peer->holdApplyAnswer();
   ASSERT_NO_FATAL_FAILURE(applyRadioOff(G::kWifi24));
+  if (!answeredLate) ASSERT_TRUE(waitFor([&] { return page->isRebootTimerRunning(); }));
   nav->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
   settle();
+  if (answeredLate) {
+    peer->releaseApplyAnswer();
+    ASSERT_TRUE(waitFor([&] { return peer->applyAnswers() == 1; }));
+    settle();
+  }
   EXPECT_FALSE(page->isRebootTimerRunning());
   EXPECT_FALSE(hub->routerDelegate());
   const size_t served = peer->pagesServed();
@@ -386,6 +398,9 @@ TEST_F(RouterSettingsTest, AnotherPageOverItHoldsTheReadsUntilItIsBack) {
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_EQ(peer->pagesServed(), readBack);
 }
+
+INSTANTIATE_TEST_SUITE_P(ApplyAnswer, RouterSettingsCovered, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Late" : "BeforeCovered"; });
 
 TEST_F(RouterSettingsTest, MailSetupReachesTheRouter) {
   startRouter();

@@ -819,6 +819,12 @@ TEST_F(PlayBackSettings, AFormatIsDoneWhenTheCardSaysSo) {
         EXPECT_LE(reads - readsBefore, static_cast<int>(PlayBackTableViewController::kFormatTimeoutSeconds /
                                                         PlayBackTableViewController::kFormatPollSeconds) +
                                            2);
+        if (!fromList) {
+          // The list shows again after the settings and reads the card once: still formatting, which
+          // it cannot read. Its answer is awaited here, or it would reach the next round's list.
+          ASSERT_TRUE(waitFor([&] { return nav->topViewController() == list && driver->hasAlert(); }));
+          EXPECT_EQ(driver->alertMessage(), L("SD_ACCESS_ALERT"));
+        }
         platform::RunLoop::main().advanceSeconds(10);
         platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
         // No more reads for the format; the list asks once as it shows again after the settings.
@@ -1053,6 +1059,33 @@ TEST_F(PlayBackSettingsByHand, AStatusReadsAnswerIsNoFormatsAnswer) {
   feed(*page, "RECORDER", Value{{"RECORDER", Value{{"recycle", "1"}}}, {"SDCARD_FORMAT", "1"}});
   EXPECT_FALSE(page->finishMark());
   feed(*page, "SDCARD", Value{{"SDCARD", kCard}, {"SDCARD_FORMAT", "1"}});
+  EXPECT_EQ(page->finishMark(), "success");
+}
+
+// A status read made before the format whose answer comes after the format's own: the card as it
+// was then, which neither ends the format nor starts a second round of reads. Only the answer to
+// the page's own read moves the format on.
+TEST_F(PlayBackSettingsByHand, PastTheFormatsAnswerOnlyThePagesOwnReadMovesOn) {
+  const Value busy{{"SDCARD_Status", "6"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  const Value ready{{"SDCARD_Status", "1"}, {"total", "2048"}, {"used", "0"}, {"free", "2048"}};
+  auto page = openByHand();
+  ASSERT_TRUE(driver->selectRow(page->table(), {0, 2}));
+  ASSERT_TRUE(answer("UI_BTN_FORMAT"));
+  ASSERT_TRUE(answer("UI_BTN_OK"));
+  feed(*page, "SDCARD", Value{{"SDCARD", busy}, {"SDCARD_FORMAT", "1"}});
+  ASSERT_TRUE(page->isFormatting());
+  feed(*page, "SDCARD", Value{{"SDCARD", kCard}});
+  EXPECT_FALSE(page->finishMark());
+  EXPECT_TRUE(page->isFormatting());
+  auto& loop = platform::RunLoop::main();
+  loop.advanceSeconds(PlayBackSettingViewController::kFormatPollSeconds);
+  EXPECT_TRUE(page->guardRunning());  // the page's own read is out
+  feed(*page, "SDCARD", Value{{"SDCARD", busy}});
+  EXPECT_FALSE(page->guardRunning());
+  feed(*page, "SDCARD", Value{{"SDCARD", ready}});
+  EXPECT_FALSE(page->finishMark()) << "an answer to no read of the page's";
+  loop.advanceSeconds(PlayBackSettingViewController::kFormatPollSeconds);
+  feed(*page, "SDCARD", Value{{"SDCARD", ready}});
   EXPECT_EQ(page->finishMark(), "success");
 }
 

@@ -106,12 +106,36 @@ class SDPlaybackChain : public HubTestBase {
     }
     return pred();
   }
-  // Over minutes of virtual time (a format the card takes long over), in half-second steps.
-  static bool waitMinutes(const std::function<bool()>& pred, double seconds = 180) {
+  // Over minutes of virtual time (a format the card takes long over), in half-second steps. The
+  // pages follow a format by reading the card's status every two seconds, each read under a guard
+  // (at least 20 s) and the connection's time-out on the virtual clock, while the reads travel in
+  // real time. So the clock moves on freely only until the next read is due; then it waits for the
+  // camera to get that read, and a read that is merely slow on a busy machine never outlasts its
+  // guard.
+  bool waitMinutes(const std::function<bool()>& pred, double seconds = 180) {
+    constexpr double kReadDue = 2.5, kGuardNear = 10;
     auto& loop = platform::RunLoop::main();
+    int reads = settings->statusReads();
+    double since = 0;  // virtual seconds since the camera last got a read
+    auto readCame = [&] {
+      if (settings->statusReads() == reads) return false;
+      reads = settings->statusReads();
+      since = 0;
+      return true;
+    };
     for (double t = 0; t < seconds; t += 0.5) {
       if (loop.runUntil(pred, std::chrono::milliseconds(20))) return true;
+      readCame();
+      if (since >= kReadDue) {
+        // A second of real time for a read that is due, ten when its guard would come near.
+        const auto patience = since >= kGuardNear ? std::chrono::seconds(10) : std::chrono::seconds(1);
+        loop.runUntil([&] { return pred() || settings->statusReads() != reads; }, patience);
+        if (pred()) return true;
+        // None came in all that time: nothing reads the card any more, the clock runs freely.
+        if (!readCame() && since >= kGuardNear) since = -1e9;
+      }
       loop.advanceSeconds(0.5);
+      since += 0.5;
     }
     return pred();
   }

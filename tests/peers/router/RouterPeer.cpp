@@ -15,7 +15,21 @@ RouterPeer::RouterPeer(Options options) : options_(std::move(options)), state_(r
 }
 
 RouterPeer::~RouterPeer() {
+  releaseApplyAnswer();
   http_->stop();
+}
+
+void RouterPeer::holdApplyAnswer() {
+  std::lock_guard lk(mu_);
+  applyHeld_ = true;
+}
+
+void RouterPeer::releaseApplyAnswer() {
+  {
+    std::lock_guard lk(mu_);
+    applyHeld_ = false;
+  }
+  applyReleased_.notify_all();
 }
 
 platform::Value RouterPeer::connInfo() const {
@@ -182,9 +196,14 @@ void RouterPeer::onForm(HttpExchange& ex) {
   }
   if (path == "/goform/form_apply") {
     ++reboots_;
+    {
+      std::unique_lock lk(mu_);
+      applyReleased_.wait_for(lk, std::chrono::seconds(30), [this] { return !applyHeld_; });
+    }
     // The router answers, then restarts: the connection goes with it.
     ex.closeAfter();
     ex.respond(200, "rebooting\r\n", "text/html");
+    ++applyAnswers_;
     return;
   }
   if (test) {

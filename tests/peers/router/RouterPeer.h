@@ -9,6 +9,7 @@
 // test, and everything the underlying HttpPeer can do per path (stall, wrong status, garbage,
 // reset). A form answered with a fault is not applied.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -78,6 +79,13 @@ class RouterPeer {
   void answerWith(const std::string& path, Fault fault, int times = -1);
   // The session runs out: the next page or form (not the login) gets the login page until a login.
   void expireSession();
+  // The restart's answer to "/goform/form_apply" is held (the apply already taken and counted in
+  // reboots()) until released, as from a router slow to answer before it restarts. Held at most
+  // 30 s, and let go when the peer stops.
+  void holdApplyAnswer();
+  void releaseApplyAnswer();
+  // Answers to "/goform/form_apply" sent so far.
+  size_t applyAnswers() const { return applyAnswers_.load(); }
 
   std::vector<CapturedForm> forms() const;
   std::vector<CapturedForm> formsTo(const std::string& path) const;
@@ -112,7 +120,10 @@ class RouterPeer {
     int times;
   };
   std::map<std::string, TaughtFault> faults_;
-  std::atomic<size_t> loginsAccepted_{0}, loginsRefused_{0}, reboots_{0}, emailTests_{0}, pagesServed_{0};
+  bool applyHeld_ = false;
+  std::condition_variable applyReleased_;
+  std::atomic<size_t> loginsAccepted_{0}, loginsRefused_{0}, reboots_{0}, emailTests_{0}, pagesServed_{0},
+      applyAnswers_{0};
 };
 
 }  // namespace tessara::peers
