@@ -67,7 +67,7 @@ std::shared_ptr<DeviceListViewController> cloudListInMaster(AppRun& run,
   auto& loop = platform::RunLoop::main();
   // The sign-in's answers may still switch the column: a person looks once it stands.
   runFor(std::chrono::milliseconds(800));
-  run.window->layoutIfNeeded();
+  waitForMasterToStand(run);
   if (auto shown = std::dynamic_pointer_cast<DeviceListViewController>(master->topViewController());
       shown && shown != list) {
     auto toCloud = driver.findByTestId("switchLabel", shown->view());

@@ -89,8 +89,14 @@ StepOutcome deviceListStep(AppRun& run) {
   // The sign-in's progress display goes by itself once the list came.
   if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
     return {false, "list: a progress display stays over the list (" + shown + ")"};
+  // The sign-in's end turns the tablet's master column to the cloud list by itself, sliding the
+  // lists past each other: a person looks once the column stands.
+  if (run.tablet) {
+    platform::RunLoop::main().runUntil([&] { return cloudList(run) != nullptr; }, std::chrono::seconds(3));
+    waitForMasterToStand(run);
+  }
   if (run.tablet && !cloudList(run)) {
-    // The tablet's master column opens on the local list: its bottom bar switches to the cloud's.
+    // Still the local list: its bottom bar switches to the cloud's.
     auto master = run.hub->mainRootController()->splitViewController()->serviceNavController();
     auto shown = master ? master->topViewController() : nullptr;
     testing::Driver driver(run.window);

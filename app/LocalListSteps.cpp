@@ -15,6 +15,7 @@
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/Devices/LocalDeviceListViewController.h"
+#include "Classes/Devices/ServiceController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/Setup/QIGViewController.h"
@@ -282,7 +283,22 @@ StepOutcome tabletSplitStep(AppRun& run) {
   std::string how;
   if (const std::string error = leaveTabletSignInFlow(run, how); !error.empty()) return {false, "tablet: " + error};
   const std::string closed = how.empty() ? "" : ", " + how;
+  // A stored account is signed in by itself after the launch, and its end turns the master column
+  // to the cloud list, sliding the lists past each other: a person looks once the column stands.
+  auto root = run.hub->mainRootController();
+  auto master = root ? std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController())
+                     : nullptr;
+  auto onCloudList = [&] {
+    return run.hub->isSignIn() && master && master->topViewController() == master->remoteDeviceListVC();
+  };
+  platform::RunLoop::main().runUntil(onCloudList, std::chrono::seconds(10));
+  runFor(std::chrono::milliseconds(300));
+  waitForMasterToStand(run);
   drawWindow(run);
+  if (onCloudList())
+    return shows("tablet: the split view, the stored account signed in by itself: the cloud device list column" +
+                     presentedOver(run) + " (" + launched(run) + closed + ")",
+                 {"RemoteDeviceListViewController"});
   return shows("tablet: the split view, the local device list column beside the logo page" + presentedOver(run) + " (" +
                    launched(run) + closed + ")",
                {"LocalDeviceListViewController"});

@@ -18,6 +18,7 @@
 #include "Classes/Devices/DeviceListViewController.h"
 #include "Classes/Devices/LocalDeviceListViewController.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
+#include "Classes/Devices/ServiceController.h"
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
@@ -273,6 +274,21 @@ std::string backByTouchUntil(AppRun& run, const std::shared_ptr<NavigationContro
   }
   run.window->layoutIfNeeded();
   return arrived() ? std::string() : "the pages' backs did not lead back";
+}
+
+bool waitForMasterToStand(AppRun& run, std::chrono::seconds deadline) {
+  auto root = run.hub->mainRootController();
+  auto master = root ? std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController())
+                     : nullptr;
+  if (!master) return true;
+  auto stands = [&] {
+    for (const auto& page : {master->localDeviceListVC(), master->remoteDeviceListVC()})
+      if (auto list = std::dynamic_pointer_cast<DeviceListViewController>(page); list && list->isSliding()) return false;
+    return true;
+  };
+  platform::RunLoop::main().runUntil(stands, deadline);
+  run.window->layoutIfNeeded();
+  return stands();
 }
 
 std::string backToListByTouch(AppRun& run) {

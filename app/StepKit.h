@@ -80,6 +80,9 @@ bool tapPageBack(platform::ui::testing::Driver& driver, const std::shared_ptr<pl
 // device's first page beside the list, which a person leaves by touching another row): "" or the
 // page whose back could not be touched.
 std::string backToListByTouch(AppRun& run);
+// The tablet's master column once it stands: the sign-in's end and the list switch slide the lists
+// past each other, and a person looks (and touches) once no slide runs. False when one still runs.
+bool waitForMasterToStand(AppRun& run, std::chrono::seconds deadline = std::chrono::seconds(5));
 // Back by the pages' back buttons, page by page as a person goes back, until `arrived` holds: a
 // progress display is waited out first, a "discard changes?" question is answered with discard, and
 // a back that leaves no page after three touches (a page going up a level inside itself counts

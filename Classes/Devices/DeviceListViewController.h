@@ -81,6 +81,8 @@ class DeviceListViewController : public platform::ui::ViewController,
   // Tablet: slides the list-switch bar in (appeared) or the table and bar out, then runs this
   // call's completion once with the finished flag.
   void refreshViewWithAnimatedAndIsAppeared(bool appeared, std::function<void(bool finished)> completion);
+  // Whether a slide of the list is still running (its table and bar on their way).
+  bool isSliding() const { return slidesRunning_ > 0; }
 
   // ---- properties ----
   const std::shared_ptr<platform::ui::TableView>& listtableView() const { return listtableView_; }
