@@ -239,9 +239,18 @@ bool tabletMenuSettled(AppRun& run) {
     auto menu = appMenu(run);
     if (menu && master->topViewController() == menu) return true;
     // An answer put the cloud list back: its settings button brings the menu again.
-    auto list = std::dynamic_pointer_cast<DeviceListViewController>(master->topViewController());
+    auto top = master->topViewController();
+    auto list = std::dynamic_pointer_cast<DeviceListViewController>(top);
+    if (!list) {
+      std::fprintf(stderr, "tessara: the master column shows %s, neither the menu nor a list\n",
+                   top ? top->className().c_str() : "nothing");
+      return false;
+    }
     testing::Driver driver(run.window);
-    if (!list || !driver.tap(list->settingButton())) modes->switchViewControllerWithServiceMode(3, false);
+    if (!driver.tap(list->settingButton())) {
+      std::fprintf(stderr, "tessara: the list's settings button: %s\n", driver.lastError().c_str());
+      return false;
+    }
   }
   return false;
 }

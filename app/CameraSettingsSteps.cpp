@@ -17,6 +17,7 @@
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
+#include "Classes/Utility/NSStringCategories.h"
 #include "libs/TessaraServiceIntegrator/tessaraDevice.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,6 +29,9 @@
 #include "platform/ui/testing/Driver.h"
 
 namespace tessara::app {
+
+// In LocalListSteps.cpp: the phone's tabs on top again by the back buttons a person touches.
+std::string backToTabs(AppRun& run);
 
 using platform::Value;
 using namespace platform::ui;
@@ -86,7 +90,7 @@ StepOutcome cameraSettingsStep(AppRun& run) {
   // device menu and its settings button, the tablet's page bar (the cloud list's) to the settings.
   if (!run.tablet) {
     // The list's tabs back over the application menu the steps before left.
-    popToList(run);
+    if (const std::string error = backToTabs(run); !error.empty()) return {false, "camera settings: " + error};
     if (const std::string error = tapTab(run, 1); !error.empty()) return {false, "camera settings: " + error};
   }
   auto list = cloudList(run);
@@ -99,29 +103,37 @@ StepOutcome cameraSettingsStep(AppRun& run) {
         d && platform::stringValue(*d, "korvono") == key)
       row = static_cast<int64_t>(i);
   if (row < 0) return {false, "camera settings: " + name + " is not in the cloud list"};
-  if (run.tablet) {
-    // The live step chose this camera already: a tap on the chosen row is ignored, so the choice
-    // is left first (as a person would by going back to the logo page).
+  // On a tablet the steps before may have left this camera chosen, its page bar on the detail side:
+  // a tap on the chosen row is ignored, so a person goes straight to the page bar's settings.
+  const std::string settingsButton = "page-bar-" + std::to_string(IPCamSetting::kPage);
+  const bool chosen = run.tablet && run.hub->currRemoteDeviceMac() &&
+                      *run.hub->currRemoteDeviceMac() == nsstring::filteredMAC(platform::stringValue(camera, "mac")) &&
+                      driver.findByTestId(settingsButton);
+  if (!chosen && run.tablet) {
+    // The clip step's after-screen leaves this camera chosen behind the logo page by code, a state
+    // a person cannot reach and in which the chosen row takes no tap: the choice is undone likewise.
     run.hub->setCurrRemoteDeviceMac(std::nullopt);
     list->listtableView()->deselectRowAtIndexPath(IndexPath::forRow(row, 0), false);
   }
-  if (!driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0)))
-    return {false, "camera settings: the camera's row: " + driver.lastError()};
-  std::optional<LiveFacts> live;
-  loop.runUntil(
-      [&] {
-        live = liveFacts(run);
-        return live && live->frames > 0;
-      },
-      kFrameDeadline);
-  if (!live) return {false, "camera settings: the tap on " + name + " opened no live page, " + alertShown()};
+  if (!chosen) {
+    if (!driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0)))
+      return {false, "camera settings: the camera's row: " + driver.lastError()};
+    std::optional<LiveFacts> live;
+    loop.runUntil(
+        [&] {
+          live = liveFacts(run);
+          return live && live->frames > 0;
+        },
+        kFrameDeadline);
+    if (!live) return {false, "camera settings: the tap on " + name + " opened no live page, " + alertShown()};
+  }
   run.window->layoutIfNeeded();
   if (run.tablet) {
     std::shared_ptr<View> button;
     loop.runUntil(
         [&] {
           run.window->layoutIfNeeded();
-          button = driver.findByTestId("page-bar-" + std::to_string(IPCamSetting::kPage));
+          button = driver.findByTestId(settingsButton);
           return button && button->isUserInteractionEnabled() &&
                  (!std::dynamic_pointer_cast<Control>(button) ||
                   std::dynamic_pointer_cast<Control>(button)->isEnabled());

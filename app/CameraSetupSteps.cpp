@@ -33,6 +33,9 @@
 
 namespace tessara::app {
 
+// In LocalListSteps.cpp: the phone's tabs on top again by the back buttons a person touches.
+std::string backToTabs(AppRun& run);
+
 using platform::Value;
 using namespace platform::ui;
 
@@ -101,7 +104,7 @@ std::string alertOfSetup(platform::ui::testing::Driver& driver) {
 std::string beginSetup(AppRun& run, const BoxedCamera& cam) {
   if (cam.mac.empty() || cam.model.empty()) return "the home network names no camera out of its box";
   if (const std::string error = uncoverAppMenu(run); !error.empty()) return error;
-  popToList(run);
+  if (const std::string error = backToTabs(run); !error.empty()) return error;
   if (const std::string error = tapTab(run, 0); !error.empty()) return error;
   auto tabs = run.hub->mainTabBarController();
   auto list = std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->selectedViewController());
@@ -279,11 +282,13 @@ StepOutcome setupDoneStep(AppRun& run) {
                 kSetupDeadline);
   if (!finish->isFinished()) return {false, "setup done: the finish page did not end within 60 s" + alertText(driver)};
   if (!listed()) return {false, "setup done: the cloud list does not name " + cam.number};
-  // The wizard's last slide ends before a person touches the tabs.
-  endTransition(run.hub->mainNavigationController());
-  runFor(std::chrono::milliseconds(600));
-  popToList(run);
-  runFor(std::chrono::milliseconds(600));
+  // The wizard went by itself: the tabs are back on top, and a person touches the cloud tab
+  // without waiting for the last slide to end.
+  auto nav = run.hub->mainNavigationController();
+  if (!nav || nav->topViewController() != run.hub->mainTabBarController()) {
+    auto top = nav ? nav->topViewController() : nullptr;
+    return {false, "setup done: the wizard left " + (top ? top->className() : std::string("nothing")) + " on top"};
+  }
   if (const std::string error = tapTab(run, 1); !error.empty()) return {false, "setup done: " + error};
   if (const std::string shown = waitForNoProgressDisplay(run, kSetupDeadline); !shown.empty())
     return {false, "setup done: a progress display stays over the cloud list (" + shown + ")"};

@@ -1,5 +1,6 @@
 // The local device list of a new user without an account: the cameras on this network, one's live
 // picture, the set-up from the add-camera row, the join of a camera, and the tablet's split view.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "SetupSteps.h"
 #include "StepKit.h"
 
+#include "Classes/Account/SettingRootController.h"
+#include "Classes/Account/SettingTableViewController.h"
 #include "Classes/Account/SignInVC.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
@@ -15,6 +18,7 @@
 #include "Classes/Core/tessaraSplitViewController.h"
 #include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/Devices/LocalDeviceListViewController.h"
+#include "Classes/Devices/RemoteDeviceListViewController.h"
 #include "Classes/Devices/ServiceController.h"
 #include "Classes/Devices/TessaraPasswordViewController.h"
 #include "Classes/LiveView/LiveStreamPage.h"
@@ -50,14 +54,50 @@ std::shared_ptr<LocalDeviceListViewController> localList(AppRun& run) {
   return std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front());
 }
 
+// The stored account signed out as a person signs out: the cloud tab, its list's settings button
+// uncovering the menu, the menu's settings row, the settings page's sign-out. "" or why not.
+std::string signOutThroughMenu(AppRun& run) {
+  if (!run.hub->isSignIn()) return {};
+  if (const std::string error = tapTab(run, 1); !error.empty()) return error;
+  auto list = cloudList(run);
+  if (!list) return "the cloud tab shows no cloud list for the signed-in account";
+  run.window->layoutIfNeeded();
+  testing::Driver driver(run.window);
+  if (!driver.tap(list->settingButton())) return "the cloud list's settings button: " + driver.lastError();
+  auto nav = run.hub->mainNavigationController();
+  auto menu = std::dynamic_pointer_cast<SettingTableViewController>(run.hub->settingTableViewController());
+  platform::RunLoop::main().runUntil([&] { return menu && nav->topViewController() == menu; }, std::chrono::seconds(5));
+  endTransition(nav);
+  run.window->layoutIfNeeded();
+  if (!menu || nav->topViewController() != menu) return "the cloud list's settings button did not uncover the menu";
+  const auto& keys = menu->rowKeys();
+  auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kSettings);
+  if (it == keys.end()) return "the menu has no settings row";
+  if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0)))
+    return "the menu's settings row: " + driver.lastError();
+  std::shared_ptr<SettingRootController> page;
+  platform::RunLoop::main().runUntil(
+      [&] { return (page = std::dynamic_pointer_cast<SettingRootController>(nav->topViewController())) != nullptr; },
+      std::chrono::seconds(5));
+  endTransition(nav);
+  run.window->layoutIfNeeded();
+  if (!page) return "the menu's settings row opened no settings page";
+  if (!driver.selectRow(page->mainTable(), IndexPath::forRow(1, 0)))
+    return "the settings page's sign-out: " + driver.lastError();
+  runFor(std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  if (run.hub->isSignIn()) return "the settings page's sign-out left the account signed in";
+  return {};
+}
+
 }  // namespace
 
 StepOutcome localListStep(AppRun& run) {
   // A phone as a new user has it: no account stored. The launch signs in with the account an
-  // earlier step stored first; the sign-out follows its answer, as a person's would.
+  // earlier step stored first; a person waits for its answer and signs out through the menu.
   run.startHub(false);
   waitForNoProgressDisplay(run, kScanDeadline);
-  run.hub->signOutWithClearAccount(true);
+  if (const std::string error = signOutThroughMenu(run); !error.empty()) return {false, "local: " + error};
   auto list = localList(run);
   if (!list) return {false, "local: the local device list is not the first tab"};
   // A progress display of the start covers the screen until it ends: a person waits for it.
@@ -186,24 +226,31 @@ StepOutcome qrSetupStep(AppRun& run) {
                {"QIGViewController"});
 }
 
-namespace {
-
-// Leaves the setup wizard when a step before left it open.
-void leaveWizard(AppRun& run) {
-  if (!run.hub->isInSetupFlow()) return;
+// The phone's tabs on top again as a person gets there: the bar's back button page by page (a
+// wizard left open, a live page, the menu's pages; the menu uncovered beneath the tabs puts them on
+// again by its back). "" or why it could not be.
+std::string backToTabs(AppRun& run) {
   auto nav = run.hub->mainNavigationController();
   auto tabs = run.hub->mainTabBarController();
-  run.hub->setIsInSetupFlow(false);
-  run.hub->clearCurrentSetupDev();
-  if (nav && tabs) nav->popToViewController(tabs, false);
-  runFor(std::chrono::milliseconds(500));
+  if (!nav || !tabs) return "the phone's tabs are not there";
+  testing::Driver driver(run.window);
+  // Bounded: a back that leads nowhere fails below instead of looping.
+  for (int i = 0; i < 12 && nav->topViewController() != tabs; ++i) {
+    auto top = nav->topViewController();
+    const std::string name = top ? top->className() : std::string("?");
+    if (driver.hasAlert())
+      return "an alert over " + name + ": \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\"";
+    if (!driver.tapBack(nav)) return "the back button of " + name + ": " + driver.lastError();
+    endTransition(nav);
+    runFor(std::chrono::milliseconds(500));
+  }
   run.window->layoutIfNeeded();
+  if (nav->topViewController() != tabs) return "the back buttons did not lead to the tabs";
+  return {};
 }
 
-}  // namespace
-
 StepOutcome joinStep(AppRun& run) {
-  leaveWizard(run);
+  if (const std::string error = backToTabs(run); !error.empty()) return {false, "join: " + error};
   if (const std::string error = backToLocalList(run); !error.empty()) return {false, "join: " + error};
   auto list = localList(run);
   if (!list) return {false, "join: no local device list"};

@@ -65,7 +65,26 @@ void TabBarController::setSelectedIndex(int64_t i) {
   if (i < 0 || i >= static_cast<int64_t>(vcs_.size()) || i == selected_) return;
   auto old = selectedViewController();
   auto next = vcs_[static_cast<size_t>(i)];
-  bool onScreen = appearance() == Appearance::Appeared;
+  Appearance state = appearance();
+  bool onScreen = state == Appearance::Appeared;
+  if (state == Appearance::Appearing) {
+    // A switch while this controller is still coming on screen (a tap mid-slide): the old tab
+    // leaves now and the new one starts appearing; our own end of the transition reaches the new
+    // tab (it is the selected one by then) and gives it its did-appear.
+    if (old) {
+      old->beginAppearanceTransition(false, false);
+      old->endAppearanceTransition();
+    }
+    next->beginAppearanceTransition(true, false);
+    show(i);
+    return;
+  }
+  if (state == Appearance::Disappearing) {
+    // Going away anyway: the old tab finishes its disappearance, the new one never appears.
+    show(i);
+    if (old) old->endAppearanceTransition();
+    return;
+  }
   if (onScreen && old) old->beginAppearanceTransition(false, false);
   if (onScreen) next->beginAppearanceTransition(true, false);
   show(i);

@@ -263,6 +263,44 @@ TEST_F(LifecycleTest, TabSwitchAndTheShouldSelectDelegate) {
   EXPECT_EQ(log, (Log{"A.willDisappear", "B.didLoad", "B.willAppear", "A.didDisappear", "B.didAppear"}));
 }
 
+TEST_F(LifecycleTest, ATabChosenWhileTheTabsSlideInAppearsAndTheOldOneLeaves) {
+  auto r = page("R"), a = page("A"), b = page("B");
+  auto nav = std::make_shared<NavigationController>(r);
+  start(nav);
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({a, b});
+  nav->pushViewController(tabs, true);
+  advance(ViewController::kTransitionDuration / 2);
+  ASSERT_EQ(tabs->appearance(), Appearance::Appearing);
+  log.clear();
+  // A person taps the second tab while the slide is still going.
+  tabs->setSelectedIndex(1);
+  advance(ViewController::kTransitionDuration);
+  EXPECT_EQ(tabs->appearance(), Appearance::Appeared);
+  EXPECT_EQ(b->appearance(), Appearance::Appeared);
+  EXPECT_EQ(a->appearance(), Appearance::Disappeared);
+  EXPECT_EQ(log, (Log{"A.didAppear(a)", "A.willDisappear", "A.didDisappear", "B.didLoad", "B.willAppear",
+                      "R.didDisappear(a)", "B.didAppear"}));
+  EXPECT_TRUE(b->view()->superview());
+  EXPECT_FALSE(a->view()->superview());
+}
+
+TEST_F(LifecycleTest, ATabChosenWhileTheTabsLeaveNeverAppears) {
+  auto a = page("A"), b = page("B"), c = page("C");
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({a, b});
+  auto nav = std::make_shared<NavigationController>(tabs);
+  start(nav);
+  nav->pushViewController(c, true);
+  advance(ViewController::kTransitionDuration / 2);
+  ASSERT_EQ(tabs->appearance(), Appearance::Disappearing);
+  tabs->setSelectedIndex(1);
+  advance(ViewController::kTransitionDuration);
+  EXPECT_EQ(a->appearance(), Appearance::Disappeared);
+  EXPECT_EQ(b->appearance(), Appearance::Disappeared);
+  EXPECT_EQ(tabs->appearance(), Appearance::Disappeared);
+}
+
 TEST_F(LifecycleTest, ReplacingTheShownTabTakesItsViewOffTheScreen) {
   auto a = page("A"), b = page("B"), c = page("C");
   auto tabs = std::make_shared<TabBarController>();
