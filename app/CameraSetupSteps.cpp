@@ -33,9 +33,6 @@
 
 namespace tessara::app {
 
-// In LocalListSteps.cpp: the phone's tabs on top again by the back buttons a person touches.
-std::string backToTabs(AppRun& run);
-
 using platform::Value;
 using namespace platform::ui;
 

@@ -226,29 +226,6 @@ StepOutcome qrSetupStep(AppRun& run) {
                {"QIGViewController"});
 }
 
-// The phone's tabs on top again as a person gets there: the bar's back button page by page (a
-// wizard left open, a live page, the menu's pages; the menu uncovered beneath the tabs puts them on
-// again by its back). "" or why it could not be.
-std::string backToTabs(AppRun& run) {
-  auto nav = run.hub->mainNavigationController();
-  auto tabs = run.hub->mainTabBarController();
-  if (!nav || !tabs) return "the phone's tabs are not there";
-  testing::Driver driver(run.window);
-  // Bounded: a back that leads nowhere fails below instead of looping.
-  for (int i = 0; i < 12 && nav->topViewController() != tabs; ++i) {
-    auto top = nav->topViewController();
-    const std::string name = top ? top->className() : std::string("?");
-    if (driver.hasAlert())
-      return "an alert over " + name + ": \"" + driver.alertTitle() + ": " + driver.alertMessage() + "\"";
-    if (!driver.tapBack(nav)) return "the back button of " + name + ": " + driver.lastError();
-    endTransition(nav);
-    runFor(std::chrono::milliseconds(500));
-  }
-  run.window->layoutIfNeeded();
-  if (nav->topViewController() != tabs) return "the back buttons did not lead to the tabs";
-  return {};
-}
-
 StepOutcome joinStep(AppRun& run) {
   if (const std::string error = backToTabs(run); !error.empty()) return {false, "join: " + error};
   if (const std::string error = backToLocalList(run); !error.empty()) return {false, "join: " + error};

@@ -399,7 +399,7 @@ std::string backToTabletDaysPage(AppRun& run) {
   auto nav = deviceNavigation(run);
   auto atDays = [&] { return std::dynamic_pointer_cast<SDPlayback_FirstLevelVC>(nav->topViewController()) != nullptr; };
   const std::string error = backByTouchUntil(run, nav, atDays, 6, std::chrono::seconds(5));
-  if (!error.empty()) return error == "the pages' backs did not lead back" ? "the backs did not lead to the days page" : error;
+  if (!error.empty()) return error == kBacksLedElsewhere ? "the backs did not lead to the days page" : error;
   return {};
 }
 

@@ -273,7 +273,7 @@ std::string backByTouchUntil(AppRun& run, const std::shared_ptr<NavigationContro
       return "the back of " + name + " left no page after three touches";
   }
   run.window->layoutIfNeeded();
-  return arrived() ? std::string() : "the pages' backs did not lead back";
+  return arrived() ? std::string() : kBacksLedElsewhere;
 }
 
 bool waitForMasterToStand(AppRun& run, std::chrono::seconds deadline) {
@@ -291,6 +291,14 @@ bool waitForMasterToStand(AppRun& run, std::chrono::seconds deadline) {
   return stands();
 }
 
+std::string backToTabs(AppRun& run) {
+  auto nav = run.hub->mainNavigationController();
+  auto tabs = run.hub->mainTabBarController();
+  if (!nav || !tabs) return "the phone's tabs are not there";
+  const std::string error = backByTouchUntil(run, nav, [&] { return nav->topViewController() == tabs; });
+  return error == kBacksLedElsewhere ? "the back buttons did not lead to the tabs" : error;
+}
+
 std::string backToListByTouch(AppRun& run) {
   auto nav = deviceNavigation(run);
   auto atList = [&] {
@@ -302,7 +310,7 @@ std::string backToListByTouch(AppRun& run) {
   };
   // A back may go up a level inside its page first (the recording list's days, hours and clips).
   if (const std::string error = backByTouchUntil(run, nav, atList); !error.empty())
-    return error == "the pages' backs did not lead back" ? "the pages' backs did not lead to the list" : error;
+    return error == kBacksLedElsewhere ? "the pages' backs did not lead to the list" : error;
   return {};
 }
 

@@ -80,6 +80,10 @@ bool tapPageBack(platform::ui::testing::Driver& driver, const std::shared_ptr<pl
 // device's first page beside the list, which a person leaves by touching another row): "" or the
 // page whose back could not be touched.
 std::string backToListByTouch(AppRun& run);
+// The phone's tabs on top again as a person gets there: the bar's back button page by page (a
+// wizard left open, a live page, the menu's pages; the menu uncovered beneath the tabs puts them on
+// again by its back). "" or why it could not be.
+std::string backToTabs(AppRun& run);
 // The tablet's master column once it stands: the sign-in's end and the list switch slide the lists
 // past each other, and a person looks (and touches) once no slide runs. False when one still runs.
 bool waitForMasterToStand(AppRun& run, std::chrono::seconds deadline = std::chrono::seconds(5));
@@ -88,6 +92,8 @@ bool waitForMasterToStand(AppRun& run, std::chrono::seconds deadline = std::chro
 // a back that leaves no page after three touches (a page going up a level inside itself counts
 // while it does) is a page a person is stuck on. `patience` is how long a touched back may take.
 // "" or why the pages did not lead there.
+// What backByTouchUntil says when every back was touched but the pages led elsewhere.
+inline constexpr const char* kBacksLedElsewhere = "the pages' backs did not lead back";
 std::string backByTouchUntil(AppRun& run, const std::shared_ptr<platform::ui::NavigationController>& nav,
                              const std::function<bool()>& arrived, int maxTouches = 12,
                              std::chrono::seconds patience = std::chrono::seconds(2));
