@@ -271,8 +271,7 @@ const std::map<std::string_view, Op>& integratorOps() {
        [](T& t, K k, A a) {
          auto c = t.camGetConfigure(k);
          const std::string name = textArg(a, 0);
-         if (!c || name.empty()) return Value(false);
-         if (!c->is_object()) *c = Value::object();
+         if (!c || !c->is_object() || name.empty()) return Value(false);
          (*c)[name] = arg(a, 1);
          return Value(true);
        }},
