@@ -265,6 +265,16 @@ const std::map<std::string_view, Op>& integratorOps() {
          auto c = t.camGetConfigure(k);
          return c ? *c : Value();
        }},
+      // The record itself, not a copy: what the app writes there (the tunnel's connection type)
+      // is what the next page opened on the camera reads.
+      {"camSetConfigure:withName:withValue:",
+       [](T& t, K k, A a) {
+         auto c = t.camGetConfigure(k);
+         const std::string name = textArg(a, 0);
+         if (!c || !c->is_object() || name.empty()) return Value(false);
+         (*c)[name] = arg(a, 1);
+         return Value(true);
+       }},
       {"camSetDateTime:withTimeZoneIndex:",
        ok([](T& t, K k, A a) { return t.camSetDateTime(k, static_cast<uint64_t>(intArg(a, 0))); })},
       {"camGetTwoWayAudio:", ok([](T& t, K k, A) { return t.camGetTwoWayAudio(k); })},
@@ -376,6 +386,9 @@ bool CameraHandler::setDeviceDatetime(const std::string& key, int64_t timeZoneIn
 
 Value CameraHandler::getConfigureInfo(const std::string& key) {
   return command("camGetConfigure:", key);
+}
+bool CameraHandler::setConfigureValue(const std::string& key, const std::string& name, const Value& value) {
+  return commandOk("camSetConfigure:withName:withValue:", key, {name, value});
 }
 bool CameraHandler::getTwoWayAudio(const std::string& key) {
   return commandOk("camGetTwoWayAudio:", key);

@@ -96,6 +96,9 @@ class CameraHandler : public HubHandler<CameraHandler, CameraHandlerDelegate>,
 
   bool setDeviceDatetime(const std::string& key, int64_t timeZoneIndex);
   platform::Value getConfigureInfo(const std::string& key);
+  // Writes one entry of the configuration the integrator keeps for the camera (the record later
+  // readers get); NO when it keeps no such camera.
+  bool setConfigureValue(const std::string& key, const std::string& name, const platform::Value& value);
   bool getTwoWayAudio(const std::string& key);
   void startTwoWayAudio(const std::string& key, bool fullDuplex);
   void stopTwoWayAudio(const std::string& key);

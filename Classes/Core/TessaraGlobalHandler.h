@@ -389,6 +389,9 @@ class TessaraGlobalHandler : public platform::ui::AlertViewDelegate,
   void camSetDeviceDatetime(const std::string& key, int64_t timeZoneIndex, std::weak_ptr<CameraDelegate> delegate,
                             bool isSetup);
   platform::Value camGetConfigureInfo(const std::string& key);
+  // Sets one entry of the camera's kept configuration, seen by every later camGetConfigureInfo;
+  // NO when no such camera is kept.
+  bool camSetConfigureInfo(const std::string& key, const std::string& name, const platform::Value& value);
   bool camGetTwoWayAudio(const std::string& key);
   void camStart2WayAudio(const std::string& key, bool enableFullDuplex);
   void camStop2WayAudio(const std::string& key);

@@ -55,6 +55,9 @@ void TessaraGlobalHandler::camSetDeviceDatetime(const std::string& key, int64_t 
 Value TessaraGlobalHandler::camGetConfigureInfo(const std::string& key) {
   return cameraHandler_ ? cameraHandler_->getConfigureInfo(key) : Value();
 }
+bool TessaraGlobalHandler::camSetConfigureInfo(const std::string& key, const std::string& name, const Value& value) {
+  return cameraHandler_ && cameraHandler_->setConfigureValue(key, name, value);
+}
 bool TessaraGlobalHandler::camGetTwoWayAudio(const std::string& key) {
   return cameraHandler_ && cameraHandler_->getTwoWayAudio(key);
 }

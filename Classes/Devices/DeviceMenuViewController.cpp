@@ -169,6 +169,10 @@ void DeviceMenuViewController::viewWillAppear(bool animated) {
   mainTable_->reloadData();
   if (auto hub = TessaraGlobalHandler::sharedInstance()) {
     hub->camSetDelegate(cameraType(), cameraKey(), std::dynamic_pointer_cast<CameraDelegate>(shared_from_this()));
+    // The pages opened from here (the settings' Wi-Fi row among them) learn from the camera's kept
+    // configuration how it is reached, before any answer of the camera arrives. An opener that
+    // does not know it (0, the cloud list) leaves a type learnt earlier in place.
+    if (connectType() != 0) hub->camSetConfigureInfo(cameraKey(), "connectType", connectType());
   }
   bStopVideo_ = bStopAudio_ = false;
   shown_ = true;

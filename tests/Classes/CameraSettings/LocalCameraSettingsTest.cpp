@@ -13,18 +13,21 @@
 #include "Classes/CameraSettings/IPCamSetting_ScheduleRecord.h"
 #include "Classes/CameraSettings/IPCamSetting_ScheduleRecordRepeat.h"
 #include "Classes/CameraSettings/IPCamSetting_WirelessTVC.h"
-#include "Classes/CameraSettings/TimeZoneViewController.h"
 #include "Classes/CameraSettings/TimeZoneIndex.h"
+#include "Classes/CameraSettings/TimeZoneViewController.h"
 #include "Classes/CameraSettings/UITableViewSnapshotCell.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/HubFixture.h"
 #include "Classes/Core/tessaraDevices.h"
 #include "Classes/Core/tessaraSplitViewController.h"
+#include "Classes/Devices/DeviceMenuPages.h"
+#include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/UIKit/WirelessListCell.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "libs/tessaraCameraModule/tessaraCameraController.h"
 #include "peers/camera/CameraPeer.h"
 #include "peers/camera/CameraSettingsPeer.h"
+#include "platform/foundation/AppInfo.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace {
@@ -654,6 +657,73 @@ TEST_P(LocalCameraSettings, PhoneTimeZoneReachesTheCamera) {
   else
     ::unsetenv("TZ");
   ::tzset();
+}
+
+// The live page's menu hands on how the camera is reached: the settings opened from it know at
+// once, before the camera answers anything, that a local camera is on this network, and its Wi-Fi
+// row opens the Wi-Fi page rather than the reminder meant for a camera reached from afar.
+TEST_P(LocalCameraSettings, SettingsFromTheMenuKnowTheCameraIsLocal) {
+  if (tablet()) GTEST_SKIP() << "the device menu is the phone live page's";
+  registerDeviceMenuPages();
+  ASSERT_FALSE(hub->camGetConfigureInfo(kLocalCameraMac).contains("connectType"));
+  // As the phone live page opens it for a camera its tunnel reached over the local network.
+  Value device = localInfo();
+  // As the local list hands its camera to the live page.
+  device["group"] = "CAMERA";
+  device["app"] = Value::array({platform::app::infoString("CFBundleDisplayName")});
+  auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(HubPages::make("DeviceMenuViewController"));
+  ASSERT_NE(menu, nullptr);
+  menu->setPageArguments(Value{
+      {"nibName", "DeviceMenuViewController"}, {"tessaraDevice", device}, {"isLocalDevice", true}, {"connectType", 1}});
+  nav()->pushViewController(menu, false);
+  settle();
+  EXPECT_EQ(hub->camGetConfigureInfo(kLocalCameraMac)["connectType"], 1);
+
+  std::shared_ptr<platform::ui::Button> settingsButton;
+  std::function<void(const std::shared_ptr<platform::ui::View>&)> find = [&](const auto& v) {
+    if (auto b = std::dynamic_pointer_cast<platform::ui::Button>(v);
+        b && b->tag() == DeviceMenuViewController::kSetting)
+      for (const auto& ta : b->targetActions())
+        if (ta.selector == "featureButtonClicked:") settingsButton = b;
+    for (const auto& sub : v->subviews()) find(sub);
+  };
+  find(menu->mainTable());
+  ASSERT_NE(settingsButton, nullptr);
+  ASSERT_TRUE(driver->tap(settingsButton)) << driver->lastError();
+  // No answer of the camera has been taken in yet: the type is the one the menu kept.
+  auto page = std::dynamic_pointer_cast<IPCamSetting>(nav()->topViewController());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->lastConnType(), 1);
+
+  window->layoutIfNeeded();
+  const int64_t wireless = page->sectionOf("IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION");
+  ASSERT_GE(wireless, 0) << ::testing::PrintToString(page->sectionIds());
+  page->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, wireless), platform::ui::TableViewScrollPosition::Top,
+                                        false);
+  window->layoutIfNeeded();
+  ASSERT_EQ(page->lastConnType(), 1) << "still the menu's, not a camera answer's";
+  ASSERT_TRUE(driver->selectRow(page->table(), IndexPath::forRow(0, wireless))) << driver->lastError();
+  EXPECT_EQ(nav()->topViewController()->className(), "IPCamSetting_WirelessTVC");
+  settle();
+  hub->forceCloseProgressHUD();
+}
+
+// An opener that does not know how the camera is reached (the cloud list gives 0) leaves the type
+// learnt before in place.
+TEST_P(LocalCameraSettings, AMenuWithoutATypeKeepsTheKnownOne) {
+  if (tablet()) GTEST_SKIP() << "the device menu is the phone live page's";
+  registerDeviceMenuPages();
+  ASSERT_TRUE(hub->camSetConfigureInfo(kLocalCameraMac, "connectType", 1));
+  EXPECT_FALSE(hub->camSetConfigureInfo("B0:C5:54:00:00:99", "connectType", 1)) << "no such camera";
+  auto menu = std::dynamic_pointer_cast<DeviceMenuViewController>(HubPages::make("DeviceMenuViewController"));
+  ASSERT_NE(menu, nullptr);
+  menu->setPageArguments(Value{{"nibName", "DeviceMenuViewController"},
+                               {"tessaraDevice", localInfo()},
+                               {"isLocalDevice", true},
+                               {"connectType", 0}});
+  nav()->pushViewController(menu, false);
+  settle();
+  EXPECT_EQ(hub->camGetConfigureInfo(kLocalCameraMac)["connectType"], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, LocalCameraSettings, ::testing::Bool(), idiomName);
