@@ -4,6 +4,7 @@
 // again. From the cloud camera's settings page the Wi-Fi row, grey over the relay, opens the
 // reminder instead. The tablet leaves its settings pages once its last settings screen is drawn.
 #include "CameraSettingsSteps2.h"
+#include "StepKit.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,12 +14,15 @@
 
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/CameraSettings/IPCamSetting_WirelessTVC.h"
-#include "Classes/Core/HubPages.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/LiveView/LiveStreamPage.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/UIKit/RebootFormVC.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/testing/Driver.h"
@@ -32,13 +36,6 @@ using platform::ui::IndexPath;
 
 constexpr auto kWirelessDeadline = std::chrono::seconds(40);
 
-Value texts(const std::optional<std::vector<std::string>>& list) {
-  Value out = Value::array();
-  if (list)
-    for (const auto& t : *list) out.push_back(t);
-  return out;
-}
-
 // Back through the pages to the one given (the first page when none), as their back buttons lead:
 // "" or why a back button could not be touched.
 std::string backThroughPagesTo(AppRun& run, const std::shared_ptr<platform::ui::NavigationController>& nav,
@@ -51,7 +48,7 @@ std::string backThroughPagesTo(AppRun& run, const std::shared_ptr<platform::ui::
 
 StepOutcome localWirelessStep(AppRun& run) {
   auto nav = run.hub->mainNavigationController();
-  auto live = nav ? std::dynamic_pointer_cast<LiveStreamPage>(nav->topViewController()) : nullptr;
+  auto live = nav ? std::dynamic_pointer_cast<StandardLiveViewController>(nav->topViewController()) : nullptr;
   if (!live) return {false, "local Wi-Fi: the local camera's live page is not on screen"};
   // The live page's camera: the registered one of the local list, as the live step chose it.
   auto devices = run.hub->localDevice();
@@ -59,22 +56,48 @@ StepOutcome localWirelessStep(AppRun& run) {
   for (int64_t i = 0; devices && i < static_cast<int64_t>(devices->count()); ++i)
     if (const auto* r = devices->recordAt(i); r && r->reg()) record = r;
   if (!record || !record->mac()) return {false, "local Wi-Fi: no registered camera in the local list"};
-  const std::string mac = *record->mac();
   const std::string name = record->name().value_or("?");
-  // As the settings page opens it for a camera of this network: not the cloud mode, by its MAC. The
-  // page is opened by code: the settings page a person reaches through the live page's menu knows
-  // no connection type (nothing records "connectType" in the hub's configuration of the camera), so
-  // its Wi-Fi row opens the reminder for a camera on this network too.
-  auto page = std::dynamic_pointer_cast<IPCamSetting_WirelessTVC>(HubPages::make("IPCamSetting_WirelessTVC"));
-  if (!page) return {false, "local Wi-Fi: the Wi-Fi page is not registered"};
-  page->setPageArguments(Value{{"mode", run.hub->isRemoteDevice(mac)},
-                               {"infoDict",
-                                {{"korvono", mac},
-                                 {"mac", mac},
-                                 {"name", name},
-                                 {"feature", texts(record->feature())},
-                                 {"device_feature", texts(record->deviceFeature())}}}});
-  nav->pushViewController(page, true);
+  // As a person goes: the live page's menu, its settings button, the settings' Wi-Fi row. The menu
+  // hands on that the camera is on this network, so the row opens the Wi-Fi page, not the reminder.
+  platform::ui::testing::Driver driver(run.window);
+  auto& loop = platform::RunLoop::main();
+  loop.runUntil([&] { return live->menuButton() && live->menuButton()->isEnabled(); }, kWirelessDeadline);
+  if (!live->menuButton() || !live->menuButton()->isEnabled())
+    return {false, "local Wi-Fi: the live page's menu button stayed disabled"};
+  if (!driver.tapBarButton(live->menuButton()))
+    return {false, "local Wi-Fi: the live page's menu button: " + driver.lastError()};
+  std::shared_ptr<DeviceMenuViewController> menu;
+  loop.runUntil(
+      [&] {
+        menu = std::dynamic_pointer_cast<DeviceMenuViewController>(nav->topViewController());
+        return menu != nullptr;
+      },
+      std::chrono::seconds(5));
+  if (!menu) return {false, "local Wi-Fi: the menu button opened no device menu, " + alertShown()};
+  settleFor(run, 500);
+  std::shared_ptr<platform::ui::Button> settingsButton;
+  for (auto& b : driver.findAllOf<platform::ui::Button>(menu->view()))
+    if (b->tag() == DeviceMenuViewController::kSetting) settingsButton = b;
+  if (!settingsButton || !driver.tap(settingsButton))
+    return {false, "local Wi-Fi: the menu's settings button: " + driver.lastError()};
+  auto settings = std::dynamic_pointer_cast<IPCamSetting>(nav->topViewController());
+  if (!settings) return {false, "local Wi-Fi: the menu's settings button opened no settings page, " + alertShown()};
+  const char* const wirelessKey = "IPCAMSETVC_TITLE_SECTION_WIRELESS_CONNECTION";
+  loop.runUntil([&] { return settings->sectionOf(wirelessKey) >= 0; }, kWirelessDeadline);
+  if (const std::string shown = waitForNoProgressDisplay(run, kWirelessDeadline); !shown.empty())
+    return {false, "local Wi-Fi: a progress display stays over the settings page (" + shown + ")"};
+  settleFor(run, 300);
+  const int64_t section = settings->sectionOf(wirelessKey);
+  if (section < 0) return {false, "local Wi-Fi: the settings page has no Wi-Fi row"};
+  settings->table()->scrollToRowAtIndexPath(IndexPath::forRow(0, section), platform::ui::TableViewScrollPosition::Top,
+                                            false);
+  run.window->layoutIfNeeded();
+  if (!driver.selectRow(settings->table(), IndexPath::forRow(0, section)))
+    return {false, "local Wi-Fi: the settings' Wi-Fi row: " + driver.lastError()};
+  auto page = std::dynamic_pointer_cast<IPCamSetting_WirelessTVC>(nav->topViewController());
+  if (!page)
+    return {false, "local Wi-Fi: the settings' Wi-Fi row opened " + nav->topViewController()->className() +
+                       ", not the Wi-Fi page"};
   platform::RunLoop::main().runUntil(
       [&] { return !page->wirelessDataArray().empty() && !run.hub->isShowProgressHUD(); }, kWirelessDeadline);
   settleFor(run, 400);
@@ -89,7 +112,7 @@ StepOutcome localWirelessStep(AppRun& run) {
   std::string networks;
   for (const auto& n : page->wirelessDataArray())
     networks += (networks.empty() ? "" : ", ") + platform::stringValue(n, "ssid");
-  return shows("local Wi-Fi: " + name + "'s Wi-Fi page straight from the camera on this network, joined to \"" +
+  return shows("local Wi-Fi: " + name + "'s Wi-Fi page from its settings' Wi-Fi row, on this network, joined to \"" +
                    page->wifiSSID() + "\", its survey of " + std::to_string(page->wirelessDataArray().size()) +
                    " other networks: " + networks,
                {"IPCamSetting_WirelessTVC"},

@@ -16,6 +16,8 @@
 #include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/CameraSettings/IPCamSetting_RepeaterVC.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/Devices/DeviceListViewController.h"
 #include "Classes/Devices/DeviceMenuViewController.h"
 #include "Classes/LiveView/StandardLiveViewController.h"

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Classes/Core/TessaraGlobalHandler.h"
+#include "Classes/Core/tessaraBaseNavigationController.h"
+#include "Classes/Core/tessaraliteMainTabBarController.h"
 #include "Classes/Setup/DevicePasswordSettingViewController.h"
 #include "Classes/Setup/GuideConnectWifiViewCtrler.h"
 #include "SetupSteps.h"

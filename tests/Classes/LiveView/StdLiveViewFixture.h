@@ -72,6 +72,14 @@ class StdLiveViewFixture : public HubTestBase {
   bool waitFor(const std::function<bool()>& pred) {
     return platform::RunLoop::main().runUntil(pred, std::chrono::seconds(30));
   }
+  // The camera's live page pushed as its list row opens it, the loop run until idle.
+  std::shared_ptr<StandardLiveViewController> pushDeskLivePage() {
+    auto page = std::make_shared<StandardLiveViewController>();
+    page->setPageArguments(Value{{"tessaraDevice", {{"mac", kMac}, {"name", "Desk"}, {"group", "CAMERA"}}}});
+    hub->mainNavigationController()->pushViewController(page, false);
+    platform::RunLoop::main().runUntilIdle();
+    return page;
+  }
   // The simulated camera on 127.0.0.1, added as a local device of the integrator.
   std::unique_ptr<tessara::peers::CameraPeer> startCamera() {
     TessaraServiceIntegrator::FeatureQueries q;

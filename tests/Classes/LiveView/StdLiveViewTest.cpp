@@ -103,10 +103,7 @@ TEST_F(StdLiveViewTest, TutorialOnThreeOpeningsPerCamera) {
 
 TEST_F(StdLiveViewTest, RateTickFromTheCamerasStream) {
   auto peer = startCamera();
-  auto page = std::make_shared<StandardLiveViewController>();
-  page->setPageArguments(Value{{"tessaraDevice", {{"mac", kMac}, {"name", "Desk"}, {"group", "CAMERA"}}}});
-  hub->mainNavigationController()->pushViewController(page, false);
-  platform::RunLoop::main().runUntilIdle();
+  auto page = pushDeskLivePage();
   auto p = page->liveView();
   ASSERT_TRUE(p);
   ASSERT_TRUE(waitFor([&] { return p->infotimer && p->frameCount >= 4; })) << "video connected, frames counted";
@@ -156,10 +153,7 @@ TEST_F(StdLiveViewTest, RateTickFromTheCamerasStream) {
 
 TEST_F(StdLiveViewTest, RelayCountdownTextsExpiryAndAnswers) {
   auto peer = startCamera();
-  auto page = std::make_shared<StandardLiveViewController>();
-  page->setPageArguments(Value{{"tessaraDevice", {{"mac", kMac}, {"name", "Desk"}, {"group", "CAMERA"}}}});
-  hub->mainNavigationController()->pushViewController(page, false);
-  platform::RunLoop::main().runUntilIdle();
+  auto page = pushDeskLivePage();
   auto p = page->liveView();
   ASSERT_TRUE(waitFor([&] { return p->infotimer && peer->openStreams() > 0; }));
   p->infotimer->invalidate();  // the test ticks by hand
@@ -599,10 +593,7 @@ TEST_F(StdLiveViewTest, FullStopForACameraAndARecorderChannel) {
   EXPECT_EQ(channel->tunnelConnType, 0);
 
   auto peer = startCamera();
-  auto page = std::make_shared<StandardLiveViewController>();
-  page->setPageArguments(Value{{"tessaraDevice", {{"mac", kMac}, {"name", "Desk"}, {"group", "CAMERA"}}}});
-  hub->mainNavigationController()->pushViewController(page, false);
-  platform::RunLoop::main().runUntilIdle();
+  auto page = pushDeskLivePage();
   auto p = page->liveView();
   ASSERT_TRUE(waitFor([&] { return p->infotimer && peer->openStreams() > 0 && p->framesShown() > 0; }));
   p->setLiveViewHudType(257);
@@ -621,10 +612,7 @@ TEST_F(StdLiveViewTest, FullStopForACameraAndARecorderChannel) {
 // table lacks (a muted button once showed a blank square).
 TEST_F(StdLiveViewTest, TheSoundButtonShowsItsPictureMutedAndUnmuted) {
   auto peer = startCamera();
-  auto page = std::make_shared<StandardLiveViewController>();
-  page->setPageArguments(Value{{"tessaraDevice", {{"mac", kMac}, {"name", "Desk"}, {"group", "CAMERA"}}}});
-  hub->mainNavigationController()->pushViewController(page, false);
-  platform::RunLoop::main().runUntilIdle();
+  auto page = pushDeskLivePage();
   auto p = page->liveView();
   ASSERT_TRUE(p);
   const auto button = p->stdscrollView->muteButton;
