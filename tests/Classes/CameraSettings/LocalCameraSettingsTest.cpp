@@ -107,10 +107,12 @@ class LocalCameraSettings : public HubOnIdiom {
     if (tablet()) return hub->mainRootController()->splitViewController()->contentNavController();
     return hub->mainNavigationController();
   }
-  // Socket work in real time, the pages' timers on the virtual clock in small steps.
+  // Socket work in real time, the pages' timers on the virtual clock in small steps. The bound (30 s
+  // of real time) only ends a failing test: under the sanitizers on busy cores a read of the
+  // camera's whole configuration once took more than the ten seconds it had.
   static bool waitFor(const std::function<bool()>& pred) {
     auto& loop = platform::RunLoop::main();
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 1200; ++step) {
       if (loop.runUntil(pred, std::chrono::milliseconds(25))) return true;
       loop.advanceSeconds(0.01);
     }

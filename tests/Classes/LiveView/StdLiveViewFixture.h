@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/Core/HubFixture.h"
+#include "Classes/LiveView/StandardLiveViewController.h"
 #include "Classes/LiveView/StdLiveView.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "peers/camera/CameraMedia.h"
