@@ -84,7 +84,7 @@ check "the what-is-new pages are followed to the last and the version is recorde
 check "the local list screen has real content" 'is_png "$(ls "$folder"/*-local.png 2>/dev/null | head -1)"'
 check "the local list shows the network's cameras without an account" 'echo "$out" | grep -- "-local.png" | grep -q "cameras on this network without an account: .*(registered).*(can be joined)\|cameras on this network without an account: .*(can be joined).*(registered)"'
 check "a local camera streams straight from this network after its password" 'echo "$out" | grep -- "-locallive.png" | grep -q "frame straight from the camera on this network"'
-check "the local camera's Wi-Fi page lists its survey without the joined network" 'echo "$out" | grep -- "-locallive-wifi.png" | grep -q "Wi-Fi page straight from the camera on this network, joined to \"home\", its survey of 2 other networks: guest net, Office"'
+check "the local camera's Wi-Fi page lists its survey without the joined network" 'echo "$out" | grep -- "-locallive-wifi.png" | grep -q "Wi-Fi page from its settings. Wi-Fi row, on this network, joined to \"home\", its survey of 2 other networks: guest net, Office"'
 check "the local Wi-Fi screen has real content" 'is_png "$(ls "$folder"/*-locallive-wifi.png 2>/dev/null | head -1)"'
 check "the setup from the add-camera row reads the sticker and reaches the model's guide" 'echo "$out" | grep -- "-qrsetup.png" | grep -q "sticker.s code read by the phone.s camera (model TC-D100, MAC B0C5540DE005).*guide.s last step"'
 check "ready finds the camera the sticker names and opens its password page" 'echo "$out" | grep -- "-qrsetup-password.png" | grep -q "for the sticker.s MAC B0C5540DE005 and found Backyard (B0:C5:54:0D:E0:05) out of its box"'
