@@ -129,7 +129,7 @@ const std::vector<Step>& steps();
 void clearDrawnPages(AppRun& run);
 std::shared_ptr<platform::ui::NavigationController> deviceNavigation(AppRun& run);
 platform::Value cloudEntry(AppRun& run, const std::string& group);
-void popToList(AppRun& run);
+[[nodiscard]] std::string popToList(AppRun& run);
 // The list's refresh button in the bar, touched where it is drawn: "" or why it could not be.
 std::string tapListRefresh(AppRun& run, DeviceListViewController& list);
 // Until no progress display lies over the screen (bounded): "" or what the one still shown says.

@@ -115,7 +115,8 @@ void closeLocalTabs(AppRun& run) {
       std::fprintf(stderr, "tessara: closing the local recording pages: %s\n", error.c_str());
   openedLocal().reset();
   platform::RunLoop::main().runUntilIdle();
-  popToList(run);
+  if (const std::string error = popToList(run); !error.empty())
+    std::fprintf(stderr, "tessara: back to the list after the local recording pages: %s\n", error.c_str());
   platform::RunLoop::main().runUntilIdle();
 }
 
@@ -183,7 +184,8 @@ StepOutcome localRecordingTimelineStep(AppRun& run) {
   const std::string name = platform::stringValue(camera, "name"), routerName = platform::stringValue(router, "name");
   if (name.empty() || routerName.empty()) return {false, "local-recording: no camera or router in the hub's cloud list"};
   clearDrawnPages(run);
-  popToList(run);
+  if (const std::string error = popToList(run); !error.empty())
+    return {false, "local-recording: back to the list: " + error};
   auto tabs = std::dynamic_pointer_cast<DuduvEDITabBarController>(HubPages::make("DuduvEDITabBarController"));
   if (!tabs) return {false, "local-recording: the recording tab bar is not registered"};
   tabs->setRecordingType(1);

@@ -106,7 +106,10 @@ void reachRecordingDocuments(AppRun& run) {
 std::shared_ptr<DuduvEDITabBarController> openRecordingTabs(AppRun& run) {
   reachRecordingDocuments(run);
   clearDrawnPages(run);
-  popToList(run);
+  if (const std::string error = popToList(run); !error.empty()) {
+    std::fprintf(stderr, "tessara: recording: back to the list: %s\n", error.c_str());
+    return nullptr;
+  }
   auto tabs = std::dynamic_pointer_cast<DuduvEDITabBarController>(HubPages::make("DuduvEDITabBarController"));
   if (!tabs) return nullptr;
   tabs->setRecordingType(0);
@@ -535,7 +538,8 @@ StepOutcome recordingBackStep(AppRun& run) {
     if (!error.empty()) std::fprintf(stderr, "tessara: recording-back: %s\n", error.c_str());
     openedRecording().reset();
     platform::RunLoop::main().runUntilIdle();
-    popToList(*r);
+    if (const std::string back = popToList(*r); !back.empty())
+      std::fprintf(stderr, "tessara: recording-back: back to the list: %s\n", back.c_str());
     platform::RunLoop::main().runUntilIdle();
   };
   return finishedWith(run, o);

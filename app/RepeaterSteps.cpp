@@ -72,7 +72,8 @@ StepOutcome cameraRepeaterStep(AppRun& run) {
   // configuration (the repeater group included); its menu button opens the device menu. An
   // offline camera's row opens the menu at once.
   clearDrawnPages(run);
-  popToList(run);
+  if (const std::string error = popToList(run); !error.empty())
+    return {false, "camera repeater: back to the list: " + error};
   if (const std::string error = tapTab(run, 1); !error.empty()) return {false, "camera repeater: " + error};
   auto tabs = run.hub->mainTabBarController();
   auto list = tabs ? std::dynamic_pointer_cast<DeviceListViewController>(tabs->remoteDeviceListVC()) : nullptr;
@@ -149,7 +150,8 @@ StepOutcome cameraRepeaterStep(AppRun& run) {
       }
       if (!dropped) std::fprintf(stderr, "tessara: camera repeater: Cancel: %s\n", driver.lastError().c_str());
     }
-    popToList(run);
+    if (const std::string error = popToList(run); !error.empty())
+      std::fprintf(stderr, "tessara: camera repeater: back to the list: %s\n", error.c_str());
     if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
       std::fprintf(stderr, "tessara: camera repeater: a progress display stays up (%s)\n", shown.c_str());
     platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));

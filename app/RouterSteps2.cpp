@@ -61,7 +61,10 @@ std::shared_ptr<CloudGateViewController> openRouterByTap(AppRun& run, std::strin
     return nullptr;
   }
   clearDrawnPages(run);
-  popToList(run);
+  if (const std::string error = popToList(run); !error.empty()) {
+    why = "back to the list: " + error;
+    return nullptr;
+  }
   platform::RunLoop::main().runUntilIdle();
   showInCloudList(run, number);
   auto tabs = run.hub->mainTabBarController();

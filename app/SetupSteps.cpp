@@ -401,7 +401,7 @@ StepOutcome qrSetupDoneStep(AppRun& run) {
   loop.runUntil([&] { return finish->isFinished() && !onTop<SetupFinishViewController>(run) && listed(); }, kDeadline);
   if (!finish->isFinished()) return {false, "qrsetup done: the finish page did not end within 60 s" + alertOf(driver)};
   if (!listed()) return {false, "qrsetup done: the cloud list does not name " + number};
-  popToList(run);
+  if (const std::string error = popToList(run); !error.empty()) return {false, "qrsetup done: back to the list: " + error};
   settle(run, std::chrono::seconds(1));
   if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
     return {false, "qrsetup done: a progress display stays up (" + shown + ")"};
@@ -466,7 +466,7 @@ std::string openWizardFromLocalList(AppRun& run) {
     auto master = std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController());
     list = std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC());
   } else {
-    popToList(run);
+    if (const std::string error = popToList(run); !error.empty()) return "back to the list: " + error;
     if (const std::string error = tapTab(run, 0); !error.empty()) return error;
     auto tabs = run.hub->mainTabBarController();
     list = tabs && !tabs->viewControllers().empty()

@@ -138,23 +138,13 @@ Value cloudEntry(AppRun& run, const std::string& group) {
   return Value();
 }
 
-// Back to where the device pages open from: the phone's tabs (the list), the tablet's logo page.
-void popToList(AppRun& run) {
-  auto nav = deviceNavigation(run);
-  if (!run.tablet)
-    if (auto tabs = run.hub->mainTabBarController()) {
-      const auto stack = nav->viewControllers();
-      if (std::find(stack.begin(), stack.end(), tabs) != stack.end()) {
-        nav->popToViewController(tabs, false);
-        return;
-      }
-      // The application menu was uncovered beneath the tabs: its Back puts them on again.
-      nav->popToRootViewControllerAnimated(false);
-      nav->pushViewController(tabs, false);
-      platform::RunLoop::main().runUntilIdle();
-      return;
-    }
-  nav->popToRootViewControllerAnimated(false);
+// Back to where the device pages open from: the phone's tabs (the list), by the pages' back
+// buttons as a person goes; the tablet's logo page, which no touch reaches (a device's first page
+// beside the list has no back), by code. "" or why the backs did not lead there.
+std::string popToList(AppRun& run) {
+  if (!run.tablet && run.hub->mainTabBarController()) return backToTabs(run);
+  deviceNavigation(run)->popToRootViewControllerAnimated(false);
+  return {};
 }
 
 std::string tapListRefresh(AppRun& run, DeviceListViewController& list) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "AppRun.h"
-#include "Classes/Core/HubPages.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 
@@ -101,22 +100,6 @@ std::string backByTouchUntil(AppRun& run, const std::shared_ptr<platform::ui::Na
 // by key: "" or why it could not be.
 std::string typeByTouch(AppRun& run, const std::shared_ptr<platform::ui::TextField>& field, const std::string& text);
 
-// The hub's page of the name opened with its arguments where device pages open (the list under
-// it), drawn as the step's screen; none when no page of that class is registered under the name.
-template <class Page>
-std::shared_ptr<Page> openDevicePage(AppRun& run, const std::string& name, const platform::Value& arguments) {
-  auto page = std::dynamic_pointer_cast<Page>(HubPages::make(name));
-  if (!page) return nullptr;
-  page->setPageArguments(arguments);
-  clearDrawnPages(run);
-  auto nav = deviceNavigation(run);
-  popToList(run);
-  nav->pushViewController(page, false);
-  platform::RunLoop::main().runUntilIdle();
-  run.window->layoutIfNeeded();
-  run.screen = run.window;
-  return page;
-}
 
 // The step shapes. The loop runs for the time: slides and fades end on the loop's clock, and an
 // answer that may come is given its time.
