@@ -221,6 +221,9 @@ std::string tapPageBarButton(AppRun& run, int64_t code) {
   if (!button) return "the page shows no page bar button " + std::to_string(code);
   if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
     return "a progress display stays over the page bar (" + shown + ")";
+  // The camera's answers meanwhile may have built the bar anew: the button drawn now is touched.
+  platform::RunLoop::main().runUntil(enabled, std::chrono::seconds(5));
+  if (!button) return "the page shows no page bar button " + std::to_string(code);
   if (!driver.tap(button)) return driver.lastError();
   return {};
 }

@@ -755,8 +755,9 @@ TEST_F(BrowserWindow, TypesIntoThePasswordPageAndEscapesBack) {
       },
       std::chrono::seconds(20)))
       << "the typed password did not show in the field";
-  // Dots: one dark mark per character where the placeholder's grey text was.
-  const auto field = crop(*typed, 100, 76, 200, 36);
+  // Dots: one dark mark per character where the placeholder's grey text was. The field's inside
+  // only: its focus ring around the edge is drawn smoothed and brings shades of its own.
+  const auto field = crop(*typed, 106, 82, 188, 24);
   EXPECT_LT(platform::ui::render::statsOf(*field).distinctColors, 40u);
 
   const std::string escape = "\xee\x80\x8c";  // WebDriver's Escape key
