@@ -1,15 +1,14 @@
 // What the steps of every flow share: where the hub keeps the lists and pages a step looks for, the
 // live page's facts, and the way device pages are opened and left.
+#include "StepKit.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "AppRun.h"
-#include "StepKit.h"
-
 #include "Classes/Account/AccountStyle.h"
-#include "Classes/UIKit/RebootFormVC.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
 #include "Classes/Core/tessaraPadRootViewController.h"
@@ -22,6 +21,7 @@
 #include "Classes/LiveView/IPCamLiveVC.h"
 #include "Classes/LiveView/LiveStreamPage.h"
 #include "Classes/LiveView/StandardLiveViewController.h"
+#include "Classes/UIKit/RebootFormVC.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
 #include "platform/foundation/RunLoop.h"
@@ -138,13 +138,12 @@ Value cloudEntry(AppRun& run, const std::string& group) {
   return Value();
 }
 
-// Back to where the device pages open from: the phone's tabs (the list), by the pages' back
-// buttons as a person goes; the tablet's logo page, which no touch reaches (a device's first page
-// beside the list has no back), by code. "" or why the backs did not lead there.
+// Back to where the device pages open from, as a person goes: the phone's tabs (the list); the
+// tablet's device page beside the list (no touch there brings the content side's logo page back:
+// only the list does, by its switch or its notice that the content is to be empty). "" or why the
+// pages did not lead there.
 std::string popToList(AppRun& run) {
-  if (!run.tablet && run.hub->mainTabBarController()) return backToTabs(run);
-  deviceNavigation(run)->popToRootViewControllerAnimated(false);
-  return {};
+  return run.tablet ? backToListByTouch(run) : backToTabs(run);
 }
 
 std::string tapListRefresh(AppRun& run, DeviceListViewController& list) {
@@ -276,7 +275,8 @@ bool waitForMasterToStand(AppRun& run, std::chrono::seconds deadline) {
   if (!master) return true;
   auto stands = [&] {
     for (const auto& page : {master->localDeviceListVC(), master->remoteDeviceListVC()})
-      if (auto list = std::dynamic_pointer_cast<DeviceListViewController>(page); list && list->isSliding()) return false;
+      if (auto list = std::dynamic_pointer_cast<DeviceListViewController>(page); list && list->isSliding())
+        return false;
     return true;
   };
   platform::RunLoop::main().runUntil(stands, deadline);
@@ -292,18 +292,53 @@ std::string backToTabs(AppRun& run) {
   return error == kBacksLedElsewhere ? "the back buttons did not lead to the tabs" : error;
 }
 
+namespace {
+
+// Whether the page on top shows a way back a person can touch: the bar's back button, or the page's
+// own back item where the bar shows none (the recorder's page bar, which stands there, is none).
+bool showsBack(AppRun& run, const std::shared_ptr<NavigationController>& nav) {
+  run.window->layoutIfNeeded();
+  if (nav->navigationBar()->backButton()) return true;
+  auto top = nav->topViewController();
+  auto left = top ? top->navigationItem().leftBarButtonItem() : nullptr;
+  if (!left) return false;
+  const auto& custom = left->customView();
+  return !custom || custom->testId().rfind("page-bar", 0) != 0;
+}
+
+}  // namespace
+
 std::string backToListByTouch(AppRun& run) {
   auto nav = deviceNavigation(run);
-  auto atList = [&] {
-    // The tablet's first page of a device beside the list has no back: a person leaves it by
-    // touching another row.
-    if (run.tablet) return nav->viewControllers().size() <= 2;
+  if (!run.tablet) {
     auto tabs = run.hub->mainTabBarController();
-    return tabs && nav->topViewController() == tabs;
-  };
-  // A back may go up a level inside its page first (the recording list's days, hours and clips).
-  if (const std::string error = backByTouchUntil(run, nav, atList); !error.empty())
+    // A back may go up a level inside its page first (the recording list's days, hours and clips).
+    const std::string error = backByTouchUntil(run, nav, [&] { return tabs && nav->topViewController() == tabs; });
     return error == kBacksLedElsewhere ? "the pages' backs did not lead to the list" : error;
+  }
+  // The tablet's device pages beside the list show no back: its first page (a person leaves it by
+  // touching another row) and the pages its page bar opens over it. The pages those open show theirs.
+  const auto atDevicePage = [&] { return nav->viewControllers().size() <= 2 || !showsBack(run, nav); };
+  if (const std::string error = backByTouchUntil(run, nav, atDevicePage); !error.empty())
+    return error == kBacksLedElsewhere ? "the pages' backs did not lead to the device's page" : error;
+  if (nav->viewControllers().size() <= 2) return {};
+  // A page of the page bar: the bar's first button (the camera's live view, the router's status)
+  // brings the device's first page back.
+  testing::Driver driver(run.window);
+  const std::string over = nav->topViewController()->className();
+  for (const int64_t code :
+       {RemoteDeviceListViewController::kPageLiveView, RemoteDeviceListViewController::kPageRouterStatus}) {
+    const std::string id = "page-bar-" + std::to_string(code);
+    if (!driver.find([&](const View& v) { return v.testId() == id && v.window() == run.window.get(); })) continue;
+    if (const std::string error = tapPageBarButton(run, code); !error.empty())
+      return "the page bar over " + over + ": " + error;
+    endTransition(nav);
+    platform::RunLoop::main().runUntil([&] { return nav->viewControllers().size() <= 2; }, std::chrono::seconds(5));
+    break;
+  }
+  run.window->layoutIfNeeded();
+  if (nav->viewControllers().size() > 2)
+    return "the page bar over " + over + " did not lead to the device's first page";
   return {};
 }
 

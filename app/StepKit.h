@@ -3,8 +3,8 @@
 // live page's facts, the way device pages are opened, and the small waits every step is made of.
 // (The helpers AppRun.h declares for the older step files are defined with these.)
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,9 +75,10 @@ std::string tapDeviceRow(AppRun& run, const platform::Value& device);
 std::string tapPageBarButton(AppRun& run, int64_t code);
 // The page's way back as its bar shows it (the bar's back button, or the page's own left item).
 bool tapPageBack(platform::ui::testing::Driver& driver, const std::shared_ptr<platform::ui::NavigationController>& nav);
-// Back page by page with the pages' back buttons to the list (the phone's list; on the tablet the
-// device's first page beside the list, which a person leaves by touching another row): "" or the
-// page whose back could not be touched.
+// Back page by page with the pages' back buttons to the list: the phone's list; on the tablet the
+// device's first page beside the list, which a person leaves by touching another row (from a page
+// its page bar opened, which shows no back, the bar's live view or status button leads there; a
+// content side showing no device's page stays as it is). "" or why the pages did not lead there.
 std::string backToListByTouch(AppRun& run);
 // The phone's tabs on top again as a person gets there: the bar's back button page by page (a
 // wizard left open, a live page, the menu's pages; the menu uncovered beneath the tabs puts them on
@@ -99,7 +100,6 @@ std::string backByTouchUntil(AppRun& run, const std::shared_ptr<platform::ui::Na
 // The text field touched where it is drawn (it takes the keyboard), then the text typed into it key
 // by key: "" or why it could not be.
 std::string typeByTouch(AppRun& run, const std::shared_ptr<platform::ui::TextField>& field, const std::string& text);
-
 
 // The step shapes. The loop runs for the time: slides and fades end on the loop's clock, and an
 // answer that may come is given its time.
