@@ -100,18 +100,15 @@ StepOutcome cameraSettingsStep(AppRun& run) {
         d && platform::stringValue(*d, "korvono") == key)
       row = static_cast<int64_t>(i);
   if (row < 0) return {false, "camera settings: " + name + " is not in the cloud list"};
-  // On a tablet the steps before may have left this camera chosen, its page bar on the detail side:
-  // a tap on the chosen row is ignored, so a person goes straight to the page bar's settings.
+  // On a tablet the pages the steps before opened over a device's page beside the list go by their
+  // back buttons. This camera may be the chosen one, its page bar over its page: a tap on the chosen
+  // row is ignored, so a person goes straight to the page bar's settings; otherwise its row.
+  if (run.tablet)
+    if (const std::string error = popToList(run); !error.empty())
+      return {false, "camera settings: back to the device's page: " + error};
   const std::string settingsButton = "page-bar-" + std::to_string(IPCamSetting::kPage);
   const bool chosen = run.tablet && run.hub->currRemoteDeviceMac() &&
-                      *run.hub->currRemoteDeviceMac() == nsstring::filteredMAC(platform::stringValue(camera, "mac")) &&
-                      driver.findByTestId(settingsButton);
-  if (!chosen && run.tablet) {
-    // The clip step's after-screen leaves this camera chosen behind the logo page by code, a state
-    // a person cannot reach and in which the chosen row takes no tap: the choice is undone likewise.
-    run.hub->setCurrRemoteDeviceMac(std::nullopt);
-    list->listtableView()->deselectRowAtIndexPath(IndexPath::forRow(row, 0), false);
-  }
+                      *run.hub->currRemoteDeviceMac() == nsstring::filteredMAC(platform::stringValue(camera, "mac"));
   if (!chosen) {
     if (!driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0)))
       return {false, "camera settings: the camera's row: " + driver.lastError()};

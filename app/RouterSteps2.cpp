@@ -15,6 +15,7 @@
 #include "Classes/Router/LANInfo.h"
 #include "Classes/Router/RouterNewSettingVC.h"
 #include "Classes/Router/RouterStatusVC.h"
+#include "Classes/Utility/NSStringCategories.h"
 #include "SetupSteps.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
@@ -233,15 +234,15 @@ StepOutcome routerStatusByTapStep(AppRun& run) {
       row = static_cast<int64_t>(i);
   if (row < 0) return {false, "router status: " + name + " is not in the cloud list"};
   clearDrawnPages(run);
-  const IndexPath at = IndexPath::forRow(row, 0);
-  if (!switched) {
-    // A device an earlier step chose on this list is left first (a tap on the chosen row is
-    // ignored); the list's switch, which a person would use, was not needed here.
-    run.hub->setCurrRemoteDeviceMac(std::nullopt);
-    list->listtableView()->deselectRowAtIndexPath(at, false);
-  }
+  // The list's switch ends the device chosen before; without it, that device's pages stay beside the
+  // list, and the pages opened over them go by their back buttons. A tap on the chosen row is
+  // ignored: when the router is the one chosen, its status page (its first) is beside the list then.
+  if (const std::string error = popToList(run); !error.empty())
+    return {false, "router status: back to the device's page: " + error};
+  const bool chosen = !switched && run.hub->currRemoteDeviceMac() &&
+                      *run.hub->currRemoteDeviceMac() == nsstring::filteredMAC(platform::stringValue(router, "mac"));
   platform::ui::testing::Driver driver(run.window);
-  if (!driver.selectRow(list->listtableView(), at))
+  if (!chosen && !driver.selectRow(list->listtableView(), IndexPath::forRow(row, 0)))
     return {false, "router status: the row of " + name + " took no tap (" + driver.lastError() + ")"};
   std::shared_ptr<RouterStatusVC> page;
   waitRouter([&] {
@@ -250,8 +251,9 @@ StepOutcome routerStatusByTapStep(AppRun& run) {
   });
   if (!page) {
     auto top = deviceNavigation(run)->topViewController();
-    return {false, "router status: the tap on " + name + "'s row opened nothing (on top: " +
-                       (top ? top->className() : "none") + ", " + alertShown() + ")"};
+    return {false, "router status: " +
+                       std::string(chosen ? "the chosen " + name + " shows" : "the tap on " + name + "'s row opened") +
+                       " nothing (on top: " + (top ? top->className() : "none") + ", " + alertShown() + ")"};
   }
   if (!waitRouter(
           [&] { return !page->rowValues().empty() && !page->rowValues()[0].empty() && !run.hub->isShowProgressHUD(); }))
@@ -274,11 +276,13 @@ StepOutcome routerStatusByTapStep(AppRun& run) {
     return {false, "router status: an alert stays: " + driver.alertTitle() + " " + driver.alertMessage()};
   const bool bar = driver.findByTestId("page-bar-" + std::to_string(RemoteDeviceListViewController::kPageRouterSettings)) !=
                    nullptr;
-  return shows("router status: " + name + offer + ", opened by a tap on its row" +
-                   (bar ? " with the router's page bar" : "") + ", model " + page->rowValues()[0] + ", rates up " +
-                   page->uploadText() + " down " + page->downloadText() + ", " +
-                   countsLine(page->connectionList().size(), page->suspectList().size(), page->blockedList().size()),
-               {"RouterStatusVC"}, {page->rowValues()[0]});
+  return shows(
+      "router status: " + name + offer +
+          (chosen ? ", its status page beside the list (its row chosen before)" : ", opened by a tap on its row") +
+          (bar ? " with the router's page bar" : "") + ", model " + page->rowValues()[0] + ", rates up " +
+          page->uploadText() + " down " + page->downloadText() + ", " +
+          countsLine(page->connectionList().size(), page->suspectList().size(), page->blockedList().size()),
+      {"RouterStatusVC"}, {page->rowValues()[0]});
 }
 
 StepOutcome routerSettingsFromBarStep(AppRun& run) {
