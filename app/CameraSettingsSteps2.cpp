@@ -2,7 +2,7 @@
 // page as its settings open it for a camera on this network: the camera's state, then its site
 // survey, sorted without the joined network; once drawn its back button leads to the live page
 // again. From the cloud camera's settings page the Wi-Fi row, grey over the relay, opens the
-// reminder instead. The tablet leaves its settings pages once its last settings screen is drawn.
+// reminder instead. The tablet goes back to its settings page once its last settings screen is drawn.
 #include "CameraSettingsSteps2.h"
 #include "StepKit.h"
 
@@ -156,14 +156,14 @@ void leaveCameraSettings(AppRun& run) {
   bool settings = false;
   for (const auto& vc : nav->viewControllers()) settings = settings || std::dynamic_pointer_cast<IPCamSetting>(vc);
   if (!settings) return;
-  // Back to the settings page; the tablet's settings page itself shows no back item (a person
-  // leaves it from the master column), so the content side goes back to its first page by code.
+  // Back to the settings page by the backs of the pages over it. The tablet's settings page shows no
+  // back item: it stays until a person leaves it from the master column (a row, the list's switch) or
+  // the application starts anew, as the run's next step has it.
   std::shared_ptr<platform::ui::ViewController> settingsPage;
   for (const auto& vc : nav->viewControllers())
     if (!settingsPage && std::dynamic_pointer_cast<IPCamSetting>(vc)) settingsPage = vc;
   if (const std::string error = backThroughPagesTo(run, nav, settingsPage); !error.empty())
     std::fprintf(stderr, "tessara: leaving the camera settings: %s\n", error.c_str());
-  nav->popToRootViewControllerAnimated(false);
   if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
     std::fprintf(stderr, "tessara: leaving the camera settings: a progress display stays up (%s)\n", shown.c_str());
   platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));

@@ -1,8 +1,8 @@
 #pragma once
 // The run's further steps through a camera's settings: the local camera's Wi-Fi page with its
 // survey, straight from the camera on this network; the cloud camera's Wi-Fi row, which over the
-// relay shows the reminder to be on the camera's network; and leaving the tablet's settings pages
-// so the steps after them start from the content side's first page.
+// relay shows the reminder to be on the camera's network; and the tablet's settings pages left back
+// to the settings page by their back buttons.
 #include "AppRun.h"
 
 namespace tessara::app {
@@ -13,8 +13,9 @@ void settleFor(AppRun& run, int ms);
 StepOutcome localWirelessStep(AppRun& run);
 StepOutcome cloudWirelessRemindStep(AppRun& run);
 
-// Back from the camera settings pages to the content side's first page, the hub's display closed
-// (for the tablet, whose later steps open their pages there).
+// Back from the camera settings' inner pages to the settings page by their back buttons, the hub's
+// display closed (the tablet's settings page shows no back: it stays until a person leaves it from
+// the master column or the application starts anew).
 void leaveCameraSettings(AppRun& run);
 
 }  // namespace tessara::app
