@@ -3,39 +3,37 @@
 #include <cstdio>
 
 #include "Classes/Account/AccountPages.h"
+#include "Classes/CameraSettings/IPCamSetting.h"
 #include "Classes/Core/AppGlobals.h"
 #include "Classes/Core/CoreGallery.h"
 #include "Classes/Core/HubPages.h"
 #include "Classes/Core/SetupCameraSeam.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraLiteAppDelegate.h"
-#include "Classes/Core/tessaraPadRootViewController.h"
-#include "Classes/Core/tessaraSplitViewController.h"
-#include "Classes/CameraSettings/IPCamSetting.h"
-#include "Classes/Devices/DevicePages.h"
 #include "Classes/Devices/DeviceListViewCell.h"
+#include "Classes/Devices/DevicePages.h"
+#include "Classes/Devices/LocalDevicePages.h"
 #include "Classes/EveryFolderPages.h"
 #include "Classes/LiveView/LiveViewPages.h"
+#include "Classes/NVR/NVRPages.h"
+#include "Classes/Recording/RecordingPages.h"
 #include "Classes/Router/RouterPages.h"
 #include "Classes/SDPlayback/SDPlaybackPages.h"
-#include "Classes/Utility/myUIString.h"
-#include "Classes/NVR/NVRPages.h"
-#include "Classes/Devices/LocalDevicePages.h"
-#include "Classes/Recording/RecordingPages.h"
 #include "Classes/Setup/QRCodeViewController.h"
-#include "platform/media/CaptureSession.h"
+#include "Classes/Utility/myUIString.h"
 #include "libs/TessaraServiceIntegrator/FeatureManager.h"
 #include "libs/TessaraServiceIntegrator/OpenAccessAPI.h"
 #include "libs/TessaraServiceIntegrator/TSIAdapters_wcp.h"
 #include "libs/TessaraServiceIntegrator/TSIRealModules.h"
 #include "libs/TessaraServiceIntegrator/TessaraServiceIntegrator.h"
-#include "platform/net/ProcessNetwork.h"
+#include "platform/ble/LoopbackTransport.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/net/WifiInfo.h"
-#include "platform/ble/LoopbackTransport.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/CaptureSession.h"
+#include "platform/net/ProcessNetwork.h"
+#include "platform/net/WifiInfo.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -204,12 +202,8 @@ void AppRun::startHub(bool pad) {
   hub = TessaraGlobalHandler::sharedInstance();
   window = delegate->window();
   launchAlert = answerLaunchAlert();
-  // The tablet's master column shows the local device list, as at launch.
-  if (auto root = hub->mainRootController()) {
-    if (auto master =
-            std::dynamic_pointer_cast<ServiceControllerPage>(root->splitViewController()->serviceNavController()))
-      master->switchViewControllerWithServiceMode(1, false);
-  }
+  // The tablet's master column starts on its first page, the local device list; the sign-in flow the
+  // launch presents turns it to the cloud list once an account is signed in.
   platform::RunLoop::main().runUntilIdle();
   window->layoutIfNeeded();
   screen = window;
