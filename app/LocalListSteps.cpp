@@ -309,13 +309,15 @@ StepOutcome tabletSplitStep(AppRun& run) {
   const std::string closed = how.empty() ? "" : ", " + how;
   // A stored account is signed in by itself after the launch, and its end turns the master column
   // to the cloud list, sliding the lists past each other: a person looks once the column stands.
+  // Without an account signed in or signing in (its progress display up) no switch is to come.
   auto root = run.hub->mainRootController();
   auto master = root ? std::dynamic_pointer_cast<ServiceController>(root->splitViewController()->serviceNavController())
                      : nullptr;
   auto onCloudList = [&] {
     return run.hub->isSignIn() && master && master->topViewController() == master->remoteDeviceListVC();
   };
-  platform::RunLoop::main().runUntil(onCloudList, std::chrono::seconds(10));
+  if (run.hub->isSignIn() || run.hub->isShowProgressHUD())
+    platform::RunLoop::main().runUntil(onCloudList, std::chrono::seconds(10));
   runFor(std::chrono::milliseconds(300));
   waitForMasterToStand(run);
   drawWindow(run);
