@@ -66,6 +66,9 @@ StepOutcome clipStep(AppRun& run);
 
 // LocalListSteps.cpp: the local list of a new user, its live page, set-up and join; the tablet's split.
 StepOutcome localListStep(AppRun& run);
+// The phone as a new user has it: the application launched anew, the account it signs in signed
+// out through the menu, the local list's scan of the home network answered. "" or why not.
+std::string relaunchAsNewUser(AppRun& run);
 StepOutcome localLiveStep(AppRun& run);
 StepOutcome qrSetupStep(AppRun& run);
 StepOutcome joinStep(AppRun& run);

@@ -92,26 +92,39 @@ std::string signOutThroughMenu(AppRun& run) {
 
 }  // namespace
 
-StepOutcome localListStep(AppRun& run) {
-  // A phone as a new user has it: no account stored. The launch signs in with the account an
-  // earlier step stored first; a person waits for its answer and signs out through the menu.
+std::string relaunchAsNewUser(AppRun& run) {
+  // The launch signs in the account an earlier step stored first; a person waits for its answer and
+  // signs out through the menu.
   run.startHub(false);
   waitForNoProgressDisplay(run, kScanDeadline);
-  if (const std::string error = signOutThroughMenu(run); !error.empty()) return {false, "local: " + error};
+  if (const std::string error = signOutThroughMenu(run); !error.empty()) return error;
   auto list = localList(run);
-  if (!list) return {false, "local: the local device list is not the first tab"};
+  if (!list) return "the local device list is not the first tab";
   // A progress display of the start covers the screen until it ends: a person waits for it.
   if (const std::string shown = waitForNoProgressDisplay(run, kScanDeadline); !shown.empty())
-    return {false, "local: a progress display stays over the screen (" + shown + ")"};
-  if (const std::string error = tapTab(run, 0); !error.empty()) return {false, "local: " + error};
-  // The models shown come from the feature file the cloud serves: scan again once it is read.
+    return "a progress display stays over the screen (" + shown + ")";
+  if (const std::string error = tapTab(run, 0); !error.empty()) return error;
+  // The launch's scan lists the models the feature file the cloud serves lets this application
+  // open: a list still empty once that file is read is scanned again by its refresh button (which
+  // takes taps again only some time after the launch's scan began).
   auto& tsi = run.hub->tsi();
-  platform::RunLoop::main().runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
-                                     kFeatureFileDeadline);
-  platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
-  if (const std::string error = tapListRefresh(run, *list); !error.empty()) return {false, "local: " + error};
-  platform::RunLoop::main().runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
-  if (!list->acceptsTaps()) return {false, "local: the scan of the home network did not answer within 30 s"};
+  auto& loop = platform::RunLoop::main();
+  loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); }, kFeatureFileDeadline);
+  loop.runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
+  if (const auto found = run.hub->localDevice(); !found || found->count() == 0) {
+    if (const std::string error = tapListRefresh(run, *list); !error.empty()) return error;
+    loop.runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
+  }
+  if (!list->acceptsTaps()) return "the scan of the home network did not answer within 30 s";
+  // The list's scan is answered; its progress display goes by itself.
+  if (const std::string shown = waitForNoProgressDisplay(run, kScanDeadline); !shown.empty())
+    return "a progress display stays over the list (" + shown + ")";
+  run.window->layoutIfNeeded();
+  return {};
+}
+
+StepOutcome localListStep(AppRun& run) {
+  if (const std::string error = relaunchAsNewUser(run); !error.empty()) return {false, "local: " + error};
   run.window->layoutIfNeeded();
   auto devices = run.hub->localDevice();
   if (!devices || devices->count() == 0) return {false, "local: no camera found on the home network"};

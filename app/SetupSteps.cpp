@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "AppSteps.h"
 #include "Classes/Account/SignInVC.h"
 #include "Classes/Account/newEnableTessaraViewController.h"
 #include "Classes/Account/tessaraSignInViewController.h"
@@ -410,29 +411,8 @@ StepOutcome qrSetupDoneStep(AppRun& run) {
   // Back to a phone as a new user has it, its local list scanned, as the steps after it expect.
   AppRun* r = &run;
   run.afterScreen = [r] {
-    r->startHub(false);
-    waitForNoProgressDisplay(*r, std::chrono::seconds(30));
-    r->hub->signOutWithClearAccount(true);
-    auto tabs = r->hub->mainTabBarController();
-    auto list = tabs && !tabs->viewControllers().empty()
-                    ? std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front())
-                    : nullptr;
-    if (!list) return;
-    if (const std::string error = tapTab(*r, 0); !error.empty())
-      std::fprintf(stderr, "tessara: the local list: %s\n", error.c_str());
-    auto& loop = platform::RunLoop::main();
-    auto& tsi = r->hub->tsi();
-    loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
-                  std::chrono::seconds(20));
-    loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-    if (const std::string error = tapListRefresh(*r, *list); !error.empty())
-      std::fprintf(stderr, "tessara: the local list: %s\n", error.c_str());
-    loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-    // The list's scan is answered; its progress display goes by itself.
-    if (const std::string shown = waitForNoProgressDisplay(*r, std::chrono::seconds(30)); !shown.empty())
-      std::fprintf(stderr, "tessara: the local list: a progress display stays up (%s)\n", shown.c_str());
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
-    r->window->layoutIfNeeded();
+    if (const std::string error = relaunchAsNewUser(*r); !error.empty())
+      std::fprintf(stderr, "tessara: back to a new user's local list: %s\n", error.c_str());
   };
   return shows("qrsetup done: the camera answered online" + std::string(finish->endedReady() ? "" : " (not yet)") +
                    ", the wizard left; the cloud list shows " + (name.empty() ? number : name) + " (" + number + ")",
