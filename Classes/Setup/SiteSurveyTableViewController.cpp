@@ -105,7 +105,7 @@ std::shared_ptr<SiteSurveyTableViewController> SiteSurveyTableViewController::in
   } else {
     manager->scanUnregisteredDevices();
     page->searchTimer_ = setupwizard::afterDelay(kSearchSeconds, page, &SiteSurveyTableViewController::scanTimeout);
-    if (auto h = TessaraGlobalHandler::sharedInstance()) h->showProgressHUD(true, 1, std::nullopt, nullptr);
+    page->openScanLevel();
     page->isSetOPMode_ = false;
   }
   if (auto h = TessaraGlobalHandler::sharedInstance(); h && h->isInSetupFlow())
@@ -193,7 +193,7 @@ void SiteSurveyTableViewController::viewWillAppear(bool animated) {
       DeviceBLEManager::sharedManager()->setDelegate(std::weak_ptr<DeviceBLEManagerDelegate>(self()));
       if (connectedMobileSSID_ && !currentDeviceBLEInfo_->isConnected()) {
         DeviceBLEManager::sharedManager()->connectDevice(currentDeviceBLEInfo_);
-        h->showProgressHUD(true, 1, std::nullopt, nullptr);
+        openScanLevel();
       }
     } else if (isCameraRoad()) {
       registerAsCameraDelegate();
@@ -230,7 +230,11 @@ void SiteSurveyTableViewController::showKeyPromptForRow(int64_t row) {
 void SiteSurveyTableViewController::reScanBarbuttonClick() {
   auto h = TessaraGlobalHandler::sharedInstance();
   if (isCameraRoad()) {
+    // The hub shows its display for the camera's list when it takes the request, and closes it at
+    // the answer: the page holds that level meanwhile.
+    const int32_t before = h->iProgressHUDStackCount();
     h->camGetSiteSurveyList(*currentDeviceWCPInfo_->mac());
+    if (h->iProgressHUDStackCount() > before) ++scanLevels_;
     return;
   }
   if (!currentDeviceBLEInfo_) return;
@@ -238,7 +242,33 @@ void SiteSurveyTableViewController::reScanBarbuttonClick() {
     currentDeviceBLEInfo_->getApList(true);
   else
     DeviceBLEManager::sharedManager()->connectDevice(currentDeviceBLEInfo_);
+  openScanLevel();
+}
+
+void SiteSurveyTableViewController::openScanLevel() {
+  auto h = TessaraGlobalHandler::sharedInstance();
+  if (!h) return;
+  const int32_t before = h->iProgressHUDStackCount();
   h->showProgressHUD(true, 1, std::nullopt, nullptr);
+  if (h->iProgressHUDStackCount() > before) ++scanLevels_;
+}
+
+void SiteSurveyTableViewController::closeScanLevel() {
+  if (scanLevels_ > 0) --scanLevels_;
+  if (auto h = TessaraGlobalHandler::sharedInstance()) h->showProgressHUD(false, 1, std::nullopt, nullptr);
+}
+
+void SiteSurveyTableViewController::dropProgress() {
+  scanLevels_ = 0;
+  if (auto h = TessaraGlobalHandler::sharedInstance()) h->forceCloseProgressHUD();
+}
+
+void SiteSurveyTableViewController::closeOwnScanLevels() {
+  auto h = TessaraGlobalHandler::sharedInstance();
+  // A display closed as a whole (a time-out, another page) took the page's levels with it.
+  int32_t open = h ? std::min(scanLevels_, h->iProgressHUDStackCount()) : 0;
+  scanLevels_ = 0;
+  for (; open > 0; --open) h->showProgressHUD(false, 1, std::nullopt, nullptr);
 }
 
 void SiteSurveyTableViewController::scanTimeout() {
@@ -253,7 +283,7 @@ void SiteSurveyTableViewController::scanTimeout() {
   for (const auto& d : devices)
     if (d->name().find(model) != std::string::npos && !wanted.empty() && d->name() == wanted) found = d;
   if (!found) {
-    h->forceCloseProgressHUD();
+    dropProgress();
     alert("BLE_TITLE_SCAN_FAILED", localizedString("BLE_NOT_FOUND_CAM"), kTagNotFound, true);
     return;
   }
@@ -554,6 +584,8 @@ void SiteSurveyTableViewController::onCameraDidReceiveData(const CameraResponseD
   const Value others = d ? d->value("Others", Value::object()) : Value::object();
   switch (event) {
     case kEvSurvey: {
+      // The hub closed the list's level with this answer.
+      if (scanLevels_ > 0) --scanLevels_;
       std::vector<Network> list;
       const Value survey =
           others.is_object() ? others.value("WIRELESS_AP_SURVEY", Value::object()) : Value::object();
@@ -594,7 +626,7 @@ void SiteSurveyTableViewController::onWCPDidReceiveData(const WCPResponseData& d
       myUIString::sharedInstance()->errorAlert("", data.strMessage, {}, kTagError);
       return;
     case 267:
-      h->forceCloseProgressHUD();
+      dropProgress();
       if (currentDeviceBLEInfo_) {
         currentDeviceBLEInfo_->setOperationMode(true, currentDeviceBLEInfo_->pinCode());
         return;
@@ -650,7 +682,7 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
   if (!dev || dev.get() != &device) return;
   const auto step = joinFollowing_.bleActionSucceeded(action, resultData, *dev, keep);
   if (step == setupwizard::BLEJoinStep::NoAddress) {
-    h->forceCloseProgressHUD();
+    dropProgress();
     alert("ROUTERSETTINGEVENTVC_CELL_FAILED_CONNECT", localizedString("ROUTERSTATUSVC_MSG_HINT_UNKNOWN_IP"), kTagError,
           false);
   }
@@ -672,7 +704,7 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
       if (!isSetOPMode_ && locked) {
         dev->setOperationMode(false, dev->pinCode());
       } else if (locked) {
-        h->forceCloseProgressHUD();
+        dropProgress();
         alert("BLE_TITLE_PINCODE_ERROR", localizedString("BLE_REENTER_PINCODE"), 0, true);
       } else {
         dev->getDeviceInfo();
@@ -680,7 +712,7 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
       return;
     }
     case BLE_ACTION_GET_AP_LIST:
-      h->showProgressHUD(false, 1, std::nullopt, nullptr);
+      closeScanLevel();
       buildBLEList(resultData.value("Ap List", Value::array()));
       return;
     case BLE_ACTION_GET_DEVICE_INFO: {
@@ -689,7 +721,7 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
       if (generation < 2) {
         dev->getApList(true);
       } else {
-        h->showProgressHUD(false, 1, std::nullopt, nullptr);
+        closeScanLevel();
         alert("UNSUPPORTED_DEVICE", localizedString("fw_gen2_alert"), kTagUnsupported, true);
       }
       return;
@@ -702,7 +734,7 @@ void SiteSurveyTableViewController::bleDeviceActionSuccess(TessaraBLEDevice& dev
 void SiteSurveyTableViewController::checkWifiConnection() {
   auto h = TessaraGlobalHandler::sharedInstance();
   if (!joinFollowing_.mayAskAgain()) {
-    h->forceCloseProgressHUD();
+    dropProgress();
     alert("", localizedString("ALERT_IPCAM_WIRELESS_SETTING_TIMEOUT"), kTagError, false);
     return;
   }
@@ -710,7 +742,7 @@ void SiteSurveyTableViewController::checkWifiConnection() {
     // The link is gone: asking again would only wait on a device that cannot answer.
     joinFollowing_.stopPolling();
     joinFollowing_.restartPollCount();
-    h->forceCloseProgressHUD();
+    dropProgress();
     alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
     return;
   }
@@ -724,7 +756,7 @@ void SiteSurveyTableViewController::bleDeviceActionFailed(TessaraBLEDevice& devi
   auto keep = self();
   joinFollowing_.stopPolling();
   DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
-  TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
+  dropProgress();
   alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
 }
 
@@ -736,7 +768,7 @@ void SiteSurveyTableViewController::bleDeviceDidFailWithError(TessaraBLEDevice& 
                                                               const platform::ble::Error& error) {
   if (!currentDeviceBLEInfo_ || currentDeviceBLEInfo_.get() != &device) return;
   if (error.code != kBLEErrorAuthentication) return;
-  TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
+  dropProgress();
   alert("BLE_TITLE_PINCODE_ERROR", localizedString("BLE_REENTER_PINCODE"), 0, true);
 }
 
@@ -761,7 +793,7 @@ void SiteSurveyTableViewController::bleManagerDeviceDidDisconnect(DeviceBLEManag
     auto keep = self();
     joinFollowing_.stopPolling();
     joinFollowing_.restartPollCount();
-    TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
+    dropProgress();
     alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
   }
 }
@@ -774,7 +806,7 @@ void SiteSurveyTableViewController::bleManagerDeviceDidFailToConnect(DeviceBLEMa
 
 void SiteSurveyTableViewController::bleDisconnectHandle() {
   // The device could not be reached at all: that says nothing about its PIN.
-  TessaraGlobalHandler::sharedInstance()->forceCloseProgressHUD();
+  dropProgress();
   alert("could_not_connect_title", localizedString("could_not_connect_device_content"), 0, true);
 }
 
@@ -798,11 +830,10 @@ void SiteSurveyTableViewController::alertViewClickedButtonAtIndex(AlertView& a, 
       return;
     case kTagNotFound:
       if (index == 0) {
-        TessaraGlobalHandler::sharedInstance()->showProgressHUD(false, 1, std::nullopt, view());
-        if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+        backbarbuttonClick();
       } else {
         DeviceBLEManager::sharedManager()->scanUnregisteredDevices();
-        TessaraGlobalHandler::sharedInstance()->showProgressHUD(true, 1, std::nullopt, nullptr);
+        openScanLevel();
         searchTimer_ = setupwizard::afterDelay(kSearchSeconds, keep, &SiteSurveyTableViewController::scanTimeout);
       }
       return;
@@ -836,5 +867,8 @@ void SiteSurveyTableViewController::backbarbuttonClick() {
     DeviceBLEManager::sharedManager()->disconnectDevice(currentDeviceBLEInfo_);
   else if (isCameraRoad())
     TessaraGlobalHandler::sharedInstance()->camClose(1, *currentDeviceWCPInfo_->mac(), true);
+  // A search or scan still under way ends with the page: its levels of the hub's display close
+  // here (the closed connection answers nothing, and the search's timer is gone), and only those.
+  closeOwnScanLevels();
   if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }

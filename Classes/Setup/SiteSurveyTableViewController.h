@@ -137,6 +137,12 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   void buildBLEList(const platform::Value& list);
   void leave();
   void alert(const std::string& titleKey, const std::string& message, int64_t tag, bool withDelegate);
+  // The hub's display levels the page opened for its device search and its network scans: opened
+  // and counted, one closed by its answer, all dropped, and those still open closed (back).
+  void openScanLevel();
+  void closeScanLevel();
+  void dropProgress();
+  void closeOwnScanLevels();
   std::shared_ptr<platform::ui::View> phoneHeader();
   double phoneHeaderHeight() const;
 
@@ -150,6 +156,7 @@ class SiteSurveyTableViewController : public platform::ui::ViewController,
   bool isSetOPMode_ = false;
   setupwizard::DeviceJoinFollowing joinFollowing_;
   std::shared_ptr<platform::Timer> searchTimer_;
+  int32_t scanLevels_ = 0;
   bool appeared_ = false;
   double labelDecHeight_ = 0;
   double fPadding_ = 13;

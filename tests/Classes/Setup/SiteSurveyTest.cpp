@@ -20,6 +20,7 @@
 #include "platform/ble/LoopbackTransport.h"
 #include "platform/ble/SimulatedRadio.h"
 #include "platform/net/WifiInfo.h"
+#include "platform/ui/ProgressHUD.h"
 
 namespace setuptest {
 namespace {
@@ -1283,6 +1284,94 @@ TEST_P(SiteSurvey, NoBluetoothDeviceOfTheQRNameAsksToRetry) {
   ASSERT_TRUE(driver().answerAlert("UI_BTN_RETRY")) << driver().lastError();
   ASSERT_TRUE(pump([&] { return survey->currentDeviceBLEInfo() != nullptr; }, 10)) << driver().alertMessage();
   EXPECT_EQ(survey->currentDeviceBLEInfo()->name(), kBLEDeviceName);
+}
+
+// Back while the page searches or scans closes the levels of the hub's display the page opened,
+// and only those: a level another page holds stays, none is left for the hub's time-out to end
+// with its alert over the list. The display covers the bar while it is up, so the page's back
+// action is called as its button would.
+TEST_P(SiteSurvey, BackWhileSearchingOrScanningClosesOnlyThePagesOwnProgress) {
+  enum class Road { CameraList, BluetoothSearch, BluetoothList };
+  struct Case {
+    const char* name;
+    Road road;
+  };
+  const Case cases[] = {{"the camera's list asked", Road::CameraList},
+                        {"the Bluetooth LE device searched for", Road::BluetoothSearch},
+                        {"the Bluetooth LE device's list asked", Road::BluetoothList}};
+  // The camera holds its survey's answer until the page closed the connection.
+  for (auto* server : {&cameraPeer->http(), &cameraPeer->https()})
+    for (const char* path : {"/sitesurvey.cgi", "/config/wlansurvey.cgi"})
+      server->handle(path, [](tessara::peers::HttpExchange& ex) { ex.stall(std::chrono::seconds(20)); });
+  auto surveyAsked = [&] {
+    for (auto* server : {&cameraPeer->http(), &cameraPeer->https()})
+      for (const auto& r : server->requests())
+        if (r.path == "/sitesurvey.cgi" || r.path == "/config/wlansurvey.cgi") return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    for (const int32_t heldElsewhere : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (heldElsewhere ? ", a level held elsewhere" : ""));
+      if (heldElsewhere) hub->showProgressHUD(true, 1, std::nullopt, nullptr);
+      ASSERT_EQ(hub->iProgressHUDStackCount(), heldElsewhere);
+      switch (c.road) {
+        case Road::CameraList:
+          survey = SiteSurveyTableViewController::initDeviceWcpinfo(record);
+          push(survey);
+          ASSERT_TRUE(pump(surveyAsked, 10));
+          break;
+        case Road::BluetoothSearch: {
+          testRadio()->removeAllPeripherals();
+          hub->setCurrentSetupDevModel(std::string("TC-3000"));
+          hub->setCurrentSetupDevSSID(std::string(kBLEDeviceName));
+          DeviceBLEManager::sharedManager();
+          advance(0.2);
+          const auto opened = platform::RunLoop::main().now();
+          survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+          push(survey);
+          ASSERT_LT(std::chrono::duration<double>(platform::RunLoop::main().now() - opened).count(),
+                    SiteSurveyTableViewController::kSearchSeconds);
+          break;
+        }
+        case Road::BluetoothList: {
+          tessara::peers::SetupPeripheralConfig p = homeNetworkDevice();
+          addPeripheral(p);
+          // The device's list never ends: the page waits for it.
+          peripheral->setEndlessList(true);
+          DeviceBLEManager::sharedManager();
+          advance(0.2);
+          survey = SiteSurveyTableViewController::initDeviceBLEinfo(nullptr);
+          push(survey);
+          ASSERT_TRUE(pump([&] { return peripheral->connected() && !peripheral->locked(); }, 30))
+              << driver().alertMessage();
+          break;
+        }
+      }
+      EXPECT_EQ(hub->iProgressHUDStackCount(), heldElsewhere + 1);
+      EXPECT_FALSE(driver().hasAlert()) << driver().alertMessage();
+      survey->backbarbuttonClick();
+      advance(1);
+      EXPECT_EQ(hub->iProgressHUDStackCount(), heldElsewhere);
+      if (c.road == Road::BluetoothList) {
+        ASSERT_TRUE(pump([&] { return !peripheral->connected(); }, 10));
+      }
+      if (heldElsewhere) {
+        EXPECT_TRUE(hub->isShowProgressHUD());
+        hub->forceCloseProgressHUD();
+      } else {
+        // Neither the search's end nor the hub's time-out comes back to a page that left.
+        advance(60);
+        EXPECT_FALSE(driver().hasAlert()) << driver().alertMessage();
+        EXPECT_EQ(hub->iProgressHUDStackCount(), 0);
+        EXPECT_TRUE(driver().findAllOf<platform::ui::ProgressHUD>().empty()) << driver().dump();
+      }
+      myUIString::sharedInstance()->reSetAlert();
+      if (tablet_ && wizardNav) hub->popViewController(wizardNav);
+      wizardNav.reset();
+      advance(1);
+      survey.reset();
+    }
+  }
 }
 
 // ---- rejoin pages ----
