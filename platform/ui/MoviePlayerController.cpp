@@ -97,7 +97,7 @@ void MoviePlayerController::showControls() {
     // The bar the platform's full-screen player draws: dark and see-through over the picture's top,
     // Done at its left in white.
     controlBar_ = std::make_shared<View>(Rect{0, 0, view_->bounds().width(), 44});
-    controlBar_->setBackgroundColor(Color::rgba(0, 0, 0, 0.6));
+    controlBar_->setBackgroundColor(Color::rgba(0.12, 0.12, 0.12, 0.75));
     controlBar_->setAutoresizingMask(FlexibleWidth);
     controlBar_->setTestId("moviePlayerControls");
     // The whole bar's height to touch, the title alone drawn.
