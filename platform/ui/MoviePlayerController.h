@@ -31,7 +31,6 @@ class UrlConnection;
 
 namespace platform::ui {
 
-class Button;
 class ImageView;
 
 enum class MovieSourceType { Unknown, File, Streaming };
