@@ -186,6 +186,7 @@ StepOutcome localRecordingTimelineStep(AppRun& run) {
   clearDrawnPages(run);
   if (const std::string error = popToList(run); !error.empty())
     return {false, "local-recording: back to the list: " + error};
+  // By class name: the menu offers no recording entry (isSupportRecordingService answers no for both types).
   auto tabs = std::dynamic_pointer_cast<DuduvEDITabBarController>(HubPages::make("DuduvEDITabBarController"));
   if (!tabs) return {false, "local-recording: the recording tab bar is not registered"};
   tabs->setRecordingType(1);
@@ -388,6 +389,7 @@ StepOutcome localRecordingUnpairedStep(AppRun& run) {
 StepOutcome localRecordingIntroStep(AppRun& run) {
   closeLocalTabs(run);
   clearDrawnPages(run);
+  // By class name: the menu offers no recording entry (isSupportRecordingService answers no for both types).
   auto intro = std::dynamic_pointer_cast<LRIntroViewController>(HubPages::make("LRIntroViewController"));
   if (!intro) return {false, "local-recording-intro: the introduction is not registered"};
   presentLocal(run, intro);

@@ -110,6 +110,7 @@ std::shared_ptr<DuduvEDITabBarController> openRecordingTabs(AppRun& run) {
     std::fprintf(stderr, "tessara: recording: back to the list: %s\n", error.c_str());
     return nullptr;
   }
+  // By class name: the menu offers no recording entry (isSupportRecordingService answers no for both types).
   auto tabs = std::dynamic_pointer_cast<DuduvEDITabBarController>(HubPages::make("DuduvEDITabBarController"));
   if (!tabs) return nullptr;
   tabs->setRecordingType(0);
@@ -257,6 +258,30 @@ std::string tapRecordingPicker(AppRun& run, DuduvEDITabBarController& tabs) {
   return {};
 }
 
+namespace {
+
+// A phone's clip player, full screen over the tab bar, is left by its Done; a tablet's plays inside
+// the timeline page and needs nothing.
+std::string closeClipByDone(AppRun& run, DuduvEDITabBarController& tabs) {
+  auto timeline = tabs.timelineVC();
+  auto player = timeline ? timeline->clipPlayer() : nullptr;
+  if (!player || !player->presentingViewController()) return {};
+  const auto state = player->moviePlayer()->playbackState();
+  const bool over = state == MoviePlaybackState::Ended || state == MoviePlaybackState::Failed;
+  if (!over) {  // a clip that is over closes its page by itself
+    testing::Driver driver(run.window);
+    auto done = driver.findByTestId("moviePlayerDone", player->view());
+    if (!done) return "the clip player draws no Done";
+    if (!driver.tap(done)) return "the clip player's Done: " + driver.lastError();
+  }
+  if (!runRecordingUntil([&] { return !player->presentingViewController(); }, std::chrono::seconds(5)))
+    return over ? "the clip player stayed after its clip's end" : "the clip player's Done left it on screen";
+  platform::RunLoop::main().runUntilIdle();
+  return {};
+}
+
+}  // namespace
+
 StepOutcome recordingClipStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   auto timeline = tabs ? tabs->timelineVC() : nullptr;
@@ -291,23 +316,21 @@ StepOutcome recordingClipStep(AppRun& run) {
   const std::string where = run.tablet ? "inside the timeline page" : "full screen";
   StepOutcome o = shows("recording-clip: the cloud clip from " + clock(moment) + " plays " + where + ": a decoded " +
                             std::to_string(f.width()) + "x" + std::to_string(f.height()) + " picture, " +
-                            std::to_string(movie->framesShown()) + " shown so far",
-                        {"tessaraMPMoviePlayerViewController"});
+                            std::to_string(movie->framesShown()) + " shown so far" +
+                            (run.tablet ? "" : ", its Done at the top left"),
+                        {"tessaraMPMoviePlayerViewController"},
+                        run.tablet ? std::vector<std::string>{} : std::vector{localizedString("UI_BTN_DONE")});
+  // A phone's player stays until the next step touches its Done; a tablet's plays on in the page
+  // (and goes at the clip's end) while the next step touches the event tab.
   if (run.tablet) o.pages = {"TimeLineViewController"};  // only the player's view sits in the page
-  // Closed by code once drawn: the player page draws no control to close it (it closes itself at
-  // the clip's end), and waiting for that end left the event log after it empty in a run.
-  run.afterScreen = [timeline, player, tablet = run.tablet] {
-    player->moviePlayer()->stop();
-    if (!tablet) player->dismissViewControllerAnimated(false);
-    tessaraMPMoviePlayerViewController::removeEmbedded(timeline.get(), player);
-    platform::RunLoop::main().runUntilIdle();
-  };
   return finishedWith(run, o);
 }
 
 StepOutcome recordingEventsStep(AppRun& run) {
   auto tabs = recordingTabs(run);
   if (!tabs) return {false, "recording-events: the recording tab bar is not on screen"};
+  if (const std::string error = closeClipByDone(run, *tabs); !error.empty())
+    return {false, "recording-events: " + error};
   if (const std::string error = tapRecordingTab(run, *tabs, DuduvEDITabBarController::kEventLog); !error.empty())
     return {false, "recording-events: " + error};
   auto log = tabs->eventLogVC();

@@ -1,8 +1,8 @@
 #pragma once
 // The clip player page of the timeline and event pages: the platform's streaming movie player as a
 // page of its own. It turns with the device (portrait and both landscapes, never upside down).
-// Shown full screen it closes itself once its clip has finished, played or failed; embedded in a
-// page, only its player's view is used and the page decides.
+// Shown full screen it closes itself once its clip has finished, played, failed or left by the
+// player's Done; embedded in a page, only its player's view is used and the page decides.
 #include <memory>
 #include <string>
 

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <sstream>
 
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/CurlEasy.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 
@@ -79,8 +81,48 @@ const std::shared_ptr<View>& MoviePlayerController::view() {
     view_->addSubview(picture_);
     setScalingMode(scaling_);
     if (frame_) picture_->setImage(imageOf(*frame_));
+    showControls();
   }
   return view_;
+}
+
+void MoviePlayerController::setControlStyle(MovieControlStyle s) {
+  controlStyle_ = s;
+  if (view_) showControls();
+}
+
+void MoviePlayerController::showControls() {
+  const bool fullscreenControls = controlStyle_ == MovieControlStyle::Fullscreen;
+  if (!controlBar_ && fullscreenControls) {
+    // The bar the platform's full-screen player draws: dark and see-through over the picture's top,
+    // Done at its left in white.
+    controlBar_ = std::make_shared<View>(Rect{0, 0, view_->bounds().width(), 44});
+    controlBar_->setBackgroundColor(Color::rgba(0.12, 0.12, 0.12, 0.75));
+    controlBar_->setAutoresizingMask(FlexibleWidth);
+    controlBar_->setTestId("moviePlayerControls");
+    // The whole bar's height to touch, the title alone drawn.
+    auto done = std::make_shared<Button>(Rect{6, 0, 64, 44}, ButtonType::Custom);
+    done->setTitle(localizedString("UI_BTN_DONE"), StateNormal);
+    done->setTitleColor(Color::white(), StateNormal);
+    done->setTitleColor(Color::rgba(1, 1, 1, 0.5), StateHighlighted);
+    done->titleLabel()->setFont(Font::boldSystemFont(17));
+    done->setTestId("moviePlayerDone");
+    std::weak_ptr<MoviePlayerController> weak = weak_from_this();
+    done->addTarget(
+        this,
+        [weak](Control&) {
+          if (auto self = weak.lock()) self->doneTapped();
+        },
+        TouchUpInside, "done:");
+    controlBar_->addSubview(done);
+    view_->addSubview(controlBar_);
+  }
+  if (controlBar_) controlBar_->setHidden(!fullscreenControls);
+}
+
+void MoviePlayerController::doneTapped() {
+  // Whatever the clip was doing, the person leaves it: nothing more is fetched or shown.
+  finish(kUserExited);
 }
 
 void MoviePlayerController::setScalingMode(MovieScalingMode m) {
@@ -324,7 +366,9 @@ void MoviePlayerController::finish(FinishReason reason) {
   auto keep = shared_from_this();
   cancelWork();
   queue_.clear();
-  state_ = reason == kPlaybackError ? MoviePlaybackState::Failed : MoviePlaybackState::Ended;
+  state_ = reason == kPlaybackError ? MoviePlaybackState::Failed
+           : reason == kUserExited  ? MoviePlaybackState::Stopped
+                                    : MoviePlaybackState::Ended;
   NotificationCenter::defaultCenter().post(kPlaybackDidFinish, std::any(this),
                                            Value{{"reason", static_cast<int64_t>(reason)}});
 }

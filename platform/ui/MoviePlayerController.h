@@ -7,6 +7,9 @@
 // and is taken only from the playlist's own scheme, host and port. At the end (or on a failure:
 // a playlist or segment that cannot be fetched, stalls, or does not decode) the player posts
 // kPlaybackDidFinish once, object: this player, "reason": 0 ended, 1 error, 2 user exited.
+// With the full-screen control style the view carries a bar at its top with "Done" at the left, the
+// only way a person leaves a clip shown full screen before its end: it stops the clip (no fetch
+// goes on) and posts the notification with reason 2, on which the page showing it closes.
 //
 // A recorder's playlist address carries its sign-in cookie: the player never writes an address
 // into a trace, a file name or an error text.
@@ -53,7 +56,7 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   MovieSourceType movieSourceType() const { return sourceType_; }
   void setScalingMode(MovieScalingMode m);
   MovieScalingMode scalingMode() const { return scaling_; }
-  void setControlStyle(MovieControlStyle s) { controlStyle_ = s; }
+  void setControlStyle(MovieControlStyle s);
   MovieControlStyle controlStyle() const { return controlStyle_; }
   void setRepeatMode(MovieRepeatMode m) { repeat_ = m; }
   MovieRepeatMode repeatMode() const { return repeat_; }
@@ -102,6 +105,9 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   void showNext();
   void finish(FinishReason reason);
   void cancelWork();
+  // Builds the full-screen controls once and shows them only with the full-screen style.
+  void showControls();
+  void doneTapped();
 
   struct Queued {
     std::shared_ptr<const media::RGBImage> picture;
@@ -112,6 +118,7 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   std::string url_;
   std::shared_ptr<View> view_;
   std::shared_ptr<ImageView> picture_;
+  std::shared_ptr<View> controlBar_;
   MovieSourceType sourceType_ = MovieSourceType::Unknown;
   MovieScalingMode scaling_ = MovieScalingMode::AspectFit;
   MovieControlStyle controlStyle_ = MovieControlStyle::Default;

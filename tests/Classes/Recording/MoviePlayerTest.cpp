@@ -1,8 +1,11 @@
 // The streaming movie player against a simulated HLS server on 127.0.0.1: a whole clip plays
 // segment by segment; a missing playlist, a stalled segment, a garbage segment and an oversize
 // playlist end in the failure notification, never a hang; segment addresses resolve against the
-// playlist and are taken only from its own host.
+// playlist and are taken only from its own host. The clip page shown full screen is left by its
+// Done, which stops the fetches.
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include "peers/HlsMedia.h"
 #include "peers/HttpPeer.h"
@@ -29,7 +32,11 @@ class MoviePlayerTest : public ::testing::Test {
     });
     peer.handlePrefix("/clip/seg", [this](HttpExchange& ex) {
       const std::string path = ex.request().path;
-      if (path == "/clip/seg" + std::to_string(stallAt) + ".ts") return ex.stall(std::chrono::seconds(30));
+      if (path == "/clip/seg" + std::to_string(stallAt) + ".ts") {
+        ex.stall(std::chrono::seconds(30));
+        if (ex.clientGone()) heldFetchDropped = true;
+        return;
+      }
       if (path == "/clip/seg" + std::to_string(garbageAt) + ".ts")
         return void(ex.respond(200, std::string(4000, 'x'), "video/MP2T"));
       ex.respond(200, tessara::peers::mpegTsSegment(), "video/MP2T");
@@ -59,6 +66,8 @@ class MoviePlayerTest : public ::testing::Test {
 
   HttpPeer peer;
   int stallAt = -1, garbageAt = -1;
+  // The held segment's fetch was given up by the player (the peer saw its client go).
+  std::atomic<bool> heldFetchDropped{false};
   std::vector<int64_t> reasons;
   std::shared_ptr<MoviePlayerController> player;
 };
@@ -118,9 +127,79 @@ TEST_F(MoviePlayerTest, PlaylistAddressesResolveAgainstThePlaylistAndStayOnItsHo
 }  // namespace
 
 #include "Classes/Recording/tessaraMPMoviePlayerViewController.h"
+#include "platform/foundation/Localization.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace {
+
+// The clip page shown full screen as a phone's timeline shows it: a person leaves it by its Done,
+// drawn at the top left over the picture, while a segment is still being fetched.
+TEST_F(MoviePlayerTest, DoneClosesTheFullScreenPageAndStopsItsFetches) {
+  Application::shared().setIdiom(UserInterfaceIdiom::Phone);
+  stallAt = 1;
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+  auto root = std::make_shared<ViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto page = tessaraMPMoviePlayerViewController::initWithContentURL(peer.url("/clip/index.m3u8"));
+  root->presentViewController(page, true);
+  const auto& movie = page->moviePlayer();
+  auto& loop = platform::RunLoop::main();
+  // The first segment's pictures show while the second one's fetch is held by the peer.
+  for (int i = 0; i < 600 && !(movie->framesShown() > 0 && peer.requestCount("/clip/seg1.ts") == 1); ++i) {
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(5));
+    loop.advanceSeconds(0.05);
+  }
+  ASSERT_GT(movie->framesShown(), 0) << movie->errorDescription();
+  ASSERT_EQ(peer.requestCount("/clip/seg1.ts"), 1u);
+  ASSERT_EQ(root->presentedViewController(), page);
+
+  platform::ui::testing::Driver driver(window);
+  auto done = driver.findByText(platform::localizedString("UI_BTN_DONE"), page->view());
+  ASSERT_TRUE(done) << driver.dump(page->view());
+  const Rect at = done->convertRectToView(done->bounds(), window.get());
+  EXPECT_LT(at.maxX(), window->bounds().width() / 2);
+  EXPECT_LE(at.maxY(), 44);
+  ASSERT_TRUE(driver.tap(done)) << driver.lastError();
+
+  // The person left the clip: the page goes, the held fetch is given up and nothing more comes.
+  EXPECT_EQ(reasons, std::vector<int64_t>{MoviePlayerController::kUserExited});
+  EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Stopped);
+  loop.advanceSeconds(1);
+  loop.runUntilIdle();
+  EXPECT_FALSE(root->presentedViewController());
+  EXPECT_FALSE(page->view()->window());
+  EXPECT_TRUE(loop.runUntil([&] { return heldFetchDropped.load(); }, std::chrono::seconds(20)));
+  const size_t asked = peer.requestCount();
+  const int shown = movie->framesShown();
+  loop.advanceSeconds(5);
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(peer.requestCount(), asked);
+  EXPECT_EQ(movie->framesShown(), shown);
+  EXPECT_EQ(reasons.size(), 1u);
+  Application::shared().reset();
+}
+
+// Embedded in a tablet's page the player has no Done: the page takes it away.
+TEST_F(MoviePlayerTest, TheEmbeddedPlayerDrawsNoDone) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  window->makeKeyAndVisible();
+  auto page = tessaraMPMoviePlayerViewController::initWithContentURL(peer.url("/clip/index.m3u8"));
+  const auto& movie = page->moviePlayer();
+  movie->setControlStyle(MovieControlStyle::Embedded);
+  movie->view()->setFrame({36, 96, 588, 518});
+  window->addSubview(movie->view());
+  platform::ui::testing::Driver driver(window);
+  EXPECT_FALSE(driver.findByText(platform::localizedString("UI_BTN_DONE")));
+  if (auto done = driver.findByTestId("moviePlayerDone")) EXPECT_FALSE(driver.tap(done));
+  // Back to the full-screen style, the Done shows again.
+  movie->setControlStyle(MovieControlStyle::Fullscreen);
+  auto done = driver.findByTestId("moviePlayerDone");
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(driver.tap(done)) << driver.lastError();
+  EXPECT_EQ(reasons, std::vector<int64_t>{MoviePlayerController::kUserExited});
+}
 
 TEST(ClipPlayerPage, TurnsToPortraitAndBothLandscapesButNotUpsideDown) {
   for (bool tablet : {false, true}) {

@@ -590,6 +590,86 @@ TEST_F(TabBarTest, TabletShowsTheToolbarInsteadOfTheBar) {
   EXPECT_DOUBLE_EQ(tabs->picker()->deviceListTable->frame().width(), w / 2);
 }
 
+// After a clip a person goes on to the event tab and finds the log's days, however the clip went:
+// a phone's full-screen player left by its Done or closed at the clip's end; a tablet's player,
+// inside the timeline page, left playing (it ends behind the log) or gone at the clip's end.
+TEST_F(TabBarTest, TheEventTabAfterAClipListsTheDays) {
+  recordDays();
+  cloud.addSegment(lrtest::kCam1, {ms(localTime(2024, 6, 12, 10, 0, 0)), ms(localTime(2024, 6, 12, 11, 30, 0))});
+  cloud.addEvent(lrtest::kCam1, {256, ms(localTime(2024, 6, 12, 10, 5, 0))});
+  cloud.addEvent(lrtest::kCam1, {512, ms(localTime(2024, 6, 12, 10, 36, 0)), "sound", "Sound"});
+  auto playToEnd = [](MoviePlayerController& movie) {
+    for (int i = 0; i < 400; ++i) {
+      const auto s = movie.playbackState();
+      if (s == MoviePlaybackState::Ended || s == MoviePlaybackState::Failed) return true;
+      platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(5));
+      platform::RunLoop::main().advanceSeconds(0.05);
+    }
+    return false;
+  };
+  struct Case {
+    bool tablet, endedFirst;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.tablet ? "tablet" : "phone") +
+                 (c.endedFirst ? ", after the clip's end" : ", before it"));
+    Application::shared().setIdiom(c.tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
+    Application::shared().setScreenSize(c.tablet ? Size{1024, 768} : Size{320, 568});
+    auto tabs = showTabs();
+    ASSERT_EQ(tabs->picker()->getSelectedDeviceNo(), lrtest::kCam1);
+    auto page = tabs->timelineVC();
+    ASSERT_TRUE(waitFor([&] { return page->hasTimelineData(); }));
+    auto d = drive();
+    std::shared_ptr<View> preview;
+    ASSERT_TRUE(waitFor([&] {
+      preview = d.findByTestId("timeline-preview");
+      return preview && !preview->isHidden() && preview->isUserInteractionEnabled();
+    }));
+    ASSERT_TRUE(d.tap(preview)) << d.lastError();
+    ASSERT_TRUE(waitFor([&] { return page->clipPlayer() != nullptr; }));
+    auto player = page->clipPlayer();
+    auto movie = player->moviePlayer();
+    settle(c.tablet ? 0 : 1);  // a phone's player plays once presented
+    ASSERT_TRUE(waitFor([&] { return movie->framesShown() > 0; })) << movie->errorDescription();
+    if (c.tablet)
+      EXPECT_EQ(movie->view()->superview(), page->view());
+    else
+      EXPECT_EQ(nav->presentedViewController(), player);
+    if (c.endedFirst) {
+      ASSERT_TRUE(playToEnd(*movie));
+    } else if (!c.tablet) {
+      auto done = d.findByText(platform::localizedString("UI_BTN_DONE"), player->view());
+      ASSERT_TRUE(done);
+      ASSERT_TRUE(d.tap(done)) << d.lastError();
+    }
+    settle(c.tablet ? 0 : 1);
+    if (c.tablet)
+      EXPECT_EQ(movie->view()->superview() == nullptr, c.endedFirst);
+    else
+      EXPECT_FALSE(nav->presentedViewController());
+    std::shared_ptr<View> tab = tabs->tabBarItemEventLog();
+    if (c.tablet)
+      tab = d.find(
+          [](const View& v) {
+            return v.tag() == DuduvEDITabBarController::kEventLog && dynamic_cast<const Button*>(&v);
+          },
+          tabs->tabletToolbar());
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(d.tap(tab)) << d.lastError();
+    EXPECT_EQ(tabs->selectedIndex(), DuduvEDITabBarController::kEventLog);
+    auto log = tabs->eventLogVC()->eventLogTableVC();
+    ASSERT_TRUE(waitFor([&] { return !log->arData.empty() && !log->arData[0].events.empty(); }));
+    EXPECT_EQ(log->arData[0].events.size(), 2u);
+    if (c.tablet && !c.endedFirst) {
+      // The clip ends behind the log, which keeps its days.
+      ASSERT_TRUE(playToEnd(*movie));
+      settle(1);
+      EXPECT_FALSE(movie->view()->superview());
+      EXPECT_EQ(log->arData[0].events.size(), 2u);
+    }
+  }
+}
+
 TEST_F(EventListTest, OnATabletANewClipStopsAndRemovesTheOldOne) {
   Application::shared().setIdiom(UserInterfaceIdiom::Pad);
   Application::shared().setScreenSize({1024, 768});
