@@ -442,6 +442,40 @@ std::string uncoverTabletMenu(AppRun& run) {
 
 }  // namespace
 
+std::string signOutThroughTabletMenu(AppRun& run) {
+  if (!run.hub->isSignIn()) return {};
+  auto root = run.hub->mainRootController();
+  auto split = root ? root->splitViewController() : nullptr;
+  auto master = split ? std::dynamic_pointer_cast<ServiceController>(split->serviceNavController()) : nullptr;
+  if (!master) return "the master column is not on screen";
+  std::string error;
+  auto list = cloudListInMaster(run, master, error);
+  if (!list) return error;
+  testing::Driver driver(run.window);
+  if (!driver.tap(list->settingButton())) return "the cloud list's settings button: " + driver.lastError();
+  auto menu = appMenu(run);
+  if (!menu || !tabletMenuSettled(run)) return "the master column did not show the application menu";
+  const auto& keys = menu->rowKeys();
+  auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kSettings);
+  if (it == keys.end()) return "the menu has no settings row";
+  if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0)))
+    return "the menu's settings row: " + driver.lastError();
+  auto detail = deviceNavigation(run);
+  std::shared_ptr<SettingRootController> page;
+  platform::RunLoop::main().runUntil(
+      [&] { return (page = std::dynamic_pointer_cast<SettingRootController>(detail->topViewController())) != nullptr; },
+      std::chrono::seconds(5));
+  endTransition(detail);
+  run.window->layoutIfNeeded();
+  if (!page) return "the menu's settings row opened no settings page beside it";
+  if (!driver.selectRow(page->mainTable(), IndexPath::forRow(1, 0)))
+    return "the settings page's sign-out: " + driver.lastError();
+  runFor(std::chrono::seconds(1));
+  run.window->layoutIfNeeded();
+  if (run.hub->isSignIn()) return "the settings page's sign-out left the account signed in";
+  return {};
+}
+
 StepOutcome tabletProfileStep(AppRun& run) {
   if (const std::string error = uncoverTabletMenu(run); !error.empty()) return {false, "profile: " + error};
   auto page = openProfile(run);

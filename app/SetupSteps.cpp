@@ -212,7 +212,8 @@ StepOutcome tabletQrSetupStep(AppRun& run) {
   // answer, as a person's would (cut short, its request ended in the hub's no-answer alert).
   run.startHub(true);
   waitForNoProgressDisplay(run, std::chrono::seconds(30));
-  run.hub->signOutWithClearAccount(true);
+  if (const std::string error = signOutThroughTabletMenu(run); !error.empty())
+    return {false, "tablet qrsetup: " + error};
   auto root = run.hub->mainRootController();
   auto split = root ? root->splitViewController() : nullptr;
   if (!split) return {false, "tablet qrsetup: no split view"};
