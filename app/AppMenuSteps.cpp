@@ -442,38 +442,63 @@ std::string uncoverTabletMenu(AppRun& run) {
 
 }  // namespace
 
-std::string signOutThroughTabletMenu(AppRun& run) {
-  if (!run.hub->isSignIn()) return {};
-  auto root = run.hub->mainRootController();
-  auto split = root ? root->splitViewController() : nullptr;
-  auto master = split ? std::dynamic_pointer_cast<ServiceController>(split->serviceNavController()) : nullptr;
-  if (!master) return "the master column is not on screen";
-  std::string error;
-  auto list = cloudListInMaster(run, master, error);
-  if (!list) return error;
+namespace {
+
+// From the menu on screen: its settings row, then the sign-out of the settings page, which opens in
+// `pages` (above the menu on a phone, beside it on a tablet). "" or why not.
+std::string signOutFromMenu(AppRun& run, SettingTableViewController& menu,
+                            const std::shared_ptr<NavigationController>& pages) {
   testing::Driver driver(run.window);
-  if (!driver.tap(list->settingButton())) return "the cloud list's settings button: " + driver.lastError();
-  auto menu = appMenu(run);
-  if (!menu || !tabletMenuSettled(run)) return "the master column did not show the application menu";
-  const auto& keys = menu->rowKeys();
+  const auto& keys = menu.rowKeys();
   auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kSettings);
   if (it == keys.end()) return "the menu has no settings row";
-  if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0)))
+  if (!driver.selectRow(menu.settingTable(), IndexPath::forRow(it - keys.begin(), 0)))
     return "the menu's settings row: " + driver.lastError();
-  auto detail = deviceNavigation(run);
   std::shared_ptr<SettingRootController> page;
   platform::RunLoop::main().runUntil(
-      [&] { return (page = std::dynamic_pointer_cast<SettingRootController>(detail->topViewController())) != nullptr; },
+      [&] { return (page = std::dynamic_pointer_cast<SettingRootController>(pages->topViewController())) != nullptr; },
       std::chrono::seconds(5));
-  endTransition(detail);
+  endTransition(pages);
   run.window->layoutIfNeeded();
-  if (!page) return "the menu's settings row opened no settings page beside it";
+  if (!page) return "the menu's settings row opened no settings page";
   if (!driver.selectRow(page->mainTable(), IndexPath::forRow(1, 0)))
     return "the settings page's sign-out: " + driver.lastError();
   runFor(std::chrono::seconds(1));
   run.window->layoutIfNeeded();
   if (run.hub->isSignIn()) return "the settings page's sign-out left the account signed in";
   return {};
+}
+
+}  // namespace
+
+std::string signOutThroughMenu(AppRun& run) {
+  if (!run.hub->isSignIn()) return {};
+  testing::Driver driver(run.window);
+  if (run.tablet) {
+    auto root = run.hub->mainRootController();
+    auto split = root ? root->splitViewController() : nullptr;
+    auto master = split ? std::dynamic_pointer_cast<ServiceController>(split->serviceNavController()) : nullptr;
+    if (!master) return "the master column is not on screen";
+    std::string error;
+    auto list = cloudListInMaster(run, master, error);
+    if (!list) return error;
+    if (!driver.tap(list->settingButton())) return "the cloud list's settings button: " + driver.lastError();
+    auto menu = appMenu(run);
+    if (!menu || !tabletMenuSettled(run)) return "the master column did not show the application menu";
+    return signOutFromMenu(run, *menu, deviceNavigation(run));
+  }
+  if (const std::string error = tapTab(run, 1); !error.empty()) return error;
+  auto list = cloudList(run);
+  if (!list) return "the cloud tab shows no cloud list for the signed-in account";
+  run.window->layoutIfNeeded();
+  if (!driver.tap(list->settingButton())) return "the cloud list's settings button: " + driver.lastError();
+  auto nav = run.hub->mainNavigationController();
+  auto menu = appMenu(run);
+  platform::RunLoop::main().runUntil([&] { return menu && nav->topViewController() == menu; }, std::chrono::seconds(5));
+  endTransition(nav);
+  run.window->layoutIfNeeded();
+  if (!menu || nav->topViewController() != menu) return "the cloud list's settings button did not uncover the menu";
+  return signOutFromMenu(run, *menu, nav);
 }
 
 StepOutcome tabletProfileStep(AppRun& run) {

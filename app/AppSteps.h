@@ -82,9 +82,9 @@ StepOutcome profileSettingsStep(AppRun& run);
 StepOutcome profileSavedStep(AppRun& run);
 StepOutcome profilePasswordStep(AppRun& run);
 StepOutcome tabletProfileStep(AppRun& run);
-// The tablet's signed-in account signed out as a person does: the cloud list's settings button, the
-// menu's settings row, the settings page's sign-out. "" or why not.
-std::string signOutThroughTabletMenu(AppRun& run);
+// The signed-in account signed out as a person does: the cloud list's settings button (on a phone
+// its tab first), the menu's settings row, the settings page's sign-out. "" or why not.
+std::string signOutThroughMenu(AppRun& run);
 StepOutcome pushSwitchesStep(AppRun& run);
 StepOutcome aboutStep(AppRun& run);
 StepOutcome newsStep(AppRun& run);

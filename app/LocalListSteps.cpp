@@ -9,8 +9,6 @@
 #include "SetupSteps.h"
 #include "StepKit.h"
 
-#include "Classes/Account/SettingRootController.h"
-#include "Classes/Account/SettingTableViewController.h"
 #include "Classes/Account/SignInVC.h"
 #include "Classes/Core/TessaraGlobalHandler.h"
 #include "Classes/Core/tessaraBaseNavigationController.h"
@@ -52,42 +50,6 @@ std::shared_ptr<LocalDeviceListViewController> localList(AppRun& run) {
   auto tabs = run.hub->mainTabBarController();
   if (!tabs || tabs->viewControllers().empty()) return nullptr;
   return std::dynamic_pointer_cast<LocalDeviceListViewController>(tabs->viewControllers().front());
-}
-
-// The stored account signed out as a person signs out: the cloud tab, its list's settings button
-// uncovering the menu, the menu's settings row, the settings page's sign-out. "" or why not.
-std::string signOutThroughMenu(AppRun& run) {
-  if (!run.hub->isSignIn()) return {};
-  if (const std::string error = tapTab(run, 1); !error.empty()) return error;
-  auto list = cloudList(run);
-  if (!list) return "the cloud tab shows no cloud list for the signed-in account";
-  run.window->layoutIfNeeded();
-  testing::Driver driver(run.window);
-  if (!driver.tap(list->settingButton())) return "the cloud list's settings button: " + driver.lastError();
-  auto nav = run.hub->mainNavigationController();
-  auto menu = std::dynamic_pointer_cast<SettingTableViewController>(run.hub->settingTableViewController());
-  platform::RunLoop::main().runUntil([&] { return menu && nav->topViewController() == menu; }, std::chrono::seconds(5));
-  endTransition(nav);
-  run.window->layoutIfNeeded();
-  if (!menu || nav->topViewController() != menu) return "the cloud list's settings button did not uncover the menu";
-  const auto& keys = menu->rowKeys();
-  auto it = std::find(keys.begin(), keys.end(), SettingTableViewController::kSettings);
-  if (it == keys.end()) return "the menu has no settings row";
-  if (!driver.selectRow(menu->settingTable(), IndexPath::forRow(it - keys.begin(), 0)))
-    return "the menu's settings row: " + driver.lastError();
-  std::shared_ptr<SettingRootController> page;
-  platform::RunLoop::main().runUntil(
-      [&] { return (page = std::dynamic_pointer_cast<SettingRootController>(nav->topViewController())) != nullptr; },
-      std::chrono::seconds(5));
-  endTransition(nav);
-  run.window->layoutIfNeeded();
-  if (!page) return "the menu's settings row opened no settings page";
-  if (!driver.selectRow(page->mainTable(), IndexPath::forRow(1, 0)))
-    return "the settings page's sign-out: " + driver.lastError();
-  runFor(std::chrono::seconds(1));
-  run.window->layoutIfNeeded();
-  if (run.hub->isSignIn()) return "the settings page's sign-out left the account signed in";
-  return {};
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AppSteps.h"
+#include "StepKit.h"
 #include "Classes/Account/SignInVC.h"
 #include "Classes/Account/newEnableTessaraViewController.h"
 #include "Classes/Account/tessaraSignInViewController.h"
@@ -212,7 +213,7 @@ StepOutcome tabletQrSetupStep(AppRun& run) {
   // answer, as a person's would (cut short, its request ended in the hub's no-answer alert).
   run.startHub(true);
   waitForNoProgressDisplay(run, std::chrono::seconds(30));
-  if (const std::string error = signOutThroughTabletMenu(run); !error.empty())
+  if (const std::string error = signOutThroughMenu(run); !error.empty())
     return {false, "tablet qrsetup: " + error};
   auto root = run.hub->mainRootController();
   auto split = root ? root->splitViewController() : nullptr;
