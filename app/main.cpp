@@ -197,6 +197,9 @@ int main(int argc, char** argv) {
     std::string layoutReport;
     std::vector<uint32_t> previousPixels;
     std::string previousName;
+    // A check that wants only the first steps (the entry points after the list) ends the run after
+    // the step of this name, as a run that reached its end.
+    const char* until = std::getenv("TESSARA_RUN_UNTIL");
     for (const auto& step : tessara::app::steps()) {
       if (step.when && !step.when(run)) continue;
       ++n;
@@ -253,6 +256,7 @@ int main(int argc, char** argv) {
       for (const auto& f : allow.filter(checked, findings)) layoutReport += std::string(name) + ": " + f.line() + "\n";
       std::printf("%s %s: %s\n", name, size.c_str(), outcome.line.c_str());
       std::fflush(stdout);
+      if (until && step.name == until) break;
       if (auto undo = std::exchange(run.afterScreen, nullptr)) undo();
     }
     platform::paths::writeFileAtomically(folder / "layout.txt", layoutReport);

@@ -26,7 +26,9 @@ start() { ( run "$@" >"$ROOT/$1.out"; echo $? >"$ROOT/$1.status" ) & runner_of[$
 collect() { wait "${runner_of[$1]}"; out=$(cat "$ROOT/$1.out"); status=$(cat "$ROOT/$1.status"); }
 start ok
 start tablet --tablet
-start entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps": {"alert": "Motion"}, "num": "12345678"}'
+# The entry points are handed over after the list, the clip and the tablet's settings: the run
+# ends once the push has been shown (the steps after it are the "ok" run's).
+TESSARA_RUN_UNTIL=push start entry --open-url 'tessaralite://?arg=abc&arg2=QUJDRA==' --push '{"aps": {"alert": "Motion"}, "num": "12345678"}'
 start down --stop-cloud
 
 # A process id alone is no proof: with the suite starting threads and programs beside this check,
