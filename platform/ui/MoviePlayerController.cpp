@@ -92,7 +92,8 @@ void MoviePlayerController::setControlStyle(MovieControlStyle s) {
 }
 
 void MoviePlayerController::showControls() {
-  const bool fullscreenControls = controlStyle_ == MovieControlStyle::Fullscreen;
+  // An embedded player made full screen shows the bar too: its Done puts it back in its page.
+  const bool fullscreenControls = controlStyle_ == MovieControlStyle::Fullscreen || fullscreen_;
   if (!controlBar_ && fullscreenControls) {
     // The bar the platform's full-screen player draws: dark and see-through over the picture's top,
     // Done at its left in white.
@@ -121,6 +122,7 @@ void MoviePlayerController::showControls() {
 }
 
 void MoviePlayerController::doneTapped() {
+  if (fullscreen_ && controlStyle_ != MovieControlStyle::Fullscreen) return setFullscreen(false, true);
   // Whatever the clip was doing, the person leaves it: nothing more is fetched or shown.
   finish(kUserExited);
 }
@@ -158,12 +160,14 @@ void MoviePlayerController::setFullscreen(bool fullscreen, bool) {
     // A picture shown at its pixel size would be lost in a whole screen.
     if (picture_) picture_->setContentMode(ContentMode::ScaleAspectFit);
     window->addSubview(v);
+    showControls();
     return;
   }
   fullscreen_ = false;
   v->removeFromSuperview();
   v->setFrame(embeddedFrame_);
   setScalingMode(scaling_);
+  showControls();
   if (auto parent = embeddedParent_.lock()) parent->addSubview(v);
 }
 

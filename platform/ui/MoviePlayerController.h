@@ -9,7 +9,8 @@
 // kPlaybackDidFinish once, object: this player, "reason": 0 ended, 1 error, 2 user exited.
 // With the full-screen control style the view carries a bar at its top with "Done" at the left, the
 // only way a person leaves a clip shown full screen before its end: it stops the clip (no fetch
-// goes on) and posts the notification with reason 2, on which the page showing it closes.
+// goes on) and posts the notification with reason 2, on which the page showing it closes. An
+// embedded player made full screen shows the same bar; its Done puts the player back in its page.
 //
 // A recorder's playlist address carries its sign-in cookie: the player never writes an address
 // into a trace, a file name or an error text.

@@ -201,6 +201,35 @@ TEST_F(MoviePlayerTest, TheEmbeddedPlayerDrawsNoDone) {
   EXPECT_EQ(reasons, std::vector<int64_t>{MoviePlayerController::kUserExited});
 }
 
+// A tablet's embedded clip made full screen (the page's double tap) covers the whole window: its
+// Done puts it back in its page, where it plays on.
+TEST_F(MoviePlayerTest, AnEmbeddedPlayerMadeFullScreenGoesBackByItsDone) {
+  stallAt = 1;
+  auto window = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  window->makeKeyAndVisible();
+  auto page = std::make_shared<View>(Rect{0, 0, 1024, 768});
+  window->addSubview(page);
+  auto movie = play("/clip/index.m3u8");
+  movie->setControlStyle(MovieControlStyle::Embedded);
+  const Rect frame{36, 96, 588, 518};
+  movie->view()->setFrame(frame);
+  page->addSubview(movie->view());
+  movie->setFullscreen(true, true);
+  ASSERT_EQ(movie->view()->superview().get(), window.get());
+
+  platform::ui::testing::Driver driver(window);
+  auto done = driver.findByTestId("moviePlayerDone");
+  ASSERT_TRUE(done) << driver.dump(window);
+  ASSERT_TRUE(driver.tap(done)) << driver.lastError();
+  EXPECT_FALSE(movie->isFullscreen());
+  EXPECT_EQ(movie->view()->superview().get(), page.get());
+  EXPECT_EQ(movie->view()->frame(), frame);
+  EXPECT_TRUE(reasons.empty());
+  EXPECT_NE(movie->playbackState(), MoviePlaybackState::Stopped);
+  // Back in the page the embedded player draws no Done again.
+  EXPECT_FALSE(driver.tap(done));
+}
+
 TEST(ClipPlayerPage, TurnsToPortraitAndBothLandscapesButNotUpsideDown) {
   for (bool tablet : {false, true}) {
     platform::ui::Application::shared().setIdiom(tablet ? platform::ui::UserInterfaceIdiom::Pad
