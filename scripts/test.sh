@@ -69,8 +69,10 @@ JOBS=$(nproc)
 # three programs per core of eight made some of them miss their bounds, while one per core passed.
 # On two cores one per core left them a third idle (the setup wizard's and sign-in tests wait on
 # their peers most of their time): four at a time took 15 minutes where two took 24, and passed.
+# The run check and the browser walks hold a place for five and three minutes while they mostly
+# wait on their programs: on two cores four places left the cores 30 % idle; five took 60 s less.
 # A sanitizer test program takes up to about a gigabyte, so memory caps them too.
-TEST_JOBS=$(( JOBS > 4 ? JOBS : 4 ))
+TEST_JOBS=$(( JOBS > 4 ? JOBS : 5 ))
 MEM_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
 if [ "${MEM_GB:-0}" -ge 2 ] && [ "$TEST_JOBS" -gt "$MEM_GB" ]; then TEST_JOBS=$MEM_GB; fi
 export CTEST_OUTPUT_ON_FAILURE=1
