@@ -66,28 +66,13 @@ std::string relaunchAsNewUser(AppRun& run) {
   if (const std::string shown = waitForNoProgressDisplay(run, kScanDeadline); !shown.empty())
     return "a progress display stays over the screen (" + shown + ")";
   if (const std::string error = tapTab(run, 0); !error.empty()) return error;
-  // The launch's scan lists the models the feature file the cloud serves lets this application
-  // open: a list still empty once that file is read is scanned again by its refresh button (which
-  // takes taps again only some time after the launch's scan began).
-  auto& tsi = run.hub->tsi();
-  auto& loop = platform::RunLoop::main();
-  loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); }, kFeatureFileDeadline);
-  loop.runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
-  if (const auto found = run.hub->localDevice(); !found || found->count() == 0) {
-    if (const std::string error = tapListRefresh(run, *list); !error.empty()) return error;
-    loop.runUntil([&] { return list->acceptsTaps(); }, kScanDeadline);
-  }
-  if (!list->acceptsTaps()) return "the scan of the home network did not answer within 30 s";
-  // The list's scan is answered; its progress display goes by itself.
-  if (const std::string shown = waitForNoProgressDisplay(run, kScanDeadline); !shown.empty())
-    return "a progress display stays over the list (" + shown + ")";
+  if (const std::string error = waitForLocalScan(run, *list); !error.empty()) return error;
   run.window->layoutIfNeeded();
   return {};
 }
 
 StepOutcome localListStep(AppRun& run) {
   if (const std::string error = relaunchAsNewUser(run); !error.empty()) return {false, "local: " + error};
-  run.window->layoutIfNeeded();
   auto devices = run.hub->localDevice();
   if (!devices || devices->count() == 0) return {false, "local: no camera found on the home network"};
   std::string names;

@@ -239,19 +239,8 @@ StepOutcome tabletQrSetupStep(AppRun& run) {
   auto list = master ? std::dynamic_pointer_cast<LocalDeviceListViewController>(master->localDeviceListVC()) : nullptr;
   if (!list) return {false, "tablet qrsetup: no local device list in the master column"};
   if (const std::string error = showTabletList(run, true); !error.empty()) return {false, "tablet qrsetup: " + error};
-  // The models the wizard and the list know come from the feature file the cloud serves: a list
-  // the launch's scan left empty before that file was read is scanned again once it is.
-  auto& tsi = run.hub->tsi();
-  loop.runUntil([&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); },
-                kFeatureFileDeadline);
-  loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-  if (const auto found = run.hub->localDevice(); !found || found->count() == 0) {
-    if (const std::string error = tapListRefresh(run, *list); !error.empty())
-      return {false, "tablet qrsetup: " + error};
-    loop.runUntil([&] { return list->acceptsTaps(); }, std::chrono::seconds(30));
-  }
-  if (const std::string shown = waitForNoProgressDisplay(run, std::chrono::seconds(30)); !shown.empty())
-    return {false, "tablet qrsetup: the local list's progress display stays up (" + shown + ")"};
+  if (const std::string error = waitForLocalScan(run, *list); !error.empty())
+    return {false, "tablet qrsetup: " + error};
   settle(run);
   auto devices = run.hub->localDevice();
   const int64_t addRow = devices ? static_cast<int64_t>(devices->count()) : 0;

@@ -66,6 +66,21 @@ bool waitForFeatureFile(AppRun& run) {
       [&] { return tsi->featureManager() && tsi->featureManager()->jsonFinishFlag(); }, kFeatureFileDeadline);
 }
 
+std::string waitForLocalScan(AppRun& run, LocalDeviceListViewController& list) {
+  constexpr auto kScanDeadline = std::chrono::seconds(30);
+  auto& loop = platform::RunLoop::main();
+  waitForFeatureFile(run);
+  loop.runUntil([&] { return list.acceptsTaps(); }, kScanDeadline);
+  if (const auto found = run.hub->localDevice(); !found || found->count() == 0) {
+    if (const std::string error = tapListRefresh(run, list); !error.empty()) return error;
+    loop.runUntil([&] { return list.acceptsTaps(); }, kScanDeadline);
+  }
+  if (!list.acceptsTaps()) return "the scan of the home network did not answer within 30 s";
+  if (const std::string shown = waitForNoProgressDisplay(run, kScanDeadline); !shown.empty())
+    return "the local list's progress display stays up (" + shown + ")";
+  return {};
+}
+
 void enableWebPages(AppRun& run) {
   const Value& home = run.home;
   const std::string domain = platform::stringValue(home, "domain"), address = platform::stringValue(home, "address");

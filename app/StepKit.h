@@ -14,6 +14,7 @@
 #include "platform/foundation/Value.h"
 
 class LiveStreamPage;
+class LocalDeviceListViewController;
 class RemoteDeviceListViewController;
 
 namespace platform::ui {
@@ -42,6 +43,11 @@ std::string presentedOver(const AppRun& run);
 
 // Until the feature file the cloud serves is read (bounded): false when it was not in time.
 bool waitForFeatureFile(AppRun& run);
+// The local list's scan answered and its progress display gone. The scan lists the models the
+// feature file lets this application open: a list still empty once that file is read is scanned
+// again by its refresh button (which takes taps again only some time after the launch's scan
+// began). "" or why not.
+std::string waitForLocalScan(AppRun& run, LocalDeviceListViewController& list);
 // The web pages of the account pages, the news and the other applications come from the home
 // network's cloud and content server, their certificates checked against its CA.
 void enableWebPages(AppRun& run);
