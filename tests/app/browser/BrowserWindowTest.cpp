@@ -746,12 +746,17 @@ TEST_F(BrowserWindow, TypesIntoThePasswordPageAndEscapesBack) {
   }
   driver_->call("POST", "/actions",
                 {{"actions", Value::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}}})}});
+  // The field as the window draws it once every key is taken: the page paints the window's changes
+  // in patches, and a loaded machine can show one while the keys are still coming.
   std::shared_ptr<Image> typed;
   ASSERT_TRUE(eventually(
       [&] {
         if (!pageMatchesRender(3.0, &typed)) return false;
         auto before = crop(*page, 100, 76, 200, 36), after = crop(*typed, 100, 76, 200, 36);
-        return platform::ui::render::meanAbsoluteDifference(*before, *after) > 1;
+        if (platform::ui::render::meanAbsoluteDifference(*before, *after) <= 1) return false;
+        const auto drawn = renderedWindow();
+        return drawn && platform::ui::render::meanAbsoluteDifference(*crop(*drawn, 106, 82, 188, 24),
+                                                                     *crop(*typed, 106, 82, 188, 24)) < 0.5;
       },
       std::chrono::seconds(20)))
       << "the typed password did not show in the field";
